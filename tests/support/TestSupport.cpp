@@ -1,0 +1,49 @@
+#include "support/TestSupport.h"
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <stdexcept>
+#include <sys/wait.h>
+
+namespace TestSupport
+{
+TempDir::TempDir()
+{
+    std::string strTemplate = (std::filesystem::temp_directory_path() / "tamboro-test-XXXXXX").string();
+    if (!mkdtemp(strTemplate.data()))
+        throw std::runtime_error("mkdtemp failed");
+    m_path = strTemplate;
+}
+
+TempDir::~TempDir()
+{
+    std::error_code ec;
+    std::filesystem::remove_all(m_path, ec);
+}
+
+int RunCommand(const std::string& strCommand)
+{
+    const int iStatus = std::system(strCommand.c_str());
+    return WIFEXITED(iStatus) ? WEXITSTATUS(iStatus) : -1;
+}
+
+std::string CommandOutput(const std::string& strCommand)
+{
+    std::string strOut;
+    FILE* pPipe = popen(strCommand.c_str(), "r");
+    if (!pPipe)
+        return strOut;
+    std::array<char, 4096> buf{};
+    size_t n = 0;
+    while ((n = fread(buf.data(), 1, buf.size(), pPipe)) > 0)
+        strOut.append(buf.data(), n);
+    pclose(pPipe);
+    return strOut;
+}
+
+bool HaveProgram(const std::string& strName)
+{
+    return RunCommand("command -v " + strName + " >/dev/null 2>&1") == 0;
+}
+} // namespace TestSupport

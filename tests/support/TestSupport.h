@@ -1,0 +1,33 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+namespace TestSupport
+{
+// A fresh folder under the system's temporary folder, removed with everything in it
+// when the object goes.
+class TempDir
+{
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    const std::filesystem::path& Path() const { return m_path; }
+    std::string Str() const { return m_path.string(); }
+
+private:
+    std::filesystem::path m_path;
+};
+
+// Runs a shell command line built by the test itself; returns its exit status.
+int RunCommand(const std::string& strCommand);
+
+// Runs a command line and returns what it printed on standard output.
+std::string CommandOutput(const std::string& strCommand);
+
+// True when the named program is found on PATH.
+bool HaveProgram(const std::string& strName);
+} // namespace TestSupport

@@ -66,7 +66,7 @@ double RelativeError(const std::vector<float>& got, const std::vector<double>& w
 }
 
 // Runs the input through the convolver in blocks of nBlock frames (out of place).
-Signal Run(PartConv& conv, const Signal& input, int32_t nBlock)
+Signal RunBlocks(PartConv& conv, const Signal& input, int32_t nBlock)
 {
     Signal output(input.size(), std::vector<float>(input[0].size()));
     std::vector<float*> in(input.size()), out(input.size());
@@ -102,6 +102,11 @@ struct ConvCase
     int32_t nFrames;
 };
 
+void PrintTo(const ConvCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class PartConvMatchesDirect : public ::testing::TestWithParam<ConvCase>
 {
 };
@@ -127,7 +132,7 @@ TEST_P(PartConvMatchesDirect, FromTheFirstFrameWithoutLatency)
     conv.SetNesting(c.bNesting);
     conv.Init(c.nChannels, c.nChannels, c.nBlock);
     conv.SetImpulseResponse(Pointers(responses).data(), c.nTaps, c.nResponseChannels);
-    const Signal output = Run(conv, input, c.nBlock);
+    const Signal output = RunBlocks(conv, input, c.nBlock);
 
     for (int32_t ch = 0; ch < c.nChannels; ++ch)
     {
@@ -198,7 +203,7 @@ TEST(PartConv, OutputIsSilentBeforeAnyResponse)
     PartConv conv;
     conv.Init(2, 2, 256);
     Signal input = {Noise(256, 1), Noise(256, 2)};
-    const Signal output = Run(conv, input, 256);
+    const Signal output = RunBlocks(conv, input, 256);
     for (const auto& ch : output)
         EXPECT_EQ(*std::max_element(ch.begin(), ch.end(), [](float a, float b) { return std::abs(a) < std::abs(b); }),
                   0.0f);
@@ -212,11 +217,11 @@ TEST(PartConv, ResetAndInitWithTheSameShapeStartFromSilence)
     PartConv conv;
     conv.Init(1, 1, 256);
     conv.SetImpulseResponse(&ph, 2048, 1);
-    const Signal first = Run(conv, input, 256);
+    const Signal first = RunBlocks(conv, input, 256);
     conv.Init(1, 1, 256);
-    EXPECT_EQ(Run(conv, input, 256), first);
+    EXPECT_EQ(RunBlocks(conv, input, 256), first);
     conv.Reset();
-    EXPECT_EQ(Run(conv, input, 256), first);
+    EXPECT_EQ(RunBlocks(conv, input, 256), first);
 }
 
 TEST(PartConv, ABlockOfAnotherSizeReplansAndStaysExact)
@@ -227,7 +232,7 @@ TEST(PartConv, ABlockOfAnotherSizeReplansAndStaysExact)
     PartConv conv;
     conv.Init(1, 1, 256);
     conv.SetImpulseResponse(&ph, 2048, 1);
-    const Signal output = Run(conv, input, 128);
+    const Signal output = RunBlocks(conv, input, 128);
     EXPECT_EQ(conv.GetBlockSize(), 128);
     EXPECT_LE(RelativeError(output[0], Direct(input[0], h)), 1e-5);
 }
@@ -265,7 +270,7 @@ TEST(PartConv, InPlaceProcessingEqualsSeparateOutput)
         p->Init(1, 1, 256);
         p->SetImpulseResponse(&ph, 2048, 1);
     }
-    const Signal want = Run(separate, input, 256);
+    const Signal want = RunBlocks(separate, input, 256);
     std::vector<float> buffer = input[0];
     for (size_t t = 0; t < buffer.size(); t += 256)
     {
@@ -296,8 +301,8 @@ TEST(PartConv, SharedInputSpectraGiveTheSameOutputAsIndependentConvolvers)
     storing.SetStoreInputSpectra(true);
     sharing.SetSharedSpectraSource(&storing);
 
-    const Signal want1 = Run(alone1, input, 512);
-    const Signal want2 = Run(alone2, input, 512);
+    const Signal want1 = RunBlocks(alone1, input, 512);
+    const Signal want2 = RunBlocks(alone2, input, 512);
     Signal got1 = input, got2 = input;
     for (size_t t = 0; t < input[0].size(); t += 512)
     {

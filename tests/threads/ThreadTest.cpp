@@ -165,6 +165,11 @@ struct PriorityCase
     int iNiceSteps;
 };
 
+void PrintTo(const PriorityCase& c, std::ostream* pOut)
+{
+    *pOut << "priority " << c.iPriority;
+}
+
 class ThreadPriority : public ::testing::TestWithParam<PriorityCase>
 {
 };

@@ -203,7 +203,7 @@ struct FFTState_Complex_Double_Split : StateData<double, Mode::kComplex> {};
 
 bool FFTNeedsGeneric(int32_t iOrder)
 {
-    return static_cast<uint32_t>(iOrder - 2) > 11u;
+    return iOrder < 2;
 }
 
 void FFTInitAllocFloat(FFTState_Float** pp, int32_t k) { InitState(pp, k, Mode::kReal); }

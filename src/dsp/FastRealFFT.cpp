@@ -17,7 +17,7 @@ void FastRealFFT<T>::Init(uint32_t n)
     m_half.Init(m);
     m_twiddleRe.resize(m);
     m_twiddleIm.resize(m);
-    for (uint32_t k = 0; k < m; ++k) {
+    for (size_t k = 0; k < m; ++k) {
         const double angle = kTwoPi * static_cast<double>(k) / static_cast<double>(n);
         m_twiddleRe[k] = static_cast<T>(DSP::Math::Cos(angle));
         m_twiddleIm[k] = static_cast<T>(-DSP::Math::Sin(angle));
@@ -32,10 +32,10 @@ template <typename T>
 void FastRealFFT<T>::Forward(const T* __restrict pSrc, T* __restrict pDst)
 {
     const uint32_t n = m_uSize;
-    const uint32_t m = n / 2;
+    const size_t m = n / 2;
     T* __restrict zr = m_inRe.data();
     T* __restrict zi = m_inIm.data();
-    for (uint32_t k = 0; k < m; ++k) {
+    for (size_t k = 0; k < m; ++k) {
         zr[k] = pSrc[2 * k];
         zi[k] = pSrc[2 * k + 1];
     }
@@ -47,7 +47,7 @@ void FastRealFFT<T>::Forward(const T* __restrict pSrc, T* __restrict pDst)
     const T* __restrict wr = m_twiddleRe.data();
     const T* __restrict wi = m_twiddleIm.data();
     const T half = T(0.5);
-    for (uint32_t k = 1; k < m; ++k) {
+    for (size_t k = 1; k < m; ++k) {
         const T ar = fr[k], ai = fi[k];
         const T br = fr[m - k], bi = -fi[m - k];
         const T er = half * (ar + br), ei = half * (ai + bi);
@@ -76,7 +76,7 @@ void FastRealFFT<T>::Inverse(const T* __restrict pSrc, T* __restrict pDst)
     const T* __restrict wi = m_twiddleIm.data();
     zr[0] = pSrc[0] + pSrc[n];
     zi[0] = pSrc[0] - pSrc[n];
-    for (uint32_t k = 1; k < m; ++k) {
+    for (size_t k = 1; k < m; ++k) {
         const T ar = pSrc[2 * k], ai = pSrc[2 * k + 1];
         const T br = pSrc[2 * (m - k)], bi = -pSrc[2 * (m - k) + 1];
         const T sr = ar + br, si = ai + bi;
@@ -92,7 +92,7 @@ void FastRealFFT<T>::Inverse(const T* __restrict pSrc, T* __restrict pDst)
     const T* __restrict fr = m_outRe.data();
     const T* __restrict fi = m_outIm.data();
     const T scale = T(1) / static_cast<T>(n);
-    for (uint32_t t = 0; t < m; ++t) {
+    for (size_t t = 0; t < m; ++t) {
         pDst[2 * t] = fr[t] * scale;
         pDst[2 * t + 1] = fi[t] * scale;
     }

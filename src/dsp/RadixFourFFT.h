@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dsp/RadixFourPasses.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -21,8 +23,9 @@ template <typename T>
 class RadixFourFFT
 {
 public:
-    // n: a power of two, at least 1.
-    void Init(uint32_t n);
+    // n: a power of two, at least 1. The passes are the fastest set this processor runs unless
+    // a set is given (the tests compare the sets).
+    void Init(uint32_t n, const RadixFourPasses<T>* pPasses = nullptr);
     uint32_t Size() const { return m_uSize; }
 
     // Input and output must not overlap; the input is left as it was.
@@ -37,6 +40,7 @@ private:
     };
 
     uint32_t m_uSize = 0;
+    RadixFourPasses<T> m_kernels{};
     std::vector<Pass> m_passes;
     // Per radix-4 pass, six arrays of L/4: w1 re, w1 im, w2 re, w2 im, w3 re, w3 im, with
     // w^p = e^(-2 pi i p j / L); per radix-2 pass two arrays of L/2.

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <charconv>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -288,7 +289,11 @@ double String::ToDouble(bool* pbOk) const
 
 float String::ToFloat(bool* pbOk) const
 {
-    return static_cast<float>(ToDouble(pbOk));
+    const double d = ToDouble(pbOk);
+    // Beyond the float range: infinite (a plain narrowing would be undefined there).
+    if (std::fabs(d) > std::numeric_limits<float>::max() && !std::isnan(d))
+        return std::copysign(std::numeric_limits<float>::infinity(), static_cast<float>(d > 0 ? 1 : -1));
+    return static_cast<float>(d);
 }
 
 String String::NormalizeNumber() const

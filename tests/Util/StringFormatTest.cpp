@@ -335,6 +335,15 @@ INSTANTIATE_TEST_SUITE_P(
                                          // Not UTF-8: refused, never read as 0.
                                          RealCase{"\xFF\xFE", false, 0.0}, RealCase{" 1\xC3", false, 0.0})));
 
+TEST(StringParse, FloatsBeyondTheirRangeBecomeInfinite)
+{
+    bool bOk = false;
+    EXPECT_EQ(String("-1e39").ToFloat(&bOk), -std::numeric_limits<float>::infinity());
+    EXPECT_TRUE(bOk);
+    EXPECT_EQ(String("3.5e38").ToFloat(&bOk), std::numeric_limits<float>::infinity());
+    EXPECT_EQ(String("3.4e38").ToFloat(&bOk), 3.4e38f);
+}
+
 TEST(StringParse, OverlongNonAsciiTextIsRefused)
 {
     // A full-width zero, 99,999 zeros and a one: too long to normalise, so refused

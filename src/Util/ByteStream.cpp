@@ -64,9 +64,17 @@ void ByteStream::Put(const void* pData, uint32_t uCount)
         TAMBORO_THROW(DataStreamIO(
             String("Can't write %1 bytes at position %2").Arg(uCount).Arg(m_uPos)));
     }
-    if (m_data.size() < uEnd)
-        m_data.resize(uEnd);
-    std::memcpy(m_data.data() + m_uPos, pData, uCount);
+    const uint8_t* pBytes = static_cast<const uint8_t*>(pData);
+    if (m_uPos == m_data.size())
+    {
+        m_data.insert(m_data.end(), pBytes, pBytes + uCount);
+    }
+    else
+    {
+        if (m_data.size() < uEnd)
+            m_data.resize(uEnd);
+        std::memcpy(m_data.data() + m_uPos, pBytes, uCount);
+    }
     m_uPos = static_cast<uint32_t>(uEnd);
 }
 
@@ -93,7 +101,16 @@ ByteStream& ByteStream::Insert(T value)
 {
     if (sizeof(T) > 1 && NeedsSwap(m_eByteOrder))
         SwapBytes(value);
-    Put(&value, sizeof(T));
+    uint8_t bytes[sizeof(T)];
+    std::memcpy(bytes, &value, sizeof(T));
+    // Appending, the common case, with the width known here.
+    if (m_uPos == m_data.size() && m_uPos <= kMaxEnd - sizeof(T))
+    {
+        m_data.insert(m_data.end(), bytes, bytes + sizeof(T));
+        m_uPos += sizeof(T);
+        return *this;
+    }
+    Put(bytes, sizeof(T));
     return *this;
 }
 

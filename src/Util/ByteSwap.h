@@ -23,14 +23,30 @@ template <class T>
 inline void SwapBytes(T& value)
 {
     static_assert(std::is_trivially_copyable_v<T>);
-    unsigned char bytes[sizeof(T)];
-    std::memcpy(bytes, &value, sizeof(T));
-    for (size_t i = 0; i < sizeof(T) / 2; ++i)
+    if constexpr (sizeof(T) == 2)
     {
-        unsigned char b = bytes[i];
-        bytes[i] = bytes[sizeof(T) - 1 - i];
-        bytes[sizeof(T) - 1 - i] = b;
+        uint16_t u;
+        std::memcpy(&u, &value, 2);
+        u = __builtin_bswap16(u);
+        std::memcpy(&value, &u, 2);
     }
-    std::memcpy(&value, bytes, sizeof(T));
+    else if constexpr (sizeof(T) == 4)
+    {
+        uint32_t u;
+        std::memcpy(&u, &value, 4);
+        u = __builtin_bswap32(u);
+        std::memcpy(&value, &u, 4);
+    }
+    else if constexpr (sizeof(T) == 8)
+    {
+        uint64_t u;
+        std::memcpy(&u, &value, 8);
+        u = __builtin_bswap64(u);
+        std::memcpy(&value, &u, 8);
+    }
+    else
+    {
+        static_assert(sizeof(T) == 1, "values are 1, 2, 4 or 8 bytes wide");
+    }
 }
 } // namespace Util

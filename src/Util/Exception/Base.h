@@ -54,6 +54,12 @@ template <class TException>
 }
 } // namespace Exception
 
+namespace Util::Exception
+{
+// So that code inside namespace Util can name the base as Exception::Base too.
+using Base = ::Exception::Base;
+} // namespace Util::Exception
+
 // Throws an exception object after recording this source file and line in it:
 //   TAMBORO_THROW(Util::Exception::FileIO(strMessage, path, uKind, iErrno));
 #define TAMBORO_THROW(exception) ::Exception::Throw((exception), __FILE__, __LINE__)

@@ -8,9 +8,6 @@
 
 namespace Util::Exception
 {
-// So that code inside namespace Util can name the base as Exception::Base too.
-using Base = ::Exception::Base;
-
 // Failure of a file or folder operation: the file or the folder concerned (the other one
 // stays empty), the kind of failure and the system's error number (0 where none applies).
 class FileIO : public ::Exception::Base

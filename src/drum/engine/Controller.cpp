@@ -2,6 +2,7 @@
 
 #include "drum/engine/ClockMaps.h"
 #include "drum/state/Sample.h"
+#include "dsp/Math.h"
 
 #include <algorithm>
 #include <cmath>
@@ -36,7 +37,7 @@ Controller::Controller(float fSampleRate, uint32_t uConfiguration)
         m_GainTable[v] = static_cast<float>(v) * fPerVelocity;
 
     for (uint32_t k = 0; k < m_PitchTable.size(); ++k)
-        m_PitchTable[k] = static_cast<float>(std::pow(2.0, static_cast<double>(static_cast<float>(k) / 1200.0f)));
+        m_PitchTable[k] = static_cast<float>(Math::Pow(2.0, static_cast<double>(static_cast<float>(k) / 1200.0f)));
 
     for (uint32_t r = 0; r < m_Interpolation.size(); ++r)
     {
@@ -130,7 +131,7 @@ void Controller::OnLocate(const int64_t& iPosition, uint32_t /*uSampleOffset*/)
 
     if (m_bSongMode && m_Song.GetLength() != 0)
     {
-        float fBar = std::floor(static_cast<float>(iPosition) / static_cast<float>(m_iPatternLength));
+        float fBar = static_cast<float>(Math::Floor(static_cast<float>(iPosition) / static_cast<float>(m_iPatternLength)));
         if (!(fBar > 0.0f))
             fBar = 0.0f;
         const uint64_t uBar = static_cast<uint64_t>(fBar);

@@ -3,20 +3,12 @@
 #include "drum/engine/Controller.h"
 
 #include "drum/engine/DenormalGuard.h"
+#include "dsp/Vec.h"
 
 #include <algorithm>
 
 namespace DSP::Drum
 {
-namespace
-{
-void AddInto(uint32_t uFrames, const float* pSource, float* pDestination)
-{
-    for (uint32_t k = 0; k < uFrames; ++k)
-        pDestination[k] += pSource[k];
-}
-} // namespace
-
 void Controller::Process(uint32_t uFrames, float* const* ppOutputs, uint32_t uBlockOffset)
 {
     if (uFrames > kMaxFrames || m_uOutputs == 0)
@@ -25,7 +17,7 @@ void Controller::Process(uint32_t uFrames, float* const* ppOutputs, uint32_t uBl
     for (uint32_t i = 0; i < m_uOutputs; ++i)
     {
         if (ppOutputs[i] != nullptr)
-            std::fill_n(ppOutputs[i], uFrames, 0.0f);
+            Vec::ZeroFloat(uFrames, ppOutputs[i]);
     }
     for (uint32_t i = 0; i < m_uOutputs; ++i)
     {
@@ -94,14 +86,14 @@ void Controller::Route(EngineChannel& channel, uint32_t uFrames, float* const* p
         {
             float* pAux = m_AuxOutputs[uFirst + j];
             if (pAux != nullptr)
-                AddInto(uFrames, channel.GetRenderBuffer(j), pAux + uBlockOffset);
+                Vec::AddFloat(uFrames, channel.GetRenderBuffer(j), pAux + uBlockOffset);
         }
         return;
     }
     for (uint32_t j = 0; j < m_uOutputs; ++j)
     {
         if (ppOutputs[j] != nullptr)
-            AddInto(uFrames, channel.GetRenderBuffer(j), ppOutputs[j]);
+            Vec::AddFloat(uFrames, channel.GetRenderBuffer(j), ppOutputs[j]);
     }
 }
 } // namespace DSP::Drum

@@ -4,6 +4,7 @@
 
 #include "drum/engine/Float4.h"
 #include "drum/state/Sample.h"
+#include "dsp/Math.h"
 
 #include <algorithm>
 #include <cmath>
@@ -21,7 +22,7 @@ constexpr int32_t kHighestCents = 9299;
 
 float PanGain(float fPosition)
 {
-    return static_cast<float>(std::sqrt(std::clamp(static_cast<double>(fPosition), 0.0, 1.0)));
+    return static_cast<float>(Math::Sqrt(std::clamp(static_cast<double>(fPosition), 0.0, 1.0)));
 }
 
 void StartVoice(Voice& voice, const EngineChannel& channel, float fVelocityGain, float fSampleRate)

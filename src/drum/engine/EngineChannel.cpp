@@ -2,6 +2,8 @@
 
 #include "drum/engine/DenormalGuard.h"
 #include "drum/engine/Float4.h"
+#include "dsp/Math.h"
+#include "dsp/Vec.h"
 
 #include <algorithm>
 #include <cmath>
@@ -27,14 +29,14 @@ double PoleFor(double fCutoff, float fSampleRate)
     if (fCutoff > fLimit)
         fCutoff = fLimit;
     const double w = fCutoff * 6.2831855 / fSampleRate;
-    return std::cos(w) / (std::sin(w) + 1.0);
+    return Math::Cos(w) / (Math::Sin(w) + 1.0);
 }
 
 // 20 × 650^(h / 13000): 20 Hz to 13 kHz on an exponential sweep.
 OnePole HighPassFor(float fSetting, float fSampleRate)
 {
     const float fExponent = fSetting * 7.6923076e-5f * 6.4769726f + 2.9957323f;
-    const double c = PoleFor(std::exp(static_cast<double>(fExponent)), fSampleRate);
+    const double c = PoleFor(Math::Exp(static_cast<double>(fExponent)), fSampleRate);
     return {static_cast<float>((c + 1.0) * 0.5), static_cast<float>(c)};
 }
 
@@ -42,7 +44,7 @@ OnePole HighPassFor(float fSetting, float fSampleRate)
 OnePole LowPassFor(float fSetting, float fSampleRate)
 {
     const float fExponent = fSetting * 5.2631578e-5f * 6.4509964f + 3.4011974f;
-    const double c = PoleFor(std::exp(static_cast<double>(fExponent)), fSampleRate);
+    const double c = PoleFor(Math::Exp(static_cast<double>(fExponent)), fSampleRate);
     return {static_cast<float>((1.0 - c) * 0.5), static_cast<float>(c)};
 }
 
@@ -216,7 +218,7 @@ void EngineChannel::ComputeFilters()
 
 void EngineChannel::ClearRenderBuffers()
 {
-    std::fill(m_RenderData.begin(), m_RenderData.end(), 0.0f);
+    Vec::ZeroFloat(static_cast<uint32_t>(m_RenderData.size()), m_RenderData.data());
 }
 
 void EngineChannel::AddDenormalGuard(uint32_t uFrames)
@@ -305,10 +307,6 @@ void EngineChannel::ApplyBitDepth(uint32_t uSides, uint32_t uFrames)
 void EngineChannel::ApplyVolume(uint32_t uFrames)
 {
     for (uint32_t j = 0; j < m_uOutputs; ++j)
-    {
-        float* pBuffer = GetRenderBuffer(j);
-        for (uint32_t k = 0; k < uFrames; ++k)
-            pBuffer[k] *= m_fVolume;
-    }
+        Vec::ScaleFloat(uFrames, GetRenderBuffer(j), m_fVolume);
 }
 } // namespace DSP::Drum

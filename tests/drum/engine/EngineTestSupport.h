@@ -5,6 +5,7 @@
 #include "drum/state/Sample.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <memory>

@@ -335,19 +335,22 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(StringParse, OverlongNonAsciiTextIsRefused)
 {
-    String s("1");
-    s += String(std::string(100000, ' ').c_str());
-    s += String("\xC2\xA0");
+    // A full-width zero, 99,999 zeros and a one: too long to normalise, so refused
+    // rather than read as 0 with success.
+    String s("\xEF\xBC\x90");
+    s += String(std::string(99999, '0').c_str());
+    s += String("1");
     bool bOk = true;
     EXPECT_EQ(s.ToDouble(&bOk), 0.0);
     EXPECT_FALSE(bOk);
     EXPECT_EQ(s.ToInt(&bOk), 0);
     EXPECT_FALSE(bOk);
 
-    // The same length of plain ASCII still reads.
-    String ascii("1");
-    ascii += String(std::string(100001, ' ').c_str());
+    // The same number in ASCII reads.
+    const String ascii = String(std::string(100000, '0').c_str()) + "1";
     EXPECT_EQ(ascii.ToDouble(&bOk), 1.0);
+    EXPECT_TRUE(bOk);
+    EXPECT_EQ(ascii.ToInt(&bOk), 1);
     EXPECT_TRUE(bOk);
 }
 

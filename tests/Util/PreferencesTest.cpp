@@ -1,0 +1,279 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "Util/Preferences.h"
+#include "support/EnvironmentGuard.h"
+#include "support/TestSupport.h"
+
+namespace fs = std::filesystem;
+
+namespace
+{
+// Runs the check in a child process (a fresh start for every domain the parent has not
+// read yet) and tells whether it passed.
+bool InChild(const std::function<bool()>& check)
+{
+    pid_t pid = fork();
+    if (pid == 0)
+        _exit(check() ? 0 : 1);
+    int iStatus = 0;
+    return pid > 0 && waitpid(pid, &iStatus, 0) == pid && WIFEXITED(iStatus) && WEXITSTATUS(iStatus) == 0;
+}
+
+std::vector<uint8_t> Block(size_t uSize)
+{
+    std::vector<uint8_t> data(uSize);
+    for (size_t i = 0; i < uSize; ++i)
+        data[i] = static_cast<uint8_t>(i * 7 + i / 256);
+    return data;
+}
+
+class PreferencesStore : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_env.Set("HOME", m_temp.Str() + "/home");
+        m_env.Set("XDG_CONFIG_HOME", m_temp.Str() + "/config");
+        m_env.Set("XDG_CONFIG_DIRS", m_temp.Str() + "/system:/etc/xdg");
+        fs::create_directories(m_temp.Path() / "system");
+    }
+
+    fs::path UserFile() const { return m_temp.Path() / "config" / (std::string(kId) + ".prefs"); }
+    fs::path AllUsersFile() const { return m_temp.Path() / "system" / (std::string(kId) + ".prefs"); }
+
+    static constexpr const char* kId = "com.Maker.Tamboro";
+    TestSupport::TempDir m_temp;
+    TestSupport::EnvironmentGuard m_env;
+};
+
+// Writes one value of every kind; CheckAll reads them back.
+void WriteAll(Util::Preferences& prefs)
+{
+    prefs.SetString("Text", "Grüße\tand\nlines\\ \x01");
+    prefs.SetInt("Int", -123456789);
+    prefs.SetUInt("UInt", 4000000000u);
+    prefs.SetBool("Flag", true);
+    prefs.SetFloat("Float", -0.15625f);
+    prefs.SetData("Data", Block(Util::Preferences::kMaxDataSize));
+    prefs.SetString("Host Window/Geometry/Left", "300");
+    prefs.SetString("Key with\ttab", "x");
+}
+
+bool CheckAll(const Util::Preferences& prefs)
+{
+    std::vector<uint8_t> data;
+    prefs.GetData("Data", data);
+    std::vector<String> keys;
+    prefs.GetKeyList(keys, false);
+    return prefs.GetString("Text", "") == "Grüße\tand\nlines\\ \x01" && prefs.GetInt("Int", 0) == -123456789 &&
+           prefs.GetUInt("UInt", 0) == 4000000000u && prefs.GetInt("UInt", 0) == int32_t(4000000000u - 4294967296ull) &&
+           prefs.GetBool("Flag", false) && prefs.GetFloat("Float", 0.0f) == -0.15625f &&
+           data == Block(Util::Preferences::kMaxDataSize) && prefs.GetString("Host Window/Geometry/Left", "") == "300" &&
+           prefs.GetString("Key with\ttab", "") == "x" && keys.size() == 8;
+}
+
+TEST_F(PreferencesStore, EveryKindRoundTripsInTheStoreAndInAnotherStore)
+{
+    Util::Preferences writer(kId, false);
+    WriteAll(writer);
+    EXPECT_TRUE(CheckAll(writer));
+    Util::Preferences reader(kId, false); // same process, nothing synchronised yet
+    EXPECT_TRUE(CheckAll(reader));
+}
+
+TEST_F(PreferencesStore, ValuesSurviveARestartOfTheProcess)
+{
+    ASSERT_TRUE(InChild([] {
+        Util::Preferences prefs(kId, false);
+        WriteAll(prefs);
+        return true; // the store synchronises when it goes
+    }));
+    EXPECT_TRUE(InChild([] { return CheckAll(Util::Preferences(kId, false)); }));
+    Util::Preferences prefs(kId, false);
+    EXPECT_TRUE(CheckAll(prefs));
+    // The file is private to the user.
+    EXPECT_EQ(fs::status(UserFile()).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+}
+
+TEST_F(PreferencesStore, TwoProcessesWritingOneDomainLoseNoKey)
+{
+    auto writer = [](const char* pPrefix) {
+        return [pPrefix] {
+            Util::Preferences prefs(kId, false);
+            for (int i = 0; i < 40; ++i)
+            {
+                prefs.SetInt(String(pPrefix) + String::FromInt(i), i);
+                prefs.Synchronize();
+            }
+            return true;
+        };
+    };
+    pid_t pids[2];
+    const char* prefixes[2] = {"a", "b"};
+    for (int k = 0; k < 2; ++k)
+    {
+        pids[k] = fork();
+        if (pids[k] == 0)
+            _exit(writer(prefixes[k])() ? 0 : 1);
+    }
+    for (pid_t pid : pids)
+        waitpid(pid, nullptr, 0);
+    Util::Preferences prefs(kId, false);
+    std::vector<String> keys;
+    prefs.GetKeyList(keys, false);
+    EXPECT_EQ(keys.size(), 80u);
+    for (int i = 0; i < 40; ++i)
+    {
+        EXPECT_EQ(prefs.GetInt(String("a") + String::FromInt(i), -1), i);
+        EXPECT_EQ(prefs.GetInt(String("b") + String::FromInt(i), -1), i);
+    }
+}
+
+TEST_F(PreferencesStore, ByteBlocksAboveTheLimitOrEmptyCountAsMissing)
+{
+    Util::Preferences prefs(kId, false);
+    std::vector<uint8_t> data = {1, 2, 3};
+    prefs.SetData("Big", Block(Util::Preferences::kMaxDataSize + 1));
+    prefs.GetData("Big", data);
+    EXPECT_TRUE(data.empty());
+    prefs.SetData("Empty", {});
+    data = {1};
+    prefs.GetData("Empty", data);
+    EXPECT_TRUE(data.empty());
+    prefs.GetData("Missing", data);
+    EXPECT_TRUE(data.empty());
+}
+
+TEST_F(PreferencesStore, FloatsReadBothBlockForms)
+{
+    struct Case
+    {
+        std::vector<uint8_t> block;
+        float fExpected;
+    };
+    const Case cases[] = {
+        {{0, 0, 0, 0, 0x00, 0x00, 0xC0, 0x3F}, 1.5f},  // 8 bytes, little-endian after a zero word
+        {{0x3F, 0xC0, 0x00, 0x00}, 1.5f},              // 4 bytes, big-endian
+        {{0, 0, 0, 1, 0x00, 0x00, 0xC0, 0x3F}, -7.0f}, // non-zero first word: the default
+        {{0x3F, 0xC0}, -7.0f},                         // neither length: the default
+    };
+    Util::Preferences prefs(kId, false);
+    for (const Case& c : cases)
+    {
+        prefs.SetData("F", c.block);
+        EXPECT_EQ(prefs.GetFloat("F", -7.0f), c.fExpected);
+    }
+}
+
+TEST_F(PreferencesStore, NumbersFlagsAndKindsReadAsStored)
+{
+    Util::Preferences prefs(kId, false);
+    prefs.SetInt("Two", 2);
+    prefs.SetString("Text", "12");
+    prefs.SetInt("Number", 12);
+    EXPECT_TRUE(prefs.GetBool("Two", false));
+    EXPECT_TRUE(prefs.GetBool("Missing", true));
+    EXPECT_FALSE(prefs.GetBool("Missing", false));
+    // A value of another kind counts as missing.
+    EXPECT_EQ(prefs.GetInt("Text", -1), -1);
+    EXPECT_EQ(prefs.GetString("Number", "none"), "none");
+    EXPECT_EQ(prefs.GetFloat("Number", 0.5f), 0.5f);
+}
+
+TEST_F(PreferencesStore, InvalidTextIsRefusedAndLeavesTheKeyAlone)
+{
+    Util::Preferences prefs(kId, false);
+    ASSERT_TRUE(prefs.SetString("Name", "kept"));
+    const char* invalid[] = {"\xff", "a\xc3", "\xc0\xaf", "\xed\xa0\x80", "\xf4\x90\x80\x80"};
+    for (const char* p : invalid)
+    {
+        EXPECT_FALSE(prefs.SetString("Name", p));
+        EXPECT_FALSE(prefs.SetInt(p, 1));
+        EXPECT_EQ(prefs.GetInt(p, 9), 9);
+    }
+    EXPECT_EQ(prefs.GetString("Name", ""), "kept");
+    // An id that cannot name a file stores nothing.
+    Util::Preferences bad("../escape", false);
+    EXPECT_FALSE(bad.SetInt("k", 1));
+    EXPECT_EQ(bad.GetInt("k", 5), 5);
+}
+
+TEST_F(PreferencesStore, AdministratorsWriteBothDomainsAndOthersReadAllUsersValues)
+{
+    {
+        Util::Preferences admin(kId, true);
+        admin.SetString("Shared", "from admin");
+        admin.SetString("Both", "admin");
+    }
+    EXPECT_TRUE(fs::exists(AllUsersFile()));
+    EXPECT_TRUE(InChild([] {
+        Util::Preferences user(kId, false);
+        user.SetString("Both", "user");
+        std::vector<String> all;
+        user.GetKeyList(all, true);
+        return user.GetString("Shared", "") == "from admin" && user.GetString("Both", "") == "user" &&
+               all.size() == 2;
+    }));
+    // Removing takes the key out of both domains.
+    Util::Preferences admin(kId, true);
+    admin.Remove("Shared");
+    admin.Synchronize();
+    EXPECT_TRUE(InChild([] { return Util::Preferences(kId, false).GetString("Shared", "gone") == "gone"; }));
+}
+
+TEST_F(PreferencesStore, AllUsersValuesAreWrittenOnlyWhereWritable)
+{
+    m_env.Set("XDG_CONFIG_DIRS", m_temp.Str() + "/missing");
+    {
+        Util::Preferences admin(kId, true);
+        EXPECT_TRUE(admin.SetInt("k", 3));
+    }
+    EXPECT_FALSE(fs::exists(m_temp.Path() / "missing"));
+    EXPECT_TRUE(InChild([] { return Util::Preferences(kId, false).GetInt("k", 0) == 3; }));
+}
+
+TEST_F(PreferencesStore, UnreadableLinesAreSkippedAndTheRestKept)
+{
+    fs::create_directories(UserFile().parent_path());
+    std::ofstream(UserFile()) << "n\tGood\t5\nn\tBad\t5x\nd\tOdd\tabc\nt\tEsc\tbad\\q\nq\tKind\t1\nt\tTab\\tKey\tv\n";
+    Util::Preferences prefs(kId, false);
+    std::vector<String> keys;
+    prefs.GetKeyList(keys, false);
+    ASSERT_EQ(keys.size(), 2u);
+    EXPECT_EQ(prefs.GetInt("Good", 0), 5);
+    EXPECT_EQ(prefs.GetString("Tab\tKey", ""), "v");
+}
+
+TEST_F(PreferencesStore, GroupsFollowTheLastSlash)
+{
+    Util::Preferences prefs(kId, false);
+    for (const char* pKey : {"Top", "Lang", "Host/Left", "host/Top", "Host/Geo/W", "Host/Geo/H", "Host/Pos/X", "Params/A/B/C"})
+        prefs.SetInt(pKey, 1);
+    std::vector<String> names;
+    prefs.GetKeysInGroup("", names);
+    EXPECT_EQ(names, (std::vector<String>{"Lang", "Top"}));
+    prefs.GetKeysInGroup("HOST", names);
+    EXPECT_EQ(names, (std::vector<String>{"Left", "Top"}));
+    prefs.GetGroupNames("", names);
+    EXPECT_EQ(names, (std::vector<String>{"Host", "host"}));
+    prefs.GetGroupNames("host/", names);
+    EXPECT_EQ(names, (std::vector<String>{"Geo", "Pos"}));
+    prefs.GetGroupNames("Params/A/", names);
+    EXPECT_EQ(names, (std::vector<String>{"B"}));
+}
+
+TEST(PreferencesAdmin, MembershipComesFromTheRealUser)
+{
+    TestSupport::EnvironmentGuard env;
+    env.Set("USER", "root");
+    const std::string strGroups = " " + TestSupport::CommandOutput("id -Gn") + " ";
+    const bool bAdmin = strGroups.find(" admin ") != std::string::npos || strGroups.find(" admin\n") != std::string::npos;
+    EXPECT_EQ(Util::Preferences::IsAdminUser(), bAdmin);
+}
+} // namespace

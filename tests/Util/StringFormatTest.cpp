@@ -12,6 +12,10 @@
 #include "Util/String.h"
 #include "support/TestSupport.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace
 {
 std::string Bytes(const String& str)
@@ -420,6 +424,10 @@ TEST(StringParse, UserSeparatorFollowsTheEnvironmentsNumericLocale)
         GTEST_SKIP() << "no locale sources to build a German locale from";
     TestSupport::TempDir dir;
     ASSERT_EQ(TestSupport::RunCommand("localedef -i de_DE -f UTF-8 '" + dir.Str() + "/de_DE.UTF-8' >/dev/null 2>&1"), 0);
+#if defined(__SANITIZE_ADDRESS__)
+    // The C library keeps the LOCPATH search list it builds for a named locale.
+    __lsan::ScopedDisabler libraryKeepsPathList;
+#endif
     ScopedEnv path("LOCPATH", dir.Str());
     ScopedEnv all("LC_ALL", "");
     {

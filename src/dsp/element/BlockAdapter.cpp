@@ -72,7 +72,9 @@ void BlockAdapter::BeginProcess(uint32_t uFrames, float** ppIn, float** ppOut, u
     if (m_uInChannels == 2 && ppIn[1] == nullptr)
         m_uInChannels = 1;
     m_uOutChannels = uint32_t(m_output.size());
-    if (m_uOutChannels == 2 && (ppOut != nullptr ? ppOut[1] == nullptr : ppIn[1] == nullptr))
+    if (ppOut == nullptr)
+        m_uOutChannels = std::min(m_uOutChannels, m_uInChannels); // in place: no more outputs than inputs
+    else if (m_uOutChannels == 2 && ppOut[1] == nullptr)
         m_uOutChannels = 1;
     m_uValidFirst = uFirst;
     m_bValidFirstSet = bFirstSet;
@@ -148,7 +150,9 @@ bool BlockAdapter::NextBlock(uint32_t* puFrames, float** ppBlockIn, float** ppBl
     }
     const uint32_t uFirstInBlock = m_uValidFirst - m_uPosition;
     *puFirstValid = m_bValidFirstSet && uFirstInBlock < uB ? uFirstInBlock : 0;
-    if (m_bValidCountSet)
+    if (m_bValidFirstSet && uint64_t(m_uValidFirst) >= uint64_t(m_uPosition) + uB)
+        *puValidEnd = 0; // valid input begins after this block: none of it is valid
+    else if (m_bValidCountSet)
     {
         const int64_t iEnd = int64_t(m_bValidFirstSet ? uint64_t(m_uValidFirst) + m_uValidCount : m_uValidCount) -
                              int64_t(m_uPosition);

@@ -67,35 +67,39 @@ float BitDepthScale(int32_t iIndex)
     }
 }
 
-// The nearest step of the grid, halves away from zero.
-float Quantise(float x, float d)
+// Per lane of a group: where the render buffers are, the guard offsets of this piece,
+// the settings, and where the result goes.
+struct Lane
 {
-    const float y = d * x;
-    const float q = y >= 0.0f ? std::trunc(y + 0.5f) : std::trunc(y - 0.5f);
-    return q / d;
-}
+    const float* pBuffers[2];
+    const float* pGuard[2];
+    float* pDestinations[2];
+    float fVolume;
+    int32_t iBitDepth;
+};
 
-// Both filters over up to 32 frames of four channels at once, lane l = channel l, with the
+// The chain over up to 32 frames of four channels at once, lane l = channel l, with the
 // four-frame blocks transposed in and out of the lanes. Per lane and sample:
+//   x = buffer + guard
 //   hp = gHP × (x − x1) + cHP × hp1;   lp = gLP × (hp + hp1) + cLP × lp1
+//   destination += quantised(lp) × volume
 template <uint32_t Sides>
-void FilterLanes(float* const (&pBuffers)[4][2], const Float4 (&gains)[4], Float4 (&history)[2][3], uint32_t uFrames)
+void ProcessLanes(const Lane (&lanes)[4], const Float4 (&gains)[4], Float4 (&history)[2][3], uint32_t uFrames)
 {
     const Float4 hg = gains[0], hc = gains[1], lg = gains[2], lc = gains[3];
-    Float4 lanes[Sides][EngineChannel::kMaxFrames];
+    Float4 signal[Sides][EngineChannel::kMaxFrames];
     const uint32_t uBlocks = (uFrames + 3) / 4;
 
     for (uint32_t s = 0; s < Sides; ++s)
     {
         for (uint32_t b = 0; b < uBlocks; ++b)
         {
-            Float4 a = LoadFloat4(pBuffers[0][s] + 4 * b), c1 = LoadFloat4(pBuffers[1][s] + 4 * b);
-            Float4 c2 = LoadFloat4(pBuffers[2][s] + 4 * b), c3 = LoadFloat4(pBuffers[3][s] + 4 * b);
-            TransposeFloat4(a, c1, c2, c3);
-            lanes[s][4 * b] = a;
-            lanes[s][4 * b + 1] = c1;
-            lanes[s][4 * b + 2] = c2;
-            lanes[s][4 * b + 3] = c3;
+            Float4 v[4];
+            for (uint32_t l = 0; l < 4; ++l)
+                v[l] = LoadFloat4(lanes[l].pBuffers[s] + 4 * b) + LoadFloat4(lanes[l].pGuard[s] + 4 * b);
+            TransposeFloat4(v[0], v[1], v[2], v[3]);
+            for (uint32_t j = 0; j < 4; ++j)
+                signal[s][4 * b + j] = v[j];
         }
     }
 
@@ -110,10 +114,10 @@ void FilterLanes(float* const (&pBuffers)[4][2], const Float4 (&gains)[4], Float
     {
         for (uint32_t s = 0; s < Sides; ++s)
         {
-            const Float4 x = lanes[s][k];
+            const Float4 x = signal[s][k];
             const Float4 hp = hg * (x - x1[s]) + hc * hp1[s];
             const Float4 lp = lg * (hp + hp1[s]) + lc * lp1[s];
-            lanes[s][k] = lp;
+            signal[s][k] = lp;
             x1[s] = x;
             hp1[s] = hp;
             lp1[s] = lp;
@@ -126,17 +130,38 @@ void FilterLanes(float* const (&pBuffers)[4][2], const Float4 (&gains)[4], Float
         history[s][2] = FlushTiny(lp1[s]);
     }
 
-    // Back out of the lanes. Frames past uFrames carry their unfiltered values back.
-    for (uint32_t s = 0; s < Sides; ++s)
+    // Back out of the lanes, frame block by frame block, lane by lane: the channels reach a
+    // shared destination in their order.
+    for (uint32_t b = 0; b < uBlocks; ++b)
     {
-        for (uint32_t b = 0; b < uBlocks; ++b)
+        const uint32_t uValid = std::min(4u, uFrames - 4 * b);
+        for (uint32_t s = 0; s < Sides; ++s)
         {
-            Float4 a = lanes[s][4 * b], c1 = lanes[s][4 * b + 1], c2 = lanes[s][4 * b + 2], c3 = lanes[s][4 * b + 3];
-            TransposeFloat4(a, c1, c2, c3);
-            StoreFloat4(pBuffers[0][s] + 4 * b, a);
-            StoreFloat4(pBuffers[1][s] + 4 * b, c1);
-            StoreFloat4(pBuffers[2][s] + 4 * b, c2);
-            StoreFloat4(pBuffers[3][s] + 4 * b, c3);
+            Float4 v[4] = {signal[s][4 * b], signal[s][4 * b + 1], signal[s][4 * b + 2], signal[s][4 * b + 3]};
+            TransposeFloat4(v[0], v[1], v[2], v[3]);
+            for (uint32_t l = 0; l < 4; ++l)
+            {
+                float* pDestination = lanes[l].pDestinations[s];
+                if (pDestination == nullptr)
+                    continue;
+                Float4 out = v[l];
+                if (lanes[l].iBitDepth != 0)
+                {
+                    for (uint32_t j = 0; j < 4; ++j)
+                        out[j] = EngineChannel::QuantiseToBitDepth(out[j], lanes[l].iBitDepth);
+                }
+                out *= SplatFloat4(lanes[l].fVolume);
+                pDestination += 4 * b;
+                if (uValid == 4)
+                {
+                    StoreFloat4(pDestination, LoadFloat4(pDestination) + out);
+                }
+                else
+                {
+                    for (uint32_t j = 0; j < uValid; ++j)
+                        pDestination[j] += out[j];
+                }
+            }
         }
     }
 }
@@ -221,48 +246,59 @@ void EngineChannel::ClearRenderBuffers()
     Vec::ZeroFloat(static_cast<uint32_t>(m_RenderData.size()), m_RenderData.data());
 }
 
-void EngineChannel::AddDenormalGuard(uint32_t uFrames)
+void EngineChannel::PostProcessSilentBuffers(uint32_t uFirst, float* const* ppDestinations, uint32_t uFrames)
 {
-    for (uint32_t j = 0; j < m_uOutputs; ++j)
-        DenormalGuard::Apply(GetRenderBuffer(j), j, m_uDenormalCounter, uFrames);
-    m_uDenormalCounter = static_cast<uint8_t>(m_uDenormalCounter + uFrames);
+    for (uint32_t j = uFirst; j < m_uOutputs; ++j)
+    {
+        float* pBuffer = GetRenderBuffer(j);
+        DenormalGuard::Apply(pBuffer, j, m_uDenormalCounter, uFrames);
+        Vec::ScaleFloat(uFrames, pBuffer, m_fVolume);
+        if (ppDestinations[j] != nullptr)
+            Vec::AddFloat(uFrames, pBuffer, ppDestinations[j]);
+    }
 }
 
-void EngineChannel::FilterGroup(EngineChannel* const* ppChannels, uint32_t uCount, uint32_t uSides, uint32_t uFrames)
+void EngineChannel::PostProcessGroup(EngineChannel* const* ppChannels, float* const (*ppDestinations)[2],
+    uint32_t uCount, uint32_t uSides, uint32_t uFrames)
 {
-    // Lanes without a channel filter a silent scratch buffer with zero coefficients.
-    alignas(16) float scratch[2][kMaxFrames] = {};
-    float* pBuffers[4][2];
+    // Lanes without a channel run on a silent scratch buffer and go nowhere.
+    alignas(16) static const float kSilence[kMaxFrames + DenormalGuard::kPeriod] = {};
+    Lane lanes[4];
     float gains[4][4] = {};
-    Float4 history[2][3];
     float fHistory[2][3][4] = {};
 
     for (uint32_t l = 0; l < 4; ++l)
     {
-        if (l < uCount)
+        Lane& lane = lanes[l];
+        if (l >= uCount)
         {
-            EngineChannel& channel = *ppChannels[l];
-            pBuffers[l][0] = channel.GetRenderBuffer(0);
-            pBuffers[l][1] = uSides > 1 ? channel.GetRenderBuffer(1) : scratch[1];
-            gains[0][l] = channel.m_fHighPassGain;
-            gains[1][l] = channel.m_fHighPassCoefficient;
-            gains[2][l] = channel.m_fLowPassGain;
-            gains[3][l] = channel.m_fLowPassCoefficient;
-            for (uint32_t s = 0; s < uSides; ++s)
-            {
-                fHistory[s][0][l] = channel.m_InputHistory[s];
-                fHistory[s][1][l] = channel.m_HighPassHistory[s];
-                fHistory[s][2][l] = channel.m_LowPassHistory[s];
-            }
+            lane = {{kSilence, kSilence}, {kSilence, kSilence}, {nullptr, nullptr}, 0.0f, 0};
+            continue;
         }
-        else
+        EngineChannel& channel = *ppChannels[l];
+        lane.fVolume = channel.m_fVolume;
+        lane.iBitDepth = channel.m_iBitDepth;
+        for (uint32_t s = 0; s < 2; ++s)
         {
-            pBuffers[l][0] = scratch[0];
-            pBuffers[l][1] = scratch[1];
+            const bool bSide = s < uSides;
+            lane.pBuffers[s] = bSide ? channel.GetRenderBuffer(s) : kSilence;
+            lane.pGuard[s] = bSide ? DenormalGuard::Offsets(s) + channel.m_uDenormalCounter : kSilence;
+            lane.pDestinations[s] = bSide ? ppDestinations[l][s] : nullptr;
+        }
+        gains[0][l] = channel.m_fHighPassGain;
+        gains[1][l] = channel.m_fHighPassCoefficient;
+        gains[2][l] = channel.m_fLowPassGain;
+        gains[3][l] = channel.m_fLowPassCoefficient;
+        for (uint32_t s = 0; s < uSides; ++s)
+        {
+            fHistory[s][0][l] = channel.m_InputHistory[s];
+            fHistory[s][1][l] = channel.m_HighPassHistory[s];
+            fHistory[s][2][l] = channel.m_LowPassHistory[s];
         }
     }
 
-    const Float4 lanes[4] = {LoadFloat4(gains[0]), LoadFloat4(gains[1]), LoadFloat4(gains[2]), LoadFloat4(gains[3])};
+    const Float4 coefficients[4] = {LoadFloat4(gains[0]), LoadFloat4(gains[1]), LoadFloat4(gains[2]), LoadFloat4(gains[3])};
+    Float4 history[2][3];
     for (uint32_t s = 0; s < 2; ++s)
     {
         for (uint32_t h = 0; h < 3; ++h)
@@ -270,9 +306,9 @@ void EngineChannel::FilterGroup(EngineChannel* const* ppChannels, uint32_t uCoun
     }
 
     if (uSides > 1)
-        FilterLanes<2>(pBuffers, lanes, history, uFrames);
+        ProcessLanes<2>(lanes, coefficients, history, uFrames);
     else
-        FilterLanes<1>(pBuffers, lanes, history, uFrames);
+        ProcessLanes<1>(lanes, coefficients, history, uFrames);
 
     for (uint32_t s = 0; s < uSides; ++s)
     {
@@ -288,25 +324,18 @@ void EngineChannel::FilterGroup(EngineChannel* const* ppChannels, uint32_t uCoun
             channel.m_HighPassHistory[s] = fHistory[s][1][l];
             channel.m_LowPassHistory[s] = fHistory[s][2][l];
         }
+        channel.m_uDenormalCounter = static_cast<uint8_t>(channel.m_uDenormalCounter + uFrames);
     }
 }
 
-void EngineChannel::ApplyBitDepth(uint32_t uSides, uint32_t uFrames)
+float EngineChannel::QuantiseToBitDepth(float x, int32_t iIndex)
 {
-    if (m_iBitDepth == 0)
-        return;
-    const float d = BitDepthScale(m_iBitDepth);
-    for (uint32_t s = 0; s < uSides; ++s)
-    {
-        float* pBuffer = GetRenderBuffer(s);
-        for (uint32_t k = 0; k < uFrames; ++k)
-            pBuffer[k] = Quantise(pBuffer[k], d);
-    }
+    if (iIndex == 0)
+        return x;
+    const float d = BitDepthScale(iIndex);
+    const float y = d * x;
+    const float q = y >= 0.0f ? std::trunc(y + 0.5f) : std::trunc(y - 0.5f);
+    return q / d;
 }
 
-void EngineChannel::ApplyVolume(uint32_t uFrames)
-{
-    for (uint32_t j = 0; j < m_uOutputs; ++j)
-        Vec::ScaleFloat(uFrames, GetRenderBuffer(j), m_fVolume);
-}
 } // namespace DSP::Drum

@@ -60,12 +60,13 @@ void Controller::PostProcess(uint32_t uFrames, float* const* ppOutputs, uint32_t
         return;
 
     // Channel by channel the chain is guard, filters, bit depth, volume, routing; it runs
-    // four channels at a time, which changes nothing in the result.
+    // eight channels at a time, which changes nothing in the result.
     const uint32_t uSides = m_uOutputs == 1 ? 1 : 2;
-    for (uint32_t a = 0; a < m_uActive; a += 4)
+    const uint32_t uGroup = EngineChannel::kGroupSize;
+    for (uint32_t a = 0; a < m_uActive; a += uGroup)
     {
-        const uint32_t uCount = std::min(4u, m_uActive - a);
-        float* destinations[4][2] = {};
+        const uint32_t uCount = std::min(uGroup, m_uActive - a);
+        float* destinations[EngineChannel::kGroupSize][2] = {};
         for (uint32_t l = 0; l < uCount; ++l)
         {
             EngineChannel& channel = *m_Active[a + l];

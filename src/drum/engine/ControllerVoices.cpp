@@ -133,9 +133,10 @@ float Controller::PlaybackRate(int32_t iCents) const
     // and 0.5. Outside the table's reach the rate is that of a pitch of -4.25 octaves.
     if (iCents < kLowestCents || iCents > kHighestCents)
         return 1.0f / (m_PitchTable[300] * 110.0f);
+    static constexpr float kOctaves[] = {1.0f / 16, 1.0f / 8, 1.0f / 4, 1.0f / 2, 1.0f, 2.0f, 4.0f, 8.0f, 16.0f,
+        32.0f, 64.0f, 128.0f};
     const int32_t iShifted = iCents + 4 * 1200; // positive over the whole reach
-    const int32_t iOctave = iShifted / 1200 - 4;
-    return std::ldexp(m_PitchTable[static_cast<uint32_t>(iShifted % 1200)], iOctave);
+    return m_PitchTable[static_cast<uint32_t>(iShifted % 1200)] * kOctaves[iShifted / 1200];
 }
 
 // Renders uCount frames of the voice from its read position, with the envelope

@@ -25,6 +25,7 @@ public:
     static constexpr float kDefaultVolume = 0.8f;
     static constexpr float kDefaultHighPass = 20.0f;
     static constexpr float kDefaultLowPass = 19000.0f;
+    static constexpr uint32_t kGroupSize = 8; // channels post-processed together
 
     using Pattern = std::array<uint32_t, kSteps>;
 
@@ -51,7 +52,7 @@ public:
 
     // Post-processing, in the order the controller runs it over a piece.
     void ClearRenderBuffers();
-    // The whole chain for render buffers 0 to uSides - 1 of up to four channels at once,
+    // The whole chain for render buffers 0 to uSides - 1 of up to eight channels at once,
     // one channel per SIMD lane: the denormal guard (an alternating ±1e-10 / ±2e-10 offset,
     // so that the filters never see denormal numbers on silent input), high-pass and
     // low-pass, bit depth and volume, then the result is added into ppDestinations[l][s]

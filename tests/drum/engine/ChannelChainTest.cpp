@@ -91,7 +91,7 @@ TEST(ChannelChain, FilterGainMatchesTheTransferFunctionOfItsCoefficients)
     }
 }
 
-TEST(ChannelChain, FourChannelsProcessedTogetherMatchTheScalarChainBitForBit)
+TEST(ChannelChain, ChannelsProcessedTogetherMatchTheScalarChainBitForBit)
 {
     // The scalar chain of one channel, as plain code: guard, filters, bit depth, volume,
     // added into the destination.
@@ -102,7 +102,7 @@ TEST(ChannelChain, FourChannelsProcessedTogetherMatchTheScalarChainBitForBit)
     };
     std::mt19937 random(7);
     std::uniform_real_distribution<float> noise(-1.0f, 1.0f);
-    for (uint32_t uCount = 1; uCount <= 4; ++uCount)
+    for (uint32_t uCount = 1; uCount <= EngineChannel::kGroupSize; ++uCount)
     {
         for (uint32_t uSides : {1u, 2u})
         {
@@ -113,23 +113,23 @@ TEST(ChannelChain, FourChannelsProcessedTogetherMatchTheScalarChainBitForBit)
             {
                 channels.push_back(std::make_unique<EngineChannel>(48000.0f, 2));
                 EngineChannel& ch = *channels.back();
-                ch.SetHighPass(100.0f + 2000.0f * c);
-                ch.SetLowPass(19000.0f - 3000.0f * c);
-                ch.SetVolume(0.3f + 0.2f * c);
-                ch.m_iBitDepth = static_cast<int32_t>(c);
+                ch.SetHighPass(100.0f + 1500.0f * c);
+                ch.SetLowPass(19000.0f - 2000.0f * c);
+                ch.SetVolume(0.3f + 0.1f * c);
+                ch.m_iBitDepth = static_cast<int32_t>(c % 4);
                 pointers.push_back(&ch);
             }
             for (uint32_t uFrames : {1u, 5u, 17u, 32u, 31u, 4u, 32u, 32u, 32u, 32u, 32u})
             {
-                // Channels 0 and 2 share a pair of destinations, as channels on the same bus
-                // do; channel 3's right side goes nowhere.
-                std::vector<std::vector<float>> actual(8, std::vector<float>(32, 0.5f));
+                // Channels 0, 2 and 6 share a pair of destinations, as channels on the same
+                // bus do; channel 3's right side goes nowhere.
+                std::vector<std::vector<float>> actual(16, std::vector<float>(32, 0.5f));
                 std::vector<std::vector<float>> expected = actual;
                 auto target = [](std::vector<std::vector<float>>& buffers, uint32_t c, uint32_t s) {
-                    const uint32_t uPair = c == 2 ? 0 : c;
+                    const uint32_t uPair = c == 2 || c == 6 ? 0 : c;
                     return uPair == 3 && s == 1 ? nullptr : buffers[2 * uPair + s].data();
                 };
-                float* destinations[4][2] = {};
+                float* destinations[EngineChannel::kGroupSize][2] = {};
                 for (uint32_t c = 0; c < uCount; ++c)
                 {
                     destinations[c][0] = target(actual, c, 0);
@@ -167,7 +167,7 @@ TEST(ChannelChain, FourChannelsProcessedTogetherMatchTheScalarChainBitForBit)
                     ref.uCounter = static_cast<uint8_t>(ref.uCounter + uFrames);
                 }
                 EngineChannel::PostProcessGroup(pointers.data(), destinations, uCount, uSides, uFrames);
-                for (uint32_t d = 0; d < 8; ++d)
+                for (uint32_t d = 0; d < 16; ++d)
                 {
                     for (uint32_t k = 0; k < 32; ++k)
                         ASSERT_EQ(actual[d][k], expected[d][k])

@@ -1,3 +1,4 @@
+#include "Util/FolderPath.h"
 #include "Util/ResourceArchive.h"
 
 #include "support/TestSupport.h"
@@ -225,4 +226,83 @@ TEST(ResourceArchive, DamagedArchivesNeverReadOutsideTheirBytes)
         }
     }
     EXPECT_GT(iLoaded, 0);
+}
+
+namespace
+{
+// A bundle folder whose archive file holds the given bytes.
+fs::path MakeBundle(const TestSupport::TempDir& dir, const std::string& strBundle, const std::string& strBytes)
+{
+    const fs::path bundle = dir.Path() / strBundle;
+    WriteAll(bundle / "Contents/Resources/resources.resembed", strBytes);
+    return bundle;
+}
+
+FolderPath Folder(const fs::path& path)
+{
+    return FolderPath(path.c_str());
+}
+} // namespace
+
+TEST(ResourceArchive, LoadsFromTheBundleFolderOnceAndRetriesAfterAFailure)
+{
+    TestSupport::TempDir dir;
+    Util::ResourceArchive archive;
+    EXPECT_FALSE(archive.Load(Folder(dir.Path() / "First")));
+    EXPECT_FALSE(archive.Load(Folder(MakeBundle(dir, "Damaged", Entry("a", 0, 99) + kEnd))));
+    EXPECT_FALSE(archive.IsLoaded());
+
+    const fs::path first = MakeBundle(dir, "First", Entry("a", 11, 1) + kEnd + "1");
+    const fs::path second = MakeBundle(dir, "Second", Entry("a", 11, 1) + kEnd + "2");
+    EXPECT_TRUE(archive.Load(Folder(first)));
+    EXPECT_TRUE(archive.Load(Folder(second)));
+    EXPECT_TRUE(archive.Load(Folder(dir.Path() / "Missing")));
+    EXPECT_EQ(Found(archive, "a"), "1");
+}
+
+TEST(ResourceArchive, AcceptsFilesUpToTheSizeLimit)
+{
+    // Sparse files of zeros: a NUL first byte is an empty index.
+    TestSupport::TempDir dir;
+    const fs::path bundle = MakeBundle(dir, "Big", "");
+    const fs::path file = bundle / "Contents/Resources/resources.resembed";
+    fs::resize_file(file, Util::ResourceArchive::kMaxSize + 1);
+    Util::ResourceArchive tooBig;
+    EXPECT_FALSE(tooBig.Load(Folder(bundle)));
+    fs::resize_file(file, Util::ResourceArchive::kMaxSize);
+    Util::ResourceArchive atLimit;
+    EXPECT_TRUE(atLimit.Load(Folder(bundle)));
+    std::vector<String> vNames;
+    atLimit.GetNames(vNames);
+    EXPECT_TRUE(vNames.empty());
+}
+
+TEST(ResourceArchive, BothBundlesCarryTheArchiveOfTheResourceFolder)
+{
+    const fs::path resources = fs::path(TAMBORO_SOURCE_DIR) / "resources";
+    std::vector<uint8_t> core;
+    for (const char* pBundle : {"tamborocore.bundle", "tamborohost.app"})
+    {
+        SCOPED_TRACE(pBundle);
+        const fs::path bundle = fs::path(TAMBORO_BINARY_DIR) / pBundle;
+        Util::ResourceArchive archive;
+        ASSERT_TRUE(archive.Load(Folder(bundle)));
+        const std::vector<uint8_t> bytes = ReadAll(bundle / "Contents/Resources/resources.resembed");
+        if (core.empty())
+            core = bytes;
+        EXPECT_EQ(bytes, core);
+
+        std::vector<String> vNames;
+        archive.GetNames(vNames);
+        for (const String& strName : vNames)
+        {
+            // Generated resources come from elsewhere; those of the folder must match it.
+            const fs::path source = resources / strName.GetCString();
+            if (!fs::exists(source))
+                continue;
+            const std::vector<uint8_t> expected = ReadAll(source);
+            EXPECT_EQ(Found(archive, strName.GetCString()), std::string(expected.begin(), expected.end()))
+                << strName.GetCString();
+        }
+    }
 }

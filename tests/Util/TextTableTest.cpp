@@ -1,7 +1,13 @@
+#include "Util/FolderPath.h"
+#include "Util/ResourceArchive.h"
 #include "Util/TextTable.h"
+
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -161,3 +167,37 @@ INSTANTIATE_TEST_SUITE_P(Codes, LanguageCode,
                                            Code {"deu", Util::kLanguageOther},
                                            Code {"", Util::kLanguageOther},
                                            Code {"zh", Util::kLanguageOther}));
+
+TEST(TextTable, LoadsItsTextsFromThePackedResourceArchive)
+{
+    namespace fs = std::filesystem;
+    TestSupport::TempDir dir;
+    const auto Write = [&](const char* pName, const std::string& strBytes) {
+        fs::create_directories((dir.Path() / "res" / pName).parent_path());
+        std::ofstream(dir.Path() / "res" / pName, std::ios::binary) << strBytes;
+    };
+    Write("Lang/Tamboro.txt", std::string("\xEF\xBB\xBF") + kTable);
+    Write("Lang/NoMark.txt", "en: Open\nde: Auf\n");
+    Write("Lang/MarkOnly.txt", "\xEF\xBB\xBF");
+    Write("Lang/Short.txt", "\xEF\xBB");
+    const fs::path bundle = dir.Path() / "Bundle";
+    fs::create_directories(bundle / "Contents/Resources");
+    ASSERT_EQ(TestSupport::RunCommand(std::string(TAMBORO_BINARY_DIR) + "/tools/resembed/resembed --output " +
+                                      (bundle / "Contents/Resources/resources.resembed").string() + " " +
+                                      (dir.Path() / "res").string()),
+              0);
+    Util::ResourceArchive archive;
+    ASSERT_TRUE(archive.Load(FolderPath(bundle.c_str())));
+
+    Util::TextTable table;
+    table.eLanguage = Util::kLanguageGerman;
+    for (const char* pName : {"Lang/NoMark.txt", "Lang/MarkOnly.txt", "Lang/Short.txt", "Lang/Missing.txt"})
+    {
+        table.LoadResource(archive, pName);
+        EXPECT_EQ(Translated(table, "Open"), "Open") << pName;
+    }
+    table.LoadResource(archive, "Lang/Tamboro.txt");
+    EXPECT_EQ(Translated(table, "Open"), "\xC3\x96" "ffnen");
+    EXPECT_EQ(Translated(table, "Volume", "mixer"), "Pegel");
+    EXPECT_EQ(Translated(table, "Line one\nLine two"), "Zeile eins\nZeile zwei");
+}

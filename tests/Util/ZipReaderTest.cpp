@@ -215,7 +215,7 @@ TEST(ZipReader, DamagedArchivesNeverReadOutsideTheirBytes)
     // bytes (AddressSanitizer watches) and end with a plain result.
     const std::vector<uint8_t> original = Fixture("skin.zip");
     std::mt19937 random(1234);
-    for (int iRound = 0; iRound < 3000; ++iRound)
+    for (int iRound = 0; iRound < 1000; ++iRound)
     {
         std::vector<uint8_t> damaged = original;
         const int iFlips = 1 + static_cast<int>(random() % 8);

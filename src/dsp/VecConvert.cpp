@@ -1,0 +1,160 @@
+#include "dsp/VecConvert.h"
+
+#include "dsp/Math.h"
+
+#include <cmath>
+#include <limits>
+
+namespace DSP::Vec
+{
+namespace
+{
+// Truncates toward zero, with NaN giving 0 and values beyond the 32-bit range saturating:
+// a plain cast would be undefined for both.
+int32_t TruncateToInt32(float p)
+{
+    if (std::isnan(p))
+        return 0;
+    if (p >= 2147483648.0f)
+        return std::numeric_limits<int32_t>::max();
+    if (p < -2147483648.0f)
+        return std::numeric_limits<int32_t>::min();
+    return static_cast<int32_t>(p);
+}
+
+int32_t TruncateToInt32(double p)
+{
+    if (std::isnan(p))
+        return 0;
+    if (p >= 2147483648.0)
+        return std::numeric_limits<int32_t>::max();
+    if (p <= -2147483649.0)
+        return std::numeric_limits<int32_t>::min();
+    return static_cast<int32_t>(p);
+}
+} // namespace
+
+void ConvertUInt8ToFloat(uint32_t n, const uint8_t* pSrc, float* pDst)
+{
+    for (uint32_t i = 0; i < n; ++i)
+        pDst[i] = static_cast<float>(pSrc[i]);
+}
+
+void ConvertInt16ToFloat(uint32_t n, const int16_t* pSrc, float* pDst, int32_t nFracBits)
+{
+    if (n == 0)
+        return;
+    const float s = 1.0f / std::ldexp(1.0f, nFracBits);
+    for (uint32_t i = 0; i < n; ++i)
+        pDst[i] = static_cast<float>(pSrc[i]) * s;
+}
+
+void ConvertInt16ToDouble(uint32_t n, const int16_t* pSrc, double* pDst, int32_t nFracBits)
+{
+    if (n == 0)
+        return;
+    const double s = 1.0 / std::ldexp(1.0, nFracBits);
+    for (uint32_t i = 0; i < n; ++i)
+        pDst[i] = static_cast<double>(pSrc[i]) * s;
+}
+
+void ConvertInt32ToFloat(uint32_t n, const int32_t* pSrc, float* pDst, int32_t nFracBits)
+{
+    if (n == 0)
+        return;
+    if (nFracBits == 0) {
+        for (uint32_t i = 0; i < n; ++i)
+            pDst[i] = static_cast<float>(pSrc[i]);
+        return;
+    }
+    const float s = static_cast<float>(Math::Pow(2.0, -nFracBits));
+    for (uint32_t i = 0; i < n; ++i)
+        pDst[i] = static_cast<float>(pSrc[i]) * s;
+}
+
+void ConvertInt32ToDouble(uint32_t n, const int32_t* pSrc, double* pDst, int32_t nFracBits)
+{
+    if (n == 0)
+        return;
+    if (nFracBits == 0) {
+        for (uint32_t i = 0; i < n; ++i)
+            pDst[i] = static_cast<double>(pSrc[i]);
+        return;
+    }
+    const double s = Math::Pow(2.0, -nFracBits);
+    for (uint32_t i = 0; i < n; ++i)
+        pDst[i] = static_cast<double>(pSrc[i]) * s;
+}
+
+void ConvertFloatToDouble(uint32_t n, const float* pSrc, double* pDst)
+{
+    for (uint32_t i = 0; i < n; ++i)
+        pDst[i] = pSrc[i];
+}
+
+void ConvertDoubleToFloat(uint32_t n, const double* pSrc, float* pDst)
+{
+    for (uint32_t i = 0; i < n; ++i)
+        pDst[i] = static_cast<float>(pSrc[i]);
+}
+
+void ConvertFloatToInt16(uint32_t n, const float* pSrc, int16_t* pDst, int8_t nExponent, bool bRound)
+{
+    if (n == 0)
+        return;
+    const float s = std::ldexp(1.0f, -nExponent);
+    for (uint32_t i = 0; i < n; ++i) {
+        const float x = pSrc[i];
+        float p = s * x;
+        if (bRound)
+            p = (x < 0.0f) ? p - 0.5f : p + 0.5f;
+        // Saturating before the truncation gives the same result as truncating first and
+        // keeps the cast defined; a NaN sample becomes silence.
+        int16_t v;
+        if (std::isnan(p))
+            v = 0;
+        else if (p >= 32767.0f)
+            v = 32767;
+        else if (p <= -32768.0f)
+            v = -32768;
+        else
+            v = static_cast<int16_t>(static_cast<int32_t>(p));
+        pDst[i] = v;
+    }
+}
+
+void ConvertFloatToInt32(uint32_t n, const float* pSrc, int32_t* pDst, int32_t nExponent, bool bRound)
+{
+    if (n == 0)
+        return;
+    if (nExponent == 0) {
+        for (uint32_t i = 0; i < n; ++i) {
+            float p = pSrc[i];
+            if (bRound)
+                p = (p < 0.0f) ? p - 0.5f : p + 0.5f;
+            pDst[i] = TruncateToInt32(p);
+        }
+        return;
+    }
+
+    const float s = static_cast<float>(Math::Pow(2.0, -nExponent));
+    const double fHalf = bRound ? 0.5 : 0.0;
+    const int32_t hi = TruncateToInt32(static_cast<double>(s) + fHalf);
+    const int32_t lo = TruncateToInt32(-static_cast<double>(s) - fHalf);
+    for (uint32_t i = 0; i < n; ++i) {
+        const float x = pSrc[i];
+        if (std::isnan(x)) {
+            pDst[i] = 0;
+        } else if (x >= 1.0f) {
+            pDst[i] = hi;
+        } else if (x <= -1.0f) {
+            pDst[i] = lo;
+        } else {
+            float p = s * x;
+            if (bRound)
+                p = (p < 0.0f) ? p - 0.5f : p + 0.5f;
+            pDst[i] = TruncateToInt32(p);
+        }
+    }
+}
+} // namespace DSP::Vec

@@ -1,0 +1,427 @@
+#include "dsp/FFT.h"
+#include "dsp/FFTImpl.h"
+#include "dsp/GenericFFT.h"
+#include "dsp/RealFFT.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+#include <cstdint>
+#include <random>
+#include <vector>
+
+namespace
+{
+using LComplex = std::complex<long double>;
+
+// The DFT of a complex sequence at bin m, in long double.
+LComplex DirectBin(const std::vector<LComplex>& x, size_t m)
+{
+    const size_t n = x.size();
+    const long double pi = 3.141592653589793238462643383279502884L;
+    LComplex sum = 0;
+    for (size_t t = 0; t < n; ++t) {
+        const long double a = -2.0L * pi * static_cast<long double>((m * t) % n) / n;
+        sum += x[t] * LComplex(std::cos(a), std::sin(a));
+    }
+    return sum;
+}
+
+// The bins a check looks at: all of them for small sizes, a spread of them otherwise
+// (the first, the last, the middle and some in between).
+std::vector<size_t> BinsToCheck(size_t uBins)
+{
+    std::vector<size_t> bins;
+    if (uBins <= 512) {
+        for (size_t m = 0; m < uBins; ++m)
+            bins.push_back(m);
+        return bins;
+    }
+    for (size_t m : {size_t(0), size_t(1), size_t(2), uBins / 2, uBins - 2, uBins - 1})
+        bins.push_back(m);
+    for (size_t m = 3; m < uBins; m = m * 5 / 3 + 7)
+        bins.push_back(m);
+    return bins;
+}
+
+// RMS error over the checked bins, relative to the RMS of the reference there.
+template <typename GetBin>
+double RelativeError(const std::vector<LComplex>& x, const std::vector<size_t>& bins, GetBin got)
+{
+    long double err = 0, ref = 0;
+    for (size_t m : bins) {
+        const LComplex want = DirectBin(x, m);
+        err += std::norm(got(m) - want);
+        ref += std::norm(want);
+    }
+    return static_cast<double>(std::sqrt(err / ref));
+}
+
+template <typename T>
+std::vector<T> Noise(size_t n, unsigned uSeed)
+{
+    std::mt19937 gen(uSeed);
+    std::uniform_real_distribution<double> dist(-1.0, 1.0);
+    std::vector<T> v(n);
+    for (T& x : v)
+        x = static_cast<T>(dist(gen));
+    return v;
+}
+
+template <typename T>
+double Tolerance()
+{
+    return sizeof(T) == sizeof(float) ? 1e-6 : 1e-13;
+}
+
+template <typename T>
+double RoundTripTolerance()
+{
+    return sizeof(T) == sizeof(float) ? 2e-6 : 1e-14;
+}
+
+template <typename T>
+double MaxDiff(const std::vector<T>& a, const std::vector<T>& b, size_t n)
+{
+    double d = 0;
+    for (size_t i = 0; i < n; ++i)
+        d = std::max(d, std::abs(static_cast<double>(a[i]) - static_cast<double>(b[i])));
+    return d;
+}
+
+// The three kinds of one precision behind one face, so that one test serves them all.
+template <typename T>
+struct Kinds;
+
+template <>
+struct Kinds<float>
+{
+    using Real = IPP::FFTState_Float;
+    using Inter = IPP::FFTState_Complex_Float_Interleaved;
+    using Split = IPP::FFTState_Complex_Float_Split;
+    static void Fwd(const float* s, float* d, Real* p) { IPP::FFTForwardFloat(s, d, p); }
+    static void Inv(const float* s, float* d, Real* p) { IPP::FFTInverseFloat(s, d, p); }
+    static void Fwd(const float* s, float* d, Inter* p) { IPP::FFTForwardComplexFloat(s, d, p); }
+    static void Inv(const float* s, float* d, Inter* p) { IPP::FFTInverseComplexFloat(s, d, p); }
+    static void Fwd(const float* sr, const float* si, float* dr, float* di, Split* p)
+    {
+        IPP::FFTForwardSplitFloat(sr, si, dr, di, p);
+    }
+    static void Inv(const float* sr, const float* si, float* dr, float* di, Split* p)
+    {
+        IPP::FFTInverseSplitFloat(sr, si, dr, di, p);
+    }
+};
+
+template <>
+struct Kinds<double>
+{
+    using Real = IPP::FFTState_Double;
+    using Inter = IPP::FFTState_Complex_Double_Interleaved;
+    using Split = IPP::FFTState_Complex_Double_Split;
+    static void Fwd(const double* s, double* d, Real* p) { IPP::FFTForwardDouble(s, d, p); }
+    static void Inv(const double* s, double* d, Real* p) { IPP::FFTInverseDouble(s, d, p); }
+    static void Fwd(const double* s, double* d, Inter* p) { IPP::FFTForwardComplexDouble(s, d, p); }
+    static void Inv(const double* s, double* d, Inter* p) { IPP::FFTInverseComplexDouble(s, d, p); }
+    static void Fwd(const double* sr, const double* si, double* dr, double* di, Split* p)
+    {
+        IPP::FFTForwardSplitDouble(sr, si, dr, di, p);
+    }
+    static void Inv(const double* sr, const double* si, double* dr, double* di, Split* p)
+    {
+        IPP::FFTInverseSplitDouble(sr, si, dr, di, p);
+    }
+};
+
+template <typename State>
+struct Holder
+{
+    explicit Holder(int32_t iOrder) { IPP::FFTInitAlloc(&p, iOrder); }
+    ~Holder() { IPP::FFTFree(p); }
+    State* p = nullptr;
+};
+
+template <typename T>
+class FFTKinds : public ::testing::Test {};
+using Precisions = ::testing::Types<float, double>;
+TYPED_TEST_SUITE(FFTKinds, Precisions);
+
+constexpr int32_t kMaxTestOrder = 16;
+
+TYPED_TEST(FFTKinds, RealForwardMatchesTheDftAndRoundTrips)
+{
+    using T = TypeParam;
+    for (int32_t k = 1; k <= kMaxTestOrder; ++k) {
+        SCOPED_TRACE(::testing::Message() << "order " << k);
+        const size_t n = size_t(1) << k;
+        Holder<typename Kinds<T>::Real> fft(k);
+        ASSERT_NE(fft.p, nullptr);
+        const std::vector<T> x = Noise<T>(n, 10 + k);
+        const std::vector<T> xSaved = x;
+        std::vector<T> spec(n + 2), back(n);
+        Kinds<T>::Fwd(x.data(), spec.data(), fft.p);
+        EXPECT_EQ(x, xSaved); // the source is left as it was
+        EXPECT_EQ(spec[1], T(0));
+        EXPECT_EQ(spec[n + 1], T(0));
+
+        std::vector<LComplex> lx(x.begin(), x.end());
+        const double err = RelativeError(lx, BinsToCheck(n / 2 + 1), [&](size_t m) {
+            return LComplex(spec[2 * m], spec[2 * m + 1]);
+        });
+        EXPECT_LT(err, Tolerance<T>());
+
+        Kinds<T>::Inv(spec.data(), back.data(), fft.p);
+        EXPECT_LT(MaxDiff(back, x, n), RoundTripTolerance<T>());
+    }
+}
+
+TYPED_TEST(FFTKinds, InterleavedComplexMatchesTheDftAndRoundTrips)
+{
+    using T = TypeParam;
+    for (int32_t k = 1; k <= kMaxTestOrder; ++k) {
+        SCOPED_TRACE(::testing::Message() << "order " << k);
+        const size_t n = size_t(1) << k;
+        Holder<typename Kinds<T>::Inter> fft(k);
+        ASSERT_NE(fft.p, nullptr);
+        const std::vector<T> x = Noise<T>(2 * n, 20 + k);
+        std::vector<T> spec(2 * n), back(2 * n);
+        Kinds<T>::Fwd(x.data(), spec.data(), fft.p);
+
+        std::vector<LComplex> lx(n);
+        for (size_t t = 0; t < n; ++t)
+            lx[t] = LComplex(x[2 * t], x[2 * t + 1]);
+        const double err = RelativeError(lx, BinsToCheck(n), [&](size_t m) {
+            return LComplex(spec[2 * m], spec[2 * m + 1]);
+        });
+        EXPECT_LT(err, Tolerance<T>());
+
+        Kinds<T>::Inv(spec.data(), back.data(), fft.p);
+        EXPECT_LT(MaxDiff(back, x, 2 * n), RoundTripTolerance<T>());
+    }
+}
+
+TYPED_TEST(FFTKinds, SplitComplexMatchesTheDftAndRoundTrips)
+{
+    using T = TypeParam;
+    for (int32_t k = 1; k <= kMaxTestOrder; ++k) {
+        SCOPED_TRACE(::testing::Message() << "order " << k);
+        const size_t n = size_t(1) << k;
+        Holder<typename Kinds<T>::Split> fft(k);
+        ASSERT_NE(fft.p, nullptr);
+        const std::vector<T> re = Noise<T>(n, 30 + k), im = Noise<T>(n, 40 + k);
+        std::vector<T> sr(n), si(n), br(n), bi(n);
+        Kinds<T>::Fwd(re.data(), im.data(), sr.data(), si.data(), fft.p);
+
+        std::vector<LComplex> lx(n);
+        for (size_t t = 0; t < n; ++t)
+            lx[t] = LComplex(re[t], im[t]);
+        const double err = RelativeError(lx, BinsToCheck(n), [&](size_t m) { return LComplex(sr[m], si[m]); });
+        EXPECT_LT(err, Tolerance<T>());
+
+        Kinds<T>::Inv(sr.data(), si.data(), br.data(), bi.data(), fft.p);
+        EXPECT_LT(MaxDiff(br, re, n), RoundTripTolerance<T>());
+        EXPECT_LT(MaxDiff(bi, im, n), RoundTripTolerance<T>());
+    }
+}
+
+TYPED_TEST(FFTKinds, ImpulseGivesAFlatSpectrumAndConstantGivesDcOnly)
+{
+    using T = TypeParam;
+    for (int32_t k = 1; k <= kMaxTestOrder; ++k) {
+        SCOPED_TRACE(::testing::Message() << "order " << k);
+        const size_t n = size_t(1) << k;
+        Holder<typename Kinds<T>::Real> fft(k);
+        std::vector<T> x(n, T(0)), spec(n + 2, T(7));
+        x[0] = T(1);
+        Kinds<T>::Fwd(x.data(), spec.data(), fft.p);
+        for (size_t m = 0; m <= n / 2; ++m) {
+            ASSERT_NEAR(spec[2 * m], 1.0, 1e-6) << m;
+            ASSERT_NEAR(spec[2 * m + 1], 0.0, 1e-6) << m;
+        }
+
+        std::fill(x.begin(), x.end(), T(1));
+        Kinds<T>::Fwd(x.data(), spec.data(), fft.p);
+        EXPECT_EQ(spec[0], static_cast<T>(n));
+        EXPECT_EQ(spec[1], T(0));
+        EXPECT_EQ(spec[n + 1], T(0));
+        for (size_t i = 2; i < n + 2; ++i)
+            ASSERT_NEAR(spec[i], 0.0, 1e-6 * n) << i;
+    }
+}
+
+TYPED_TEST(FFTKinds, RealInverseIgnoresTheImaginaryPartsOfDcAndNyquist)
+{
+    using T = TypeParam;
+    for (int32_t k : {1, 2, 5, 13, 14}) {
+        SCOPED_TRACE(::testing::Message() << "order " << k);
+        const size_t n = size_t(1) << k;
+        Holder<typename Kinds<T>::Real> fft(k);
+        const std::vector<T> x = Noise<T>(n, 50 + k);
+        std::vector<T> spec(n + 2), clean(n), dirty(n);
+        Kinds<T>::Fwd(x.data(), spec.data(), fft.p);
+        Kinds<T>::Inv(spec.data(), clean.data(), fft.p);
+        spec[1] = T(123);
+        spec[n + 1] = T(-45);
+        Kinds<T>::Inv(spec.data(), dirty.data(), fft.p);
+        EXPECT_EQ(clean, dirty);
+    }
+}
+
+TEST(FFTTest, OrderOneFollowsTheButterflies)
+{
+    IPP::FFTState_Float* p = nullptr;
+    IPP::FFTInitAllocFloat(&p, 1);
+    ASSERT_NE(p, nullptr);
+    const float x[2] = {3.0f, 5.0f};
+    float spec[4], back[2];
+    IPP::FFTForwardFloat(x, spec, p);
+    EXPECT_EQ(spec[0], 8.0f);
+    EXPECT_EQ(spec[1], 0.0f);
+    EXPECT_EQ(spec[2], -2.0f);
+    EXPECT_EQ(spec[3], 0.0f);
+    IPP::FFTInverseFloat(spec, back, p);
+    EXPECT_EQ(back[0], 3.0f);
+    EXPECT_EQ(back[1], 5.0f);
+    IPP::FFTFreeFloat(p);
+}
+
+TEST(FFTTest, BothEnginesGiveTheSameScaleOnAnImpulse)
+{
+    for (int32_t k : {13, 14}) {
+        IPP::FFTState_Double* p = nullptr;
+        IPP::FFTInitAllocDouble(&p, k);
+        const size_t n = size_t(1) << k;
+        std::vector<double> x(n, 0.0), spec(n + 2);
+        x[0] = 1.0;
+        IPP::FFTForwardDouble(x.data(), spec.data(), p);
+        for (size_t m = 0; m <= n / 2; ++m)
+            ASSERT_EQ(spec[2 * m], 1.0) << "order " << k << " bin " << m;
+        IPP::FFTFreeDouble(p);
+    }
+}
+
+TEST(FFTTest, InitRefusesOrderZeroAndNullOutput)
+{
+    IPP::FFTState_Float* const pSentinel = reinterpret_cast<IPP::FFTState_Float*>(0x10);
+    IPP::FFTState_Float* p = pSentinel;
+    IPP::FFTInitAllocFloat(&p, 0);
+    EXPECT_EQ(p, pSentinel);
+    IPP::FFTInitAllocFloat(&p, -3);
+    EXPECT_EQ(p, pSentinel);
+    IPP::FFTInitAllocFloat(nullptr, 4);
+    IPP::FFTFreeFloat(nullptr);
+    IPP::FFTFreeSplitDouble(nullptr);
+
+    // A holder of order 0 has no state; its transforms do nothing.
+    IPP::FFTImpl<IPP::FFTState_Double, double> holder(0);
+    EXPECT_EQ(holder.m_pState, nullptr);
+    EXPECT_EQ(holder.m_pWork, nullptr);
+    double x[2] = {1, 2}, y[4] = {9, 9, 9, 9};
+    IPP::FFTForwardDouble(x, y, holder.m_pState);
+    EXPECT_EQ(y[0], 9.0);
+}
+
+TEST(FFTTest, BufferSizesAreZeroAndThePathRuleHolds)
+{
+    IPP::FFTImpl<IPP::FFTState_Float, float> real(5);
+    IPP::FFTImpl<IPP::FFTState_Complex_Float_Interleaved, IPP::Complex_Float> inter(3);
+    int32_t iSize = -1;
+    IPP::FFTGetBufSizeFloat(real.m_pState, &iSize);
+    EXPECT_EQ(iSize, 0);
+    iSize = -1;
+    IPP::FFTGetBufSizeComplexFloat(inter.m_pState, &iSize);
+    EXPECT_EQ(iSize, 0);
+    EXPECT_EQ(IPP::FFTGetSize(real.m_pState), 32u);
+    EXPECT_EQ(IPP::FFTGetSize(inter.m_pState), 8u);
+
+    for (int32_t k = -1; k <= 16; ++k)
+        EXPECT_EQ(IPP::FFTNeedsGeneric(k), k < 2 || k > 13) << k;
+}
+
+TEST(FFTTest, SizeHoldersRoundUpToAPowerOfTwo)
+{
+    struct Case { int32_t asked; uint32_t transform; };
+    const Case cases[] = {{1, 2}, {2, 2}, {3, 4}, {1000, 1024}, {8192, 8192}, {8193, 16384}};
+    DSP::RealFFT fft;
+    EXPECT_EQ(fft.GetTransformSize(), 0u);
+    for (const Case& c : cases) {
+        fft.SetSize(c.asked);
+        EXPECT_EQ(fft.GetSize(), c.asked);
+        EXPECT_EQ(fft.GetTransformSize(), c.transform) << c.asked;
+    }
+
+    struct DoubleCase { uint32_t asked; int32_t order; };
+    const DoubleCase doubleCases[] = {{0, 0}, {1, 0}, {2, 1}, {3, 2}, {4096, 12}, {4097, 13}};
+    for (const DoubleCase& c : doubleCases) {
+        DSP::FFTImpl<double> holder(c.asked);
+        EXPECT_EQ(holder.m_iOrder, c.order) << c.asked;
+        EXPECT_EQ(holder.m_pState == nullptr, c.order == 0) << c.asked;
+    }
+}
+
+TEST(FFTTest, RealFFTTransformsBeforeAndAfterResizing)
+{
+    DSP::RealFFT fft;
+    float x[4] = {1, 0, 0, 0}, spec[6] = {5, 5, 5, 5, 5, 5};
+    fft.Forward(x, spec); // before the first SetSize: nothing happens
+    EXPECT_EQ(spec[0], 5.0f);
+    fft.SetSize(3);
+    fft.Forward(x, spec);
+    for (int m = 0; m < 3; ++m)
+        EXPECT_EQ(spec[2 * m], 1.0f);
+    float back[4];
+    fft.Inverse(spec, back);
+    EXPECT_EQ(back[0], 1.0f);
+    EXPECT_EQ(back[3], 0.0f);
+}
+
+TEST(GenericFFTTest, SwapTableNamesBitReversedPartners)
+{
+    int32_t table[7];
+    IPP::FFTMakeSwapTable(table, 8);
+    const int32_t expected[7] = {0, 4, 2, 6, 4, 5, 6};
+    for (int i = 0; i < 7; ++i)
+        EXPECT_EQ(table[i], expected[i]) << i;
+}
+
+TEST(GenericFFTTest, InitReportsTheSizesItBuildsNothingFor)
+{
+    struct Case { int iMode; uint32_t n; bool bOk; };
+    const Case cases[] = {{1, 1, false}, {1, 2, true}, {0, 1, true}, {0, 2, false}, {0, 4, true}};
+    for (const Case& c : cases) {
+        IPP::GenericFFT<double> fft;
+        bool bOk = !c.bOk;
+        fft.Init(bOk, c.iMode, c.n);
+        EXPECT_EQ(bOk, c.bOk) << "mode " << c.iMode << " n " << c.n;
+    }
+
+    // The complex transform of size 1 leaves its value; size 2 is one butterfly.
+    IPP::GenericFFT<float> one;
+    bool bOk = true;
+    one.Init(bOk, 1, 1);
+    float v[2] = {3, 4};
+    one.Forward(v);
+    EXPECT_EQ(v[0], 3.0f);
+    EXPECT_EQ(v[1], 4.0f);
+    IPP::GenericFFT<float> two;
+    two.Init(bOk, 1, 2);
+    float w[4] = {1, 2, 3, 5};
+    two.Forward(w);
+    EXPECT_EQ(w[0], 4.0f);
+    EXPECT_EQ(w[1], 7.0f);
+    EXPECT_EQ(w[2], -2.0f);
+    EXPECT_EQ(w[3], -3.0f);
+
+    // A real transform of size 1 maps x0 to (x0, 0) and back.
+    IPP::GenericFFT<double> single;
+    single.Init(bOk, 0, 1);
+    const double x0 = 2.5;
+    double spec[2] = {9, 9}, back = 0;
+    single.ForwardReal(&x0, spec);
+    EXPECT_EQ(spec[0], 2.5);
+    EXPECT_EQ(spec[1], 0.0);
+    single.InverseReal(spec, &back);
+    EXPECT_EQ(back, 2.5);
+}
+} // namespace

@@ -5,96 +5,6 @@
 
 namespace Audio
 {
-void UInt8ToFloat(size_t n, const uint8_t* pSrc, float* pDst)
-{
-    const float fScale = 1.0f / 128.0f;
-    for (size_t i = 0; i < n; ++i)
-        pDst[i] = (float(pSrc[i]) - 128.0f) * fScale;
-}
-
-void Int16ToFloat(size_t n, const int16_t* pSrc, float* pDst)
-{
-    const float fScale = 1.0f / float(1 << 15);
-    for (size_t i = 0; i < n; ++i)
-        pDst[i] = float(pSrc[i]) * fScale;
-}
-
-void Int16ToDouble(size_t n, const int16_t* pSrc, double* pDst)
-{
-    const double dScale = 1.0 / double(1 << 15);
-    for (size_t i = 0; i < n; ++i)
-        pDst[i] = double(pSrc[i]) * dScale;
-}
-
-void Int32ToFloat(size_t n, const int32_t* pSrc, float* pDst)
-{
-    const float fScale = float(std::ldexp(1.0, -31));
-    for (size_t i = 0; i < n; ++i)
-        pDst[i] = float(pSrc[i]) * fScale;
-}
-
-void Int32ToDouble(size_t n, const int32_t* pSrc, double* pDst)
-{
-    const double dScale = std::ldexp(1.0, -31);
-    for (size_t i = 0; i < n; ++i)
-        pDst[i] = double(pSrc[i]) * dScale;
-}
-
-void FloatToDouble(size_t n, const float* pSrc, double* pDst)
-{
-    for (size_t i = 0; i < n; ++i)
-        pDst[i] = double(pSrc[i]);
-}
-
-void DoubleToFloat(size_t n, const double* pSrc, float* pDst)
-{
-    for (size_t i = 0; i < n; ++i)
-        pDst[i] = float(pSrc[i]);
-}
-
-void FloatToInt16(size_t n, const float* pSrc, int16_t* pDst, bool bRound)
-{
-    const float fScale = 32768.0f;
-    for (size_t i = 0; i < n; ++i)
-    {
-        const float x = pSrc[i];
-        if (std::isnan(x))
-        {
-            pDst[i] = 0;
-            continue;
-        }
-        float p = fScale * x;
-        if (bRound)
-            p = (x >= 0.0f) ? p + 0.5f : p - 0.5f;
-        // Limit before truncating: a float beyond the int range has no defined conversion.
-        pDst[i] = int16_t(std::clamp(std::trunc(p), -32768.0f, 32767.0f));
-    }
-}
-
-void FloatToInt32(size_t n, const float* pSrc, int32_t* pDst, bool bRound)
-{
-    const float fScale = 2147483648.0f;
-    for (size_t i = 0; i < n; ++i)
-    {
-        const float x = pSrc[i];
-        if (std::isnan(x))
-            pDst[i] = 0;
-        else if (x >= 1.0f)
-            pDst[i] = 2147483647;
-        else if (x <= -1.0f)
-            pDst[i] = -2147483647 - 1;
-        else
-        {
-            float p = fScale * x;
-            if (bRound)
-                p = (p >= 0.0f) ? p + 0.5f : p - 0.5f;
-            // |p| < 2^31 here, and adding 0.5 cannot reach 2^31 in single precision
-            // except by rounding up to it; limit in double to stay defined.
-            pDst[i] = int32_t(std::clamp(double(std::trunc(p)), -2147483648.0, 2147483647.0));
-        }
-    }
-}
-
 void DoubleToInt32(size_t n, const double* pSrc, int32_t* pDst)
 {
     for (size_t i = 0; i < n; ++i)
@@ -149,20 +59,6 @@ void ReverseSampleBytes(size_t n, uint32_t uBytes, uint8_t* pData)
         std::reverse(pData, pData + uBytes);
 }
 
-void InterleaveFloat(uint32_t uChannels, size_t nFrames, const float* const* ppSrc, float* pDst)
-{
-    for (uint32_t c = 0; c < uChannels; ++c)
-        for (size_t i = 0; i < nFrames; ++i)
-            pDst[i * uChannels + c] = ppSrc[c][i];
-}
-
-void DeinterleaveFloat(uint32_t uChannels, size_t nFrames, const float* pSrc, float* const* ppDst)
-{
-    for (uint32_t c = 0; c < uChannels; ++c)
-        for (size_t i = 0; i < nFrames; ++i)
-            ppDst[c][i] = pSrc[i * uChannels + c];
-}
-
 void DeinterleaveInt16(uint32_t uChannels, size_t nFrames, const int16_t* pSrc, int16_t* const* ppDst)
 {
     for (uint32_t c = 0; c < uChannels; ++c)
@@ -170,10 +66,4 @@ void DeinterleaveInt16(uint32_t uChannels, size_t nFrames, const int16_t* pSrc, 
             ppDst[c][i] = pSrc[i * uChannels + c];
 }
 
-void InterleaveDouble(uint32_t uChannels, size_t nFrames, const double* const* ppSrc, double* pDst)
-{
-    for (uint32_t c = 0; c < uChannels; ++c)
-        for (size_t i = 0; i < nFrames; ++i)
-            pDst[i * uChannels + c] = ppSrc[c][i];
-}
 } // namespace Audio

@@ -11,63 +11,6 @@ namespace
 {
 const float kNaN = std::numeric_limits<float>::quiet_NaN();
 
-struct Int16Case
-{
-    float x;
-    bool bRound;
-    int16_t expected;
-};
-
-class FloatToInt16Conversion : public ::testing::TestWithParam<Int16Case>
-{
-};
-
-TEST_P(FloatToInt16Conversion, TruncatesOrRoundsAndSaturates)
-{
-    const Int16Case c = GetParam();
-    int16_t v = 12345;
-    Audio::FloatToInt16(1, &c.x, &v, c.bRound);
-    EXPECT_EQ(v, c.expected) << "x=" << c.x << " round=" << c.bRound;
-}
-
-INSTANTIATE_TEST_SUITE_P(Table, FloatToInt16Conversion,
-    ::testing::Values(Int16Case{1.0f, false, 32767}, Int16Case{-1.0f, false, -32768},
-                      Int16Case{0.5f, false, 16384}, Int16Case{-0.00001f, false, 0},
-                      Int16Case{0.99999f, false, 32767}, Int16Case{1.5f, false, 32767},
-                      Int16Case{-2.0f, false, -32768}, Int16Case{1.5f / 32768, false, 1},
-                      Int16Case{-1.5f / 32768, false, -1}, Int16Case{1.5f / 32768, true, 2},
-                      Int16Case{-1.5f / 32768, true, -2}, Int16Case{2.5f / 32768, true, 3},
-                      Int16Case{0.99999f, true, 32767}, Int16Case{1e30f, true, 32767},
-                      Int16Case{-INFINITY, false, -32768}, Int16Case{kNaN, false, 0},
-                      Int16Case{kNaN, true, 0}));
-
-struct Int32Case
-{
-    float x;
-    bool bRound;
-    int32_t expected;
-};
-
-class FloatToInt32Conversion : public ::testing::TestWithParam<Int32Case>
-{
-};
-
-TEST_P(FloatToInt32Conversion, SaturatesAtFullScale)
-{
-    const Int32Case c = GetParam();
-    int32_t v = 12345;
-    Audio::FloatToInt32(1, &c.x, &v, c.bRound);
-    EXPECT_EQ(v, c.expected) << "x=" << c.x << " round=" << c.bRound;
-}
-
-INSTANTIATE_TEST_SUITE_P(Table, FloatToInt32Conversion,
-    ::testing::Values(Int32Case{1.0f, false, 2147483647}, Int32Case{5.0f, false, 2147483647},
-                      Int32Case{-1.0f, false, -2147483647 - 1}, Int32Case{0.5f, false, 1073741824},
-                      Int32Case{1.0f, true, 2147483647}, Int32Case{-1.0f, true, -2147483647 - 1},
-                      Int32Case{0.99999994f, true, 2147483520}, Int32Case{kNaN, false, 0},
-                      Int32Case{1.5f / 2147483648.0f, false, 1},
-                      Int32Case{1.5f / 2147483648.0f, true, 2}));
-
 struct Pack24Case
 {
     float x;
@@ -116,40 +59,16 @@ TEST(SampleConvert, Unpacks24BitSamplesInBothByteOrders)
         EXPECT_EQ(fLE[i], float(expected[i]) / 8388608.0f);
         EXPECT_EQ(fBE[i], fLE[i]);
     }
-    // Read as 16-bit, a 24-bit value is divided by 256 and truncated toward zero.
-    int16_t v[5];
-    Audio::FloatToInt16(5, fLE, v, false);
-    EXPECT_EQ(std::vector<int16_t>(v, v + 5), (std::vector<int16_t>{0, -1, -1, 32767, -32768}));
 }
 
-TEST(SampleConvert, IntegerReadsScaleByExactPowersOfTwo)
+TEST(SampleConvert, DoublesBecome32BitIntegersTruncatedAndSaturated)
 {
-    const uint8_t u8[] = {0, 128, 255};
-    float f8[3];
-    Audio::UInt8ToFloat(3, u8, f8);
-    EXPECT_EQ(f8[0], -1.0f);
-    EXPECT_EQ(f8[1], 0.0f);
-    EXPECT_EQ(f8[2], 0.9921875f);
-
-    const int16_t i16[] = {-32768, 16384, 32767};
-    float f16[3];
-    double d16[3];
-    Audio::Int16ToFloat(3, i16, f16);
-    Audio::Int16ToDouble(3, i16, d16);
-    EXPECT_EQ(f16[0], -1.0f);
-    EXPECT_EQ(f16[1], 0.5f);
-    EXPECT_EQ(f16[2], 32767.0f / 32768.0f);
-    EXPECT_EQ(d16[2], 32767.0 / 32768.0);
-
-    const int32_t i32[] = {2147483647, -2147483647 - 1, 1073741824};
-    float f32[3];
-    double d32[3];
-    Audio::Int32ToFloat(3, i32, f32);
-    Audio::Int32ToDouble(3, i32, d32);
-    EXPECT_EQ(f32[0], 1.0f); // the largest value rounds up in single precision
-    EXPECT_EQ(f32[1], -1.0f);
-    EXPECT_EQ(f32[2], 0.5f);
-    EXPECT_EQ(d32[0], 2147483647.0 / 2147483648.0);
+    const double in[] = {0.5, -0.5, 1.0, -1.0, 7.0, -7.0, 1.5 / 2147483648.0, -1.5 / 2147483648.0, NAN};
+    int32_t out[9];
+    Audio::DoubleToInt32(9, in, out);
+    EXPECT_EQ(std::vector<int32_t>(out, out + 9),
+              (std::vector<int32_t>{1073741824, -1073741824, 2147483647, -2147483647 - 1, 2147483647,
+                                    -2147483647 - 1, 1, -1, 0}));
 }
 
 TEST(SampleConvert, ReversesEverySampleAndLeavesBytesAlone)

@@ -2,6 +2,8 @@
 
 #include "Audio/Decode/Exception/BadFormat.h"
 #include "Audio/SampleConvert.h"
+#include "dsp/Vec.h"
+#include "dsp/VecConvert.h"
 
 #include <algorithm>
 
@@ -190,14 +192,15 @@ void PCMStream::ReadAsFloats(uint32_t n)
         if (m_bBigEndian) // AIFF's 8-bit samples are signed: move them to offset binary
             for (uint8_t& b : m_bytes)
                 b ^= 0x80;
-        UInt8ToFloat(count, m_bytes.data(), m_floats.data());
+        DSP::Vec::ConvertUInt8ToFloat(uint32_t(count), m_bytes.data(), m_floats.data());
+        DSP::Vec::NormalizeFloat(uint32_t(count), m_floats.data(), m_floats.data(), 128.0f, 128.0f);
         break;
     case 2:
         m_int16.resize(count);
         ReadFrames(n, m_int16.data());
         if (m_bBigEndian)
             ReverseSampleBytes(count, 2, reinterpret_cast<uint8_t*>(m_int16.data()));
-        Int16ToFloat(count, m_int16.data(), m_floats.data());
+        DSP::Vec::ConvertInt16ToFloat(uint32_t(count), m_int16.data(), m_floats.data(), 15);
         break;
     case 3:
         m_bytes.resize(count * 3);
@@ -217,7 +220,7 @@ void PCMStream::ReadAsFloats(uint32_t n)
             ReadFrames(n, m_int32.data());
             if (m_bBigEndian)
                 ReverseSampleBytes(count, 4, reinterpret_cast<uint8_t*>(m_int32.data()));
-            Int32ToFloat(count, m_int32.data(), m_floats.data());
+            DSP::Vec::ConvertInt32ToFloat(uint32_t(count), m_int32.data(), m_floats.data(), 31);
         }
         break;
     }
@@ -255,7 +258,7 @@ void PCMStream::ReadDoubleInterleaved(uint32_t uFrames, double* pDst, uint32_t& 
         ReadFrames(n, m_int16.data());
         if (m_bBigEndian)
             ReverseSampleBytes(count, 2, reinterpret_cast<uint8_t*>(m_int16.data()));
-        Int16ToDouble(count, m_int16.data(), pDst);
+        DSP::Vec::ConvertInt16ToDouble(uint32_t(count), m_int16.data(), pDst, 15);
     }
     else if (m_format.uBytesPerSample == 4 && !m_format.bFloat)
     {
@@ -263,13 +266,13 @@ void PCMStream::ReadDoubleInterleaved(uint32_t uFrames, double* pDst, uint32_t& 
         ReadFrames(n, m_int32.data());
         if (m_bBigEndian)
             ReverseSampleBytes(count, 4, reinterpret_cast<uint8_t*>(m_int32.data()));
-        Int32ToDouble(count, m_int32.data(), pDst);
+        DSP::Vec::ConvertInt32ToDouble(uint32_t(count), m_int32.data(), pDst, 31);
     }
     else
     {
         // 24-bit values are formed in single precision first; floats are widened.
         ReadAsFloats(n);
-        FloatToDouble(count, m_floats.data(), pDst);
+        DSP::Vec::ConvertFloatToDouble(uint32_t(count), m_floats.data(), pDst);
     }
 }
 
@@ -288,7 +291,7 @@ void PCMStream::ReadInt16Interleaved(uint32_t uFrames, int16_t* pDst, uint32_t& 
         return;
     }
     ReadAsFloats(n);
-    FloatToInt16(count, m_floats.data(), pDst, false);
+    DSP::Vec::ConvertFloatToInt16(uint32_t(count), m_floats.data(), pDst, -15, false);
 }
 
 void PCMStream::ReadRawInterleaved(uint32_t uFrames, uint8_t* pDst, uint32_t& uFramesRead)
@@ -312,7 +315,7 @@ void PCMStream::ReadFloatDeinterleaved(uint32_t uFrames, float* const* ppDst, ui
     const uint32_t uCap = std::min(uFrames, GetRemainingFrames());
     m_interleavedFloats.resize(size_t(uCap) * m_format.uChannels);
     ReadFloatInterleaved(uFrames, m_interleavedFloats.data(), uFramesRead);
-    DeinterleaveFloat(m_format.uChannels, uFramesRead, m_interleavedFloats.data(), ppDst);
+    DSP::Vec::DeinterleaveFloat(m_format.uChannels, uFramesRead, m_interleavedFloats.data(), ppDst);
 }
 
 void PCMStream::ReadInt16Deinterleaved(uint32_t uFrames, int16_t* const* ppDst, uint32_t& uFramesRead)

@@ -1,7 +1,7 @@
 #include "Audio/Encode/PCMEncoder.h"
 
 #include "Audio/Encode/Exception/EncodeError.h"
-#include "Audio/SampleConvert.h"
+#include "dsp/Vec.h"
 
 namespace Audio::Encode
 {
@@ -83,7 +83,7 @@ uint32_t PCMEncoder::DataBytes() const
 void PCMEncoder::WriteFloatDeinterleaved(uint32_t uFrames, const float* const* ppSrc)
 {
     m_interleaved.resize(size_t(uFrames) * m_format.uChannels);
-    InterleaveFloat(m_format.uChannels, uFrames, ppSrc, m_interleaved.data());
+    DSP::Vec::InterleaveFloat(m_format.uChannels, uFrames, ppSrc, m_interleaved.data());
     WriteFloatInterleaved(uFrames, m_interleaved.data());
 }
 } // namespace Audio::Encode

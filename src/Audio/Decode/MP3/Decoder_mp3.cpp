@@ -2,7 +2,7 @@
 
 #include "Audio/Decode/Exception/BadFormat.h"
 #include "Audio/Decode/MP3/MpegFrameHeader.h"
-#include "Audio/SampleConvert.h"
+#include "dsp/VecConvert.h"
 #include "Util/Exception/FileIO.h"
 #include "Util/File.h"
 
@@ -289,7 +289,7 @@ void Decoder::ReadDoubleInterleaved(uint32_t uFrames, double* pDst, uint32_t& uF
         return;
     const uint32_t uChannels = m_format.uChannels;
     uFramesRead = DecodeBlocks(uFrames, [&](const float* pBlock, uint32_t uAt, uint32_t uGot) {
-        FloatToDouble(size_t(uGot) * uChannels, pBlock, pDst + size_t(uAt) * uChannels);
+        DSP::Vec::ConvertFloatToDouble(uGot * uChannels, pBlock, pDst + size_t(uAt) * uChannels);
     });
 }
 
@@ -302,7 +302,7 @@ void Decoder::ReadInt16Interleaved(uint32_t uFrames, int16_t* pDst, uint32_t& uF
         return;
     const uint32_t uChannels = m_format.uChannels;
     uFramesRead = DecodeBlocks(uFrames, [&](const float* pBlock, uint32_t uAt, uint32_t uGot) {
-        FloatToInt16(size_t(uGot) * uChannels, pBlock, pDst + size_t(uAt) * uChannels, false);
+        DSP::Vec::ConvertFloatToInt16(uGot * uChannels, pBlock, pDst + size_t(uAt) * uChannels, -15, false);
     });
 }
 
@@ -317,7 +317,7 @@ void Decoder::ReadRawInterleaved(uint32_t uFrames, uint8_t* pDst, uint32_t& uFra
     const uint32_t uChannels = m_format.uChannels;
     uFramesRead = DecodeBlocks(uFrames, [&](const float* pBlock, uint32_t uAt, uint32_t uGot) {
         m_int16.resize(size_t(uGot) * uChannels);
-        FloatToInt16(m_int16.size(), pBlock, m_int16.data(), false);
+        DSP::Vec::ConvertFloatToInt16(uint32_t(m_int16.size()), pBlock, m_int16.data(), -15, false);
         std::memcpy(pDst + size_t(uAt) * uChannels * 2, m_int16.data(), m_int16.size() * 2);
     });
 }
@@ -347,7 +347,7 @@ void Decoder::ReadInt16Deinterleaved(uint32_t uFrames, int16_t* const* ppDst, ui
     const uint32_t uChannels = m_format.uChannels;
     uFramesRead = DecodeBlocks(uFrames, [&](const float* pBlock, uint32_t uAt, uint32_t uGot) {
         m_int16.resize(size_t(uGot) * uChannels);
-        FloatToInt16(m_int16.size(), pBlock, m_int16.data(), false);
+        DSP::Vec::ConvertFloatToInt16(uint32_t(m_int16.size()), pBlock, m_int16.data(), -15, false);
         for (uint32_t c = 0; c < uChannels; ++c)
             for (uint32_t i = 0; i < uGot; ++i)
                 ppDst[c][uAt + i] = m_int16[size_t(i) * uChannels + c];

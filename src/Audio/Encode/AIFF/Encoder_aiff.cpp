@@ -4,6 +4,7 @@
 #include "Audio/FileBytes.h"
 #include "Audio/FourCC.h"
 #include "Audio/SampleConvert.h"
+#include "dsp/VecConvert.h"
 
 #include <algorithm>
 #include <ctime>
@@ -94,7 +95,7 @@ void Encoder::WriteFloatInterleaved(uint32_t uFrames, const float* pSrc)
     {
     case 2:
         m_int16.resize(count);
-        FloatToInt16(count, pSrc, m_int16.data(), true);
+        DSP::Vec::ConvertFloatToInt16(uint32_t(count), pSrc, m_int16.data(), -15, true);
         ReverseSampleBytes(count, 2, reinterpret_cast<uint8_t*>(m_int16.data()));
         m_file.Write(m_int16.data(), uBytes);
         break;
@@ -105,7 +106,7 @@ void Encoder::WriteFloatInterleaved(uint32_t uFrames, const float* pSrc)
         break;
     case 4:
         m_int32.resize(count);
-        FloatToInt32(count, pSrc, m_int32.data(), true);
+        DSP::Vec::ConvertFloatToInt32(uint32_t(count), pSrc, m_int32.data(), -31, true);
         ReverseSampleBytes(count, 4, reinterpret_cast<uint8_t*>(m_int32.data()));
         m_file.Write(m_int32.data(), uBytes);
         break;

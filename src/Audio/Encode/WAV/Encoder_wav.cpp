@@ -3,6 +3,8 @@
 #include "Audio/FileBytes.h"
 #include "Audio/FourCC.h"
 #include "Audio/SampleConvert.h"
+#include "dsp/Vec.h"
+#include "dsp/VecConvert.h"
 
 #include <bit>
 
@@ -90,7 +92,7 @@ void Encoder::WriteFloatInterleaved(uint32_t uFrames, const float* pSrc)
     {
     case 2:
         m_int16.resize(count);
-        FloatToInt16(count, pSrc, m_int16.data(), false);
+        DSP::Vec::ConvertFloatToInt16(uint32_t(count), pSrc, m_int16.data(), -15, false);
         m_file.Write(m_int16.data(), uBytes);
         break;
     case 3:
@@ -100,7 +102,7 @@ void Encoder::WriteFloatInterleaved(uint32_t uFrames, const float* pSrc)
         break;
     case 4:
         m_int32.resize(count);
-        FloatToInt32(count, pSrc, m_int32.data(), false);
+        DSP::Vec::ConvertFloatToInt32(uint32_t(count), pSrc, m_int32.data(), -31, false);
         m_file.Write(m_int32.data(), uBytes);
         break;
     case 0x104:
@@ -141,14 +143,14 @@ void Encoder::WriteDoubleInterleaved(uint32_t uFrames, const double* pSrc)
         return;
     }
     m_floats.resize(count);
-    DoubleToFloat(count, pSrc, m_floats.data());
+    DSP::Vec::ConvertDoubleToFloat(uint32_t(count), pSrc, m_floats.data());
     WriteFloatInterleaved(uFrames, m_floats.data());
 }
 
 void Encoder::WriteDoubleDeinterleaved(uint32_t uFrames, const double* const* ppSrc)
 {
     m_interleavedDoubles.resize(size_t(uFrames) * m_format.uChannels);
-    InterleaveDouble(m_format.uChannels, uFrames, ppSrc, m_interleavedDoubles.data());
+    DSP::Vec::InterleaveDouble(m_format.uChannels, uFrames, ppSrc, m_interleavedDoubles.data());
     WriteDoubleInterleaved(uFrames, m_interleavedDoubles.data());
 }
 

@@ -374,7 +374,7 @@ TEST_P(EncoderRoundTrip, ReadsBackThroughOurDecoderAndSox)
 
     std::string strInfo;
     for (const char* pszOption : {"-c", "-r", "-b", "-s", "-e"})
-        strInfo += TestSupport::CommandOutput(std::string("soxi ") + pszOption + " '" + m_strPath + "' 2>&1");
+        strInfo += TestSupport::CommandOutput(std::string("soxi ") + pszOption + " '" + m_strPath + "' 2>/dev/null");
     EXPECT_EQ(strInfo, std::to_string(c.uChannels) + "\n32000\n" + std::to_string(c.uBytes * 8) + "\n" + std::to_string(uFrames) +
                            "\n" + c.pszSoxEncoding + "\n");
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 using namespace CodecTest;
 using Audio::Decode::WAV::Decoder;
@@ -206,8 +207,7 @@ TEST_P(WavConversion, ReadsEachSampleTypeOrRefusesIt)
     decoder->Seek(n);
     const std::string strAtEnd = BadFormatText([&] { decoder->ReadInt16Interleaved(5, int16s.data(), uRead); });
     EXPECT_EQ(uRead, 0u);
-    if (c.int16s.empty())
-        EXPECT_EQ(strAtEnd, "ReadInt16Interleaved 0 called, unsupported conversion");
+    EXPECT_EQ(strAtEnd, c.int16s.empty() ? "ReadInt16Interleaved 0 called, unsupported conversion" : "");
 }
 
 Bytes FloatBytes(std::initializer_list<float> values)

@@ -41,6 +41,71 @@ bool SameBytes(const char* a, const char* b, uint32_t n, bool bCaseSensitive) no
             return false;
     return true;
 }
+// Length of the well-formed UTF-8 multi-byte sequence at p (uLeft bytes available), or 0.
+uint32_t Utf8Sequence(const char* p, uint32_t uLeft) noexcept
+{
+    const uint8_t b0 = static_cast<uint8_t>(p[0]);
+    uint32_t uLen;
+    uint8_t uLow = 0x80, uHigh = 0xBF; // range of the second byte
+    if (b0 >= 0xC2 && b0 <= 0xDF)
+        uLen = 2;
+    else if (b0 >= 0xE0 && b0 <= 0xEF)
+    {
+        uLen = 3;
+        if (b0 == 0xE0)
+            uLow = 0xA0;
+        else if (b0 == 0xED)
+            uHigh = 0x9F;
+    }
+    else if (b0 >= 0xF0 && b0 <= 0xF4)
+    {
+        uLen = 4;
+        if (b0 == 0xF0)
+            uLow = 0x90;
+        else if (b0 == 0xF4)
+            uHigh = 0x8F;
+    }
+    else
+        return 0;
+    if (uLeft < uLen)
+        return 0;
+    const uint8_t b1 = static_cast<uint8_t>(p[1]);
+    if (b1 < uLow || b1 > uHigh)
+        return 0;
+    for (uint32_t k = 2; k < uLen; ++k)
+        if ((static_cast<uint8_t>(p[k]) & 0xC0) != 0x80)
+            return 0;
+    return uLen;
+}
+
+// One step of a white-space scan: a whole UTF-8 character, or a single byte where the
+// bytes are not UTF-8. The byte 0xA0 is white space on its own (Latin-1) and as the
+// UTF-8 no-break space C2 A0, but never as the last byte of another UTF-8 character
+// (such as "\xC3\xA0"), which trimming must not cut apart.
+struct TextUnit
+{
+    uint32_t uLen;
+    bool bWhite;
+};
+
+TextUnit UnitAt(const char* p, uint32_t i, uint32_t uEnd) noexcept
+{
+    const uint32_t uSeq = Utf8Sequence(p + i, uEnd - i);
+    if (uSeq != 0)
+        return {uSeq, uSeq == 2 && static_cast<uint8_t>(p[i]) == 0xC2 && static_cast<uint8_t>(p[i + 1]) == 0xA0};
+    return {1, Util::IsWhiteSpace(p[i])};
+}
+
+TextUnit UnitBefore(const char* p, uint32_t uBegin, uint32_t uEnd) noexcept
+{
+    if ((static_cast<uint8_t>(p[uEnd - 1]) & 0xC0) == 0x80)
+    {
+        for (uint32_t k = 2; k <= 4 && k <= uEnd - uBegin; ++k)
+            if (Utf8Sequence(p + uEnd - k, k) == k)
+                return UnitAt(p, uEnd - k, uEnd);
+    }
+    return {1, Util::IsWhiteSpace(p[uEnd - 1])};
+}
 } // namespace
 
 // ---- Representation
@@ -303,19 +368,25 @@ String String::Mid(uint32_t uPos, const checked_uint& uLen) const
 String String::Trimmed() const
 {
     const uint32_t uLen = GetLength();
-    if (uLen == 0)
-        return *this;
     const char* p = Data();
-    if (!Util::IsWhiteSpace(p[0]) && !Util::IsWhiteSpace(p[uLen - 1]))
-        return *this;
     uint32_t uFirst = 0;
-    while (uFirst < uLen && Util::IsWhiteSpace(p[uFirst]))
-        ++uFirst;
-    if (uFirst == uLen)
-        return String();
+    while (uFirst < uLen)
+    {
+        const TextUnit unit = UnitAt(p, uFirst, uLen);
+        if (!unit.bWhite)
+            break;
+        uFirst += unit.uLen;
+    }
     uint32_t uEnd = uLen;
-    while (Util::IsWhiteSpace(p[uEnd - 1]))
-        --uEnd;
+    while (uEnd > uFirst)
+    {
+        const TextUnit unit = UnitBefore(p, uFirst, uEnd);
+        if (!unit.bWhite)
+            break;
+        uEnd -= unit.uLen;
+    }
+    if (uFirst == 0 && uEnd == uLen)
+        return *this;
     return FromBytes(p + uFirst, uEnd - uFirst);
 }
 
@@ -325,25 +396,26 @@ String String::Simplified() const
     if (uLen == 0)
         return *this;
     Rep* pRep = Allocate(uLen);
+    String strResult(pRep);
     const char* p = Data();
     char* pOut = pRep->Bytes();
     uint32_t k = 0;
-    uint32_t i = 0;
-    while (i < uLen)
+    bool bGap = false;
+    for (uint32_t i = 0; i < uLen;)
     {
-        if (Util::IsWhiteSpace(p[i]))
+        const TextUnit unit = UnitAt(p, i, uLen);
+        if (unit.bWhite)
+            bGap = k != 0;
+        else
         {
-            ++i;
-            continue;
+            if (bGap)
+                pOut[k++] = ' ';
+            bGap = false;
+            std::memcpy(pOut + k, p + i, unit.uLen);
+            k += unit.uLen;
         }
-        while (i < uLen && !Util::IsWhiteSpace(p[i]))
-            pOut[k++] = p[i++];
-        if (i < uLen)
-            pOut[k++] = ' ';
+        i += unit.uLen;
     }
-    if (k != 0 && pOut[k - 1] == ' ')
-        --k;
-    String strResult(pRep);
     if (k == 0)
         return String();
     // The new buffer has no other holder yet: cut it in place.

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <langinfo.h>
+#include <memory>
 #include <locale.h>
 
 #include "Util/String.h"
@@ -33,49 +34,67 @@ char* WriteDigits(unsigned long long uValue, int iRadix, char* pEnd) noexcept
     return p;
 }
 
-// A sign, zeros up to the width, then the digits.
-String Compose(bool bNegative, const char* pDigits, size_t nDigits, const checked_uint& uWidth)
+// The text of one integer: a sign, zeros up to the width, then the digits. Built on the
+// stack unless the width asks for more room.
+class NumberText
 {
-    const size_t nZeros = (uWidth.bValid && uWidth.uValue > nDigits) ? uWidth.uValue - nDigits : 0;
-    const size_t nTotal = (bNegative ? 1 : 0) + nZeros + nDigits;
-    if (nTotal < kDigitBuffer && nZeros < kDigitBuffer)
+public:
+    NumberText(bool bNegative, unsigned long long uMagnitude, int iRadix, const checked_uint& uWidth)
     {
-        char buf[2 * kDigitBuffer];
-        char* p = buf;
+        char digits[kDigitBuffer];
+        char* pEnd = digits + sizeof digits;
+        const char* pFirst = WriteDigits(uMagnitude, ValidRadix(iRadix), pEnd);
+        const size_t nDigits = static_cast<size_t>(pEnd - pFirst);
+        const size_t nZeros = (uWidth.bValid && uWidth.uValue > nDigits) ? uWidth.uValue - nDigits : 0;
+        m_n = (bNegative ? 1 : 0) + nZeros + nDigits;
+        char* p = m_small;
+        if (m_n > sizeof m_small)
+        {
+            m_big.reset(new char[m_n]);
+            p = m_big.get();
+        }
+        m_p = p;
         if (bNegative)
             *p++ = '-';
         std::memset(p, '0', nZeros);
-        std::memcpy(p + nZeros, pDigits, nDigits);
-        return String(buf, static_cast<uint32_t>(nTotal));
+        std::memcpy(p + nZeros, pFirst, nDigits);
     }
-    String strResult;
-    strResult.Resize(static_cast<uint32_t>(nTotal));
-    char* p = &strResult[0];
-    if (bNegative)
-        *p++ = '-';
-    std::memset(p, '0', nZeros);
-    std::memcpy(p + nZeros, pDigits, nDigits);
-    return strResult;
+
+    // Points into itself: never copied or moved (returned only by guaranteed elision).
+    NumberText(const NumberText&) = delete;
+    NumberText& operator=(const NumberText&) = delete;
+
+    const char* Data() const noexcept { return m_p; }
+    size_t Size() const noexcept { return m_n; }
+    String ToString() const { return String(m_p, static_cast<uint32_t>(m_n)); }
+
+private:
+    char m_small[2 * kDigitBuffer];
+    std::unique_ptr<char[]> m_big;
+    const char* m_p = nullptr;
+    size_t m_n = 0;
+};
+
+NumberText Unsigned(unsigned long long uValue, int iRadix, const checked_uint& uWidth)
+{
+    return NumberText(false, uValue, iRadix, uWidth);
 }
 
-String FormatUnsigned(unsigned long long uValue, int iRadix, const checked_uint& uWidth)
+NumberText Signed(long long iValue, int iRadix, const checked_uint& uWidth)
 {
-    char buf[kDigitBuffer];
-    char* pEnd = buf + sizeof buf;
-    const char* pFirst = WriteDigits(uValue, ValidRadix(iRadix), pEnd);
-    return Compose(false, pFirst, static_cast<size_t>(pEnd - pFirst), uWidth);
-}
-
-String FormatSigned(long long iValue, int iRadix, const checked_uint& uWidth)
-{
-    const bool bNegative = iValue < 0;
     // The magnitude of the most negative value has no signed form; unsigned arithmetic has it.
+    const bool bNegative = iValue < 0;
     const unsigned long long uMagnitude =
         bNegative ? 0ull - static_cast<unsigned long long>(iValue) : static_cast<unsigned long long>(iValue);
-    char buf[kDigitBuffer];
-    char* pEnd = buf + sizeof buf;
-    const char* pFirst = WriteDigits(uMagnitude, ValidRadix(iRadix), pEnd);
-    return Compose(bNegative, pFirst, static_cast<size_t>(pEnd - pFirst), uWidth);
+    return NumberText(bNegative, uMagnitude, iRadix, uWidth);
+}
+
+// The 64-bit forms honour only radix 16; every other radix gives decimal.
+NumberText Signed64(long long llValue, int iRadix, const checked_uint& uWidth)
+{
+    if (iRadix == 16)
+        return Unsigned(static_cast<unsigned long long>(llValue), 16, uWidth);
+    return Signed(llValue, 10, uWidth);
 }
 
 // ---- The display decimal separator
@@ -130,34 +149,32 @@ char Util::GetProcessDecimalPoint() noexcept
 
 String String::FromInt(int32_t iValue, int iRadix, const checked_uint& uWidth)
 {
-    return FormatSigned(iValue, iRadix, uWidth);
+    return Signed(iValue, iRadix, uWidth).ToString();
 }
 
 String String::FromUInt(uint32_t uValue, int iRadix, const checked_uint& uWidth)
 {
-    return FormatUnsigned(uValue, iRadix, uWidth);
+    return Unsigned(uValue, iRadix, uWidth).ToString();
 }
 
 String String::FromLong(long lValue, int iRadix, const checked_uint& uWidth)
 {
-    return FormatSigned(lValue, iRadix, uWidth);
+    return Signed(lValue, iRadix, uWidth).ToString();
 }
 
 String String::FromULong(unsigned long ulValue, int iRadix, const checked_uint& uWidth)
 {
-    return FormatUnsigned(ulValue, iRadix, uWidth);
+    return Unsigned(ulValue, iRadix, uWidth).ToString();
 }
 
 String String::FromInt64(long long llValue, int iRadix, const checked_uint& uWidth)
 {
-    if (iRadix == 16)
-        return FormatUnsigned(static_cast<unsigned long long>(llValue), 16, uWidth);
-    return FormatSigned(llValue, 10, uWidth);
+    return Signed64(llValue, iRadix, uWidth).ToString();
 }
 
 String String::FromUInt64(unsigned long long ullValue, int iRadix, const checked_uint& uWidth)
 {
-    return FormatUnsigned(ullValue, iRadix == 16 ? 16 : 10, uWidth);
+    return Unsigned(ullValue, iRadix == 16 ? 16 : 10, uWidth).ToString();
 }
 
 String String::FromDouble(double dValue, int iPrecision, const checked_char& cFormat)
@@ -248,46 +265,54 @@ String String::Arg(char cValue) const
 
 String String::Arg(int16_t iValue, int iRadix, const checked_uint& uWidth) const
 {
-    return Arg(FormatSigned(iValue, iRadix, uWidth));
+    const NumberText text = Signed(iValue, iRadix, uWidth);
+    return ArgBytes(text.Data(), text.Size());
 }
 
 String String::Arg(uint16_t uValue, int iRadix, const checked_uint& uWidth) const
 {
-    return Arg(FormatUnsigned(uValue, iRadix, uWidth));
+    const NumberText text = Unsigned(uValue, iRadix, uWidth);
+    return ArgBytes(text.Data(), text.Size());
 }
 
 String String::Arg(int iValue, int iRadix, const checked_uint& uWidth) const
 {
-    if (iRadix == 16)
-        return Arg(static_cast<unsigned int>(iValue), iRadix, uWidth);
-    return Arg(FromInt(iValue, iRadix, uWidth));
+    // Radix 16 shows the two's complement digits of the 32 bits, without a sign.
+    const NumberText text = iRadix == 16 ? Unsigned(static_cast<unsigned int>(iValue), 16, uWidth)
+                                         : Signed(iValue, iRadix, uWidth);
+    return ArgBytes(text.Data(), text.Size());
 }
 
 String String::Arg(unsigned int uValue, int iRadix, const checked_uint& uWidth) const
 {
-    return Arg(FromUInt(uValue, iRadix, uWidth));
+    const NumberText text = Unsigned(uValue, iRadix, uWidth);
+    return ArgBytes(text.Data(), text.Size());
 }
 
 String String::Arg(long lValue, int iRadix, const checked_uint& uWidth) const
 {
-    if (iRadix == 16)
-        return Arg(static_cast<unsigned long>(lValue), iRadix, uWidth);
-    return Arg(FromLong(lValue, iRadix, uWidth));
+    // Radix 16 shows the two's complement digits of all the bits of a long.
+    const NumberText text = iRadix == 16 ? Unsigned(static_cast<unsigned long>(lValue), 16, uWidth)
+                                         : Signed(lValue, iRadix, uWidth);
+    return ArgBytes(text.Data(), text.Size());
 }
 
 String String::Arg(unsigned long ulValue, int iRadix, const checked_uint& uWidth) const
 {
-    return Arg(FromULong(ulValue, iRadix, uWidth));
+    const NumberText text = Unsigned(ulValue, iRadix, uWidth);
+    return ArgBytes(text.Data(), text.Size());
 }
 
 String String::Arg(long long llValue, int iRadix, const checked_uint& uWidth) const
 {
-    return Arg(FromInt64(llValue, iRadix, uWidth));
+    const NumberText text = Signed64(llValue, iRadix, uWidth);
+    return ArgBytes(text.Data(), text.Size());
 }
 
 String String::Arg(unsigned long long ullValue, int iRadix, const checked_uint& uWidth) const
 {
-    return Arg(FromUInt64(ullValue, iRadix, uWidth));
+    const NumberText text = Unsigned(ullValue, iRadix == 16 ? 16 : 10, uWidth);
+    return ArgBytes(text.Data(), text.Size());
 }
 
 String String::Arg(double dValue, int iPrecision, const checked_char& cFormat) const

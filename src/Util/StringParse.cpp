@@ -1,7 +1,10 @@
 // Number parsing of String: normalisation, digit accumulation and the typed parsers.
 
 #include <cerrno>
+#include <charconv>
+#include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <type_traits>
 
@@ -19,6 +22,14 @@ int DigitValue(char c) noexcept
     if (c >= 'A' && c <= 'Z')
         return c - 'A' + 10;
     return 99;
+}
+
+bool IsAscii(const char* p, uint32_t n) noexcept
+{
+    for (uint32_t i = 0; i < n; ++i)
+        if (static_cast<uint8_t>(p[i]) >= 0x80)
+            return false;
+    return true;
 }
 
 template <typename U>
@@ -59,9 +70,17 @@ T ParseInteger(bool* pbOk, int iRadix, const String& strText)
     constexpr bool bSigned = std::is_signed_v<T>;
     if (pbOk)
         *pbOk = false;
-    const String strNorm = strText.NormalizeNumber();
-    const char* p = strNorm.GetCString();
-    uint32_t uLeft = strNorm.GetLength();
+    // Plain ASCII needs no normalisation here: a '.' or ',' (which it would turn into the
+    // decimal point) fails as a non-digit all the same.
+    const char* p = strText.GetCString();
+    uint32_t uLeft = strText.GetLength();
+    String strNorm;
+    if (!IsAscii(p, uLeft))
+    {
+        strNorm = strText.NormalizeNumber();
+        p = strNorm.GetCString();
+        uLeft = strNorm.GetLength();
+    }
     while (uLeft != 0 && Util::IsWhiteSpace(*p))
         ++p, --uLeft;
     bool bNegative = false;
@@ -208,6 +227,47 @@ double String::ToDouble(bool* pbOk) const
         *pbOk = false;
     if (IsEmpty())
         return 0.0;
+    const uint32_t uLen = GetLength();
+    const char* pText = GetCString();
+    if (Util::GetProcessDecimalPoint() == '.' && IsAscii(pText, uLen))
+    {
+        // Nothing to normalise unless a ',' or the display separator must become '.'.
+        const char cDisplay = Util::GetDisplayDecimalSeparator();
+        const bool bPlain = !std::memchr(pText, ',', uLen) && (cDisplay == '.' || !std::memchr(pText, cDisplay, uLen));
+        if (bPlain)
+        {
+            uint32_t uFirst = 0;
+            while (uFirst < uLen && Util::IsWhiteSpace(pText[uFirst]))
+                ++uFirst;
+            if (uFirst == uLen)
+            {
+                if (pbOk)
+                    *pbOk = true; // blank text reads as 0
+                return 0.0;
+            }
+            const char* pStop = pText + uLen;
+            // The standard reader first (it is several times faster); anything it leaves
+            // to strtod (a '+', hexadecimal, a value out of range) goes there.
+            double dFast = 0.0;
+            const auto fast = std::from_chars(pText + uFirst, pStop, dFast);
+            if (fast.ec == std::errc() && fast.ptr == pStop)
+            {
+                if (pbOk)
+                    *pbOk = true;
+                return dFast;
+            }
+            char* pEnd = nullptr;
+            const double d = std::strtod(pText + uFirst, &pEnd);
+            if (pEnd == pText + uFirst)
+                return 0.0;
+            for (; pEnd < pStop; ++pEnd)
+                if (!Util::IsWhiteSpace(*pEnd))
+                    return 0.0;
+            if (pbOk)
+                *pbOk = true;
+            return d;
+        }
+    }
     const String strNorm = NormalizeNumber();
     if (strNorm.IsEmpty())
     {
@@ -229,7 +289,11 @@ double String::ToDouble(bool* pbOk) const
 
 float String::ToFloat(bool* pbOk) const
 {
-    return static_cast<float>(ToDouble(pbOk));
+    const double d = ToDouble(pbOk);
+    // Beyond the float range: infinite (a plain narrowing would be undefined there).
+    if (std::fabs(d) > std::numeric_limits<float>::max() && !std::isnan(d))
+        return std::copysign(std::numeric_limits<float>::infinity(), static_cast<float>(d > 0 ? 1 : -1));
+    return static_cast<float>(d);
 }
 
 String String::NormalizeNumber() const

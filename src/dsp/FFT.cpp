@@ -1,10 +1,13 @@
 #include "dsp/FFT.h"
 
+#include "dsp/FastRealFFT.h"
 #include "dsp/GenericFFT.h"
+#include "dsp/RadixFourFFT.h"
 #include <cstring>
 
 #include <memory>
 #include <type_traits>
+#include <vector>
 
 namespace IPP
 {
@@ -12,13 +15,19 @@ namespace
 {
 enum class Mode { kReal, kComplex };
 
-// What every state kind holds: its order and size and the transform engine that serves it.
+// What every state kind holds: its order and size and the transform engine that serves it,
+// either the radix-2 transform (pGeneric) or the faster one (a real engine for the real
+// kinds, a complex one with split work arrays for the complex kinds).
 template <typename T, Mode M>
 struct StateData
 {
+    using Value = T;
     uint32_t uOrder = 0;
     uint32_t uSize = 0;
     std::unique_ptr<GenericFFT<T>> pGeneric;
+    std::unique_ptr<FastRealFFT<T>> pFastReal;
+    std::unique_ptr<RadixFourFFT<T>> pFastComplex;
+    std::vector<T> inRe, inIm, outRe, outIm; // interleaved kinds on the faster engine
 };
 
 constexpr int32_t kMaxOrder = 30;
@@ -30,11 +39,43 @@ void InitState(State** ppState, int32_t iOrder, Mode mode)
         return;
     auto pState = std::make_unique<State>();
     pState->uOrder = static_cast<uint32_t>(iOrder);
-    pState->uSize = uint32_t(1) << iOrder;
-    pState->pGeneric = std::make_unique<std::remove_reference_t<decltype(*pState->pGeneric)>>();
-    bool bOk = false; // size 1 and 2 report false and still work
-    pState->pGeneric->Init(bOk, mode == Mode::kReal ? 0 : 1, pState->uSize);
+    const uint32_t n = uint32_t(1) << iOrder;
+    pState->uSize = n;
+    using T = typename State::Value;
+    if (FFTNeedsGeneric(iOrder)) {
+        pState->pGeneric = std::make_unique<GenericFFT<T>>();
+        bool bOk = false; // size 2 reports false and still works
+        pState->pGeneric->Init(bOk, mode == Mode::kReal ? 0 : 1, n);
+    } else if (mode == Mode::kReal) {
+        pState->pFastReal = std::make_unique<FastRealFFT<T>>();
+        pState->pFastReal->Init(n);
+    } else {
+        pState->pFastComplex = std::make_unique<RadixFourFFT<T>>();
+        pState->pFastComplex->Init(n);
+        pState->inRe.assign(n, T(0));
+        pState->inIm.assign(n, T(0));
+        pState->outRe.assign(n, T(0));
+        pState->outIm.assign(n, T(0));
+    }
     *ppState = pState.release();
+}
+
+template <typename T>
+void Deinterleave(uint32_t n, const T* __restrict pSrc, T* __restrict pRe, T* __restrict pIm)
+{
+    for (uint32_t i = 0; i < n; ++i) {
+        pRe[i] = pSrc[2 * i];
+        pIm[i] = pSrc[2 * i + 1];
+    }
+}
+
+template <typename T>
+void Interleave(uint32_t n, const T* __restrict pRe, const T* __restrict pIm, T scale, T* __restrict pDst)
+{
+    for (uint32_t i = 0; i < n; ++i) {
+        pDst[2 * i] = pRe[i] * scale;
+        pDst[2 * i + 1] = pIm[i] * scale;
+    }
 }
 
 template <typename State>
@@ -49,7 +90,10 @@ void ForwardReal(const T* pSrc, T* pDst, State* pState)
 {
     if (pState == nullptr)
         return;
-    pState->pGeneric->ForwardReal(pSrc, pDst);
+    if (pState->pGeneric)
+        pState->pGeneric->ForwardReal(pSrc, pDst);
+    else
+        pState->pFastReal->Forward(pSrc, pDst);
 }
 
 template <typename T, typename State>
@@ -57,7 +101,10 @@ void InverseReal(const T* pSrc, T* pDst, State* pState)
 {
     if (pState == nullptr)
         return;
-    pState->pGeneric->InverseReal(pSrc, pDst);
+    if (pState->pGeneric)
+        pState->pGeneric->InverseReal(pSrc, pDst);
+    else
+        pState->pFastReal->Inverse(pSrc, pDst);
 }
 
 template <typename T, typename State>
@@ -66,8 +113,15 @@ void ForwardInterleaved(const T* pSrc, T* pDst, State* pState)
     if (pState == nullptr)
         return;
     const uint32_t n = pState->uSize;
-    std::memcpy(pDst, pSrc, 2 * static_cast<size_t>(n) * sizeof(T));
-    pState->pGeneric->Forward(pDst);
+    if (pState->pGeneric) {
+        std::memcpy(pDst, pSrc, 2 * static_cast<size_t>(n) * sizeof(T));
+        pState->pGeneric->Forward(pDst);
+        return;
+    }
+    Deinterleave(n, pSrc, pState->inRe.data(), pState->inIm.data());
+    pState->pFastComplex->Forward(pState->inRe.data(), pState->inIm.data(), pState->outRe.data(),
+                                  pState->outIm.data());
+    Interleave(n, pState->outRe.data(), pState->outIm.data(), T(1), pDst);
 }
 
 template <typename T, typename State>
@@ -76,6 +130,14 @@ void InverseInterleaved(const T* pSrc, T* pDst, State* pState)
     if (pState == nullptr)
         return;
     const uint32_t n = pState->uSize;
+    if (!pState->pGeneric) {
+        // The inverse is the forward with real and imaginary parts swapped.
+        Deinterleave(n, pSrc, pState->inRe.data(), pState->inIm.data());
+        pState->pFastComplex->Forward(pState->inIm.data(), pState->inRe.data(), pState->outIm.data(),
+                                      pState->outRe.data());
+        Interleave(n, pState->outRe.data(), pState->outIm.data(), T(1) / static_cast<T>(n), pDst);
+        return;
+    }
     // The conjugate of the forward of the conjugate, scaled by 1/n.
     for (uint32_t i = 0; i < n; ++i) {
         pDst[2 * i] = pSrc[2 * i];
@@ -96,6 +158,10 @@ void ForwardSplit(const T* pSrcRe, const T* pSrcIm, T* pDstRe, T* pDstIm, State*
     if (pState == nullptr)
         return;
     const uint32_t n = pState->uSize;
+    if (!pState->pGeneric) {
+        pState->pFastComplex->Forward(pSrcRe, pSrcIm, pDstRe, pDstIm);
+        return;
+    }
     std::memcpy(pDstRe, pSrcRe, static_cast<size_t>(n) * sizeof(T));
     std::memcpy(pDstIm, pSrcIm, static_cast<size_t>(n) * sizeof(T));
     pState->pGeneric->ForwardSplit(pDstRe, pDstIm);
@@ -107,6 +173,15 @@ void InverseSplit(const T* pSrcRe, const T* pSrcIm, T* pDstRe, T* pDstIm, State*
     if (pState == nullptr)
         return;
     const uint32_t n = pState->uSize;
+    if (!pState->pGeneric) {
+        pState->pFastComplex->Forward(pSrcIm, pSrcRe, pDstIm, pDstRe);
+        const T r = T(1) / static_cast<T>(n);
+        for (uint32_t i = 0; i < n; ++i) {
+            pDstRe[i] = pDstRe[i] * r;
+            pDstIm[i] = pDstIm[i] * r;
+        }
+        return;
+    }
     std::memcpy(pDstRe, pSrcRe, static_cast<size_t>(n) * sizeof(T));
     std::memcpy(pDstIm, pSrcIm, static_cast<size_t>(n) * sizeof(T));
     pState->pGeneric->InverseSplit(pDstRe, pDstIm);
@@ -128,7 +203,7 @@ struct FFTState_Complex_Double_Split : StateData<double, Mode::kComplex> {};
 
 bool FFTNeedsGeneric(int32_t iOrder)
 {
-    return static_cast<uint32_t>(iOrder - 2) > 11u;
+    return iOrder < 2;
 }
 
 void FFTInitAllocFloat(FFTState_Float** pp, int32_t k) { InitState(pp, k, Mode::kReal); }

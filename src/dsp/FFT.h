@@ -101,8 +101,9 @@ inline void FFTInverseDouble(const double* pSrc, double* pDst, FFTState_Double* 
     FFTInverseDouble(pSrc, pDst, pState);
 }
 
-// True when a state of this order runs on the radix-2 transform rather than the faster one:
-// orders below 2 and above 13.
+// True when a state of this order runs on the radix-2 transform (dsp/GenericFFT.h) rather
+// than the faster radix-4 one (dsp/FastRealFFT.h, dsp/RadixFourFFT.h): order 1 only, since
+// the faster one serves every larger order. Both give the same layouts and scaling.
 bool FFTNeedsGeneric(int32_t iOrder);
 
 // The size 2^order of a state (0 for null).

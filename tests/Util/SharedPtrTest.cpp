@@ -5,6 +5,7 @@
 
 #include "Util/SharedArray.h"
 #include "Util/SharedPtr.h"
+#include "UI/Native/CocoaObjectHolder.h"
 
 namespace
 {
@@ -117,4 +118,33 @@ TEST(SharedArray, TheLastHolderFreesTheArrayOnce)
     SharedArray<uint16_t> empty;
     EXPECT_TRUE(empty.IsNull());
     EXPECT_EQ(empty.GetShareCount(), 0);
+}
+
+namespace
+{
+std::vector<void*> g_released;
+void RecordRelease(void* p)
+{
+    g_released.push_back(p);
+}
+} // namespace
+
+// A cursor handle gives its platform object back once, when replaced or when its last
+// holder goes.
+TEST(SharedPtr, CursorHandlesReleaseTheirPlatformObjectOnce)
+{
+    g_released.clear();
+    UI::Native::SetCocoaObjectReleaser(&RecordRelease);
+    int iFirst = 0, iSecond = 0;
+    {
+        SharedPtr<UI::Native::CocoaObjectHolder> cursor(new UI::Native::CocoaObjectHolder(&iFirst));
+        SharedPtr<UI::Native::CocoaObjectHolder> copy = cursor;
+        cursor.Reset(new UI::Native::CocoaObjectHolder(&iSecond));
+        EXPECT_TRUE(g_released.empty());
+        copy.Reset();
+        EXPECT_EQ(g_released, (std::vector<void*>{&iFirst}));
+        SharedPtr<UI::Native::CocoaObjectHolder> none(new UI::Native::CocoaObjectHolder());
+    }
+    EXPECT_EQ(g_released, (std::vector<void*>{&iFirst, &iSecond}));
+    UI::Native::SetCocoaObjectReleaser(nullptr);
 }

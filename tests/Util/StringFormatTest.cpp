@@ -327,27 +327,41 @@ INSTANTIATE_TEST_SUITE_P(
                                          RealCase{" -2.25e2 ", true, -225.0}, RealCase{"1.000,5", false, 0.0},
                                          RealCase{"   ", true, 0.0}, RealCase{"", false, 0.0},
                                          RealCase{"2.5x", false, 0.0}, RealCase{"0x1p4", true, 16.0},
-                                         RealCase{"inf", true, HUGE_VAL},
+                                         RealCase{"inf", true, HUGE_VAL}, RealCase{"+1.5", true, 1.5},
+                                         RealCase{"2.5 ", true, 2.5}, RealCase{"1e400", true, HUGE_VAL},
+                                         RealCase{"-0.1", true, -0.1}, RealCase{"1.5\xC2\xA0", true, 1.5},
                                          RealCase{"\xEF\xBC\x91\xEF\xBC\x8E\xEF\xBC\x95", true, 1.5},
                                          RealCase{"1\xE3\x80\x82" "5", true, 1.5},
                                          // Not UTF-8: refused, never read as 0.
                                          RealCase{"\xFF\xFE", false, 0.0}, RealCase{" 1\xC3", false, 0.0})));
 
+TEST(StringParse, FloatsBeyondTheirRangeBecomeInfinite)
+{
+    bool bOk = false;
+    EXPECT_EQ(String("-1e39").ToFloat(&bOk), -std::numeric_limits<float>::infinity());
+    EXPECT_TRUE(bOk);
+    EXPECT_EQ(String("3.5e38").ToFloat(&bOk), std::numeric_limits<float>::infinity());
+    EXPECT_EQ(String("3.4e38").ToFloat(&bOk), 3.4e38f);
+}
+
 TEST(StringParse, OverlongNonAsciiTextIsRefused)
 {
-    String s("1");
-    s += String(std::string(100000, ' ').c_str());
-    s += String("\xC2\xA0");
+    // A full-width zero, 99,999 zeros and a one: too long to normalise, so refused
+    // rather than read as 0 with success.
+    String s("\xEF\xBC\x90");
+    s += String(std::string(99999, '0').c_str());
+    s += String("1");
     bool bOk = true;
     EXPECT_EQ(s.ToDouble(&bOk), 0.0);
     EXPECT_FALSE(bOk);
     EXPECT_EQ(s.ToInt(&bOk), 0);
     EXPECT_FALSE(bOk);
 
-    // The same length of plain ASCII still reads.
-    String ascii("1");
-    ascii += String(std::string(100001, ' ').c_str());
+    // The same number in ASCII reads.
+    const String ascii = String(std::string(100000, '0').c_str()) + "1";
     EXPECT_EQ(ascii.ToDouble(&bOk), 1.0);
+    EXPECT_TRUE(bOk);
+    EXPECT_EQ(ascii.ToInt(&bOk), 1);
     EXPECT_TRUE(bOk);
 }
 

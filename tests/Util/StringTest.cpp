@@ -287,6 +287,21 @@ TEST(String, TrimmedAndSimplifiedFollowTheWhiteSpaceRule)
     EXPECT_EQ(a.Trimmed().GetCString(), a.GetCString()); // nothing to trim: shared
 }
 
+// 0xA0 ends many UTF-8 characters ("\xC3\xA0" is a-grave); trimming must not cut one apart,
+// while the UTF-8 no-break space itself is white space.
+TEST(String, WhiteSpaceRulesKeepUtf8CharactersWhole)
+{
+    EXPECT_EQ(Bytes(String("voil\xC3\xA0").Trimmed()), "voil\xC3\xA0");
+    EXPECT_EQ(Bytes(String("\xC3\xA0 ").Trimmed()), "\xC3\xA0");
+    EXPECT_EQ(Bytes(String("\xC2\xA0x\xC2\xA0").Trimmed()), "x");
+    EXPECT_EQ(Bytes(String("\xE0\xA0\x80").Trimmed()), "\xE0\xA0\x80");
+    EXPECT_EQ(Bytes(String("d\xC3\xA0  \xC3\xA0\xC2\xA0" "b").Simplified()), "d\xC3\xA0 \xC3\xA0 b");
+    EXPECT_EQ(Bytes(String("\xC3\xA0\xA0").Trimmed()), "\xC3\xA0"); // a stray 0xA0 after it still goes
+    bool bOk = false;
+    EXPECT_EQ(String("5\xC2\xA0").ToInt(&bOk), 5);
+    EXPECT_TRUE(bOk);
+}
+
 TEST(String, WhiteSpaceIsExactlySevenBytes)
 {
     std::vector<int> found;

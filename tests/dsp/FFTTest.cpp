@@ -1,6 +1,7 @@
 #include "dsp/FFT.h"
 #include "dsp/FFTImpl.h"
 #include "dsp/GenericFFT.h"
+#include "dsp/RadixFourFFT.h"
 #include "dsp/RealFFT.h"
 
 #include <gtest/gtest.h>
@@ -286,21 +287,6 @@ TEST(FFTTest, OrderOneFollowsTheButterflies)
     IPP::FFTFreeFloat(p);
 }
 
-TEST(FFTTest, BothEnginesGiveTheSameScaleOnAnImpulse)
-{
-    for (int32_t k : {13, 14}) {
-        IPP::FFTState_Double* p = nullptr;
-        IPP::FFTInitAllocDouble(&p, k);
-        const size_t n = size_t(1) << k;
-        std::vector<double> x(n, 0.0), spec(n + 2);
-        x[0] = 1.0;
-        IPP::FFTForwardDouble(x.data(), spec.data(), p);
-        for (size_t m = 0; m <= n / 2; ++m)
-            ASSERT_EQ(spec[2 * m], 1.0) << "order " << k << " bin " << m;
-        IPP::FFTFreeDouble(p);
-    }
-}
-
 TEST(FFTTest, InitRefusesOrderZeroAndNullOutput)
 {
     IPP::FFTState_Float* const pSentinel = reinterpret_cast<IPP::FFTState_Float*>(0x10);
@@ -336,7 +322,7 @@ TEST(FFTTest, BufferSizesAreZeroAndThePathRuleHolds)
     EXPECT_EQ(IPP::FFTGetSize(inter.m_pState), 8u);
 
     for (int32_t k = -1; k <= 16; ++k)
-        EXPECT_EQ(IPP::FFTNeedsGeneric(k), k < 2 || k > 13) << k;
+        EXPECT_EQ(IPP::FFTNeedsGeneric(k), k < 2) << k;
 }
 
 TEST(FFTTest, SizeHoldersRoundUpToAPowerOfTwo)
@@ -374,6 +360,69 @@ TEST(FFTTest, RealFFTTransformsBeforeAndAfterResizing)
     fft.Inverse(spec, back);
     EXPECT_EQ(back[0], 1.0f);
     EXPECT_EQ(back[3], 0.0f);
+}
+
+// The radix-2 engine on its own, over every order (the layer runs it for order 1 only).
+TYPED_TEST(FFTKinds, RadixTwoEngineMatchesTheDftAndRoundTrips)
+{
+    using T = TypeParam;
+    for (uint32_t k = 1; k <= kMaxTestOrder; ++k) {
+        SCOPED_TRACE(::testing::Message() << "order " << k);
+        const size_t n = size_t(1) << k;
+        bool bOk = false;
+        IPP::GenericFFT<T> real, complex;
+        real.Init(bOk, 0, static_cast<uint32_t>(n));
+        complex.Init(bOk, 1, static_cast<uint32_t>(n));
+
+        const std::vector<T> x = Noise<T>(n, 60 + k);
+        std::vector<T> spec(n + 2), back(n);
+        real.ForwardReal(x.data(), spec.data());
+        std::vector<LComplex> lx(x.begin(), x.end());
+        EXPECT_LT(RelativeError(lx, BinsToCheck(n / 2 + 1),
+                                [&](size_t m) { return LComplex(spec[2 * m], spec[2 * m + 1]); }),
+                  Tolerance<T>());
+        real.InverseReal(spec.data(), back.data());
+        EXPECT_LT(MaxDiff(back, x, n), RoundTripTolerance<T>());
+
+        std::vector<T> re = Noise<T>(n, 70 + k), im = Noise<T>(n, 80 + k);
+        std::vector<T> inter(2 * n);
+        for (size_t t = 0; t < n; ++t) {
+            inter[2 * t] = re[t];
+            inter[2 * t + 1] = im[t];
+            lx[t] = LComplex(re[t], im[t]);
+        }
+        complex.Forward(inter.data());
+        EXPECT_LT(RelativeError(lx, BinsToCheck(n),
+                                [&](size_t m) { return LComplex(inter[2 * m], inter[2 * m + 1]); }),
+                  Tolerance<T>());
+        std::vector<T> sr = re, si = im;
+        complex.ForwardSplit(sr.data(), si.data());
+        complex.InverseSplit(sr.data(), si.data());
+        EXPECT_LT(MaxDiff(sr, re, n), RoundTripTolerance<T>());
+        EXPECT_LT(MaxDiff(si, im, n), RoundTripTolerance<T>());
+    }
+}
+
+// The radix-4 passes are compiled for more than one instruction set; every set must give
+// the very same bits.
+TYPED_TEST(FFTKinds, RadixFourPassSetsAgreeBitForBit)
+{
+    using T = TypeParam;
+    const IPP::RadixFourPasses<T> plain = IPP::RadixFourPassesPlain<T>();
+    const IPP::RadixFourPasses<T> best = IPP::RadixFourPassesBest<T>();
+    for (uint32_t k = 0; k <= 13; ++k) {
+        SCOPED_TRACE(::testing::Message() << "order " << k);
+        const size_t n = size_t(1) << k;
+        IPP::RadixFourFFT<T> a, b;
+        a.Init(static_cast<uint32_t>(n), &plain);
+        b.Init(static_cast<uint32_t>(n), &best);
+        const std::vector<T> re = Noise<T>(n, 90 + k), im = Noise<T>(n, 100 + k);
+        std::vector<T> ar(n), ai(n), br(n), bi(n);
+        a.Forward(re.data(), im.data(), ar.data(), ai.data());
+        b.Forward(re.data(), im.data(), br.data(), bi.data());
+        EXPECT_EQ(ar, br);
+        EXPECT_EQ(ai, bi);
+    }
 }
 
 TEST(GenericFFTTest, SwapTableNamesBitReversedPartners)

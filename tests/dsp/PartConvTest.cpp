@@ -164,10 +164,12 @@ TEST(PartConv, PlansFollowTheBlockSizeAndResponseLength)
     {
         int32_t nBlock, nTaps, nCycle;
         std::vector<Level> levels;
+        bool bFlags = true; // partitioned and nesting
     };
     const Case cases[] = {
         {4096, 100000, 0, {{8192, 25, true}}},
         {256, 2048, 2, {{512, 2, true}, {1024, 3, true}}},
+        {512, 2048, 0, {{4096, 1, false}}, false},
         {64, 48000, 64,
          {{128, 1, false},
           {256, 1, false},
@@ -182,6 +184,8 @@ TEST(PartConv, PlansFollowTheBlockSizeAndResponseLength)
         const std::vector<float> h(size_t(c.nTaps), 0.5f);
         const float* ph = h.data();
         PartConv conv;
+        conv.SetPartitioned(c.bFlags);
+        conv.SetNesting(c.bFlags);
         conv.Init(1, 1, c.nBlock);
         conv.SetImpulseResponse(&ph, c.nTaps, 1);
         EXPECT_EQ(conv.GetCycleLength(), c.nCycle) << c.nTaps;

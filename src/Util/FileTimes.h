@@ -1,0 +1,13 @@
+#pragma once
+
+#include <cstdint>
+
+namespace Util
+{
+// The two times of a file or folder, in whole seconds since 1970-01-01 00:00 UTC.
+struct FileTimes
+{
+    int32_t iAccessTime = 0;
+    int32_t iModificationTime = 0;
+};
+} // namespace Util

@@ -1,0 +1,276 @@
+#include "FileTestSupport.h"
+#include "support/TestSupport.h"
+#include "Util/Exception/FileIO.h"
+#include "Util/File.h"
+
+#include <cerrno>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <optional>
+#include <string>
+#include <sys/stat.h>
+
+using FileTestSupport::ReadText;
+using FileTestSupport::Str;
+using FileTestSupport::WriteText;
+using Util::File;
+using Util::Exception::FileIO;
+
+namespace
+{
+class FileTest : public ::testing::Test
+{
+protected:
+    FilePath Path(const std::string& strName) const
+    {
+        return FilePath(String((m_temp.Path() / strName).string().c_str()));
+    }
+    std::filesystem::path Disk(const std::string& strName) const { return m_temp.Path() / strName; }
+
+    TestSupport::TempDir m_temp;
+};
+
+// Runs the action and returns the FileIO it throws, or nothing.
+template <class F>
+std::optional<FileIO> Failure(F action)
+{
+    try
+    {
+        action();
+    }
+    catch (const FileIO& failure)
+    {
+        return failure;
+    }
+    return std::nullopt;
+}
+} // namespace
+
+TEST(FileOpenMode, FollowsTheFlagsTable)
+{
+    struct Row
+    {
+        const char* pMode;
+        std::initializer_list<uint32_t> flags;
+    };
+    const Row rows[] = {
+        {"r", {0x00, 0x02, 0x20, 0x22}},
+        {"w", {0x04, 0x24}},
+        {"a", {0x10, 0x14, 0x30, 0x34}},
+        {"r+", {0x06, 0x0A, 0x0E}},
+        {"a+", {0x12, 0x16, 0x1A, 0x1E}},
+        {"w+", {0x08, 0x0C, 0x18, 0x1C, 0x26, 0x28, 0x2A, 0x2C, 0x2E, 0x32, 0x36, 0x38, 0x3A, 0x3C, 0x3E}},
+    };
+    int iCovered = 0;
+    for (const Row& row : rows)
+    {
+        for (uint32_t uFlags : row.flags)
+        {
+            ++iCovered;
+            // Bit 0x01 never matters; bit 0x40 chooses "t" over "b".
+            for (uint32_t uExtra : {0x00u, 0x01u})
+            {
+                EXPECT_EQ(std::string(File::GetOpenMode(uFlags | uExtra)), std::string(row.pMode) + "b") << uFlags;
+                EXPECT_EQ(std::string(File::GetOpenMode(uFlags | uExtra | 0x40)), std::string(row.pMode) + "t") << uFlags;
+            }
+        }
+    }
+    EXPECT_EQ(iCovered, 32); // every combination of the bits 0x02 to 0x20
+}
+
+TEST_F(FileTest, OpeningCreatesKeepsOrEmptiesAsTheFlagsSay)
+{
+    struct Case
+    {
+        uint32_t uFlags;
+        bool bExisting;
+        bool bOpens;
+        const char* pAfterWritingX; // content once "x" is written, when it opens
+    };
+    const Case cases[] = {
+        {0x02, false, false, nullptr}, {0x02, true, true, nullptr},   {0x04, false, true, "x"},
+        {0x04, true, true, "x"},       {0x08, false, true, "x"},      {0x08, true, true, "x"},
+        {0x0A, false, false, nullptr}, {0x0A, true, true, "xbc"},     {0x10, true, true, "abcx"},
+        {0x2A, true, true, "x"},
+    };
+    for (const Case& c : cases)
+    {
+        std::filesystem::remove(Disk("f"));
+        if (c.bExisting)
+            WriteText(Disk("f"), "abc");
+        File file(Path("f"));
+        std::optional<FileIO> failure = Failure([&] { file.Open(c.uFlags); });
+        EXPECT_EQ(!failure, c.bOpens) << c.uFlags;
+        if (failure)
+        {
+            EXPECT_EQ(Str(failure->GetMessage()), "Error opening file");
+            EXPECT_EQ(failure->GetKind(), FileIO::OpenError);
+            EXPECT_EQ(failure->GetErrno(), ENOENT);
+            EXPECT_FALSE(file.IsOpen());
+            continue;
+        }
+        if (c.pAfterWritingX)
+        {
+            file.Write("x", 1);
+            file.Close();
+            EXPECT_EQ(ReadText(Disk("f")), c.pAfterWritingX) << c.uFlags;
+        }
+    }
+}
+
+TEST_F(FileTest, AShortReadThrowsBothCountsAndLeavesTheFileAtItsEnd)
+{
+    WriteText(Disk("f"), "abcd");
+    File file(Path("f"));
+    file.Open(2);
+    char buffer[10];
+    std::optional<FileIO> failure = Failure([&] { file.Read(buffer, 10); });
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(Str(failure->GetMessage()), "Attempt to read 10 bytes, only read 4 bytes");
+    EXPECT_EQ(failure->GetKind(), FileIO::ReadError);
+    EXPECT_EQ(failure->GetErrno(), 0); // the end of a file is no system error
+    EXPECT_TRUE(file.IsAtEnd());
+    EXPECT_EQ(file.Tell(), checked_uint64::Valid(4));
+    EXPECT_TRUE(Str(failure->GetDescription()).find("\tUtil/File.cpp (") != std::string::npos);
+    EXPECT_TRUE(Str(failure->GetDescription()).ends_with("\nFileIO:\n" + Disk("f").string() + ": Read error"));
+}
+
+TEST_F(FileTest, TheEndIsReachedOnlyByReadingPastIt)
+{
+    WriteText(Disk("f"), "abcd");
+    File file(Path("f"));
+    file.Open(3);
+    char buffer[4];
+    file.Read(buffer, 4);
+    EXPECT_FALSE(file.IsAtEnd());
+    EXPECT_EQ(file.GetRemaining(), checked_uint64::Valid(0));
+    file.Seek(100);
+    EXPECT_EQ(file.Tell(), checked_uint64::Valid(100));
+    EXPECT_EQ(file.GetRemaining(), checked_uint64::Valid(0));
+    EXPECT_FALSE(file.IsAtEnd());
+}
+
+TEST_F(FileTest, AClosedFileRefusesTransfersButAnswersQueries)
+{
+    WriteText(Disk("f"), "abcd");
+    File file(Path("f"));
+    char buffer[4];
+    file.Read(buffer, 0);
+    file.Read(nullptr, 4);
+    file.Write(buffer, 0);
+    file.Write(nullptr, 4);
+
+    std::optional<FileIO> read = Failure([&] { file.Read(buffer, 4); });
+    ASSERT_TRUE(read);
+    EXPECT_EQ(Str(read->GetMessage()), "Attempt to read 4 bytes when not open");
+    EXPECT_EQ(read->GetKind(), FileIO::ReadError);
+    std::optional<FileIO> write = Failure([&] { file.Write(buffer, 3); });
+    ASSERT_TRUE(write);
+    EXPECT_EQ(Str(write->GetMessage()), "Attempt to write 3 bytes when not open");
+    EXPECT_EQ(write->GetKind(), FileIO::WriteError);
+    std::optional<FileIO> seek = Failure([&] { file.Seek(5000000000ull); });
+    ASSERT_TRUE(seek);
+    EXPECT_EQ(Str(seek->GetMessage()), "Attempt to seek to 5000000000 when not open");
+    EXPECT_EQ(seek->GetKind(), FileIO::UnexpectedError);
+
+    EXPECT_FALSE(file.Tell().bValid);
+    EXPECT_FALSE(file.GetRemaining().bValid);
+    EXPECT_FALSE(file.IsAtEnd());
+    EXPECT_EQ(file.GetSize(), checked_uint64::Valid(4));
+    EXPECT_FALSE(File().GetSize().bValid);
+    file.Close();
+    file.Close();
+}
+
+TEST_F(FileTest, TheSizeCountsBytesStillBeingWritten)
+{
+    File file(Path("f"));
+    file.Open(4);
+    file.Write("abcdef", 6);
+    EXPECT_EQ(file.GetSize(), checked_uint64::Valid(6));
+    EXPECT_EQ(file.Tell(), checked_uint64::Valid(6));
+}
+
+TEST_F(FileTest, OpeningAnOpenFileClosesTheFirstStreamFirst)
+{
+    File file(Path("f"));
+    file.Open(4);
+    file.Write("abc", 3);
+    file.Open(2);
+    char buffer[3];
+    file.Read(buffer, 3);
+    EXPECT_EQ(std::string(buffer, 3), "abc");
+}
+
+TEST_F(FileTest, RemovingAMissingFileFailsOnlyWhenAsked)
+{
+    File file(Path("missing"));
+    file.Remove(false);
+    std::optional<FileIO> failure = Failure([&] { file.Remove(true); });
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(Str(failure->GetMessage()), "Remove failed");
+    EXPECT_EQ(failure->GetKind(), FileIO::RemoveError);
+    EXPECT_EQ(failure->GetErrno(), ENOENT);
+
+    WriteText(Disk("f"), "x");
+    File present(Path("f"));
+    present.Open(2);
+    present.Remove(true);
+    EXPECT_FALSE(present.IsOpen());
+    EXPECT_FALSE(std::filesystem::exists(Disk("f")));
+}
+
+TEST_F(FileTest, RenameMovesOrReplacesAndAFailureNamesTheSource)
+{
+    WriteText(Disk("a"), "new");
+    File::Rename(Path("a"), Path("b"));
+    EXPECT_EQ(ReadText(Disk("b")), "new");
+    EXPECT_FALSE(std::filesystem::exists(Disk("a")));
+
+    WriteText(Disk("c"), "newer");
+    File::Rename(Path("c"), Path("b"));
+    EXPECT_EQ(ReadText(Disk("b")), "newer");
+    EXPECT_FALSE(std::filesystem::exists(Disk("c")));
+
+    std::optional<FileIO> failure = Failure([&] { File::Rename(Path("missing"), Path("b")); });
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(Str(failure->GetMessage()), "Rename failed");
+    EXPECT_EQ(failure->GetKind(), FileIO::RenameError);
+    EXPECT_EQ(Str(failure->GetFile().GetRawString()), Disk("missing").string());
+    EXPECT_EQ(ReadText(Disk("b")), "newer");
+}
+
+TEST_F(FileTest, PathQueriesTimesAndPermissions)
+{
+    WriteText(Disk("f"), "x");
+    File file(Path("f"));
+    EXPECT_TRUE(file.Exists());
+    EXPECT_TRUE(file.IsReadable());
+    EXPECT_EQ(file.GetFileType(), 0u);
+    EXPECT_TRUE(File(FilePath(String(m_temp.Str().c_str()))).Exists()); // a folder counts
+    EXPECT_FALSE(File(Path("missing")).Exists());
+    EXPECT_FALSE(File().Exists());
+
+    file.SetTime({1000000000, 1200000000});
+    Util::FileTimes times;
+    file.GetTime(times);
+    EXPECT_EQ(times.iAccessTime, 1000000000);
+    EXPECT_EQ(times.iModificationTime, 1200000000);
+
+    file.SetPermissions(0400);
+    struct stat status;
+    ASSERT_EQ(stat(Disk("f").c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0400u);
+
+    File missing(Path("missing"));
+    std::optional<FileIO> get = Failure([&] { missing.GetTime(times); });
+    ASSERT_TRUE(get);
+    EXPECT_EQ(Str(get->GetMessage()), "Error getting file time");
+    EXPECT_EQ(get->GetKind(), FileIO::UnexpectedError);
+    std::optional<FileIO> set = Failure([&] { missing.SetTime(times); });
+    ASSERT_TRUE(set);
+    EXPECT_EQ(Str(set->GetMessage()), "Error setting file time");
+    std::optional<FileIO> chmodFailure = Failure([&] { missing.SetPermissions(0644); });
+    ASSERT_TRUE(chmodFailure);
+    EXPECT_EQ(Str(chmodFailure->GetMessage()), "Error modifying file permissions");
+}

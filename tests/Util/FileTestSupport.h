@@ -1,0 +1,38 @@
+#pragma once
+
+#include "Util/String.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+// Small helpers of the file, folder and stream tests: they read and write the disk with the
+// standard library, so that the code under test is judged by something other than itself.
+namespace FileTestSupport
+{
+inline std::string Str(const String& str)
+{
+    return std::string(str.GetCString(), str.GetLength());
+}
+
+inline std::vector<uint8_t> ReadBytes(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+inline std::string ReadText(const std::filesystem::path& path)
+{
+    std::vector<uint8_t> bytes = ReadBytes(path);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+inline void WriteText(const std::filesystem::path& path, const std::string& text)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << text;
+}
+} // namespace FileTestSupport

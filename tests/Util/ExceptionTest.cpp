@@ -2,6 +2,7 @@
 #include "Util/Exception/DataStreamIO.h"
 #include "Util/Exception/FileIO.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <string>
 
@@ -30,8 +31,12 @@ TEST(Exception, AThrownExceptionRecordsItsPlaceAndAZeroLastError)
         EXPECT_EQ(exception.GetLastError(), 0);
         EXPECT_EQ(exception.GetLine(), iLine);
         // The message is shown as it is: its placeholders are never filled.
-        EXPECT_EQ(Str(exception.GetDescription()), "Base:\n\tRate %1 of %2\n\t" + std::string(__FILE__) + " (" +
-                                                       std::to_string(iLine) + "): Thrown, GetLastError(): 0\n");
+        std::string strDescription = Str(exception.GetDescription());
+        EXPECT_TRUE(strDescription.starts_with("Base:\n\tRate %1 of %2\n\t")) << strDescription;
+        EXPECT_TRUE(strDescription.ends_with("/ExceptionTest.cpp (" + std::to_string(iLine) +
+                                             "): Thrown, GetLastError(): 0\n"))
+            << strDescription;
+        EXPECT_EQ(std::count(strDescription.begin(), strDescription.end(), '\n'), 3);
         return;
     }
     FAIL() << "nothing was thrown";

@@ -1,0 +1,424 @@
+#include "drum/engine/Controller.h"
+
+#include "drum/engine/ClockMaps.h"
+#include "drum/state/Sample.h"
+#include "dsp/Math.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace DSP::Drum
+{
+namespace
+{
+constexpr uint32_t kStepIndexMask = 0xFF;
+constexpr uint8_t kLightFull = 255;
+constexpr uint8_t kLightDecay = 30;
+constexpr uint8_t kFlashDecay = 80;
+
+uint8_t Decayed(uint8_t uLevel, uint8_t uDecay)
+{
+    return uLevel > uDecay ? static_cast<uint8_t>(uLevel - uDecay) : 0;
+}
+} // namespace
+
+Controller::Controller(float fSampleRate, uint32_t uConfiguration)
+    : m_fSampleRate(fSampleRate)
+    , m_uConfiguration(uConfiguration)
+    , m_uOutputs(OutputCountFor(uConfiguration))
+{
+    m_Channels.reserve(kChannels);
+    for (uint32_t c = 0; c < kChannels; ++c)
+        m_Channels.push_back(std::make_unique<EngineChannel>(fSampleRate, m_uOutputs));
+    m_pPreview = std::make_unique<EngineChannel>(fSampleRate, m_uOutputs);
+
+    const float fPerVelocity = 1.0f / 127.0f;
+    for (uint32_t v = 0; v < m_GainTable.size(); ++v)
+        m_GainTable[v] = static_cast<float>(v) * fPerVelocity;
+
+    for (uint32_t k = 0; k < m_PitchTable.size(); ++k)
+        m_PitchTable[k] = static_cast<float>(Math::Pow(2.0, static_cast<double>(static_cast<float>(k) / 1200.0f)));
+
+    for (uint32_t r = 0; r < m_Interpolation.size(); ++r)
+    {
+        const double t = r / 256.0, t2 = t * t, t3 = t2 * t;
+        m_Interpolation[r] = {static_cast<float>(-0.5 * t3 + t2 - 0.5 * t),
+            static_cast<float>(1.5 * t3 - 2.5 * t2 + 1.0), static_cast<float>(-1.5 * t3 + 2.0 * t2 + 0.5 * t),
+            static_cast<float>(0.5 * t3 - 0.5 * t2)};
+    }
+}
+
+Controller::~Controller() = default;
+
+uint32_t Controller::OutputCountFor(uint32_t uConfiguration)
+{
+    switch (uConfiguration)
+    {
+    case 0:
+        return 1;
+    case 1:
+        return 2;
+    case 2:
+        return 6;
+    default:
+        return uConfiguration <= 24 ? uConfiguration : 0;
+    }
+}
+
+// ---- Clock events.
+
+void Controller::OnTick(const int64_t& /*iPosition*/, uint32_t uSampleOffset)
+{
+    // The song decides the pattern of every tick in song mode, so its pattern wins over a
+    // pending one before any step of the new bar plays.
+    if (m_iShuttleState == 1 && m_bSongMode)
+    {
+        const uint32_t uSongPattern = static_cast<uint32_t>(m_Song.GetCurrentPattern());
+        if (uSongPattern != m_uCurrentPattern)
+            SetCurrentPattern(uSongPattern);
+    }
+
+    const int64_t t = m_iTickInPattern;
+    const ClockMaps::Map& map = ClockMaps::Get(m_uClockMap);
+    const auto it = std::find(map.begin(), map.end(), static_cast<uint32_t>(t));
+    if (it != map.end())
+    {
+        const uint32_t uStep = static_cast<uint32_t>(it - map.begin());
+        m_StepLights[uStep / 4] = kLightFull;
+        for (uint32_t c = 0; c < kChannels; ++c)
+        {
+            const EngineChannel& channel = *m_Channels[c];
+            if (channel.m_pSample == nullptr)
+                continue;
+            const uint32_t uWord = channel.m_Steps[channel.m_uCurrentPattern][uStep];
+            if (((uWord >> 8) & 0xFF) != 0)
+                TriggerChannel(c, static_cast<uint8_t>(uWord >> 16), uSampleOffset);
+        }
+    }
+
+    m_iTickInPattern = t + 1;
+    if (m_iTickInPattern < m_iPatternLength)
+        return;
+
+    // End of the bar.
+    if (m_bSongMode)
+    {
+        m_Song.Advance();
+        if (m_bPending)
+        {
+            m_bPending = false;
+            SetCurrentPattern(m_uPendingPattern);
+        }
+        else
+        {
+            SetCurrentPattern(static_cast<uint32_t>(m_Song.GetCurrentPattern()));
+        }
+    }
+    else if (m_bPending)
+    {
+        m_bPending = false;
+        SetCurrentPattern(m_uPendingPattern);
+    }
+    m_iTickInPattern = 0;
+}
+
+void Controller::OnLocate(const int64_t& iPosition, uint32_t /*uSampleOffset*/)
+{
+    int64_t iTick = iPosition % m_iPatternLength;
+    if (iTick < 0)
+        iTick += m_iPatternLength;
+    m_iTickInPattern = iTick;
+
+    if (m_bSongMode && m_Song.GetLength() != 0)
+    {
+        float fBar = static_cast<float>(Math::Floor(static_cast<float>(iPosition) / static_cast<float>(m_iPatternLength)));
+        if (!(fBar > 0.0f))
+            fBar = 0.0f;
+        const uint64_t uBar = static_cast<uint64_t>(fBar);
+        m_Song.SetPosition(static_cast<int32_t>(uBar % m_Song.GetLength()));
+    }
+}
+
+void Controller::OnStart(uint32_t /*uSampleOffset*/)
+{
+}
+
+void Controller::OnStop(uint32_t /*uSampleOffset*/)
+{
+    m_iTickInPattern = 0;
+}
+
+// ---- Transport, patterns and song.
+
+void Controller::SetShuttleState(int32_t iState)
+{
+    if (iState == m_iShuttleState)
+        return;
+    if (iState == 0 && m_bPending)
+    {
+        m_bPending = false;
+        SetCurrentPattern(m_uPendingPattern);
+    }
+    m_iShuttleState = iState;
+}
+
+void Controller::SetPattern(uint32_t uPattern)
+{
+    if (uPattern > kLastPattern)
+        return;
+    if (m_iShuttleState != 1)
+    {
+        SetCurrentPattern(uPattern);
+    }
+    else if (uPattern == m_uCurrentPattern)
+    {
+        m_bPending = false;
+    }
+    else
+    {
+        m_uPendingPattern = uPattern;
+        m_bPending = true;
+    }
+}
+
+void Controller::SetCurrentPattern(uint32_t uPattern)
+{
+    // Kept within 0 to 99 whatever a song or kit data says.
+    if (uPattern > kLastPattern)
+        return;
+    m_uCurrentPattern = uPattern;
+    for (auto& pChannel : m_Channels)
+        pChannel->m_uCurrentPattern = uPattern;
+}
+
+void Controller::SetClockMap(uint32_t uIndex)
+{
+    m_uClockMap = std::min(uIndex, ClockMaps::kMapCount - 1);
+}
+
+void Controller::SetSong(const Song& song)
+{
+    m_Song.CopyFrom(song);
+}
+
+void Controller::SetSongEntry(uint32_t uIndex, int32_t iPattern)
+{
+    m_Song.SetEntry(uIndex, iPattern);
+}
+
+void Controller::SetSongPosition(int32_t iPosition)
+{
+    m_Song.SetPosition(iPosition);
+}
+
+void Controller::SetSongLength(uint32_t uLength)
+{
+    m_Song.SetLength(uLength);
+}
+
+// ---- Steps.
+
+void Controller::SetStep(uint32_t uChannel, uint32_t uWord)
+{
+    const uint32_t uStep = uWord & kStepIndexMask;
+    if (uChannel >= kChannels || uStep >= EngineChannel::kSteps)
+        return;
+    EngineChannel& channel = *m_Channels[uChannel];
+    channel.m_Steps[m_uCurrentPattern][uStep] = uWord;
+}
+
+void Controller::SetChannelSteps(uint32_t uChannel, const std::vector<std::vector<uint32_t>>& patterns)
+{
+    if (uChannel >= kChannels)
+        return;
+    EngineChannel& channel = *m_Channels[uChannel];
+    const size_t uPatterns = std::min<size_t>(patterns.size(), EngineChannel::kPatterns);
+    for (size_t j = 0; j < uPatterns; ++j)
+    {
+        const size_t uWords = std::min<size_t>(patterns[j].size(), EngineChannel::kSteps);
+        std::copy_n(patterns[j].begin(), uWords, channel.m_Steps[j].begin());
+    }
+}
+
+void Controller::SetChannelPattern(uint32_t uChannel, uint32_t uPattern, const std::vector<uint32_t>& steps)
+{
+    const uint32_t uIndex = uPattern & 0xFFFFFF;
+    if (uChannel >= kChannels || steps.size() != EngineChannel::kSteps || uIndex >= EngineChannel::kPatterns)
+        return;
+    std::copy(steps.begin(), steps.end(), m_Channels[uChannel]->m_Steps[uIndex].begin());
+}
+
+uint32_t Controller::GetStep(uint32_t uChannel, uint32_t uPattern, uint32_t uStep) const
+{
+    if (uChannel >= kChannels || uPattern >= EngineChannel::kPatterns || uStep >= EngineChannel::kSteps)
+        return 0;
+    return m_Channels[uChannel]->m_Steps[uPattern][uStep];
+}
+
+// ---- Channel settings.
+
+void Controller::UpdateSolo()
+{
+    const bool bAnySolo =
+        std::any_of(m_Channels.begin(), m_Channels.end(), [](const auto& pChannel) { return pChannel->m_bSolo; });
+    for (auto& pChannel : m_Channels)
+        pChannel->m_bSilencedBySolo = bAnySolo && !pChannel->m_bSolo;
+}
+
+void Controller::SetChannelMuteSolo(uint32_t uChannel, bool bMute, bool bSolo)
+{
+    if (uChannel >= kChannels)
+        return;
+    m_Channels[uChannel]->m_bMute = bMute;
+    m_Channels[uChannel]->m_bSolo = bSolo;
+    UpdateSolo();
+}
+
+void Controller::SetChannelMixer(uint32_t uChannel, std::optional<bool> mute, std::optional<bool> solo,
+    std::optional<float> pan, std::optional<float> volume)
+{
+    if (uChannel >= kChannels)
+        return;
+    EngineChannel& channel = *m_Channels[uChannel];
+    if (mute)
+        channel.m_bMute = *mute;
+    if (pan)
+        channel.SetPan(*pan);
+    if (volume)
+        channel.SetVolume(*volume);
+    if (!solo)
+        return;
+    channel.m_bSolo = *solo;
+    UpdateSolo();
+}
+
+void Controller::IsolateChannel(uint32_t uChannel)
+{
+    for (uint32_t c = 0; c < kChannels; ++c)
+    {
+        m_Channels[c]->m_bMute = c != uChannel;
+        m_Channels[c]->m_bSolo = false;
+    }
+    UpdateSolo();
+}
+
+void Controller::SetChannelNote(uint32_t uChannel, uint8_t uNote)
+{
+    if (uChannel < kChannels)
+        m_Channels[uChannel]->m_uNote = uNote;
+}
+
+void Controller::SetChannelChokeGroup(uint32_t uChannel, int32_t iGroup)
+{
+    if (uChannel < kChannels)
+        m_Channels[uChannel]->m_iChokeGroup = iGroup;
+}
+
+void Controller::SetChannelBus(uint32_t uChannel, int32_t iBus)
+{
+    if (uChannel < kChannels)
+        m_Channels[uChannel]->m_iOutputBus = iBus;
+}
+
+void Controller::SetChannelDecay(uint32_t uChannel, float fDecay)
+{
+    if (uChannel < kChannels)
+        m_Channels[uChannel]->m_fDecay = fDecay;
+}
+
+void Controller::SetChannelPitch(uint32_t uChannel, int32_t iCents)
+{
+    if (uChannel < kChannels)
+        m_Channels[uChannel]->m_iPitch = iCents;
+}
+
+void Controller::SetChannelBitDepth(uint32_t uChannel, int32_t iIndex)
+{
+    if (uChannel < kChannels)
+        m_Channels[uChannel]->m_iBitDepth = iIndex;
+}
+
+void Controller::SetChannelFilters(uint32_t uChannel, float fHighPass, float fLowPass)
+{
+    if (uChannel >= kChannels)
+        return;
+    m_Channels[uChannel]->SetHighPass(fHighPass);
+    m_Channels[uChannel]->SetLowPass(fLowPass);
+}
+
+void Controller::SetChannelSample(uint32_t uChannel, bool bIsChannel, const Sample* pSample)
+{
+    if (!bIsChannel)
+    {
+        EngineChannel& preview = *m_pPreview;
+        if (preview.m_pSample != nullptr)
+        {
+            for (Voice& voice : m_Voices)
+            {
+                if (!voice.m_bIsChannel)
+                    voice.m_pSample = nullptr;
+            }
+        }
+        preview.m_pSample = pSample;
+        if (pSample == nullptr)
+            preview.ResetParameters();
+        return;
+    }
+
+    if (uChannel >= kChannels)
+        return;
+    EngineChannel& channel = *m_Channels[uChannel];
+    // No voice may read the outgoing sample after this block.
+    if (channel.m_pSample != nullptr)
+    {
+        for (Voice& voice : m_Voices)
+        {
+            if (voice.m_bIsChannel && voice.m_iChannel == static_cast<int32_t>(uChannel))
+                voice.m_pSample = nullptr;
+        }
+    }
+    if (pSample == nullptr)
+    {
+        channel.ResetSteps();
+        channel.ResetParameters();
+    }
+    channel.m_pSample = pSample;
+    SetChannelMixer(uChannel, channel.m_bMute, channel.m_bSolo, channel.m_fPan, channel.m_fVolume);
+}
+
+const Sample* Controller::GetChannelSample(uint32_t uChannel) const
+{
+    return uChannel < kChannels ? m_Channels[uChannel]->m_pSample : nullptr;
+}
+
+void Controller::GetMeterData(uint8_t* pLights, uint8_t* pFlashes)
+{
+    for (uint32_t i = 0; i < kStepLights; ++i)
+    {
+        pLights[i] = m_StepLights[i];
+        m_StepLights[i] = Decayed(m_StepLights[i], kLightDecay);
+    }
+    for (uint32_t c = 0; c < kChannels; ++c)
+    {
+        EngineChannel& channel = *m_Channels[c];
+        if (channel.m_pSample == nullptr)
+        {
+            pFlashes[c] = 0;
+            continue;
+        }
+        pFlashes[c] = channel.m_uFlash;
+        channel.m_uFlash = Decayed(channel.m_uFlash, kFlashDecay);
+    }
+}
+
+void Controller::SetAuxOutputBuffers(uint32_t uCount, float* const* const* ppBuffers)
+{
+    if (uCount != kAuxPairs || ppBuffers == nullptr)
+        return;
+    for (uint32_t k = 0; k < kAuxPairs; ++k)
+    {
+        m_AuxOutputs[2 * k] = ppBuffers[k] != nullptr ? ppBuffers[k][0] : nullptr;
+        m_AuxOutputs[2 * k + 1] = ppBuffers[k] != nullptr ? ppBuffers[k][1] : nullptr;
+    }
+}
+} // namespace DSP::Drum

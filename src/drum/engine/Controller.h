@@ -1,0 +1,175 @@
+#pragma once
+
+#include "drum/engine/ClockListener.h"
+#include "drum/engine/EngineChannel.h"
+#include "drum/engine/Song.h"
+#include "drum/engine/Voice.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace DSP::Drum
+{
+class Sample;
+
+// The real-time heart of the drum machine. As the clock's listener it walks the steps of
+// the current pattern through the selected swing map and triggers the channels whose steps
+// are on; it follows the song and changes patterns at the end of the bar. It owns the 128
+// channels, the preview channel and the ring of 128 voices, and renders pieces of at most
+// 32 frames: voices into the channels' render buffers, then per channel filters, bit depth
+// and volume, and the routing to the main outputs or an auxiliary pair.
+//
+// Processing thread only. Nothing here allocates, locks or throws after construction.
+class Controller : public ClockListener
+{
+public:
+    static constexpr uint32_t kChannels = 128;
+    static constexpr uint32_t kVoices = 128;
+    static constexpr uint32_t kMaxFrames = EngineChannel::kMaxFrames;
+    static constexpr uint32_t kAuxPairs = 7;
+    static constexpr uint32_t kAuxBuffers = 2 * kAuxPairs;
+    static constexpr uint32_t kLastPattern = 99;
+    static constexpr uint32_t kStepLights = 16;
+    static constexpr int64_t kPatternLength = 1920;
+
+    // uConfiguration is the element's channel configuration: 0 gives one output, 1 two,
+    // 2 six, 3 to 24 that many; anything else none (and nothing is rendered).
+    Controller(float fSampleRate, uint32_t uConfiguration);
+    ~Controller() override;
+
+    static uint32_t OutputCountFor(uint32_t uConfiguration);
+
+    // ---- Clock events.
+    void OnTick(const int64_t& iPosition, uint32_t uSampleOffset) override;
+    void OnLocate(const int64_t& iPosition, uint32_t uSampleOffset) override;
+    void OnStart(uint32_t uSampleOffset) override;
+    void OnStop(uint32_t uSampleOffset) override;
+
+    // ---- Transport, patterns and song.
+    void SetShuttleState(int32_t iState);
+    int32_t GetShuttleState() const { return m_iShuttleState; }
+    uint32_t GetCurrentPattern() const { return m_uCurrentPattern; }
+    struct PendingPattern
+    {
+        uint32_t uPattern;
+        bool bPending;
+    };
+    PendingPattern GetPendingPattern() const { return {m_uPendingPattern, m_bPending}; }
+    int64_t GetTickInPattern() const { return m_iTickInPattern; }
+
+    void SetPattern(uint32_t uPattern);
+    void SetClockMap(uint32_t uIndex);
+    uint32_t GetClockMap() const { return m_uClockMap; }
+    void SetSongMode(bool bOn) { m_bSongMode = bOn; }
+    bool GetSongMode() const { return m_bSongMode; }
+    void SetSong(const Song& song);
+    void SetSongEntry(uint32_t uIndex, int32_t iPattern);
+    void SetSongPosition(int32_t iPosition);
+    void SetSongLength(uint32_t uLength);
+    int32_t GetSongPosition() const { return m_Song.GetPosition(); }
+    const Song& GetSong() const { return m_Song; }
+
+    // ---- Steps.
+    void SetStep(uint32_t uChannel, uint32_t uWord);
+    // Pattern list j replaces the first words of pattern j (at most 100 lists of 64 words).
+    void SetChannelSteps(uint32_t uChannel, const std::vector<std::vector<uint32_t>>& patterns);
+    void SetChannelPattern(uint32_t uChannel, uint32_t uPattern, const std::vector<uint32_t>& steps);
+    uint32_t GetStep(uint32_t uChannel, uint32_t uPattern, uint32_t uStep) const;
+
+    // ---- Channel settings. Out-of-range channels are ignored unless stated.
+    void SetChannelMuteSolo(uint32_t uChannel, bool bMute, bool bSolo);
+    void SetChannelMixer(uint32_t uChannel, std::optional<bool> mute, std::optional<bool> solo,
+        std::optional<float> pan, std::optional<float> volume);
+    void IsolateChannel(uint32_t uChannel);
+    void SetChannelNote(uint32_t uChannel, uint8_t uNote);
+    void SetChannelChokeGroup(uint32_t uChannel, int32_t iGroup);
+    void SetChannelBus(uint32_t uChannel, int32_t iBus);
+    // Also out-of-range channels are ignored here (a cheap check on a rare call).
+    void SetChannelDecay(uint32_t uChannel, float fDecay);
+    void SetChannelPitch(uint32_t uChannel, int32_t iCents);
+    void SetChannelBitDepth(uint32_t uChannel, int32_t iIndex);
+    void SetChannelFilters(uint32_t uChannel, float fHighPass, float fLowPass);
+    // bIsChannel false addresses the preview channel. Voices playing the outgoing sample
+    // stop first; a null sample returns the channel's steps and settings to the defaults.
+    void SetChannelSample(uint32_t uChannel, bool bIsChannel, const Sample* pSample);
+    const Sample* GetChannelSample(uint32_t uChannel) const;
+
+    EngineChannel& GetChannel(uint32_t uChannel) { return *m_Channels[uChannel]; }
+    const EngineChannel& GetChannel(uint32_t uChannel) const { return *m_Channels[uChannel]; }
+    EngineChannel& GetPreviewChannel() { return *m_pPreview; }
+
+    // Copies the 16 step lights and the 128 channel flashes, then lets both decay.
+    void GetMeterData(uint8_t* pLights, uint8_t* pFlashes);
+
+    // ---- Voices.
+    void TriggerChannel(uint32_t uChannel, uint8_t uVelocity, uint32_t uSampleOffset);
+    void TriggerPreview(uint8_t uVelocity);
+    void Choke(int32_t iGroup, int32_t iCountdown);
+    // MIDI words (type bits 28-31, channel 24-27, data1 16-23, data2 8-15), each with a
+    // sample offset: a note-on with a velocity triggers every channel of that note.
+    void HandleMIDI(uint32_t uCount, const uint32_t* pWords, const uint32_t* pOffsets);
+    void StopAllVoices();
+    const Voice& GetVoice(uint32_t uIndex) const { return m_Voices[uIndex]; }
+    uint32_t GetNextVoice() const { return m_uNextVoice; }
+
+    // ---- Rendering.
+    // Seven stereo auxiliary pairs (ppBuffers[k][0] left, [k][1] right), whole-block
+    // buffers; ignored unless uCount is 7.
+    void SetAuxOutputBuffers(uint32_t uCount, float* const* const* ppBuffers);
+    // Renders one piece of at most 32 frames into ppOutputs (one pointer per output,
+    // null for an absent one); uBlockOffset is the piece's offset within the block, at
+    // which the auxiliary buffers are written.
+    // ppOutputs must hold GetOutputCount() entries.
+    void Process(uint32_t uFrames, float* const* ppOutputs, uint32_t uBlockOffset);
+
+    // The two halves of a piece, in the order Process runs them (after clearing the
+    // outputs): the voices render into the cleared render buffers of the channels that
+    // hold a sample, then those channels are post-processed and routed.
+    void RenderVoices(uint32_t uFrames);
+    void PostProcess(uint32_t uFrames, float* const* ppOutputs, uint32_t uBlockOffset);
+
+    float GetSampleRate() const { return m_fSampleRate; }
+    uint32_t GetOutputCount() const { return m_uOutputs; }
+
+private:
+    void SetCurrentPattern(uint32_t uPattern);
+    void UpdateSolo();
+    void RenderVoice(Voice& voice, uint32_t uFrames);
+    template <bool StereoSample, bool StereoOut>
+    void RenderRun(Voice& voice, float* pLeft, float* pRight, uint32_t uCount, uint64_t uStep, float fEnvelope,
+        float fDecayStep);
+    float PlaybackRate(int32_t iCents) const;
+    void Route(EngineChannel& channel, uint32_t uFrames, float* const* ppOutputs, uint32_t uBlockOffset);
+
+    int32_t m_iShuttleState = 0;
+    float m_fSampleRate;
+    uint32_t m_uConfiguration;
+    uint32_t m_uOutputs;
+    std::array<float*, kAuxBuffers> m_AuxOutputs{};
+    uint32_t m_uCurrentPattern = 0;
+    uint32_t m_uPendingPattern = 0;
+    bool m_bPending = false;
+    std::vector<std::unique_ptr<EngineChannel>> m_Channels;
+    std::unique_ptr<EngineChannel> m_pPreview;
+    uint32_t m_uClockMap = 0;
+    int64_t m_iTickInPattern = 0;
+    std::array<uint8_t, kStepLights> m_StepLights{};
+    uint8_t m_uDenormalCounter = 0;
+    std::array<float, 128> m_GainTable;
+    std::array<Voice, kVoices> m_Voices;
+    uint32_t m_uNextVoice = 0;
+    bool m_bSongMode = false;
+    Song m_Song;
+    // Catmull-Rom weights of the samples before, at, after and two after the read
+    // position, for 256 fractions.
+    alignas(16) std::array<std::array<float, 4>, 256> m_Interpolation;
+    int64_t m_iPatternLength = kPatternLength;
+    std::array<float, 1200> m_PitchTable; // 2^(k / 1200)
+    // Channels post-processed in the current piece (scratch, sized at construction).
+    std::array<EngineChannel*, kChannels + 1> m_Active{};
+    uint32_t m_uActive = 0;
+};
+} // namespace DSP::Drum

@@ -1,0 +1,276 @@
+// The controller's voices: triggering, choke groups, MIDI note-ons and the rendering of
+// one voice into its channel's render buffers.
+#include "drum/engine/Controller.h"
+
+#include "drum/engine/Float4.h"
+#include "drum/state/Sample.h"
+#include "dsp/Math.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace DSP::Drum
+{
+namespace
+{
+constexpr float kHeadroom = 0.7f;
+constexpr float kChokeDecayStep = 0.00453f; // a choked voice fades out in about 221 samples
+constexpr float kShortestDecay = 0.001f;    // seconds
+constexpr uint32_t kNoteOn = 0x90;
+constexpr int32_t kLowestCents = -3900;
+constexpr int32_t kHighestCents = 9299;
+
+float PanGain(float fPosition)
+{
+    return static_cast<float>(Math::Sqrt(std::clamp(static_cast<double>(fPosition), 0.0, 1.0)));
+}
+
+void StartVoice(Voice& voice, const EngineChannel& channel, float fVelocityGain, float fSampleRate)
+{
+    voice.m_pSample = channel.m_pSample;
+    voice.m_uPosition = 0;
+    voice.m_iChokeCountdown = Voice::kNotChoked;
+    voice.m_fEnvelope = 1.0f;
+    const float fDecay = channel.m_fDecay;
+    if (fDecay == 1.0f)
+        voice.m_fDecayStep = 0.0f;
+    else
+        voice.m_fDecayStep = 1.0f / ((fDecay > 0.0f ? fDecay : kShortestDecay) * fSampleRate);
+    voice.m_fVelocityGain = fVelocityGain;
+    voice.m_fLeftGain = PanGain(0.5f - 0.5f * channel.m_fPan);
+    voice.m_fRightGain = PanGain(0.5f + 0.5f * channel.m_fPan);
+}
+} // namespace
+
+void Controller::TriggerChannel(uint32_t uChannel, uint8_t uVelocity, uint32_t uSampleOffset)
+{
+    if (uChannel >= kChannels)
+        return;
+    EngineChannel& channel = *m_Channels[uChannel];
+    if (channel.m_bMute || channel.m_bSilencedBySolo)
+        return;
+
+    Choke(channel.m_iChokeGroup, static_cast<int32_t>(uSampleOffset));
+    channel.m_uFlash = std::max(channel.m_uFlash, uVelocity);
+
+    // The oldest slot of the ring is taken, playing or not (and even for a channel
+    // without a sample, whose voice is then free at once).
+    Voice& voice = m_Voices[m_uNextVoice];
+    voice.m_iChannel = static_cast<int32_t>(uChannel);
+    voice.m_bIsChannel = true;
+    voice.m_uStartDelay = uSampleOffset;
+    StartVoice(voice, channel, m_GainTable[std::min<uint32_t>(uVelocity, 127)], m_fSampleRate);
+    m_uNextVoice = (m_uNextVoice + 1) % kVoices;
+}
+
+void Controller::TriggerPreview(uint8_t uVelocity)
+{
+    Voice& voice = m_Voices[m_uNextVoice];
+    voice.m_iChannel = 0;
+    voice.m_bIsChannel = false;
+    voice.m_uStartDelay = 0;
+    StartVoice(voice, *m_pPreview, m_GainTable[std::min<uint32_t>(uVelocity, 127)], m_fSampleRate);
+    m_uNextVoice = (m_uNextVoice + 1) % kVoices;
+}
+
+void Controller::Choke(int32_t iGroup, int32_t iCountdown)
+{
+    if (iGroup == 0)
+        return;
+    for (Voice& voice : m_Voices)
+    {
+        if (voice.m_bIsChannel && m_Channels[static_cast<uint32_t>(voice.m_iChannel)]->m_iChokeGroup == iGroup)
+            voice.m_iChokeCountdown = iCountdown;
+    }
+}
+
+void Controller::HandleMIDI(uint32_t uCount, const uint32_t* pWords, const uint32_t* pOffsets)
+{
+    for (uint32_t e = 0; e < uCount; ++e)
+    {
+        const uint32_t uWord = pWords[e];
+        const uint32_t uStatus = (uWord >> 24) & 0xF0;
+        const uint8_t uNote = static_cast<uint8_t>(uWord >> 16);
+        const uint8_t uVelocity = static_cast<uint8_t>(uWord >> 8);
+        if (uStatus != kNoteOn || uVelocity == 0)
+            continue;
+        for (uint32_t c = 0; c < kChannels; ++c)
+        {
+            if (m_Channels[c]->m_uNote == uNote)
+                TriggerChannel(c, uVelocity, pOffsets[e]);
+        }
+    }
+}
+
+void Controller::StopAllVoices()
+{
+    for (Voice& voice : m_Voices)
+        voice.m_pSample = nullptr;
+}
+
+float Controller::PlaybackRate(int32_t iCents) const
+{
+    // 2^(cents / 1200) from the table, exact in octaves: 0 cents plays at 1, ±1200 at 2
+    // and 0.5. Outside the table's reach the rate is that of a pitch of -4.25 octaves.
+    if (iCents < kLowestCents || iCents > kHighestCents)
+        return 1.0f / (m_PitchTable[300] * 110.0f);
+    const int32_t iShifted = iCents + 4 * 1200; // positive over the whole reach
+    const int32_t iOctave = iShifted / 1200 - 4;
+    return std::ldexp(m_PitchTable[static_cast<uint32_t>(iShifted % 1200)], iOctave);
+}
+
+// Renders uCount frames of the voice from its read position, with the envelope
+// max(fEnvelope - k × fDecayStep, 0) at frame k, added into pLeft (and pRight).
+//   s = c0·x[i−1] + c1·x[i] + c2·x[i+1] + c3·x[i+2] (neighbours clamped into the sample)
+//   out += s × envelope × (0.7 × velocity gain × pan gain)
+template <bool StereoSample, bool StereoOut>
+void Controller::RenderRun(Voice& voice, float* pLeft, float* pRight, uint32_t uCount, uint64_t uStep,
+    float fEnvelope, float fDecayStep)
+{
+    const Sample& sample = *voice.m_pSample;
+    const float* pL = sample.m_ChannelData[0];
+    const float* pR = StereoSample ? sample.m_ChannelData[1] : pL;
+    const uint32_t uLast = sample.m_uFrames - 1;
+    const float fGainL = kHeadroom * voice.m_fVelocityGain * voice.m_fLeftGain;
+    const float fGainR = kHeadroom * voice.m_fVelocityGain * voice.m_fRightGain;
+    uint64_t uPos = voice.m_uPosition;
+
+    auto renderFrame = [&](uint32_t k)
+    {
+        const uint32_t i = static_cast<uint32_t>(uPos >> 32);
+        const float* w = m_Interpolation[static_cast<uint32_t>(uPos) >> 24].data();
+        uPos += uStep;
+        const uint32_t iBefore = i == 0 ? 0 : i - 1;
+        const uint32_t iAfter = i + 1 <= uLast ? i + 1 : i;
+        const uint32_t iAfter2 = i + 2 <= uLast ? i + 2 : i;
+        const float fEnv = std::max(fEnvelope - static_cast<float>(k) * fDecayStep, 0.0f);
+        const float sL = (w[0] * pL[iBefore] + w[2] * pL[iAfter]) + (w[1] * pL[i] + w[3] * pL[iAfter2]);
+        pLeft[k] += sL * fEnv * fGainL;
+        if constexpr (StereoOut)
+        {
+            const float sR = StereoSample
+                ? (w[0] * pR[iBefore] + w[2] * pR[iAfter]) + (w[1] * pR[i] + w[3] * pR[iAfter2])
+                : sL;
+            pRight[k] += sR * fEnv * fGainR;
+        }
+    };
+
+    const Float4 ramp = {0.0f, 1.0f, 2.0f, 3.0f};
+    const Float4 envelope = SplatFloat4(fEnvelope), decay = SplatFloat4(fDecayStep), zero = SplatFloat4(0.0f);
+    uint32_t k = 0;
+    for (; k + 4 <= uCount; k += 4)
+    {
+        const uint64_t p0 = uPos, p1 = p0 + uStep, p2 = p1 + uStep, p3 = p2 + uStep;
+        const uint32_t i0 = static_cast<uint32_t>(p0 >> 32), i3 = static_cast<uint32_t>(p3 >> 32);
+        if (i0 == 0 || i3 + 2 > uLast)
+        {
+            // A neighbour lies outside the sample: frame by frame with clamped indexes.
+            for (uint32_t j = 0; j < 4; ++j)
+                renderFrame(k + j);
+            continue;
+        }
+        const uint32_t i1 = static_cast<uint32_t>(p1 >> 32), i2 = static_cast<uint32_t>(p2 >> 32);
+        const Float4 w0 = LoadFloat4(m_Interpolation[static_cast<uint32_t>(p0) >> 24].data());
+        const Float4 w1 = LoadFloat4(m_Interpolation[static_cast<uint32_t>(p1) >> 24].data());
+        const Float4 w2 = LoadFloat4(m_Interpolation[static_cast<uint32_t>(p2) >> 24].data());
+        const Float4 w3 = LoadFloat4(m_Interpolation[static_cast<uint32_t>(p3) >> 24].data());
+        uPos = p3 + uStep;
+
+        const Float4 env = MaxFloat4(envelope - (SplatFloat4(static_cast<float>(k)) + ramp) * decay, zero);
+        const Float4 sL = SumLanesFloat4(w0 * LoadFloat4(pL + i0 - 1), w1 * LoadFloat4(pL + i1 - 1),
+            w2 * LoadFloat4(pL + i2 - 1), w3 * LoadFloat4(pL + i3 - 1));
+        StoreFloat4(pLeft + k, LoadFloat4(pLeft + k) + sL * env * SplatFloat4(fGainL));
+        if constexpr (StereoOut)
+        {
+            Float4 sR = sL;
+            if constexpr (StereoSample)
+                sR = SumLanesFloat4(w0 * LoadFloat4(pR + i0 - 1), w1 * LoadFloat4(pR + i1 - 1),
+                    w2 * LoadFloat4(pR + i2 - 1), w3 * LoadFloat4(pR + i3 - 1));
+            StoreFloat4(pRight + k, LoadFloat4(pRight + k) + sR * env * SplatFloat4(fGainR));
+        }
+    }
+    for (; k < uCount; ++k)
+        renderFrame(k);
+
+    voice.m_uPosition = uPos;
+}
+
+void Controller::RenderVoice(Voice& voice, uint32_t uFrames)
+{
+    if (voice.m_uStartDelay >= uFrames)
+    {
+        voice.m_uStartDelay -= uFrames;
+        return;
+    }
+    const uint32_t d = voice.m_uStartDelay;
+    voice.m_uStartDelay = 0;
+
+    const Sample& sample = *voice.m_pSample;
+    if (sample.m_uFrames == 0 || sample.m_uChannels == 0 || sample.m_ChannelData.size() < sample.m_uChannels)
+    {
+        voice.m_pSample = nullptr;
+        return;
+    }
+
+    EngineChannel& channel = voice.m_bIsChannel ? *m_Channels[static_cast<uint32_t>(voice.m_iChannel)] : *m_pPreview;
+    const float fRate = PlaybackRate(voice.m_bIsChannel ? channel.m_iPitch : 0);
+    const uint32_t uWhole = static_cast<uint32_t>(fRate);
+    const double fFraction = (static_cast<double>(fRate) - uWhole) * 4294967296.0;
+    const uint32_t uFraction = fFraction >= 4294967295.0 ? 0xFFFFFFFFu : static_cast<uint32_t>(fFraction);
+    const uint64_t uStep = (static_cast<uint64_t>(uWhole) << 32) | uFraction;
+
+    // Output samples until the read position passes the end of the sample.
+    const double fPosition =
+        static_cast<double>(voice.m_uPosition >> 32) + static_cast<uint32_t>(voice.m_uPosition) / 4294967296.0;
+    const double fRemaining = (sample.m_uFrames - fPosition) / fRate;
+    const uint32_t uSpan = uFrames - d;
+    const uint32_t uRemaining =
+        fRemaining >= uSpan + 1.0 ? uSpan + 1 : (fRemaining > 0.0 ? static_cast<uint32_t>(fRemaining) : 0);
+    if (uRemaining == 0)
+    {
+        voice.m_pSample = nullptr;
+        return;
+    }
+    const uint32_t n = std::min(uSpan, uRemaining);
+
+    // The choke fade starts at the frame where the countdown reaches 0.
+    uint32_t uSwitch = n;
+    if (voice.m_iChokeCountdown >= 0 && static_cast<uint32_t>(voice.m_iChokeCountdown) < n)
+        uSwitch = static_cast<uint32_t>(voice.m_iChokeCountdown);
+    if (voice.m_iChokeCountdown >= 0)
+        voice.m_iChokeCountdown = voice.m_iChokeCountdown >= static_cast<int32_t>(n)
+            ? voice.m_iChokeCountdown - static_cast<int32_t>(n)
+            : Voice::kNotChoked;
+
+    float* pLeft = channel.GetRenderBuffer(0) + d;
+    float* pRight = m_uOutputs >= 2 ? channel.GetRenderBuffer(1) + d : nullptr;
+    const bool bStereoSample = sample.m_uChannels >= 2;
+    auto run = [&](uint32_t uStart, uint32_t uCount, float fEnvelope, float fDecayStep)
+    {
+        if (uCount == 0)
+            return;
+        float* pL = pLeft + uStart;
+        float* pR = pRight != nullptr ? pRight + uStart : nullptr;
+        if (pR == nullptr)
+            RenderRun<false, false>(voice, pL, pR, uCount, uStep, fEnvelope, fDecayStep);
+        else if (bStereoSample)
+            RenderRun<true, true>(voice, pL, pR, uCount, uStep, fEnvelope, fDecayStep);
+        else
+            RenderRun<false, true>(voice, pL, pR, uCount, uStep, fEnvelope, fDecayStep);
+    };
+
+    float fEnvelope = voice.m_fEnvelope;
+    run(0, uSwitch, fEnvelope, voice.m_fDecayStep);
+    fEnvelope = std::max(fEnvelope - static_cast<float>(uSwitch) * voice.m_fDecayStep, 0.0f);
+    if (uSwitch < n)
+    {
+        voice.m_fDecayStep = kChokeDecayStep;
+        run(uSwitch, n - uSwitch, fEnvelope, kChokeDecayStep);
+        fEnvelope = std::max(fEnvelope - static_cast<float>(n - uSwitch) * kChokeDecayStep, 0.0f);
+    }
+    voice.m_fEnvelope = fEnvelope;
+
+    if (uRemaining <= uSpan || fEnvelope == 0.0f)
+        voice.m_pSample = nullptr;
+}
+} // namespace DSP::Drum

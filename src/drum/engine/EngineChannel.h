@@ -1,0 +1,108 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+namespace DSP::Drum
+{
+class Sample;
+
+// One channel of the engine: its sequencer data (note, patterns, mute and solo), its
+// sample, its sound settings, and a 32-frame render buffer per output channel into which
+// its voices write. After the voices, the channel's post-processing runs a high-pass and a
+// low-pass one-pole filter, the bit-depth grid and the volume over the buffers.
+//
+// Processing thread only (the controller owns the channels).
+class EngineChannel
+{
+public:
+    static constexpr uint32_t kPatterns = 100;
+    static constexpr uint32_t kSteps = 64;
+    static constexpr uint32_t kMaxFrames = 32;
+    static constexpr uint32_t kDefaultStepWord = 0x7F0000; // off, velocity 127
+    static constexpr uint8_t kDefaultNote = 60;
+    static constexpr float kDefaultVolume = 0.8f;
+    static constexpr float kDefaultHighPass = 20.0f;
+    static constexpr float kDefaultLowPass = 19000.0f;
+
+    using Pattern = std::array<uint32_t, kSteps>;
+
+    // Allocates the render buffers for uOutputs output channels (set-up only).
+    EngineChannel(float fSampleRate, uint32_t uOutputs);
+
+    EngineChannel(const EngineChannel&) = delete;
+    EngineChannel& operator=(const EngineChannel&) = delete;
+
+    // Mixer and sound settings back to their defaults; filters and steps stay.
+    void ResetParameters();
+    // Every step of every pattern back to off, velocity 127.
+    void ResetSteps();
+
+    // Clamped to -1 … 1 and 0 … 1.
+    void SetPan(float fPan);
+    void SetVolume(float fVolume);
+    // Store the cut-off setting (unclamped) and recompute the coefficients when it changed.
+    void SetHighPass(float fSetting);
+    void SetLowPass(float fSetting);
+
+    float* GetRenderBuffer(uint32_t uOutput) { return m_RenderData.data() + uOutput * kMaxFrames; }
+    uint32_t GetOutputCount() const { return m_uOutputs; }
+
+    // Post-processing steps, in the order the controller runs them over a piece.
+    void ClearRenderBuffers();
+    // Adds the alternating ±1e-10 / ±2e-10 offset to every render buffer, so that the
+    // filters never see denormal numbers on silent input.
+    void AddDenormalGuard(uint32_t uFrames);
+    // Runs both filters over the first uSides render buffers of each of up to four channels
+    // at once, one channel per SIMD lane; each lane is exactly the scalar filter.
+    static void FilterGroup(EngineChannel* const* ppChannels, uint32_t uCount, uint32_t uSides, uint32_t uFrames);
+    void ApplyBitDepth(uint32_t uSides, uint32_t uFrames);
+    void ApplyVolume(uint32_t uFrames);
+
+    float GetHighPassGain() const { return m_fHighPassGain; }
+    float GetHighPassCoefficient() const { return m_fHighPassCoefficient; }
+    float GetLowPassGain() const { return m_fLowPassGain; }
+    float GetLowPassCoefficient() const { return m_fLowPassCoefficient; }
+
+    // Sequencer data.
+    bool m_bMute = false;
+    bool m_bSolo = false;
+    bool m_bSilencedBySolo = false;
+    uint8_t m_uNote = kDefaultNote;
+    int32_t m_iChokeGroup = 0;
+    int32_t m_iOutputBus = 0; // 0 main, 1 to 7 auxiliary pair 1 to 7
+    uint8_t m_uFlash = 0;
+    uint32_t m_uCurrentPattern = 0;
+    std::array<Pattern, kPatterns> m_Steps;
+    const Sample* m_pSample = nullptr; // not owned
+
+    // Sound settings.
+    float m_fPan = 0.0f;
+    float m_fVolume = kDefaultVolume;
+    float m_fDecay = 1.0f; // seconds of linear fade; 1.0 = none
+    int32_t m_iPitch = 0;  // cents
+    int32_t m_iBitDepth = 0; // 0 off, 1 = 12 bits, 2 = 8 bits, 3 = 4 bits
+
+private:
+    void ComputeFilters();
+
+    float m_fSampleRate;
+    uint32_t m_uOutputs;
+    uint8_t m_uDenormalCounter = 0;
+    std::vector<float> m_RenderData; // kMaxFrames floats per output channel
+
+    // Filter histories of render buffers 0 and 1: previous input, previous high-pass output
+    // (also the low-pass's previous input), previous low-pass output.
+    std::array<float, 2> m_InputHistory{};
+    std::array<float, 2> m_HighPassHistory{};
+    std::array<float, 2> m_LowPassHistory{};
+
+    float m_fHighPass = kDefaultHighPass;
+    float m_fHighPassGain = 0.0f;
+    float m_fHighPassCoefficient = 0.0f;
+    float m_fLowPass = kDefaultLowPass;
+    float m_fLowPassGain = 0.0f;
+    float m_fLowPassCoefficient = 0.0f;
+};
+} // namespace DSP::Drum

@@ -1,0 +1,19 @@
+#include "drum/state/Sample.h"
+
+namespace DSP::Drum
+{
+Sample::Sample(uint32_t uChannels, uint32_t uFrames)
+{
+    Allocate(uChannels, uFrames);
+}
+
+void Sample::Allocate(uint32_t uChannels, uint32_t uFrames)
+{
+    m_uChannels = uChannels;
+    m_uFrames = uFrames;
+    m_Data.assign(static_cast<size_t>(uChannels) * uFrames, 0.0f);
+    m_ChannelData.resize(uChannels);
+    for (uint32_t c = 0; c < uChannels; ++c)
+        m_ChannelData[c] = m_Data.data() + static_cast<size_t>(c) * uFrames;
+}
+} // namespace DSP::Drum

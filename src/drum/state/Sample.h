@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace DSP::Drum
+{
+// Decoded audio of one sample file, at the drum element's sample rate: all values of
+// channel 0, then those of channel 1. Made and freed on the UI thread; the engine holds
+// plain pointers and only reads the channel count, the frame count and the channel
+// pointers while a channel or a voice holds the sample.
+class Sample
+{
+public:
+    Sample() = default;
+    // Zero-filled storage for uChannels (1 or 2) channels of uFrames frames.
+    Sample(uint32_t uChannels, uint32_t uFrames);
+
+    Sample(const Sample&) = delete;
+    Sample& operator=(const Sample&) = delete;
+
+    // Makes zero-filled storage anew and points the channel pointers into it (UI thread).
+    void Allocate(uint32_t uChannels, uint32_t uFrames);
+
+    float* GetChannel(uint32_t uChannel) { return m_ChannelData[uChannel]; }
+    const float* GetChannel(uint32_t uChannel) const { return m_ChannelData[uChannel]; }
+
+    uint32_t m_uChannels = 0;
+    uint32_t m_uFrames = 0;
+    std::vector<float> m_Data;
+    std::vector<float*> m_ChannelData;
+    // Number of assignments that hold the sample: 1 when loaded, one more per later load
+    // of the same file.
+    uint32_t m_uUseCount = 0;
+};
+} // namespace DSP::Drum

@@ -1,0 +1,342 @@
+#include "drum/engine/Controller.h"
+#include "drum/engine/EngineChannel.h"
+
+#include "EngineTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+#include <random>
+#include <vector>
+
+using DSP::Drum::Controller;
+using DSP::Drum::EngineChannel;
+
+namespace
+{
+using Complex = std::complex<long double>;
+
+// The pole of the one-pole sections, from the design formula in long double.
+long double Pole(long double fCutoff, long double fRate)
+{
+    const long double w = 2.0L * M_PIl * fCutoff / fRate;
+    return std::cos(w) / (std::sin(w) + 1.0L);
+}
+
+// |H(e^jw)| of high-pass then low-pass for the two settings.
+double ChainGain(double fHighSetting, double fLowSetting, double fFrequency, double fRate)
+{
+    const long double ch = Pole(20.0L * std::pow(650.0L, fHighSetting / 13000.0L), fRate);
+    const long double cl = Pole(30.0L * std::pow(19000.0L / 30.0L, fLowSetting / 19000.0L), fRate);
+    const Complex z1 = std::polar(1.0L, -2.0L * M_PIl * fFrequency / fRate); // z^-1
+    const Complex hp = (ch + 1.0L) * 0.5L * (1.0L - z1) / (1.0L - ch * z1);
+    const Complex lp = (1.0L - cl) * 0.5L * (1.0L + z1) / (1.0L - cl * z1);
+    return static_cast<double>(std::abs(hp * lp));
+}
+
+// Runs a unit sine through the channel's filters in 32-frame pieces and measures the
+// steady-state amplitude over the last 8192 samples (a whole number of periods).
+double MeasuredGain(EngineChannel& channel, double fFrequency, double fRate)
+{
+    const uint32_t uTotal = 4 * 8192;
+    double a = 0.0, b = 0.0;
+    EngineChannel* pChannel = &channel;
+    for (uint32_t uStart = 0; uStart < uTotal; uStart += 32)
+    {
+        for (uint32_t k = 0; k < 32; ++k)
+        {
+            const double fPhase = 2.0 * M_PI * fFrequency * (uStart + k) / fRate;
+            channel.GetRenderBuffer(0)[k] = static_cast<float>(std::sin(fPhase));
+            channel.GetRenderBuffer(1)[k] = static_cast<float>(std::cos(fPhase));
+        }
+        EngineChannel::FilterGroup(&pChannel, 1, 2, 32);
+        if (uStart < uTotal - 8192)
+            continue;
+        for (uint32_t k = 0; k < 32; ++k)
+        {
+            const double fPhase = 2.0 * M_PI * fFrequency * (uStart + k) / fRate;
+            a += channel.GetRenderBuffer(0)[k] * std::sin(fPhase);
+            b += channel.GetRenderBuffer(0)[k] * std::cos(fPhase);
+        }
+    }
+    return 2.0 * std::hypot(a, b) / 8192.0;
+}
+} // namespace
+
+TEST(ChannelChain, FilterGainMatchesTheTransferFunctionOfItsCoefficients)
+{
+    struct Setting
+    {
+        float fHigh, fLow;
+    };
+    const double fRate = 44100.0;
+    for (const Setting& s : {Setting{20, 19000}, Setting{6500, 19000}, Setting{20, 9500}, Setting{3000, 14000}, Setting{13000, 30}})
+    {
+        for (int iBin : {4, 100, 1000, 3000})
+        {
+            EngineChannel channel(static_cast<float>(fRate), 2);
+            channel.SetHighPass(s.fHigh);
+            channel.SetLowPass(s.fLow);
+            const double f = fRate * iBin / 8192.0;
+            const double fExpected = ChainGain(s.fHigh, s.fLow, f, fRate);
+            EXPECT_NEAR(MeasuredGain(channel, f, fRate), fExpected, 1e-4 + 2e-3 * fExpected)
+                << s.fHigh << "/" << s.fLow << " at " << f << " Hz";
+        }
+    }
+}
+
+TEST(ChannelChain, FourChannelsFilteredTogetherMatchTheScalarFilterBitForBit)
+{
+    std::mt19937 random(7);
+    std::uniform_real_distribution<float> noise(-1.0f, 1.0f);
+    for (uint32_t uCount = 1; uCount <= 4; ++uCount)
+    {
+        for (uint32_t uSides : {1u, 2u})
+        {
+            std::vector<std::unique_ptr<EngineChannel>> channels;
+            std::vector<EngineChannel*> pointers;
+            struct State
+            {
+                float x1 = 0, hp1 = 0, lp1 = 0;
+            };
+            std::vector<std::array<State, 2>> reference(uCount);
+            for (uint32_t c = 0; c < uCount; ++c)
+            {
+                channels.push_back(std::make_unique<EngineChannel>(48000.0f, 2));
+                channels.back()->SetHighPass(100.0f + 2000.0f * c);
+                channels.back()->SetLowPass(19000.0f - 3000.0f * c);
+                pointers.push_back(channels.back().get());
+            }
+            for (uint32_t uFrames : {1u, 5u, 17u, 32u, 31u, 4u})
+            {
+                std::vector<std::vector<float>> expected(uCount * 2, std::vector<float>(uFrames));
+                for (uint32_t c = 0; c < uCount; ++c)
+                {
+                    EngineChannel& ch = *channels[c];
+                    for (uint32_t s = 0; s < 2; ++s)
+                    {
+                        for (uint32_t k = 0; k < 32; ++k)
+                            ch.GetRenderBuffer(s)[k] = noise(random) * (k % 7 == 0 ? 1e-12f : 1.0f);
+                        if (s >= uSides)
+                            continue;
+                        State& st = reference[c][s];
+                        for (uint32_t k = 0; k < uFrames; ++k)
+                        {
+                            const float x = ch.GetRenderBuffer(s)[k];
+                            const float hp = ch.GetHighPassGain() * (x - st.x1) + ch.GetHighPassCoefficient() * st.hp1;
+                            const float lp = ch.GetLowPassGain() * (hp + st.hp1) + ch.GetLowPassCoefficient() * st.lp1;
+                            expected[2 * c + s][k] = lp;
+                            st = {x, hp, lp};
+                        }
+                        for (float* p : {&st.x1, &st.hp1, &st.lp1})
+                        {
+                            if (*p > -1e-10f && *p < 1e-10f)
+                                *p = 0.0f;
+                        }
+                    }
+                }
+                EngineChannel::FilterGroup(pointers.data(), uCount, uSides, uFrames);
+                for (uint32_t c = 0; c < uCount; ++c)
+                {
+                    for (uint32_t s = 0; s < uSides; ++s)
+                    {
+                        for (uint32_t k = 0; k < uFrames; ++k)
+                            ASSERT_EQ(channels[c]->GetRenderBuffer(s)[k], expected[2 * c + s][k])
+                                << uCount << " lanes, channel " << c << " side " << s << " frame " << k;
+                    }
+                }
+            }
+        }
+    }
+}
+
+TEST(ChannelChain, TheBitDepthGridRoundsHalvesAwayFromZero)
+{
+    struct Case
+    {
+        int32_t iIndex;
+        float fIn, fOut;
+    };
+    for (const Case& c : {Case{3, 0.30f, 0.25f}, Case{3, -0.30f, -0.25f}, Case{3, 0.3125f, 0.375f}, Case{3, -0.3125f, -0.375f},
+             Case{3, 0.0624f, 0.0f}, Case{2, 0.5f / 128.0f, 1.0f / 128.0f}, Case{2, 0.7f, 90.0f / 128.0f},
+             Case{1, 0.1f, 205.0f / 2048.0f}, Case{9, 0.1f, 205.0f / 2048.0f}, Case{0, 0.123456f, 0.123456f},
+             Case{3, 3.0f, 3.0f}})
+    {
+        EngineChannel channel(44100.0f, 2);
+        channel.m_iBitDepth = c.iIndex;
+        channel.GetRenderBuffer(0)[0] = c.fIn;
+        channel.GetRenderBuffer(1)[0] = -c.fIn;
+        channel.ApplyBitDepth(2, 1);
+        EXPECT_EQ(channel.GetRenderBuffer(0)[0], c.fOut) << c.iIndex << " " << c.fIn;
+        EXPECT_EQ(channel.GetRenderBuffer(1)[0], -c.fOut) << c.iIndex << " " << c.fIn;
+    }
+}
+
+namespace
+{
+// One piece through the whole controller with auxiliary buffers; returns the peak of
+// every main output and of every auxiliary buffer outside and inside the piece's place.
+struct RoutingResult
+{
+    std::vector<float> main;
+    std::vector<float> aux;        // within the piece's frames
+    std::vector<float> auxOutside; // the rest of the block
+};
+
+RoutingResult RouteOnePiece(uint32_t uConfiguration, int32_t iBus, bool bWithAux = true)
+{
+    static const auto pSine = DrumTest::MakeSample(2, 4000, [](uint32_t, uint32_t n) {
+        return static_cast<float>(std::sin(2.0 * M_PI * n / 44.1));
+    });
+    Controller controller(44100.0f, uConfiguration);
+    controller.SetChannelSample(0, true, pSine.get());
+    controller.SetChannelBus(0, iBus);
+    controller.TriggerChannel(0, 127, 0);
+
+    const uint32_t uBlock = 128, uOffset = 64;
+    std::vector<std::vector<float>> aux(14, std::vector<float>(uBlock, 0.0f));
+    std::vector<std::array<float*, 2>> pairs(7);
+    std::vector<float**> pairPointers(7);
+    for (uint32_t k = 0; k < 7; ++k)
+    {
+        pairs[k] = {aux[2 * k].data(), aux[2 * k + 1].data()};
+        pairPointers[k] = pairs[k].data();
+    }
+    if (bWithAux)
+        controller.SetAuxOutputBuffers(7, pairPointers.data());
+
+    std::vector<std::vector<float>> outputs(controller.GetOutputCount(), std::vector<float>(32));
+    std::vector<float*> outputPointers;
+    for (auto& output : outputs)
+        outputPointers.push_back(output.data());
+    controller.Process(32, outputPointers.data(), uOffset);
+
+    auto peak = [](const float* p, uint32_t n) {
+        float f = 0.0f;
+        for (uint32_t i = 0; i < n; ++i)
+            f = std::max(f, std::abs(p[i]));
+        return f;
+    };
+    RoutingResult result;
+    for (auto& output : outputs)
+        result.main.push_back(peak(output.data(), 32));
+    for (auto& buffer : aux)
+    {
+        result.aux.push_back(peak(buffer.data() + uOffset, 32));
+        result.auxOutside.push_back(std::max(peak(buffer.data(), uOffset), peak(buffer.data() + uOffset + 32, uBlock - uOffset - 32)));
+    }
+    return result;
+}
+
+std::vector<uint32_t> Sounding(const std::vector<float>& peaks)
+{
+    std::vector<uint32_t> sounding;
+    for (uint32_t i = 0; i < peaks.size(); ++i)
+    {
+        if (peaks[i] > 1e-3f)
+            sounding.push_back(i);
+    }
+    return sounding;
+}
+} // namespace
+
+TEST(ChannelChain, TheOutputBusRoutesToMainOrToAnAuxiliaryPairAtTheBlockOffset)
+{
+    struct Case
+    {
+        const char* pName;
+        uint32_t uConfiguration;
+        int32_t iBus;
+        std::vector<uint32_t> main;
+        std::vector<uint32_t> aux;
+    };
+    for (const Case& c : {Case{"stereo main", 1, 0, {0, 1}, {}}, Case{"stereo bus 3", 1, 3, {}, {4, 5}},
+             Case{"stereo bus 7", 1, 7, {}, {12, 13}}, Case{"bus 8 plays on main", 1, 8, {0, 1}, {}},
+             Case{"bus -1 plays on main", 1, -1, {0, 1}, {}}, Case{"mono bus 2", 0, 2, {}, {2}},
+             Case{"mono main", 0, 0, {0}, {}}, Case{"six outputs bus 7", 2, 7, {}, {12, 13}},
+             Case{"six outputs main", 2, 0, {0, 1}, {}}, Case{"24 outputs bus 6", 24, 6, {}, {10, 11}}})
+    {
+        SCOPED_TRACE(c.pName);
+        const RoutingResult result = RouteOnePiece(c.uConfiguration, c.iBus);
+        EXPECT_EQ(Sounding(result.main), c.main);
+        EXPECT_EQ(Sounding(result.aux), c.aux);
+        EXPECT_TRUE(Sounding(result.auxOutside).empty());
+    }
+}
+
+TEST(ChannelChain, AnAuxiliaryChannelIsDroppedWhenNoBuffersWereHandedOver)
+{
+    const RoutingResult result = RouteOnePiece(1, 2, false);
+    EXPECT_TRUE(Sounding(result.main).empty());
+    EXPECT_TRUE(Sounding(result.aux).empty());
+}
+
+TEST(ChannelChain, ADefaultChannelPlaysAFullScaleSineAtAbout0396)
+{
+    // 1.0 × 0.7 head-room × √0.5 pan × 0.8 volume, times the filters' gain at 1 kHz.
+    const auto pSine = DrumTest::MakeSample(1, 44100, [](uint32_t, uint32_t n) {
+        return static_cast<float>(std::sin(2.0 * M_PI * 1000.0 * n / 44100.0));
+    });
+    DrumTest::OfflineEngine engine;
+    engine.controller.SetChannelSample(0, true, pSine.get());
+    engine.controller.TriggerChannel(0, 127, 0);
+    engine.Render(8192);
+    float fPeak = 0.0f;
+    for (size_t i = 4096; i < 8192; ++i)
+        fPeak = std::max(fPeak, std::abs(engine.outputs[0][i]));
+    const double fExpected = 0.7 * std::sqrt(0.5) * 0.8 * ChainGain(20, 19000, 1000.0, 44100.0);
+    EXPECT_NEAR(fPeak, fExpected, 2e-3);
+    EXPECT_NEAR(fPeak, 0.396, 0.01);
+}
+
+TEST(ChannelChain, SilenceCarriesTheAlternatingDenormalGuard)
+{
+    Controller controller(44100.0f, 1);
+    std::vector<float> left, right;
+    for (int i = 0; i < 10; ++i)
+    {
+        float l[32], r[32];
+        float* outputs[] = {l, r};
+        controller.Process(32, outputs, 0);
+        left.insert(left.end(), l, l + 32);
+        right.insert(right.end(), r, r + 32);
+    }
+    for (size_t k = 0; k < left.size(); ++k)
+    {
+        const float fSign = (k % 256) < 128 ? 1.0f : -1.0f;
+        ASSERT_EQ(left[k], fSign * 1e-10f) << k;
+        ASSERT_EQ(right[k], fSign * 2e-10f) << k;
+    }
+}
+
+TEST(ChannelChain, APieceLongerThan32FramesDoesNothing)
+{
+    Controller controller(44100.0f, 1);
+    std::vector<float> left(33, 7.0f), right(33, 7.0f);
+    float* outputs[] = {left.data(), right.data()};
+    controller.Process(33, outputs, 0);
+    EXPECT_EQ(left, std::vector<float>(33, 7.0f));
+}
+
+TEST(ChannelChain, FiltersStayStableAtLowSampleRates)
+{
+    // Below 38 kHz the 19 kHz low-pass lies above Nyquist; its coefficients are taken
+    // from just under Nyquist, so the output stays finite and bounded.
+    std::mt19937 random(3);
+    std::uniform_real_distribution<float> noise(-1.0f, 1.0f);
+    for (float fRate : {8000.0f, 22050.0f, 32000.0f, 37999.0f})
+    {
+        const auto pNoise = DrumTest::MakeSample(2, 20000, [&](uint32_t, uint32_t) { return noise(random); });
+        DrumTest::OfflineEngine engine(1, fRate);
+        engine.controller.SetChannelSample(0, true, pNoise.get());
+        engine.controller.SetChannelFilters(0, 13000.0f, 19000.0f);
+        engine.controller.TriggerChannel(0, 127, 0);
+        engine.Render(20000);
+        const EngineChannel& channel = engine.controller.GetChannel(0);
+        EXPECT_LT(std::abs(channel.GetLowPassCoefficient()), 1.0f) << fRate;
+        EXPECT_LT(std::abs(channel.GetHighPassCoefficient()), 1.0f) << fRate;
+        for (float f : engine.outputs[0])
+            ASSERT_TRUE(std::isfinite(f) && std::abs(f) < 2.0f) << fRate;
+    }
+}

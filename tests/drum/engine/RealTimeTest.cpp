@@ -1,0 +1,157 @@
+// The processing path allocates nothing: a counting operator new for this test program,
+// armed only around the calls the processing thread makes.
+#include "drum/engine/Clock.h"
+#include "drum/engine/Controller.h"
+
+#include "EngineTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstdlib>
+#include <new>
+
+namespace
+{
+thread_local bool g_bCounting = false;
+std::atomic<int> g_iAllocations{0};
+
+void* CountedAllocation(std::size_t uSize)
+{
+    if (g_bCounting)
+        ++g_iAllocations;
+    if (void* p = std::malloc(uSize == 0 ? 1 : uSize))
+        return p;
+    throw std::bad_alloc();
+}
+
+// Counts the allocations made on this thread while it lives.
+class AllocationCounter
+{
+public:
+    AllocationCounter()
+    {
+        g_iAllocations = 0;
+        g_bCounting = true;
+    }
+    ~AllocationCounter() { g_bCounting = false; }
+    int Count() const { return g_iAllocations; }
+};
+} // namespace
+
+void* operator new(std::size_t uSize)
+{
+    return CountedAllocation(uSize);
+}
+void* operator new[](std::size_t uSize)
+{
+    return CountedAllocation(uSize);
+}
+void* operator new(std::size_t uSize, const std::nothrow_t&) noexcept
+{
+    if (g_bCounting)
+        ++g_iAllocations;
+    return std::malloc(uSize == 0 ? 1 : uSize);
+}
+void* operator new[](std::size_t uSize, const std::nothrow_t&) noexcept
+{
+    if (g_bCounting)
+        ++g_iAllocations;
+    return std::malloc(uSize == 0 ? 1 : uSize);
+}
+void operator delete(void* p) noexcept
+{
+    std::free(p);
+}
+void operator delete[](void* p) noexcept
+{
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept
+{
+    std::free(p);
+}
+void operator delete[](void* p, std::size_t) noexcept
+{
+    std::free(p);
+}
+
+TEST(RealTime, TheCountingAllocatorSeesAnAllocation)
+{
+    AllocationCounter counter;
+    auto* p = new int(3);
+    delete p;
+    EXPECT_EQ(counter.Count(), 1);
+}
+
+TEST(RealTime, PlayingAndRenderingAllocateNothing)
+{
+    const auto pSample = DrumTest::MakeSample(2, 3000, [](uint32_t c, uint32_t n) {
+        return static_cast<float>(std::sin(n * 0.05 + c));
+    });
+    const auto pClick = DrumTest::MakeSample(1, 1, [](uint32_t, uint32_t) { return 1.0f; });
+    DSP::Drum::Clock clock(44100.0, 120.0);
+    DSP::Drum::Controller controller(44100.0f, 1);
+    clock.AddListener(&controller);
+    clock.SetSyncEnable(false);
+
+    std::vector<std::vector<float>> aux(14, std::vector<float>(512));
+    std::vector<std::array<float*, 2>> pairs(7);
+    std::vector<float**> pairPointers(7);
+    for (uint32_t k = 0; k < 7; ++k)
+    {
+        pairs[k] = {aux[2 * k].data(), aux[2 * k + 1].data()};
+        pairPointers[k] = pairs[k].data();
+    }
+    std::vector<float> left(512), right(512);
+    std::vector<uint8_t> lights(16), flashes(128);
+    DSP::Drum::Song song;
+    song.SetEntry(1, 3);
+    song.SetLength(4);
+    const uint32_t words[] = {0x90000000u | (60u << 16) | (100u << 8), 0x80000000u | (60u << 16)};
+    const uint32_t offsets[] = {10, 20};
+
+    AllocationCounter counter;
+    for (uint32_t c = 0; c < 128; ++c)
+    {
+        controller.SetChannelSample(c, true, c % 5 == 0 ? pClick.get() : pSample.get());
+        controller.SetStep(c, DrumTest::StepOn(c % 64));
+        controller.SetChannelPitch(c, static_cast<int32_t>(c * 17) - 1000);
+        controller.SetChannelDecay(c, 0.2f);
+        controller.SetChannelChokeGroup(c, static_cast<int32_t>(c % 10));
+        controller.SetChannelBus(c, static_cast<int32_t>(c % 8));
+        controller.SetChannelBitDepth(c, static_cast<int32_t>(c % 4));
+        controller.SetChannelFilters(c, 200.0f, 9000.0f);
+        controller.SetChannelMixer(c, false, c == 3, 0.2f, 0.9f);
+    }
+    controller.SetChannelMixer(3, std::nullopt, false, std::nullopt, std::nullopt);
+    controller.SetChannelSample(0, false, pSample.get());
+    controller.SetSong(song);
+    controller.SetSongMode(true);
+    controller.SetClockMap(7);
+    controller.SetAuxOutputBuffers(7, pairPointers.data());
+    clock.Start();
+    controller.SetShuttleState(1);
+    for (int iBlock = 0; iBlock < 400; ++iBlock)
+    {
+        clock.Advance(512);
+        controller.HandleMIDI(2, words, offsets);
+        if (iBlock % 50 == 0)
+        {
+            controller.TriggerPreview(100);
+            controller.SetPattern(static_cast<uint32_t>(iBlock % 7));
+            controller.GetMeterData(lights.data(), flashes.data());
+        }
+        for (uint32_t uOffset = 0; uOffset < 512; uOffset += 32)
+        {
+            float* outputs[] = {left.data() + uOffset, right.data() + uOffset};
+            controller.Process(32, outputs, uOffset);
+        }
+    }
+    controller.SetChannelSample(9, true, nullptr);
+    controller.StopAllVoices();
+    clock.Stop();
+    controller.SetShuttleState(0);
+    EXPECT_EQ(counter.Count(), 0);
+}

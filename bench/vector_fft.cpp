@@ -1,5 +1,6 @@
 // The vector and conversion routines against plain scalar loops, and the real FFT (forward
 // then inverse) against FFTW3, all measured in the same run. After the usual table, a summary
+// (from CPU time, which other processes on a shared machine disturb less than wall time)
 // prints each ratio: for the vector routines the scalar loop's time over ours (above 1 means
 // ours is faster), for the FFT our time over FFTW's (the target is at most 2 for n <= 8192).
 #include "dsp/FFT.h"
@@ -240,7 +241,7 @@ public:
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs)
             if (run.run_type == Run::RT_Iteration && !run.error_occurred)
-                m_times[run.benchmark_name()] = run.GetAdjustedRealTime();
+                m_times[run.benchmark_name()] = run.GetAdjustedCPUTime();
     }
 
     double Time(const std::string& strName) const

@@ -17,7 +17,7 @@ enum class Mode { kReal, kComplex };
 
 // What every state kind holds: its order and size and the transform engine that serves it,
 // either the radix-2 transform (pGeneric) or the faster one (a real engine for the real
-// kinds, a complex one with split work arrays for the complex kinds).
+// kinds, a complex one for the complex kinds).
 template <typename T, Mode M>
 struct StateData
 {
@@ -27,7 +27,6 @@ struct StateData
     std::unique_ptr<GenericFFT<T>> pGeneric;
     std::unique_ptr<FastRealFFT<T>> pFastReal;
     std::unique_ptr<RadixFourFFT<T>> pFastComplex;
-    std::vector<T> inRe, inIm, outRe, outIm; // interleaved kinds on the faster engine
 };
 
 constexpr int32_t kMaxOrder = 30;
@@ -52,30 +51,8 @@ void InitState(State** ppState, int32_t iOrder, Mode mode)
     } else {
         pState->pFastComplex = std::make_unique<RadixFourFFT<T>>();
         pState->pFastComplex->Init(n);
-        pState->inRe.assign(n, T(0));
-        pState->inIm.assign(n, T(0));
-        pState->outRe.assign(n, T(0));
-        pState->outIm.assign(n, T(0));
     }
     *ppState = pState.release();
-}
-
-template <typename T>
-void Deinterleave(uint32_t n, const T* __restrict pSrc, T* __restrict pRe, T* __restrict pIm)
-{
-    for (uint32_t i = 0; i < n; ++i) {
-        pRe[i] = pSrc[2 * i];
-        pIm[i] = pSrc[2 * i + 1];
-    }
-}
-
-template <typename T>
-void Interleave(uint32_t n, const T* __restrict pRe, const T* __restrict pIm, T scale, T* __restrict pDst)
-{
-    for (uint32_t i = 0; i < n; ++i) {
-        pDst[2 * i] = pRe[i] * scale;
-        pDst[2 * i + 1] = pIm[i] * scale;
-    }
 }
 
 template <typename State>
@@ -118,10 +95,8 @@ void ForwardInterleaved(const T* pSrc, T* pDst, State* pState)
         pState->pGeneric->Forward(pDst);
         return;
     }
-    Deinterleave(n, pSrc, pState->inRe.data(), pState->inIm.data());
-    pState->pFastComplex->Forward(pState->inRe.data(), pState->inIm.data(), pState->outRe.data(),
-                                  pState->outIm.data());
-    Interleave(n, pState->outRe.data(), pState->outIm.data(), T(1), pDst);
+    pState->pFastComplex->Transform(pSrc, nullptr, kRadixFourInterleaved, pDst, nullptr, kRadixFourInterleaved,
+                                    T(1));
 }
 
 template <typename T, typename State>
@@ -132,10 +107,8 @@ void InverseInterleaved(const T* pSrc, T* pDst, State* pState)
     const uint32_t n = pState->uSize;
     if (!pState->pGeneric) {
         // The inverse is the forward with real and imaginary parts swapped.
-        Deinterleave(n, pSrc, pState->inRe.data(), pState->inIm.data());
-        pState->pFastComplex->Forward(pState->inIm.data(), pState->inRe.data(), pState->outIm.data(),
-                                      pState->outRe.data());
-        Interleave(n, pState->outRe.data(), pState->outIm.data(), T(1) / static_cast<T>(n), pDst);
+        pState->pFastComplex->Transform(pSrc, nullptr, kRadixFourInterleavedSwapped, pDst, nullptr,
+                                        kRadixFourInterleavedSwapped, T(1) / static_cast<T>(n));
         return;
     }
     // The conjugate of the forward of the conjugate, scaled by 1/n.
@@ -174,12 +147,8 @@ void InverseSplit(const T* pSrcRe, const T* pSrcIm, T* pDstRe, T* pDstIm, State*
         return;
     const uint32_t n = pState->uSize;
     if (!pState->pGeneric) {
-        pState->pFastComplex->Forward(pSrcIm, pSrcRe, pDstIm, pDstRe);
-        const T r = T(1) / static_cast<T>(n);
-        for (uint32_t i = 0; i < n; ++i) {
-            pDstRe[i] = pDstRe[i] * r;
-            pDstIm[i] = pDstIm[i] * r;
-        }
+        pState->pFastComplex->Transform(pSrcIm, pSrcRe, kRadixFourSplit, pDstIm, pDstRe, kRadixFourSplit,
+                                        T(1) / static_cast<T>(n));
         return;
     }
     std::memcpy(pDstRe, pSrcRe, static_cast<size_t>(n) * sizeof(T));

@@ -5,6 +5,13 @@
 // for processors with AVX2, so that the compiler vectorises the same loops for both; the
 // definitions live in an unnamed namespace to keep the two copies apart. Include it nowhere
 // else.
+//
+// The data between passes is split (separate real and imaginary arrays). Every output
+// quarter and input row comes as its own restrict pointer so that the compiler can tell
+// loads and stores apart and vectorise along the rows. The first pass may read, and the last
+// pass write, interleaved (re, im) pairs, swapped or not (see RadixFourLayout).
+
+#include "dsp/RadixFourPasses.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -13,52 +20,127 @@ namespace IPP
 {
 namespace
 {
-// One radix-2 pass: x holds 2r-point rows for L/2 columns, y gets r-point rows for L columns.
-// y[j r + k] = x[2 j r + k] + w^j x[2 j r + r + k], y[(j + L/2) r + k] = the difference.
-template <typename T>
-void Radix2Pass(uint32_t n, uint32_t uSpan, const T* __restrict xr, const T* __restrict xi,
-                T* __restrict yr, T* __restrict yi, const T* __restrict wr, const T* __restrict wi)
+// Element k of a complex array in the given layout: split arrays (pr, pi), or pairs at pr.
+// (No restrict here: once inlined, the callers' restrict pointers tell the accesses apart.)
+template <typename T, int Layout>
+inline T LoadRe(const T* pr, [[maybe_unused]] const T* pi, size_t k)
 {
-    const size_t uHalf = uSpan / 2;
-    const size_t r = n / uSpan;
-    const size_t uOutStep = static_cast<size_t>(n) / 2;
-    for (size_t j = 0; j < uHalf; ++j) {
-        const T cr = wr[j], ci = wi[j];
-        const T* ar = xr + 2 * j * r;
-        const T* ai = xi + 2 * j * r;
-        T* outR = yr + j * r;
-        T* outI = yi + j * r;
-        for (size_t k = 0; k < r; ++k) {
-            const T br = ar[r + k] * cr - ai[r + k] * ci;
-            const T bi = ar[r + k] * ci + ai[r + k] * cr;
-            outR[k] = ar[k] + br;
-            outI[k] = ai[k] + bi;
-            outR[uOutStep + k] = ar[k] - br;
-            outI[uOutStep + k] = ai[k] - bi;
-        }
+    if constexpr (Layout == kRadixFourSplit)
+        return pr[k];
+    else if constexpr (Layout == kRadixFourInterleaved)
+        return pr[2 * k];
+    else
+        return pr[2 * k + 1];
+}
+
+template <typename T, int Layout>
+inline T LoadIm(const T* pr, [[maybe_unused]] const T* pi, size_t k)
+{
+    if constexpr (Layout == kRadixFourSplit)
+        return pi[k];
+    else if constexpr (Layout == kRadixFourInterleaved)
+        return pr[2 * k + 1];
+    else
+        return pr[2 * k];
+}
+
+template <typename T, int Layout>
+inline void Store(T* pr, [[maybe_unused]] T* pi, size_t k, T re, T im)
+{
+    if constexpr (Layout == kRadixFourSplit) {
+        pr[k] = re;
+        pi[k] = im;
+    } else if constexpr (Layout == kRadixFourInterleaved) {
+        pr[2 * k] = re;
+        pr[2 * k + 1] = im;
+    } else {
+        pr[2 * k] = im;
+        pr[2 * k + 1] = re;
     }
 }
 
-// The radix-4 butterfly of four twiddled inputs a, b, c, d into the four output quarters.
-// Each output quarter comes as its own pointer so that the compiler knows the stores apart.
-#define TAMBORO_RADIX4_BUTTERFLY(i)                                              \
-    {                                                                            \
-        const T t0r = ar + cr, t0i = ai + ci;                                    \
-        const T t1r = ar - cr, t1i = ai - ci;                                    \
-        const T t2r = br + dr, t2i = bi + di;                                    \
-        const T t3r = br - dr, t3i = bi - di;                                    \
-        y0r[i] = t0r + t2r;                                                      \
-        y0i[i] = t0i + t2i;                                                      \
-        y2r[i] = t0r - t2r;                                                      \
-        y2i[i] = t0i - t2i;                                                      \
-        y1r[i] = t1r + t3i;                                                      \
-        y1i[i] = t1i - t3r;                                                      \
-        y3r[i] = t1r - t3i;                                                      \
-        y3i[i] = t1i + t3r;                                                      \
-    }
+// Offset of element k in a layout, in elements of T.
+template <int Layout>
+inline size_t At(size_t k)
+{
+    return Layout == kRadixFourSplit ? k : 2 * k;
+}
 
-// One row of r >= 4 points of a radix-4 pass: the four input rows x0 .. x3 of one column,
-// with the column's twiddles w1 = c1, w2 = c2, w3 = c3 constant along the row.
+// ---- First pass, radix 2 (L = 2, no twiddles): y[k] = x[k] + x[k + n/2], y[k + n/2] = the
+// difference, k < n/2.
+template <typename T, int In>
+void Radix2FirstRow(size_t h, const T* __restrict x0r, const T* __restrict x0i, const T* __restrict x1r,
+                    const T* __restrict x1i, T* __restrict y0r, T* __restrict y0i, T* __restrict y1r,
+                    T* __restrict y1i)
+{
+    for (size_t k = 0; k < h; ++k) {
+        const T ar = LoadRe<T, In>(x0r, x0i, k), ai = LoadIm<T, In>(x0r, x0i, k);
+        const T br = LoadRe<T, In>(x1r, x1i, k), bi = LoadIm<T, In>(x1r, x1i, k);
+        y0r[k] = ar + br;
+        y0i[k] = ai + bi;
+        y1r[k] = ar - br;
+        y1i[k] = ai - bi;
+    }
+}
+
+template <typename T, int In>
+void Radix2First(uint32_t n, const T* xr, const T* xi, T* yr, T* yi)
+{
+    const size_t h = n / 2;
+    const size_t o = At<In>(h);
+    const T* bi = In == kRadixFourSplit ? xi : xr;
+    Radix2FirstRow<T, In>(h, xr, bi, xr + o, bi + o, yr, yi, yr + h, yi + h);
+}
+
+// The radix-4 butterfly of a, b, c, d (already twiddled): y0 = a + b + c + d,
+// y1 = (a - c) - i (b - d), y2 = (a + c) - (b + d), y3 = (a - c) + i (b - d).
+#define TAMBORO_RADIX4_BUTTERFLY                                                 \
+    const T t0r = ar + cr, t0i = ai + ci;                                        \
+    const T t1r = ar - cr, t1i = ai - ci;                                        \
+    const T t2r = br + dr, t2i = bi + di;                                        \
+    const T t3r = br - dr, t3i = bi - di;                                        \
+    const T u0r = t0r + t2r, u0i = t0i + t2i;                                    \
+    const T u2r = t0r - t2r, u2i = t0i - t2i;                                    \
+    const T u1r = t1r + t3i, u1i = t1i - t3r;                                    \
+    const T u3r = t1r - t3i, u3i = t1i + t3r;
+
+// ---- First pass, radix 4 (L = 4, no twiddles), rows of n/4.
+template <typename T, int In>
+void Radix4FirstRow(size_t r, const T* __restrict x0r, const T* __restrict x0i, const T* __restrict x1r,
+                    const T* __restrict x1i, const T* __restrict x2r, const T* __restrict x2i,
+                    const T* __restrict x3r, const T* __restrict x3i, T* __restrict y0r,
+                    T* __restrict y0i, T* __restrict y1r, T* __restrict y1i, T* __restrict y2r,
+                    T* __restrict y2i, T* __restrict y3r, T* __restrict y3i)
+{
+    for (size_t k = 0; k < r; ++k) {
+        const T ar = LoadRe<T, In>(x0r, x0i, k), ai = LoadIm<T, In>(x0r, x0i, k);
+        const T br = LoadRe<T, In>(x1r, x1i, k), bi = LoadIm<T, In>(x1r, x1i, k);
+        const T cr = LoadRe<T, In>(x2r, x2i, k), ci = LoadIm<T, In>(x2r, x2i, k);
+        const T dr = LoadRe<T, In>(x3r, x3i, k), di = LoadIm<T, In>(x3r, x3i, k);
+        TAMBORO_RADIX4_BUTTERFLY
+        y0r[k] = u0r;
+        y0i[k] = u0i;
+        y1r[k] = u1r;
+        y1i[k] = u1i;
+        y2r[k] = u2r;
+        y2i[k] = u2i;
+        y3r[k] = u3r;
+        y3i[k] = u3i;
+    }
+}
+
+template <typename T, int In>
+void Radix4First(uint32_t n, const T* xr, const T* xi, T* yr, T* yi)
+{
+    const size_t r = n / 4;
+    const size_t o = At<In>(r);
+    const T* bi = In == kRadixFourSplit ? xi : xr;
+    Radix4FirstRow<T, In>(r, xr, bi, xr + o, bi + o, xr + 2 * o, bi + 2 * o, xr + 3 * o, bi + 3 * o, yr, yi,
+                          yr + r, yi + r, yr + 2 * r, yi + 2 * r, yr + 3 * r, yi + 3 * r);
+}
+
+// ---- Middle passes, radix 4, rows of r = n/L >= 4: the inner loop runs along a row with the
+// column's twiddles w1 = c1, w2 = c2, w3 = c3 constant.
 template <typename T>
 void Radix4Row(size_t r, const T* __restrict x0r, const T* __restrict x0i, const T* __restrict x1r,
                const T* __restrict x1i, const T* __restrict x2r, const T* __restrict x2i,
@@ -73,13 +155,22 @@ void Radix4Row(size_t r, const T* __restrict x0r, const T* __restrict x0i, const
         const T br = x1r[k] * c1r - x1i[k] * c1i, bi = x1r[k] * c1i + x1i[k] * c1r;
         const T cr = x2r[k] * c2r - x2i[k] * c2i, ci = x2r[k] * c2i + x2i[k] * c2r;
         const T dr = x3r[k] * c3r - x3i[k] * c3i, di = x3r[k] * c3i + x3i[k] * c3r;
-        TAMBORO_RADIX4_BUTTERFLY(k)
+        TAMBORO_RADIX4_BUTTERFLY
+        y0r[k] = u0r;
+        y0i[k] = u0i;
+        y1r[k] = u1r;
+        y1i[k] = u1i;
+        y2r[k] = u2r;
+        y2i[k] = u2i;
+        y3r[k] = u3r;
+        y3i[k] = u3i;
     }
 }
 
-// One radix-4 pass with rows of r >= 4 points: the inner loop runs along the rows.
+// Twiddle table of a pass of span L: six arrays of L/4 (w1 re, w1 im, w2 re, w2 im, w3 re,
+// w3 im).
 template <typename T>
-void Radix4PassRows(uint32_t n, uint32_t uSpan, const T* xr, const T* xi, T* yr, T* yi, const T* tw)
+void Radix4Rows(uint32_t n, uint32_t uSpan, const T* xr, const T* xi, T* yr, T* yi, const T* tw)
 {
     const size_t uQuarter = uSpan / 4;
     const size_t r = n / uSpan;
@@ -91,17 +182,20 @@ void Radix4PassRows(uint32_t n, uint32_t uSpan, const T* xr, const T* xi, T* yr,
         const T* inI = xi + 4 * j * r;
         T* outR = yr + j * r;
         T* outI = yi + j * r;
-        Radix4Row(r, inR, inI, inR + r, inI + r, inR + 2 * r, inI + 2 * r, inR + 3 * r, inI + 3 * r,
-                  outR, outI, outR + q, outI + q, outR + 2 * q, outI + 2 * q, outR + 3 * q, outI + 3 * q, w);
+        Radix4Row(r, inR, inI, inR + r, inI + r, inR + 2 * r, inI + 2 * r, inR + 3 * r, inI + 3 * r, outR,
+                  outI, outR + q, outI + q, outR + 2 * q, outI + 2 * q, outR + 3 * q, outI + 3 * q, w);
     }
 }
 
-template <typename T>
-void Radix4Columns(size_t q, const T* __restrict xr, const T* __restrict xi, T* __restrict y0r,
-                   T* __restrict y0i, T* __restrict y1r, T* __restrict y1i, T* __restrict y2r,
-                   T* __restrict y2i, T* __restrict y3r, T* __restrict y3i, const T* __restrict w1r,
-                   const T* __restrict w1i, const T* __restrict w2r, const T* __restrict w2i,
-                   const T* __restrict w3r, const T* __restrict w3i)
+// ---- Last pass, radix 4 (L = n, rows of one point): the inner loop runs across the columns,
+// reading groups of four and writing four quarters, each value multiplied by fScale when
+// Scaled.
+template <typename T, int Out, bool Scaled>
+void Radix4LastColumns(size_t q, const T* __restrict xr, const T* __restrict xi, T* __restrict y0r,
+                       [[maybe_unused]] T* __restrict y0i, T* __restrict y1r, T* __restrict y1i, T* __restrict y2r,
+                       T* __restrict y2i, T* __restrict y3r, T* __restrict y3i, const T* __restrict w1r,
+                       const T* __restrict w1i, const T* __restrict w2r, const T* __restrict w2i,
+                       const T* __restrict w3r, const T* __restrict w3i, T fScale)
 {
     for (size_t j = 0; j < q; ++j) {
         const T ar = xr[4 * j], ai = xi[4 * j];
@@ -111,20 +205,52 @@ void Radix4Columns(size_t q, const T* __restrict xr, const T* __restrict xi, T* 
         const T cr = sr * w2r[j] - si * w2i[j], ci = sr * w2i[j] + si * w2r[j];
         const T ur = xr[4 * j + 3], ui = xi[4 * j + 3];
         const T dr = ur * w3r[j] - ui * w3i[j], di = ur * w3i[j] + ui * w3r[j];
-        TAMBORO_RADIX4_BUTTERFLY(j)
+        TAMBORO_RADIX4_BUTTERFLY
+        if constexpr (Scaled) {
+            Store<T, Out>(y0r, y0i, j, u0r * fScale, u0i * fScale);
+            Store<T, Out>(y1r, y1i, j, u1r * fScale, u1i * fScale);
+            Store<T, Out>(y2r, y2i, j, u2r * fScale, u2i * fScale);
+            Store<T, Out>(y3r, y3i, j, u3r * fScale, u3i * fScale);
+        } else {
+            Store<T, Out>(y0r, y0i, j, u0r, u0i);
+            Store<T, Out>(y1r, y1i, j, u1r, u1i);
+            Store<T, Out>(y2r, y2i, j, u2r, u2i);
+            Store<T, Out>(y3r, y3i, j, u3r, u3i);
+        }
     }
 }
 
-// The last radix-4 pass (rows of one point): the inner loop runs across the columns, reading
-// groups of four and writing four contiguous quarters.
-template <typename T>
-void Radix4PassLast(uint32_t n, const T* xr, const T* xi, T* yr, T* yi, const T* tw)
+template <typename T, int Out, bool Scaled>
+void Radix4Last(uint32_t n, const T* xr, const T* xi, T* yr, T* yi, const T* tw, T fScale)
 {
     const size_t q = n / 4;
-    Radix4Columns(q, xr, xi, yr, yi, yr + q, yi + q, yr + 2 * q, yi + 2 * q, yr + 3 * q, yi + 3 * q,
-                  tw, tw + q, tw + 2 * q, tw + 3 * q, tw + 4 * q, tw + 5 * q);
+    const size_t o = At<Out>(q);
+    T* bi = Out == kRadixFourSplit ? yi : yr;
+    Radix4LastColumns<T, Out, Scaled>(q, xr, xi, yr, bi, yr + o, bi + o, yr + 2 * o, bi + 2 * o, yr + 3 * o,
+                                      bi + 3 * o, tw, tw + q, tw + 2 * q, tw + 3 * q, tw + 4 * q, tw + 5 * q,
+                                      fScale);
 }
 
 #undef TAMBORO_RADIX4_BUTTERFLY
+
+template <typename T>
+RadixFourPasses<T> MakePasses()
+{
+    RadixFourPasses<T> passes{};
+    passes.pRadix2First[kRadixFourSplit] = &Radix2First<T, kRadixFourSplit>;
+    passes.pRadix2First[kRadixFourInterleaved] = &Radix2First<T, kRadixFourInterleaved>;
+    passes.pRadix2First[kRadixFourInterleavedSwapped] = &Radix2First<T, kRadixFourInterleavedSwapped>;
+    passes.pRadix4First[kRadixFourSplit] = &Radix4First<T, kRadixFourSplit>;
+    passes.pRadix4First[kRadixFourInterleaved] = &Radix4First<T, kRadixFourInterleaved>;
+    passes.pRadix4First[kRadixFourInterleavedSwapped] = &Radix4First<T, kRadixFourInterleavedSwapped>;
+    passes.pRadix4Rows = &Radix4Rows<T>;
+    passes.pRadix4Last[kRadixFourSplit][0] = &Radix4Last<T, kRadixFourSplit, false>;
+    passes.pRadix4Last[kRadixFourSplit][1] = &Radix4Last<T, kRadixFourSplit, true>;
+    passes.pRadix4Last[kRadixFourInterleaved][0] = &Radix4Last<T, kRadixFourInterleaved, false>;
+    passes.pRadix4Last[kRadixFourInterleaved][1] = &Radix4Last<T, kRadixFourInterleaved, true>;
+    passes.pRadix4Last[kRadixFourInterleavedSwapped][0] = &Radix4Last<T, kRadixFourInterleavedSwapped, false>;
+    passes.pRadix4Last[kRadixFourInterleavedSwapped][1] = &Radix4Last<T, kRadixFourInterleavedSwapped, true>;
+    return passes;
+}
 } // namespace
 } // namespace IPP

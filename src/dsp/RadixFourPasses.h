@@ -4,18 +4,36 @@
 
 namespace IPP
 {
-// The three kinds of pass of RadixFourFFT, compiled for one instruction set.
-// Radix2: (n, L, in re, in im, out re, out im, twiddles re, twiddles im).
-// Radix4Rows (rows of n/L >= 4 points) and Radix4Last (L = n): (.., twiddle table of the pass).
+// How a complex array lies in memory: split (separate real and imaginary arrays),
+// interleaved (re, im) pairs, or interleaved with the two swapped, (im, re) (which turns the
+// forward transform into the unscaled inverse).
+enum RadixFourLayout
+{
+    kRadixFourSplit = 0,
+    kRadixFourInterleaved = 1,
+    kRadixFourInterleavedSwapped = 2,
+};
+
+// The kinds of pass of RadixFourFFT, compiled for one instruction set. An interleaved array
+// is passed as its first pointer (the second is ignored).
+// First passes (no twiddles): (n, in re, in im, out re, out im), indexed by the input layout.
+// Middle passes: (n, L, in re, in im, out re, out im, twiddle table of the pass).
+// Last passes: (n, in re, in im, out re, out im, twiddle table, scale), indexed by the output
+// layout and by whether they scale.
 template <typename T>
 struct RadixFourPasses
 {
-    void (*pRadix2)(uint32_t, uint32_t, const T*, const T*, T*, T*, const T*, const T*);
-    void (*pRadix4Rows)(uint32_t, uint32_t, const T*, const T*, T*, T*, const T*);
-    void (*pRadix4Last)(uint32_t, const T*, const T*, T*, T*, const T*);
+    using First = void (*)(uint32_t, const T*, const T*, T*, T*);
+    using Rows = void (*)(uint32_t, uint32_t, const T*, const T*, T*, T*, const T*);
+    using Last = void (*)(uint32_t, const T*, const T*, T*, T*, const T*, T);
+
+    First pRadix2First[3];
+    First pRadix4First[3];
+    Rows pRadix4Rows;
+    Last pRadix4Last[3][2];
 };
 
-// The passes for the baseline instruction set, and for AVX2 (null where not built).
+// The passes for the baseline instruction set, and for AVX2 (all null where not built).
 template <typename T>
 RadixFourPasses<T> RadixFourPassesPlain();
 template <typename T>
@@ -30,7 +48,7 @@ RadixFourPasses<T> RadixFourPassesBest()
     __builtin_cpu_init();
     if (__builtin_cpu_supports("avx2")) {
         const RadixFourPasses<T> avx2 = RadixFourPassesAvx2<T>();
-        if (avx2.pRadix2 != nullptr)
+        if (avx2.pRadix4Rows != nullptr)
             return avx2;
     }
 #endif

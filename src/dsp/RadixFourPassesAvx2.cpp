@@ -14,13 +14,13 @@ namespace IPP
 template <>
 RadixFourPasses<float> RadixFourPassesAvx2<float>()
 {
-    return {&Radix2Pass<float>, &Radix4PassRows<float>, &Radix4PassLast<float>};
+    return MakePasses<float>();
 }
 
 template <>
 RadixFourPasses<double> RadixFourPassesAvx2<double>()
 {
-    return {&Radix2Pass<double>, &Radix4PassRows<double>, &Radix4PassLast<double>};
+    return MakePasses<double>();
 }
 } // namespace IPP
 #else
@@ -29,13 +29,13 @@ namespace IPP
 template <>
 RadixFourPasses<float> RadixFourPassesAvx2<float>()
 {
-    return {nullptr, nullptr, nullptr};
+    return {};
 }
 
 template <>
 RadixFourPasses<double> RadixFourPassesAvx2<double>()
 {
-    return {nullptr, nullptr, nullptr};
+    return {};
 }
 } // namespace IPP
 #endif

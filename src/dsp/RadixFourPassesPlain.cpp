@@ -7,12 +7,12 @@ namespace IPP
 template <>
 RadixFourPasses<float> RadixFourPassesPlain<float>()
 {
-    return {&Radix2Pass<float>, &Radix4PassRows<float>, &Radix4PassLast<float>};
+    return MakePasses<float>();
 }
 
 template <>
 RadixFourPasses<double> RadixFourPassesPlain<double>()
 {
-    return {&Radix2Pass<double>, &Radix4PassRows<double>, &Radix4PassLast<double>};
+    return MakePasses<double>();
 }
 } // namespace IPP

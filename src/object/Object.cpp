@@ -349,10 +349,11 @@ void Object::DispatchSignal(ConnectionList* pList, const Arguments& args)
         EmissionScope& operator=(const EmissionScope&) = delete;
     } scope(pList);
 
-    // Length and entry are read afresh at every step: receivers may append.
+    // Length and entry are read afresh at every step: receivers may append. No entry is
+    // removed while the list is emitted, so the connection outlives the call.
     for (size_t i = 0; i < pList->m_connections.size(); ++i)
     {
-        const SharedPtr<SignalConnection> pConnection = pList->m_connections[i];
+        const SignalConnection* pConnection = pList->m_connections[i].Get();
         if (!pConnection || !pConnection->pReceiver)
             continue;
         if (pConnection->cKind == '2')

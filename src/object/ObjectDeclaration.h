@@ -360,7 +360,7 @@ public:                                                                         
 #define OBJDECL_SLOT_ROW(Tag, Index, Entry) {ObjectSlotText_##Tag.Signature(), &ObjectSlotInfo_##Tag},
 #define OBJDECL_SLOT_CASE(Tag, Index, Entry) OBJDECL_APPLY(OBJDECL_CASE_I, Index, OBJDECL_UNPAREN Entry)
 
-// ---- Shared pieces
+// ---- Expansion helpers
 
 // The texts, parameter records and info of one entry, as static constants named after
 // the kind (ObjectSignal, ObjectSlot) and the entry's tag.

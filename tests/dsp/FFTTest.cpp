@@ -404,7 +404,7 @@ TYPED_TEST(FFTKinds, RadixTwoEngineMatchesTheDftAndRoundTrips)
 }
 
 // The radix-4 passes are compiled for more than one instruction set; every set must give
-// the very same bits.
+// the very same bits, and every layout the same values.
 TYPED_TEST(FFTKinds, RadixFourPassSetsAgreeBitForBit)
 {
     using T = TypeParam;
@@ -422,6 +422,22 @@ TYPED_TEST(FFTKinds, RadixFourPassSetsAgreeBitForBit)
         b.Forward(re.data(), im.data(), br.data(), bi.data());
         EXPECT_EQ(ar, br);
         EXPECT_EQ(ai, bi);
+
+        // Interleaved in, swapped pairs out, scaled by a power of two: the same values, moved.
+        std::vector<T> inter(2 * n), ao(2 * n), bo(2 * n);
+        for (size_t t = 0; t < n; ++t) {
+            inter[2 * t] = re[t];
+            inter[2 * t + 1] = im[t];
+        }
+        a.Transform(inter.data(), nullptr, IPP::kRadixFourInterleaved, ao.data(), nullptr,
+                    IPP::kRadixFourInterleavedSwapped, T(0.25));
+        b.Transform(inter.data(), nullptr, IPP::kRadixFourInterleaved, bo.data(), nullptr,
+                    IPP::kRadixFourInterleavedSwapped, T(0.25));
+        EXPECT_EQ(ao, bo);
+        for (size_t m = 0; m < n; ++m) {
+            ASSERT_EQ(ao[2 * m + 1], ar[m] * T(0.25)) << m;
+            ASSERT_EQ(ao[2 * m], ai[m] * T(0.25)) << m;
+        }
     }
 }
 

@@ -230,6 +230,9 @@ std::vector<String> Split(char c, const String& strText);
 // (LC_NUMERIC of the environment, never through setlocale); '.' when it has none or it
 // is not ASCII. Any thread.
 char GetDisplayDecimalSeparator() noexcept;
+// Reads the user's separator from the environment now, as the load-time read does; it
+// does not change the display separator.
+char ReadUserDecimalSeparator() noexcept;
 // Replaces the display separator (for tests and for a host that knows better).
 // Never while another thread formats or parses numbers.
 void SetDisplayDecimalSeparator(char c) noexcept;

@@ -99,7 +99,7 @@ NumberText Signed64(long long llValue, int iRadix, const checked_uint& uWidth)
 
 // ---- The display decimal separator
 
-char ReadUserDecimalSeparator() noexcept
+char ReadSeparatorFromEnvironment() noexcept
 {
     char c = '.';
     // The environment's LC_ALL / LC_NUMERIC / LANG, without touching the process locale.
@@ -125,11 +125,16 @@ char Util::GetDisplayDecimalSeparator() noexcept
     if (c == 0)
     {
         char cExpected = 0;
-        c = ReadUserDecimalSeparator();
+        c = ReadSeparatorFromEnvironment();
         if (!s_cDisplaySeparator.compare_exchange_strong(cExpected, c, std::memory_order_acq_rel))
             c = cExpected;
     }
     return c;
+}
+
+char Util::ReadUserDecimalSeparator() noexcept
+{
+    return ReadSeparatorFromEnvironment();
 }
 
 void Util::SetDisplayDecimalSeparator(char c) noexcept

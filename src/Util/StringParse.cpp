@@ -32,23 +32,28 @@ bool IsAscii(const char* p, uint32_t n) noexcept
     return true;
 }
 
-template <typename U>
-U Accumulate(const char*& pCursor, uint32_t& uLeft, int iRadix, bool& bOk) noexcept
+// The value of c as a digit of the radix (2 to 36), or -1.
+inline int DigitIn(char c, int iRadix) noexcept
 {
-    bOk = true;
-    if (iRadix < 2 || iRadix > 36)
-    {
-        bOk = uLeft == 0 || !Util::IsRadixDigit(pCursor, iRadix);
-        return 0;
-    }
+    const int d = DigitValue(c);
+    return d < iRadix ? d : -1;
+}
+
+// Reads digits while they last; overflow of U fails. kRadix 0 means iRadix at run time;
+// the usual radices get their limits as constants.
+template <typename U, int kRadix>
+U AccumulateIn(const char*& pCursor, uint32_t& uLeft, int iRadix, bool& bOk) noexcept
+{
+    const int iR = kRadix ? kRadix : iRadix;
     constexpr U kMax = std::numeric_limits<U>::max();
-    const U uRadix = static_cast<U>(iRadix);
+    const U uRadix = static_cast<U>(iR);
     const U uLimit = kMax / uRadix;
     const U uLastDigit = kMax % uRadix;
     U uValue = 0;
-    while (uLeft != 0 && Util::IsRadixDigit(pCursor, iRadix))
+    int iDigit;
+    while (uLeft != 0 && (iDigit = DigitIn(*pCursor, iR)) >= 0)
     {
-        const U d = static_cast<U>(DigitValue(*pCursor));
+        const U d = static_cast<U>(iDigit);
         if (uValue > uLimit || (uValue == uLimit && d > uLastDigit))
         {
             bOk = false;
@@ -59,6 +64,19 @@ U Accumulate(const char*& pCursor, uint32_t& uLeft, int iRadix, bool& bOk) noexc
         --uLeft;
     }
     return uValue;
+}
+
+template <typename U>
+U Accumulate(const char*& pCursor, uint32_t& uLeft, int iRadix, bool& bOk) noexcept
+{
+    bOk = true;
+    if (iRadix == 10)
+        return AccumulateIn<U, 10>(pCursor, uLeft, iRadix, bOk);
+    if (iRadix == 16)
+        return AccumulateIn<U, 16>(pCursor, uLeft, iRadix, bOk);
+    if (iRadix < 2 || iRadix > 36)
+        return 0; // no radix: no digits to read
+    return AccumulateIn<U, 0>(pCursor, uLeft, iRadix, bOk);
 }
 
 // Parses the normalised text as one integer of type T; every refusal returns 0 with
@@ -89,16 +107,12 @@ T ParseInteger(bool* pbOk, int iRadix, const String& strText)
         bNegative = *p == '-';
         ++p, --uLeft;
     }
-    if (uLeft == 0 || !Util::IsRadixDigit(p, iRadix))
+    if (uLeft == 0 || iRadix < 2 || iRadix > 36 || DigitIn(*p, iRadix) < 0)
         return 0;
     bool bOk = false;
-    U uMagnitude;
-    if constexpr (sizeof(U) <= 2)
-        uMagnitude = Util::AccumulateDigits16(p, uLeft, iRadix, bOk);
-    else if constexpr (sizeof(U) == 4)
-        uMagnitude = Util::AccumulateDigits32(p, uLeft, iRadix, bOk);
-    else
-        uMagnitude = Util::AccumulateDigits64(p, uLeft, iRadix, bOk);
+    // The accumulator of the type's width (16, 32 or 64 bits), as Util::AccumulateDigitsNN.
+    using Acc = std::conditional_t<sizeof(U) <= 2, uint16_t, std::conditional_t<sizeof(U) == 4, uint32_t, unsigned long long>>;
+    const U uMagnitude = Accumulate<Acc>(p, uLeft, iRadix, bOk);
     if (!bOk)
         return 0;
     while (uLeft != 0 && Util::IsWhiteSpace(*p))
@@ -136,14 +150,7 @@ uint16_t MapNumberUnit(uint16_t u, char cPoint) noexcept
 
 bool Util::IsRadixDigit(const char* pc, int iRadix) noexcept
 {
-    if (!pc || iRadix < 2 || iRadix > 36)
-        return false;
-    const char c = *pc;
-    if (iRadix <= 10)
-        return c >= '0' && c < '0' + iRadix;
-    if (c >= '0' && c <= '9')
-        return true;
-    return (c >= 'A' && c < 'A' + iRadix - 10) || (c >= 'a' && c < 'a' + iRadix - 10);
+    return pc && iRadix >= 2 && iRadix <= 36 && DigitIn(*pc, iRadix) >= 0;
 }
 
 uint16_t Util::AccumulateDigits16(const char*& pCursor, uint32_t& uLeft, int iRadix, bool& bOk) noexcept

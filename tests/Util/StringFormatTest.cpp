@@ -4,10 +4,17 @@
 #include <charconv>
 #include <cmath>
 #include <cstddef>
+#include <cstdlib>
+#include <filesystem>
 #include <limits>
 #include <string>
 
 #include "Util/String.h"
+#include "support/TestSupport.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
 
 namespace
 {
@@ -382,5 +389,59 @@ TEST(StringParse, DisplaySeparatorComesFromTheUsersLocaleWithoutSetlocale)
     const char c = Util::GetDisplayDecimalSeparator();
     EXPECT_GT(c, ' ');
     EXPECT_LT(c, 0x7F);
+    EXPECT_EQ(Util::GetProcessDecimalPoint(), '.');
+}
+
+namespace
+{
+// Sets one environment variable for a scope and restores it.
+class ScopedEnv
+{
+public:
+    ScopedEnv(const char* pszName, const std::string& strValue) : m_strName(pszName)
+    {
+        if (const char* psz = std::getenv(pszName))
+            m_saved = psz, m_bHad = true;
+        setenv(pszName, strValue.c_str(), 1);
+    }
+    ~ScopedEnv()
+    {
+        if (m_bHad)
+            setenv(m_strName.c_str(), m_saved.c_str(), 1);
+        else
+            unsetenv(m_strName.c_str());
+    }
+
+private:
+    std::string m_strName, m_saved;
+    bool m_bHad = false;
+};
+} // namespace
+
+TEST(StringParse, UserSeparatorFollowsTheEnvironmentsNumericLocale)
+{
+    if (!TestSupport::HaveProgram("localedef") || !std::filesystem::exists("/usr/share/i18n/locales/de_DE"))
+        GTEST_SKIP() << "no locale sources to build a German locale from";
+    TestSupport::TempDir dir;
+    ASSERT_EQ(TestSupport::RunCommand("localedef -i de_DE -f UTF-8 '" + dir.Str() + "/de_DE.UTF-8' >/dev/null 2>&1"), 0);
+#if defined(__SANITIZE_ADDRESS__)
+    // The C library keeps the LOCPATH search list it builds for a named locale.
+    __lsan::ScopedDisabler libraryKeepsPathList;
+#endif
+    ScopedEnv path("LOCPATH", dir.Str());
+    ScopedEnv all("LC_ALL", "");
+    {
+        ScopedEnv numeric("LC_NUMERIC", "de_DE.UTF-8");
+        EXPECT_EQ(Util::ReadUserDecimalSeparator(), ',');
+    }
+    {
+        ScopedEnv numeric("LC_NUMERIC", "C");
+        EXPECT_EQ(Util::ReadUserDecimalSeparator(), '.');
+    }
+    {
+        ScopedEnv numeric("LC_NUMERIC", "xx_NOWHERE");
+        EXPECT_EQ(Util::ReadUserDecimalSeparator(), '.');
+    }
+    // Reading never touches the process locale.
     EXPECT_EQ(Util::GetProcessDecimalPoint(), '.');
 }

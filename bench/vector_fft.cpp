@@ -150,10 +150,10 @@ struct Ours<float>
 {
     explicit Ours(int k) { IPP::FFTInitAllocFloat(&p, k); }
     ~Ours() { IPP::FFTFreeFloat(p); }
-    void Run(const float* x, float* spec, float* y) const
+    void Run(const float* x, float* spectrum, float* y) const
     {
-        IPP::FFTForwardFloat(x, spec, p);
-        IPP::FFTInverseFloat(spec, y, p);
+        IPP::FFTForwardFloat(x, spectrum, p);
+        IPP::FFTInverseFloat(spectrum, y, p);
     }
     IPP::FFTState_Float* p = nullptr;
 };
@@ -163,10 +163,10 @@ struct Ours<double>
 {
     explicit Ours(int k) { IPP::FFTInitAllocDouble(&p, k); }
     ~Ours() { IPP::FFTFreeDouble(p); }
-    void Run(const double* x, double* spec, double* y) const
+    void Run(const double* x, double* spectrum, double* y) const
     {
-        IPP::FFTForwardDouble(x, spec, p);
-        IPP::FFTInverseDouble(spec, y, p);
+        IPP::FFTForwardDouble(x, spectrum, p);
+        IPP::FFTInverseDouble(spectrum, y, p);
     }
     IPP::FFTState_Double* p = nullptr;
 };
@@ -175,12 +175,12 @@ template <typename T>
 void RunOurs(benchmark::State& state, int k)
 {
     const size_t n = size_t(1) << k;
-    std::vector<T> x(n), spec(n + 2), y(n);
+    std::vector<T> x(n), spectrum(n + 2), y(n);
     for (size_t i = 0; i < n; ++i)
         x[i] = static_cast<T>(std::sin(0.1 * i) + 0.3 * std::cos(0.77 * i));
     Ours<T> fft(k);
     for (auto _ : state) {
-        fft.Run(x.data(), spec.data(), y.data());
+        fft.Run(x.data(), spectrum.data(), y.data());
         benchmark::DoNotOptimize(y.data());
         benchmark::ClobberMemory();
     }
@@ -191,9 +191,9 @@ void RunFftwFloat(benchmark::State& state, int k)
     const int n = 1 << k;
     float* x = fftwf_alloc_real(n);
     float* y = fftwf_alloc_real(n);
-    fftwf_complex* spec = fftwf_alloc_complex(n / 2 + 1);
-    fftwf_plan fwd = fftwf_plan_dft_r2c_1d(n, x, spec, FFTW_MEASURE);
-    fftwf_plan inv = fftwf_plan_dft_c2r_1d(n, spec, y, FFTW_MEASURE);
+    fftwf_complex* spectrum = fftwf_alloc_complex(n / 2 + 1);
+    fftwf_plan fwd = fftwf_plan_dft_r2c_1d(n, x, spectrum, FFTW_MEASURE);
+    fftwf_plan inv = fftwf_plan_dft_c2r_1d(n, spectrum, y, FFTW_MEASURE);
     for (int i = 0; i < n; ++i)
         x[i] = static_cast<float>(std::sin(0.1 * i) + 0.3 * std::cos(0.77 * i));
     for (auto _ : state) {
@@ -206,7 +206,7 @@ void RunFftwFloat(benchmark::State& state, int k)
     fftwf_destroy_plan(inv);
     fftwf_free(x);
     fftwf_free(y);
-    fftwf_free(spec);
+    fftwf_free(spectrum);
 }
 
 void RunFftwDouble(benchmark::State& state, int k)
@@ -214,9 +214,9 @@ void RunFftwDouble(benchmark::State& state, int k)
     const int n = 1 << k;
     double* x = fftw_alloc_real(n);
     double* y = fftw_alloc_real(n);
-    fftw_complex* spec = fftw_alloc_complex(n / 2 + 1);
-    fftw_plan fwd = fftw_plan_dft_r2c_1d(n, x, spec, FFTW_MEASURE);
-    fftw_plan inv = fftw_plan_dft_c2r_1d(n, spec, y, FFTW_MEASURE);
+    fftw_complex* spectrum = fftw_alloc_complex(n / 2 + 1);
+    fftw_plan fwd = fftw_plan_dft_r2c_1d(n, x, spectrum, FFTW_MEASURE);
+    fftw_plan inv = fftw_plan_dft_c2r_1d(n, spectrum, y, FFTW_MEASURE);
     for (int i = 0; i < n; ++i)
         x[i] = std::sin(0.1 * i) + 0.3 * std::cos(0.77 * i);
     for (auto _ : state) {
@@ -229,7 +229,7 @@ void RunFftwDouble(benchmark::State& state, int k)
     fftw_destroy_plan(inv);
     fftw_free(x);
     fftw_free(y);
-    fftw_free(spec);
+    fftw_free(spectrum);
 }
 
 // Collects the time per iteration of every run for the summary.

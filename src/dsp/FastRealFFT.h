@@ -27,6 +27,7 @@ public:
 
 private:
     uint32_t m_uSize = 0;
+    RadixFourPasses<T> m_kernels{};
     RadixFourFFT<T> m_half;
     std::vector<T> m_twiddleRe; // e^(-2 pi i k / n), k < n/2
     std::vector<T> m_twiddleIm;

@@ -1,6 +1,6 @@
 #pragma once
 
-// The passes of RadixFourFFT as plain loops. This header is compiled twice, into
+// The passes of RadixFourFFT and the steps of FastRealFFT as plain loops. This header is compiled twice, into
 // RadixFourPassesPlain.cpp for the baseline instruction set and into RadixFourPassesAvx2.cpp
 // for processors with AVX2, so that the compiler vectorises the same loops for both; the
 // definitions live in an unnamed namespace to keep the two copies apart. Include it nowhere
@@ -233,6 +233,53 @@ void Radix4Last(uint32_t n, const T* xr, const T* xi, T* yr, T* yi, const T* tw,
 
 #undef TAMBORO_RADIX4_BUTTERFLY
 
+// ---- The real FFT's steps around its half-size complex transform (FastRealFFT).
+
+// X[k] = E - i W^k O for k = 1 .. m - 1, with E = (Z[k] + conj Z[m-k]) / 2 and
+// O = (Z[k] - conj Z[m-k]) / 2, written as (re, im) pairs.
+template <typename T>
+void SplitSpectra(size_t m, const T* __restrict fr, const T* __restrict fi, const T* __restrict wr,
+                  const T* __restrict wi, T* __restrict pDst)
+{
+    const T half = T(0.5);
+    for (size_t k = 1; k < m; ++k) {
+        const T ar = fr[k], ai = fi[k];
+        const T br = fr[m - k], bi = -fi[m - k];
+        const T er = half * (ar + br), ei = half * (ai + bi);
+        const T orr = half * (ar - br), oi = half * (ai - bi);
+        const T pr = wr[k] * orr - wi[k] * oi;
+        const T pi = wr[k] * oi + wi[k] * orr;
+        pDst[2 * k] = er + pi;
+        pDst[2 * k + 1] = ei - pr;
+    }
+}
+
+template <typename T>
+void Deinterleave(size_t m, const T* __restrict pSrc, T* __restrict pRe, T* __restrict pIm)
+{
+    for (size_t k = 0; k < m; ++k) {
+        pRe[k] = pSrc[2 * k];
+        pIm[k] = pSrc[2 * k + 1];
+    }
+}
+
+// Z[k] = (X[k] + conj X[m-k]) + i conj(W^k) (X[k] - conj X[m-k]) for k = 1 .. m - 1: twice
+// the spectrum of the even samples plus i times that of the odd ones.
+template <typename T>
+void JoinSpectra(size_t m, const T* __restrict xr, const T* __restrict xi, const T* __restrict wr,
+                 const T* __restrict wi, T* __restrict zr, T* __restrict zi)
+{
+    for (size_t k = 1; k < m; ++k) {
+        const T ar = xr[k], ai = xi[k];
+        const T br = xr[m - k], bi = -xi[m - k];
+        const T sr = ar + br, si = ai + bi;
+        const T dr = ar - br, di = ai - bi;
+        const T qr = wr[k] * dr + wi[k] * di;
+        const T qi = wr[k] * di - wi[k] * dr;
+        zr[k] = sr - qi;
+        zi[k] = si + qr;
+    }
+}
 template <typename T>
 RadixFourPasses<T> MakePasses()
 {
@@ -250,6 +297,9 @@ RadixFourPasses<T> MakePasses()
     passes.pRadix4Last[kRadixFourInterleaved][1] = &Radix4Last<T, kRadixFourInterleaved, true>;
     passes.pRadix4Last[kRadixFourInterleavedSwapped][0] = &Radix4Last<T, kRadixFourInterleavedSwapped, false>;
     passes.pRadix4Last[kRadixFourInterleavedSwapped][1] = &Radix4Last<T, kRadixFourInterleavedSwapped, true>;
+    passes.pRealSplit = &SplitSpectra<T>;
+    passes.pRealJoin = &JoinSpectra<T>;
+    passes.pDeinterleave = &Deinterleave<T>;
     return passes;
 }
 } // namespace

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace IPP
@@ -14,23 +15,33 @@ enum RadixFourLayout
     kRadixFourInterleavedSwapped = 2,
 };
 
-// The kinds of pass of RadixFourFFT, compiled for one instruction set. An interleaved array
+// The kinds of pass of RadixFourFFT (and the steps of FastRealFFT), compiled for one
+// instruction set. An interleaved array
 // is passed as its first pointer (the second is ignored).
 // First passes (no twiddles): (n, in re, in im, out re, out im), indexed by the input layout.
 // Middle passes: (n, L, in re, in im, out re, out im, twiddle table of the pass).
 // Last passes: (n, in re, in im, out re, out im, twiddle table, scale), indexed by the output
 // layout and by whether they scale.
+// The real FFT's steps (FastRealFFT), over m = n/2 bins with the twiddles e^(-2 pi i k / n):
+// split (m, Z re, Z im, W re, W im, out pairs), join (m, X re, X im, W re, W im, Z re, Z im),
+// and a deinterleave of m pairs (m, in, re, im).
 template <typename T>
 struct RadixFourPasses
 {
     using First = void (*)(uint32_t, const T*, const T*, T*, T*);
     using Rows = void (*)(uint32_t, uint32_t, const T*, const T*, T*, T*, const T*);
     using Last = void (*)(uint32_t, const T*, const T*, T*, T*, const T*, T);
+    using RealSplit = void (*)(size_t, const T*, const T*, const T*, const T*, T*);
+    using RealJoin = void (*)(size_t, const T*, const T*, const T*, const T*, T*, T*);
+    using Deinterleave = void (*)(size_t, const T*, T*, T*);
 
     First pRadix2First[3];
     First pRadix4First[3];
     Rows pRadix4Rows;
     Last pRadix4Last[3][2];
+    RealSplit pRealSplit;
+    RealJoin pRealJoin;
+    Deinterleave pDeinterleave;
 };
 
 // The passes for the baseline instruction set, and for AVX2 (all null where not built).

@@ -83,15 +83,55 @@ void ComplexReciprocal(uint32_t n, T* pBuf, T limit)
     }
 }
 
+// The complex product with each real product rounded first. Three loops for the three ways
+// the arrays may meet, so that the common ones vectorise: all separate, the output being the
+// second input, and anything else (plain loop).
 template <typename T>
-void ComplexMultiply(uint32_t n, const T* pA, const T* pB, T* pOut)
+void ComplexMultiplySeparate(uint32_t n, const T* __restrict pA, const T* __restrict pB, T* __restrict pOut)
 {
-    for (uint32_t i = 0; i < n; ++i) {
+    for (size_t i = 0; i < n; ++i) {
         const T ar = pA[2 * i], ai = pA[2 * i + 1];
         const T br = pB[2 * i], bi = pB[2 * i + 1];
         pOut[2 * i] = ar * br - ai * bi;
         pOut[2 * i + 1] = ar * bi + ai * br;
     }
+}
+
+template <typename T>
+void ComplexMultiplyInto(uint32_t n, const T* __restrict pA, T* __restrict pBuf)
+{
+    for (size_t i = 0; i < n; ++i) {
+        const T ar = pA[2 * i], ai = pA[2 * i + 1];
+        const T br = pBuf[2 * i], bi = pBuf[2 * i + 1];
+        pBuf[2 * i] = ar * br - ai * bi;
+        pBuf[2 * i + 1] = ar * bi + ai * br;
+    }
+}
+
+template <typename T>
+void ComplexMultiply(uint32_t n, const T* pA, const T* pB, T* pOut)
+{
+    const size_t uLen = 2 * static_cast<size_t>(n);
+    auto separate = [uLen](const T* p, const T* q) { return p + uLen <= q || q + uLen <= p; };
+    if (separate(pA, pOut) && separate(pB, pOut)) {
+        ComplexMultiplySeparate(n, pA, pB, pOut);
+    } else if (pOut == pB && separate(pA, pB)) {
+        ComplexMultiplyInto(n, pA, pOut);
+    } else {
+        for (size_t i = 0; i < n; ++i) {
+            const T ar = pA[2 * i], ai = pA[2 * i + 1];
+            const T br = pB[2 * i], bi = pB[2 * i + 1];
+            pOut[2 * i] = ar * br - ai * bi;
+            pOut[2 * i + 1] = ar * bi + ai * br;
+        }
+    }
+}
+
+template <typename T>
+void Reverse(uint32_t n, const T* __restrict pSrc, T* __restrict pDst)
+{
+    for (size_t i = 0; i < n; ++i)
+        pDst[n - 1 - i] = pSrc[i];
 }
 
 template <typename T>
@@ -135,18 +175,18 @@ void Deinterleave(uint32_t nChannels, uint32_t nFrames, const T* pIn, T* const* 
 }
 
 template <typename T>
-void Interleave2T(uint32_t nFrames, const T* pLeft, const T* pRight, T* pOut)
+void Interleave2T(uint32_t nFrames, const T* __restrict pLeft, const T* __restrict pRight, T* __restrict pOut)
 {
-    for (uint32_t i = 0; i < nFrames; ++i) {
+    for (size_t i = 0; i < nFrames; ++i) {
         pOut[2 * i] = pLeft[i];
         pOut[2 * i + 1] = pRight[i];
     }
 }
 
 template <typename T>
-void Deinterleave2T(uint32_t nFrames, const T* pIn, T* pLeft, T* pRight)
+void Deinterleave2T(uint32_t nFrames, const T* __restrict pIn, T* __restrict pLeft, T* __restrict pRight)
 {
-    for (uint32_t i = 0; i < nFrames; ++i) {
+    for (size_t i = 0; i < nFrames; ++i) {
         pLeft[i] = pIn[2 * i];
         pRight[i] = pIn[2 * i + 1];
     }
@@ -408,13 +448,11 @@ void LogDouble(uint32_t n, const double* pSrc, double* pDst)
 }
 void ReverseFloat(uint32_t n, const float* pSrc, float* pDst)
 {
-    for (uint32_t i = 0; i < n; ++i)
-        pDst[n - 1 - i] = pSrc[i];
+    Reverse(n, pSrc, pDst);
 }
 void ReverseDouble(uint32_t n, const double* pSrc, double* pDst)
 {
-    for (uint32_t i = 0; i < n; ++i)
-        pDst[n - 1 - i] = pSrc[i];
+    Reverse(n, pSrc, pDst);
 }
 
 // ---- Complex and polar

@@ -103,23 +103,19 @@ void ConvertFloatToInt16(uint32_t n, const float* pSrc, int16_t* pDst, int8_t nE
     if (n == 0)
         return;
     const float s = std::ldexp(1.0f, -nExponent);
-    for (uint32_t i = 0; i < n; ++i) {
+    const float fHalf = bRound ? 0.5f : 0.0f;
+    for (size_t i = 0; i < n; ++i) {
         const float x = pSrc[i];
         float p = s * x;
         if (bRound)
-            p = (x < 0.0f) ? p - 0.5f : p + 0.5f;
+            p = (x < 0.0f) ? p - fHalf : p + fHalf;
         // Saturating before the truncation gives the same result as truncating first and
-        // keeps the cast defined; a NaN sample becomes silence.
-        int16_t v;
-        if (std::isnan(p))
-            v = 0;
-        else if (p >= 32767.0f)
-            v = 32767;
-        else if (p <= -32768.0f)
-            v = -32768;
-        else
-            v = static_cast<int16_t>(static_cast<int32_t>(p));
-        pDst[i] = v;
+        // keeps the cast defined; a NaN sample becomes silence. Written as selects so that
+        // the loop vectorises.
+        p = (p >= 32767.0f) ? 32767.0f : p;
+        p = (p <= -32768.0f) ? -32768.0f : p;
+        p = (p != p) ? 0.0f : p;
+        pDst[i] = static_cast<int16_t>(static_cast<int32_t>(p));
     }
 }
 

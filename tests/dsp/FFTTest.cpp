@@ -160,19 +160,19 @@ TYPED_TEST(FFTKinds, RealForwardMatchesTheDftAndRoundTrips)
         ASSERT_NE(fft.p, nullptr);
         const std::vector<T> x = Noise<T>(n, 10 + k);
         const std::vector<T> xSaved = x;
-        std::vector<T> spec(n + 2), back(n);
-        Kinds<T>::Fwd(x.data(), spec.data(), fft.p);
+        std::vector<T> spectrum(n + 2), back(n);
+        Kinds<T>::Fwd(x.data(), spectrum.data(), fft.p);
         EXPECT_EQ(x, xSaved); // the source is left as it was
-        EXPECT_EQ(spec[1], T(0));
-        EXPECT_EQ(spec[n + 1], T(0));
+        EXPECT_EQ(spectrum[1], T(0));
+        EXPECT_EQ(spectrum[n + 1], T(0));
 
         std::vector<LComplex> lx(x.begin(), x.end());
         const double err = RelativeError(lx, BinsToCheck(n / 2 + 1), [&](size_t m) {
-            return LComplex(spec[2 * m], spec[2 * m + 1]);
+            return LComplex(spectrum[2 * m], spectrum[2 * m + 1]);
         });
         EXPECT_LT(err, Tolerance<T>());
 
-        Kinds<T>::Inv(spec.data(), back.data(), fft.p);
+        Kinds<T>::Inv(spectrum.data(), back.data(), fft.p);
         EXPECT_LT(MaxDiff(back, x, n), RoundTripTolerance<T>());
     }
 }
@@ -186,18 +186,18 @@ TYPED_TEST(FFTKinds, InterleavedComplexMatchesTheDftAndRoundTrips)
         Holder<typename Kinds<T>::Inter> fft(k);
         ASSERT_NE(fft.p, nullptr);
         const std::vector<T> x = Noise<T>(2 * n, 20 + k);
-        std::vector<T> spec(2 * n), back(2 * n);
-        Kinds<T>::Fwd(x.data(), spec.data(), fft.p);
+        std::vector<T> spectrum(2 * n), back(2 * n);
+        Kinds<T>::Fwd(x.data(), spectrum.data(), fft.p);
 
         std::vector<LComplex> lx(n);
         for (size_t t = 0; t < n; ++t)
             lx[t] = LComplex(x[2 * t], x[2 * t + 1]);
         const double err = RelativeError(lx, BinsToCheck(n), [&](size_t m) {
-            return LComplex(spec[2 * m], spec[2 * m + 1]);
+            return LComplex(spectrum[2 * m], spectrum[2 * m + 1]);
         });
         EXPECT_LT(err, Tolerance<T>());
 
-        Kinds<T>::Inv(spec.data(), back.data(), fft.p);
+        Kinds<T>::Inv(spectrum.data(), back.data(), fft.p);
         EXPECT_LT(MaxDiff(back, x, 2 * n), RoundTripTolerance<T>());
     }
 }
@@ -233,21 +233,21 @@ TYPED_TEST(FFTKinds, ImpulseGivesAFlatSpectrumAndConstantGivesDcOnly)
         SCOPED_TRACE(::testing::Message() << "order " << k);
         const size_t n = size_t(1) << k;
         Holder<typename Kinds<T>::Real> fft(k);
-        std::vector<T> x(n, T(0)), spec(n + 2, T(7));
+        std::vector<T> x(n, T(0)), spectrum(n + 2, T(7));
         x[0] = T(1);
-        Kinds<T>::Fwd(x.data(), spec.data(), fft.p);
+        Kinds<T>::Fwd(x.data(), spectrum.data(), fft.p);
         for (size_t m = 0; m <= n / 2; ++m) {
-            ASSERT_NEAR(spec[2 * m], 1.0, 1e-6) << m;
-            ASSERT_NEAR(spec[2 * m + 1], 0.0, 1e-6) << m;
+            ASSERT_NEAR(spectrum[2 * m], 1.0, 1e-6) << m;
+            ASSERT_NEAR(spectrum[2 * m + 1], 0.0, 1e-6) << m;
         }
 
         std::fill(x.begin(), x.end(), T(1));
-        Kinds<T>::Fwd(x.data(), spec.data(), fft.p);
-        EXPECT_EQ(spec[0], static_cast<T>(n));
-        EXPECT_EQ(spec[1], T(0));
-        EXPECT_EQ(spec[n + 1], T(0));
+        Kinds<T>::Fwd(x.data(), spectrum.data(), fft.p);
+        EXPECT_EQ(spectrum[0], static_cast<T>(n));
+        EXPECT_EQ(spectrum[1], T(0));
+        EXPECT_EQ(spectrum[n + 1], T(0));
         for (size_t i = 2; i < n + 2; ++i)
-            ASSERT_NEAR(spec[i], 0.0, 1e-6 * n) << i;
+            ASSERT_NEAR(spectrum[i], 0.0, 1e-6 * n) << i;
     }
 }
 
@@ -259,12 +259,12 @@ TYPED_TEST(FFTKinds, RealInverseIgnoresTheImaginaryPartsOfDcAndNyquist)
         const size_t n = size_t(1) << k;
         Holder<typename Kinds<T>::Real> fft(k);
         const std::vector<T> x = Noise<T>(n, 50 + k);
-        std::vector<T> spec(n + 2), clean(n), dirty(n);
-        Kinds<T>::Fwd(x.data(), spec.data(), fft.p);
-        Kinds<T>::Inv(spec.data(), clean.data(), fft.p);
-        spec[1] = T(123);
-        spec[n + 1] = T(-45);
-        Kinds<T>::Inv(spec.data(), dirty.data(), fft.p);
+        std::vector<T> spectrum(n + 2), clean(n), dirty(n);
+        Kinds<T>::Fwd(x.data(), spectrum.data(), fft.p);
+        Kinds<T>::Inv(spectrum.data(), clean.data(), fft.p);
+        spectrum[1] = T(123);
+        spectrum[n + 1] = T(-45);
+        Kinds<T>::Inv(spectrum.data(), dirty.data(), fft.p);
         EXPECT_EQ(clean, dirty);
     }
 }
@@ -275,13 +275,13 @@ TEST(FFTTest, OrderOneFollowsTheButterflies)
     IPP::FFTInitAllocFloat(&p, 1);
     ASSERT_NE(p, nullptr);
     const float x[2] = {3.0f, 5.0f};
-    float spec[4], back[2];
-    IPP::FFTForwardFloat(x, spec, p);
-    EXPECT_EQ(spec[0], 8.0f);
-    EXPECT_EQ(spec[1], 0.0f);
-    EXPECT_EQ(spec[2], -2.0f);
-    EXPECT_EQ(spec[3], 0.0f);
-    IPP::FFTInverseFloat(spec, back, p);
+    float spectrum[4], back[2];
+    IPP::FFTForwardFloat(x, spectrum, p);
+    EXPECT_EQ(spectrum[0], 8.0f);
+    EXPECT_EQ(spectrum[1], 0.0f);
+    EXPECT_EQ(spectrum[2], -2.0f);
+    EXPECT_EQ(spectrum[3], 0.0f);
+    IPP::FFTInverseFloat(spectrum, back, p);
     EXPECT_EQ(back[0], 3.0f);
     EXPECT_EQ(back[1], 5.0f);
     IPP::FFTFreeFloat(p);
@@ -349,15 +349,15 @@ TEST(FFTTest, SizeHoldersRoundUpToAPowerOfTwo)
 TEST(FFTTest, RealFFTTransformsBeforeAndAfterResizing)
 {
     DSP::RealFFT fft;
-    float x[4] = {1, 0, 0, 0}, spec[6] = {5, 5, 5, 5, 5, 5};
-    fft.Forward(x, spec); // before the first SetSize: nothing happens
-    EXPECT_EQ(spec[0], 5.0f);
+    float x[4] = {1, 0, 0, 0}, spectrum[6] = {5, 5, 5, 5, 5, 5};
+    fft.Forward(x, spectrum); // before the first SetSize: nothing happens
+    EXPECT_EQ(spectrum[0], 5.0f);
     fft.SetSize(3);
-    fft.Forward(x, spec);
+    fft.Forward(x, spectrum);
     for (int m = 0; m < 3; ++m)
-        EXPECT_EQ(spec[2 * m], 1.0f);
+        EXPECT_EQ(spectrum[2 * m], 1.0f);
     float back[4];
-    fft.Inverse(spec, back);
+    fft.Inverse(spectrum, back);
     EXPECT_EQ(back[0], 1.0f);
     EXPECT_EQ(back[3], 0.0f);
 }
@@ -375,13 +375,13 @@ TYPED_TEST(FFTKinds, RadixTwoEngineMatchesTheDftAndRoundTrips)
         complex.Init(bOk, 1, static_cast<uint32_t>(n));
 
         const std::vector<T> x = Noise<T>(n, 60 + k);
-        std::vector<T> spec(n + 2), back(n);
-        real.ForwardReal(x.data(), spec.data());
+        std::vector<T> spectrum(n + 2), back(n);
+        real.ForwardReal(x.data(), spectrum.data());
         std::vector<LComplex> lx(x.begin(), x.end());
         EXPECT_LT(RelativeError(lx, BinsToCheck(n / 2 + 1),
-                                [&](size_t m) { return LComplex(spec[2 * m], spec[2 * m + 1]); }),
+                                [&](size_t m) { return LComplex(spectrum[2 * m], spectrum[2 * m + 1]); }),
                   Tolerance<T>());
-        real.InverseReal(spec.data(), back.data());
+        real.InverseReal(spectrum.data(), back.data());
         EXPECT_LT(MaxDiff(back, x, n), RoundTripTolerance<T>());
 
         std::vector<T> re = Noise<T>(n, 70 + k), im = Noise<T>(n, 80 + k);
@@ -482,11 +482,11 @@ TEST(GenericFFTTest, InitReportsTheSizesItBuildsNothingFor)
     IPP::GenericFFT<double> single;
     single.Init(bOk, 0, 1);
     const double x0 = 2.5;
-    double spec[2] = {9, 9}, back = 0;
-    single.ForwardReal(&x0, spec);
-    EXPECT_EQ(spec[0], 2.5);
-    EXPECT_EQ(spec[1], 0.0);
-    single.InverseReal(spec, &back);
+    double spectrum[2] = {9, 9}, back = 0;
+    single.ForwardReal(&x0, spectrum);
+    EXPECT_EQ(spectrum[0], 2.5);
+    EXPECT_EQ(spectrum[1], 0.0);
+    single.InverseReal(spectrum, &back);
     EXPECT_EQ(back, 2.5);
 }
 } // namespace

@@ -197,6 +197,20 @@ TEST(VecTest, ComplexProductRoundsEachProduct)
     EXPECT_EQ(b[1], 5.0f);
     EXPECT_EQ(b[2], 5.0f);
     EXPECT_EQ(b[3], 0.0f);
+
+    // Separate output, output on the first input, and a square in place.
+    const float x[] = {1.0f, 2.0f, 0.5f, -1.0f}, y[] = {3.0f, -1.0f, 2.0f, 4.0f};
+    float out[4];
+    ComplexMultiplyFloatTo(2, x, y, out);
+    EXPECT_EQ(out[0], 5.0f);
+    EXPECT_EQ(out[3], 0.0f);
+    float onA[] = {1.0f, 2.0f, 0.5f, -1.0f};
+    ComplexMultiplyFloatTo(2, onA, y, onA);
+    EXPECT_EQ(0, std::memcmp(onA, out, sizeof out));
+    double sq[] = {1.0, 2.0};
+    ComplexMultiplyDouble(1, sq, sq);
+    EXPECT_EQ(sq[0], -3.0);
+    EXPECT_EQ(sq[1], 4.0);
 }
 
 TEST(VecTest, MagnitudeAndPolarFormRoundTrip)

@@ -142,7 +142,6 @@ private:
     void RenderRun(Voice& voice, float* pLeft, float* pRight, uint32_t uCount, uint64_t uStep, float fEnvelope,
         float fDecayStep);
     float PlaybackRate(int32_t iCents) const;
-    void Route(EngineChannel& channel, uint32_t uFrames, float* const* ppOutputs, uint32_t uBlockOffset);
 
     int32_t m_iShuttleState = 0;
     float m_fSampleRate;

@@ -59,41 +59,36 @@ void Controller::PostProcess(uint32_t uFrames, float* const* ppOutputs, uint32_t
     if (uFrames > kMaxFrames || m_uOutputs == 0)
         return;
 
-    // Channel by channel the chain is guard, filters, bit depth, volume, routing; the
-    // filters run four channels at a time, which changes nothing in the result.
+    // Channel by channel the chain is guard, filters, bit depth, volume, routing; it runs
+    // eight channels at a time, which changes nothing in the result.
     const uint32_t uSides = m_uOutputs == 1 ? 1 : 2;
-    for (uint32_t a = 0; a < m_uActive; ++a)
-        m_Active[a]->AddDenormalGuard(uFrames);
-    for (uint32_t a = 0; a < m_uActive; a += 4)
-        EngineChannel::FilterGroup(&m_Active[a], std::min(4u, m_uActive - a), uSides, uFrames);
-    for (uint32_t a = 0; a < m_uActive; ++a)
+    const uint32_t uGroup = EngineChannel::kGroupSize;
+    for (uint32_t a = 0; a < m_uActive; a += uGroup)
     {
-        EngineChannel& channel = *m_Active[a];
-        channel.ApplyBitDepth(uSides, uFrames);
-        channel.ApplyVolume(uFrames);
-        Route(channel, uFrames, ppOutputs, uBlockOffset);
-    }
-}
-
-void Controller::Route(EngineChannel& channel, uint32_t uFrames, float* const* ppOutputs, uint32_t uBlockOffset)
-{
-    // An auxiliary pair takes the first two outputs; a bus outside 1 to 7 plays on Main.
-    const int32_t iBus = channel.m_iOutputBus;
-    if (iBus >= 1 && iBus <= static_cast<int32_t>(kAuxPairs))
-    {
-        const uint32_t uFirst = 2 * static_cast<uint32_t>(iBus) - 2;
-        for (uint32_t j = 0; j < std::min(m_uOutputs, 2u); ++j)
+        const uint32_t uCount = std::min(uGroup, m_uActive - a);
+        float* destinations[EngineChannel::kGroupSize][2] = {};
+        for (uint32_t l = 0; l < uCount; ++l)
         {
-            float* pAux = m_AuxOutputs[uFirst + j];
-            if (pAux != nullptr)
-                Vec::AddFloat(uFrames, channel.GetRenderBuffer(j), pAux + uBlockOffset);
+            EngineChannel& channel = *m_Active[a + l];
+            const int32_t iBus = channel.m_iOutputBus;
+            if (iBus >= 1 && iBus <= static_cast<int32_t>(kAuxPairs))
+            {
+                // An auxiliary pair takes the first two outputs.
+                const uint32_t uFirst = 2 * static_cast<uint32_t>(iBus) - 2;
+                for (uint32_t j = 0; j < uSides; ++j)
+                {
+                    float* pAux = m_AuxOutputs[uFirst + j];
+                    destinations[l][j] = pAux != nullptr ? pAux + uBlockOffset : nullptr;
+                }
+                continue;
+            }
+            // Main, also for a bus outside 1 to 7.
+            for (uint32_t j = 0; j < uSides; ++j)
+                destinations[l][j] = ppOutputs[j];
+            if (m_uOutputs > 2)
+                channel.PostProcessSilentBuffers(2, ppOutputs, uFrames);
         }
-        return;
-    }
-    for (uint32_t j = 0; j < m_uOutputs; ++j)
-    {
-        if (ppOutputs[j] != nullptr)
-            Vec::AddFloat(uFrames, channel.GetRenderBuffer(j), ppOutputs[j]);
+        EngineChannel::PostProcessGroup(&m_Active[a], destinations, uCount, uSides, uFrames);
     }
 }
 } // namespace DSP::Drum

@@ -20,6 +20,25 @@ constexpr uint32_t kNoteOn = 0x90;
 constexpr int32_t kLowestCents = -3900;
 constexpr int32_t kHighestCents = 9299;
 
+// Asks the cache for the frames the voice will read in its next piece. With a hundred
+// voices each reading a few cache lines per piece, the hardware's stream detection cannot
+// follow them all; one piece of lead time hides the memory latency.
+void PrefetchNextPiece(const Sample& sample, uint64_t uPosition, float fRate)
+{
+    constexpr uint32_t kFloatsPerLine = 64 / sizeof(float);
+    const uint32_t uFirst = static_cast<uint32_t>(uPosition >> 32);
+    const uint32_t uLast = std::min(
+        sample.m_uFrames - 1, uFirst + static_cast<uint32_t>(fRate * Controller::kMaxFrames) + 3);
+    const uint32_t uStart = uFirst == 0 ? 0 : uFirst - 1;
+    for (uint32_t c = 0; c < sample.m_uChannels && c < 2; ++c)
+    {
+        const float* p = sample.m_ChannelData[c];
+        for (uint32_t i = uStart; i <= uLast; i += kFloatsPerLine)
+            __builtin_prefetch(p + i);
+        __builtin_prefetch(p + uLast);
+    }
+}
+
 float PanGain(float fPosition)
 {
     return static_cast<float>(Math::Sqrt(std::clamp(static_cast<double>(fPosition), 0.0, 1.0)));
@@ -114,9 +133,10 @@ float Controller::PlaybackRate(int32_t iCents) const
     // and 0.5. Outside the table's reach the rate is that of a pitch of -4.25 octaves.
     if (iCents < kLowestCents || iCents > kHighestCents)
         return 1.0f / (m_PitchTable[300] * 110.0f);
+    static constexpr float kOctaves[] = {1.0f / 16, 1.0f / 8, 1.0f / 4, 1.0f / 2, 1.0f, 2.0f, 4.0f, 8.0f, 16.0f,
+        32.0f, 64.0f, 128.0f};
     const int32_t iShifted = iCents + 4 * 1200; // positive over the whole reach
-    const int32_t iOctave = iShifted / 1200 - 4;
-    return std::ldexp(m_PitchTable[static_cast<uint32_t>(iShifted % 1200)], iOctave);
+    return m_PitchTable[static_cast<uint32_t>(iShifted % 1200)] * kOctaves[iShifted / 1200];
 }
 
 // Renders uCount frames of the voice from its read position, with the envelope
@@ -155,10 +175,10 @@ void Controller::RenderRun(Voice& voice, float* pLeft, float* pRight, uint32_t u
         }
     };
 
-    const Float4 ramp = {0.0f, 1.0f, 2.0f, 3.0f};
     const Float4 envelope = SplatFloat4(fEnvelope), decay = SplatFloat4(fDecayStep), zero = SplatFloat4(0.0f);
+    Float4 frames = {0.0f, 1.0f, 2.0f, 3.0f}; // k to k + 3, kept as floats
     uint32_t k = 0;
-    for (; k + 4 <= uCount; k += 4)
+    for (; k + 4 <= uCount; k += 4, frames += SplatFloat4(4.0f))
     {
         const uint64_t p0 = uPos, p1 = p0 + uStep, p2 = p1 + uStep, p3 = p2 + uStep;
         const uint32_t i0 = static_cast<uint32_t>(p0 >> 32), i3 = static_cast<uint32_t>(p3 >> 32);
@@ -176,7 +196,7 @@ void Controller::RenderRun(Voice& voice, float* pLeft, float* pRight, uint32_t u
         const Float4 w3 = LoadFloat4(m_Interpolation[static_cast<uint32_t>(p3) >> 24].data());
         uPos = p3 + uStep;
 
-        const Float4 env = MaxFloat4(envelope - (SplatFloat4(static_cast<float>(k)) + ramp) * decay, zero);
+        const Float4 env = MaxFloat4(envelope - frames * decay, zero);
         const Float4 sL = SumLanesFloat4(w0 * LoadFloat4(pL + i0 - 1), w1 * LoadFloat4(pL + i1 - 1),
             w2 * LoadFloat4(pL + i2 - 1), w3 * LoadFloat4(pL + i3 - 1));
         StoreFloat4(pLeft + k, LoadFloat4(pLeft + k) + sL * env * SplatFloat4(fGainL));
@@ -271,6 +291,10 @@ void Controller::RenderVoice(Voice& voice, uint32_t uFrames)
     voice.m_fEnvelope = fEnvelope;
 
     if (uRemaining <= uSpan || fEnvelope == 0.0f)
+    {
         voice.m_pSample = nullptr;
+        return;
+    }
+    PrefetchNextPiece(sample, voice.m_uPosition, fRate);
 }
 } // namespace DSP::Drum

@@ -67,76 +67,128 @@ float BitDepthScale(int32_t iIndex)
     }
 }
 
-// The nearest step of the grid, halves away from zero.
-float Quantise(float x, float d)
+// Per lane of a group: where the render buffers are, the guard offsets of this piece,
+// the settings, and where the result goes (a scratch sink when nowhere).
+struct Lane
 {
-    const float y = d * x;
-    const float q = y >= 0.0f ? std::trunc(y + 0.5f) : std::trunc(y - 0.5f);
-    return q / d;
+    const float* pBuffers[2];
+    const float* pGuard[2];
+    float* pDestinations[2];
+    Float4 volume;
+    int32_t iBitDepth;
+};
+
+// Adds one lane's four frames (uValid of them) to its destination: bit depth, volume, sum.
+inline void EmitLane(const Lane& lane, uint32_t s, uint32_t uOffset, uint32_t uValid, Float4 v)
+{
+    if (lane.iBitDepth != 0)
+    {
+        for (uint32_t j = 0; j < 4; ++j)
+            v[j] = EngineChannel::QuantiseToBitDepth(v[j], lane.iBitDepth);
+    }
+    v *= lane.volume;
+    float* pDestination = lane.pDestinations[s] + uOffset;
+    if (uValid == 4)
+    {
+        StoreFloat4(pDestination, LoadFloat4(pDestination) + v);
+        return;
+    }
+    for (uint32_t j = 0; j < uValid; ++j)
+        pDestination[j] += v[j];
 }
 
-// Both filters over up to 32 frames of four channels at once, lane l = channel l, with the
-// four-frame blocks transposed in and out of the lanes. Per lane and sample:
+// The chain over up to 32 frames of 4 × Groups channels at once, lane l of group g =
+// channel 4g + l, with the four-frame blocks transposed in and out of the lanes. The
+// groups' recursions are independent, so running them side by side hides the latency of
+// each. Per lane and sample:
+//   x = buffer + guard
 //   hp = gHP × (x − x1) + cHP × hp1;   lp = gLP × (hp + hp1) + cLP × lp1
-template <uint32_t Sides>
-void FilterLanes(float* const (&pBuffers)[4][2], const Float4 (&gains)[4], Float4 (&history)[2][3], uint32_t uFrames)
+//   destination += quantised(lp) × volume
+template <uint32_t Sides, uint32_t Groups>
+void ProcessLanes(const Lane* pLanes, const Float4 (*pCoefficients)[4], Float4 (*pHistory)[2][3], uint32_t uFrames)
 {
-    const Float4 hg = gains[0], hc = gains[1], lg = gains[2], lc = gains[3];
-    Float4 lanes[Sides][EngineChannel::kMaxFrames];
+    constexpr uint32_t kChains = Sides * Groups;
+    Float4 signal[kChains][EngineChannel::kMaxFrames];
     const uint32_t uBlocks = (uFrames + 3) / 4;
 
-    for (uint32_t s = 0; s < Sides; ++s)
+    for (uint32_t g = 0; g < Groups; ++g)
     {
-        for (uint32_t b = 0; b < uBlocks; ++b)
+        const Lane* lanes = pLanes + 4 * g;
+        for (uint32_t s = 0; s < Sides; ++s)
         {
-            Float4 a = LoadFloat4(pBuffers[0][s] + 4 * b), c1 = LoadFloat4(pBuffers[1][s] + 4 * b);
-            Float4 c2 = LoadFloat4(pBuffers[2][s] + 4 * b), c3 = LoadFloat4(pBuffers[3][s] + 4 * b);
-            TransposeFloat4(a, c1, c2, c3);
-            lanes[s][4 * b] = a;
-            lanes[s][4 * b + 1] = c1;
-            lanes[s][4 * b + 2] = c2;
-            lanes[s][4 * b + 3] = c3;
+            Float4* pSignal = signal[g * Sides + s];
+            for (uint32_t b = 0; b < uBlocks; ++b)
+            {
+                Float4 v0 = LoadFloat4(lanes[0].pBuffers[s] + 4 * b) + LoadFloat4(lanes[0].pGuard[s] + 4 * b);
+                Float4 v1 = LoadFloat4(lanes[1].pBuffers[s] + 4 * b) + LoadFloat4(lanes[1].pGuard[s] + 4 * b);
+                Float4 v2 = LoadFloat4(lanes[2].pBuffers[s] + 4 * b) + LoadFloat4(lanes[2].pGuard[s] + 4 * b);
+                Float4 v3 = LoadFloat4(lanes[3].pBuffers[s] + 4 * b) + LoadFloat4(lanes[3].pGuard[s] + 4 * b);
+                TransposeFloat4(v0, v1, v2, v3);
+                pSignal[4 * b] = v0;
+                pSignal[4 * b + 1] = v1;
+                pSignal[4 * b + 2] = v2;
+                pSignal[4 * b + 3] = v3;
+            }
         }
     }
 
-    Float4 x1[Sides], hp1[Sides], lp1[Sides];
-    for (uint32_t s = 0; s < Sides; ++s)
-    {
-        x1[s] = history[s][0];
-        hp1[s] = history[s][1];
-        lp1[s] = history[s][2];
-    }
-    for (uint32_t k = 0; k < uFrames; ++k)
+    Float4 hg[kChains], hc[kChains], lg[kChains], lc[kChains], x1[kChains], hp1[kChains], lp1[kChains];
+    for (uint32_t g = 0; g < Groups; ++g)
     {
         for (uint32_t s = 0; s < Sides; ++s)
         {
-            const Float4 x = lanes[s][k];
-            const Float4 hp = hg * (x - x1[s]) + hc * hp1[s];
-            const Float4 lp = lg * (hp + hp1[s]) + lc * lp1[s];
-            lanes[s][k] = lp;
-            x1[s] = x;
-            hp1[s] = hp;
-            lp1[s] = lp;
+            const uint32_t c = g * Sides + s;
+            hg[c] = pCoefficients[g][0];
+            hc[c] = pCoefficients[g][1];
+            lg[c] = pCoefficients[g][2];
+            lc[c] = pCoefficients[g][3];
+            x1[c] = pHistory[g][s][0];
+            hp1[c] = pHistory[g][s][1];
+            lp1[c] = pHistory[g][s][2];
         }
     }
-    for (uint32_t s = 0; s < Sides; ++s)
+    for (uint32_t k = 0; k < uFrames; ++k)
     {
-        history[s][0] = FlushTiny(x1[s]);
-        history[s][1] = FlushTiny(hp1[s]);
-        history[s][2] = FlushTiny(lp1[s]);
+        for (uint32_t c = 0; c < kChains; ++c)
+        {
+            const Float4 x = signal[c][k];
+            const Float4 hp = hg[c] * (x - x1[c]) + hc[c] * hp1[c];
+            const Float4 lp = lg[c] * (hp + hp1[c]) + lc[c] * lp1[c];
+            signal[c][k] = lp;
+            x1[c] = x;
+            hp1[c] = hp;
+            lp1[c] = lp;
+        }
+    }
+    for (uint32_t g = 0; g < Groups; ++g)
+    {
+        for (uint32_t s = 0; s < Sides; ++s)
+        {
+            const uint32_t c = g * Sides + s;
+            pHistory[g][s][0] = FlushTiny(x1[c]);
+            pHistory[g][s][1] = FlushTiny(hp1[c]);
+            pHistory[g][s][2] = FlushTiny(lp1[c]);
+        }
     }
 
-    // Back out of the lanes. Frames past uFrames carry their unfiltered values back.
-    for (uint32_t s = 0; s < Sides; ++s)
+    // Back out of the lanes, frame block by frame block and channel by channel, so that
+    // channels sharing a destination reach it in their order.
+    for (uint32_t b = 0; b < uBlocks; ++b)
     {
-        for (uint32_t b = 0; b < uBlocks; ++b)
+        const uint32_t uValid = std::min(4u, uFrames - 4 * b);
+        for (uint32_t g = 0; g < Groups; ++g)
         {
-            Float4 a = lanes[s][4 * b], c1 = lanes[s][4 * b + 1], c2 = lanes[s][4 * b + 2], c3 = lanes[s][4 * b + 3];
-            TransposeFloat4(a, c1, c2, c3);
-            StoreFloat4(pBuffers[0][s] + 4 * b, a);
-            StoreFloat4(pBuffers[1][s] + 4 * b, c1);
-            StoreFloat4(pBuffers[2][s] + 4 * b, c2);
-            StoreFloat4(pBuffers[3][s] + 4 * b, c3);
+            const Lane* lanes = pLanes + 4 * g;
+            for (uint32_t s = 0; s < Sides; ++s)
+            {
+                const Float4* pSignal = signal[g * Sides + s];
+                Float4 v0 = pSignal[4 * b], v1 = pSignal[4 * b + 1], v2 = pSignal[4 * b + 2], v3 = pSignal[4 * b + 3];
+                TransposeFloat4(v0, v1, v2, v3);
+                EmitLane(lanes[0], s, 4 * b, uValid, v0);
+                EmitLane(lanes[1], s, 4 * b, uValid, v1);
+                EmitLane(lanes[2], s, 4 * b, uValid, v2);
+                EmitLane(lanes[3], s, 4 * b, uValid, v3);
+            }
         }
     }
 }
@@ -218,95 +270,125 @@ void EngineChannel::ComputeFilters()
 
 void EngineChannel::ClearRenderBuffers()
 {
-    Vec::ZeroFloat(static_cast<uint32_t>(m_RenderData.size()), m_RenderData.data());
+    // A few hundred bytes: stored inline rather than through a library call.
+    float* p = m_RenderData.data();
+    for (size_t i = 0; i < m_RenderData.size(); i += 4)
+        StoreFloat4(p + i, SplatFloat4(0.0f));
 }
 
-void EngineChannel::AddDenormalGuard(uint32_t uFrames)
+void EngineChannel::PostProcessSilentBuffers(uint32_t uFirst, float* const* ppDestinations, uint32_t uFrames)
 {
-    for (uint32_t j = 0; j < m_uOutputs; ++j)
-        DenormalGuard::Apply(GetRenderBuffer(j), j, m_uDenormalCounter, uFrames);
-    m_uDenormalCounter = static_cast<uint8_t>(m_uDenormalCounter + uFrames);
-}
-
-void EngineChannel::FilterGroup(EngineChannel* const* ppChannels, uint32_t uCount, uint32_t uSides, uint32_t uFrames)
-{
-    // Lanes without a channel filter a silent scratch buffer with zero coefficients.
-    alignas(16) float scratch[2][kMaxFrames] = {};
-    float* pBuffers[4][2];
-    float gains[4][4] = {};
-    Float4 history[2][3];
-    float fHistory[2][3][4] = {};
-
-    for (uint32_t l = 0; l < 4; ++l)
+    for (uint32_t j = uFirst; j < m_uOutputs; ++j)
     {
-        if (l < uCount)
+        float* pBuffer = GetRenderBuffer(j);
+        DenormalGuard::Apply(pBuffer, j, m_uDenormalCounter, uFrames);
+        Vec::ScaleFloat(uFrames, pBuffer, m_fVolume);
+        if (ppDestinations[j] != nullptr)
+            Vec::AddFloat(uFrames, pBuffer, ppDestinations[j]);
+    }
+}
+
+void EngineChannel::PostProcessGroup(EngineChannel* const* ppChannels, float* const (*ppDestinations)[2],
+    uint32_t uCount, uint32_t uSides, uint32_t uFrames)
+{
+    // Lanes without a channel run on silence; results meant for nowhere go to a sink.
+    alignas(16) static const float kSilence[kMaxFrames] = {};
+    alignas(16) float sink[kMaxFrames];
+    Lane lanes[kGroupSize];
+    alignas(16) float coefficients[2][4][4] = {};
+    alignas(16) float fHistory[2][2][3][4] = {};
+
+    for (uint32_t l = 0; l < kGroupSize; ++l)
+    {
+        Lane& lane = lanes[l];
+        if (l >= uCount)
         {
-            EngineChannel& channel = *ppChannels[l];
-            pBuffers[l][0] = channel.GetRenderBuffer(0);
-            pBuffers[l][1] = uSides > 1 ? channel.GetRenderBuffer(1) : scratch[1];
-            gains[0][l] = channel.m_fHighPassGain;
-            gains[1][l] = channel.m_fHighPassCoefficient;
-            gains[2][l] = channel.m_fLowPassGain;
-            gains[3][l] = channel.m_fLowPassCoefficient;
-            for (uint32_t s = 0; s < uSides; ++s)
-            {
-                fHistory[s][0][l] = channel.m_InputHistory[s];
-                fHistory[s][1][l] = channel.m_HighPassHistory[s];
-                fHistory[s][2][l] = channel.m_LowPassHistory[s];
-            }
+            lane = {{kSilence, kSilence}, {kSilence, kSilence}, {sink, sink}, SplatFloat4(0.0f), 0};
+            continue;
         }
-        else
+        EngineChannel& channel = *ppChannels[l];
+        lane.volume = SplatFloat4(channel.m_fVolume);
+        lane.iBitDepth = channel.m_iBitDepth;
+        for (uint32_t s = 0; s < 2; ++s)
         {
-            pBuffers[l][0] = scratch[0];
-            pBuffers[l][1] = scratch[1];
+            const bool bSide = s < uSides;
+            float* pDestination = bSide ? ppDestinations[l][s] : nullptr;
+            lane.pBuffers[s] = bSide ? channel.GetRenderBuffer(s) : kSilence;
+            lane.pGuard[s] = bSide ? DenormalGuard::Offsets(s) + channel.m_uDenormalCounter : kSilence;
+            lane.pDestinations[s] = pDestination != nullptr ? pDestination : sink;
+        }
+        const uint32_t g = l / 4, i = l % 4;
+        coefficients[g][0][i] = channel.m_fHighPassGain;
+        coefficients[g][1][i] = channel.m_fHighPassCoefficient;
+        coefficients[g][2][i] = channel.m_fLowPassGain;
+        coefficients[g][3][i] = channel.m_fLowPassCoefficient;
+        for (uint32_t s = 0; s < uSides; ++s)
+        {
+            fHistory[g][s][0][i] = channel.m_InputHistory[s];
+            fHistory[g][s][1][i] = channel.m_HighPassHistory[s];
+            fHistory[g][s][2][i] = channel.m_LowPassHistory[s];
         }
     }
 
-    const Float4 lanes[4] = {LoadFloat4(gains[0]), LoadFloat4(gains[1]), LoadFloat4(gains[2]), LoadFloat4(gains[3])};
-    for (uint32_t s = 0; s < 2; ++s)
+    Float4 coefficientLanes[2][4];
+    Float4 history[2][2][3];
+    for (uint32_t g = 0; g < 2; ++g)
     {
-        for (uint32_t h = 0; h < 3; ++h)
-            history[s][h] = LoadFloat4(fHistory[s][h]);
+        for (uint32_t q = 0; q < 4; ++q)
+            coefficientLanes[g][q] = LoadFloat4(coefficients[g][q]);
+        for (uint32_t s = 0; s < 2; ++s)
+        {
+            for (uint32_t h = 0; h < 3; ++h)
+                history[g][s][h] = LoadFloat4(fHistory[g][s][h]);
+        }
     }
 
+    const bool bTwoGroups = uCount > 4;
     if (uSides > 1)
-        FilterLanes<2>(pBuffers, lanes, history, uFrames);
-    else
-        FilterLanes<1>(pBuffers, lanes, history, uFrames);
-
-    for (uint32_t s = 0; s < uSides; ++s)
     {
-        for (uint32_t h = 0; h < 3; ++h)
-            StoreFloat4(fHistory[s][h], history[s][h]);
+        if (bTwoGroups)
+            ProcessLanes<2, 2>(lanes, coefficientLanes, history, uFrames);
+        else
+            ProcessLanes<2, 1>(lanes, coefficientLanes, history, uFrames);
+    }
+    else
+    {
+        if (bTwoGroups)
+            ProcessLanes<1, 2>(lanes, coefficientLanes, history, uFrames);
+        else
+            ProcessLanes<1, 1>(lanes, coefficientLanes, history, uFrames);
+    }
+
+    for (uint32_t g = 0; g < 2; ++g)
+    {
+        for (uint32_t s = 0; s < uSides; ++s)
+        {
+            for (uint32_t h = 0; h < 3; ++h)
+                StoreFloat4(fHistory[g][s][h], history[g][s][h]);
+        }
     }
     for (uint32_t l = 0; l < uCount; ++l)
     {
         EngineChannel& channel = *ppChannels[l];
+        const uint32_t g = l / 4, i = l % 4;
         for (uint32_t s = 0; s < uSides; ++s)
         {
-            channel.m_InputHistory[s] = fHistory[s][0][l];
-            channel.m_HighPassHistory[s] = fHistory[s][1][l];
-            channel.m_LowPassHistory[s] = fHistory[s][2][l];
+            channel.m_InputHistory[s] = fHistory[g][s][0][i];
+            channel.m_HighPassHistory[s] = fHistory[g][s][1][i];
+            channel.m_LowPassHistory[s] = fHistory[g][s][2][i];
         }
+        channel.m_uDenormalCounter = static_cast<uint8_t>(channel.m_uDenormalCounter + uFrames);
     }
 }
 
-void EngineChannel::ApplyBitDepth(uint32_t uSides, uint32_t uFrames)
+float EngineChannel::QuantiseToBitDepth(float x, int32_t iIndex)
 {
-    if (m_iBitDepth == 0)
-        return;
-    const float d = BitDepthScale(m_iBitDepth);
-    for (uint32_t s = 0; s < uSides; ++s)
-    {
-        float* pBuffer = GetRenderBuffer(s);
-        for (uint32_t k = 0; k < uFrames; ++k)
-            pBuffer[k] = Quantise(pBuffer[k], d);
-    }
+    if (iIndex == 0)
+        return x;
+    const float d = BitDepthScale(iIndex);
+    const float y = d * x;
+    const float q = y >= 0.0f ? std::trunc(y + 0.5f) : std::trunc(y - 0.5f);
+    return q / d;
 }
 
-void EngineChannel::ApplyVolume(uint32_t uFrames)
-{
-    for (uint32_t j = 0; j < m_uOutputs; ++j)
-        Vec::ScaleFloat(uFrames, GetRenderBuffer(j), m_fVolume);
-}
 } // namespace DSP::Drum

@@ -25,6 +25,7 @@ public:
     static constexpr float kDefaultVolume = 0.8f;
     static constexpr float kDefaultHighPass = 20.0f;
     static constexpr float kDefaultLowPass = 19000.0f;
+    static constexpr uint32_t kGroupSize = 8; // channels post-processed together
 
     using Pattern = std::array<uint32_t, kSteps>;
 
@@ -49,16 +50,23 @@ public:
     float* GetRenderBuffer(uint32_t uOutput) { return m_RenderData.data() + uOutput * kMaxFrames; }
     uint32_t GetOutputCount() const { return m_uOutputs; }
 
-    // Post-processing steps, in the order the controller runs them over a piece.
+    // Post-processing, in the order the controller runs it over a piece.
     void ClearRenderBuffers();
-    // Adds the alternating ±1e-10 / ±2e-10 offset to every render buffer, so that the
-    // filters never see denormal numbers on silent input.
-    void AddDenormalGuard(uint32_t uFrames);
-    // Runs both filters over the first uSides render buffers of each of up to four channels
-    // at once, one channel per SIMD lane; each lane is exactly the scalar filter.
-    static void FilterGroup(EngineChannel* const* ppChannels, uint32_t uCount, uint32_t uSides, uint32_t uFrames);
-    void ApplyBitDepth(uint32_t uSides, uint32_t uFrames);
-    void ApplyVolume(uint32_t uFrames);
+    // The whole chain for render buffers 0 to uSides - 1 of up to eight channels at once,
+    // one channel per SIMD lane: the denormal guard (an alternating ±1e-10 / ±2e-10 offset,
+    // so that the filters never see denormal numbers on silent input), high-pass and
+    // low-pass, bit depth and volume, then the result is added into ppDestinations[l][s]
+    // (null drops it). Every lane computes exactly what the scalar chain computes, and
+    // destinations shared by several lanes receive them in lane order.
+    static void PostProcessGroup(EngineChannel* const* ppChannels, float* const (*ppDestinations)[2], uint32_t uCount,
+        uint32_t uSides, uint32_t uFrames);
+    // Render buffers from uFirst on carry no voice: their guard offset, scaled by the
+    // volume, is added into ppDestinations[j] (null skips). Runs before PostProcessGroup,
+    // which advances the guard's counter.
+    void PostProcessSilentBuffers(uint32_t uFirst, float* const* ppDestinations, uint32_t uFrames);
+    // The nearest step of the bit-depth grid of iIndex (1 = 12 bits, 2 = 8, 3 = 4, other
+    // non-zero indexes 12 bits), halves away from zero; index 0 leaves x as it is.
+    static float QuantiseToBitDepth(float x, int32_t iIndex);
 
     float GetHighPassGain() const { return m_fHighPassGain; }
     float GetHighPassCoefficient() const { return m_fHighPassCoefficient; }

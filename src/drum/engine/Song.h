@@ -1,5 +1,7 @@
 #pragma once
 
+#include "object/Object.h"
+
 #include <array>
 #include <cstdint>
 
@@ -9,10 +11,13 @@ namespace DSP::Drum
 // pass through a bar, or -1 to go on with the pattern of the nearest earlier entry; a
 // length (entries in use) and a position (the entry playing now).
 //
-// Not locked: each song belongs to one thread (the controller's to the processing thread,
-// the drum state's to the UI thread). No operation allocates.
-class Song
+// An Object named "Song", without signals or slots. Not locked: each song belongs to one
+// thread (the controller's to the processing thread, the drum state's to the UI thread).
+// No operation after construction allocates.
+class Song : public Object
 {
+    TAMBORO_OBJECT(DSP::Drum::Song, Object)
+
 public:
     static constexpr int32_t kEntries = 1000;
     static constexpr int32_t kLastPattern = 99;

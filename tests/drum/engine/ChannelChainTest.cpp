@@ -42,6 +42,9 @@ double MeasuredGain(EngineChannel& channel, double fFrequency, double fRate)
     const uint32_t uTotal = 4 * 8192;
     double a = 0.0, b = 0.0;
     EngineChannel* pChannel = &channel;
+    channel.SetVolume(1.0f);
+    float left[32], right[32];
+    float* const destinations[1][2] = {{left, right}};
     for (uint32_t uStart = 0; uStart < uTotal; uStart += 32)
     {
         for (uint32_t k = 0; k < 32; ++k)
@@ -50,14 +53,16 @@ double MeasuredGain(EngineChannel& channel, double fFrequency, double fRate)
             channel.GetRenderBuffer(0)[k] = static_cast<float>(std::sin(fPhase));
             channel.GetRenderBuffer(1)[k] = static_cast<float>(std::cos(fPhase));
         }
-        EngineChannel::FilterGroup(&pChannel, 1, 2, 32);
+        std::fill_n(left, 32, 0.0f);
+        std::fill_n(right, 32, 0.0f);
+        EngineChannel::PostProcessGroup(&pChannel, destinations, 1, 2, 32);
         if (uStart < uTotal - 8192)
             continue;
         for (uint32_t k = 0; k < 32; ++k)
         {
             const double fPhase = 2.0 * M_PI * fFrequency * (uStart + k) / fRate;
-            a += channel.GetRenderBuffer(0)[k] * std::sin(fPhase);
-            b += channel.GetRenderBuffer(0)[k] * std::cos(fPhase);
+            a += left[k] * std::sin(fPhase);
+            b += left[k] * std::cos(fPhase);
         }
     }
     return 2.0 * std::hypot(a, b) / 8192.0;
@@ -86,65 +91,87 @@ TEST(ChannelChain, FilterGainMatchesTheTransferFunctionOfItsCoefficients)
     }
 }
 
-TEST(ChannelChain, FourChannelsFilteredTogetherMatchTheScalarFilterBitForBit)
+TEST(ChannelChain, ChannelsProcessedTogetherMatchTheScalarChainBitForBit)
 {
+    // The scalar chain of one channel, as plain code: guard, filters, bit depth, volume,
+    // added into the destination.
+    struct Reference
+    {
+        float x1[2] = {}, hp1[2] = {}, lp1[2] = {};
+        uint8_t uCounter = 0;
+    };
     std::mt19937 random(7);
     std::uniform_real_distribution<float> noise(-1.0f, 1.0f);
-    for (uint32_t uCount = 1; uCount <= 4; ++uCount)
+    for (uint32_t uCount = 1; uCount <= EngineChannel::kGroupSize; ++uCount)
     {
         for (uint32_t uSides : {1u, 2u})
         {
             std::vector<std::unique_ptr<EngineChannel>> channels;
             std::vector<EngineChannel*> pointers;
-            struct State
-            {
-                float x1 = 0, hp1 = 0, lp1 = 0;
-            };
-            std::vector<std::array<State, 2>> reference(uCount);
+            std::vector<Reference> reference(uCount);
             for (uint32_t c = 0; c < uCount; ++c)
             {
                 channels.push_back(std::make_unique<EngineChannel>(48000.0f, 2));
-                channels.back()->SetHighPass(100.0f + 2000.0f * c);
-                channels.back()->SetLowPass(19000.0f - 3000.0f * c);
-                pointers.push_back(channels.back().get());
+                EngineChannel& ch = *channels.back();
+                ch.SetHighPass(100.0f + 1500.0f * c);
+                ch.SetLowPass(19000.0f - 2000.0f * c);
+                ch.SetVolume(0.3f + 0.1f * c);
+                ch.m_iBitDepth = static_cast<int32_t>(c % 4);
+                pointers.push_back(&ch);
             }
-            for (uint32_t uFrames : {1u, 5u, 17u, 32u, 31u, 4u})
+            for (uint32_t uFrames : {1u, 5u, 17u, 32u, 31u, 4u, 32u, 32u, 32u, 32u, 32u})
             {
-                std::vector<std::vector<float>> expected(uCount * 2, std::vector<float>(uFrames));
+                // Channels 0, 2 and 6 share a pair of destinations, as channels on the same
+                // bus do; channel 3's right side goes nowhere.
+                std::vector<std::vector<float>> actual(16, std::vector<float>(32, 0.5f));
+                std::vector<std::vector<float>> expected = actual;
+                auto target = [](std::vector<std::vector<float>>& buffers, uint32_t c, uint32_t s) {
+                    const uint32_t uPair = c == 2 || c == 6 ? 0 : c;
+                    return uPair == 3 && s == 1 ? nullptr : buffers[2 * uPair + s].data();
+                };
+                float* destinations[EngineChannel::kGroupSize][2] = {};
+                for (uint32_t c = 0; c < uCount; ++c)
+                {
+                    destinations[c][0] = target(actual, c, 0);
+                    destinations[c][1] = target(actual, c, 1);
+                }
                 for (uint32_t c = 0; c < uCount; ++c)
                 {
                     EngineChannel& ch = *channels[c];
+                    Reference& ref = reference[c];
                     for (uint32_t s = 0; s < 2; ++s)
                     {
                         for (uint32_t k = 0; k < 32; ++k)
                             ch.GetRenderBuffer(s)[k] = noise(random) * (k % 7 == 0 ? 1e-12f : 1.0f);
                         if (s >= uSides)
                             continue;
-                        State& st = reference[c][s];
+                        float* pExpected = target(expected, c, s);
+                        const float fGuard = s == 0 ? 1e-10f : 2e-10f;
                         for (uint32_t k = 0; k < uFrames; ++k)
                         {
-                            const float x = ch.GetRenderBuffer(s)[k];
-                            const float hp = ch.GetHighPassGain() * (x - st.x1) + ch.GetHighPassCoefficient() * st.hp1;
-                            const float lp = ch.GetLowPassGain() * (hp + st.hp1) + ch.GetLowPassCoefficient() * st.lp1;
-                            expected[2 * c + s][k] = lp;
-                            st = {x, hp, lp};
+                            const float x = ch.GetRenderBuffer(s)[k] + (((ref.uCounter + k) % 256) < 128 ? fGuard : -fGuard);
+                            const float hp = ch.GetHighPassGain() * (x - ref.x1[s]) + ch.GetHighPassCoefficient() * ref.hp1[s];
+                            const float lp = ch.GetLowPassGain() * (hp + ref.hp1[s]) + ch.GetLowPassCoefficient() * ref.lp1[s];
+                            ref.x1[s] = x;
+                            ref.hp1[s] = hp;
+                            ref.lp1[s] = lp;
+                            if (pExpected != nullptr)
+                                pExpected[k] += EngineChannel::QuantiseToBitDepth(lp, ch.m_iBitDepth) * ch.m_fVolume;
                         }
-                        for (float* p : {&st.x1, &st.hp1, &st.lp1})
+                        for (float* p : {&ref.x1[s], &ref.hp1[s], &ref.lp1[s]})
                         {
                             if (*p > -1e-10f && *p < 1e-10f)
                                 *p = 0.0f;
                         }
                     }
+                    ref.uCounter = static_cast<uint8_t>(ref.uCounter + uFrames);
                 }
-                EngineChannel::FilterGroup(pointers.data(), uCount, uSides, uFrames);
-                for (uint32_t c = 0; c < uCount; ++c)
+                EngineChannel::PostProcessGroup(pointers.data(), destinations, uCount, uSides, uFrames);
+                for (uint32_t d = 0; d < 16; ++d)
                 {
-                    for (uint32_t s = 0; s < uSides; ++s)
-                    {
-                        for (uint32_t k = 0; k < uFrames; ++k)
-                            ASSERT_EQ(channels[c]->GetRenderBuffer(s)[k], expected[2 * c + s][k])
-                                << uCount << " lanes, channel " << c << " side " << s << " frame " << k;
-                    }
+                    for (uint32_t k = 0; k < 32; ++k)
+                        ASSERT_EQ(actual[d][k], expected[d][k])
+                            << uCount << " lanes, " << uSides << " sides, " << uFrames << " frames, destination " << d << " frame " << k;
                 }
             }
         }
@@ -163,13 +190,8 @@ TEST(ChannelChain, TheBitDepthGridRoundsHalvesAwayFromZero)
              Case{1, 0.1f, 205.0f / 2048.0f}, Case{9, 0.1f, 205.0f / 2048.0f}, Case{0, 0.123456f, 0.123456f},
              Case{3, 3.0f, 3.0f}})
     {
-        EngineChannel channel(44100.0f, 2);
-        channel.m_iBitDepth = c.iIndex;
-        channel.GetRenderBuffer(0)[0] = c.fIn;
-        channel.GetRenderBuffer(1)[0] = -c.fIn;
-        channel.ApplyBitDepth(2, 1);
-        EXPECT_EQ(channel.GetRenderBuffer(0)[0], c.fOut) << c.iIndex << " " << c.fIn;
-        EXPECT_EQ(channel.GetRenderBuffer(1)[0], -c.fOut) << c.iIndex << " " << c.fIn;
+        EXPECT_EQ(EngineChannel::QuantiseToBitDepth(c.fIn, c.iIndex), c.fOut) << c.iIndex << " " << c.fIn;
+        EXPECT_EQ(EngineChannel::QuantiseToBitDepth(-c.fIn, c.iIndex), -c.fOut) << c.iIndex << " " << c.fIn;
     }
 }
 

@@ -2,19 +2,20 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <vector>
 
 using DSP::Drum::Song;
 
 namespace
 {
-Song MakeSong(const std::vector<int32_t>& entries, uint32_t uLength)
+std::unique_ptr<Song> MakeSong(const std::vector<int32_t>& entries, uint32_t uLength)
 {
-    Song song;
+    auto pSong = std::make_unique<Song>();
     for (uint32_t i = 0; i < entries.size(); ++i)
-        song.SetEntry(i, entries[i]);
-    song.SetLength(uLength);
-    return song;
+        pSong->SetEntry(i, entries[i]);
+    pSong->SetLength(uLength);
+    return pSong;
 }
 
 // The (position, pattern) pairs met while advancing n times from the current position.
@@ -35,6 +36,8 @@ using Walked = std::vector<std::pair<int32_t, int32_t>>;
 TEST(Song, ANewSongPlaysPatternZeroEverywhereWithLengthEight)
 {
     Song song;
+    EXPECT_EQ(song.GetName(), "Song");
+    EXPECT_STREQ(song.GetClassName(), "DSP::Drum::Song");
     EXPECT_EQ(song.GetLength(), 8u);
     EXPECT_EQ(song.GetPosition(), 0);
     for (int32_t i : {0, 1, 7, 500, 999})
@@ -44,17 +47,20 @@ TEST(Song, ANewSongPlaysPatternZeroEverywhereWithLengthEight)
 
 TEST(Song, AdvancesWrapsAndContinuesEarlierEntries)
 {
-    Song song = MakeSong({5, -1, -1, 2}, 4);
+    const auto pSong = MakeSong({5, -1, -1, 2}, 4);
+    Song& song = *pSong;
     EXPECT_EQ(Walk(song, 5), (Walked{{1, 5}, {2, 5}, {3, 2}, {0, 5}, {1, 5}}));
 
-    Song chained = MakeSong({3, -1, -1, 7, -1}, 5);
+    const auto pChained = MakeSong({3, -1, -1, 7, -1}, 5);
+    Song& chained = *pChained;
     EXPECT_EQ(chained.GetCurrentPattern(), 3);
     EXPECT_EQ(Walk(chained, 5), (Walked{{1, 3}, {2, 3}, {3, 7}, {4, 7}, {0, 3}}));
 }
 
 TEST(Song, ALeadingContinueEntryPlaysPatternZero)
 {
-    Song song = MakeSong({-1, -1, 4}, 3);
+    const auto pSong = MakeSong({-1, -1, 4}, 3);
+    const Song& song = *pSong;
     EXPECT_EQ(song.GetPatternAt(0), 0);
     EXPECT_EQ(song.GetPatternAt(1), 0);
     EXPECT_EQ(song.GetPatternAt(2), 4);
@@ -106,7 +112,8 @@ TEST(Song, EntriesBeyondTheListAreIgnored)
 TEST(Song, EntriesOutsideThePatternRangeCountAsContinue)
 {
     // Kit data may carry anything; the stored value stays, but what plays is 0 to 99.
-    Song song = MakeSong({4, 100, -2, 32767, 9, -1000}, 6);
+    const auto pSong = MakeSong({4, 100, -2, 32767, 9, -1000}, 6);
+    const Song& song = *pSong;
     EXPECT_EQ(song.GetEntry(1), 100);
     const std::vector<int32_t> expected = {4, 4, 4, 4, 9, 9};
     for (int32_t i = 0; i < 6; ++i)
@@ -115,7 +122,8 @@ TEST(Song, EntriesOutsideThePatternRangeCountAsContinue)
 
 TEST(Song, APositionOutsideTheListPlaysPatternZeroAndAdvancesToTheStart)
 {
-    Song song = MakeSong({6}, 8);
+    const auto pSong = MakeSong({6}, 8);
+    Song& song = *pSong;
     for (int32_t iPosition : {-5, 1000, 123456})
     {
         song.SetPosition(iPosition);
@@ -128,17 +136,17 @@ TEST(Song, APositionOutsideTheListPlaysPatternZeroAndAdvancesToTheStart)
 
 TEST(Song, ACopyTakesEntriesPositionAndLengthInThatOrder)
 {
-    Song source = MakeSong({1, 2, 3}, 1000);
-    source.SetPosition(999);
+    const auto pSource = MakeSong({1, 2, 3}, 1000);
+    pSource->SetPosition(999);
     Song copy;
-    copy.CopyFrom(source);
+    copy.CopyFrom(*pSource);
     EXPECT_EQ(copy.GetLength(), 1000u);
     EXPECT_EQ(copy.GetPosition(), 999);
     EXPECT_EQ(copy.GetEntry(2), 3);
 
-    Song shorter = MakeSong({1}, 4);
-    shorter.SetPosition(7);
-    copy.CopyFrom(shorter);
+    const auto pShorter = MakeSong({1}, 4);
+    pShorter->SetPosition(7);
+    copy.CopyFrom(*pShorter);
     EXPECT_EQ(copy.GetPosition(), 0);
     EXPECT_EQ(copy.GetEntry(2), -1);
 }

@@ -1,0 +1,89 @@
+#include "Audio/Encode/PCMEncoder.h"
+
+#include "Audio/Encode/Exception/EncodeError.h"
+#include "dsp/Vec.h"
+
+namespace Audio::Encode
+{
+PCMEncoder::PCMEncoder(const FilePath& path, const StreamFormat& format) : m_format(format), m_file(path)
+{
+}
+
+PCMEncoder::~PCMEncoder()
+{
+    // Subclasses finish in their own destructors, while their overrides still exist.
+}
+
+void PCMEncoder::Fail(const String& strMessage)
+{
+    TAMBORO_THROW(Exception::EncodeError(strMessage));
+}
+
+void PCMEncoder::FailUnsupported(uint32_t uFrames) const
+{
+    Fail(String("WriteFloatInterleaved %1 called with unsupported bytes per sample / floating-point: %2/%3")
+             .Arg(uFrames)
+             .Arg(m_format.uBytesPerSample)
+             .Arg(m_format.bFloat ? '1' : '0'));
+}
+
+FilePath PCMEncoder::GetFile()
+{
+    return m_file.GetPath();
+}
+
+StreamFormat PCMEncoder::GetFormat()
+{
+    return m_format;
+}
+
+void PCMEncoder::BeginSamples()
+{
+    if (m_bWritingData)
+        return;
+    if (m_bDataFinished)
+        Fail("Write called after we finished writing our data chunk");
+    m_bWritingData = true;
+    m_bDataStarted = true;
+    WriteDataChunkHeader();
+}
+
+void PCMEncoder::EndWritingData()
+{
+    if (!m_bWritingData)
+        return;
+    if (DataBytes() & 1)
+    {
+        const uint8_t uPad = 0;
+        m_file.Write(&uPad, 1);
+    }
+    m_bWritingData = false;
+    m_bDataFinished = true;
+}
+
+void PCMEncoder::EnsureDataChunk()
+{
+    if (!m_sizePosition.bValid || m_bDataStarted)
+        return;
+    BeginSamples();
+    CountFrames(0);
+    EndWritingData();
+}
+
+void PCMEncoder::CountFrames(uint32_t uFrames)
+{
+    m_framesWritten = checked_uint(m_framesWritten.uValue + uFrames);
+}
+
+uint32_t PCMEncoder::DataBytes() const
+{
+    return m_framesWritten.uValue * m_format.uChannels * m_format.uBytesPerSample;
+}
+
+void PCMEncoder::WriteFloatDeinterleaved(uint32_t uFrames, const float* const* ppSrc)
+{
+    m_interleaved.resize(size_t(uFrames) * m_format.uChannels);
+    DSP::Vec::InterleaveFloat(m_format.uChannels, uFrames, ppSrc, m_interleaved.data());
+    WriteFloatInterleaved(uFrames, m_interleaved.data());
+}
+} // namespace Audio::Encode

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "Audio/StreamFormat.h"
+#include "Util/FilePath.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace Audio::Encode
+{
+// The interface of every encoder: one audio file written from blocks of samples received
+// in order. The caller fixes the sample format at construction, writes the header, writes
+// blocks of samples that the encoder converts to the file's format, may add cue points and
+// further chunks, and finishes the file, which patches the sizes the header left open.
+// An encoder holds no locks: one thread at a time uses it (never the audio thread).
+//
+// Order: WriteHeader, any number of sample writes, optionally cue points and chunks (before
+// the first sample write they land ahead of the sample data; after it they close the sample
+// data for good), Finish. Misuse throws Exception::EncodeError; file failures pass through
+// as Util::Exception::FileIO.
+class Stream
+{
+public:
+    Stream() = default;
+    Stream(const Stream&) = delete;
+    Stream& operator=(const Stream&) = delete;
+    // Finishes a file that is still open; never throws.
+    virtual ~Stream() = default;
+
+    // 0 WAV, 1 AIFF.
+    virtual uint32_t GetType() = 0;
+    virtual FilePath GetFile() = 0;
+    virtual StreamFormat GetFormat() = 0;
+    // Opens (creates or empties) the file and writes the header.
+    virtual void WriteHeader() = 0;
+    // uFrames frames of 32-bit floats, nominal range -1 to 1: one array per channel, or
+    // frame after frame.
+    virtual void WriteFloatDeinterleaved(uint32_t uFrames, const float* const* ppSrc) = 0;
+    virtual void WriteFloatInterleaved(uint32_t uFrames, const float* pSrc) = 0;
+    // Samples already in the file's sample format, in the host's (little-endian) order.
+    virtual void WriteRawInterleaved(uint32_t uFrames, const uint8_t* pSrc) = 0;
+    // Cue points at the given sample frames.
+    virtual void WriteCueMarkers(const std::vector<uint32_t>& positions) = 0;
+    // A chunk with this id (first character in the most significant byte).
+    virtual void WriteChunk(uint32_t uID, const std::vector<uint8_t>& data) = 0;
+    // Application data stored under a four-character key.
+    virtual void WriteChunkNamed(uint32_t uKey, const std::vector<uint8_t>& data) = 0;
+    // Closes the sample data, patches the sizes and closes the file.
+    virtual void Finish() = 0;
+};
+} // namespace Audio::Encode

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "support/TestSupport.h"
+#include "Util/Exception/DataStreamIO.h"
 #include "Util/Exception/FileIO.h"
 #include "Util/String.h"
 
@@ -51,6 +52,21 @@ std::optional<Util::Exception::FileIO> Failure(F action)
     catch (const Util::Exception::FileIO& failure)
     {
         return failure;
+    }
+    return std::nullopt;
+}
+
+// Runs the action and returns the message of the DataStreamIO it throws, or nothing.
+template <class F>
+std::optional<std::string> FailureMessage(F action)
+{
+    try
+    {
+        action();
+    }
+    catch (const Util::Exception::DataStreamIO& failure)
+    {
+        return Str(failure.GetMessage());
     }
     return std::nullopt;
 }

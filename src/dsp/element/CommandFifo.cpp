@@ -1,0 +1,82 @@
+#include "dsp/element/CommandFifo.h"
+
+#include "Util/ScopedLock.h"
+
+namespace DSP
+{
+CommandFifo::CommandFifo(const String& strName, uint32_t uCapacity, bool bGrowable)
+    : m_strName(strName)
+    , m_bGrowable(bGrowable)
+    , m_ring(uCapacity < 2 ? 2 : uCapacity, nullptr)
+    , m_uCapacity(uint32_t(m_ring.size()))
+    , m_readLock(String("%1 Read Lock").Arg(strName))
+    , m_writeLock(String("%1 Write Lock").Arg(strName))
+{
+}
+
+CommandFifo::~CommandFifo() = default;
+
+bool CommandFifo::Push(ElementCommand* pCommand)
+{
+    Util::ScopedLock writeLock(m_writeLock);
+    for (;;)
+    {
+        const uint32_t uCapacity = m_uCapacity.load(std::memory_order_relaxed);
+        const uint32_t uRead = m_uRead.load(std::memory_order_acquire);
+        const uint32_t uWrite = m_uWrite.load(std::memory_order_relaxed);
+        const uint32_t uNext = uWrite + 1 == uCapacity ? 0 : uWrite + 1;
+        if (uNext != uRead)
+        {
+            m_ring[uWrite] = pCommand;
+            m_uWrite.store(uNext, std::memory_order_release);
+            return true;
+        }
+        if (!m_bGrowable)
+            return false;
+
+        // Full: double the ring, the queued commands moved to its start in order.
+        Util::ScopedLock readLock(m_readLock);
+        std::vector<ElementCommand*> grown(size_t(uCapacity) * 2, nullptr);
+        const uint32_t uHeld = uCapacity - 1;
+        uint32_t uTo = 0;
+        for (uint32_t uFrom = m_uRead.load(std::memory_order_relaxed); uTo < uHeld; ++uTo)
+        {
+            grown[uTo] = m_ring[uFrom];
+            uFrom = uFrom + 1 == uCapacity ? 0 : uFrom + 1;
+        }
+        m_ring.swap(grown);
+        m_uCapacity.store(uCapacity * 2, std::memory_order_relaxed);
+        m_uRead.store(0, std::memory_order_relaxed);
+        m_uWrite.store(uHeld, std::memory_order_relaxed);
+    }
+}
+
+bool CommandFifo::Pop(ElementCommand*& pCommand)
+{
+    Util::ScopedLock readLock(m_readLock);
+    for (;;)
+    {
+        const uint32_t uRead = m_uRead.load(std::memory_order_relaxed);
+        if (uRead == m_uWrite.load(std::memory_order_acquire))
+            return false;
+        ElementCommand* const pTaken = m_ring[uRead];
+        const uint32_t uNext = uRead + 1 == m_uCapacity.load(std::memory_order_relaxed) ? 0 : uRead + 1;
+        uint32_t uExpected = uRead;
+        if (m_uRead.compare_exchange_strong(uExpected, uNext, std::memory_order_acq_rel))
+        {
+            pCommand = pTaken;
+            return true;
+        }
+    }
+}
+
+bool CommandFifo::IsEmpty() const
+{
+    return m_uRead.load(std::memory_order_acquire) == m_uWrite.load(std::memory_order_acquire);
+}
+
+uint32_t CommandFifo::GetCapacity() const
+{
+    return m_uCapacity.load(std::memory_order_relaxed);
+}
+} // namespace DSP

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <ctime>
 
 namespace Util
@@ -103,6 +104,10 @@ void* Thread::EntryRoutine(void* pArg)
     auto* pThread = static_cast<Thread*>(pArg);
     if (pThread == nullptr)
         return nullptr;
+    // The system keeps at most 15 bytes of a thread's name (shown by debuggers and top).
+    char acName[16] = {};
+    std::strncpy(acName, pThread->m_strName.GetCString(), sizeof(acName) - 1);
+    pthread_setname_np(pthread_self(), acName);
     pThread->ApplyPriority();
     pThread->m_iState.store(kRunning);
     pThread->Run();

@@ -35,10 +35,14 @@ public:
     std::atomic<int> m_iEntered {0};
     std::atomic<int> m_iCompleted {0};
     std::atomic<int> m_iNice {0};
+    std::string m_strSystemName; // read after a join only
 
 protected:
     void Run() override
     {
+        char acName[16] = {};
+        pthread_getname_np(pthread_self(), acName, sizeof(acName));
+        m_strSystemName = acName;
         m_iNice = getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()));
         ++m_iEntered;
         while (!m_bGateOpen.load())
@@ -77,6 +81,7 @@ TEST(Thread, RunsFinishesAndStartsAgain)
         EXPECT_FALSE(thread.IsRunning());
         EXPECT_EQ(thread.m_iCompleted.load(), iRun);
     }
+    EXPECT_EQ(thread.m_strSystemName, "Gated");
 }
 
 TEST(Thread, ZeroTimeOutOnRunningThreadAnswersFalseAndLeavesItRunning)

@@ -176,8 +176,16 @@ int main(int argc, char** argv)
     }
 
     uint64_t uIndexSize = 1;
+    uint64_t uTotal = 0;
     for (const auto& [strName, path] : files)
+    {
         uIndexSize += strName.size() + 9;
+        std::error_code error;
+        uTotal += fs::file_size(path, error);
+    }
+    // Refused before anything is read.
+    if (uIndexSize + uTotal > kMaxArchiveSize)
+        return Fail("the archive would exceed " + std::to_string(kMaxArchiveSize) + " bytes");
 
     std::string index;
     std::string data;

@@ -1,0 +1,223 @@
+#include "Util/ZipReader.h"
+
+#include <minizip/unzip.h>
+
+#include <cstring>
+
+namespace Util
+{
+namespace
+{
+// The caller's bytes, read through minizip's file functions.
+struct MemorySource
+{
+    uint32_t uSize;
+    const uint8_t* pData;
+};
+
+struct MemoryStream
+{
+    uint64_t uPosition = 0;
+};
+
+struct EntryRecord
+{
+    String strFolder;
+    String strName;
+    uint32_t uCompressedSize;
+    uint32_t uUncompressedSize;
+    uint32_t uEntryNumber;
+    uint32_t uDirectoryOffset;
+};
+
+voidpf ZCALLBACK OpenMemory(voidpf, const char*, int)
+{
+    return new MemoryStream;
+}
+
+uLong ZCALLBACK ReadMemory(voidpf pOpaque, voidpf pStream, void* pBuffer, uLong uCount)
+{
+    const auto* pSource = static_cast<const MemorySource*>(pOpaque);
+    auto* pMemory = static_cast<MemoryStream*>(pStream);
+    if (uCount == 0)
+        return 0;
+    // Never past the end, also when position + count would not fit in 32 bits.
+    const uint64_t uLeft = pSource->uSize - pMemory->uPosition;
+    const uint64_t uTake = uCount < uLeft ? uCount : uLeft;
+    if (uTake > 0)
+        std::memcpy(pBuffer, pSource->pData + pMemory->uPosition, static_cast<size_t>(uTake));
+    pMemory->uPosition += uTake;
+    return static_cast<uLong>(uTake);
+}
+
+uLong ZCALLBACK WriteMemory(voidpf, voidpf, const void*, uLong)
+{
+    return 0;
+}
+
+long ZCALLBACK TellMemory(voidpf, voidpf pStream)
+{
+    return static_cast<long>(static_cast<MemoryStream*>(pStream)->uPosition);
+}
+
+long ZCALLBACK SeekMemory(voidpf pOpaque, voidpf pStream, uLong uOffset, int iOrigin)
+{
+    const uint64_t uTotal = static_cast<const MemorySource*>(pOpaque)->uSize;
+    auto* pMemory = static_cast<MemoryStream*>(pStream);
+    uint64_t uTarget = 0;
+    switch (iOrigin)
+    {
+    case ZLIB_FILEFUNC_SEEK_SET:
+        uTarget = uOffset;
+        break;
+    case ZLIB_FILEFUNC_SEEK_CUR:
+        if (uOffset > uTotal)
+            return -1;
+        uTarget = pMemory->uPosition + uOffset;
+        break;
+    case ZLIB_FILEFUNC_SEEK_END:
+        if (uOffset > uTotal)
+            return -1;
+        uTarget = uTotal - uOffset;
+        break;
+    default:
+        return -1;
+    }
+    if (uTarget > uTotal)
+        return -1;
+    pMemory->uPosition = uTarget;
+    return 0;
+}
+
+int ZCALLBACK CloseMemory(voidpf, voidpf pStream)
+{
+    delete static_cast<MemoryStream*>(pStream);
+    return 0;
+}
+
+int ZCALLBACK ErrorMemory(voidpf, voidpf)
+{
+    return 0;
+}
+
+bool EqualFolded(const String& strA, const String& strB, bool bCaseSensitive)
+{
+    return bCaseSensitive ? strA == strB : strA.ToLower() == strB.ToLower();
+}
+} // namespace
+
+struct ZipReader::State
+{
+    MemorySource source;
+    zlib_filefunc_def functions;
+    unzFile hArchive = nullptr;
+    std::vector<EntryRecord> entries;
+};
+
+ZipReader::ZipReader(uint32_t uSize, const uint8_t* pData, bool* pbOk)
+    : m_pState(std::make_unique<State>())
+{
+    if (pbOk != nullptr)
+        *pbOk = false;
+    State& state = *m_pState;
+    state.source = {pData != nullptr ? uSize : 0, pData};
+    state.functions = {OpenMemory, ReadMemory, WriteMemory, TellMemory,
+                       SeekMemory, CloseMemory, ErrorMemory, &state.source};
+
+    state.hArchive = unzOpen2("", &state.functions);
+    if (state.hArchive == nullptr || unzGoToFirstFile(state.hArchive) != UNZ_OK)
+        return;
+
+    char acName[4096];
+    for (;;)
+    {
+        unz_file_info info {};
+        if (unzGetCurrentFileInfo(state.hArchive, &info, acName, sizeof(acName), nullptr, 0,
+                                  nullptr, 0) != UNZ_OK)
+            return;
+        acName[sizeof(acName) - 1] = 0;
+        const String strFull = String(acName).ReplaceChar('\\', '/');
+        const bool bFolder = strFull.EndsWith("/");
+
+        unz_file_pos position {};
+        if (unzGetFilePos(state.hArchive, &position) != UNZ_OK)
+            return;
+
+        if (!bFolder)
+        {
+            EntryRecord entry {String(), strFull,
+                               static_cast<uint32_t>(info.compressed_size),
+                               static_cast<uint32_t>(info.uncompressed_size),
+                               static_cast<uint32_t>(position.num_of_file),
+                               static_cast<uint32_t>(position.pos_in_zip_directory)};
+            const checked_uint uSlash = strFull.FindCharReverse('/');
+            if (uSlash.bValid)
+            {
+                entry.strFolder = strFull.Left(uSlash.uValue + 1);
+                entry.strName = strFull.Mid(uSlash.uValue + 1);
+            }
+            state.entries.push_back(entry);
+        }
+
+        const int iNext = unzGoToNextFile(state.hArchive);
+        if (iNext == UNZ_END_OF_LIST_OF_FILE)
+        {
+            if (pbOk != nullptr)
+                *pbOk = true;
+            return;
+        }
+        if (iNext != UNZ_OK)
+            return;
+    }
+}
+
+ZipReader::~ZipReader()
+{
+    if (m_pState->hArchive != nullptr)
+        unzClose(m_pState->hArchive);
+}
+
+bool ZipReader::ReadFile(const String& strName, std::vector<uint8_t>& data, bool bCaseSensitive)
+{
+    State& state = *m_pState;
+    const EntryRecord* pEntry = nullptr;
+    for (const EntryRecord& entry : state.entries)
+    {
+        String strFull = entry.strFolder;
+        strFull += entry.strName;
+        if (EqualFolded(strFull, strName, bCaseSensitive))
+        {
+            pEntry = &entry;
+            break;
+        }
+    }
+    if (pEntry == nullptr || pEntry->uUncompressedSize > kMaxEntrySize)
+        return false;
+
+    unz_file_pos position {pEntry->uDirectoryOffset, pEntry->uEntryNumber};
+    if (unzGoToFilePos(state.hArchive, &position) != UNZ_OK ||
+        unzOpenCurrentFile(state.hArchive) != UNZ_OK)
+        return false;
+
+    data.resize(pEntry->uUncompressedSize);
+    if (!data.empty())
+    {
+        const int iRead = unzReadCurrentFile(state.hArchive, data.data(), static_cast<unsigned>(data.size()));
+        if (iRead < 0 || static_cast<uint32_t>(iRead) != data.size())
+            return false;
+    }
+    return unzCloseCurrentFile(state.hArchive) == UNZ_OK;
+}
+
+uint32_t ZipReader::GetFileNames(std::vector<String>& vNames) const
+{
+    const std::vector<EntryRecord>& entries = m_pState->entries;
+    vNames.resize(entries.size());
+    for (size_t i = 0; i < entries.size(); ++i)
+    {
+        vNames[i] = entries[i].strFolder;
+        vNames[i] += entries[i].strName;
+    }
+    return static_cast<uint32_t>(entries.size());
+}
+} // namespace Util

@@ -1,0 +1,452 @@
+#include "dsp/KvResamplerImpl.h"
+
+#include "dsp/ResamplerFilterDesign.h"
+#include "dsp/Vec.h"
+#include "dsp/VecConvert.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace KvResampler
+{
+namespace
+{
+// x + 0.5 truncated toward zero in single precision, saturated to uint32.
+uint32_t RoundHalfUp(float x)
+{
+    const float y = x + 0.5f;
+    if (!(y > 0.0f))
+        return 0;
+    if (y >= 4294967296.0f)
+        return UINT32_MAX;
+    return uint32_t(y);
+}
+
+// Nearest integer, ties to even.
+float RoundEven(float x)
+{
+    return std::nearbyint(x);
+}
+
+uint32_t Gcd(uint32_t a, uint32_t b)
+{
+    while (b != 0)
+    {
+        const uint32_t t = a % b;
+        a = b;
+        b = t;
+    }
+    return a;
+}
+
+uint32_t CeilDiv(uint64_t a, uint64_t b)
+{
+    return uint32_t((a + b - 1) / b);
+}
+} // namespace
+
+ResamplerEngine::~ResamplerEngine() = default;
+
+KvResamplerImpl::KvResamplerImpl(void* /*pOpaque*/, uint32_t uInputRate, uint32_t uOutputRate, uint32_t uChannels,
+                                 bool bFixedInput, uint32_t uBlockSize, const ResamplerParams& params)
+    : m_uInputRate(uInputRate)
+    , m_uOutputRate(uOutputRate)
+    , m_uChannels(uChannels)
+    , m_bFixedInput(bFixedInput)
+    , m_uBlockSize(std::max<uint32_t>(uBlockSize, 1))
+{
+    Setup(params);
+}
+
+KvResamplerImpl::~KvResamplerImpl() = default;
+
+void KvResamplerImpl::Reinit(uint32_t uInputRate, uint32_t uOutputRate, uint32_t uChannels, bool bFixedInput,
+                             uint32_t uBlockSize)
+{
+    m_uInputRate = uInputRate;
+    m_uOutputRate = uOutputRate;
+    m_uChannels = uChannels;
+    m_bFixedInput = bFixedInput;
+    m_uBlockSize = std::max<uint32_t>(uBlockSize, 1);
+    Setup(m_params);
+}
+
+void KvResamplerImpl::Setup(const ResamplerParams& params)
+{
+    m_params = params;
+    if (m_uInputRate == 0 || m_uOutputRate == 0)
+    {
+        // Not a conversion: handled as equal rates.
+        m_uL = m_uM = 1;
+    }
+    else
+    {
+        const uint32_t g = Gcd(m_uInputRate, m_uOutputRate);
+        m_uL = m_uOutputRate / g;
+        m_uM = m_uInputRate / g;
+    }
+    const bool bPassThrough = m_uL == 1 && m_uM == 1;
+    if (bPassThrough)
+    {
+        m_uTaps = 4;
+    }
+    else
+    {
+        const float fRatio = std::max(1.0f, float(m_uM) / float(m_uL));
+        m_uTaps = 4 * RoundHalfUp(float(m_params.uFilterLength) * fRatio) + 4;
+    }
+    m_bFFTPath = !bPassThrough && m_bFixedInput && m_params.uFilterLength >= 16;
+    if (m_bFFTPath)
+        SetupFFTPath();
+    else
+        SetupPolyphase();
+    m_inPointers.assign(m_uChannels, nullptr);
+    m_outPointers.assign(m_uChannels, nullptr);
+    Reset();
+}
+
+void KvResamplerImpl::SetupPolyphase()
+{
+    m_pInner.reset();
+    m_prototype.clear();
+    m_prototype.shrink_to_fit();
+    const uint32_t L = m_uL, M = m_uM;
+    const bool bPassThrough = L == 1 && M == 1;
+    uint32_t T = m_uTaps;
+
+    uint32_t P = L;
+    uint32_t r = 1;
+    const float fPhase = m_params.fPhase;
+    if (fPhase > 0.0f && fPhase < 1.0f)
+    {
+        const float fLength = float(uint64_t(L) * T) * (float(std::sqrt(fPhase)) * 2.0f + 2.0f);
+        r = std::max<uint32_t>(1, uint32_t(uint64_t(RoundEven(fLength)) / (uint64_t(P) * T)));
+    }
+    if (float(uint64_t(P) * T) * float(r) > float(m_params.uTableLimit))
+    {
+        const float fTr = float(T) * float(r);
+        P = std::max<uint32_t>(1, RoundHalfUp((float(m_params.uTableLimit) + fTr - 1.0f) / fTr));
+    }
+    const float fDown = RoundEven(float(P) * float(M) / float(L));
+
+    std::vector<double> proto(size_t(P) * T, 0.0);
+    if (bPassThrough)
+        proto[T - 1] = 1.0;
+    else
+        DesignFilter(proto, m_params, P, fDown, 4 * P);
+    T = uint32_t(proto.size() / P);
+    m_uTaps = T;
+    m_uPhases = P;
+
+    double dWeighted = 0.0, dSum = 0.0;
+    for (size_t i = 0; i < proto.size(); ++i)
+    {
+        dWeighted += double(i) * proto[i];
+        dSum += proto[i];
+    }
+    m_fCentroid = float(dWeighted / dSum);
+
+    m_phaseTable.assign(size_t(P) * T, 0.0);
+    for (uint32_t j = 0; j < P; ++j)
+        for (uint32_t k = 0; k < T; ++k)
+            m_phaseTable[size_t(j) * T + k] = proto[(P - 1 - j) + size_t(k) * P];
+
+    m_nextPhase.resize(L);
+    m_advance.resize(L);
+    for (uint32_t i = 0; i < L; ++i)
+    {
+        m_nextPhase[i] = uint32_t((uint64_t(i) + M) % L);
+        m_advance[i] = uint32_t((uint64_t(i) + M) / L);
+    }
+
+    const uint32_t G = m_uBlockSize;
+    const int32_t nChannels = int32_t(m_uChannels);
+    const uint32_t uMax = GetMaxVariableFrames();
+    const uint32_t uInputLength = m_bFixedInput ? G : CeilDiv(uint64_t(G) * M, L);
+    // One slot more than the longest call: with a fixed output it stays silent for the
+    // sample after the call's input (see the class comment).
+    m_history.Allocate(nChannels, int32_t(m_uInputRate), int32_t(uInputLength + 1), int32_t(T - 1), true);
+    m_inputConversion.Allocate(nChannels, 0, int32_t(m_bFixedInput ? G : uMax), 0, true);
+    m_outputConversion.Allocate(nChannels, 0, int32_t(m_bFixedInput ? uMax : G), 0, true);
+    m_zeroStuffing.Allocate(0, 0, 1, 0, true);
+    const uint32_t uOutputs = m_bFixedInput ? uMax + 1 : G;
+    m_scheduleRead.assign(uOutputs, 0);
+    m_schedulePhase.assign(uOutputs, 0);
+
+    m_bPhaseTableReduced = P != L;
+    m_fPhaseScale = m_bPhaseTableReduced ? float(P) / float(L) : 1.0f;
+    BuildFramesPerCallTable();
+}
+
+void KvResamplerImpl::BuildFramesPerCallTable()
+{
+    const uint32_t L = m_uL, M = m_uM, G = m_uBlockSize;
+    if (m_bFixedInput)
+    {
+        // Step the phase counter and read position as processing does: jump the outputs
+        // every call has, then single outputs while the next one's T samples are held.
+        m_framesPerCall.resize(M);
+        const uint64_t uJump = uint64_t(G) * L / M;
+        uint64_t uPhase = 0, uRead = 0;
+        for (uint32_t k = 0; k < M; ++k)
+        {
+            const uint64_t uTotal = uPhase + uJump * M;
+            uRead += uTotal / L;
+            uPhase = uTotal % L;
+            uint64_t uCount = uJump;
+            while (uRead < G)
+            {
+                uRead += m_advance[uPhase];
+                uPhase = m_nextPhase[uPhase];
+                ++uCount;
+            }
+            m_framesPerCall[k] = uint32_t(uCount);
+            uRead -= G;
+        }
+    }
+    else
+    {
+        m_framesPerCall.resize(L);
+        uint64_t p = 0;
+        const uint64_t uConsumed = uint64_t(G) * M;
+        for (uint32_t k = 0; k < L; ++k)
+        {
+            m_framesPerCall[k] = uint32_t((uConsumed + p) / L);
+            p = (uConsumed + p) % L;
+        }
+    }
+}
+
+void KvResamplerImpl::SetupFFTPath()
+{
+    const uint32_t T = m_uTaps;
+    const uint32_t G = m_uBlockSize;
+    const float fDown = (float(m_uInputRate) + float(m_uInputRate)) / float(m_uOutputRate);
+
+    m_prototype.assign(size_t(2) * T, 0.0);
+    DesignFilter(m_prototype, m_params, 2, fDown, 4);
+    std::reverse(m_prototype.begin(), m_prototype.end());
+    m_conv.SetChannels(m_uChannels);
+    m_conv.SetFilter(m_prototype.data(), uint32_t(m_prototype.size()));
+    m_zeroStuffing.Allocate(int32_t(m_uChannels), 0, int32_t(2 * G), 0, true);
+    m_zeroStuffing.GetChannelPointers();
+
+    ResamplerParams inner = GetDefaultParams();
+    inner.uFilterLength = 8;
+    inner.fStopBandAttenuation = 200.0f;
+    inner.fBandwidth = fDown >= 1.0f ? std::min(2.0f, fDown) : 1.0f;
+    m_pInner = std::make_unique<KvResamplerImpl>(nullptr, 2 * m_uInputRate, m_uOutputRate, m_uChannels, true, 2 * G,
+                                                 inner);
+
+    m_inputConversion.Allocate(int32_t(m_uChannels), 0, int32_t(G), 0, true);
+    m_outputConversion.Allocate(int32_t(m_uChannels), 0, int32_t(m_pInner->GetMaxVariableFrames()), 0, true);
+    // The outer tables belong to the polyphase path.
+    m_phaseTable.clear();
+    m_nextPhase.clear();
+    m_advance.clear();
+    m_framesPerCall.clear();
+    m_scheduleRead.clear();
+    m_schedulePhase.clear();
+    m_history.Allocate(0, 0, 1, 0, true);
+    m_uPhases = 2;
+    m_bPhaseTableReduced = false;
+    m_fPhaseScale = 1.0f;
+    m_fCentroid = 0.0f;
+}
+
+void KvResamplerImpl::Reset()
+{
+    m_history.Reset();
+    m_uPhaseCounter = 0;
+    m_uReadPosition = 0;
+    m_uBlockCounter = 0;
+    if (m_bFFTPath)
+    {
+        m_conv.SetChannels(m_uChannels);
+        m_pInner->Reset();
+    }
+}
+
+uint32_t KvResamplerImpl::GetLatency() const
+{
+    if (m_bFFTPath)
+    {
+        const float fOwn = float(m_prototype.size() / 2) * float(m_uOutputRate) / float(2 * uint64_t(m_uInputRate));
+        return m_pInner->GetLatency() + RoundHalfUp(fOwn);
+    }
+    const float fLength = float(uint64_t(m_uPhases) * m_uTaps - 1);
+    const float x = std::clamp(1.0f - m_fCentroid / fLength, 0.0f, 1.0f);
+    return RoundHalfUp(x * float(m_uTaps) * float(m_uL) / float(m_uM));
+}
+
+uint32_t KvResamplerImpl::GetMaxVariableFrames() const
+{
+    if (m_bFFTPath)
+        return m_pInner->GetMaxVariableFrames();
+    const uint64_t G = m_uBlockSize;
+    return uint32_t(m_bFixedInput ? G * m_uL / m_uM + 1 : G * m_uM / m_uL + 1);
+}
+
+uint32_t KvResamplerImpl::GetVariableFrames(uint32_t uAhead) const
+{
+    if (m_bFFTPath)
+        return m_pInner->GetVariableFrames(uAhead);
+    if (m_framesPerCall.empty())
+        return 0;
+    return m_framesPerCall[size_t((uint64_t(m_uBlockCounter) + uAhead) % m_framesPerCall.size())];
+}
+
+void KvResamplerImpl::ProcessFloat(const float* const* ppIn, float* const* ppOut)
+{
+    const uint32_t n = GetVariableFrames(0);
+    const uint32_t uIn = m_bFixedInput ? m_uBlockSize : n;
+    const uint32_t uOut = m_bFixedInput ? n : m_uBlockSize;
+    for (uint32_t c = 0; c < m_uChannels; ++c)
+    {
+        DSP::Vec::ConvertFloatToDouble(uIn, ppIn[c], m_inputConversion.GetChannel(int32_t(c)));
+        m_inPointers[c] = m_inputConversion.GetChannel(int32_t(c));
+        m_outPointers[c] = m_outputConversion.GetChannel(int32_t(c));
+    }
+    ProcessDouble(m_inPointers.data(), m_outPointers.data());
+    for (uint32_t c = 0; c < m_uChannels; ++c)
+        DSP::Vec::ConvertDoubleToFloat(uOut, m_outputConversion.GetChannel(int32_t(c)), ppOut[c]);
+}
+
+void KvResamplerImpl::ProcessDouble(const double* const* ppIn, double* const* ppOut)
+{
+    if (!m_bFFTPath)
+    {
+        ProcessPolyphase(ppIn, ppOut);
+        return;
+    }
+    const uint32_t G = m_uBlockSize;
+    for (uint32_t c = 0; c < m_uChannels; ++c)
+    {
+        // Upsampling by 2 without gain; the prototype's gain of 2 restores the level.
+        double* pStuffed = m_zeroStuffing.GetChannel(int32_t(c));
+        const double* pIn = ppIn[c];
+        for (uint32_t i = 0; i < G; ++i)
+        {
+            pStuffed[2 * i] = pIn[i];
+            pStuffed[2 * i + 1] = 0.0;
+        }
+    }
+    double* const* ppStuffed = m_zeroStuffing.GetChannelPointers();
+    m_conv.Process(ppStuffed, 2 * G, ppStuffed);
+    m_pInner->ProcessDouble(ppStuffed, ppOut);
+}
+
+uint32_t KvResamplerImpl::Schedule(uint32_t nSteps, bool bWhileHeld)
+{
+    const uint32_t T = m_uTaps;
+    const uint64_t uHeld = uint64_t(m_history.GetWritePosition());
+    uint32_t r = m_uReadPosition, pc = m_uPhaseCounter;
+    uint32_t n = 0;
+    for (; n < nSteps; ++n)
+    {
+        if (bWhileHeld && uHeld < uint64_t(r) + T)
+            break;
+        uint32_t w = pc;
+        if (m_bPhaseTableReduced)
+            w = std::min(uint32_t(RoundEven(float(pc) * m_fPhaseScale)), m_uPhases - 1);
+        m_scheduleRead[n] = r;
+        m_schedulePhase[n] = w;
+        r += m_advance[pc];
+        pc = m_nextPhase[pc];
+    }
+    m_uReadPosition = r;
+    m_uPhaseCounter = pc;
+    return n;
+}
+
+void KvResamplerImpl::DotProducts(uint32_t nOutputs, double* const* ppOut)
+{
+    const uint32_t T = m_uTaps;
+    const double* pTable = m_phaseTable.data();
+    const uint32_t* pRead = m_scheduleRead.data();
+    const uint32_t* pPhase = m_schedulePhase.data();
+    for (uint32_t c = 0; c < m_uChannels; ++c)
+    {
+        const double* x = m_history.GetChannel(int32_t(c));
+        double* pOut = ppOut[c];
+        uint32_t j = 0;
+        // Four outputs at a time: four independent sums, each in ascending tap order.
+        for (; j + 4 <= nOutputs; j += 4)
+        {
+            const double* x0 = x + pRead[j];
+            const double* x1 = x + pRead[j + 1];
+            const double* x2 = x + pRead[j + 2];
+            const double* x3 = x + pRead[j + 3];
+            const double* h0 = pTable + size_t(pPhase[j]) * T;
+            const double* h1 = pTable + size_t(pPhase[j + 1]) * T;
+            const double* h2 = pTable + size_t(pPhase[j + 2]) * T;
+            const double* h3 = pTable + size_t(pPhase[j + 3]) * T;
+            double a0 = 0.0, a1 = 0.0, a2 = 0.0, a3 = 0.0;
+            for (uint32_t k = 0; k < T; ++k)
+            {
+                a0 += x0[k] * h0[k];
+                a1 += x1[k] * h1[k];
+                a2 += x2[k] * h2[k];
+                a3 += x3[k] * h3[k];
+            }
+            pOut[j] = a0;
+            pOut[j + 1] = a1;
+            pOut[j + 2] = a2;
+            pOut[j + 3] = a3;
+        }
+        for (; j < nOutputs; ++j)
+        {
+            const double* xj = x + pRead[j];
+            const double* hj = pTable + size_t(pPhase[j]) * T;
+            double a = 0.0;
+            for (uint32_t k = 0; k < T; ++k)
+                a += xj[k] * hj[k];
+            pOut[j] = a;
+        }
+    }
+}
+
+void KvResamplerImpl::ProcessPolyphase(const double* const* ppIn, double* const* ppOut)
+{
+    const uint32_t G = m_uBlockSize;
+    if (m_bFixedInput)
+    {
+        m_history.Append(ppIn, int32_t(G));
+        const uint32_t n = Schedule(uint32_t(m_scheduleRead.size()), true);
+        DotProducts(n, ppOut);
+        m_history.Discard(int32_t(G));
+        m_uReadPosition -= G;
+        m_uBlockCounter = (m_uBlockCounter + 1) % m_uM;
+        return;
+    }
+    const uint32_t n = m_framesPerCall[m_uBlockCounter];
+    m_history.Append(ppIn, int32_t(n));
+    // The sample after this call's input is not known yet: it reads as silence.
+    const int32_t nAfter = m_history.GetWritePosition();
+    for (uint32_t c = 0; c < m_uChannels; ++c)
+        m_history.GetChannel(int32_t(c))[nAfter] = 0.0;
+    Schedule(G, false);
+    DotProducts(G, ppOut);
+    m_history.Discard(int32_t(n));
+    m_uReadPosition -= n;
+    m_uBlockCounter = (m_uBlockCounter + 1) % m_uL;
+}
+
+bool KvResamplerImpl::GetFilter(double* pDst, uint32_t uCapacity) const
+{
+    if (m_bFFTPath)
+    {
+        if (uCapacity < m_prototype.size())
+            return false;
+        std::copy(m_prototype.begin(), m_prototype.end(), pDst);
+        return true;
+    }
+    const uint32_t P = m_uPhases, T = m_uTaps;
+    if (uint64_t(uCapacity) < uint64_t(P) * T)
+        return false;
+    for (uint32_t j = 0; j < P; ++j)
+        for (uint32_t k = 0; k < T; ++k)
+            pDst[size_t(k + 1) * P - 1 - j] = m_phaseTable[size_t(j) * T + k];
+    return true;
+}
+} // namespace KvResampler

@@ -1,0 +1,108 @@
+#pragma once
+
+#include "dsp/Conv.h"
+#include "dsp/DataTailT.h"
+#include "dsp/ResamplerEngine.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace KvResampler
+{
+// Rational-ratio polyphase sample-rate converter. Both rates are reduced by their greatest
+// common divisor to an upsampling factor L and a downsampling factor M; a low-pass prototype
+// designed at L times the input rate is split into L phases of T taps, and every output
+// sample is one dot product (in double) of one phase with the newest T inputs. Equal rates
+// pass the input through unchanged.
+//
+// With a fixed input and a long filter (length 16 or more) the converter works in two
+// stages instead: the input is upsampled by 2 with the long filter applied by FFT
+// convolution, and a short polyphase converter of the same kind does the rest.
+//
+// After a reset the history is silence, so the first output frame is the first input frame
+// delayed by the filter; the converter never flushes by itself (feed zeros and drop
+// GetLatency frames to align). With a fixed output and L > M the last output of some calls
+// would need the next call's first input sample; that one sample is taken as silence (it
+// meets the outermost coefficient of the applied filter).
+//
+// The constructor, Reinit and Setup allocate and design; processing allocates nothing.
+class KvResamplerImpl : public ResamplerEngine
+{
+public:
+    // Rates non-zero (a zero rate gives a pass-through); block size G >= 1.
+    KvResamplerImpl(void* pOpaque, uint32_t uInputRate, uint32_t uOutputRate, uint32_t uChannels,
+                    bool bFixedInput, uint32_t uBlockSize, const ResamplerParams& params);
+    ~KvResamplerImpl() override;
+    KvResamplerImpl(const KvResamplerImpl&) = delete;
+    KvResamplerImpl& operator=(const KvResamplerImpl&) = delete;
+
+    void Reinit(uint32_t uInputRate, uint32_t uOutputRate, uint32_t uChannels, bool bFixedInput,
+                uint32_t uBlockSize);
+
+    void Setup(const ResamplerParams& params) override;
+    bool IsPhaseTableReduced() const override { return m_bPhaseTableReduced; }
+    void Reset() override;
+    uint32_t GetLatency() const override;
+    uint32_t GetMaxVariableFrames() const override;
+    uint32_t GetVariableFrames(uint32_t uAhead) const override;
+    void ProcessFloat(const float* const* ppIn, float* const* ppOut) override;
+    void ProcessDouble(const double* const* ppIn, double* const* ppOut) override;
+
+    // The prototype as designed (on the FFT path the convolver's filter) into pDst; false,
+    // writing nothing, when uCapacity is too small.
+    bool GetFilter(double* pDst, uint32_t uCapacity) const;
+
+    uint32_t GetUpFactor() const { return m_uL; }
+    uint32_t GetDownFactor() const { return m_uM; }
+    uint32_t GetTapsPerPhase() const { return m_uTaps; }
+    uint32_t GetPhaseCount() const { return m_uPhases; }
+    bool IsFFTPath() const { return m_bFFTPath; }
+    const ResamplerEngine* GetInner() const { return m_pInner.get(); }
+    const ResamplerParams& GetParams() const { return m_params; }
+
+private:
+    void SetupPolyphase();
+    void SetupFFTPath();
+    void BuildFramesPerCallTable();
+    void ProcessPolyphase(const double* const* ppIn, double* const* ppOut);
+    // Output steps while bMore(read position) holds or until nSteps are taken: the read
+    // positions and phases of this call's outputs. Returns the count.
+    uint32_t Schedule(uint32_t nSteps, bool bFixedInput);
+    void DotProducts(uint32_t nOutputs, double* const* ppOut);
+
+    uint32_t m_uInputRate = 0;
+    uint32_t m_uOutputRate = 0;
+    uint32_t m_uL = 1;
+    uint32_t m_uM = 1;
+    uint32_t m_uTaps = 4;
+    uint32_t m_uChannels = 0;
+    uint32_t m_uPhaseCounter = 0;
+    uint32_t m_uReadPosition = 0;
+    uint32_t m_uBlockCounter = 0;
+    float m_fCentroid = 0.0f;
+    ResamplerParams m_params{};
+    uint32_t m_uPhases = 1;
+    std::vector<double> m_phaseTable; // phase j at j * T, T taps
+    std::vector<uint32_t> m_nextPhase;
+    std::vector<uint32_t> m_advance;
+    std::vector<uint32_t> m_framesPerCall;
+    DSP::DataTailT<double> m_history;
+    DSP::DataTailT<double> m_inputConversion;
+    DSP::DataTailT<double> m_outputConversion;
+    bool m_bFixedInput = true;
+    bool m_bPhaseTableReduced = false;
+    float m_fPhaseScale = 1.0f;
+    uint32_t m_uBlockSize = 1;
+    bool m_bFFTPath = false;
+    DSP::Conv<double> m_conv;
+    std::unique_ptr<ResamplerEngine> m_pInner;
+    DSP::DataTailT<double> m_zeroStuffing;
+
+    std::vector<double> m_prototype; // FFT path: the convolver's filter
+    std::vector<uint32_t> m_scheduleRead;
+    std::vector<uint32_t> m_schedulePhase;
+    std::vector<const double*> m_inPointers;
+    std::vector<double*> m_outPointers;
+};
+} // namespace KvResampler

@@ -8,7 +8,6 @@
 #include <dirent.h>
 #include <string>
 #include <sys/stat.h>
-#include <sys/time.h>
 #include <unistd.h>
 
 namespace Util
@@ -112,17 +111,13 @@ void Dir::Remove()
 
 void Dir::GetTime(FileTimes& times) const
 {
-    struct stat status;
-    if (stat(m_folder.GetString().GetCString(), &status) != 0)
+    if (!times.ReadFrom(m_folder.GetString().GetCString()))
         TAMBORO_THROW(FileIO(String("Error getting folder time"), m_folder, FileIO::UnexpectedError, 0));
-    times.iAccessTime = static_cast<int32_t>(status.st_atime);
-    times.iModificationTime = static_cast<int32_t>(status.st_mtime);
 }
 
 void Dir::SetTime(const FileTimes& times)
 {
-    struct timeval values[2] = {{times.iAccessTime, 0}, {times.iModificationTime, 0}};
-    if (utimes(m_folder.GetString().GetCString(), values) != 0)
+    if (!times.WriteTo(m_folder.GetString().GetCString()))
         TAMBORO_THROW(FileIO(String("Error setting folder time"), m_folder, FileIO::UnexpectedError, 0));
 }
 

@@ -7,7 +7,6 @@
 #include <limits>
 #include <string>
 #include <sys/stat.h>
-#include <sys/time.h>
 #include <unistd.h>
 
 namespace Util
@@ -243,17 +242,13 @@ void File::Rename(const FilePath& source, const FilePath& target)
 
 void File::GetTime(FileTimes& times) const
 {
-    struct stat status;
-    if (stat(m_path.GetString().GetCString(), &status) != 0)
+    if (!times.ReadFrom(m_path.GetString().GetCString()))
         TAMBORO_THROW(FileIO(String("Error getting file time"), m_path, FileIO::UnexpectedError, 0));
-    times.iAccessTime = static_cast<int32_t>(status.st_atime);
-    times.iModificationTime = static_cast<int32_t>(status.st_mtime);
 }
 
 void File::SetTime(const FileTimes& times)
 {
-    struct timeval values[2] = {{times.iAccessTime, 0}, {times.iModificationTime, 0}};
-    if (utimes(m_path.GetString().GetCString(), values) != 0)
+    if (!times.WriteTo(m_path.GetString().GetCString()))
         TAMBORO_THROW(FileIO(String("Error setting file time"), m_path, FileIO::UnexpectedError, 0));
 }
 

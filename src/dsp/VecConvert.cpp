@@ -32,6 +32,33 @@ int32_t TruncateToInt32(double p)
         return std::numeric_limits<int32_t>::min();
     return static_cast<int32_t>(p);
 }
+// Fixed-point to floating point: each value times 2^-nFracBits, the scale formed in T.
+template <typename T>
+void ScaleInt16(uint32_t n, const int16_t* pSrc, T* pDst, int32_t nFracBits)
+{
+    if (n == 0)
+        return;
+    const T s = T(1) / std::ldexp(T(1), nFracBits);
+    for (uint32_t i = 0; i < n; ++i)
+        pDst[i] = static_cast<T>(pSrc[i]) * s;
+}
+
+// The same for 32-bit values, whose scale comes from the double power of two; with no
+// fraction bits the values are only converted.
+template <typename T>
+void ScaleInt32(uint32_t n, const int32_t* pSrc, T* pDst, int32_t nFracBits)
+{
+    if (n == 0)
+        return;
+    if (nFracBits == 0) {
+        for (uint32_t i = 0; i < n; ++i)
+            pDst[i] = static_cast<T>(pSrc[i]);
+        return;
+    }
+    const T s = static_cast<T>(Math::Pow(2.0, -nFracBits));
+    for (uint32_t i = 0; i < n; ++i)
+        pDst[i] = static_cast<T>(pSrc[i]) * s;
+}
 } // namespace
 
 void ConvertUInt8ToFloat(uint32_t n, const uint8_t* pSrc, float* pDst)
@@ -42,48 +69,22 @@ void ConvertUInt8ToFloat(uint32_t n, const uint8_t* pSrc, float* pDst)
 
 void ConvertInt16ToFloat(uint32_t n, const int16_t* pSrc, float* pDst, int32_t nFracBits)
 {
-    if (n == 0)
-        return;
-    const float s = 1.0f / std::ldexp(1.0f, nFracBits);
-    for (uint32_t i = 0; i < n; ++i)
-        pDst[i] = static_cast<float>(pSrc[i]) * s;
+    ScaleInt16(n, pSrc, pDst, nFracBits);
 }
 
 void ConvertInt16ToDouble(uint32_t n, const int16_t* pSrc, double* pDst, int32_t nFracBits)
 {
-    if (n == 0)
-        return;
-    const double s = 1.0 / std::ldexp(1.0, nFracBits);
-    for (uint32_t i = 0; i < n; ++i)
-        pDst[i] = static_cast<double>(pSrc[i]) * s;
+    ScaleInt16(n, pSrc, pDst, nFracBits);
 }
 
 void ConvertInt32ToFloat(uint32_t n, const int32_t* pSrc, float* pDst, int32_t nFracBits)
 {
-    if (n == 0)
-        return;
-    if (nFracBits == 0) {
-        for (uint32_t i = 0; i < n; ++i)
-            pDst[i] = static_cast<float>(pSrc[i]);
-        return;
-    }
-    const float s = static_cast<float>(Math::Pow(2.0, -nFracBits));
-    for (uint32_t i = 0; i < n; ++i)
-        pDst[i] = static_cast<float>(pSrc[i]) * s;
+    ScaleInt32(n, pSrc, pDst, nFracBits);
 }
 
 void ConvertInt32ToDouble(uint32_t n, const int32_t* pSrc, double* pDst, int32_t nFracBits)
 {
-    if (n == 0)
-        return;
-    if (nFracBits == 0) {
-        for (uint32_t i = 0; i < n; ++i)
-            pDst[i] = static_cast<double>(pSrc[i]);
-        return;
-    }
-    const double s = Math::Pow(2.0, -nFracBits);
-    for (uint32_t i = 0; i < n; ++i)
-        pDst[i] = static_cast<double>(pSrc[i]) * s;
+    ScaleInt32(n, pSrc, pDst, nFracBits);
 }
 
 void ConvertFloatToDouble(uint32_t n, const float* pSrc, double* pDst)

@@ -28,6 +28,21 @@ double NormalisationScale(double dSum, int32_t n, int32_t nMode)
     return nMode == kWindowUnitPower ? 1.0 / std::sqrt(dMean) : 1.0 / dMean;
 }
 
+// The triangle rising from 0 to 1 and back; its step is formed in float for both types.
+template <typename T>
+void Bartlett(uint32_t n, T* pValues)
+{
+    if (TrivialLength(n))
+        return;
+    const uint32_t m = n - 1;
+    const T s = 2.0f / static_cast<float>(m);
+    for (uint32_t i = 0; i < n; ++i)
+    {
+        const T rise = static_cast<T>(i) * s;
+        pValues[i] *= i <= m / 2 ? rise : T(2) - rise;
+    }
+}
+
 template <typename T>
 void KaiserWindow(T* pValues, int32_t n, double dBeta, int32_t nMode)
 {
@@ -62,28 +77,12 @@ namespace Window
 {
 void BartlettFloat(uint32_t n, float* pValues)
 {
-    if (TrivialLength(n))
-        return;
-    const uint32_t m = n - 1;
-    const float s = 2.0f / static_cast<float>(m);
-    for (uint32_t i = 0; i < n; ++i)
-    {
-        const float fRise = static_cast<float>(i) * s;
-        pValues[i] *= i <= m / 2 ? fRise : 2.0f - fRise;
-    }
+    Bartlett(n, pValues);
 }
 
 void BartlettDouble(uint32_t n, double* pValues)
 {
-    if (TrivialLength(n))
-        return;
-    const uint32_t m = n - 1;
-    const double s = 2.0f / static_cast<float>(m);
-    for (uint32_t i = 0; i < n; ++i)
-    {
-        const double dRise = static_cast<double>(i) * s;
-        pValues[i] *= i <= m / 2 ? dRise : 2.0 - dRise;
-    }
+    Bartlett(n, pValues);
 }
 
 void HannFloat(uint32_t n, float* pValues)

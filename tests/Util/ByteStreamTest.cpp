@@ -7,26 +7,13 @@
 #include <optional>
 #include <string>
 
+using FileTestSupport::FailureMessage;
 using FileTestSupport::Str;
 using Util::ByteStream;
 using Util::Exception::DataStreamIO;
 
 namespace
 {
-template <class F>
-std::optional<std::string> FailureMessage(F action)
-{
-    try
-    {
-        action();
-    }
-    catch (const DataStreamIO& failure)
-    {
-        return Str(failure.GetMessage());
-    }
-    return std::nullopt;
-}
-
 // A stream holding a length field followed by the given text bytes, read from the start.
 ByteStream WithLength(uint32_t uLength, const std::string& text)
 {

@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+using FileTestSupport::Failure;
 using FileTestSupport::Str;
 using FileTestSupport::WriteText;
 using Util::Dir;
@@ -19,31 +20,14 @@ using Util::Exception::FileIO;
 
 namespace
 {
-class DirTest : public ::testing::Test
+class DirTest : public FileTestSupport::TempFolderTest
 {
 protected:
     FolderPath Folder(const std::string& strName) const
     {
         return FolderPath(String((m_temp.Path() / strName).string().c_str()));
     }
-    std::filesystem::path Disk(const std::string& strName) const { return m_temp.Path() / strName; }
-
-    TestSupport::TempDir m_temp;
 };
-
-template <class F>
-std::optional<FileIO> Failure(F action)
-{
-    try
-    {
-        action();
-    }
-    catch (const FileIO& failure)
-    {
-        return failure;
-    }
-    return std::nullopt;
-}
 
 std::vector<std::string> Texts(const std::vector<String>& names)
 {

@@ -1,7 +1,6 @@
 #include "FileTestSupport.h"
 #include "StreamCases.h"
 #include "support/TestSupport.h"
-#include "Util/Exception/DataStreamIO.h"
 #include "Util/File.h"
 #include "Util/FileStream.h"
 
@@ -13,29 +12,15 @@
 #include <string>
 #include <unistd.h>
 
+using FileTestSupport::FailureMessage;
 using FileTestSupport::ReadBytes;
 using FileTestSupport::Str;
 using FileTestSupport::WriteText;
 using Util::File;
 using Util::FileStream;
-using Util::Exception::DataStreamIO;
 
 namespace
 {
-template <class F>
-std::optional<std::string> FailureMessage(F action)
-{
-    try
-    {
-        action();
-    }
-    catch (const DataStreamIO& failure)
-    {
-        return Str(failure.GetMessage());
-    }
-    return std::nullopt;
-}
-
 class FileStreamTest : public ::testing::Test
 {
 protected:

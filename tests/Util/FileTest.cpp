@@ -10,6 +10,7 @@
 #include <string>
 #include <sys/stat.h>
 
+using FileTestSupport::Failure;
 using FileTestSupport::ReadText;
 using FileTestSupport::Str;
 using FileTestSupport::WriteText;
@@ -18,32 +19,15 @@ using Util::Exception::FileIO;
 
 namespace
 {
-class FileTest : public ::testing::Test
+class FileTest : public FileTestSupport::TempFolderTest
 {
 protected:
     FilePath Path(const std::string& strName) const
     {
         return FilePath(String((m_temp.Path() / strName).string().c_str()));
     }
-    std::filesystem::path Disk(const std::string& strName) const { return m_temp.Path() / strName; }
-
-    TestSupport::TempDir m_temp;
 };
 
-// Runs the action and returns the FileIO it throws, or nothing.
-template <class F>
-std::optional<FileIO> Failure(F action)
-{
-    try
-    {
-        action();
-    }
-    catch (const FileIO& failure)
-    {
-        return failure;
-    }
-    return std::nullopt;
-}
 } // namespace
 
 TEST(FileOpenMode, FollowsTheFlagsTable)

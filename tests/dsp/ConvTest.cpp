@@ -1,25 +1,17 @@
 #include "dsp/Conv.h"
 
+#include "Noise.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
-#include <random>
 #include <vector>
 
 namespace
 {
 using Convolver = DSP::Conv<double>;
-
-std::vector<double> Noise(size_t n, uint32_t seed)
-{
-    std::mt19937 rng(seed);
-    std::uniform_real_distribution<double> dist(-1.0, 1.0);
-    std::vector<double> v(n);
-    for (double& x : v)
-        x = dist(rng);
-    return v;
-}
+constexpr auto Noise = &TestSupport::Noise<double>;
 
 std::vector<double> Direct(const std::vector<double>& x, const std::vector<double>& h)
 {

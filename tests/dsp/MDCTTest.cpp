@@ -1,9 +1,10 @@
 #include "dsp/MDCT.h"
 
+#include "Noise.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <random>
 #include <vector>
 
 namespace
@@ -17,12 +18,7 @@ long double Basis(int n, int t, int k)
 
 std::vector<float> Noise(int n, unsigned uSeed)
 {
-    std::mt19937 gen(uSeed);
-    std::uniform_real_distribution<float> dist(-1.0f, 1.0f);
-    std::vector<float> v(static_cast<size_t>(n));
-    for (float& x : v)
-        x = dist(gen);
-    return v;
+    return TestSupport::Noise<float>(static_cast<size_t>(n), uSeed);
 }
 
 struct Transforms

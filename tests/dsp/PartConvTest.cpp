@@ -1,6 +1,7 @@
 #include "dsp/PartConv.h"
 
 #include "AllocationCounter.h"
+#include "Noise.h"
 
 #include <gtest/gtest.h>
 
@@ -14,16 +15,7 @@ namespace
 {
 using DSP::PartConv;
 using Signal = std::vector<std::vector<float>>; // [channel][frame]
-
-std::vector<float> Noise(size_t n, uint32_t seed)
-{
-    std::mt19937 rng(seed);
-    std::uniform_real_distribution<float> dist(-1.0f, 1.0f);
-    std::vector<float> v(n);
-    for (float& x : v)
-        x = dist(rng);
-    return v;
-}
+constexpr auto Noise = &TestSupport::Noise<float>;
 
 // Dense noise at the start, then single impulses scattered over the whole run: every
 // position of the response and every phase of the block schedule gets exercised while the

@@ -19,6 +19,15 @@ std::vector<T> Ones(size_t n)
     return std::vector<T>(n, T(1));
 }
 
+// The mean of the squared values, summed in double.
+double MeanSquare(const std::vector<float>& values)
+{
+    double dSquares = 0;
+    for (float v : values)
+        dSquares += double(v) * v;
+    return dSquares / values.size();
+}
+
 TEST(BesselI0, SeriesMatchesKnownValuesAndTermLimit)
 {
     struct Case
@@ -187,10 +196,7 @@ TEST(KaiserWindow, UnscaledHasTheKaiserEndsAndNormalisedModesHitTheirTarget)
 
         std::vector<float> power = Ones<float>(n);
         DSP::KaiserWindowFloat(power.data(), n, 10.0, DSP::kWindowUnitPower);
-        double dSquares = 0;
-        for (float v : power)
-            dSquares += double(v) * v;
-        EXPECT_NEAR(dSquares / n, 1.0, 1e-6);
+        EXPECT_NEAR(MeanSquare(power), 1.0, 1e-6);
     }
 }
 
@@ -212,10 +218,7 @@ TEST(PowerHannWindow, IsOffsetByHalfASampleSymmetricAndNormalised)
             EXPECT_NEAR(w[i], ideal, 1e-6);
         }
         DSP::PowerHannWindow(w.data(), n, DSP::kWindowUnitPower, 1.0f);
-        double dSquares = 0;
-        for (float v : w)
-            dSquares += double(v) * v;
-        EXPECT_NEAR(dSquares / n, 1.0, 1e-6);
+        EXPECT_NEAR(MeanSquare(w), 1.0, 1e-6);
     }
 }
 

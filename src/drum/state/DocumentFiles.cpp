@@ -82,7 +82,7 @@ bool DocumentFiles::CopyFile(const FilePath& source, const FilePath& destination
 
 bool DocumentFiles::WriteProjectFile(const FolderPath& folder, const String& strName)
 {
-    const String strFileName = String("%1%1").Arg(strName).Arg(kProjectExtension);
+    const String strFileName = strName + kProjectExtension;
     try
     {
         Util::FileStream stream(FilePath(folder.GetString() + strFileName), Util::File::kOpenWrite);
@@ -144,17 +144,17 @@ bool DocumentFiles::ReadWholeFile(const FilePath& path, std::vector<uint8_t>& da
     }
 }
 
-std::vector<PartPreset> DocumentFiles::ListPartPresets(const FolderPath& folder)
+std::vector<PartPresetEntry> DocumentFiles::ListPartPresets(const FolderPath& folder)
 {
     std::vector<String> names;
     Util::Dir(folder).List(names, String("*%1").Arg(kPartExtension), false, false);
-    std::vector<PartPreset> presets;
+    std::vector<PartPresetEntry> presets;
     presets.reserve(names.size());
     for (const String& strName : names)
     {
-        PartPreset preset;
-        preset.m_strName = strName.Left(strName.GetLength() - 6);
-        preset.m_strPath = (folder + strName).GetString();
+        PartPresetEntry preset;
+        preset.strDisplayName = strName.Left(strName.GetLength() - 6);
+        preset.path = folder + strName;
         presets.push_back(preset);
     }
     return presets;

@@ -4,7 +4,7 @@
 #include "Util/FolderPath.h"
 #include "Util/String.h"
 #include "drum/state/KitListEntry.h"
-#include "drum/state/PartPreset.h"
+#include "drum/state/PartPresetEntry.h"
 
 #include <cstdint>
 #include <vector>
@@ -47,7 +47,7 @@ public:
     // The part files (regular files matching "*.cpart" in any case) of the folder, in byte
     // order of their names: { false, name without its last six characters, path }. A
     // missing folder gives no entries.
-    static std::vector<PartPreset> ListPartPresets(const FolderPath& folder);
+    static std::vector<PartPresetEntry> ListPartPresets(const FolderPath& folder);
 
     // The kit bundles of the folder: files and folders matching "*.tamboro" in any case,
     // names beginning "._" left out, sorted by name with ASCII capitals lowered. A missing

@@ -47,7 +47,8 @@ String DocumentNames::EnsureExtension(const String& strName, const String& strEx
 {
     if (strName.EndsWith(strExtension, true))
         return strName;
-    return String("%1%1").Arg(strName).Arg(strExtension);
+    // Joined, not formatted: a name may itself hold "%1".
+    return strName + strExtension;
 }
 
 String DocumentNames::StripDriveLetter(const String& strText)

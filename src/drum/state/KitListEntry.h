@@ -5,12 +5,10 @@
 
 namespace DSP::Drum
 {
-// One kit bundle found in a folder: the folder (normal form, one trailing '/') and the
-// bundle's name as listed, extension included. The kit's path is the folder's text
-// followed by the name.
+// One kit bundle of a listed folder: the folder and the bundle's name with its extension.
 struct KitListEntry
 {
-    FolderPath m_Folder;
-    String m_strName;
+    FolderPath folder;
+    String strName;
 };
 } // namespace DSP::Drum

@@ -133,10 +133,10 @@ TEST(DocumentFiles, ListsPartPresetsAndKitBundles)
     const char* expectedNames[] = {"Basic", "Fill", "Groove"};
     for (size_t i = 0; i < presets.size(); ++i)
     {
-        EXPECT_EQ(std::string(presets[i].m_strName.GetCString()), expectedNames[i]);
-        EXPECT_FALSE(presets[i].m_bFlag);
+        EXPECT_EQ(std::string(presets[i].strDisplayName.GetCString()), expectedNames[i]);
+        EXPECT_FALSE(presets[i].bFlag);
     }
-    EXPECT_EQ(FilePath(presets[1].m_strPath), PathOf(parts / "Fill.cpart"));
+    EXPECT_EQ(presets[1].path, PathOf(parts / "Fill.cpart"));
     EXPECT_TRUE(DocumentFiles::ListPartPresets(FolderOf(dir.Path() / "none")).empty());
 
     const auto kits = dir.Path() / "Kits";
@@ -151,8 +151,8 @@ TEST(DocumentFiles, ListsPartPresetsAndKitBundles)
     std::vector<std::string> names;
     for (const auto& entry : entries)
     {
-        names.emplace_back(entry.m_strName.GetCString());
-        EXPECT_EQ(std::string(entry.m_Folder.GetString().GetCString()), kits.string() + "/");
+        names.emplace_back(entry.strName.GetCString());
+        EXPECT_EQ(std::string(entry.folder.GetString().GetCString()), kits.string() + "/");
     }
     ASSERT_EQ(names.size(), 7u);
     EXPECT_EQ(names[0], "Alpha.tamboro");

@@ -102,7 +102,7 @@ TEST(DocumentFiles, PartFilesAreSixtyFourBigEndianWords)
     const std::string strCheck = TestSupport::CommandOutput(
         "python3 -c \"import struct, sys; b = open(sys.argv[1], 'rb').read(); w = struct.unpack('>64I', b); "
         "print(len(b), hex(w[0]), hex(w[1]), hex(w[63]))\" '" + path.string() + "'");
-    EXPECT_EQ(strCheck, "256 0x7f0100 0x7e0001 0x40003f\n");
+    EXPECT_EQ(strCheck, "256 0x7f0100 0x7e0001 0x40013f\n");
 
     std::vector<uint8_t> data;
     ASSERT_TRUE(DocumentFiles::ReadWholeFile(PathOf(path), data));

@@ -148,19 +148,30 @@ TEST(KitStream, TextFieldsAreUtf16UnitsBigEndianWithTheirCount)
         {strLong, "1023 " + std::string(1023, 'a')},
         {strSplit, "1022 " + std::string(1022, 'b')},
     };
+    // All fields in one stream, so that python runs once.
+    Util::ByteStream stream;
+    std::string strExpected;
     for (const Case& c : cases)
     {
-        Util::ByteStream stream;
         KitStream::WriteText(stream, String(c.strText.c_str()));
-        const std::string strOut = PythonReads(
-            stream.GetData(),
-            "n = struct.unpack('>I', b[:4])[0]\nassert len(b) == 4 + 2 * n\n"
-            "sys.stdout.buffer.write(('%d %s\\n' % (n, b[4:].decode('utf-16-be'))).encode('utf-8'))\n");
-        EXPECT_EQ(strOut, c.strExpected + "\n") << c.strText.substr(0, 40);
+        strExpected += c.strExpected + "\n";
+    }
+    const std::string strOut = PythonReads(
+        stream.GetData(),
+        "at = 0\n"
+        "while at < len(b):\n"
+        "    n = struct.unpack('>I', b[at:at + 4])[0]\n"
+        "    text = b[at + 4:at + 4 + 2 * n].decode('utf-16-be')\n"
+        "    at += 4 + 2 * n\n"
+        "    sys.stdout.buffer.write(('%d %s\\n' % (n, text)).encode('utf-8'))\n"
+        "assert at == len(b)\n");
+    EXPECT_EQ(strOut, strExpected);
 
-        stream.Seek(0);
+    stream.Seek(0);
+    for (const Case& c : cases)
+    {
         const std::string strBack = KitStream::ReadText(stream).GetCString();
-        EXPECT_EQ(strBack, c.strExpected.substr(c.strExpected.find(' ') + 1));
+        EXPECT_EQ(strBack, c.strExpected.substr(c.strExpected.find(' ') + 1)) << c.strText.substr(0, 40);
     }
 }
 

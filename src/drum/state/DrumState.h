@@ -162,6 +162,9 @@ public:
     void Redo();
     UndoHistory* GetUndoHistory() const { return m_pUndoHistory.Get(); }
 
+    // The private clipboard flavours of one part (64 step words) and of a whole pattern.
+    static constexpr uint32_t kPartClipboardFlavour = 0x10203940;
+    static constexpr uint32_t kPatternClipboardFlavour = 0x11223944;
     // True unless the system clipboard holds a copied part (pattern).
     bool IsPartMissingFromClipboard() const;
     bool IsPatternMissingFromClipboard() const;

@@ -1,6 +1,8 @@
 #include "drum/state/DrumState.h"
 #include "drum/state/SetChannelParametersEdit.h"
 
+#include "UI/Native/Clipboard.h"
+
 namespace DSP::Drum
 {
 // ---- Document status
@@ -87,6 +89,18 @@ void DrumState::SetChannelParameters(ChannelID idChannel, checked_bool mute, che
 
     DoEdit(SharedPtr<DrumEdit>(new SetChannelParametersEdit(this, "Set Channel Parameters", true, idChannel,
                                                             {mute, solo, pan, volume}, oldValues)));
+}
+
+// ---- Clipboard
+
+bool DrumState::IsPartMissingFromClipboard() const
+{
+    return !UI::Native::ClipboardHasFormat(kPartClipboardFlavour);
+}
+
+bool DrumState::IsPatternMissingFromClipboard() const
+{
+    return !UI::Native::ClipboardHasFormat(kPatternClipboardFlavour);
 }
 
 // ---- Channels

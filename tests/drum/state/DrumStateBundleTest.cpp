@@ -4,7 +4,7 @@
 #include "support/TestSupport.h"
 
 #include "DrumStateTestSupport.h"
-#include "KitAnswers.h"
+#include "KitTestSupport.h"
 
 #include <gtest/gtest.h>
 

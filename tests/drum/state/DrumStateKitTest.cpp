@@ -6,25 +6,13 @@
 #include "support/TestSupport.h"
 
 #include "DrumStateTestSupport.h"
+#include "KitTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <string>
 #include <vector>
-
-namespace DSP::Drum
-{
-// Sets up the document values the kit tests need.
-struct KitTestAccess
-{
-    static void SetPattern(DrumState& state, int32_t iPattern) { state.m_iCurrentPattern = iPattern; }
-    static void SetSongMode(DrumState& state, bool bSongMode) { state.m_bSongMode = bSongMode; }
-    static void SetTempo(DrumState& state, double dTempo) { state.m_dTempo = dTempo; }
-    static void SetSwing(DrumState& state, int32_t iSwing) { state.m_iSwing = iSwing; }
-    static Song& GetSong(DrumState& state) { return *state.m_pSong; }
-};
-} // namespace DSP::Drum
 
 using DSP::Drum::ChannelState;
 using DSP::Drum::DrumState;

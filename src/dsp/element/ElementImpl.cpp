@@ -106,6 +106,9 @@ void ElementImpl::PostCommand(ElementCommand* pCommand)
         return;
     }
     Util::ScopedLock processingLock(*m_pHost->GetProcessingLock());
+    // Commands queued while the host was processing execute first: otherwise one that is
+    // still waiting would run after this newer one and, say, set a parameter back.
+    RunProcessCommands();
     pCommand->bActive = true; // a new command always starts its first pass
     if (RunBothSides(pCommand))
         m_processFifo.Push(pCommand);

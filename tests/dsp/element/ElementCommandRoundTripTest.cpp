@@ -136,6 +136,34 @@ TEST(ElementCommands, ADeclinedCommandPostedWhileIdleIsDoneBeforePostCommandRetu
     EXPECT_EQ(tally.iDeleted, 1);
 }
 
+// A parameter change queued while the host processed must not land after a newer one that
+// the host, now idle, executes at once.
+TEST(ElementCommands, ACommandPostedWhileIdleRunsAfterThoseStillQueued)
+{
+    FakeElementHost host(true);
+    TestElement element(&host);
+    std::vector<int> order;
+    struct Ordered : DSP::ElementCommand
+    {
+        Ordered(std::vector<int>& v, int n) : m_v(v), m_n(n) {}
+        bool Execute() override
+        {
+            m_v.push_back(m_n);
+            return true;
+        }
+        bool ExecuteUI() override { return false; }
+        std::vector<int>& m_v;
+        int m_n;
+    };
+    element.PostCommand(new Ordered(order, 1));
+    element.PostCommand(new Ordered(order, 2));
+    host.SetProcessing(false);
+    element.PostCommand(new Ordered(order, 3));
+    EXPECT_EQ(order, std::vector<int>({1, 2, 3}));
+    element.RunUICommands();
+    EXPECT_EQ(host.DoneCount(), 3u);
+}
+
 TEST(ElementCommands, CommandsStillQueuedAtDestructionAreReportedDoneThenDeleted)
 {
     FakeElementHost host(true);

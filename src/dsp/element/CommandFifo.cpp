@@ -36,6 +36,10 @@ bool CommandFifo::Push(ElementCommand* pCommand)
 
         // Full: double the ring, the queued commands moved to its start in order.
         Util::ScopedLock readLock(m_readLock);
+        // A reader may have taken commands since the check: then the ring is no longer full,
+        // and copying a full ring would hand out taken commands a second time.
+        if (m_uRead.load(std::memory_order_relaxed) != uRead)
+            continue;
         std::vector<ElementCommand*> grown(size_t(uCapacity) * 2, nullptr);
         const uint32_t uHeld = uCapacity - 1;
         uint32_t uTo = 0;

@@ -36,12 +36,7 @@ bool OfflineRender::Run()
         return true;
 
     float fLow = 0.0f, fHigh = 0.0f;
-    if (m_host.GetFrequencyRange(&fLow, &fHigh))
-    {
-        // Band-limited rendering is not available; refuse rather than process the whole band.
-        m_host.SetStatusText("Frequency range rendering is not available");
-        return false;
-    }
+    const bool bBands = m_host.GetFrequencyRange(&fLow, &fHigh);
 
     const float fRate = m_element.GetSampleRate();
     m_uFade = FadeLength(m_uLength, fRate);
@@ -57,7 +52,8 @@ bool OfflineRender::Run()
             return false;
     }
 
-    const uint64_t uLatency = m_element.GetLatency();
+    const uint64_t uSplitLatency = bBands ? PrepareBands(fLow, fHigh) : 0;
+    const uint64_t uLatency = uSplitLatency + m_element.GetLatency();
     const uint64_t uBlocks = (m_uLength + uLatency + kBlockFrames - 1) / kBlockFrames;
     m_uSourceLength = m_host.GetInputLength();
     m_work.Allocate(nChannels, int32_t(fRate), int32_t(kBlockFrames), 0, true);
@@ -80,6 +76,13 @@ bool OfflineRender::Run()
         if (uRead < kBlockFrames)
             for (float* pChannel : work)
                 Vec::ZeroFloat(kBlockFrames - uRead, pChannel + uRead);
+        if (bBands)
+        {
+            const int32_t nHistory = m_sourceBands[0].GetHistory();
+            m_sourceSplitter.ProcessBands(work.data(), int32_t(kBlockFrames), m_sourceBands.data(), nHistory);
+            for (DataTail& band : m_sourceBands)
+                band.SetWritePosition(nHistory + int32_t(kBlockFrames));
+        }
 
         const uint32_t uProcess = m_element.GetElementTail() != 0
                                       ? kBlockFrames
@@ -92,6 +95,8 @@ bool OfflineRender::Run()
             m_element.m_bValidCountSet = true;
             m_element.Process(uProcess, work.data());
         }
+        if (bBands)
+            MixBands(work.data());
 
         // Output frames, counted from the start of the selection, that exist after this
         // block; the last uReady frames of the work buffer are the latest of them.
@@ -115,6 +120,48 @@ bool OfflineRender::Run()
 
     m_host.SetProgress(1.0f);
     return !m_host.IsCancelled();
+}
+
+uint32_t OfflineRender::PrepareBands(float fLow, float fHigh)
+{
+    m_host.SetStatusText("Initializing crossover");
+    const float fRate = m_element.GetSampleRate();
+    const int32_t nChannels = int32_t(m_uChannels);
+    const int32_t nRate = int32_t(std::round(fRate));
+    // The smallest power of two from 8 up that spans 35 ms: 2048 taps at 44.1 and 48 kHz.
+    int32_t nFFTSize = 8;
+    while (float(nFFTSize) < 0.035f * fRate)
+        nFFTSize *= 2;
+    const float edges[2] = {fLow, fHigh};
+    for (Crossover* pSplitter : {&m_sourceSplitter, &m_processedSplitter})
+    {
+        pSplitter->Init(nChannels, nRate, int32_t(kBlockFrames));
+        pSplitter->Configure(kBands, nFFTSize, edges, fRate, 1.0f, 15.0f);
+    }
+    // The source bands keep the element's latency as history, so that they come out of the
+    // buffer as late as the processed signal does.
+    const int32_t nElementLatency = int32_t(m_element.GetLatency());
+    for (DataTail& band : m_sourceBands)
+        band.Allocate(nChannels, nRate, int32_t(kBlockFrames), nElementLatency, true);
+    for (DataTail& band : m_processedBands)
+        band.Allocate(nChannels, nRate, int32_t(kBlockFrames), 0, true);
+    return uint32_t(m_sourceSplitter.GetLatency());
+}
+
+void OfflineRender::MixBands(float* const* ppWork)
+{
+    m_processedSplitter.ProcessBands(ppWork, int32_t(kBlockFrames), m_processedBands.data(), 0);
+    for (uint32_t c = 0; c < m_uChannels; ++c)
+    {
+        const float* pLow = m_sourceBands[0].GetChannel(int32_t(c));
+        const float* pMiddle = m_processedBands[1].GetChannel(int32_t(c));
+        const float* pHigh = m_sourceBands[2].GetChannel(int32_t(c));
+        float* pOut = ppWork[c];
+        for (uint32_t i = 0; i < kBlockFrames; ++i)
+            pOut[i] = pLow[i] + pMiddle[i] + pHigh[i];
+    }
+    for (DataTail& band : m_sourceBands)
+        band.Discard(int32_t(kBlockFrames));
 }
 
 void OfflineRender::Fade(uint64_t uFirst, uint64_t uCount, float* const* ppOut)

@@ -39,7 +39,12 @@ public:
         *puStart = m_uStart;
         *puLength = m_uSelected;
     }
-    bool GetFrequencyRange(float*, float*) override { return false; }
+    bool GetFrequencyRange(float* pfLow, float* pfHigh) override
+    {
+        *pfLow = fLow;
+        *pfHigh = fHigh;
+        return bBand;
+    }
     void SetProcessedRange(uint64_t, uint64_t) override {}
     void SetValuePair(uint32_t, uint32_t) override {}
     void ResetValuePair() override {}
@@ -74,7 +79,11 @@ public:
     bool IsRunning() override { return false; }
     void SetRunning(bool) override {}
     void SetProgress(float fFraction) override { progress.push_back(fFraction); }
-    void SetStatusText(const char* szText) override { status = szText; }
+    void SetStatusText(const char* szText) override
+    {
+        status = szText;
+        statuses.push_back(status);
+    }
 
     std::vector<float> source[2];
     std::vector<float> destination[2];
@@ -87,6 +96,10 @@ public:
     int iFailingRead = -1;
     bool bFailWrites = false;
     bool bCancelled = false;
+    bool bBand = false;
+    float fLow = 0.0f;
+    float fHigh = 0.0f;
+    std::vector<std::string> statuses;
 
 private:
     uint64_t m_uStart, m_uSelected;
@@ -327,4 +340,74 @@ TEST(OfflineRender, RangeTransfersKeepMarginsAndStayInsideTheClip)
     EXPECT_EQ(tail.GetChannel(0)[150], 0.0f) << "after the source";
     ASSERT_TRUE(element.WriteOfflineRange(uStart, uLength, 50, tail.GetChannelPointers(), &atEnd));
     EXPECT_EQ(atEnd.writes, std::vector<Write>({{850, 150}}));
+}
+
+namespace
+{
+// Level of a sine of fHz in x (frames from uFirst on), by correlation.
+double SineLevel(const std::vector<float>& x, size_t uFirst, size_t uCount, double dHz)
+{
+    double dCos = 0.0, dSin = 0.0;
+    for (size_t i = uFirst; i < uFirst + uCount; ++i)
+    {
+        const double dPhase = 2.0 * M_PI * dHz * double(i) / 44100.0;
+        dCos += x[i] * std::cos(dPhase);
+        dSin += x[i] * std::sin(dPhase);
+    }
+    return 2.0 * std::hypot(dCos, dSin) / double(uCount);
+}
+
+// 60 Hz, 1 kHz and 8 kHz at equal level on both channels, and the band 200 Hz..2 kHz.
+void MakeThreeToneBand(FakeOfflineHost& offline, uint64_t uLength)
+{
+    for (int c = 0; c < 2; ++c)
+        for (uint64_t i = 0; i < uLength; ++i)
+        {
+            const double t = double(i) / 44100.0;
+            offline.source[c][i] = float(0.3 * (std::sin(2 * M_PI * 60 * t) + std::sin(2 * M_PI * 1000 * t) +
+                                                std::sin(2 * M_PI * 8000 * t + c)));
+            offline.destination[c][i] = offline.source[c][i];
+        }
+    offline.bBand = true;
+    offline.fLow = 200.0f;
+    offline.fHigh = 2000.0f;
+}
+} // namespace
+
+// The outer bands come from the source and the middle band from the element, aligned: an
+// identity element gives the source back, and the 2048-tap crossovers add 1023 frames of
+// latency to the element's own, which the render absorbs.
+TEST(OfflineRender, AFrequencyBandTakesOnlyThatBandFromTheElement)
+{
+    const uint64_t uLength = 30000;
+    {
+        FakeElementHost host;
+        ScalingElement element(&host, 1.0f, 100);
+        FakeOfflineHost offline(uLength, 0, uLength);
+        MakeThreeToneBand(offline, uLength);
+        ASSERT_TRUE(element.RunOffline(&offline));
+        EXPECT_EQ(offline.statuses.front(), "Initializing crossover");
+        EXPECT_EQ(offline.status, "Running Scale");
+        // T = 1023 + 100: four blocks, the first writing 8192 - T frames.
+        ASSERT_EQ(offline.writes.size(), 4u);
+        EXPECT_EQ(offline.writes[0], std::make_pair(uint64_t(0), uint32_t(8192 - 1123)));
+        for (int c = 0; c < 2; ++c)
+            for (size_t i = 0; i < uLength; ++i)
+                ASSERT_NEAR(offline.destination[c][i], offline.source[c][i], 1e-5) << c << ", " << i;
+    }
+    {
+        // An element that silences everything removes only the middle band.
+        FakeElementHost host;
+        ScalingElement element(&host, 0.0f, 100);
+        FakeOfflineHost offline(uLength, 0, uLength);
+        MakeThreeToneBand(offline, uLength);
+        ASSERT_TRUE(element.RunOffline(&offline));
+        for (int c = 0; c < 2; ++c)
+        {
+            const std::vector<float>& out = offline.destination[c];
+            EXPECT_NEAR(SineLevel(out, 4000, 22050, 60), 0.3, 0.003);
+            EXPECT_NEAR(SineLevel(out, 4000, 22050, 8000), 0.3, 0.003);
+            EXPECT_LT(SineLevel(out, 4000, 22050, 1000), 0.003);
+        }
+    }
 }

@@ -2,11 +2,11 @@
 
 #include "Util/SharedPtr.h"
 #include "Util/String.h"
+#include "plugin/HostWindowHolder.h"
 #include "plugin/PluginCoreRecords.h"
 
 #include <cstdint>
 
-class HostWindowHolder;
 class Plugin;
 class PluginDefinition;
 

@@ -19,13 +19,13 @@ protected:
 
 // Layout of one fake element: Gain f32, Bypass u8, Mode u32, length i32, data.
 std::vector<uint8_t> Chunk(float fGain, uint8_t uBypass, uint32_t uMode, const std::vector<uint8_t>& data,
-                           int32_t iLength = -1)
+                           int32_t iLength = INT32_MIN)
 {
     std::vector<uint8_t> chunk(4 + 1 + 4 + 4);
     std::memcpy(&chunk[0], &fGain, 4);
     chunk[4] = uBypass;
     std::memcpy(&chunk[5], &uMode, 4);
-    int32_t iLen = iLength < 0 ? static_cast<int32_t>(data.size()) : iLength;
+    int32_t iLen = iLength == INT32_MIN ? static_cast<int32_t>(data.size()) : iLength;
     std::memcpy(&chunk[9], &iLen, 4);
     chunk.insert(chunk.end(), data.begin(), data.end());
     return chunk;

@@ -15,7 +15,11 @@ DrumState::DrumState(Drum* pDrum, PluginCore* pPlugin)
 {
     if (m_pPlugin)
         m_DataFolder = {FolderPath(Util::GetUserAppSupportFolder().GetString() + "Tamboro/"), true};
+    BuildPartPresetList();
     BuildSkinList();
+    // Last: the start-up kit ("Kits/default.tamboro" of the data folder), the only kit
+    // whose song mode is applied.
+    LoadStartupKit();
 }
 
 DrumState::~DrumState() = default;

@@ -1,0 +1,98 @@
+#pragma once
+
+#include "Util/SharedPtr.h"
+#include "Util/String.h"
+#include "plugin/HostWindowHolder.h"
+#include "plugin/PluginCoreRecords.h"
+
+#include <cstdint>
+
+class Plugin;
+class PluginDefinition;
+
+namespace UI
+{
+class Context;
+
+// The base of every product's editor window: the controller of an open editor. It keeps
+// the instance, the definition, the host's parent window and a reference to the holder of
+// the native host window, runs the editor's timer routine and handles the instance's
+// update event. The product derives its main window from it and builds its views in
+// CreateContent.
+//
+// Everything here runs on the user-interface thread under the instance's UI lock.
+class MainPluginWindow
+{
+public:
+    // Timer period of the editor and the least time between two OnTick calls.
+    static constexpr uint32_t kTickMs = 30;
+
+    MainPluginWindow(Context* pContext, WindowRef hParent, int32_t iX, int32_t iY, Plugin* pPlugin,
+                     SharedPtr<HostWindowHolder>& holder);
+    MainPluginWindow(const MainPluginWindow&) = delete;
+    MainPluginWindow& operator=(const MainPluginWindow&) = delete;
+    virtual ~MainPluginWindow();
+
+    // Every raw key first: OnKey's answer; true consumes the key.
+    virtual bool HandleKeyboardMessage(bool bKeyUp, uint32_t uKey, char cChar, uint32_t uModifiers, bool bRepeat);
+    // May the editor close? (editor sub-operation 5)
+    virtual bool ConfirmClose() { return true; }
+    virtual void CreateContent() = 0;
+    virtual void OnOpened() {}
+    // Refreshes every control.
+    virtual void UpdateAll() {}
+    // The product's periodic refresh, at most every kTickMs.
+    virtual void OnTick() {}
+    virtual void OnProcessingStateChanged(bool /*bStart*/, bool /*bKeep*/) {}
+    virtual void OnResized(int32_t /*iWidth*/, int32_t /*iHeight*/) {}
+    // An update event with a code other than 0, 1 and 2.
+    virtual bool OnCustomEvent(uint32_t /*uCode*/) { return false; }
+    virtual bool OnKey(bool /*bKeyUp*/, uint32_t /*uKey*/, char /*cChar*/, uint32_t /*uModifiers*/,
+                       bool /*bRepeat*/)
+    {
+        return false;
+    }
+
+    // Completes the opening: content, a first refresh, painting on, the timer started.
+    void FinishOpen();
+    // One tick of the editor's timer.
+    void OnHostWindowTick();
+    // The instance's update event with its code.
+    void OnUpdateEvent(uint32_t uCode);
+    // A custom event posted to the window; true when it was the update event.
+    bool HandleCustomEvent(uint32_t uKind, uint32_t uCode);
+
+    // The text of the definition's text table for key and context.
+    String GetText(const String& strKey, const String& strContext) const;
+    void GetFrameOrigin(int32_t& iX, int32_t& iY) const;
+    void SetFrameOrigin(int32_t iX, int32_t iY);
+    // Keeps the window's left and top; nothing changes unless both sides are above 0.
+    void ResizeHostWindow(int32_t iWidth, int32_t iHeight);
+    // Stores 0, 1 or 2; other values leave the stored mode as it was.
+    void SetHostWindowMode(uint32_t uMode);
+    // The stored mode when it is 1 or 2, else 0.
+    uint32_t GetHostWindowMode() const;
+
+    WindowRef GetParentWindow() const { return m_hParentWindow; }
+    // The native window the editor draws in: its host window's, or the parent given.
+    WindowRef GetNativeWindow() const;
+    const SharedPtr<HostWindowHolder>& GetHostWindowHolder() const { return m_hostWindowHolder; }
+    Plugin* GetPlugin() const { return m_pPlugin; }
+    PluginDefinition* GetDefinition() const { return m_pDefinition; }
+    int32_t GetWidth() const { return m_iWidth; }
+    int32_t GetHeight() const { return m_iHeight; }
+
+private:
+    PluginDefinition* m_pDefinition;
+    WindowRef m_hParentWindow;
+    Plugin* m_pPlugin;
+    SharedPtr<HostWindowHolder> m_hostWindowHolder;
+    uint32_t m_uLastTickTime = 0;
+    bool m_bTickedOnce = false;
+    int32_t m_iFrameX;
+    int32_t m_iFrameY;
+    int32_t m_iWidth;
+    int32_t m_iHeight;
+    uint32_t m_uStoredMode = 0;
+};
+} // namespace UI

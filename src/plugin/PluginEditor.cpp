@@ -1,0 +1,75 @@
+// The instance's side of the editor: opening, closing and the editor sub-operations.
+
+#include "plugin/Plugin.h"
+
+#include "dsp/element/ElementCommand.h"
+#include "plugin/EditorEventQueue.h"
+#include "plugin/HostWindowHolder.h"
+#include "plugin/MainPluginWindow.h"
+#include "plugin/PluginFactory.h"
+
+bool Plugin::OpenEditor(WindowRef hParent, int32_t iX, int32_t iY, uint32_t uWindowMode,
+                        SharedPtr<HostWindowHolder>& holder)
+{
+    if (m_pMainWindow)
+        return false;
+    // The editor's UI context belongs to the user-interface core; the window gets none
+    // until that core exists.
+    m_pMainWindow = PluginFactory::GetFactory(GetCoreConfig())
+                        .CreateMainWindow(m_pEditorContext, hParent, iX, iY, this, holder);
+    if (!m_pMainWindow)
+        return false;
+    m_pMainWindow->FinishOpen();
+    m_pMainWindow->SetHostWindowMode(uWindowMode);
+    m_hEditorWindow = m_pMainWindow->GetNativeWindow();
+    m_pEventQueue = &EditorEventQueue::GetMain();
+    m_pMainWindow->OnOpened();
+    return true;
+}
+
+void Plugin::CloseEditor(bool bClearReplies, bool bSaveParameters)
+{
+    if (!m_pMainWindow)
+        return;
+    if (bSaveParameters)
+        SaveParametersToPreferences();
+    m_hEditorWindow = nullptr;
+    UI::MainPluginWindow* pWindow = m_pMainWindow;
+    m_pMainWindow = nullptr;
+    delete pWindow;
+    m_bUpdatePosted.store(false);
+    RunElementUICommands();
+    if (bClearReplies)
+    {
+        // A command without its reply flag is completed without its UI step when it comes
+        // back; the commands themselves stay with their elements.
+        for (DSP::ElementCommand* pCommand : m_pendingCommands)
+            pCommand->bActive = false;
+        m_pendingCommands.clear();
+    }
+}
+
+void Plugin::InvalidateEditor()
+{
+    // Repainting belongs to the frame of the user-interface core; the controls are
+    // refreshed instead.
+    if (m_pMainWindow)
+        m_pMainWindow->UpdateAll();
+}
+
+bool Plugin::ConfirmCloseEditor()
+{
+    return m_pMainWindow ? m_pMainWindow->ConfirmClose() : true;
+}
+
+void Plugin::MoveEditorContent(int32_t iX, int32_t iY)
+{
+    if (m_pMainWindow)
+        m_pMainWindow->SetFrameOrigin(iX, iY);
+}
+
+void Plugin::ResizeEditorWindow(int32_t iWidth, int32_t iHeight)
+{
+    if (m_pMainWindow)
+        m_pMainWindow->ResizeHostWindow(iWidth, iHeight);
+}

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "Util/SharedPtr.h"
+#include "Util/String.h"
+#include "plugin/PluginCoreRecords.h"
+
+class HostWindowHolder;
+class Plugin;
+class PluginDefinition;
+
+namespace DSP
+{
+class TransformBase;
+}
+
+namespace UI
+{
+class Context;
+class MainPluginWindow;
+} // namespace UI
+
+// Owns the product's definition and makes the two product objects the framework needs:
+// the transform of a new instance and the editor's main window. Factories are kept in one
+// process-wide registry keyed by the core configuration text that hosts pass with
+// operations 0 and 1; they live until the process exits.
+class PluginFactory
+{
+public:
+    PluginFactory() = default;
+    PluginFactory(const PluginFactory&) = delete;
+    PluginFactory& operator=(const PluginFactory&) = delete;
+
+    virtual PluginDefinition* GetDefinition() = 0;
+    // A new transform for the instance, owned by the caller. Never null.
+    virtual DSP::TransformBase* CreateTransform(Plugin* pPlugin) = 0;
+    // A new main window owned by the caller; null when the editor cannot be made.
+    virtual UI::MainPluginWindow* CreateMainWindow(UI::Context* pContext, WindowRef hParent, int32_t iX, int32_t iY,
+                                                   Plugin* pPlugin, SharedPtr<HostWindowHolder>& holder) = 0;
+    virtual ~PluginFactory() {}
+
+    // The factory registered under the key, made and registered when the key is new.
+    // Never null. Any thread; lookups and insertions are serialised.
+    static PluginFactory& GetFactory(const String& strKey);
+    static PluginDefinition& GetDefinitionForKey(const String& strKey);
+    // How many factories the registry holds.
+    static size_t GetFactoryCount();
+    // Registers a factory of the deliverable's own under a key that has none yet and takes
+    // ownership; false (and the factory deleted) when the key already has one.
+    static bool Register(const String& strKey, PluginFactory* pFactory);
+};

@@ -1,0 +1,265 @@
+// The instance state chunk: for every element of the DSP set, in order, the values of
+// its parameters kept in the state (floats 4 bytes, bools 1 byte, uints 4 bytes, each
+// kind by index), then an int32 length n and the element's own n bytes. Native byte
+// order, no header, no padding.
+
+#include "plugin/Plugin.h"
+
+#include "dsp/element/Element.h"
+#include "plugin/PluginCoreDSPSet.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace
+{
+bool InState(const DSP::ParameterInfo& info)
+{
+    return info.iStorage == DSP::ParameterInfo::InState;
+}
+
+uint32_t DefaultUint(float fDefault)
+{
+    if (!(fDefault > 0.0f))
+        return 0;
+    double dRounded = std::round(static_cast<double>(fDefault));
+    return dRounded >= 4294967295.0 ? 4294967295u : static_cast<uint32_t>(dRounded);
+}
+
+// A cursor over the chunk that refuses to step past its end.
+class Cursor
+{
+public:
+    Cursor(uint32_t uSize) : m_uSize(uSize) {}
+    bool Fits(uint32_t uBytes) const { return uint64_t(m_uPosition) + uBytes <= m_uSize; }
+    uint32_t Take(uint32_t uBytes)
+    {
+        uint32_t uAt = m_uPosition;
+        m_uPosition += uBytes;
+        return uAt;
+    }
+    bool AtEnd() const { return m_uPosition == m_uSize; }
+
+private:
+    uint32_t m_uSize;
+    uint32_t m_uPosition = 0;
+};
+} // namespace
+
+uint32_t Plugin::ComputeStateSize()
+{
+    uint64_t uSize = 0;
+    DSP::PluginCoreDSPSet* pSet = GetDSPSet();
+    for (uint32_t e = 0; e < pSet->GetElementCount(); ++e)
+    {
+        DSP::Element* pElement = pSet->GetElement(e);
+        for (uint32_t i = 0; i < pElement->GetFloatCount(); ++i)
+            uSize += InState(pElement->GetFloatInfo(i)) ? 4 : 0;
+        for (uint32_t i = 0; i < pElement->GetBoolCount(); ++i)
+            uSize += InState(pElement->GetBoolInfo(i)) ? 1 : 0;
+        for (uint32_t i = 0; i < pElement->GetUintCount(); ++i)
+            uSize += InState(pElement->GetUintInfo(i)) ? 4 : 0;
+        uSize += 4 + uint64_t(pElement->GetStateSize());
+    }
+    // A size the 32-bit field cannot carry is no size.
+    return uSize > 0xFFFFFFFFu ? 0 : static_cast<uint32_t>(uSize);
+}
+
+uint32_t Plugin::GetStateSize()
+{
+    return m_bStateSizeCached ? m_uCachedStateSize : ComputeStateSize();
+}
+
+bool Plugin::GetDefaultState(uint32_t uSize, uint8_t* pBuffer)
+{
+    return WriteState(uSize, pBuffer, true);
+}
+
+bool Plugin::GetState(uint32_t uSize, uint8_t* pBuffer)
+{
+    return WriteState(uSize, pBuffer, false);
+}
+
+bool Plugin::WriteState(uint32_t uSize, uint8_t* pBuffer, bool bDefaults)
+{
+    if (!pBuffer && uSize > 0)
+        return false;
+    Cursor cursor(uSize);
+    DSP::PluginCoreDSPSet* pSet = GetDSPSet();
+    for (uint32_t e = 0; e < pSet->GetElementCount(); ++e)
+    {
+        DSP::Element* pElement = pSet->GetElement(e);
+        for (uint32_t i = 0; i < pElement->GetFloatCount(); ++i)
+        {
+            DSP::ParameterInfo info = pElement->GetFloatInfo(i);
+            if (!InState(info))
+                continue;
+            if (!cursor.Fits(4))
+                return false;
+            float fValue = bDefaults ? info.fDefault : pElement->GetFloat(true, i);
+            std::memcpy(pBuffer + cursor.Take(4), &fValue, 4);
+        }
+        for (uint32_t i = 0; i < pElement->GetBoolCount(); ++i)
+        {
+            DSP::ParameterInfo info = pElement->GetBoolInfo(i);
+            if (!InState(info))
+                continue;
+            if (!cursor.Fits(1))
+                return false;
+            bool bValue = bDefaults ? info.fDefault >= 0.5f : pElement->GetBool(true, i);
+            pBuffer[cursor.Take(1)] = bValue ? 1 : 0;
+        }
+        for (uint32_t i = 0; i < pElement->GetUintCount(); ++i)
+        {
+            DSP::ParameterInfo info = pElement->GetUintInfo(i);
+            if (!InState(info))
+                continue;
+            if (!cursor.Fits(4))
+                return false;
+            uint32_t uValue = bDefaults ? DefaultUint(info.fDefault) : pElement->GetUint(true, i);
+            std::memcpy(pBuffer + cursor.Take(4), &uValue, 4);
+        }
+        uint32_t uDataSize = pElement->GetStateSize();
+        if (!cursor.Fits(4))
+            return false;
+        int32_t iLength = static_cast<int32_t>(uDataSize);
+        std::memcpy(pBuffer + cursor.Take(4), &iLength, 4);
+        if (!cursor.Fits(uDataSize))
+            return false;
+        uint32_t uAt = cursor.Take(uDataSize);
+        if (uDataSize != 0)
+        {
+            if (bDefaults)
+                pElement->GetDefaultState(uDataSize, pBuffer + uAt);
+            else
+                pElement->GetState(uDataSize, pBuffer + uAt);
+        }
+    }
+    return cursor.AtEnd();
+}
+
+bool Plugin::SetState(uint32_t uSize, const uint8_t* pData)
+{
+    SyncElementParameters();
+    bool bApplied = ApplyState(uSize, pData);
+    TriggerEditorUpdate();
+    return bApplied;
+}
+
+bool Plugin::ApplyState(uint32_t uSize, const uint8_t* pData)
+{
+    if (m_bStateSizeCached && uSize != m_uCachedStateSize)
+        return false;
+    if (!pData && uSize > 0)
+        return false;
+    Cursor cursor(uSize);
+    DSP::PluginCoreDSPSet* pSet = GetDSPSet();
+    for (uint32_t e = 0; e < pSet->GetElementCount(); ++e)
+    {
+        DSP::Element* pElement = pSet->GetElement(e);
+        for (uint32_t i = 0; i < pElement->GetFloatCount(); ++i)
+        {
+            if (!InState(pElement->GetFloatInfo(i)))
+                continue;
+            if (!cursor.Fits(4))
+                return false;
+            float fValue;
+            std::memcpy(&fValue, pData + cursor.Take(4), 4);
+            float fOld = pElement->GetFloat(true, i);
+            pElement->SetFloat(true, i, fValue);
+            if (!(fOld == fValue))
+                NotifyParameterEdit(DSP::ParameterInfo::Float, 1, pElement, i, fValue);
+        }
+        for (uint32_t i = 0; i < pElement->GetBoolCount(); ++i)
+        {
+            if (!InState(pElement->GetBoolInfo(i)))
+                continue;
+            if (!cursor.Fits(1))
+                return false;
+            bool bValue = pData[cursor.Take(1)] != 0;
+            bool bOld = pElement->GetBool(true, i);
+            pElement->SetBool(true, i, bValue);
+            if (bOld != bValue)
+                NotifyParameterEdit(DSP::ParameterInfo::Bool, 1, pElement, i, bValue ? 1.0f : 0.0f);
+        }
+        for (uint32_t i = 0; i < pElement->GetUintCount(); ++i)
+        {
+            if (!InState(pElement->GetUintInfo(i)))
+                continue;
+            if (!cursor.Fits(4))
+                return false;
+            uint32_t uValue;
+            std::memcpy(&uValue, pData + cursor.Take(4), 4);
+            uint32_t uOld = pElement->GetUint(true, i);
+            pElement->SetUint(true, i, uValue);
+            if (uOld != uValue)
+                NotifyParameterEdit(DSP::ParameterInfo::Uint, 1, pElement, i, static_cast<float>(uValue));
+        }
+        if (!cursor.Fits(4))
+            return false;
+        int32_t iLength;
+        std::memcpy(&iLength, pData + cursor.Take(4), 4);
+        // A negative length cannot describe any data.
+        if (iLength < 0 || !cursor.Fits(static_cast<uint32_t>(iLength)))
+            return false;
+        uint32_t uAt = cursor.Take(static_cast<uint32_t>(iLength));
+        if (iLength != 0)
+            pElement->SetState(static_cast<uint32_t>(iLength), pData + uAt);
+    }
+    return cursor.AtEnd();
+}
+
+bool Plugin::CompareState(uint32_t uSize, const uint8_t* pData, float fTolerance, bool& bEqual)
+{
+    bEqual = true;
+    if (m_bStateSizeCached && uSize != m_uCachedStateSize)
+        return false;
+    if (!pData && uSize > 0)
+        return false;
+    Cursor cursor(uSize);
+    DSP::PluginCoreDSPSet* pSet = GetDSPSet();
+    for (uint32_t e = 0; e < pSet->GetElementCount(); ++e)
+    {
+        DSP::Element* pElement = pSet->GetElement(e);
+        for (uint32_t i = 0; i < pElement->GetFloatCount(); ++i)
+        {
+            if (!InState(pElement->GetFloatInfo(i)))
+                continue;
+            if (!cursor.Fits(4))
+                return false;
+            float fStored;
+            std::memcpy(&fStored, pData + cursor.Take(4), 4);
+            // A NaN difference counts as equal.
+            if (std::fabs(pElement->GetFloat(true, i) - fStored) > fTolerance)
+                bEqual = false;
+        }
+        for (uint32_t i = 0; i < pElement->GetBoolCount(); ++i)
+        {
+            if (!InState(pElement->GetBoolInfo(i)))
+                continue;
+            if (!cursor.Fits(1))
+                return false;
+            if ((pData[cursor.Take(1)] != 0) != pElement->GetBool(true, i))
+                bEqual = false;
+        }
+        for (uint32_t i = 0; i < pElement->GetUintCount(); ++i)
+        {
+            if (!InState(pElement->GetUintInfo(i)))
+                continue;
+            if (!cursor.Fits(4))
+                return false;
+            uint32_t uStored;
+            std::memcpy(&uStored, pData + cursor.Take(4), 4);
+            if (uStored != pElement->GetUint(true, i))
+                bEqual = false;
+        }
+        if (!cursor.Fits(4))
+            return false;
+        int32_t iLength;
+        std::memcpy(&iLength, pData + cursor.Take(4), 4);
+        if (iLength < 0 || !cursor.Fits(static_cast<uint32_t>(iLength)))
+            return false;
+        cursor.Take(static_cast<uint32_t>(iLength));
+    }
+    return cursor.AtEnd();
+}

@@ -1,0 +1,144 @@
+#include "PluginTestSupport.h"
+
+#include "Util/FilePath.h"
+#include "Util/Preferences.h"
+#include "plugin/MessageAlert.h"
+#include "plugin/OpenHelpPage.h"
+#include "support/EnvironmentGuard.h"
+#include "support/TestSupport.h"
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+using namespace PluginTest;
+namespace fs = std::filesystem;
+
+namespace
+{
+std::vector<std::string> s_alerts;
+void RecordAlert(WindowRef, const String&, const String& strText)
+{
+    s_alerts.push_back(strText.GetCString());
+}
+
+class Help : public PluginFixture
+{
+protected:
+    void SetUp() override
+    {
+        s_alerts.clear();
+        MessageAlert::SetHandler(&RecordAlert);
+    }
+    void TearDown() override
+    {
+        MessageAlert::SetHandler(nullptr);
+        PluginFixture::TearDown();
+    }
+    void SetLanguage(const std::string& strKey, const char* szLanguage)
+    {
+        Util::Preferences prefs(String("%1.Tamboro").Arg(String(strKey.c_str())));
+        prefs.SetString("Lang", szLanguage);
+    }
+};
+} // namespace
+
+TEST_F(Help, TheVersionTextNamesTheHostKind)
+{
+    const char* names[] = {"Standalone", "DX", "VST", "RTAS", "AS", "HTDM", "AU", "MAS", "?", "?"};
+    for (uint32_t uKind = 0; uKind < 10; ++uKind)
+    {
+        Make(44100.0f, 1, uKind == 9 ? 1000 : uKind);
+        EXPECT_EQ(m_pPlugin->GetVersionString(), String("v1.63.275.OSX.Intel.") + names[uKind]) << uKind;
+    }
+}
+
+TEST_F(Help, TheLanguageComesFromThePreferencesWhenSupported)
+{
+    const std::pair<const char*, const char*> cases[] = {{"FR", "FR"}, {"ja", "ja"}, {"pt", "en"}, {"", "en"}};
+    for (auto [szStored, szExpected] : cases)
+    {
+        std::string strKey = NewKey();
+        SetLanguage(strKey, szStored);
+        MakeWithKey(strKey);
+        EXPECT_EQ(m_pPlugin->GetLanguageCode(), szExpected) << szStored;
+    }
+    Make();
+    EXPECT_EQ(m_pPlugin->GetLanguageCode(), "en");
+}
+
+TEST_F(Help, TheHelpFileLiesBelowTheMakersFolder)
+{
+    std::string strKey = NewKey();
+    SetLanguage(strKey, "de");
+    MakeWithKey(strKey);
+    std::string strData = std::getenv("XDG_DATA_DIRS");
+    EXPECT_EQ(m_pPlugin->GetHelpFilePath().GetString(), String((strData + "/Korvane/Tamboro/Help/de_mac/index.html").c_str()));
+
+    m_setup.strHelpTemplate = "Manual/start.html";
+    Make();
+    EXPECT_EQ(m_pPlugin->GetHelpFilePath().GetString(), String((strData + "/Korvane/Manual/start.html").c_str()));
+    m_setup.strHelpFile = "/opt/manual/index.html";
+    Make();
+    EXPECT_EQ(m_pPlugin->GetHelpFilePath().GetString(), "/opt/manual/index.html");
+    m_setup.strHelpFile.clear();
+    m_setup.strHelpTemplate.clear();
+    Make();
+    EXPECT_TRUE(m_pPlugin->GetHelpFilePath().IsEmpty());
+}
+
+TEST_F(Help, AMissingHelpFileIsShownOnlyWithAnEditor)
+{
+    m_setup.strHelpTemplate.clear();
+    Make();
+    EXPECT_FALSE(m_pPlugin->LaunchHelp(checked_uint(), 0, nullptr));
+    EXPECT_TRUE(s_alerts.empty());
+    int iParent = 0;
+    SharedPtr<HostWindowHolder> holder;
+    ASSERT_TRUE(m_pPlugin->OpenEditor(&iParent, 0, 0, 0, holder));
+    EXPECT_FALSE(m_pPlugin->LaunchHelp(checked_uint(), 0, nullptr));
+    ASSERT_EQ(s_alerts.size(), 1u);
+    EXPECT_EQ(s_alerts[0], "The help file () was not found. Please reinstall Tamboro in order to access its help file.");
+}
+
+TEST_F(Help, ThePageAddressNamesAKnownPageLowerCased)
+{
+    FilePath help("/usr/share/Korvane/Help Files/index.html");
+    const HelpPage pages[] = {{1002, "Other.htm"}, {1003, "Mixer Panel.HTM"}, {1004, nullptr}, {1003, "second.htm"}};
+    EXPECT_EQ(Util::MakeHelpPageAddress(help, 1003, 4, pages),
+              "file:///usr/share/Korvane/Help Files/index.html?page=pages/mixer panel.htm");
+    EXPECT_EQ(Util::MakeHelpPageAddress(help, 1004, 4, pages), "file:///usr/share/Korvane/Help Files/index.html");
+    EXPECT_EQ(Util::MakeHelpPageAddress(help, 1999, 4, pages), "file:///usr/share/Korvane/Help Files/index.html");
+    EXPECT_EQ(Util::MakeHelpPageAddress(help, checked_uint(), 4, pages),
+              "file:///usr/share/Korvane/Help Files/index.html");
+    EXPECT_EQ(Util::MakeHelpPageAddress(help, 1003, 0, pages), "file:///usr/share/Korvane/Help Files/index.html");
+}
+
+TEST_F(Help, AnInstalledHelpFileOpensInTheDesktopsApplication)
+{
+    TestSupport::TempDir temp;
+    fs::path bin = temp.Path() / "bin";
+    fs::create_directories(bin);
+    fs::path opened = temp.Path() / "opened.txt";
+    {
+        std::ofstream script(bin / "xdg-open");
+        script << "#!/bin/sh\nprintf '%s' \"$1\" > '" << opened.string() << "'\n";
+    }
+    fs::permissions(bin / "xdg-open", fs::perms::owner_all);
+    TestSupport::EnvironmentGuard env;
+    env.Set("PATH", bin.string() + ":/usr/bin:/bin");
+    env.Set("XDG_DATA_DIRS", (temp.Path() / "share").string());
+    fs::path page = temp.Path() / "share/Korvane/Tamboro/Help/en_mac/index.html";
+    fs::create_directories(page.parent_path());
+    std::ofstream(page) << "<html></html>";
+
+    Make();
+    EXPECT_TRUE(m_pPlugin->LaunchHelp(checked_uint(), 0, nullptr));
+    for (int i = 0; i < 200 && !fs::exists(opened); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    std::ifstream in(opened);
+    std::string strAddress((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(strAddress, "file://" + page.string());
+}

@@ -1,7 +1,15 @@
 #include "drum/state/DrumState.h"
 
 #include "Util/SpecialFolders.h"
+#include "drum/engine/Drum.h"
+#include "drum/engine/commands/GetRecordedEventsCommand.h"
+#include "drum/engine/commands/SetChannelMIDINoteCommand.h"
+#include "drum/engine/commands/SetTempoCommand.h"
+#include "drum/engine/commands/StopAutoMapCommand.h"
+#include "drum/state/DrumConstants.h"
 #include "drum/state/SampleCache.h"
+
+#include <cmath>
 
 namespace DSP::Drum
 {
@@ -17,6 +25,15 @@ DrumState::DrumState(Drum* pDrum, PluginCore* pPlugin)
         m_DataFolder = {FolderPath(Util::GetUserAppSupportFolder().GetString() + "Tamboro/"), true};
     BuildPartPresetList();
     BuildSkinList();
+    // One command collects the notes the engine records, for as long as the element lives.
+    if (m_pDrum)
+    {
+        GetRecordedEventsCommand* pCollect = new GetRecordedEventsCommand(m_pDrum);
+        Object::Connect(pCollect, "2sigRecordedEvents(const vector<MIDI::MIDIMessage>&)", this,
+                        "1slotProcessRecordedEvents(const vector<MIDI::MIDIMessage>&)");
+        PostCommand(pCollect);
+    }
+
     // Last: the start-up kit ("Kits/default.tamboro" of the data folder), the only kit
     // whose song mode is applied.
     LoadStartupKit();
@@ -41,7 +58,94 @@ void DrumState::slotShuttleStateChanged()
     sigShuttleStateChanged();
 }
 
-void DrumState::slotProcessRecordedEvents(const vector<MIDI::MIDIMessage>& /*vEvents*/)
+void DrumState::slotProcessRecordedEvents(const vector<MIDI::MIDIMessage>& vEvents)
+{
+    for (const MIDI::MIDIMessage& message : vEvents)
+        RecordEvent(message);
+}
+
+// ---- The engine
+
+void DrumState::PostCommand(DSP::ElementCommand* pCommand) const
+{
+    if (!pCommand)
+        return;
+    if (!m_pDrum)
+    {
+        delete pCommand;
+        return;
+    }
+    m_pDrum->PostCommand(pCommand);
+}
+
+int32_t DrumState::GetShuttleState() const
+{
+    return m_pDrum ? m_pDrum->GetShuttleState() : 0;
+}
+
+checked_uint DrumState::GetPendingPattern() const
+{
+    if (!m_pDrum)
+        return checked_uint();
+    const Drum::PendingPattern pending = m_pDrum->GetPendingPattern();
+    return checked_uint(pending.uPattern, pending.bPending);
+}
+
+void DrumState::PollEngine()
+{
+    if (!m_pDrum)
+        return;
+
+    const int32_t iPattern = int32_t(m_pDrum->GetCurrentPattern());
+    if (iPattern != m_iCurrentPattern)
+    {
+        m_iCurrentPattern = iPattern;
+        sigCurrentPatternChanged();
+    }
+
+    const int32_t iSongPosition = int32_t(m_pDrum->GetSongPosition());
+    if (iSongPosition != m_pSong->GetPosition())
+    {
+        m_pSong->SetPosition(iSongPosition);
+        sigUIUpdateSongProperties();
+    }
+
+    if (m_bSlaveToHost)
+    {
+        // Compared as the mirror would store it, so that a host tempo beyond the range does
+        // not post the same limited tempo again on every tick.
+        // A tempo that is not a number is never taken.
+        const double dTempo = double(float(m_pDrum->GetTempo()));
+        if (!std::isnan(dTempo) && TempoRange.Clamp(dTempo) != m_dTempo)
+            TakeHostTempo(dTempo);
+    }
+
+    if (m_pDrum->IsAutoMapLearned())
+    {
+        TakeLearnedNote(ChannelID(m_pDrum->GetAutoMapChannel()), m_pDrum->GetLearnedEvent().uData1);
+        sigDoneAutoMapping();
+        PostCommand(new StopAutoMapCommand(m_pDrum));
+    }
+}
+
+void DrumState::TakeHostTempo(double dTempo)
+{
+    m_dTempo = TempoRange.Clamp(dTempo);
+    PostCommand(new SetTempoCommand(m_pDrum, m_dTempo));
+    sigUIUpdateTempo();
+}
+
+void DrumState::TakeLearnedNote(ChannelID idChannel, int32_t iNote)
+{
+    ChannelState* pChannel = FindChannel(idChannel);
+    if (!pChannel)
+        return;
+    SetDirty(true);
+    pChannel->m_iMIDINote = iNote;
+    PostCommand(new SetChannelMIDINoteCommand(m_pDrum, idChannel, uint32_t(iNote)));
+}
+
+void DrumState::RecordEvent(const MIDI::MIDIMessage& /*message*/)
 {
 }
 

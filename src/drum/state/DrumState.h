@@ -37,6 +37,11 @@
 class PluginCore;
 class PluginDefinition;
 
+namespace DSP
+{
+class ElementCommand;
+}
+
 namespace DSP::Drum
 {
 class Drum;
@@ -125,6 +130,17 @@ public:
     // Releases what the drum state owns; saves, posts and announces nothing.
     ~DrumState() override;
 
+    // The drum element this document drives; null for a drum state without one.
+    Drum* GetDrum() const { return m_pDrum; }
+    // Hands the command to the drum element, which runs it and deletes it; without a drum
+    // element the command is deleted unrun.
+    void PostCommand(DSP::ElementCommand* pCommand) const;
+
+    // Called on every idle tick: takes over what the engine changed by itself (the pattern
+    // it plays, its song position, the host's tempo while following the host, the note a
+    // channel learned) and announces each change.
+    void PollEngine();
+
     // ---- Slots
 
     // Release engine-returned samples from the drum element's sample cache, in order.
@@ -173,6 +189,11 @@ public:
     bool IsPatternMissingFromClipboard() const;
 
     // ---- Mirror of the engine
+
+    // The engine's transport: 0 stopped, 1 playing (0 without a drum element).
+    int32_t GetShuttleState() const;
+    // The pattern the engine has queued for the end of the bar; not valid when none waits.
+    checked_uint GetPendingPattern() const;
 
     double GetTempo() const { return m_dTempo; }
     double GetUserTempo() const { return m_dUserTempo; }
@@ -226,6 +247,12 @@ private:
 
     // The skins folder below the data folder; not set without a data folder.
     FlaggedValue<FolderPath> SkinsFolder() const;
+    // Takes the tempo the engine follows from the host into the mirror.
+    void TakeHostTempo(double dTempo);
+    // Gives a channel the note it learned, in the mirror and the engine, without telling the UI.
+    void TakeLearnedNote(ChannelID idChannel, int32_t iNote);
+    // Turns one recorded MIDI event into steps.
+    void RecordEvent(const MIDI::MIDIMessage& message);
 
     Drum* m_pDrum;
     PluginCore* m_pPlugin;

@@ -1,10 +1,20 @@
 #include "drum/state/SetChannelParametersEdit.h"
 
+#include "drum/engine/commands/SetChannelParametersCommand.h"
 #include "drum/state/DrumConstants.h"
 #include "drum/state/DrumState.h"
 
 namespace DSP::Drum
 {
+namespace
+{
+template <class T, class C>
+std::optional<T> Optional(const C& value)
+{
+    return value.bValid ? std::optional<T>(T(value.Value())) : std::nullopt;
+}
+} // namespace
+
 SetChannelParametersEdit::SetChannelParametersEdit(DrumState* pState, const String& strText, bool bGroupStart,
                                                    ChannelID idChannel, const Values& newValues,
                                                    const Values& oldValues)
@@ -35,6 +45,9 @@ void SetChannelParametersEdit::Apply(const Values& values)
         pChannel->m_fPan = values.pan.fValue;
     if (values.volume.bValid)
         pChannel->m_fVolume = VolumeRange.Clamp(values.volume.fValue);
+    m_pState->PostCommand(new SetChannelParametersCommand(m_pState->GetDrum(), m_ChannelID,
+                                                          Optional<bool>(values.mute), Optional<bool>(values.solo),
+                                                          Optional<float>(values.pan), Optional<float>(values.volume)));
     m_pState->sigUIUpdateChannel(m_ChannelID);
 }
 } // namespace DSP::Drum

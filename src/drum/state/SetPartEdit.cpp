@@ -1,5 +1,6 @@
 #include "drum/state/SetPartEdit.h"
 
+#include "drum/engine/commands/SetPartCommand.h"
 #include "drum/state/DrumState.h"
 
 namespace DSP::Drum
@@ -31,6 +32,7 @@ void SetPartEdit::Apply(const std::vector<uint32_t>& words)
     if (!pChannel || m_uPattern >= ChannelState::kPatterns || words.size() != ChannelState::kSteps)
         return;
     pChannel->m_Parts[m_uPattern] = words;
+    m_pState->PostCommand(new SetPartCommand(m_pState->GetDrum(), m_ChannelID, m_uPattern, words));
     m_pState->sigUIUpdateChannel(m_ChannelID);
 }
 } // namespace DSP::Drum

@@ -1,5 +1,6 @@
 #include "drum/state/SetStepEdit.h"
 
+#include "drum/engine/commands/SetStepCommand.h"
 #include "drum/state/DrumState.h"
 
 namespace DSP::Drum
@@ -31,6 +32,7 @@ void SetStepEdit::Apply(uint32_t uWord)
     if (!pChannel || m_uPattern >= ChannelState::kPatterns || m_uStep >= ChannelState::kSteps)
         return;
     pChannel->m_Parts[m_uPattern][m_uStep] = uWord;
+    m_pState->PostCommand(new SetStepCommand(m_pState->GetDrum(), m_ChannelID, m_uPattern, m_uStep, uWord));
     m_pState->sigUIUpdateChannel(m_ChannelID);
 }
 } // namespace DSP::Drum

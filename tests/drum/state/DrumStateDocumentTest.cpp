@@ -1,5 +1,6 @@
 #include "DrumStateTestSupport.h"
 
+#include "UI/Native/Clipboard.h"
 #include "drum/state/SetChannelParametersEdit.h"
 
 #include <gtest/gtest.h>
@@ -152,4 +153,21 @@ TEST(DrumStateDocument, ANewChannelHasClearedPartsAndDefaultSettings)
 
     const ChannelState empty(0, 60);
     EXPECT_TRUE(empty.m_SampleName.IsEmpty());
+}
+
+TEST(DrumStateDocument, PastingIsOfferedOnlyForTheFlavourOnTheClipboard)
+{
+    DrumState state(nullptr, nullptr);
+    UI::Native::SetClipboard(std::nullopt, String());
+    EXPECT_TRUE(state.IsPartMissingFromClipboard());
+    EXPECT_TRUE(state.IsPatternMissingFromClipboard());
+
+    UI::Native::SetClipboard(std::nullopt, "some text");
+    EXPECT_TRUE(state.IsPartMissingFromClipboard());
+
+    UI::Native::SetClipboard(UI::Native::ClipboardData {DrumState::kPartClipboardFlavour, std::vector<uint8_t>(256)},
+                             String());
+    EXPECT_FALSE(state.IsPartMissingFromClipboard());
+    EXPECT_TRUE(state.IsPatternMissingFromClipboard());
+    UI::Native::SetClipboard(std::nullopt, String());
 }

@@ -1,0 +1,132 @@
+#include "DrumStateTestSupport.h"
+
+#include "drum/engine/Controller.h"
+#include "drum/engine/Drum.h"
+#include "drum/state/SetPartEdit.h"
+#include "drum/state/SetStepEdit.h"
+#include "dsp/element/FakeElementHost.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+using namespace DSP::Drum;
+using DrumStateTest::Recorder;
+
+namespace
+{
+// A drum element whose host is not processing, so that every posted command runs at once,
+// and a drum state that drives it.
+class DrumStateEngine : public ::testing::Test
+{
+protected:
+    DrumStateEngine() { m_drum.SetSyncEnable(false); }
+
+    EngineChannel& Engine(ChannelID id) { return m_drum.GetController().GetChannel(id); }
+    size_t Count(const char* szSignal) const { return size_t(std::count(m_log.begin(), m_log.end(), szSignal)); }
+
+    TestSupport::FakeElementHost m_host {false};
+    Drum m_drum {&m_host, 44100, 1, nullptr};
+    DrumState m_state {&m_drum, nullptr};
+    std::vector<std::string> m_log;
+};
+} // namespace
+
+TEST_F(DrumStateEngine, EditsAndTheirUndoReachTheEngine)
+{
+    DrumStateTestAccess::AddChannel(m_state, 3);
+    m_state.SetChannelParameters(3, checked_bool(true), {}, {}, checked_float(1.5f));
+    EXPECT_TRUE(Engine(3).m_bMute);
+    EXPECT_EQ(Engine(3).m_fVolume, 1.0f);
+    EXPECT_FALSE(Engine(3).m_bSolo) << "a component left out does not reach the engine";
+
+    m_state.DoEdit(SharedPtr<DrumEdit>(new SetStepEdit(&m_state, "Set Step", true, 3, 0, 5, 0x640105, 0x7F0005)));
+    EXPECT_EQ(m_drum.GetController().GetStep(3, 0, 5), 0x640105u);
+
+    std::vector<uint32_t> words(64);
+    for (uint32_t i = 0; i < 64; ++i)
+        words[i] = i | 0x500100;
+    m_state.DoEdit(SharedPtr<DrumEdit>(
+        new SetPartEdit(&m_state, "Clear Part", true, 3, 12, m_state.FindChannel(3)->m_Parts[12], words)));
+    EXPECT_EQ(m_drum.GetController().GetStep(3, 12, 63), 63u | 0x500100u);
+
+    m_state.Undo();
+    EXPECT_EQ(m_drum.GetController().GetStep(3, 12, 63), 63u | 0x7F0000u);
+    m_state.Undo();
+    EXPECT_EQ(m_drum.GetController().GetStep(3, 0, 5), 0x7F0005u);
+    m_state.Undo();
+    EXPECT_FALSE(Engine(3).m_bMute);
+    EXPECT_EQ(Engine(3).m_fVolume, 0.8f);
+}
+
+TEST_F(DrumStateEngine, PollAnnouncesAPatternOrSongPositionChangeOnce)
+{
+    Recorder::Watch(&m_state, "2sigCurrentPatternChanged()", m_log);
+    Recorder::Watch(&m_state, "2sigUIUpdateSongProperties()", m_log);
+    m_state.PollEngine();
+    EXPECT_TRUE(m_log.empty());
+
+    m_drum.SetPattern(7);
+    m_drum.SetSongPosition(3);
+    m_state.PollEngine();
+    m_state.PollEngine();
+    EXPECT_EQ(m_state.GetCurrentPattern(), 7);
+    EXPECT_EQ(m_state.GetSongPosition(), 3);
+    EXPECT_EQ(m_state.GetSong().GetLength(), 8u) << "only the position is taken";
+    EXPECT_EQ(Count("sigCurrentPatternChanged()"), 1u);
+    EXPECT_EQ(Count("sigUIUpdateSongProperties()"), 1u);
+}
+
+TEST_F(DrumStateEngine, PollTakesTheHostTempoWhileFollowingTheHost)
+{
+    Recorder::Watch(&m_state, "2sigUIUpdateTempo()", m_log);
+    struct Case
+    {
+        double dEngine;
+        double dShown;
+    };
+    for (const Case c : {Case {133.3, double(133.3f)}, Case {300.0, 240.0}, Case {12.0, 20.0}})
+    {
+        m_log.clear();
+        m_drum.SetTempo(c.dEngine);
+        m_state.PollEngine();
+        m_state.PollEngine();
+        EXPECT_EQ(m_state.GetTempo(), c.dShown) << c.dEngine;
+        EXPECT_EQ(Count("sigUIUpdateTempo()"), 1u) << c.dEngine;
+    }
+    EXPECT_FALSE(m_state.IsDirty());
+    EXPECT_EQ(m_state.GetUserTempo(), 120.0) << "the host's tempo is not the user's";
+}
+
+TEST_F(DrumStateEngine, ALearnedNoteGoesToTheLearningChannel)
+{
+    DrumStateTestAccess::AddChannel(m_state, 3);
+    Recorder::Watch(&m_state, "2sigDoneAutoMapping()", m_log);
+    Recorder::Watch(&m_state, "2sigUIUpdateChannel(DSP::Drum::ChannelID)", m_log);
+
+    m_drum.StartAutoMap(3);
+    const uint32_t noteOn[] = {(0x9u << 28) | (42u << 16) | (100u << 8)};
+    const uint32_t offsets[] = {0};
+    m_drum.OnProcessMidi(1, noteOn, offsets);
+    ASSERT_TRUE(m_drum.IsAutoMapLearned());
+
+    m_state.PollEngine();
+    EXPECT_EQ(m_state.FindChannel(3)->m_iMIDINote, 42);
+    EXPECT_EQ(Engine(3).m_uNote, 42);
+    EXPECT_FALSE(m_drum.IsAutoMapLearned()) << "the learn state ends";
+    EXPECT_EQ(m_log, std::vector<std::string> {"sigDoneAutoMapping()"}) << "the channel strip is not told";
+}
+
+TEST_F(DrumStateEngine, TransportQueriesReadTheEngine)
+{
+    EXPECT_EQ(m_state.GetShuttleState(), 0);
+    EXPECT_FALSE(m_state.GetPendingPattern().bValid);
+    m_drum.SetShuttleState(1);
+    m_drum.SetPattern(5);
+    EXPECT_EQ(m_state.GetShuttleState(), 1);
+    EXPECT_EQ(m_state.GetPendingPattern(), checked_uint(5));
+
+    DrumState alone(nullptr, nullptr);
+    EXPECT_EQ(alone.GetShuttleState(), 0);
+    alone.PollEngine(); // without an element there is nothing to poll
+}

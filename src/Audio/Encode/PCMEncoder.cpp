@@ -1,6 +1,7 @@
 #include "Audio/Encode/PCMEncoder.h"
 
 #include "Audio/Encode/Exception/EncodeError.h"
+#include "Audio/FileBytes.h"
 #include "dsp/Vec.h"
 
 namespace Audio::Encode
@@ -46,6 +47,52 @@ void PCMEncoder::BeginSamples()
     m_bWritingData = true;
     m_bDataStarted = true;
     WriteDataChunkHeader();
+}
+
+void PCMEncoder::FinishIfOpen() noexcept
+{
+    try
+    {
+        if (m_file.IsOpen())
+            Finish();
+    }
+    catch (...)
+    {
+    }
+}
+
+void PCMEncoder::StartContainer(uint32_t uID, bool bBigEndian)
+{
+    m_bWritingData = false;
+    m_bDataFinished = false;
+    m_bDataStarted = false;
+    m_dataSizePosition = checked_uint();
+
+    m_file.Open(Util::File::kOpenWrite);
+    WriteFourCC(m_file, uID);
+    m_sizePosition = checked_uint(uint32_t(m_file.Tell().uValue));
+    WriteU32(m_file, 0, bBigEndian);
+}
+
+void PCMEncoder::PatchContainerSize(bool bBigEndian)
+{
+    if (!m_sizePosition.bValid)
+        return;
+    // Seeking first hands the buffered bytes to the system, so the size is complete.
+    m_file.Seek(m_sizePosition.uValue);
+    const uint64_t uSize = m_file.GetSize().uValue;
+    if (uSize > 7)
+        WriteU32(m_file, uint32_t(uSize + (uSize & 1) - 8), bBigEndian);
+}
+
+void PCMEncoder::WritePadded(const std::vector<uint8_t>& data)
+{
+    m_file.Write(data.data(), uint32_t(data.size()));
+    if (data.size() & 1)
+    {
+        const uint8_t uPad = 0;
+        m_file.Write(&uPad, 1);
+    }
 }
 
 void PCMEncoder::EndWritingData()

@@ -25,6 +25,17 @@ public:
 protected:
     PCMEncoder(const FilePath& path, const StreamFormat& format);
 
+    // For the destructors of the file formats: finishes a file that is still open and drops
+    // any failure, since a destructor must not throw.
+    void FinishIfOpen() noexcept;
+    // Opens the file and writes the container's id with a zero size that Finish patches;
+    // the sample data state starts over.
+    void StartContainer(uint32_t uID, bool bBigEndian);
+    // Patches the container size (everything after its first 8 bytes, pad byte included).
+    void PatchContainerSize(bool bBigEndian);
+    // A chunk body followed by the pad byte that keeps chunks at even lengths.
+    void WritePadded(const std::vector<uint8_t>& data);
+
     [[noreturn]] static void Fail(const String& strMessage);
     [[noreturn]] void FailUnsupported(uint32_t uFrames) const;
 

@@ -270,22 +270,24 @@ uint32_t Decoder::DecodeBlocks(uint32_t uFrames, Consume&& consume)
     return uDone;
 }
 
-void Decoder::ReadFloatInterleaved(uint32_t uFrames, float* pDst, uint32_t& uFramesRead)
+bool Decoder::StartRead(const char* szOperation, uint32_t uFrames, uint32_t& uFramesRead)
 {
     uFramesRead = 0;
     if (!m_bSynced)
-        Fail(String("ReadFloatInterleaved %1 when not sync'd").Arg(uFrames));
-    if (uFrames == 0)
+        Fail(String("%1 %2 when not sync'd").Arg(szOperation).Arg(uFrames));
+    return uFrames != 0;
+}
+
+void Decoder::ReadFloatInterleaved(uint32_t uFrames, float* pDst, uint32_t& uFramesRead)
+{
+    if (!StartRead("ReadFloatInterleaved", uFrames, uFramesRead))
         return;
     uFramesRead = Decode(uFrames, pDst);
 }
 
 void Decoder::ReadDoubleInterleaved(uint32_t uFrames, double* pDst, uint32_t& uFramesRead)
 {
-    uFramesRead = 0;
-    if (!m_bSynced)
-        Fail(String("ReadFloatInterleaved %1 when not sync'd").Arg(uFrames));
-    if (uFrames == 0)
+    if (!StartRead("ReadFloatInterleaved", uFrames, uFramesRead))
         return;
     const uint32_t uChannels = m_format.uChannels;
     uFramesRead = DecodeBlocks(uFrames, [&](const float* pBlock, uint32_t uAt, uint32_t uGot) {
@@ -295,10 +297,7 @@ void Decoder::ReadDoubleInterleaved(uint32_t uFrames, double* pDst, uint32_t& uF
 
 void Decoder::ReadInt16Interleaved(uint32_t uFrames, int16_t* pDst, uint32_t& uFramesRead)
 {
-    uFramesRead = 0;
-    if (!m_bSynced)
-        Fail(String("ReadInt16Interleaved %1 when not sync'd").Arg(uFrames));
-    if (uFrames == 0)
+    if (!StartRead("ReadInt16Interleaved", uFrames, uFramesRead))
         return;
     const uint32_t uChannels = m_format.uChannels;
     uFramesRead = DecodeBlocks(uFrames, [&](const float* pBlock, uint32_t uAt, uint32_t uGot) {
@@ -308,10 +307,7 @@ void Decoder::ReadInt16Interleaved(uint32_t uFrames, int16_t* pDst, uint32_t& uF
 
 void Decoder::ReadRawInterleaved(uint32_t uFrames, uint8_t* pDst, uint32_t& uFramesRead)
 {
-    uFramesRead = 0;
-    if (!m_bSynced)
-        Fail(String("ReadInt16Interleaved %1 when not sync'd").Arg(uFrames));
-    if (uFrames == 0)
+    if (!StartRead("ReadInt16Interleaved", uFrames, uFramesRead))
         return;
     // The caller's bytes need not be aligned for 16-bit values: samples are copied in.
     const uint32_t uChannels = m_format.uChannels;
@@ -324,10 +320,7 @@ void Decoder::ReadRawInterleaved(uint32_t uFrames, uint8_t* pDst, uint32_t& uFra
 
 void Decoder::ReadFloatDeinterleaved(uint32_t uFrames, float* const* ppDst, uint32_t& uFramesRead)
 {
-    uFramesRead = 0;
-    if (!m_bSynced)
-        Fail(String("ReadFloatDeinterleaved %1 when not sync'd").Arg(uFrames));
-    if (uFrames == 0)
+    if (!StartRead("ReadFloatDeinterleaved", uFrames, uFramesRead))
         return;
     const uint32_t uChannels = m_format.uChannels;
     uFramesRead = DecodeBlocks(uFrames, [&](const float* pBlock, uint32_t uAt, uint32_t uGot) {
@@ -339,10 +332,7 @@ void Decoder::ReadFloatDeinterleaved(uint32_t uFrames, float* const* ppDst, uint
 
 void Decoder::ReadInt16Deinterleaved(uint32_t uFrames, int16_t* const* ppDst, uint32_t& uFramesRead)
 {
-    uFramesRead = 0;
-    if (!m_bSynced)
-        Fail(String("ReadInt16Deinterleaved %1 when not sync'd").Arg(uFrames));
-    if (uFrames == 0)
+    if (!StartRead("ReadInt16Deinterleaved", uFrames, uFramesRead))
         return;
     const uint32_t uChannels = m_format.uChannels;
     uFramesRead = DecodeBlocks(uFrames, [&](const float* pBlock, uint32_t uAt, uint32_t uGot) {

@@ -13,16 +13,6 @@ namespace Audio::Encode::AIFF
 {
 namespace
 {
-void WritePadded(Util::File& file, const std::vector<uint8_t>& data)
-{
-    file.Write(data.data(), uint32_t(data.size()));
-    if (data.size() & 1)
-    {
-        const uint8_t uPad = 0;
-        file.Write(&uPad, 1);
-    }
-}
-
 void WriteZeros(Util::File& file, uint32_t uCount)
 {
     const uint8_t zeros[96] = {};
@@ -36,14 +26,7 @@ Encoder::Encoder(const FilePath& path, const StreamFormat& format) : PCMEncoder(
 
 Encoder::~Encoder()
 {
-    try
-    {
-        if (m_file.IsOpen())
-            Finish();
-    }
-    catch (...)
-    {
-    }
+    FinishIfOpen();
 }
 
 uint32_t Encoder::GetType()
@@ -53,15 +36,8 @@ uint32_t Encoder::GetType()
 
 void Encoder::WriteHeader()
 {
-    m_bWritingData = false;
-    m_bDataFinished = false;
-    m_bDataStarted = false;
     m_soundSizePosition = checked_uint();
-
-    m_file.Open(Util::File::kOpenWrite);
-    WriteFourCC(m_file, FourCC("FORM"));
-    m_sizePosition = checked_uint(uint32_t(m_file.Tell().uValue));
-    WriteU32(m_file, 0, true);
+    StartContainer(FourCC("FORM"), true);
     WriteFourCC(m_file, m_format.bFloat ? FourCC("AIFC") : FourCC("AIFF"));
     WriteFourCC(m_file, FourCC("COMM"));
     WriteU32(m_file, m_format.bFloat ? 24 : 18, true);
@@ -141,7 +117,7 @@ void Encoder::WriteChunk(uint32_t uID, const std::vector<uint8_t>& data)
     EndWritingData();
     WriteFourCC(m_file, uID);
     WriteU32(m_file, uint32_t(data.size()), true);
-    WritePadded(m_file, data);
+    WritePadded(data);
 }
 
 void Encoder::WriteChunkNamed(uint32_t uKey, const std::vector<uint8_t>& data)
@@ -150,7 +126,7 @@ void Encoder::WriteChunkNamed(uint32_t uKey, const std::vector<uint8_t>& data)
     WriteFourCC(m_file, FourCC("APPL"));
     WriteU32(m_file, uint32_t(data.size() + 4), true);
     WriteFourCC(m_file, uKey);
-    WritePadded(m_file, data);
+    WritePadded(data);
 }
 
 void Encoder::WriteLoopInfo(const std::vector<uint32_t>& positions, uint16_t uNumerator,
@@ -190,15 +166,7 @@ void Encoder::Finish()
 {
     EnsureDataChunk();
     EndWritingData();
-    if (m_sizePosition.bValid)
-    {
-        // Seeking first hands the buffered bytes to the system, so the size is complete.
-        // Every chunk written here has an even length.
-        m_file.Seek(m_sizePosition.uValue);
-        const uint64_t uSize = m_file.GetSize().uValue;
-        if (uSize > 7)
-            WriteU32(m_file, uint32_t(uSize - 8), true);
-    }
+    PatchContainerSize(true);
     if (m_dataSizePosition.bValid && m_framesWritten.bValid)
     {
         m_file.Seek(m_dataSizePosition.uValue);

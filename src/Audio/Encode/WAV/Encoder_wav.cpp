@@ -24,14 +24,7 @@ Encoder::Encoder(const FilePath& path, const StreamFormat& format) : PCMEncoder(
 
 Encoder::~Encoder()
 {
-    try
-    {
-        if (m_file.IsOpen())
-            Finish();
-    }
-    catch (...)
-    {
-    }
+    FinishIfOpen();
 }
 
 uint32_t Encoder::GetType()
@@ -41,15 +34,7 @@ uint32_t Encoder::GetType()
 
 void Encoder::WriteHeader()
 {
-    m_bWritingData = false;
-    m_bDataFinished = false;
-    m_bDataStarted = false;
-    m_dataSizePosition = checked_uint();
-
-    m_file.Open(Util::File::kOpenWrite);
-    WriteFourCC(m_file, FourCC("RIFF"));
-    m_sizePosition = checked_uint(uint32_t(m_file.Tell().uValue));
-    WriteU32(m_file, 0, false);
+    StartContainer(FourCC("RIFF"), false);
     WriteFourCC(m_file, FourCC("WAVE"));
     WriteFourCC(m_file, FourCC("fmt "));
 
@@ -183,26 +168,14 @@ void Encoder::WriteChunkNamed(uint32_t uKey, const std::vector<uint8_t>& data)
     EndWritingData();
     WriteFourCC(m_file, uKey);
     WriteU32(m_file, uint32_t(data.size()), false);
-    m_file.Write(data.data(), uint32_t(data.size()));
-    if (data.size() & 1)
-    {
-        const uint8_t uPad = 0;
-        m_file.Write(&uPad, 1);
-    }
+    WritePadded(data);
 }
 
 void Encoder::Finish()
 {
     EnsureDataChunk();
     EndWritingData();
-    if (m_sizePosition.bValid)
-    {
-        // Seeking first hands the buffered bytes to the system, so the size is complete.
-        m_file.Seek(m_sizePosition.uValue);
-        const uint64_t uSize = m_file.GetSize().uValue;
-        if (uSize > 7)
-            WriteU32(m_file, uint32_t(uSize + (uSize & 1) - 8), false);
-    }
+    PatchContainerSize(false);
     if (m_dataSizePosition.bValid && m_framesWritten.bValid)
     {
         m_file.Seek(m_dataSizePosition.uValue);

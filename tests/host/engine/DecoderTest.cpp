@@ -349,6 +349,25 @@ TEST_F(EngineDecoder, AiffSoundDataBeginAtTheirStatedOffset)
     EXPECT_EQ(samples[1], 0.25f);
 }
 
+TEST_F(EngineDecoder, AiffCutShortHoldsTheFramesThatAreThere)
+{
+    const auto path = m_dir.Path() / "cut.aiff";
+    // COMM promises 100 frames and SSND 200 bytes; 5 frames are there.
+    ByteBuilder b = AiffWithComm(false, 1, 100, 16, kRate44100, nullptr);
+    b.ID("SSND").BE32(8 + 200).BE32(0).BE32(0).BE16(1).BE16(2).BE16(3).BE16(4).BE16(5);
+    b.Save(path);
+    bool bOk = false;
+    Travik::Decode::AIFF::Decoder decoder(PathOf(path), &bOk);
+    ASSERT_TRUE(bOk);
+    EXPECT_EQ(decoder.GetFrameCount(), 5u);
+    float samples[5] = {};
+    ASSERT_TRUE(decoder.ReadFloat(0, 5, samples, nullptr));
+    EXPECT_EQ(samples[4], 5.0f / 32768.0f);
+    int iError = 0;
+    EXPECT_FALSE(decoder.ReadFloat(4, 2, samples, &iError));
+    EXPECT_EQ(iError, Decoder::kErrorPastSoundData);
+}
+
 TEST_F(EngineDecoder, AiffChunksMayComeInAnyOrder)
 {
     const auto path = m_dir.Path() / "order.aiff";

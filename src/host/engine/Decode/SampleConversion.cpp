@@ -5,6 +5,7 @@
 #include "dsp/VecConvert.h"
 
 #include <algorithm>
+#include <exception>
 
 namespace Travik::Decode
 {
@@ -59,6 +60,19 @@ void Convert(uint32_t uBytes, bool bFloat, size_t nSamples, const uint8_t* pSrc,
     }
 }
 } // namespace
+
+bool ResizeBuffer(std::vector<uint8_t>& buffer, uint64_t uBytes)
+{
+    try
+    {
+        buffer.resize(size_t(uBytes));
+        return true;
+    }
+    catch (const std::exception&)
+    {
+        return false;
+    }
+}
 
 void ConvertSamples(uint32_t uBytes, bool bFloat, size_t nSamples, const uint8_t* pSrc, float* pDst)
 {

@@ -6,6 +6,7 @@
 #include "Util/ScopedLock.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 
@@ -196,7 +197,12 @@ bool Decoder::ReadFrames(uint64_t uFrame, uint32_t uFrames, T* pDst, int* pError
             *pError = kErrorPastSoundData;
         return false;
     }
-    m_buffer.resize(uLength);
+    if (!ResizeBuffer(m_buffer, uLength))
+    {
+        if (pError)
+            *pError = ENOMEM;
+        return false;
+    }
     // The sound data are at most 32-bit in size, so is any piece of them.
     if (!m_file.Read(uint32_t(uLength), m_buffer.data(), checked_uint64(uOffset), pError))
         return false;

@@ -5,6 +5,7 @@
 #include "Util/ScopedLock.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 namespace Travik::Decode::WAV
@@ -193,7 +194,8 @@ bool Decoder::ReadBytes(uint64_t uFrame, uint32_t uFrames, int* pError)
     m_uChunkOffset = uBytePos;
 
     const uint64_t uWanted = uint64_t(uFrames) * uFrameBytes;
-    m_buffer.resize(uWanted);
+    if (!ResizeBuffer(m_buffer, uWanted))
+        return fail(ENOMEM);
     uint64_t uDone = 0;
     while (uDone < uWanted)
     {

@@ -3,6 +3,7 @@
 #include "dsp/VecConvert.h"
 
 #include <algorithm>
+#include <exception>
 
 namespace Travik::Encode::WAV
 {
@@ -96,7 +97,8 @@ bool Encoder::WriteFloat(uint32_t uFrames, const float* pInterleaved)
         const uint32_t n = uint32_t(std::min(kPiece, nSamples - uDone));
         if (m_uBytesPerSample == 2)
         {
-            m_buffer.resize(n);
+            if (m_buffer.size() < n && !Reserve(n / m_uChannels + 1))
+                return false;
             DSP::Vec::ConvertFloatToInt16(n, pInterleaved + uDone, m_buffer.data(), -15, false);
             if (!m_file.WriteAtPosition(n * 2, m_buffer.data(), nullptr))
                 return false;
@@ -107,6 +109,21 @@ bool Encoder::WriteFloat(uint32_t uFrames, const float* pInterleaved)
     }
     m_uFramesWritten += uFrames;
     return true;
+}
+
+bool Encoder::Reserve(uint32_t uFrames)
+{
+    try
+    {
+        const size_t nSamples = size_t(uFrames) * m_uChannels;
+        if (m_buffer.size() < nSamples)
+            m_buffer.resize(nSamples);
+        return true;
+    }
+    catch (const std::exception&)
+    {
+        return false;
+    }
 }
 
 bool Encoder::WriteCue(const std::vector<uint32_t>& positions)

@@ -30,6 +30,9 @@ public:
     // Appends uFrames frames. 16-bit samples are x 32768, truncated toward zero and limited
     // to -32768 ... 32767. Counts the frames only when every byte was written.
     bool WriteFloat(uint32_t uFrames, const float* pInterleaved);
+    // Sizes the 16-bit conversion buffer for blocks of up to uFrames frames, so that
+    // WriteFloat allocates nothing on the audio thread. False when the memory is not there.
+    bool Reserve(uint32_t uFrames);
     // Writes a "cue " chunk with one cue point per position, after the frames written so
     // far; frames are not to be written after it. An empty list writes nothing.
     bool WriteCue(const std::vector<uint32_t>& positions);

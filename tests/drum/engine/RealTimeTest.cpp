@@ -2,6 +2,21 @@
 // armed only around the calls the processing thread makes.
 #include "drum/engine/Clock.h"
 #include "drum/engine/Controller.h"
+#include "drum/engine/Drum.h"
+#include "drum/engine/commands/BangChannelCommand.h"
+#include "drum/engine/commands/GetRecordedEventsCommand.h"
+#include "drum/engine/commands/MeterCommand.h"
+#include "drum/engine/commands/SetChannelFiltersCommand.h"
+#include "drum/engine/commands/SetChannelParametersCommand.h"
+#include "drum/engine/commands/SetChannelSampleCommand.h"
+#include "drum/engine/commands/SetPartCommand.h"
+#include "drum/engine/commands/SetPatternCommand.h"
+#include "drum/engine/commands/SetRecordingCommand.h"
+#include "drum/engine/commands/SetSongCommand.h"
+#include "drum/engine/commands/SetSongModeCommand.h"
+#include "drum/engine/commands/SetStepsCommand.h"
+#include "drum/engine/commands/StartAutoMapCommand.h"
+#include "dsp/element/FakeElementHost.h"
 
 #include "EngineTestSupport.h"
 
@@ -154,4 +169,72 @@ TEST(RealTime, PlayingAndRenderingAllocateNothing)
     clock.Stop();
     controller.SetShuttleState(0);
     EXPECT_EQ(counter.Count(), 0);
+}
+
+TEST(RealTime, TheDrumElementProcessesCommandsMIDIAndBlocksWithoutAllocating)
+{
+    using namespace DSP::Drum;
+    const auto pSample = DrumTest::MakeSample(2, 3000, [](uint32_t c, uint32_t n) {
+        return static_cast<float>(std::sin(n * 0.05 + c));
+    });
+    TestSupport::FakeElementHost host(true);
+    Drum drum(&host, 44100, 1, nullptr);
+    drum.SetSyncEnable(true);
+
+    std::vector<std::vector<float>> aux(14, std::vector<float>(512));
+    std::vector<std::array<float*, 2>> pairs(7);
+    std::vector<float* const*> pairPointers(7);
+    for (uint32_t k = 0; k < 7; ++k)
+    {
+        pairs[k] = {aux[2 * k].data(), aux[2 * k + 1].data()};
+        pairPointers[k] = pairs[k].data();
+    }
+    std::vector<float> left(512), right(512);
+    float* buffers[] = {left.data(), right.data()};
+    const uint32_t words[] = {0x90000000u | (60u << 16) | (100u << 8), 0x80000000u | (60u << 16)};
+    const uint32_t offsets[] = {10, 20};
+    Song song;
+    song.SetEntry(1, 3);
+    song.SetLength(4);
+    std::vector<uint32_t> part(64, DrumTest::StepOn(0));
+
+    drum.PostCommand(new GetRecordedEventsCommand(&drum));
+    drum.PostCommand(new MeterCommand(&drum));
+    drum.PostCommand(new SetRecordingCommand(&drum, true));
+    drum.PostCommand(new SetSongModeCommand(&drum, true));
+    drum.PostCommand(new StartAutoMapCommand(&drum, 5));
+    for (int iBlock = 0; iBlock < 200; ++iBlock)
+    {
+        // User-interface side: make and post this block's commands, collect the last ones.
+        const uint32_t c = static_cast<uint32_t>(iBlock) % 128;
+        if (iBlock % 20 == 0)
+        {
+            drum.PostCommand(new SetChannelSampleCommand(&drum, c, true, pSample.get()));
+            drum.PostCommand(new SetStepsCommand(&drum, c, SetStepsCommand::PatternList(100, part)));
+            drum.PostCommand(new SetSongCommand(&drum, song));
+            drum.PostCommand(new SetPartCommand(&drum, c, 3, part.data()));
+            drum.PostCommand(new SetChannelParametersCommand(&drum, c, false, iBlock % 40 == 0, 0.3f, 0.9f));
+            drum.PostCommand(new SetChannelFiltersCommand(&drum, c, 100.0f + iBlock, 12000.0f));
+            drum.PostCommand(new SetPatternCommand(&drum, c % 100));
+            drum.PostCommand(new BangChannelCommand(&drum, c));
+        }
+        if (iBlock % 50 == 25)
+            drum.PostCommand(new SetChannelSampleCommand(&drum, (c + 127) % 128, true, nullptr));
+        drum.RunUICommands();
+
+        // Processing side, as the plug-in adapter drives a block.
+        AllocationCounter counter;
+        drum.UpdateTransport(2, iBlock * 11, 128.0, true, 4, true, 4);
+        drum.AdvanceClock(0);
+        drum.ProcessMidi(2, words, offsets);
+        drum.SetAuxOutputBuffers(7, pairPointers.data());
+        drum.AdvanceClock(512);
+        {
+            Util::ScopedLock lock(*host.GetProcessingLock());
+            drum.Process(512, buffers);
+        }
+        drum.ClearAuxOutputBuffers();
+        ASSERT_EQ(counter.Count(), 0) << "block " << iBlock;
+    }
+    drum.RunUICommands();
 }

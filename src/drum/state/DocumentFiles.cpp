@@ -1,0 +1,189 @@
+#include "drum/state/DocumentFiles.h"
+
+#include "Util/Dir_linux.h"
+#include "Util/Exception/DataStreamIO.h"
+#include "Util/Exception/FileIO.h"
+#include "Util/File.h"
+#include "Util/FileStream.h"
+#include "drum/state/KitStream.h"
+
+#include <algorithm>
+#include <array>
+#include <sys/stat.h>
+
+namespace DSP::Drum
+{
+namespace
+{
+constexpr const char* kProjectExtension = ".tamboroproject";
+constexpr const char* kPartExtension = ".cpart";
+constexpr const char* kKitExtension = ".tamboro";
+
+// True when both paths name one existing file on disk.
+bool IsSameFileOnDisk(const FilePath& left, const FilePath& right)
+{
+    struct stat statLeft{};
+    struct stat statRight{};
+    if (::stat(left.GetString().GetCString(), &statLeft) != 0)
+        return false;
+    if (::stat(right.GetString().GetCString(), &statRight) != 0)
+        return false;
+    return statLeft.st_dev == statRight.st_dev && statLeft.st_ino == statRight.st_ino;
+}
+} // namespace
+
+bool DocumentFiles::WriteTextFile(const FilePath& path, const String& strText)
+{
+    try
+    {
+        Util::FileStream stream(path, Util::File::kOpenWrite);
+        const char* pText = strText.GetCString();
+        for (uint32_t u = 0; u < strText.GetLength(); ++u)
+            stream << static_cast<uint8_t>(pText[u]);
+        stream.Close();
+        return true;
+    }
+    catch (const Util::Exception::DataStreamIO&)
+    {
+        return false;
+    }
+}
+
+bool DocumentFiles::CopyFile(const FilePath& source, const FilePath& destination)
+{
+    if (source.GetString() == destination.GetString() || IsSameFileOnDisk(source, destination))
+        return true;
+    try
+    {
+        Util::FileStream input(source, Util::File::kOpenRead);
+        Util::FileStream output(destination, Util::File::kOpenWrite);
+        std::array<uint8_t, kCopyBlock> buffer;
+        uint32_t uRemaining = input.GetSize();
+        while (uRemaining != 0)
+        {
+            const uint32_t uCount = std::min(uRemaining, kCopyBlock);
+            input.Read(uCount, buffer.data());
+            output.Write(uCount, buffer.data());
+            uRemaining -= uCount;
+        }
+        input.Close();
+        output.Close();
+        return true;
+    }
+    catch (const Util::Exception::DataStreamIO&)
+    {
+        return false;
+    }
+    catch (const Util::Exception::FileIO&)
+    {
+        return false;
+    }
+}
+
+bool DocumentFiles::WriteProjectFile(const FolderPath& folder, const String& strName)
+{
+    const String strFileName = strName + kProjectExtension;
+    try
+    {
+        Util::FileStream stream(FilePath(folder.GetString() + strFileName), Util::File::kOpenWrite);
+        for (const char c : {'T', 'm', 'b', 'r', 'P', 'r', 'o', 'j'})
+            stream << static_cast<uint8_t>(c);
+        KitStream::WriteFloat(stream, KitStream::kVersion);
+        stream.Close();
+        return true;
+    }
+    catch (const Util::Exception::DataStreamIO&)
+    {
+        return false;
+    }
+}
+
+bool DocumentFiles::WritePartFile(const FilePath& path, const uint32_t* pWords)
+{
+    try
+    {
+        Util::FileStream stream(path, Util::File::kOpenWrite);
+        for (uint32_t u = 0; u < kPartWords; ++u)
+            KitStream::WriteUInt32(stream, pWords[u]);
+        stream.Close();
+        return true;
+    }
+    catch (const Util::Exception::DataStreamIO&)
+    {
+        return false;
+    }
+}
+
+bool DocumentFiles::ReadPartData(const std::vector<uint8_t>& data, uint32_t* pWords)
+{
+    if (data.size() < kPartFileSize)
+        return false;
+    for (uint32_t u = 0; u < kPartWords; ++u)
+    {
+        const uint8_t* p = data.data() + 4 * u;
+        pWords[u] = (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
+    }
+    return true;
+}
+
+bool DocumentFiles::ReadWholeFile(const FilePath& path, std::vector<uint8_t>& data)
+{
+    try
+    {
+        Util::FileStream stream(path, Util::File::kOpenRead);
+        std::vector<uint8_t> bytes(stream.GetSize());
+        if (!bytes.empty())
+            stream.Read(static_cast<uint32_t>(bytes.size()), bytes.data());
+        stream.Close();
+        data.swap(bytes);
+        return true;
+    }
+    catch (const Util::Exception::DataStreamIO&)
+    {
+        return false;
+    }
+}
+
+std::vector<PartPresetEntry> DocumentFiles::ListPartPresets(const FolderPath& folder)
+{
+    std::vector<String> names;
+    Util::Dir(folder).List(names, String("*%1").Arg(kPartExtension), false, false);
+    std::vector<PartPresetEntry> presets;
+    presets.reserve(names.size());
+    for (const String& strName : names)
+    {
+        PartPresetEntry preset;
+        preset.strDisplayName = strName.Left(strName.GetLength() - 6);
+        preset.path = folder + strName;
+        presets.push_back(preset);
+    }
+    return presets;
+}
+
+std::vector<KitListEntry> DocumentFiles::ListKitBundles(const FolderPath& folder)
+{
+    std::vector<String> names;
+    Util::Dir(folder).List(names, String("*") + kKitExtension, false, true);
+    struct Keyed
+    {
+        String strKey;
+        KitListEntry entry;
+    };
+    std::vector<Keyed> keyed;
+    keyed.reserve(names.size());
+    for (const String& strName : names)
+    {
+        if (strName.StartsWith("._", true))
+            continue;
+        const FilePath path = folder + strName;
+        keyed.push_back({strName.ToLower(), {path.GetFolder(), strName}});
+    }
+    std::sort(keyed.begin(), keyed.end(),
+              [](const Keyed& a, const Keyed& b) { return a.strKey < b.strKey; });
+    std::vector<KitListEntry> entries;
+    entries.reserve(keyed.size());
+    for (Keyed& item : keyed)
+        entries.push_back(std::move(item.entry));
+    return entries;
+}
+} // namespace DSP::Drum

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "Util/FilePath.h"
+#include "Util/FolderPath.h"
+#include "Util/String.h"
+#include "drum/state/KitListEntry.h"
+#include "drum/state/PartPresetEntry.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace DSP::Drum
+{
+// The small files of the drum document and the folder listings it browses. None of these
+// throws: failures come back as false or as an empty list. UI thread (any one thread at a
+// time); never the audio thread.
+class DocumentFiles
+{
+public:
+    static constexpr uint32_t kPartWords = 64;
+    static constexpr uint32_t kPartFileSize = 4 * kPartWords;
+    static constexpr uint32_t kCopyBlock = 2048;
+
+    // Creates or empties the file and writes the text's bytes (no terminator, no mark).
+    static bool WriteTextFile(const FilePath& path, const String& strText);
+
+    // Copies the source's bytes into the destination (created or emptied), 2048 bytes at a
+    // time. True at once when both name the same file: equal normal texts, or (on a file
+    // system that ignores case, or through links) the same file on disk, which must never
+    // be emptied before it is read. False on any file failure; a partly written
+    // destination stays.
+    static bool CopyFile(const FilePath& source, const FilePath& destination);
+
+    // The project file "<name>.tamboroproject" in the folder: "TmbrProj" and the float
+    // 1.625 big-endian, 12 bytes. False when the file cannot be written.
+    static bool WriteProjectFile(const FolderPath& folder, const String& strName);
+
+    // A part file: the 64 step words, big-endian, 256 bytes. False when the file cannot be
+    // created, written or closed.
+    static bool WritePartFile(const FilePath& path, const uint32_t* pWords);
+    // The 64 words of a part file's bytes, step 0 first; bytes past 256 are ignored. False,
+    // with pWords untouched, for fewer than 256 bytes.
+    static bool ReadPartData(const std::vector<uint8_t>& data, uint32_t* pWords);
+    // The whole file; false when it cannot be opened or read.
+    static bool ReadWholeFile(const FilePath& path, std::vector<uint8_t>& data);
+
+    // The part files (regular files matching "*.cpart" in any case) of the folder, in byte
+    // order of their names: { false, name without its last six characters, path }. A
+    // missing folder gives no entries.
+    static std::vector<PartPresetEntry> ListPartPresets(const FolderPath& folder);
+
+    // The kit bundles of the folder: files and folders matching "*.tamboro" in any case,
+    // names beginning "._" left out, sorted by name with ASCII capitals lowered. A missing
+    // folder gives no entries.
+    static std::vector<KitListEntry> ListKitBundles(const FolderPath& folder);
+};
+} // namespace DSP::Drum

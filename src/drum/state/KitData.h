@@ -1,0 +1,34 @@
+#pragma once
+
+#include "drum/state/KitChannelData.h"
+#include "drum/state/KitValue.h"
+
+#include <array>
+#include <cstdint>
+
+namespace DSP::Drum
+{
+// A whole parsed kit byte stream: the header values, then room for the 128 channels a drum
+// state can hold (about 3.3 MB, so it lives inside a heap-allocated owner). The reader
+// overwrites it field by field and never allocates for the fixed fields.
+struct KitData
+{
+    static constexpr uint32_t kMaxChannels = 128;
+    static constexpr uint32_t kSongEntries = 1000;
+
+    KitValue<float> m_fVersion;
+    KitValue<float> m_fTempo;
+    KitValue<uint32_t> m_uChannelCount;
+    KitValue<uint32_t> m_uSwing;
+    KitValue<int16_t> m_iCurrentPattern;
+    KitValue<int16_t> m_iSlaveToHost;
+    std::array<int16_t, kSongEntries> m_SongEntries;
+    KitValue<int16_t> m_iSongLength;
+    KitValue<int16_t> m_iSongMode;
+    std::array<KitChannelData, kMaxChannels> m_Channels;
+
+    // Empties every text and zeroes every other value and present byte; the song entries
+    // and the step words stay as they are.
+    void Clear();
+};
+} // namespace DSP::Drum

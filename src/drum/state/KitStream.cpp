@@ -1,0 +1,247 @@
+#include "drum/state/KitStream.h"
+
+#include "Util/ByteStream.h"
+#include "Util/Exception/DataStreamIO.h"
+#include "Util/Exception/Base.h"
+#include "drum/engine/Song.h"
+
+#include <bit>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+namespace DSP::Drum
+{
+namespace
+{
+template <class T>
+T ToBig(T value)
+{
+    if constexpr (std::endian::native == std::endian::little)
+    {
+        if constexpr (sizeof(T) == 2)
+            return static_cast<T>(__builtin_bswap16(static_cast<uint16_t>(value)));
+        else
+            return static_cast<T>(__builtin_bswap32(static_cast<uint32_t>(value)));
+    }
+    return value;
+}
+
+// The length of a UTF-8 text cut to at most uMax bytes without splitting a character.
+uint32_t CutLength(const String& strText, uint32_t uMax)
+{
+    uint32_t uLength = strText.GetLength();
+    if (uLength <= uMax)
+        return uLength;
+    uLength = uMax;
+    // Back off while the first byte left out continues a character begun before it.
+    while (uLength > 0 && (static_cast<uint8_t>(strText[uLength]) & 0xC0) == 0x80)
+        --uLength;
+    return uLength;
+}
+
+constexpr uint32_t kPatternsOld = 16;
+} // namespace
+
+void KitStream::WriteUInt8(Util::DataStream& stream, uint8_t uValue)
+{
+    stream << uValue;
+}
+
+void KitStream::WriteUInt16(Util::DataStream& stream, uint16_t uValue)
+{
+    stream << ToBig(uValue);
+}
+
+void KitStream::WriteInt16(Util::DataStream& stream, int16_t iValue)
+{
+    WriteUInt16(stream, static_cast<uint16_t>(iValue));
+}
+
+void KitStream::WriteUInt32(Util::DataStream& stream, uint32_t uValue)
+{
+    stream << ToBig(uValue);
+}
+
+void KitStream::WriteInt32(Util::DataStream& stream, int32_t iValue)
+{
+    WriteUInt32(stream, static_cast<uint32_t>(iValue));
+}
+
+void KitStream::WriteFloat(Util::DataStream& stream, float fValue)
+{
+    WriteUInt32(stream, std::bit_cast<uint32_t>(fValue));
+}
+
+uint8_t KitStream::ReadUInt8(Util::DataStream& stream)
+{
+    return stream.ReadUInt8();
+}
+
+uint16_t KitStream::ReadUInt16(Util::DataStream& stream)
+{
+    return ToBig(stream.ReadUInt16());
+}
+
+int16_t KitStream::ReadInt16(Util::DataStream& stream)
+{
+    return static_cast<int16_t>(ReadUInt16(stream));
+}
+
+uint32_t KitStream::ReadUInt32(Util::DataStream& stream)
+{
+    return ToBig(stream.ReadUInt32());
+}
+
+int32_t KitStream::ReadInt32(Util::DataStream& stream)
+{
+    return static_cast<int32_t>(ReadUInt32(stream));
+}
+
+float KitStream::ReadFloat(Util::DataStream& stream)
+{
+    return std::bit_cast<float>(ReadUInt32(stream));
+}
+
+void KitStream::WriteText(Util::DataStream& stream, const String& strText)
+{
+    const uint32_t uBytes = CutLength(strText, kMaxTextBytes);
+    const String strCut = uBytes < strText.GetLength() ? strText.Left(uBytes) : strText;
+    const SharedArray<uint16_t> units = strCut.ToUnicode(String::UTF8);
+    uint32_t uCount = 0;
+    if (units)
+        while (units[uCount] != 0)
+            ++uCount;
+    WriteUInt32(stream, uCount);
+    for (uint32_t u = 0; u < uCount; ++u)
+        WriteUInt16(stream, units[u]);
+}
+
+String KitStream::ReadText(Util::DataStream& stream)
+{
+    const uint32_t uCount = ReadUInt32(stream);
+    if (uCount > stream.GetRemaining() / 2)
+        TAMBORO_THROW(Util::Exception::DataStreamIO(
+            String("Text of %1 units runs past the end at position %2, total size %3")
+                .Arg(uCount)
+                .Arg(stream.Tell())
+                .Arg(stream.GetSize())));
+    std::vector<uint16_t> units(static_cast<size_t>(uCount) + 1, 0);
+    for (uint32_t u = 0; u < uCount; ++u)
+        units[u] = ReadUInt16(stream);
+    return String(units.data(), String::UTF8);
+}
+
+void KitStream::WriteHeader(Util::DataStream& stream, double dTempo, uint32_t uChannels,
+                            uint32_t uSwing, int32_t iPattern, bool bSlaveToHost,
+                            const Song& song, bool bSongMode)
+{
+    WriteFloat(stream, kVersion);
+    WriteFloat(stream, static_cast<float>(dTempo));
+    WriteUInt32(stream, uChannels);
+    WriteUInt32(stream, uSwing);
+    WriteInt16(stream, static_cast<int16_t>(iPattern));
+    WriteUInt16(stream, bSlaveToHost ? 1 : 0);
+    for (uint32_t u = 0; u < KitData::kSongEntries; ++u)
+        WriteInt16(stream, static_cast<int16_t>(song.GetEntry(u)));
+    WriteInt16(stream, static_cast<int16_t>(song.GetLength()));
+    WriteInt16(stream, bSongMode ? 1 : 0);
+}
+
+void KitStream::ReadPatternBlock(Util::DataStream& stream, uint32_t uPattern, float fVersion,
+                                 KitChannelData& channel)
+{
+    uint32_t* pSteps = channel.GetPattern(uPattern);
+    const bool bSixtyFourths = !(fVersion <= 0.94f);
+    for (uint32_t uWord = 0; uWord < KitChannelData::kSteps; ++uWord)
+    {
+        const uint32_t uValue = ReadUInt32(stream);
+        if (bSixtyFourths)
+            pSteps[uWord] = uValue;
+        else if (uWord < KitChannelData::kSteps / 4)
+            pSteps[4 * uWord] = (uValue & 0xFFFFFF00u) | (4 * uWord);
+    }
+}
+
+void KitStream::Read(Util::DataStream& stream, KitData& kit)
+{
+    const float fVersion = ReadFloat(stream);
+    kit.m_fVersion.Set(fVersion);
+    if (fVersion > 0.8f)
+        kit.m_fTempo.Set(ReadFloat(stream));
+    const uint32_t uChannels = ReadUInt32(stream);
+    kit.m_uChannelCount.Set(uChannels);
+    if (uChannels > kMaxChannels)
+        TAMBORO_THROW(Util::Exception::DataStreamIO(
+            String("Kit holds %1 channels, at most %2 are allowed").Arg(uChannels).Arg(kMaxChannels)));
+    kit.m_uSwing.Set(ReadUInt32(stream));
+    kit.m_iCurrentPattern.Set(ReadInt16(stream));
+    if (fVersion > 0.95f)
+        kit.m_iSlaveToHost.Set(ReadInt16(stream));
+    if (fVersion > 0.96f)
+    {
+        for (int16_t& iEntry : kit.m_SongEntries)
+            iEntry = ReadInt16(stream);
+        kit.m_iSongLength.Set(ReadInt16(stream));
+        kit.m_iSongMode.Set(ReadInt16(stream));
+    }
+
+    for (uint32_t uChannel = 0; uChannel < uChannels; ++uChannel)
+    {
+        KitChannelData& channel = kit.m_Channels[uChannel];
+        String strPath = ReadText(stream);
+        // A drive letter written on another system ("D:\kick.wav") reads from the root.
+        if (strPath.GetLength() > 2 && strPath[1] == ':')
+            strPath = strPath.Mid(2);
+        channel.m_SamplePath.Set(strPath);
+        channel.m_RelativeSamplePath.Set(ReadText(stream));
+
+        float fVolume = ReadFloat(stream);
+        if (fVersion == 1.6f)
+            fVolume = static_cast<float>(std::exp(0.115129255 * fVolume)); // decibels to gain
+        if (fVersion >= 1.6f && fVersion < 1.625f && fVolume < -1.0f)
+            fVolume = 1.0f;
+        channel.m_fVolume.Set(fVolume);
+        channel.m_fPan.Set(ReadFloat(stream));
+        channel.m_uMute.Set(ReadUInt8(stream));
+        channel.m_uSolo.Set(ReadUInt8(stream));
+        channel.m_uMIDINote.Set(ReadUInt8(stream));
+        channel.m_uChokeGroup.Set(ReadUInt32(stream));
+
+        channel.ResetSteps();
+        const uint32_t uPatterns = fVersion >= 0.98f ? KitChannelData::kPatterns : kPatternsOld;
+        for (uint32_t uPattern = 0; uPattern < uPatterns; ++uPattern)
+            ReadPatternBlock(stream, uPattern, fVersion, channel);
+
+        if (fVersion >= 0.91f)
+        {
+            channel.m_iPitch.Set(ReadInt32(stream));
+            channel.m_fDecay.Set(ReadFloat(stream));
+        }
+        if (fVersion >= 0.92f)
+            channel.m_fHighpass.Set(ReadFloat(stream));
+        if (fVersion >= 0.93f)
+            channel.m_fLowpass.Set(ReadFloat(stream));
+        if (fVersion >= 0.94f)
+            channel.m_iBitDepthIndex.Set(ReadInt32(stream));
+        if (fVersion >= 1.0f)
+            channel.m_uOutputBus.Set(ReadUInt8(stream));
+    }
+}
+
+bool KitStream::Parse(uint32_t uSize, const void* pData, KitData& kit)
+{
+    if (!pData)
+        return false;
+    try
+    {
+        Util::ByteStream stream(uSize, pData);
+        Read(stream, kit);
+        return true;
+    }
+    catch (const Util::Exception::DataStreamIO&)
+    {
+        return false;
+    }
+}
+} // namespace DSP::Drum

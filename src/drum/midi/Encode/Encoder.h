@@ -1,0 +1,66 @@
+#pragma once
+
+#include "Util/DataStream.h"
+#include "Util/FilePath.h"
+
+#include <cstdint>
+#include <memory>
+
+namespace MIDI::Encode
+{
+// Writes a Standard MIDI File of format 1 track by track. The header goes out when the
+// encoder is made; each track is started, filled with events in time order and ended,
+// which patches its length; Finish (or the destructor) patches the track count and closes
+// the file. Events carry absolute times; the encoder writes the deltas between them, with
+// every event's status byte (no running status). UI thread; one encoder per file.
+//
+// Failures of the file come out as Util::Exception::DataStreamIO.
+class Encoder
+{
+public:
+    // Creates or empties the file and writes the header chunk with the division in ticks
+    // per quarter note.
+    Encoder(const FilePath& path, uint16_t uDivision);
+    // Finishes a file that is still open, dropping a failure of that.
+    virtual ~Encoder();
+
+    Encoder(const Encoder&) = delete;
+    Encoder& operator=(const Encoder&) = delete;
+
+    // Ends a track that is still open, then begins a new one.
+    void StartTrack();
+    // A track-name meta event at the current time.
+    void WriteTrackName(const String& strName);
+    // A set-tempo meta event at the current time, in microseconds per quarter note (the low
+    // 24 bits are written).
+    void WriteTempo(uint32_t uMicrosecondsPerQuarter);
+    // One channel event at the absolute time; an earlier time than the previous event's
+    // goes out with a delta of 0.
+    void WriteEvent(uint32_t uTime, uint8_t uStatus, uint8_t uData1, uint8_t uData2);
+    // Writes the end-of-track event and the track's length; nothing when no track is open.
+    void EndTrack();
+    // Ends the open track, writes the track count into the header and closes the file.
+    // Afterwards the encoder writes nothing more.
+    void Finish();
+
+    uint16_t GetTrackCount() const { return m_uTrackCount; }
+
+    // The variable-length quantity of a value below 0x10000000, at most four bytes; returns
+    // the byte count.
+    static uint32_t EncodeVarLength(uint32_t uValue, uint8_t* pOut);
+    // The largest delta time a file can hold; longer ones are written as this.
+    static constexpr uint32_t kMaxDelta = 0x0FFFFFFF;
+
+private:
+    void WriteCounted(uint32_t uCount, const void* pData);
+    void WriteVarLength(uint32_t uValue);
+
+    std::unique_ptr<Util::DataStream> m_pStream;
+    bool m_bOwnsFile = false;
+    bool m_bFinished = false;
+    uint16_t m_uTrackCount = 0;
+    uint32_t m_uTrackLengthPos = 0;
+    uint32_t m_uTrackBytes = 0;
+    uint32_t m_uLastTime = 0;
+};
+} // namespace MIDI::Encode

@@ -1,0 +1,224 @@
+#include "host/engine/Decode/AIFF/Decoder.h"
+
+#include "host/engine/Decode/SampleConversion.h"
+
+#include "Audio/SampleConvert.h"
+#include "Util/ScopedLock.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+
+namespace Travik::Decode::AIFF
+{
+namespace
+{
+uint16_t U16(const uint8_t* p) { return uint16_t(p[0] << 8 | p[1]); }
+uint32_t U32(const uint8_t* p)
+{
+    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
+}
+
+// The 80-bit extended rate: sign, 15-bit exponent e, 64-bit mantissa with its integer bit,
+// high x 2^(e - 16383 - 31) + low x 2^(e - 16383 - 63).
+double ExtendedToDouble(const uint8_t* p)
+{
+    const int iExponent = (p[0] & 0x7F) << 8 | p[1];
+    const double dHigh = std::ldexp(double(U32(p + 2)), iExponent - 16383 - 31);
+    const double dLow = std::ldexp(double(U32(p + 6)), iExponent - 16383 - 63);
+    const double d = dHigh + dLow;
+    return (p[0] & 0x80) ? -d : d;
+}
+} // namespace
+
+Decoder::Decoder(const FilePath& path, bool* pbOk)
+    : m_pLock(std::make_unique<Util::CriticalSection>(String("Travik Decoder %1").Arg(path.GetString()))),
+      m_file(path, pbOk, Travik::File::kRead, nullptr)
+{
+    if (*pbOk)
+    {
+        Util::ScopedLock lock(*m_pLock);
+        *pbOk = ReadHeader();
+    }
+}
+
+Decoder::~Decoder() = default;
+
+void Decoder::GetFormat(int* pnBits, bool* pbFloat)
+{
+    if (pnBits)
+        *pnBits = int(m_uBytesPerSample * 8);
+    if (pbFloat)
+        *pbFloat = m_bFloat;
+}
+
+bool Decoder::Open(const FilePath& path)
+{
+    Util::ScopedLock lock(*m_pLock);
+    if (!path.IsEmpty())
+        m_file.SetPath(path);
+    return m_file.Open(Travik::File::kRead, nullptr) && ReadHeader();
+}
+
+bool Decoder::ReadAt(uint32_t uLen, void* pBuf)
+{
+    if (!m_file.Read(uLen, pBuf, checked_uint64(m_uCursor), nullptr))
+        return false;
+    m_uCursor += uLen;
+    return true;
+}
+
+bool Decoder::ReadHeader()
+{
+    m_uChannels = 0;
+    m_fSampleRate = 0.0f;
+    m_uFrames = 0;
+    m_bFloat = false;
+    m_uBytesPerSample = 0;
+    m_uDataStart = 0;
+    m_uDataSize = 0;
+    m_uFileSize = m_file.GetEndOffset();
+    m_uCursor = 0;
+
+    uint8_t form[12];
+    if (!ReadAt(12, form) || std::memcmp(form, "FORM", 4) != 0)
+        return false;
+    const bool bCompressed = std::memcmp(form + 8, "AIFC", 4) == 0;
+    if (!bCompressed && std::memcmp(form + 8, "AIFF", 4) != 0)
+        return false;
+
+    bool bHaveCommon = false;
+    bool bHaveSound = false;
+    for (;;)
+    {
+        uint8_t header[8];
+        if (BytesLeft() < 4 || !ReadAt(4, header))
+            break;
+        if (BytesLeft() < 4 || !ReadAt(4, header + 4))
+            break;
+        uint32_t uStated = U32(header + 4);
+        const bool bSound = std::memcmp(header, "SSND", 4) == 0;
+        // Sound data that run past the end of the file (a recording cut short) are taken
+        // as far as they go; any other chunk that does so ends the walk.
+        if (bSound && uStated > BytesLeft())
+            uStated = uint32_t(BytesLeft());
+        uint64_t uSize = uStated;
+        if ((uSize & 1) && BytesLeft() > uSize)
+            ++uSize;
+        if (uSize > BytesLeft())
+            break;
+        const uint64_t uNext = m_uCursor + uSize;
+
+        if (std::memcmp(header, "COMM", 4) == 0)
+        {
+            if (bHaveCommon || !ReadCommon(uStated, bCompressed))
+                return false;
+            bHaveCommon = true;
+        }
+        else if (bSound)
+        {
+            if (bHaveSound)
+                return false;
+            // The sound data follow the offset and block-size fields, and begin `offset`
+            // bytes further in.
+            uint8_t fields[8];
+            if (uStated < 8 || !ReadAt(8, fields))
+                return false;
+            const uint32_t uOffset = std::min(U32(fields), uStated - 8);
+            m_uDataStart = uint32_t(m_uCursor + uOffset);
+            m_uDataSize = uStated - 8 - uOffset;
+            bHaveSound = true;
+        }
+        m_uCursor = uNext;
+    }
+
+    if (!bHaveCommon || !bHaveSound)
+        return false;
+    if (m_uBytesPerSample < 2 || m_uBytesPerSample > 4 || (m_bFloat && m_uBytesPerSample != 4))
+        return false;
+    // A COMM frame count larger than the sound data (a file cut short) gives the frames there.
+    const uint64_t uFrameBytes = uint64_t(m_uChannels) * m_uBytesPerSample;
+    m_uFrames = std::min<uint64_t>(m_uFrames, m_uDataSize / uFrameBytes);
+    return true;
+}
+
+bool Decoder::ReadCommon(uint32_t uSize, bool bCompressed)
+{
+    if (uSize <= 17 || BytesLeft() < 4)
+        return false;
+    uint8_t comm[18];
+    if (!ReadAt(18, comm))
+        return false;
+    const int16_t nChannels = int16_t(U16(comm));
+    const uint32_t uFrames = U32(comm + 2);
+    int16_t nBits = int16_t(U16(comm + 6));
+    const double dRate = ExtendedToDouble(comm + 8);
+
+    bool bFloat = false;
+    if (bCompressed)
+    {
+        uint8_t type[4];
+        if (!ReadAt(4, type))
+            return false;
+        if (std::memcmp(type, "fl32", 4) == 0 || std::memcmp(type, "FL32", 4) == 0)
+        {
+            bFloat = true;
+            nBits = 32;
+        }
+        else if (std::memcmp(type, "NONE", 4) != 0)
+            return false;
+    }
+    if (nChannels != 1 && nChannels != 2)
+        return false;
+    // Written so that NaN fails too.
+    if (!(dRate >= 1000.0 && dRate <= 1000000.0))
+        return false;
+    m_uChannels = uint32_t(nChannels);
+    m_bFloat = bFloat;
+    m_uBytesPerSample = nBits > 0 ? (uint32_t(nBits) + 7u) / 8u : 0;
+    m_uFrames = uFrames;
+    m_fSampleRate = float(dRate);
+    return true;
+}
+
+template <typename T>
+bool Decoder::ReadFrames(uint64_t uFrame, uint32_t uFrames, T* pDst, int* pError)
+{
+    if (uFrames == 0)
+        return true;
+    Util::ScopedLock lock(*m_pLock);
+    const uint64_t uFrameBytes = uint64_t(m_uChannels) * m_uBytesPerSample;
+    const uint64_t uOffset = m_uDataStart + uFrame * uFrameBytes;
+    const uint64_t uLength = uint64_t(uFrames) * uFrameBytes;
+    if (uFrame > m_uDataSize || uOffset + uLength > uint64_t(m_uDataStart) + m_uDataSize)
+    {
+        if (pError)
+            *pError = kErrorPastSoundData;
+        return false;
+    }
+    if (!ResizeBuffer(m_buffer, uLength))
+    {
+        if (pError)
+            *pError = ENOMEM;
+        return false;
+    }
+    // The sound data are at most 32-bit in size, so is any piece of them.
+    if (!m_file.Read(uint32_t(uLength), m_buffer.data(), checked_uint64(uOffset), pError))
+        return false;
+    const size_t nSamples = size_t(uFrames) * m_uChannels;
+    Audio::ReverseSampleBytes(nSamples, m_uBytesPerSample, m_buffer.data());
+    ConvertSamples(m_uBytesPerSample, m_bFloat, nSamples, m_buffer.data(), pDst);
+    return true;
+}
+
+bool Decoder::ReadFloat(uint64_t uFrame, uint32_t uFrames, float* pDst, int* pError)
+{
+    return ReadFrames(uFrame, uFrames, pDst, pError);
+}
+
+bool Decoder::ReadDouble(uint64_t uFrame, uint32_t uFrames, double* pDst, int* pError)
+{
+    return ReadFrames(uFrame, uFrames, pDst, pError);
+}
+} // namespace Travik::Decode::AIFF

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "Util/String.h"
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+// The system clipboard as the drum state uses it: private flavours of bytes and one text.
+//
+// Until the UI core's X11 clipboard exists this is a process-local clipboard: what one part
+// of the process puts is what any part of it reads. UI thread only.
+namespace UI::Native
+{
+// Bytes under a private flavour (a four-character code).
+struct ClipboardData
+{
+    uint32_t uFlavour = 0;
+    std::vector<uint8_t> bytes;
+};
+
+// Makes a private flavour known; answers the flavour. The name is not used.
+uint32_t RegisterClipboardFormat(const String& strName, uint32_t uFlavour);
+
+// Clears the clipboard, then puts the bytes under their flavour when given and not empty,
+// and the text when not empty.
+void SetClipboard(const std::optional<ClipboardData>& data, const String& strText);
+
+// Copies the clipboard's bytes of that flavour into out when it holds 1 to uMaxSize of
+// them; otherwise out is left as it is.
+void GetClipboardData(uint32_t uFlavour, std::vector<uint8_t>& out, uint32_t uMaxSize);
+
+// True when the clipboard holds bytes of that flavour.
+bool ClipboardHasFormat(uint32_t uFlavour);
+
+// The text on the clipboard; empty when there is none.
+String GetClipboardText();
+} // namespace UI::Native

@@ -1,0 +1,262 @@
+#pragma once
+
+#include "Audio/Encode/Stream.h"
+#include "Util/FilePath.h"
+#include "Util/FolderPath.h"
+#include "Util/SharedPtr.h"
+#include "Util/String.h"
+#include "Util/checked_bool.h"
+#include "Util/checked_float.h"
+#include "Util/checked_uint.h"
+#include "drum/engine/MIDIMessage.h"
+#include "drum/engine/Song.h"
+#include "drum/state/BounceType.h"
+#include "drum/state/ChannelID.h"
+#include "drum/state/ChannelState.h"
+#include "drum/state/DrumCursor.h"
+#include "drum/state/DrumEdit.h"
+#include "drum/state/ErrorCode.h"
+#include "drum/state/FlaggedValue.h"
+#include "drum/state/KitListEntry.h"
+#include "drum/state/PartPresetEntry.h"
+#include "drum/state/Sample.h"
+#include "drum/state/SkinEntry.h"
+#include "drum/state/UndoHistory.h"
+#include "object/Object.h"
+
+// ---- Includes for kits, bundles, part files and document files
+
+// ---- Includes for steps, parts, patterns, channels, samples, transport, MIDI export and bounce
+
+#include <cstdint>
+#include <vector>
+
+class PluginCore;
+class PluginDefinition;
+
+namespace DSP::Drum
+{
+class Drum;
+class SampleCache;
+
+// The document and controller of the drum machine on the UI thread.
+//
+// It mirrors what the real-time engine plays (channels with their settings and step words,
+// tempo, swing, pattern, song, transport flags), knows where the document lives on disk and
+// keeps the lists the editor browses (kits, part presets, skins) and the undo history.
+// Every edit goes one way: update the mirror, post the matching command to the drum element,
+// emit a signal so that the editor redraws; document edits also mark the document changed.
+// The engine never calls the drum state: what flows back arrives through commands that
+// signal when they return on the UI thread, and through PollEngine on every idle tick.
+//
+// The drum element creates it in its constructor, owns it and deletes it. Everything here
+// runs on the UI thread; the signals are emitted synchronously on it. The signals whose
+// first parameter is a reference are questions: a receiver (the drum editor's main window)
+// writes the answer into the referenced values before the emission returns. The asker
+// starts every answer as "no" (false, empty path), so an unanswered question means no.
+class DrumState : public Object
+{
+public:
+    template <class T>
+    using vector = std::vector<T>;
+
+    TAMBORO_OBJECT(DSP::Drum::DrumState, Object,
+        SIGNALS((sigUIUpdateAll),
+                (sigShowBounceProgress),
+                (sigHideBounceProgress),
+                (sigUIChangeCursor, (DSP::Drum::DrumCursor, cursor)),
+                (sigUIUpdateAddChannel, (DSP::Drum::ChannelID, idChannel), (uint, iChannel)),
+                (sigUIUpdateDeleteChannel, (DSP::Drum::ChannelID, idChannel)),
+                (sigUIUpdateChannelSelectionChanged, (DSP::Drum::ChannelID, idChannel), (bool, bSelected)),
+                (sigUIUpdateChannelSelectionChanged),
+                (sigUIUpdateInfoPanel, (DSP::Drum::ChannelID, idChannel)),
+                (sigBrowseFile, (FilePath&, pathOutput), (bool, bSaveOrOpen), (const String&, strConfigKey),
+                 (const String&, strFileNames), (const String&, strFilters), (const String&, strExtensions),
+                 (const String&, strCaption), (const String&, strStartFile)),
+                (sigReassignSample, (FilePath&, pathOutput), (bool, bSaveOrOpen), (const String&, strConfigKey),
+                 (const String&, strFileNames), (const String&, strFilters), (const String&, strExtensions),
+                 (const String&, strCaption), (const String&, strStartFile)),
+                (sigAddSample, (FilePath&, pathOutput), (bool, bSaveOrOpen), (const String&, strConfigKey),
+                 (const String&, strFileNames), (const String&, strFilters), (const String&, strExtensions),
+                 (const String&, strCaption), (const String&, strStartFile)),
+                (sigBrowseProjectSaveAs, (FilePath&, pathOutput), (const String&, strConfigKey),
+                 (const String&, strFileNames), (const String&, strFilters), (const String&, strExtensions),
+                 (const String&, strCaption), (bool&, bSaveSamplesToKit), (const String&, strStartFile)),
+                (sigBrowseProjectOpen, (FilePath&, pathOutput), (const String&, strConfigKey),
+                 (const String&, strFileNames), (const String&, strFilters), (const String&, strExtensions),
+                 (const String&, strCaption)),
+                (sigBrowseBounce, (bool, bSong), (FilePath&, pathOutput), (bool&, bSeparateChannels),
+                 (DSP::Drum::BounceType&, bounceType), (const String&, strStartFile)),
+                (sigPromptYesNo, (bool&, bResult), (const String&, strMain), (const String&, strSub)),
+                (sigPromptOK, (const String&, strMain), (const String&, strSub)),
+                (sigUIPromptSaveProject, (bool&, bCancel), (bool&, bSaveProject)),
+                (sigUIUpdateChannelDSP, (DSP::Drum::ChannelID, idChannel)),
+                (sigUIUpdateChannelParametersChanged, (DSP::Drum::ChannelID, idChannel)),
+                (sigUIUpdateChannel, (DSP::Drum::ChannelID, idChannel)),
+                (sigUIUpdateAllChannels),
+                (sigUIUpdateTempo),
+                (sigUIUpdateSongMode),
+                (sigUIUpdateSongProperties),
+                (sigUIUpdateSlaveToHost),
+                (sigUIUpdateSwing),
+                (sigUIUpdateProjectName),
+                (sigCurrentPatternChanged),
+                (sigRecordChanged),
+                (sigShuttleStateChanged),
+                (sigShowAboutBox),
+                (sigShowAboutSkinBox),
+                (sigError, (DSP::Drum::ErrorCode, error)),
+                (sigError, (DSP::Drum::ErrorCode, error), (const String&, strAdditional)),
+                (sigDoneAutoMapping),
+                (sigDirty)),
+        SLOTS((slotClearedSamples, (const vector<DSP::Drum::Sample*>&, pClearedSamples)),
+              (slotClearedSample, (DSP::Drum::Sample*, pSample)),
+              (slotShuttleStateChanged),
+              (slotProcessRecordedEvents, (const vector<MIDI::MIDIMessage>&, vEvents))))
+
+public:
+    // Made only by the drum element's constructor, with itself and the plug-in instance
+    // (either may be null: a drum state without a plug-in has no data folder, no part
+    // presets, no skins but the built-in one and no start-up kit).
+    DrumState(Drum* pDrum, PluginCore* pPlugin);
+    // Releases what the drum state owns; saves, posts and announces nothing.
+    ~DrumState() override;
+
+    // ---- Slots
+
+    // Release engine-returned samples from the drum element's sample cache, in order.
+    void slotClearedSamples(const vector<DSP::Drum::Sample*>& pClearedSamples);
+    void slotClearedSample(DSP::Drum::Sample* pSample);
+    // Re-emits sigShuttleStateChanged.
+    void slotShuttleStateChanged();
+    // Records the incoming notes into steps, in order.
+    void slotProcessRecordedEvents(const vector<MIDI::MIDIMessage>& vEvents);
+
+    // ---- Notifications
+
+    // Emits sigUIChangeCursor with the cursor.
+    void ChangeCursor(DrumCursor cursor);
+    // Emits sigShowAboutBox.
+    void ShowAboutBox();
+
+    // ---- Document status
+
+    bool IsDirty() const { return m_bDirty; }
+    // Stores the changed flag and emits sigUIUpdateProjectName, then sigDirty when true.
+    void SetDirty(bool bDirty);
+
+    void GetProjectLocation(FlaggedValue<FolderPath>& folder, FlaggedValue<String>& name) const;
+    // Stores both pairs as given; emits nothing.
+    void SetProjectLocation(const FlaggedValue<FolderPath>& folder, const FlaggedValue<String>& name);
+    // Forgets where the document lives; emits sigUIUpdateProjectName.
+    void ClearProjectLocation();
+    // The project file name without its extension; empty while no name is set.
+    String GetProjectName() const;
+    // GetProjectName, or "Untitled" when that is empty.
+    String GetProjectTitle() const;
+
+    // Applies the edit (its Redo) and records it in the undo history.
+    void DoEdit(const SharedPtr<DrumEdit>& pEdit);
+    // Undo or redo one group of edits of the history.
+    void Undo();
+    void Redo();
+    UndoHistory* GetUndoHistory() const { return m_pUndoHistory.Get(); }
+
+    // The private clipboard flavours of one part (64 step words) and of a whole pattern.
+    static constexpr uint32_t kPartClipboardFlavour = 0x10203940;
+    static constexpr uint32_t kPatternClipboardFlavour = 0x11223944;
+    // True unless the system clipboard holds a copied part (pattern).
+    bool IsPartMissingFromClipboard() const;
+    bool IsPatternMissingFromClipboard() const;
+
+    // ---- Mirror of the engine
+
+    double GetTempo() const { return m_dTempo; }
+    double GetUserTempo() const { return m_dUserTempo; }
+    int32_t GetCurrentPattern() const { return m_iCurrentPattern; }
+    int32_t GetSwing() const { return m_iSwing; }
+    bool IsSongMode() const { return m_bSongMode; }
+    bool IsSlaveToHost() const { return m_bSlaveToHost; }
+    bool IsRecording() const { return m_bRecording; }
+    // The position of the drum state's copy of the song.
+    int32_t GetSongPosition() const { return m_pSong->GetPosition(); }
+    const Song& GetSong() const { return *m_pSong; }
+
+    // ---- Channels
+
+    uint32_t GetChannelCount() const { return uint32_t(m_Channels.size()); }
+    // The channel at that place of the list, or null past its end. Borrowed: valid while
+    // the channel stays in the list.
+    ChannelState* GetChannelAt(uint32_t uIndex) const;
+    // The channel with that identifier, or null.
+    ChannelState* FindChannel(ChannelID idChannel) const;
+    bool HasChannel(ChannelID idChannel) const { return FindChannel(idChannel) != nullptr; }
+    // The lowest identifier no channel uses; not valid (value 0) when all 128 are taken.
+    checked_uint FindFreeChannelID() const;
+    // The MIDI note the next new channel gets.
+    int32_t GetNextMIDINote() const { return m_iNextMIDINote; }
+
+    // Records a change of the channel's mute, solo, pan and volume as an undoable edit and
+    // applies it; components that are not valid stay as they are. An identifier that no
+    // channel has changes nothing.
+    void SetChannelParameters(ChannelID idChannel, checked_bool mute, checked_bool solo, checked_float pan,
+                              checked_float volume);
+
+    // ---- Language and skins
+
+    // The text in the editor's language, or the text itself when there is no translation.
+    String Translate(const String& strText) const;
+
+    // The skins in menu order: the built-in "Default" first, then the archives found.
+    const vector<SkinEntry>& GetSkins() const { return m_Skins; }
+    // Lists the skins anew: "Default", then the skin archives of the skins folder.
+    void BuildSkinList();
+    // The built-in skin's entry name in the resource archive.
+    static String GetDefaultSkinPath();
+
+    // ---- Folders
+
+    const FlaggedValue<FolderPath>& GetDataFolder() const { return m_DataFolder; }
+
+private:
+    friend struct DrumStateTestAccess;
+
+    // The skins folder below the data folder; not set without a data folder.
+    FlaggedValue<FolderPath> SkinsFolder() const;
+
+    Drum* m_pDrum;
+    PluginCore* m_pPlugin;
+    PluginDefinition* m_pDefinition = nullptr;
+    int32_t m_iCurrentPattern = 0;
+    bool m_bSongMode = false;
+    bool m_bSlaveToHost = true;
+    bool m_bRecording = false;
+    double m_dTempo = 120.0;
+    double m_dUserTempo = 120.0;
+    int32_t m_iSwing = 0;
+    bool m_bDirty = false;
+    vector<KitListEntry> m_Kits;
+    FlaggedValue<FolderPath> m_DataFolder;
+    FlaggedValue<FolderPath> m_ProjectFolder;
+    FlaggedValue<String> m_ProjectName;
+    vector<SharedPtr<ChannelState>> m_Channels;
+    vector<bool> m_ChannelIDsInUse;
+    SharedPtr<Song> m_pSong;
+    int32_t m_iNextMIDINote = 60;
+    SharedPtr<UndoHistory> m_pUndoHistory;
+    vector<PartPresetEntry> m_PartPresets;
+    vector<SkinEntry> m_Skins;
+    bool m_bSkinChangePending = false;
+    PluginCore* m_pSkinChangeCore = nullptr;
+    Drum* m_pBounceDrum = nullptr;
+    FilePath m_AuditionedPath;
+    bool m_bProjectOpened = false;
+    SharedPtr<Audio::Encode::Stream> m_pBounceEncoder;
+
+    // The two sections below each state their own access (public: or private:) first.
+
+    // ---- Kits, bundles, part files and document files
+
+    // ---- Steps, parts, patterns, channels, samples, transport, MIDI export and bounce
+};
+} // namespace DSP::Drum

@@ -1,0 +1,128 @@
+#include "drum/state/DrumState.h"
+#include "drum/state/SetChannelParametersEdit.h"
+
+#include "UI/Native/Clipboard.h"
+
+namespace DSP::Drum
+{
+// ---- Document status
+
+void DrumState::SetDirty(bool bDirty)
+{
+    m_bDirty = bDirty;
+    sigUIUpdateProjectName();
+    if (bDirty)
+        sigDirty();
+}
+
+void DrumState::GetProjectLocation(FlaggedValue<FolderPath>& folder, FlaggedValue<String>& name) const
+{
+    folder = m_ProjectFolder;
+    name = m_ProjectName;
+}
+
+void DrumState::SetProjectLocation(const FlaggedValue<FolderPath>& folder, const FlaggedValue<String>& name)
+{
+    m_ProjectFolder = folder;
+    m_ProjectName = name;
+}
+
+void DrumState::ClearProjectLocation()
+{
+    m_ProjectFolder = {};
+    m_ProjectName = {};
+    sigUIUpdateProjectName();
+}
+
+String DrumState::GetProjectName() const
+{
+    if (!m_ProjectName.bSet)
+        return String();
+    // The bundle name without its extension: up to the last dot, when there is one.
+    const checked_uint uDot = m_ProjectName.value.FindCharReverse('.');
+    return uDot.bValid ? m_ProjectName.value.Left(uDot.uValue) : m_ProjectName.value;
+}
+
+String DrumState::GetProjectTitle() const
+{
+    const String strName = GetProjectName();
+    return strName.IsEmpty() ? String("Untitled") : strName;
+}
+
+// ---- Edits
+
+void DrumState::DoEdit(const SharedPtr<DrumEdit>& pEdit)
+{
+    if (!pEdit)
+        return;
+    pEdit->Redo();
+    m_pUndoHistory->Add(pEdit);
+}
+
+void DrumState::Undo()
+{
+    m_pUndoHistory->Undo();
+}
+
+void DrumState::Redo()
+{
+    m_pUndoHistory->Redo();
+}
+
+void DrumState::SetChannelParameters(ChannelID idChannel, checked_bool mute, checked_bool solo, checked_float pan,
+                                     checked_float volume)
+{
+    const ChannelState* pChannel = FindChannel(idChannel);
+    if (!pChannel)
+        return;
+    SetDirty(true);
+
+    SetChannelParametersEdit::Values oldValues;
+    if (mute.bValid)
+        oldValues.mute = checked_bool(pChannel->m_bMute);
+    if (solo.bValid)
+        oldValues.solo = checked_bool(pChannel->m_bSolo);
+    if (pan.bValid)
+        oldValues.pan = checked_float(pChannel->m_fPan);
+    if (volume.bValid)
+        oldValues.volume = checked_float(pChannel->m_fVolume);
+
+    DoEdit(SharedPtr<DrumEdit>(new SetChannelParametersEdit(this, "Set Channel Parameters", true, idChannel,
+                                                            {mute, solo, pan, volume}, oldValues)));
+}
+
+// ---- Clipboard
+
+bool DrumState::IsPartMissingFromClipboard() const
+{
+    return !UI::Native::ClipboardHasFormat(kPartClipboardFlavour);
+}
+
+bool DrumState::IsPatternMissingFromClipboard() const
+{
+    return !UI::Native::ClipboardHasFormat(kPatternClipboardFlavour);
+}
+
+// ---- Channels
+
+ChannelState* DrumState::GetChannelAt(uint32_t uIndex) const
+{
+    return uIndex < m_Channels.size() ? m_Channels[uIndex].Get() : nullptr;
+}
+
+ChannelState* DrumState::FindChannel(ChannelID idChannel) const
+{
+    for (const SharedPtr<ChannelState>& pChannel : m_Channels)
+        if (pChannel->m_ID == idChannel)
+            return pChannel.Get();
+    return nullptr;
+}
+
+checked_uint DrumState::FindFreeChannelID() const
+{
+    for (uint32_t uID = 0; uID < kMaxChannels; ++uID)
+        if (!m_ChannelIDsInUse[uID])
+            return checked_uint(uID);
+    return checked_uint();
+}
+} // namespace DSP::Drum

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <cstdint>
+
+namespace DSP::Drum
+{
+// What went wrong, as the drum state reports it to the editor through sigError.
+enum ErrorCode : uint32_t
+{
+    kErrorNone = 0,               // nothing to show
+    kErrorSampleTooLong = 1,      // longer than the longest sample accepted (60 seconds)
+    kErrorSampleFileTooLarge = 2, // more than 10,000,000 bytes
+    kErrorSampleEmpty = 3,
+    kErrorSampleChannels = 4,     // neither one nor two channels
+    kErrorSampleNotAudio = 5,     // not a decodable audio file
+    kErrorCopySample = 6,         // copying a sample into a kit failed
+    kErrorOpenKit = 7,            // opening a kit failed; comes with the kit's name
+    kErrorBounce = 8,
+    kErrorLoadPart = 9,           // loading a part preset failed
+    kErrorExportMIDI = 10,        // writing a MIDI file failed
+};
+} // namespace DSP::Drum

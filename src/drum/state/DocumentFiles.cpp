@@ -80,6 +80,34 @@ bool DocumentFiles::CopyFile(const FilePath& source, const FilePath& destination
     }
 }
 
+bool DocumentFiles::HaveSameContent(const FilePath& left, const FilePath& right)
+{
+    try
+    {
+        Util::FileStream streamLeft(left, Util::File::kOpenRead);
+        Util::FileStream streamRight(right, Util::File::kOpenRead);
+        uint32_t uRemaining = streamLeft.GetSize();
+        if (streamRight.GetSize() != uRemaining)
+            return false;
+        std::array<uint8_t, kCopyBlock> bufferLeft;
+        std::array<uint8_t, kCopyBlock> bufferRight;
+        while (uRemaining != 0)
+        {
+            const uint32_t uCount = std::min(uRemaining, kCopyBlock);
+            streamLeft.Read(uCount, bufferLeft.data());
+            streamRight.Read(uCount, bufferRight.data());
+            if (!std::equal(bufferLeft.begin(), bufferLeft.begin() + uCount, bufferRight.begin()))
+                return false;
+            uRemaining -= uCount;
+        }
+        return true;
+    }
+    catch (const Util::Exception::DataStreamIO&)
+    {
+        return false;
+    }
+}
+
 bool DocumentFiles::WriteProjectFile(const FolderPath& folder, const String& strName)
 {
     const String strFileName = strName + kProjectExtension;

@@ -38,6 +38,9 @@ public:
     // A part file: the 64 step words, big-endian, 256 bytes. False when the file cannot be
     // created, written or closed.
     static bool WritePartFile(const FilePath& path, const uint32_t* pWords);
+    // True when both files can be read and hold the same bytes.
+    static bool HaveSameContent(const FilePath& left, const FilePath& right);
+
     // The 64 words of a part file's bytes, step 0 first; bytes past 256 are ignored. False,
     // with pWords untouched, for fewer than 256 bytes.
     static bool ReadPartData(const std::vector<uint8_t>& data, uint32_t* pWords);

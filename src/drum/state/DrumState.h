@@ -25,6 +25,9 @@
 #include "object/Object.h"
 
 // ---- Includes for kits, bundles, part files and document files
+#include "Util/DataStream.h"
+#include "dsp/element/ElementCommand.h"
+#include "drum/state/KitData.h"
 
 // ---- Includes for steps, parts, patterns, channels, samples, transport, MIDI export and bounce
 
@@ -256,6 +259,134 @@ private:
     // The two sections below each state their own access (public: or private:) first.
 
     // ---- Kits, bundles, part files and document files
+public:
+    // The kit byte stream (see KitStream for the format).
+
+    // The capacity the kit byte stream of the current channels can need: 2024 bytes and
+    // 29,740 per channel, with or without a sample. The drum element's state size.
+    uint32_t GetStateSize() const;
+    // Writes the kit byte stream of the current document to the start of the destination;
+    // false, with nothing written, when it does not fit. The bundle being written, when
+    // given, makes the samples inside it relative to its samples folder.
+    bool SerializeKit(uint32_t uCapacity, uint8_t* pDestination, const FlaggedValue<FolderPath>& bundle = {});
+    // Reads a whole kit byte stream and applies it. False, with nothing applied, for no data
+    // and for a stream that ends early or holds more than 128 channels. bApplySlave takes
+    // the stored slave-to-host flag (a host restoring its state); the kit folder (the folder
+    // of "Tamboro.kit") is where the samples of a bundle are looked for; bResetProject
+    // forgets the project location while the kit is applied.
+    bool ParseKit(bool bApplySlave, uint32_t uSize, const uint8_t* pData, const FlaggedValue<FolderPath>& kitFolder,
+                  bool bResetProject);
+    // One pattern block of the stream into the parsed channel (KitStream::ReadPatternBlock).
+    static void ReadPatternBlock(Util::DataStream& stream, uint32_t uPattern, float fVersion, KitChannelData& channel);
+
+    // Kit and project bundles. True means nothing failed: a cancelled dialog or a declined
+    // question counts as success.
+
+    // Asks for a bundle name ("My Kit.tamboro" offered) and saves there.
+    bool SaveProjectAs();
+    // Saves into the project's bundle without asking; false without a location or when
+    // writing fails.
+    bool SaveProject();
+    // Saves the bundle strName (".tamboro" added unless present) into the parent folder and
+    // ties the document to it; with bAskBeforeOverwrite an existing one is replaced only
+    // after a yes. Clears the changed flag when the bundle was written.
+    bool SaveBundle(const FolderPath& parent, const String& strName, bool bCopySamples, bool bAskBeforeOverwrite);
+    // Writes the bundle's folders, Info.plist, PkgInfo, project file, icon, Desktop.ini,
+    // the copied samples and the kit file; false when a required piece failed.
+    bool WriteKitBundle(const FolderPath& parent, const String& strName, bool bCopySamples);
+    // Opens a bundle (a name ending in ".tamboro" or a separator), a project file
+    // (".tamboroproject": its bundle) or a kit file (".kit": "Tamboro.kit" of its folder),
+    // after offering to save a changed document. Returns the load's result.
+    bool OpenPath(const FolderPath& folder, const String& strName);
+    bool LoadKitInFolder(const FolderPath& parent, const String& strName);
+    bool LoadKitBundle(const FolderPath& bundle);
+    // Reads "Tamboro.kit" of the folder (a bundle's Contents/Resources) and ties the
+    // document to the bundle two levels up. A kit that is missing or cannot be read keeps
+    // the previous location and reports error 7 with the bundle's name.
+    bool LoadKitFile(const FolderPath& folder);
+
+    // Kit browsing and the start-up document.
+
+    // Opens "kits/default.tamboro" of the data folder; nothing without a data folder.
+    bool LoadStartupKit();
+    // Asks for a bundle, project file or kit file and opens it.
+    bool OpenProjectDialog();
+    // Opens the next (or previous) kit bundle of the project's folder, wrapping around.
+    void StepKit(bool bNext);
+    // Opens a bundle folder or a kit or project file named by the host; false when nothing
+    // exists at the path.
+    bool OpenDocumentPath(const String& strPath);
+    // Opens what the path names (as OpenDocumentPath), or the start-up kit when the path is
+    // empty or names nothing that exists.
+    bool LoadDefaultKit(const String& strPath);
+    // Lists the kit bundles of the folder into the kit list; nothing for an unset folder.
+    void BuildKitList(const FlaggedValue<FolderPath>& folder);
+    // The kit bundles of the project's folder, or else of the data folder's "Kits".
+    void ListKits(vector<KitListEntry>& kits);
+    const vector<KitListEntry>& GetKits() const { return m_Kits; }
+
+    // Support folder, names and sample paths.
+
+    // The data folder, below which samples are looked for.
+    const FlaggedValue<FolderPath>& GetSamplesFolder() const { return m_DataFolder; }
+    const FilePath& GetAuditionedPath() const { return m_AuditionedPath; }
+    static bool FileExists(const FilePath& path);
+    static bool IsSampleFileName(const String& strName);
+    static String GetDisplayName(const String& strName);
+    static String EnsureExtension(const String& strName, const String& strExtension);
+    static String StripDriveLetter(const String& strText);
+    static String GetKitNameFromPath(const String& strText);
+    // The relative sample path a kit stores (DocumentNames::MakeRelativeSamplePath).
+    String MakeRelativeSamplePath(const FilePath& sample, const FlaggedValue<FolderPath>& bundle) const;
+    // The sample file of a kit channel being applied (DocumentNames::ResolveSamplePath).
+    FilePath ResolveSamplePath(const String& strAbsolute, const String& strRelative,
+                               const FlaggedValue<FilePath>& kitFile) const;
+
+    // Part presets: the part files of the data folder's "Parts" folder.
+    void BuildPartPresetList();
+    const vector<PartPresetEntry>& GetPartPresets() const { return m_PartPresets; }
+
+    // Document files.
+    static bool WriteTextFile(const FilePath& path, const String& strText);
+    static bool CopyFile(const FilePath& source, const FilePath& destination);
+    // "<name>.tamboroproject" in the folder: "TmbrProj" and 1.625 big-endian.
+    static bool WriteProjectFile(const FolderPath& folder, const String& strName);
+    // The current pattern with two digits, "00" to "99".
+    String GetPatternNumberText() const;
+    // The temporary MIDI file offered for dragging: "<project> <pattern>.mid", or
+    // "<project>.mid" in song mode, in the temporary folder.
+    FilePath GetMIDIDragPath() const;
+
+private:
+    // Replaces the document with the parsed kit: channels, samples, settings, song, engine.
+    void ApplyKit(const KitData& kit, bool bApplySlave, bool bResetProject, const FlaggedValue<FolderPath>& kitFolder);
+    // One channel of the kit at list position uIndex: sample, settings, steps, engine.
+    void ApplyKitChannel(ChannelState& channel, uint32_t uIndex, const KitChannelData& data, float fVersion,
+                         const FlaggedValue<FilePath>& kitFile);
+    // Points every channel whose sample exists at its copy in the bundle's samples folder.
+    void CopySamplesIntoBundle(const FolderPath& samples);
+
+    // The steps of applying a kit that touch the channel list and the engine.
+    // Hands a command to the drum element; without one (a document alone) it is dropped.
+    void PostKitCommand(DSP::ElementCommand* pCommand);
+    // The list position of the first selected channel; not valid when none is selected.
+    checked_uint FirstSelectedIndexForKit() const;
+    // Removes every channel (the engine hands their samples back) and frees every
+    // identifier; with bClearLocation the project location is forgotten too.
+    void RemoveChannelsForKit(bool bClearLocation);
+    // A new empty channel at the front of the list with the lowest free identifier and the
+    // next MIDI note; null when all 128 identifiers are taken.
+    ChannelState* AddChannelForKit();
+    // Selects the channel at that list position and no other.
+    void SelectOnlyForKit(uint32_t uIndex);
+    // Loads the channel's sample from its path and hands it to the engine; a channel whose
+    // sample cannot be loaded stays without one.
+    void LoadKitSample(ChannelState& channel);
+
+    friend struct KitTestAccess;
+
+    // Where the kit byte stream is parsed into before it is applied (about 3.3 MB).
+    KitData m_KitData;
 
     // ---- Steps, parts, patterns, channels, samples, transport, MIDI export and bounce
 };

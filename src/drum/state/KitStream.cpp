@@ -4,6 +4,7 @@
 #include "Util/Exception/DataStreamIO.h"
 #include "Util/Exception/Base.h"
 #include "drum/engine/Song.h"
+#include "drum/state/ChannelState.h"
 
 #include <bit>
 #include <cmath>
@@ -146,6 +147,32 @@ void KitStream::WriteHeader(Util::DataStream& stream, double dTempo, uint32_t uC
         WriteInt16(stream, static_cast<int16_t>(song.GetEntry(u)));
     WriteInt16(stream, static_cast<int16_t>(song.GetLength()));
     WriteInt16(stream, bSongMode ? 1 : 0);
+}
+
+void KitStream::WriteChannel(Util::DataStream& stream, const ChannelState& channel, const String& strRelativePath)
+{
+    WriteText(stream, channel.m_SamplePath.GetString());
+    WriteText(stream, strRelativePath);
+    WriteFloat(stream, channel.m_fVolume);
+    WriteFloat(stream, channel.m_fPan);
+    WriteUInt8(stream, channel.m_bMute ? 1 : 0);
+    WriteUInt8(stream, channel.m_bSolo ? 1 : 0);
+    WriteUInt8(stream, static_cast<uint8_t>(channel.m_iMIDINote));
+    WriteUInt32(stream, static_cast<uint32_t>(channel.m_iChokeGroup));
+    for (uint32_t uPattern = 0; uPattern < KitChannelData::kPatterns; ++uPattern)
+    {
+        // A part always holds 64 words; should one be short, its missing steps are written
+        // as cleared steps so that the entry keeps its size.
+        const std::vector<uint32_t>* pPart = uPattern < channel.m_Parts.size() ? &channel.m_Parts[uPattern] : nullptr;
+        for (uint32_t uStep = 0; uStep < KitChannelData::kSteps; ++uStep)
+            WriteUInt32(stream, pPart && uStep < pPart->size() ? (*pPart)[uStep] : (uStep | 0x7F0000u));
+    }
+    WriteInt32(stream, channel.m_iPitch);
+    WriteFloat(stream, channel.m_fDecay);
+    WriteFloat(stream, channel.m_fHighpass);
+    WriteFloat(stream, channel.m_fLowpass);
+    WriteInt32(stream, channel.m_iBitDepthIndex);
+    WriteUInt8(stream, static_cast<uint8_t>(channel.m_uOutputBus));
 }
 
 void KitStream::ReadPatternBlock(Util::DataStream& stream, uint32_t uPattern, float fVersion,

@@ -8,6 +8,7 @@
 
 namespace DSP::Drum
 {
+class ChannelState;
 class Song;
 
 // The kit byte stream: one big-endian format for a whole kit, used by the kit file of a
@@ -66,6 +67,10 @@ public:
     static void WriteHeader(Util::DataStream& stream, double dTempo, uint32_t uChannels,
                             uint32_t uSwing, int32_t iPattern, bool bSlaveToHost,
                             const Song& song, bool bSongMode);
+
+    // One channel entry of the current version: the sample path's text, the given relative
+    // path, the mix and sound settings and the 100 x 64 step words.
+    static void WriteChannel(Util::DataStream& stream, const ChannelState& channel, const String& strRelativePath);
 
     // One pattern block of 64 words into pattern uPattern of the channel record. Above
     // version 0.94 (or for a version that is not a number) the words are the 64 steps;

@@ -87,6 +87,15 @@ TEST(DocumentFiles, CopiesFilesAndNeverCopiesAFileOntoItself)
     EXPECT_TRUE(DocumentFiles::CopyFile(PathOf(dir.Path() / "." / "kick.wav"), PathOf(source)));
     EXPECT_EQ(ReadAll(source), strBytes);
 
+    // Equal bytes are told apart from a difference anywhere, also past the first block.
+    WriteAll(dir.Path() / "same.wav", strBytes);
+    std::string strChanged = strBytes;
+    strChanged[4999] ^= 1;
+    WriteAll(dir.Path() / "changed.wav", strChanged);
+    EXPECT_TRUE(DocumentFiles::HaveSameContent(PathOf(source), PathOf(dir.Path() / "same.wav")));
+    EXPECT_FALSE(DocumentFiles::HaveSameContent(PathOf(source), PathOf(dir.Path() / "changed.wav")));
+    EXPECT_FALSE(DocumentFiles::HaveSameContent(PathOf(source), PathOf(dir.Path() / "none.wav")));
+
     EXPECT_FALSE(DocumentFiles::CopyFile(PathOf(dir.Path() / "none.wav"), PathOf(dir.Path() / "x.wav")));
     EXPECT_FALSE(DocumentFiles::CopyFile(PathOf(source), PathOf(dir.Path() / "no/folder/x.wav")));
 }

@@ -1,0 +1,249 @@
+#include "drum/state/DrumState.h"
+
+#include "Util/Dir_linux.h"
+#include "Util/Exception/DataStreamIO.h"
+#include "Util/Exception/FileIO.h"
+#include "Util/File.h"
+#include "Util/FileStream.h"
+#include "Util/ResourceArchive.h"
+#include "drum/state/DocumentFiles.h"
+#include "drum/state/DocumentNames.h"
+#include "drum/state/DrumConstants.h"
+
+#include <vector>
+
+namespace DSP::Drum
+{
+namespace
+{
+constexpr const char* kBundleExtension = ".tamboro";
+constexpr const char* kKitFileName = "Tamboro.kit";
+constexpr const char* kProjectExtension = ".tamboroproject";
+constexpr const char* kKitFileExtension = ".kit";
+constexpr const char* kResourcesFolder = "Contents\\Resources\\";
+constexpr const char* kIconEntry = "icons/TamboroDocument.ico";
+constexpr uint32_t kMaxNumberedCopies = 1000;
+
+// The name of a sample copied into a bundle whose samples folder holds a different file of
+// the sample's own name: "kick 2.wav", "kick 3.wav" ...
+String NumberedName(const String& strName, uint32_t uNumber)
+{
+    const String strBase = DocumentNames::GetDisplayName(strName);
+    const String strExtension = strName.Mid(strBase.GetLength());
+    return strBase + " " + String::FromUInt(uNumber) + strExtension;
+}
+} // namespace
+
+bool DrumState::SaveProjectAs()
+{
+    FilePath path;
+    bool bCopySamples = false;
+    sigBrowseProjectSaveAs(path, "LastTamboroFolder", "Tamboro files (*.tamboro)", "*.tamboro;", kBundleExtension,
+                           Translate("Save Tamboro Project"), bCopySamples, "My Kit.tamboro");
+    if (path.IsEmpty())
+        return true;
+    return SaveBundle(path.GetFolder(), path.GetFileName(), bCopySamples, true);
+}
+
+bool DrumState::SaveProject()
+{
+    if (!m_ProjectFolder.bSet || !m_ProjectName.bSet)
+        return false;
+    return SaveBundle(m_ProjectFolder.value, m_ProjectName.value, false, false);
+}
+
+bool DrumState::SaveBundle(const FolderPath& parent, const String& strName, bool bCopySamples,
+                           bool bAskBeforeOverwrite)
+{
+    const String strBundle = EnsureExtension(strName, kBundleExtension);
+    if (bAskBeforeOverwrite && FileExists(parent + strBundle))
+    {
+        bool bReplace = false;
+        sigPromptYesNo(bReplace,
+                       Translate("The file \"%1\" already exists in this location.  Are you sure you want to "
+                                 "replace it?")
+                           .Arg(strBundle),
+                       Translate("If you choose to replace this file, it will overwrite all contents."));
+        if (!bReplace)
+            return true;
+    }
+    m_ProjectFolder = {parent, true};
+    m_ProjectName = {strBundle, true};
+    const bool bWritten = WriteKitBundle(parent, strBundle, bCopySamples);
+    if (bWritten)
+        SetDirty(false);
+    return bWritten;
+}
+
+bool DrumState::WriteKitBundle(const FolderPath& parent, const String& strName, bool bCopySamples)
+{
+    const String strFolderName = strName.EndsWith("\\", true) ? strName : strName + "\\";
+    const FolderPath bundle(parent.GetString() + strFolderName);
+    const FolderPath contents(bundle.GetString() + "Contents\\");
+    const FolderPath resources(bundle.GetString() + kResourcesFolder);
+    const FolderPath samples(resources.GetString() + "Samples\\");
+    const FolderPath folderInfo(bundle.GetString() + FolderInfoName + "\\");
+
+    try
+    {
+        Util::Dir(bundle).Create(true);
+        Util::Dir(contents).Create(true);
+        Util::Dir(resources).Create(true);
+        if (bCopySamples)
+            Util::Dir(samples).Create(true);
+    }
+    catch (const Util::Exception::FileIO&)
+    {
+        return false;
+    }
+
+    if (!WriteTextFile(contents + "Info.plist", KitInfoPlist) || !WriteTextFile(contents + "PkgInfo", KitPkgInfo))
+        return false;
+    WriteProjectFile(bundle, GetProjectName());
+
+    try
+    {
+        Util::Dir(folderInfo).Create(true);
+    }
+    catch (const Util::Exception::FileIO&)
+    {
+        return false;
+    }
+    try
+    {
+        const uint8_t* pIcon = nullptr;
+        uint32_t uIconSize = 0;
+        Util::ResourceArchive::Get().Find(kIconEntry, pIcon, uIconSize);
+        Util::FileStream icon(folderInfo + "TamboroDocument.ico", Util::File::kOpenWrite);
+        if (pIcon && uIconSize != 0)
+            icon.Write(uIconSize, pIcon);
+        icon.Close();
+    }
+    catch (const Util::Exception::DataStreamIO&)
+    {
+        // The icon only decorates the folder.
+    }
+    const FilePath desktopIni = bundle + "Desktop.ini";
+    if (!FileExists(desktopIni))
+        WriteTextFile(desktopIni, KitDesktopIni);
+
+    if (bCopySamples)
+        CopySamplesIntoBundle(samples);
+
+    std::vector<uint8_t> buffer(GetStateSize(), 0);
+    if (!SerializeKit(static_cast<uint32_t>(buffer.size()), buffer.data(), {bundle, true}))
+        return false;
+    try
+    {
+        Util::FileStream kit(resources + kKitFileName, Util::File::kOpenWrite);
+        kit.Write(static_cast<uint32_t>(buffer.size()), buffer.data());
+        kit.Close();
+    }
+    catch (const Util::Exception::DataStreamIO&)
+    {
+        return false;
+    }
+    return true;
+}
+
+void DrumState::CopySamplesIntoBundle(const FolderPath& samples)
+{
+    for (const SharedPtr<ChannelState>& pChannel : m_Channels)
+    {
+        const FilePath source = pChannel->m_SamplePath;
+        if (!FileExists(source))
+            continue;
+        // A copy already in the bundle is used when it holds the same bytes; a different file
+        // of the same name (another folder's kick.wav) gets a numbered name instead.
+        const String strName = source.GetFileName();
+        for (uint32_t uNumber = 1; uNumber <= kMaxNumberedCopies; ++uNumber)
+        {
+            const FilePath target = samples + (uNumber == 1 ? strName : NumberedName(strName, uNumber));
+            if (FileExists(target))
+            {
+                if (!DocumentFiles::HaveSameContent(source, target))
+                    continue;
+                pChannel->SetSamplePath(target);
+            }
+            else if (CopyFile(source, target))
+            {
+                pChannel->SetSamplePath(target);
+            }
+            break;
+        }
+    }
+}
+
+bool DrumState::OpenPath(const FolderPath& folder, const String& strName)
+{
+    const String strTarget = strName.EndsWith(kBundleExtension, true) ? strName + "\\" : strName;
+    if (m_bDirty)
+    {
+        bool bCancel = false;
+        bool bSave = false;
+        sigUIPromptSaveProject(bCancel, bSave);
+        if (bCancel)
+            return true;
+        // A save that fails keeps the changed project open rather than lose it.
+        if (bSave && !(m_ProjectFolder.bSet && m_ProjectName.bSet ? SaveProject() : SaveProjectAs()))
+            return false;
+    }
+
+    sigUIChangeCursor(kDrumCursorBusy);
+    bool bLoaded = false;
+    if (strTarget.EndsWith(kKitFileExtension, true))
+        bLoaded = LoadKitFile(folder);
+    else if (strTarget.EndsWith(kProjectExtension, true))
+        bLoaded = LoadKitBundle(folder);
+    else
+        bLoaded = LoadKitInFolder(folder, strTarget);
+
+    if (!m_Channels.empty())
+        SelectOnlyForKit(0);
+    if (bLoaded)
+    {
+        sigUIUpdateAll();
+        SetDirty(false);
+    }
+    m_bProjectOpened = true;
+    sigUIChangeCursor(kDrumCursorArrow);
+    return bLoaded;
+}
+
+bool DrumState::LoadKitInFolder(const FolderPath& parent, const String& strName)
+{
+    return LoadKitFile(FolderPath(parent.GetString() + strName + kResourcesFolder));
+}
+
+bool DrumState::LoadKitBundle(const FolderPath& bundle)
+{
+    return LoadKitFile(FolderPath(bundle.GetString() + kResourcesFolder));
+}
+
+bool DrumState::LoadKitFile(const FolderPath& folder)
+{
+    const FolderPath bundle = folder.GetParent().GetParent();
+    const FlaggedValue<FolderPath> previousFolder = m_ProjectFolder;
+    const FlaggedValue<String> previousName = m_ProjectName;
+    const FlaggedValue<FolderPath> bundleFolder {bundle.GetParent(), true};
+    const FlaggedValue<String> bundleName {bundle.GetName(), true};
+
+    std::vector<uint8_t> data;
+    const bool bRead = DocumentFiles::ReadWholeFile(folder + kKitFileName, data);
+    m_ProjectFolder = bundleFolder;
+    m_ProjectName = bundleName;
+    if (bRead && ParseKit(false, static_cast<uint32_t>(data.size()), data.data(), {folder, true}, true))
+    {
+        m_ProjectFolder = bundleFolder;
+        m_ProjectName = bundleName;
+        sigUIUpdateAll();
+        return true;
+    }
+    // A kit that is missing or cannot be read leaves the document where it was.
+    m_ProjectFolder = previousFolder;
+    m_ProjectName = previousName;
+    sigUIUpdateAll();
+    sigError(kErrorOpenKit, bundle.GetName());
+    return false;
+}
+} // namespace DSP::Drum

@@ -1,0 +1,291 @@
+#include "drum/state/DrumState.h"
+
+#include "Util/ByteStream.h"
+#include "drum/engine/Drum.h"
+#include "drum/engine/commands/SetChannelBitDepthIndexCommand.h"
+#include "drum/engine/commands/SetChannelChokeGroupCommand.h"
+#include "drum/engine/commands/SetChannelDecayCommand.h"
+#include "drum/engine/commands/SetChannelFiltersCommand.h"
+#include "drum/engine/commands/SetChannelMIDINoteCommand.h"
+#include "drum/engine/commands/SetChannelOutputBusCommand.h"
+#include "drum/engine/commands/SetChannelParametersCommand.h"
+#include "drum/engine/commands/SetChannelPitchCommand.h"
+#include "drum/engine/commands/SetChannelSampleCommand.h"
+#include "drum/engine/commands/SetClockMapCommand.h"
+#include "drum/engine/commands/SetPatternCommand.h"
+#include "drum/engine/commands/SetSongCommand.h"
+#include "drum/engine/commands/SetSongEntryCommand.h"
+#include "drum/engine/commands/SetSongModeCommand.h"
+#include "drum/engine/commands/SetStepsCommand.h"
+#include "drum/engine/commands/SetSyncEnableCommand.h"
+#include "drum/engine/commands/SetTempoCommand.h"
+#include "drum/state/DrumConstants.h"
+#include "drum/state/KitStream.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace DSP::Drum
+{
+namespace
+{
+constexpr ValueRange<int32_t> kBitDepthIndexRange {0, 3};
+constexpr uint32_t kLastOutputBus = 7;
+} // namespace
+
+// ---- The kit byte stream
+
+uint32_t DrumState::GetStateSize() const
+{
+    return KitStream::GetSizeBound(static_cast<uint32_t>(m_Channels.size()));
+}
+
+bool DrumState::SerializeKit(uint32_t uCapacity, uint8_t* pDestination, const FlaggedValue<FolderPath>& bundle)
+{
+    Util::ByteStream stream(uCapacity);
+    KitStream::WriteHeader(stream, m_dTempo, static_cast<uint32_t>(m_Channels.size()),
+                           static_cast<uint32_t>(m_iSwing), m_iCurrentPattern, m_bSlaveToHost, *m_pSong,
+                           m_bSongMode);
+    for (const SharedPtr<ChannelState>& pChannel : m_Channels)
+        KitStream::WriteChannel(stream, *pChannel, MakeRelativeSamplePath(pChannel->m_SamplePath, bundle));
+    if (!pDestination || stream.GetSize() > uCapacity)
+        return false;
+    if (stream.GetSize() != 0)
+        std::memcpy(pDestination, stream.GetData().data(), stream.GetSize());
+    return true;
+}
+
+bool DrumState::ParseKit(bool bApplySlave, uint32_t uSize, const uint8_t* pData,
+                         const FlaggedValue<FolderPath>& kitFolder, bool bResetProject)
+{
+    // The record is applied only after the whole stream was read: a broken stream changes
+    // nothing of the document or the engine.
+    if (!KitStream::Parse(uSize, pData, m_KitData))
+        return false;
+    ApplyKit(m_KitData, bApplySlave, bResetProject, kitFolder);
+    return true;
+}
+
+void DrumState::ReadPatternBlock(Util::DataStream& stream, uint32_t uPattern, float fVersion, KitChannelData& channel)
+{
+    KitStream::ReadPatternBlock(stream, uPattern, fVersion, channel);
+}
+
+// ---- Applying a parsed kit
+
+void DrumState::ApplyKit(const KitData& kit, bool bApplySlave, bool bResetProject,
+                         const FlaggedValue<FolderPath>& kitFolder)
+{
+    const float fVersion = kit.m_fVersion.m_Value;
+    const checked_uint uSelected = FirstSelectedIndexForKit();
+
+    RemoveChannelsForKit(bResetProject);
+
+    if (fVersion > 0.8f)
+    {
+        SetDirty(true);
+        m_dUserTempo = kit.m_fTempo.m_Value;
+        m_dTempo = TempoRange.Clamp(kit.m_fTempo.m_Value);
+        PostKitCommand(new SetTempoCommand(m_pDrum, m_dTempo));
+        sigUIUpdateTempo();
+    }
+
+    // A swing outside the 27 clock maps (damaged data) is held to the nearest one.
+    m_iSwing = SwingRange.Clamp(static_cast<int32_t>(std::min<uint32_t>(kit.m_uSwing.m_Value, 1000)));
+    PostKitCommand(new SetClockMapCommand(m_pDrum, static_cast<uint32_t>(m_iSwing)));
+    sigUIUpdateSwing();
+
+    const uint32_t uPattern = PatternRange.Clamp(static_cast<uint32_t>(kit.m_iCurrentPattern.m_Value));
+    if (m_bSongMode)
+    {
+        const bool bPlaying = m_pDrum && m_pDrum->GetShuttleState() != 0;
+        const uint32_t uEntry = static_cast<uint32_t>(m_pSong->GetPosition() + (bPlaying ? 1 : 0));
+        m_pSong->SetEntry(uEntry, static_cast<int32_t>(uPattern));
+        PostKitCommand(new SetSongEntryCommand(m_pDrum, uEntry, static_cast<int32_t>(uPattern)));
+    }
+    PostKitCommand(new SetPatternCommand(m_pDrum, uPattern));
+    sigUIUpdateAll();
+
+    if (fVersion > 0.95f)
+    {
+        // Only a host restoring its state brings its slave-to-host flag; kit files keep the
+        // user's, but it is sent to the engine again.
+        m_bSlaveToHost = bApplySlave ? kit.m_iSlaveToHost.m_Value != 0 : m_bSlaveToHost;
+        PostKitCommand(new SetSyncEnableCommand(m_pDrum, m_bSlaveToHost));
+        if (!m_bSlaveToHost)
+        {
+            m_dTempo = TempoRange.Clamp(m_dUserTempo);
+            PostKitCommand(new SetTempoCommand(m_pDrum, m_dTempo));
+            sigUIUpdateTempo();
+        }
+        sigUIUpdateSlaveToHost();
+    }
+
+    bool bSongMode = false;
+    if (fVersion > 0.96f)
+    {
+        for (uint32_t u = 0; u < KitData::kSongEntries; ++u)
+            m_pSong->SetEntry(u, kit.m_SongEntries[u]);
+        m_pSong->SetLength(static_cast<uint32_t>(std::max<int32_t>(kit.m_iSongLength.m_Value, 0)));
+        PostKitCommand(new SetSongCommand(m_pDrum, *m_pSong));
+        bSongMode = kit.m_iSongMode.m_Value > 0;
+    }
+
+    // Each new channel goes to the front of the list, so the list holds them in the reverse
+    // order of their creation; the kit's entries are applied by list position.
+    const uint32_t uCount = std::min(kit.m_uChannelCount.m_Value, KitData::kMaxChannels);
+    for (uint32_t u = 0; u < uCount; ++u)
+        AddChannelForKit();
+
+    const FlaggedValue<FilePath> kitFile {kitFolder.bSet ? kitFolder.value + "Tamboro.kit" : FilePath(),
+                                          kitFolder.bSet};
+    const uint32_t uApplied = std::min(uCount, static_cast<uint32_t>(m_Channels.size()));
+    for (uint32_t u = 0; u < uApplied; ++u)
+        ApplyKitChannel(*m_Channels[u], u, kit.m_Channels[u], fVersion, kitFile);
+
+    if (!m_bProjectOpened)
+    {
+        m_bSongMode = bSongMode;
+        PostKitCommand(new SetSongModeCommand(m_pDrum, bSongMode));
+        sigUIUpdateSongMode();
+    }
+    SetDirty(false);
+    if (uSelected.IsValid() && !m_Channels.empty())
+    {
+        const uint32_t uIndex = uSelected.Value() < m_Channels.size() ? uSelected.Value() : 0;
+        SelectOnlyForKit(uIndex);
+    }
+    sigUIUpdateAll();
+}
+
+void DrumState::ApplyKitChannel(ChannelState& channel, uint32_t uIndex, const KitChannelData& data, float fVersion,
+                                const FlaggedValue<FilePath>& kitFile)
+{
+    const ChannelID id = channel.m_ID;
+    sigUIUpdateAddChannel(id, uIndex);
+
+    // A sample that cannot be found or loaded is no error of the kit: the channel keeps the
+    // stored path without a sample.
+    const FilePath samplePath = ResolveSamplePath(data.m_SamplePath.m_Value, data.m_RelativeSamplePath.m_Value, kitFile);
+    channel.SetSamplePath(samplePath);
+    channel.m_bHasSample = false;
+    channel.m_uSampleFrames = 0;
+    LoadKitSample(channel);
+
+    channel.m_fVolume = VolumeRange.Clamp(data.m_fVolume.m_Value);
+    channel.m_fPan = PanRange.Clamp(data.m_fPan.m_Value);
+    channel.m_bMute = data.m_uMute.m_Value != 0;
+    channel.m_bSolo = data.m_uSolo.m_Value != 0;
+    channel.m_iMIDINote = data.m_uMIDINote.m_Value;
+    PostKitCommand(new SetChannelMIDINoteCommand(m_pDrum, id, data.m_uMIDINote.m_Value));
+    sigUIUpdateChannel(id);
+    channel.m_iChokeGroup = static_cast<int32_t>(data.m_uChokeGroup.m_Value);
+    PostKitCommand(new SetChannelChokeGroupCommand(m_pDrum, id, channel.m_iChokeGroup));
+
+    // Kits of 0.94 and older carry sixteenth notes, on every fourth step; the steps between
+    // keep those of a new channel.
+    const bool bAllSteps = fVersion > 0.94f;
+    for (uint32_t uPattern = 0; uPattern < KitChannelData::kPatterns; ++uPattern)
+    {
+        const uint32_t* pWords = data.GetPattern(uPattern);
+        std::vector<uint32_t>& part = channel.m_Parts[uPattern];
+        for (uint32_t uStep = 0; uStep < KitChannelData::kSteps && uStep < part.size(); ++uStep)
+            if (bAllSteps || uStep % 4 == 0)
+                part[uStep] = pWords[uStep];
+    }
+
+    if (fVersion >= 0.91f)
+    {
+        channel.m_iPitch = PitchRange.Clamp(data.m_iPitch.m_Value);
+        PostKitCommand(new SetChannelPitchCommand(m_pDrum, id, channel.m_iPitch));
+        channel.m_fDecay = DecayRange.Clamp(data.m_fDecay.m_Value);
+        PostKitCommand(new SetChannelDecayCommand(m_pDrum, id, channel.m_fDecay));
+    }
+    if (fVersion >= 0.92f)
+        channel.m_fHighpass = HighpassRange.Clamp(data.m_fHighpass.m_Value);
+    if (fVersion >= 0.93f)
+        channel.m_fLowpass = LowpassRange.Clamp(data.m_fLowpass.m_Value);
+    if (fVersion >= 0.92f)
+        PostKitCommand(new SetChannelFiltersCommand(m_pDrum, id, channel.m_fHighpass, channel.m_fLowpass));
+    if (fVersion >= 0.94f)
+    {
+        channel.m_iBitDepthIndex = kBitDepthIndexRange.Clamp(data.m_iBitDepthIndex.m_Value);
+        PostKitCommand(new SetChannelBitDepthIndexCommand(m_pDrum, id, channel.m_iBitDepthIndex));
+    }
+    if (fVersion >= 1.0f)
+    {
+        // A bus beyond the seven auxiliary pairs (damaged data) plays on the main bus.
+        channel.m_uOutputBus = data.m_uOutputBus.m_Value <= kLastOutputBus ? data.m_uOutputBus.m_Value : 0;
+        PostKitCommand(new SetChannelOutputBusCommand(m_pDrum, id, channel.m_uOutputBus));
+    }
+    sigUIUpdateChannelDSP(id);
+
+    PostKitCommand(new SetStepsCommand(m_pDrum, id, channel.m_Parts));
+    // The engine gets the volume as stored; it limits it itself.
+    PostKitCommand(new SetChannelParametersCommand(m_pDrum, id, channel.m_bMute, channel.m_bSolo, channel.m_fPan,
+                                                   data.m_fVolume.m_Value));
+    sigUIUpdateChannelParametersChanged(id);
+}
+
+// ---- What applying a kit does to the channel list and the engine
+
+void DrumState::PostKitCommand(ElementCommand* pCommand)
+{
+    if (m_pDrum)
+        m_pDrum->PostCommand(pCommand);
+    else
+        delete pCommand;
+}
+
+checked_uint DrumState::FirstSelectedIndexForKit() const
+{
+    for (uint32_t u = 0; u < m_Channels.size(); ++u)
+        if (m_Channels[u]->m_bSelected)
+            return checked_uint(u);
+    return checked_uint();
+}
+
+void DrumState::RemoveChannelsForKit(bool bClearLocation)
+{
+    while (!m_Channels.empty())
+    {
+        const ChannelID id = m_Channels.front()->m_ID;
+        // The engine clears the slot and hands its sample back to slotClearedSample.
+        SetChannelSampleCommand* pCommand = new SetChannelSampleCommand(m_pDrum, id, true, nullptr);
+        Object::Connect(pCommand, "2sigClearedSample(DSP::Drum::Sample*)", this, "1slotClearedSample(DSP::Drum::Sample*)");
+        PostKitCommand(pCommand);
+        m_Channels.erase(m_Channels.begin());
+        sigUIUpdateDeleteChannel(id);
+    }
+    if (bClearLocation)
+        ClearProjectLocation();
+    m_ChannelIDsInUse.assign(m_ChannelIDsInUse.size(), false);
+}
+
+ChannelState* DrumState::AddChannelForKit()
+{
+    const checked_uint uID = FindFreeChannelID();
+    if (!uID.IsValid())
+        return nullptr;
+    m_ChannelIDsInUse[uID.Value()] = true;
+    const int32_t iNote = m_iNextMIDINote;
+    m_iNextMIDINote = m_iNextMIDINote >= 127 ? 0 : m_iNextMIDINote + 1;
+    m_Channels.insert(m_Channels.begin(), SharedPtr<ChannelState>(new ChannelState(uID.Value(), iNote)));
+    return m_Channels.front().Get();
+}
+
+void DrumState::SelectOnlyForKit(uint32_t uIndex)
+{
+    for (uint32_t u = 0; u < m_Channels.size(); ++u)
+    {
+        ChannelState& channel = *m_Channels[u];
+        channel.m_bSelected = u == uIndex;
+        sigUIUpdateChannelSelectionChanged(channel.m_ID, channel.m_bSelected);
+    }
+    sigUIUpdateChannelSelectionChanged();
+}
+
+void DrumState::LoadKitSample(ChannelState& /*channel*/)
+{
+}
+} // namespace DSP::Drum

@@ -1,0 +1,91 @@
+#include "drum/state/DrumState.h"
+
+#include "Util/SpecialFolders.h"
+#include "drum/state/DocumentFiles.h"
+#include "drum/state/DocumentNames.h"
+
+namespace DSP::Drum
+{
+// ---- Support folder, names and sample paths
+
+bool DrumState::FileExists(const FilePath& path)
+{
+    return DocumentNames::FileExists(path);
+}
+
+bool DrumState::IsSampleFileName(const String& strName)
+{
+    return DocumentNames::IsSampleFileName(strName);
+}
+
+String DrumState::GetDisplayName(const String& strName)
+{
+    return DocumentNames::GetDisplayName(strName);
+}
+
+String DrumState::EnsureExtension(const String& strName, const String& strExtension)
+{
+    return DocumentNames::EnsureExtension(strName, strExtension);
+}
+
+String DrumState::StripDriveLetter(const String& strText)
+{
+    return DocumentNames::StripDriveLetter(strText);
+}
+
+String DrumState::GetKitNameFromPath(const String& strText)
+{
+    return DocumentNames::GetKitNameFromPath(strText);
+}
+
+String DrumState::MakeRelativeSamplePath(const FilePath& sample, const FlaggedValue<FolderPath>& bundle) const
+{
+    return DocumentNames::MakeRelativeSamplePath(sample, bundle.value, bundle.bSet, m_DataFolder.value,
+                                                 m_DataFolder.bSet);
+}
+
+FilePath DrumState::ResolveSamplePath(const String& strAbsolute, const String& strRelative,
+                                      const FlaggedValue<FilePath>& kitFile) const
+{
+    return DocumentNames::ResolveSamplePath(strAbsolute, strRelative, kitFile.value, kitFile.bSet,
+                                            m_DataFolder.value, m_DataFolder.bSet);
+}
+
+// ---- Part presets
+
+void DrumState::BuildPartPresetList()
+{
+    if (!m_DataFolder.bSet)
+        return;
+    m_PartPresets = DocumentFiles::ListPartPresets(FolderPath(m_DataFolder.value.GetString() + "Parts\\"));
+}
+
+// ---- Bundle file operations and document file services
+
+bool DrumState::WriteTextFile(const FilePath& path, const String& strText)
+{
+    return DocumentFiles::WriteTextFile(path, strText);
+}
+
+bool DrumState::CopyFile(const FilePath& source, const FilePath& destination)
+{
+    return DocumentFiles::CopyFile(source, destination);
+}
+
+bool DrumState::WriteProjectFile(const FolderPath& folder, const String& strName)
+{
+    return DocumentFiles::WriteProjectFile(folder, strName);
+}
+
+String DrumState::GetPatternNumberText() const
+{
+    return String("%1%1").Arg(m_iCurrentPattern <= 9 ? "0" : "").Arg(m_iCurrentPattern);
+}
+
+FilePath DrumState::GetMIDIDragPath() const
+{
+    // Joined, not formatted: a project name may itself hold "%1".
+    const String strName = m_bSongMode ? GetProjectName() : GetProjectName() + " " + GetPatternNumberText();
+    return FilePath(Util::GetTempFolder().GetString() + "\\" + strName + ".mid");
+}
+} // namespace DSP::Drum

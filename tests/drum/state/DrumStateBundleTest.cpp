@@ -1,0 +1,165 @@
+#include "drum/state/DrumState.h"
+
+#include "drum/state/DrumConstants.h"
+#include "support/TestSupport.h"
+
+#include "DrumStateTestSupport.h"
+#include "KitTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+using DSP::Drum::ChannelState;
+using DSP::Drum::DrumState;
+using DSP::Drum::DrumStateTestAccess;
+namespace fs = std::filesystem;
+
+namespace
+{
+std::string ReadAll(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteAll(const fs::path& path, const std::string& strBytes)
+{
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << strBytes;
+}
+
+FolderPath FolderOf(const fs::path& path)
+{
+    return FolderPath((path.string() + "/").c_str());
+}
+
+FilePath PathOf(const fs::path& path)
+{
+    return FilePath(path.string().c_str());
+}
+
+class KitBundle : public ::testing::Test
+{
+protected:
+    KitBundle() : m_answers(m_state) {}
+
+    fs::path Bundle(const char* pszName) const { return m_dir.Path() / pszName; }
+
+    TestSupport::TempDir m_dir;
+    DrumState m_state {nullptr, nullptr};
+    KitTest::Answers m_answers;
+};
+} // namespace
+
+TEST_F(KitBundle, WritesTheWholeBundleLayout)
+{
+    DrumStateTestAccess::AddChannel(m_state, 0);
+    DrumStateTestAccess::AddChannel(m_state, 1);
+    DrumStateTestAccess::AddChannel(m_state, 2);
+    ASSERT_TRUE(m_state.SaveBundle(FolderOf(m_dir.Path()), "Drums", false, false));
+    const fs::path bundle = Bundle("Drums.tamboro");
+
+    const std::string strPlist = ReadAll(bundle / "Contents/Info.plist");
+    EXPECT_EQ(strPlist, DSP::Drum::KitInfoPlist.GetCString());
+    EXPECT_EQ(std::count(strPlist.begin(), strPlist.end(), '\n'), 17);
+    EXPECT_NE(strPlist.back(), '\n');
+    EXPECT_EQ(ReadAll(bundle / "Contents/PkgInfo"), "TmbrKrvn");
+    EXPECT_EQ(ReadAll(bundle / "Drums.tamboroproject"), std::string("TmbrProj\x3F\xD0\x00\x00", 12));
+    EXPECT_EQ(ReadAll(bundle / "Desktop.ini"),
+              "[.ShellClassInfo]\r\nConfirmFileOp=0\r\nNoSharing=0\r\nIconFile=.folderinfo/TamboroDocument.ico\r\n"
+              "IconIndex=0\r\n");
+    EXPECT_TRUE(fs::is_regular_file(bundle / ".folderinfo/TamboroDocument.ico"));
+    EXPECT_FALSE(fs::exists(bundle / "Contents/Resources/Samples"));
+
+    // The kit file: the stream, then zero bytes up to the bound.
+    const std::string strKit = ReadAll(bundle / "Contents/Resources/Tamboro.kit");
+    ASSERT_EQ(strKit.size(), 91244u);
+    const size_t uStream = 2024 + 3 * 25644;
+    EXPECT_EQ(strKit.find_first_not_of('\0', uStream), std::string::npos);
+
+    EXPECT_FALSE(m_state.IsDirty());
+    EXPECT_STREQ(m_state.GetProjectName().GetCString(), "Drums");
+}
+
+TEST_F(KitBundle, SaveAsNamesTheBundleAndAsksBeforeReplacing)
+{
+    const std::pair<const char*, const char*> names[] = {
+        {"Drums", "Drums.tamboro"}, {"Drums.tamboro", "Drums.tamboro"}, {"Drums.TAMBORO", "Drums.TAMBORO.tamboro"}};
+    for (const auto& [pszChosen, pszBundle] : names)
+    {
+        m_answers.m_SaveAsPath = PathOf(m_dir.Path() / pszChosen);
+        m_answers.m_bYes = true;
+        ASSERT_TRUE(m_state.SaveProjectAs()) << pszChosen;
+        EXPECT_TRUE(fs::is_directory(Bundle(pszBundle))) << pszChosen;
+    }
+    EXPECT_STREQ(m_answers.m_strLastKey.GetCString(), "LastTamboroFolder");
+    EXPECT_STREQ(m_answers.m_strLastStart.GetCString(), "My Kit.tamboro");
+    // The second save of Drums.tamboro replaced the first after a yes.
+    EXPECT_EQ(m_answers.m_uYesNoAsked, 1u);
+    EXPECT_STREQ(m_answers.m_strLastQuestion.GetCString(),
+                 "The file \"Drums.tamboro\" already exists in this location.  Are you sure you want to replace it?");
+
+    // A no writes nothing and still succeeds.
+    fs::remove(Bundle("Drums.tamboro") / "Contents/PkgInfo");
+    m_answers.m_SaveAsPath = PathOf(m_dir.Path() / "Drums");
+    m_answers.m_bYes = false;
+    EXPECT_TRUE(m_state.SaveProjectAs());
+    EXPECT_FALSE(fs::exists(Bundle("Drums.tamboro") / "Contents/PkgInfo"));
+
+    // Cancelled: nothing happens.
+    m_answers.m_SaveAsPath = FilePath();
+    EXPECT_TRUE(m_state.SaveProjectAs());
+
+    // Save into the project's bundle never asks.
+    const unsigned uAsked = m_answers.m_uYesNoAsked;
+    EXPECT_TRUE(m_state.SaveProject());
+    EXPECT_EQ(m_answers.m_uYesNoAsked, uAsked);
+}
+
+TEST_F(KitBundle, SaveWithoutALocationFails)
+{
+    EXPECT_FALSE(m_state.SaveProject());
+    EXPECT_TRUE(fs::is_empty(m_dir.Path()));
+    // A folder that cannot be made: the bundle is not written and the document stays changed.
+    m_state.SetDirty(true);
+    WriteAll(m_dir.Path() / "blocked", "a file where a folder should be");
+    EXPECT_FALSE(m_state.SaveBundle(FolderOf(m_dir.Path() / "blocked"), "Drums", false, false));
+    EXPECT_TRUE(m_state.IsDirty());
+}
+
+TEST_F(KitBundle, CopiedSamplesAreFoundAgainAndNeverMixedUp)
+{
+    WriteAll(m_dir.Path() / "a/kick.wav", "first kick");
+    WriteAll(m_dir.Path() / "b/kick.wav", "second kick");
+    WriteAll(m_dir.Path() / "a/snare.wav", "snare");
+    ChannelState& first = DrumStateTestAccess::AddChannel(m_state, 0, PathOf(m_dir.Path() / "a/kick.wav"));
+    ChannelState& second = DrumStateTestAccess::AddChannel(m_state, 1, PathOf(m_dir.Path() / "b/kick.wav"));
+    ChannelState& snare = DrumStateTestAccess::AddChannel(m_state, 2, PathOf(m_dir.Path() / "a/snare.wav"));
+    ChannelState& missing = DrumStateTestAccess::AddChannel(m_state, 3, PathOf(m_dir.Path() / "gone.wav"));
+
+    ASSERT_TRUE(m_state.SaveBundle(FolderOf(m_dir.Path()), "Drums", true, false));
+    const fs::path samples = Bundle("Drums.tamboro") / "Contents/Resources/Samples";
+    EXPECT_EQ(first.m_SamplePath, PathOf(samples / "kick.wav"));
+    EXPECT_EQ(second.m_SamplePath, PathOf(samples / "kick 2.wav"));
+    EXPECT_EQ(snare.m_SamplePath, PathOf(samples / "snare.wav"));
+    EXPECT_EQ(missing.m_SamplePath, PathOf(m_dir.Path() / "gone.wav"));
+    EXPECT_EQ(ReadAll(samples / "kick.wav"), "first kick");
+    EXPECT_EQ(ReadAll(samples / "kick 2.wav"), "second kick");
+
+    // The kit refers to the copies relative to the samples folder.
+    const std::string strKit = ReadAll(Bundle("Drums.tamboro") / "Contents/Resources/Tamboro.kit");
+    const std::string strRelative("\0k\0i\0c\0k\0 \0\x32\0.\0w\0a\0v", 20);
+    EXPECT_NE(strKit.find(strRelative), std::string::npos);
+
+    // Saving again with copying finds the copies; an edited Desktop.ini stays.
+    WriteAll(Bundle("Drums.tamboro") / "Desktop.ini", "mine");
+    ASSERT_TRUE(m_state.SaveBundle(FolderOf(m_dir.Path()), "Drums", true, false));
+    EXPECT_EQ(second.m_SamplePath, PathOf(samples / "kick 2.wav"));
+    EXPECT_EQ(ReadAll(samples / "kick 2.wav"), "second kick");
+    EXPECT_EQ(ReadAll(Bundle("Drums.tamboro") / "Desktop.ini"), "mine");
+    EXPECT_FALSE(fs::exists(samples / "kick 3.wav"));
+}

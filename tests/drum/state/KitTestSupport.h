@@ -1,0 +1,115 @@
+#pragma once
+
+// What the kit and bundle tests share: access to the document values they start from, and a
+// stand-in for the drum editor's main window that answers the drum state's questions with
+// the values a test sets and counts what it was asked.
+
+#include "drum/state/DrumState.h"
+#include "object/Object.h"
+
+#include <vector>
+
+namespace DSP::Drum
+{
+// Sets the document values that the kit tests start from.
+struct KitTestAccess
+{
+    static void SetPattern(DrumState& state, int32_t iPattern) { state.m_iCurrentPattern = iPattern; }
+    static void SetSongMode(DrumState& state, bool bSongMode) { state.m_bSongMode = bSongMode; }
+    static void SetTempo(DrumState& state, double dTempo) { state.m_dTempo = dTempo; }
+    static void SetSwing(DrumState& state, int32_t iSwing) { state.m_iSwing = iSwing; }
+    static void SetSlaveToHost(DrumState& state, bool bSlave) { state.m_bSlaveToHost = bSlave; }
+    static Song& GetSong(DrumState& state) { return *state.m_pSong; }
+    static bool& ProjectOpened(DrumState& state) { return state.m_bProjectOpened; }
+};
+} // namespace DSP::Drum
+
+namespace KitTest
+{
+class Answers : public Object
+{
+    TAMBORO_OBJECT(KitTest::Answers, Object,
+        SLOTS((slotSaveAs, (FilePath&, pathOutput), (const String&, strConfigKey), (const String&, strFileNames),
+               (const String&, strFilters), (const String&, strExtensions), (const String&, strCaption),
+               (bool&, bSaveSamplesToKit), (const String&, strStartFile)),
+              (slotOpen, (FilePath&, pathOutput), (const String&, strConfigKey), (const String&, strFileNames),
+               (const String&, strFilters), (const String&, strExtensions), (const String&, strCaption)),
+              (slotYesNo, (bool&, bResult), (const String&, strMain), (const String&, strSub)),
+              (slotSaveProject, (bool&, bCancel), (bool&, bSaveProject)),
+              (slotError, (DSP::Drum::ErrorCode, error), (const String&, strAdditional))))
+
+public:
+    explicit Answers(DSP::Drum::DrumState& state) : Object("Answers")
+    {
+        using DSP::Drum::DrumState;
+        Object::Connect(&state, "2sigBrowseProjectSaveAs(FilePath&,const String&,const String&,const String&,"
+                                "const String&,const String&,bool&,const String&)",
+                        this, "1slotSaveAs(FilePath&,const String&,const String&,const String&,const String&,"
+                              "const String&,bool&,const String&)");
+        Object::Connect(&state, "2sigBrowseProjectOpen(FilePath&,const String&,const String&,const String&,"
+                                "const String&,const String&)",
+                        this, "1slotOpen(FilePath&,const String&,const String&,const String&,const String&,"
+                              "const String&)");
+        Object::Connect(&state, "2sigPromptYesNo(bool&,const String&,const String&)", this,
+                        "1slotYesNo(bool&,const String&,const String&)");
+        Object::Connect(&state, "2sigUIPromptSaveProject(bool&,bool&)", this, "1slotSaveProject(bool&,bool&)");
+        Object::Connect(&state, "2sigError(DSP::Drum::ErrorCode,const String&)", this,
+                        "1slotError(DSP::Drum::ErrorCode,const String&)");
+    }
+
+    void slotSaveAs(FilePath& pathOutput, const String& strConfigKey, const String&, const String&, const String&,
+                    const String& strCaption, bool& bSaveSamplesToKit, const String& strStartFile)
+    {
+        ++m_uSaveAsAsked;
+        m_strLastKey = strConfigKey;
+        m_strLastCaption = strCaption;
+        m_strLastStart = strStartFile;
+        pathOutput = m_SaveAsPath;
+        bSaveSamplesToKit = m_bCopySamples;
+    }
+    void slotOpen(FilePath& pathOutput, const String& strConfigKey, const String&, const String& strFilters,
+                  const String&, const String&)
+    {
+        m_strLastKey = strConfigKey;
+        m_strLastFilters = strFilters;
+        pathOutput = m_OpenPath;
+    }
+    void slotYesNo(bool& bResult, const String& strMain, const String&)
+    {
+        ++m_uYesNoAsked;
+        m_strLastQuestion = strMain;
+        bResult = m_bYes;
+    }
+    void slotSaveProject(bool& bCancel, bool& bSaveProject)
+    {
+        ++m_uSaveProjectAsked;
+        bCancel = m_bCancel;
+        bSaveProject = m_bSave;
+    }
+    void slotError(DSP::Drum::ErrorCode error, const String& strAdditional)
+    {
+        m_Errors.push_back(error);
+        m_strLastErrorText = strAdditional;
+    }
+
+    // Answers.
+    FilePath m_SaveAsPath;
+    bool m_bCopySamples = false;
+    FilePath m_OpenPath;
+    bool m_bYes = false;
+    bool m_bCancel = false;
+    bool m_bSave = false;
+
+    // What was asked.
+    unsigned m_uSaveAsAsked = 0;
+    unsigned m_uYesNoAsked = 0;
+    unsigned m_uSaveProjectAsked = 0;
+    String m_strLastKey;
+    String m_strLastCaption;
+    String m_strLastStart;
+    String m_strLastFilters;
+    String m_strLastQuestion;
+    std::vector<DSP::Drum::ErrorCode> m_Errors;
+    String m_strLastErrorText;
+};
+} // namespace KitTest

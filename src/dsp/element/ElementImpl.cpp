@@ -7,6 +7,7 @@
 #include "dsp/element/ElementMetadataImpl.h"
 #include "dsp/element/ElementOfflineHost.h"
 #include "dsp/element/OfflineRender.h"
+#include "dsp/element/StandaloneElementHost.h"
 #include "dsp/DataTail.h"
 
 #include <algorithm>
@@ -33,7 +34,8 @@ bool RunSide(ElementCommand* pCommand, bool bUI) noexcept
 } // namespace
 
 ElementImpl::ElementImpl(ElementHost* pHost, const String& strName, float fSampleRate, uint32_t uChannelConfig)
-    : m_pHost(pHost)
+    : m_pOwnHost(pHost == nullptr ? std::make_unique<StandaloneElementHost>() : nullptr)
+    , m_pHost(pHost != nullptr ? pHost : m_pOwnHost.get())
     , m_pMetadata(std::make_unique<ElementMetadataImpl>())
     , m_strName(strName)
     , m_fSampleRate(fSampleRate)

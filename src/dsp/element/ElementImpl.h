@@ -32,6 +32,8 @@ class ElementMetadataImpl;
 class ElementImpl : public Element
 {
 public:
+    // A null host gives the element a standalone host of its own, which never processes:
+    // commands then run at once on the posting thread.
     ElementImpl(ElementHost* pHost, const String& strName, float fSampleRate, uint32_t uChannelConfig);
 
     void Release() override;
@@ -128,6 +130,8 @@ private:
     void Finish(ElementCommand* pCommand);
     void DiscardQueued(CommandFifo& fifo);
 
+    // The host made for an element constructed without one; null otherwise.
+    std::unique_ptr<ElementHost> m_pOwnHost;
     ElementHost* const m_pHost;
     std::unique_ptr<ElementMetadataImpl> m_pMetadata;
     String m_strName;

@@ -1,4 +1,6 @@
 #include "drum/engine/Drum.h"
+#include "drum/engine/commands/SetPatternCommand.h"
+#include "drum/engine/commands/SetTempoCommand.h"
 
 #include "DrumFixture.h"
 #include "EngineTestSupport.h"
@@ -345,5 +347,18 @@ TEST_F(DrumElement, PublishesTheTransportForTheUserInterface)
     EXPECT_EQ(Drum().GetCurrentPattern(), 4u);
     EXPECT_FALSE(Drum().GetPendingPattern().bPending);
     EXPECT_LT(Drum().GetTickInPattern(), 1920);
+}
+} // namespace
+
+namespace
+{
+TEST(PrivateDrumElement, WithoutAHostRunsItsCommandsAtOnce)
+{
+    // As the bounce drives its own element on the user-interface thread.
+    DSP::Drum::Drum drum(nullptr, 44100, 1, nullptr);
+    drum.PostCommand(new DSP::Drum::SetTempoCommand(&drum, 99.0));
+    drum.PostCommand(new DSP::Drum::SetPatternCommand(&drum, 12));
+    EXPECT_EQ(drum.GetClock().GetTempo(), 99.0);
+    EXPECT_EQ(drum.GetCurrentPattern(), 12u);
 }
 } // namespace

@@ -19,13 +19,13 @@ class DrumStateFixture : public ::testing::Test
 protected:
     DrumStateFixture()
         : pDrum(std::make_unique<DSP::Drum::Drum>(&host, 44100, 1, nullptr))
-        , state(pDrum.get(), nullptr)
-        , probe(state)
+        , pState(std::make_unique<DSP::Drum::DrumState>(pDrum.get(), nullptr))
+        , probe(*pState)
     {
     }
 
     DSP::Drum::Drum& Drum() { return *pDrum; }
-    DSP::Drum::DrumState& State() { return state; }
+    DSP::Drum::DrumState& State() { return *pState; }
     // The UI idle: commands that came back emit and finish.
     void Idle() { pDrum->RunUICommands(); }
 
@@ -38,7 +38,8 @@ protected:
 
     TestSupport::FakeElementHost host{false};
     std::unique_ptr<DSP::Drum::Drum> pDrum;
-    DSP::Drum::DrumState state;
+    // On the heap: the drum state holds a parsed kit of several megabytes.
+    std::unique_ptr<DSP::Drum::DrumState> pState;
     Probe probe;
 };
 } // namespace DrumStateTest

@@ -440,3 +440,29 @@ void DrumState::BangChannelAt(uint32_t uIndex)
         BangChannel(id.uValue);
 }
 } // namespace DSP::Drum
+
+namespace DSP::Drum
+{
+void DrumState::NewProject()
+{
+    if (m_bDirty)
+    {
+        bool bCancel = false;
+        bool bSave = false;
+        sigUIPromptSaveProject(bCancel, bSave);
+        if (bCancel)
+            return;
+        if (bSave)
+        {
+            // The outcome of the save, a cancelled dialog included, does not stop the new project.
+            if (m_ProjectFolder.bSet && m_ProjectName.bSet)
+                SaveProject();
+            else
+                SaveProjectAs();
+        }
+    }
+    RemoveAllChannels(true);
+    ClearProjectLocation();
+    SetDirty(false);
+}
+} // namespace DSP::Drum

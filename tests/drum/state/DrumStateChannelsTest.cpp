@@ -194,4 +194,16 @@ TEST_F(Channels, DeletingBothUsersOfASampleFreesItOnlyAfterTheSecond)
     Idle();
     EXPECT_TRUE(State().GetSampleCache().GetSamples().empty());
 }
+TEST_F(Channels, NewProjectOnACleanDocumentDeletesEveryChannelWithoutAsking)
+{
+    for (uint32_t i = 0; i < 3; ++i)
+        ASSERT_TRUE(Add(checked_uint(i)));
+    State().SetDirty(false);
+    probe.Watch("sigUIUpdateDeleteChannel", true);
+    State().NewProject();
+    EXPECT_EQ(State().GetChannelCount(), 0u);
+    EXPECT_EQ(probe.log, (std::vector<std::string>{"sigUIUpdateDeleteChannel 0", "sigUIUpdateDeleteChannel 1",
+                                                   "sigUIUpdateDeleteChannel 2"}));
+    EXPECT_FALSE(State().IsDirty());
+}
 } // namespace

@@ -311,7 +311,7 @@ public:
 
     // Kit browsing and the start-up document.
 
-    // Opens "kits/default.tamboro" of the data folder; nothing without a data folder.
+    // Opens "Kits/default.tamboro" of the data folder; nothing without a data folder.
     bool LoadStartupKit();
     // Asks for a bundle, project file or kit file and opens it.
     bool OpenProjectDialog();

@@ -5,15 +5,22 @@
 
 namespace DSP::Drum
 {
+namespace
+{
+constexpr const char* kKitsFolder = "Kits/";
+} // namespace
+
 bool DrumState::LoadStartupKit()
 {
     // Only the start-up kit brings its song mode; without a data folder there is none.
+    // The kits folder is "Kits", the one the kit browser lists: on a file system that
+    // tells capitals apart "kits" would be another folder.
     if (!m_DataFolder.bSet)
     {
         m_bProjectOpened = true;
         return false;
     }
-    return OpenPath(FolderPath(m_DataFolder.value.GetString() + "kits\\"), "default.tamboro\\");
+    return OpenPath(FolderPath(m_DataFolder.value.GetString() + kKitsFolder), "default.tamboro\\");
 }
 
 bool DrumState::OpenProjectDialog()
@@ -88,7 +95,7 @@ void DrumState::ListKits(vector<KitListEntry>& kits)
     if (m_ProjectFolder.bSet)
         BuildKitList(m_ProjectFolder);
     else if (m_DataFolder.bSet)
-        BuildKitList({FolderPath(m_DataFolder.value.GetString() + "Kits/"), true});
+        BuildKitList({FolderPath(m_DataFolder.value.GetString() + kKitsFolder), true});
     else
         m_Kits.clear();
     kits = m_Kits;

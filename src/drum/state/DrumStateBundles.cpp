@@ -18,6 +18,7 @@ namespace
 {
 constexpr const char* kBundleExtension = ".tamboro";
 constexpr const char* kKitFileName = "Tamboro.kit";
+constexpr const char* kNewKitFileName = ".Tamboro.kit.new";
 constexpr const char* kProjectExtension = ".tamboroproject";
 constexpr const char* kKitFileExtension = ".kit";
 constexpr const char* kResourcesFolder = "Contents\\Resources\\";
@@ -133,14 +134,25 @@ bool DrumState::WriteKitBundle(const FolderPath& parent, const String& strName, 
     std::vector<uint8_t> buffer(GetStateSize(), 0);
     if (!SerializeKit(static_cast<uint32_t>(buffer.size()), buffer.data(), {bundle, true}))
         return false;
+    // The kit file is written beside the old one and then put in its place, so that a write
+    // that fails (a full disk) leaves the previous kit whole.
+    const FilePath kitFile = resources + kKitFileName;
+    const FilePath newKitFile = resources + kNewKitFileName;
     try
     {
-        Util::FileStream kit(resources + kKitFileName, Util::File::kOpenWrite);
+        Util::FileStream kit(newKitFile, Util::File::kOpenWrite);
         kit.Write(static_cast<uint32_t>(buffer.size()), buffer.data());
         kit.Close();
+        Util::File::Rename(newKitFile, kitFile);
     }
     catch (const Util::Exception::DataStreamIO&)
     {
+        Util::File(newKitFile).Remove(false);
+        return false;
+    }
+    catch (const Util::Exception::FileIO&)
+    {
+        Util::File(newKitFile).Remove(false);
         return false;
     }
     return true;

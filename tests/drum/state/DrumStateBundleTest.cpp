@@ -131,6 +131,26 @@ TEST_F(KitBundle, SaveWithoutALocationFails)
     EXPECT_TRUE(m_state.IsDirty());
 }
 
+TEST_F(KitBundle, AKitFileThatCannotBeWrittenLeavesThePreviousOne)
+{
+    DrumStateTestAccess::AddChannel(m_state, 0);
+    ASSERT_TRUE(m_state.SaveBundle(FolderOf(m_dir.Path()), "Drums", false, false));
+    const fs::path resources = Bundle("Drums.tamboro") / "Contents/Resources";
+    // Something in the way of the new kit file.
+    fs::create_directories(resources / ".Tamboro.kit.new/blocked");
+
+    DrumStateTestAccess::AddChannel(m_state, 1);
+    m_state.SetDirty(true);
+    EXPECT_FALSE(m_state.SaveProject());
+    EXPECT_TRUE(m_state.IsDirty());
+    EXPECT_EQ(fs::file_size(resources / "Tamboro.kit"), 2024u + 29740u);
+
+    fs::remove_all(resources / ".Tamboro.kit.new");
+    EXPECT_TRUE(m_state.SaveProject());
+    EXPECT_EQ(fs::file_size(resources / "Tamboro.kit"), 2024u + 2 * 29740u);
+    EXPECT_FALSE(fs::exists(resources / ".Tamboro.kit.new"));
+}
+
 TEST_F(KitBundle, CopiedSamplesAreFoundAgainAndNeverMixedUp)
 {
     WriteAll(m_dir.Path() / "a/kick.wav", "first kick");

@@ -3,7 +3,9 @@
 #include "drum/engine/Clock.h"
 #include "drum/engine/Controller.h"
 #include "drum/engine/Song.h"
+#include "drum/state/DrumState.h"
 #include "drum/state/Sample.h"
+#include "drum/state/SampleCache.h"
 
 #include <algorithm>
 #include <cmath>
@@ -27,11 +29,14 @@ uint32_t SaturatedTime(double fTicks)
 }
 } // namespace
 
-Drum::Drum(ElementHost* pHost, uint32_t uSampleRate, uint32_t uChannelConfig, PluginCore* /*pPluginCore*/)
+Drum::Drum(ElementHost* pHost, uint32_t uSampleRate, uint32_t uChannelConfig, PluginCore* pPluginCore)
     : ElementDispatcher<Drum>(pHost, "Drum::Drum", static_cast<float>(uSampleRate), uChannelConfig)
     , m_pClock(std::make_unique<Clock>(GetSampleRate(), kInitialTempo))
+    , m_pSampleCache(std::make_unique<SampleCache>())
     , m_pController(std::make_unique<Controller>(GetSampleRate(), GetChannelConfig()))
 {
+    Publish();
+    m_pDrumState = std::make_unique<DrumState>(this, pPluginCore);
     m_pClock->AddListener(m_pController.get());
 
     SetParameterCounts(this, 0, 0, 1);
@@ -51,25 +56,39 @@ Drum::Drum(ElementHost* pHost, uint32_t uSampleRate, uint32_t uChannelConfig, Pl
 
     m_PieceOutputs.assign(kMaxOutputs, nullptr);
     m_RecordedEvents.reserve(kRecordCapacity);
-    Publish();
 }
 
 Drum::~Drum()
 {
-    // The controller goes before the clock that calls it; the drum state, which may still
-    // post or release through this element, goes last.
+    // The engine goes first, so that no channel points at a sample any more when the
+    // cache frees the samples; the drum state, which may still reach this element, last.
+    m_RecordedEvents.clear();
     m_pController.reset();
+    m_pSampleCache.reset();
     m_pClock.reset();
+    m_pDrumState.reset();
+}
+
+void Drum::InitPendingList()
+{
+    m_pSampleCache = std::make_unique<SampleCache>();
 }
 
 uint32_t Drum::GetStateSize()
 {
-    return 0;
+    return m_pDrumState->GetStateSize();
 }
 
-void Drum::GetState(uint32_t /*uSize*/, void* /*pBuffer*/) {}
+void Drum::GetState(uint32_t uSize, void* pBuffer)
+{
+    if (pBuffer != nullptr)
+        m_pDrumState->SerializeKit(uSize, static_cast<uint8_t*>(pBuffer));
+}
 
-void Drum::SetState(uint32_t /*uSize*/, const void* /*pData*/) {}
+void Drum::SetState(uint32_t uSize, const void* pData)
+{
+    m_pDrumState->ParseKit(true, uSize, static_cast<const uint8_t*>(pData), {}, false);
+}
 
 void Drum::OnPatternParameter(uint32_t /*uIndex*/, uint32_t uValue)
 {

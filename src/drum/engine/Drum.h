@@ -17,6 +17,7 @@ class Clock;
 class Controller;
 class DrumState;
 class Sample;
+class SampleCache;
 class Song;
 
 // The DSP element of the drum machine, named "Drum::Drum", with one unsigned parameter,
@@ -54,7 +55,10 @@ public:
 
     // ---- Element operations (user-interface thread unless stated).
 
+    // The host state is the drum state's kit byte stream, built from and applied to the
+    // drum state (never read from the engine).
     bool HasState() override { return true; }
+    // An upper bound of the kit byte stream.
     uint32_t GetStateSize() override;
     void GetDefaultState(uint32_t, void*) override {}
     // Writes nothing when the buffer is smaller than the kit byte stream.
@@ -148,7 +152,11 @@ public:
 
     // ---- Owned parts.
 
-    DrumState* GetDrumState() const { return m_pDrumState; }
+    DrumState* GetDrumState() const { return m_pDrumState.get(); }
+    // The samples handed to the engine (user-interface thread).
+    SampleCache& GetSampleCache() { return *m_pSampleCache; }
+    // Empties the sample cache, releasing every sample it holds (user-interface thread).
+    void InitPendingList();
     // The engine itself, for the owner's set-up and for tests; processing-thread data.
     Controller& GetController() { return *m_pController; }
     Clock& GetClock() { return *m_pClock; }
@@ -161,8 +169,9 @@ private:
     // Stores the engine values that the user-interface thread reads.
     void Publish();
 
-    DrumState* m_pDrumState = nullptr;
+    std::unique_ptr<DrumState> m_pDrumState;
     std::unique_ptr<Clock> m_pClock;
+    std::unique_ptr<SampleCache> m_pSampleCache;
     std::unique_ptr<Controller> m_pController;
 
     int64_t m_iHostPosition = 0; // ticks

@@ -362,3 +362,44 @@ TEST(PrivateDrumElement, WithoutAHostRunsItsCommandsAtOnce)
     EXPECT_EQ(drum.GetCurrentPattern(), 12u);
 }
 } // namespace
+
+namespace
+{
+using DrumHostState = DrumTest::DrumFixture;
+
+TEST_F(DrumHostState, IsTheKitByteStreamOfTheDrumState)
+{
+    ASSERT_NE(Drum().GetDrumState(), nullptr);
+    const uint32_t uSize = Drum().GetStateSize();
+    ASSERT_GE(uSize, 2024u);
+    std::vector<uint8_t> state(uSize, 0xAB);
+    Drum().GetState(uSize, state.data());
+    // The stream begins with its version, 1.625 as a big-endian float.
+    EXPECT_EQ((std::vector<uint8_t>(state.begin(), state.begin() + 4)), (std::vector<uint8_t>{0x3F, 0xD0, 0x00, 0x00}));
+
+    // Another element takes it back.
+    TestSupport::FakeElementHost otherHost(false);
+    DSP::Drum::Drum other(&otherHost, 44100, 1, nullptr);
+    other.SetState(uSize, state.data());
+    std::vector<uint8_t> again(uSize, 0xAB);
+    other.GetState(uSize, again.data());
+    EXPECT_EQ(again, state);
+}
+
+TEST_F(DrumHostState, ABufferSmallerThanTheStreamStaysUntouched)
+{
+    std::vector<uint8_t> small(100, 0xAB);
+    Drum().GetState(static_cast<uint32_t>(small.size()), small.data());
+    EXPECT_EQ(small, std::vector<uint8_t>(100, 0xAB));
+}
+
+TEST_F(DrumHostState, DamagedOrMissingStateIsRefusedWithoutHarm)
+{
+    const uint8_t bytes[] = {0x3F, 0xD0, 0x00};
+    Drum().SetState(sizeof bytes, bytes);
+    Drum().SetState(0, nullptr);
+    Block();
+    Idle();
+    EXPECT_EQ(Drum().GetCurrentPattern(), 0u);
+}
+} // namespace

@@ -30,6 +30,10 @@
 #include "drum/state/KitData.h"
 
 // ---- Includes for steps, parts, patterns, channels, samples, transport, MIDI export and bounce
+#include "dsp/element/ElementHost.h"
+#include "drum/state/SampleCache.h"
+
+#include <memory>
 
 #include <cstdint>
 #include <vector>
@@ -416,5 +420,166 @@ private:
     KitData m_KitData;
 
     // ---- Steps, parts, patterns, channels, samples, transport, MIDI export and bounce
+public:
+    // -- Steps, parts and patterns (the current pattern unless one is named)
+
+    // Switches a step on or off, keeping its index and velocity; an undoable edit.
+    void SetStepActive(ChannelID idChannel, uint32_t uStep, bool bActive);
+    // Sets a step on with the velocity, or off with velocity 0; an undoable edit.
+    void SetStepInPattern(ChannelID idChannel, uint32_t uPattern, uint32_t uStep, uint8_t uVelocity);
+    void SetStep(ChannelID idChannel, uint32_t uStep, uint8_t uVelocity);
+    // A recorded note-on (velocity above 0) sets the nearest step of the bar on every
+    // channel that plays its note.
+    void RecordNoteOn(const MIDI::MIDIMessage& note);
+    // Clears the channel's part as one undoable edit.
+    void ClearPart(ChannelID idChannel);
+    // Clears every channel's part, without an edit.
+    void ClearPattern();
+    // The pattern of every channel, or the first selected channel's part, to and from the
+    // clipboard (native byte order, 256 bytes a part).
+    void CopyPattern();
+    void PastePattern();
+    void CopyPart();
+    void PastePart();
+    // Asks for a part file and writes the channel's part (big-endian); false when writing
+    // failed or the channel does not exist, true when written or cancelled.
+    bool SavePartPreset(ChannelID idChannel);
+    // Loads the part preset of that index; a failure is reported as kErrorLoadPart.
+    void LoadPartPreset(ChannelID idChannel, uint32_t uIndex);
+    // Asks for a part file and loads it; failures are not reported.
+    void LoadPartFromFile(ChannelID idChannel);
+    // Reads the first 256 bytes as a part file into the channel's part; false, with nothing
+    // changed, when the data is shorter or the channel does not exist.
+    bool ApplyPartData(ChannelID idChannel, uint32_t uLength, const uint8_t* pData);
+
+    // -- Channels
+
+    // Adds a channel for the sample file at the position (else in front of the selected
+    // channel, else first). An empty path adds a bare record for the kit loader and answers
+    // false; a sample that does not load is reported and the channel removed again.
+    bool AddChannel(const FilePath& samplePath, bool bNotify, checked_uint uPosition);
+    // Asks for a sample file and adds a channel for it; false only when adding failed.
+    bool InsertNewChannel(bool bNotify);
+    // Removes the channel; the engine clears its slot and hands its sample back.
+    void DeleteChannel(ChannelID idChannel);
+    // Asks for each selected channel, from the last, whether to delete it.
+    void DeleteSelectedChannels();
+    void RemoveAllChannels(bool bClearLocation);
+    // Asks to save a changed document, then removes every channel.
+    void NewProject();
+    // Moves a channel into the gap uTo (0 before the first, the count after the last).
+    void MoveChannel(uint32_t uFrom, uint32_t uTo);
+    checked_uint GetChannelIDAt(uint32_t uIndex) const;
+    checked_uint GetChannelIndex(ChannelID idChannel) const;
+    checked_uint GetFirstSelectedChannelID() const;
+    checked_uint GetFirstSelectedChannelIndex() const;
+    ChannelState* GetSelectedChannel() const;
+    void SetChannelSelected(ChannelID idChannel, bool bSelected);
+    void SelectChannelOnly(ChannelID idChannel);
+    void SelectNextChannel();
+    void SelectPreviousChannel();
+    void SetChannelVolume(ChannelID idChannel, float fVolume);
+    void SetChannelPan(ChannelID idChannel, float fPan);
+    void SetChannelMute(ChannelID idChannel, bool bMute);
+    void SetChannelSolo(ChannelID idChannel, bool bSolo);
+    void SetChannelMIDINote(ChannelID idChannel, uint8_t uNote, bool bNotify);
+    void SetChannelChokeGroup(ChannelID idChannel, int32_t iGroup);
+    // Buses above 7 are dropped.
+    void SetChannelOutputBus(ChannelID idChannel, uint32_t uBus);
+    void SetChannelBitDepthIndex(ChannelID idChannel, int32_t iIndex);
+    void SetChannelPitch(ChannelID idChannel, int32_t iCents);
+    void SetChannelHighpass(ChannelID idChannel, float fHz);
+    void SetChannelLowpass(ChannelID idChannel, float fHz);
+    void SetChannelDecay(ChannelID idChannel, float fDecay);
+    // Pitches the sample so that it lasts one bar at the current tempo.
+    void FitChannelPitch(ChannelID idChannel);
+    // Filters, decay, pitch and bit depth back to their defaults.
+    void ResetChannelDSP(ChannelID idChannel);
+    // Plays the channel (and records the hit while recording).
+    void BangChannel(ChannelID idChannel);
+    void BangChannelAt(uint32_t uIndex);
+
+    // -- Samples
+
+    // Where a sample goes: a channel, or the engine's preview channel.
+    struct SampleTarget
+    {
+        ChannelID idChannel = 0;
+        bool bToChannel = true;
+    };
+    // The drum element's loaded samples.
+    SampleCache& GetSampleCache();
+    // The rate at which samples are loaded: the drum element's.
+    float GetEngineSampleRate() const;
+    static ErrorCode LoadSample(SampleCache& cache, Sample*& pSample, const FilePath& path, float fRate);
+    static void ResampleSample(Sample& sample, uint32_t uFileRate, float fRate);
+    // Records the sample in the channel and hands it (or, with none, the clearing of the
+    // channel) to the engine; the receiver's slot gets a cleared sample back.
+    void SetChannelSample(SampleTarget target, Sample* pSample, const FilePath& path, Object* pReceiver,
+                          const char* pszSlot);
+    void AssignSample(ChannelID idChannel, bool bToChannel, const FilePath& path, bool bReportErrors);
+    void BrowseChannelSample(ChannelID idChannel, bool bReportErrors);
+    // The next or previous sample file of the channel's folder, without wrapping around.
+    void StepChannelSample(ChannelID idChannel, bool bBackwards);
+    void AssignSampleToSelectedChannel(const String& strFile);
+    // Loads the file into the preview channel and plays it.
+    void AuditionSample(const String& strFile);
+
+    // -- Transport, tempo, swing, pattern and song
+
+    // The engine's shuttle state: 0 stopped, 1 playing.
+    int32_t GetEngineShuttleState() const;
+    void SetShuttleState(int32_t iState);
+    void SetRecording(bool bRecording);
+    void SetTempo(double dTempo, bool bFromHost, bool bMarkDirty);
+    void SetSlaveToHost(bool bSlave);
+    void SetSongMode(bool bSongMode);
+    void SetPattern(uint32_t uPattern, bool bWriteSong);
+    uint32_t StepPattern(int32_t iStep);
+    void SetSwing(int32_t iSwing);
+    void StepSwing(int32_t iStep);
+    void SetSongPosition(float fPosition);
+    void SetSongLength(uint32_t uLength);
+
+    // -- MIDI export
+
+    // Writes the current pattern, or the song, as a Standard MIDI File; asks for the file
+    // when the path is not set. True when written or cancelled.
+    bool ExportPatternMIDI(FlaggedValue<FilePath>& path, bool bSong);
+    // Writes the drag file; a failure is reported as kErrorExportMIDI.
+    bool ExportPatternMIDIForDrag();
+    // A note-on and its end for every active step of the pattern, from the tick on; the tick
+    // moves on by one bar.
+    void AppendPatternNoteEvents(vector<MIDI::MIDIMessage>& events, uint32_t uPattern, uint64_t& uTick) const;
+
+    // -- Bounce
+
+    // Renders the current pattern or the song into one file or one file per channel.
+    bool Bounce(bool bSong);
+    // Renders one file; false when it could not be started.
+    bool RenderBounce(const FilePath& path, bool bSong, BounceType type, checked_uint channel);
+    // Frames of one bar at 44100 Hz and the tempo.
+    static uint32_t GetBounceFramesPerBar(double dTempo);
+    // The file a bounce writes: the chosen name with the type's extension, or, for the
+    // channel at that list position, the chosen name's base with "_01", "_02" ... added.
+    static String GetBounceFileName(const String& strChosen, BounceType type, checked_uint uChannelIndex);
+
+private:
+    static bool ReadWholeFile(const FilePath& file, std::vector<uint8_t>& bytes);
+    void PostPart(const ChannelState& channel, uint32_t uPattern);
+    void PrepareBounceElement();
+    void ReleaseBounceSamples();
+    Object* GetSampleReleaser();
+
+    std::unique_ptr<SampleCache> m_pSampleCache;
+    // Releases the samples that cleared channels hand back; made with the cache.
+    std::unique_ptr<Object> m_pSampleReleaser;
+    std::unique_ptr<ElementHost> m_pBounceHost;
+    // Owns the bounce element that m_pBounceDrum points at; destroyed before its host.
+    struct BounceDrumDeleter
+    {
+        void operator()(Drum* pDrum) const;
+    };
+    std::unique_ptr<Drum, BounceDrumDeleter> m_pBounceOwner;
 };
 } // namespace DSP::Drum

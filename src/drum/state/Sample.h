@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Util/FilePath.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -26,6 +28,8 @@ public:
     float* GetChannel(uint32_t uChannel) { return m_ChannelData[uChannel]; }
     const float* GetChannel(uint32_t uChannel) const { return m_ChannelData[uChannel]; }
 
+    // The file the sample was loaded from: the sample cache's key.
+    FilePath m_Path;
     uint32_t m_uChannels = 0;
     uint32_t m_uFrames = 0;
     std::vector<float> m_Data;

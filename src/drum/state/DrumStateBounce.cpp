@@ -1,0 +1,236 @@
+#include "drum/state/DrumState.h"
+
+#include "Audio/Encode/AIFF/Encoder_aiff.h"
+#include "Audio/Encode/WAV/Encoder_wav.h"
+#include "Util/Exception/DataStreamIO.h"
+#include "Util/Exception/FileIO.h"
+#include "Util/File.h"
+#include "drum/engine/Drum.h"
+#include "drum/engine/Song.h"
+#include "drum/state/BounceHost.h"
+#include "drum/state/SampleLoader.h"
+
+#include <algorithm>
+
+namespace DSP::Drum
+{
+namespace
+{
+constexpr uint32_t kBounceRate = 44100;
+constexpr uint32_t kBounceBlock = 1024;
+constexpr uint32_t kAuxPairs = 7;
+
+String ExtensionOf(BounceType type)
+{
+    return type == kBounceAIFF ? ".aif" : ".wav";
+}
+
+// The chosen path without its audio extension, for the names of per-channel files.
+String BaseName(const String& strPath)
+{
+    String strBase = strPath;
+    if (strBase.EndsWith(".wav", false) || strBase.EndsWith(".aif", true))
+        strBase.Truncate(strBase.GetLength() - 4);
+    if (strBase.EndsWith(".aiff", false))
+        strBase.Truncate(strBase.GetLength() - 5);
+    return strBase;
+}
+} // namespace
+
+uint32_t DrumState::GetBounceFramesPerBar(double dTempo)
+{
+    // The tempo as the kit byte stream carries it, in single precision.
+    const double dBPM = static_cast<float>(dTempo);
+    const double dFrames = 1920.0 / (480.0 / ((60.0 / dBPM) * kBounceRate));
+    if (!(dFrames > 0.0))
+        return 0;
+    return dFrames >= 4294967295.0 ? 0xFFFFFFFFu : static_cast<uint32_t>(dFrames);
+}
+
+bool DrumState::Bounce(bool bSong)
+{
+    const String strStart = bSong ? GetProjectTitle() : String("Pattern %1").Arg(GetPatternNumberText());
+    FilePath path;
+    bool bSeparate = false;
+    BounceType type = kBounceWAV;
+    sigBrowseBounce(bSong, path, bSeparate, type, strStart);
+    if (path.IsEmpty())
+        return true;
+
+    if (Util::File(path).Exists())
+    {
+        bool bReplace = false;
+        sigPromptYesNo(bReplace,
+                       Translate("The file \"%1\" already exists in this location.  Are you sure you want to replace it?")
+                           .Arg(path.GetFileName()),
+                       Translate("If you choose to replace this file, it will overwrite all contents."));
+        if (!bReplace)
+            return true;
+    }
+
+    PrepareBounceElement();
+    sigShowBounceProgress();
+
+    bool bFailed = false;
+    if (!bSeparate)
+    {
+        bFailed = !RenderBounce(FilePath(GetBounceFileName(path.GetString(), type, checked_uint())), bSong, type,
+                                checked_uint());
+    }
+    else
+    {
+        const String strBase = BaseName(path.GetString());
+        for (uint32_t i = 0; i < m_Channels.size(); ++i)
+        {
+            if (!RenderBounce(FilePath(GetBounceFileName(path.GetString(), type, checked_uint(i))), bSong, type,
+                              checked_uint(i)))
+                bFailed = true;
+        }
+    }
+    ReleaseBounceSamples();
+    if (bFailed)
+        sigError(kErrorBounce);
+    sigHideBounceProgress();
+    return !bFailed;
+}
+
+String DrumState::GetBounceFileName(const String& strChosen, BounceType type, checked_uint uChannelIndex)
+{
+    const String strExtension = ExtensionOf(type);
+    if (!uChannelIndex.bValid)
+        return strChosen.EndsWith(strExtension, true) ? strChosen : strChosen + strExtension;
+    const uint32_t uNumber = uChannelIndex.uValue + 1;
+    const String strNumber = uNumber <= 9 ? String("0%1").Arg(uNumber) : String::FromUInt(uNumber);
+    return BaseName(strChosen) + "_" + strNumber + strExtension;
+}
+
+void DrumState::BounceDrumDeleter::operator()(Drum* pDrum) const
+{
+    delete pDrum;
+}
+
+void DrumState::PrepareBounceElement()
+{
+    m_pBounceDrum = nullptr;
+    m_pBounceOwner.reset();
+    if (!m_pBounceHost)
+        m_pBounceHost = std::make_unique<BounceHost>();
+    m_pBounceOwner.reset(new Drum(m_pBounceHost.get(), kBounceRate, 1, m_pPlugin));
+    m_pBounceDrum = m_pBounceOwner.get();
+
+    // The document goes straight into the private element, channel k of the list into its
+    // slot k: tempo (in the single precision a saved kit keeps), swing, pattern, the song
+    // from its first bar, and every channel's sample, steps and settings.
+    Drum& drum = *m_pBounceDrum;
+    drum.SetSyncEnable(false);
+    drum.SetTempo(static_cast<float>(m_dTempo));
+    drum.SetClockMap(static_cast<uint32_t>(std::clamp(m_iSwing, 0, 26)));
+    drum.SetPattern(static_cast<uint32_t>(m_iCurrentPattern));
+    Song song;
+    song.CopyFrom(*m_pSong);
+    song.SetPosition(0);
+    drum.SetSong(song);
+    drum.SetSongMode(m_bSongMode);
+    for (uint32_t uSlot = 0; uSlot < m_Channels.size() && uSlot < kMaxChannels; ++uSlot)
+    {
+        const ChannelState& channel = *m_Channels[uSlot];
+        Sample* pSample = channel.m_bHasSample ? SampleLoader::FindCached(GetSampleCache(), channel.m_SamplePath)
+                                               : nullptr;
+        drum.SetChannelSample(uSlot, true, pSample);
+        drum.SetChannelSteps(uSlot, channel.m_Parts);
+        drum.SetChannelMixer(uSlot, channel.m_bMute, channel.m_bSolo, channel.m_fPan, channel.m_fVolume);
+        drum.SetChannelNote(uSlot, static_cast<uint8_t>(channel.m_iMIDINote));
+        drum.SetChannelChokeGroup(uSlot, channel.m_iChokeGroup);
+        drum.SetChannelBus(uSlot, static_cast<int32_t>(channel.m_uOutputBus));
+        drum.SetChannelDecay(uSlot, channel.m_fDecay);
+        drum.SetChannelPitch(uSlot, channel.m_iPitch);
+        drum.SetChannelBitDepth(uSlot, channel.m_iBitDepthIndex);
+        drum.SetChannelFilters(uSlot, channel.m_fHighpass, channel.m_fLowpass);
+    }
+    drum.SetShuttleState(0);
+    drum.SetShuttleState(1);
+}
+
+void DrumState::ReleaseBounceSamples()
+{
+    if (!m_pBounceDrum)
+        return;
+    // The private element lets go of the document's samples, which the cache may free later.
+    m_pBounceDrum->StopAllVoices();
+    for (uint32_t uSlot = 0; uSlot < kMaxChannels; ++uSlot)
+        m_pBounceDrum->SetChannelSample(uSlot, true, nullptr);
+}
+
+bool DrumState::RenderBounce(const FilePath& path, bool bSong, BounceType type, checked_uint channel)
+{
+    if (!m_pBounceDrum)
+        return false;
+    const uint32_t uPerBar = GetBounceFramesPerBar(m_dTempo);
+    const uint32_t uTotal = bSong ? uPerBar * m_pSong->GetLength() : uPerBar;
+
+    Audio::StreamFormat format;
+    format.uChannels = 2;
+    format.uBytesPerSample = 2;
+    format.uSampleRate = kBounceRate;
+    format.bFloat = false;
+    format.uChannelMask = 0;
+    try
+    {
+        if (type == kBounceWAV)
+            m_pBounceEncoder.Reset(new Audio::Encode::WAV::Encoder(path, format));
+        else
+            m_pBounceEncoder.Reset(new Audio::Encode::AIFF::Encoder(path, format));
+        m_pBounceEncoder->WriteHeader();
+    }
+    catch (const Util::Exception::FileIO&)
+    {
+        return false;
+    }
+    catch (const Util::Exception::DataStreamIO&)
+    {
+        return false;
+    }
+
+    Drum& drum = *m_pBounceDrum;
+    drum.StopAllVoices();
+    std::vector<float> left(kBounceBlock, 0.0f);
+    std::vector<float> right(kBounceBlock, 0.0f);
+    float* pair[2] = {left.data(), right.data()};
+    float* const* pairs[kAuxPairs] = {pair, pair, pair, pair, pair, pair, pair};
+    drum.SetAuxOutputBuffers(kAuxPairs, pairs);
+
+    for (uint32_t uDone = 0; uDone < uTotal;)
+    {
+        const uint32_t uFrames = std::min(kBounceBlock, uTotal - uDone);
+        drum.Process(0, nullptr);
+        if (channel.bValid)
+            drum.IsolateChannel(channel.uValue);
+        drum.AdvanceClock(uFrames);
+        drum.Process(uFrames, pair);
+        try
+        {
+            m_pBounceEncoder->WriteFloatDeinterleaved(uFrames, pair);
+        }
+        catch (const Util::Exception::FileIO&)
+        {
+        }
+        catch (const Util::Exception::DataStreamIO&)
+        {
+        }
+        uDone += uFrames;
+    }
+    try
+    {
+        m_pBounceEncoder->Finish();
+    }
+    catch (const Util::Exception::FileIO&)
+    {
+    }
+    catch (const Util::Exception::DataStreamIO&)
+    {
+    }
+    drum.ClearAuxOutputBuffers();
+    drum.Reset();
+    return true;
+}
+} // namespace DSP::Drum

@@ -1,0 +1,468 @@
+#include "drum/state/DrumState.h"
+
+#include "drum/engine/Drum.h"
+#include "drum/engine/commands/BangChannelCommand.h"
+#include "drum/engine/commands/SetChannelBitDepthIndexCommand.h"
+#include "drum/engine/commands/SetChannelChokeGroupCommand.h"
+#include "drum/engine/commands/SetChannelDecayCommand.h"
+#include "drum/engine/commands/SetChannelFiltersCommand.h"
+#include "drum/engine/commands/SetChannelMIDINoteCommand.h"
+#include "drum/engine/commands/SetChannelOutputBusCommand.h"
+#include "drum/engine/commands/SetChannelPitchCommand.h"
+#include "drum/state/PostToEngine.h"
+#include "drum/state/SampleCache.h"
+#include "dsp/Math.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace DSP::Drum
+{
+namespace
+{
+constexpr int32_t kMinPitch = -2400;
+constexpr int32_t kMaxPitch = 2400;
+constexpr float kMinHighpass = 20.0f;
+constexpr float kMaxHighpass = 13000.0f;
+constexpr float kMinLowpass = 30.0f;
+constexpr float kMaxLowpass = 19000.0f;
+constexpr uint32_t kLastBus = 7;
+
+// The value limited to the range; NaN stays NaN, as the engine's own limits treat it.
+float Clamp(float fValue, float fMin, float fMax)
+{
+    if (fValue < fMin)
+        return fMin;
+    if (fValue > fMax)
+        return fMax;
+    return fValue;
+}
+
+String SampleFileNames()
+{
+    return "WAV, AIFF, MP3 (*.wav, *.aif, *.aiff, *.mp3)";
+}
+String SampleFilters()
+{
+    return "*.wav;*.aif;*.aiff;*.mp3";
+}
+String SampleExtensions()
+{
+    return ".wav\n.aif\n.aiff\n.mp3";
+}
+} // namespace
+
+// ---- Lookup and selection
+
+checked_uint DrumState::GetChannelIDAt(uint32_t uIndex) const
+{
+    if (uIndex >= m_Channels.size())
+        return checked_uint();
+    return checked_uint(m_Channels[uIndex]->m_ID);
+}
+
+checked_uint DrumState::GetChannelIndex(ChannelID idChannel) const
+{
+    for (uint32_t i = 0; i < m_Channels.size(); ++i)
+    {
+        if (m_Channels[i]->m_ID == idChannel)
+            return checked_uint(i);
+    }
+    return checked_uint();
+}
+
+checked_uint DrumState::GetFirstSelectedChannelIndex() const
+{
+    for (uint32_t i = 0; i < m_Channels.size(); ++i)
+    {
+        if (m_Channels[i]->m_bSelected)
+            return checked_uint(i);
+    }
+    return checked_uint();
+}
+
+checked_uint DrumState::GetFirstSelectedChannelID() const
+{
+    const checked_uint uIndex = GetFirstSelectedChannelIndex();
+    return uIndex.bValid ? checked_uint(m_Channels[uIndex.uValue]->m_ID) : checked_uint();
+}
+
+ChannelState* DrumState::GetSelectedChannel() const
+{
+    const checked_uint uIndex = GetFirstSelectedChannelIndex();
+    return uIndex.bValid ? m_Channels[uIndex.uValue].Get() : nullptr;
+}
+
+void DrumState::SetChannelSelected(ChannelID idChannel, bool bSelected)
+{
+    ChannelState* pChannel = FindChannel(idChannel);
+    if (!pChannel)
+        return;
+    pChannel->m_bSelected = bSelected;
+    sigUIUpdateChannelSelectionChanged(idChannel, bSelected);
+    sigUIUpdateChannelSelectionChanged();
+}
+
+void DrumState::SelectChannelOnly(ChannelID idChannel)
+{
+    if (!HasChannel(idChannel))
+        return;
+    const vector<SharedPtr<ChannelState>> channels = m_Channels;
+    for (const SharedPtr<ChannelState>& pChannel : channels)
+        SetChannelSelected(pChannel->m_ID, false);
+    SetChannelSelected(idChannel, true);
+}
+
+void DrumState::SelectNextChannel()
+{
+    const checked_uint uIndex = GetFirstSelectedChannelIndex();
+    if (uIndex.bValid && uIndex.uValue + 1 < m_Channels.size())
+        SelectChannelOnly(m_Channels[uIndex.uValue + 1]->m_ID);
+}
+
+void DrumState::SelectPreviousChannel()
+{
+    const checked_uint uIndex = GetFirstSelectedChannelIndex();
+    if (uIndex.bValid && uIndex.uValue > 0)
+        SelectChannelOnly(m_Channels[uIndex.uValue - 1]->m_ID);
+}
+
+// ---- Adding, deleting and moving
+
+bool DrumState::AddChannel(const FilePath& samplePath, bool bNotify, checked_uint uPosition)
+{
+    if (m_Channels.size() >= kMaxChannels)
+    {
+        sigPromptOK(Translate("Unable to add channel."), Translate("The maximum number of channels has been reached."));
+        return false;
+    }
+    const checked_uint uFree = FindFreeChannelID();
+    if (!uFree.bValid)
+        return false;
+    const ChannelID idChannel = uFree.uValue;
+    m_ChannelIDsInUse[idChannel] = true;
+
+    uint32_t uIndex = 0;
+    if (uPosition.bValid)
+        uIndex = std::min<uint32_t>(uPosition.uValue, static_cast<uint32_t>(m_Channels.size()));
+    else if (const checked_uint uSelected = GetFirstSelectedChannelIndex(); uSelected.bValid)
+        uIndex = uSelected.uValue;
+
+    const int32_t iNote = m_iNextMIDINote;
+    m_iNextMIDINote = m_iNextMIDINote >= 127 ? 0 : m_iNextMIDINote + 1;
+
+    SharedPtr<ChannelState> pChannel(new ChannelState(idChannel, iNote, samplePath));
+    m_Channels.insert(m_Channels.begin() + uIndex, pChannel);
+    if (samplePath.IsEmpty())
+        return false;
+
+    Sample* pSample = nullptr;
+    const ErrorCode eError = LoadSample(GetSampleCache(), pSample, samplePath, GetEngineSampleRate());
+    if (eError != kErrorNone || !pSample)
+    {
+        sigError(eError);
+        pSample = nullptr;
+    }
+    SetChannelSample(SampleTarget{idChannel, true}, pSample, samplePath, nullptr, nullptr);
+    if (!pSample)
+    {
+        DeleteChannel(idChannel);
+        return false;
+    }
+    if (bNotify)
+        sigUIUpdateAddChannel(idChannel, uIndex);
+    SetChannelMIDINote(idChannel, static_cast<uint8_t>(iNote), bNotify);
+    SelectChannelOnly(idChannel);
+    SetChannelPitch(idChannel, pChannel->m_iPitch);
+    SetChannelHighpass(idChannel, 20.0f);
+    SetChannelLowpass(idChannel, 19000.0f);
+    return true;
+}
+
+bool DrumState::InsertNewChannel(bool bNotify)
+{
+    FilePath path;
+    sigAddSample(path, true, "LastAddSampleFolder", SampleFileNames(), SampleFilters(), SampleExtensions(),
+                 Translate("Load Sample"), String());
+    if (path.IsEmpty())
+        return true;
+    return AddChannel(path, bNotify, checked_uint());
+}
+
+void DrumState::DeleteChannel(ChannelID idChannel)
+{
+    const checked_uint uIndex = GetChannelIndex(idChannel);
+    if (!uIndex.bValid)
+        return;
+    sigUIUpdateDeleteChannel(idChannel);
+    SetChannelSample(SampleTarget{idChannel, true}, nullptr, FilePath(), GetSampleReleaser(),
+                     "1slotClearedSample(DSP::Drum::Sample*)");
+    // Found again: a receiver of the signals above may have changed the list.
+    const checked_uint uNow = GetChannelIndex(idChannel);
+    if (uNow.bValid)
+        m_Channels.erase(m_Channels.begin() + uNow.uValue);
+    if (idChannel < m_ChannelIDsInUse.size())
+        m_ChannelIDsInUse[idChannel] = false;
+}
+
+void DrumState::DeleteSelectedChannels()
+{
+    uint32_t uLastAsked = 0;
+    for (uint32_t p = static_cast<uint32_t>(m_Channels.size()); p-- > 0;)
+    {
+        if (p >= m_Channels.size() || !m_Channels[p]->m_bSelected)
+            continue;
+        uLastAsked = p;
+        bool bYes = false;
+        sigPromptYesNo(bYes, Translate("Are you sure you want Tamboro to delete Channel %1?").Arg(p + 1),
+                       Translate("This cannot be undone."));
+        if (!bYes)
+            return;
+        if (p < m_Channels.size())
+            DeleteChannel(m_Channels[p]->m_ID);
+    }
+    if (!m_Channels.empty())
+    {
+        const uint32_t uIndex = std::min<uint32_t>(uLastAsked, static_cast<uint32_t>(m_Channels.size()) - 1);
+        SelectChannelOnly(m_Channels[uIndex]->m_ID);
+    }
+    sigUIUpdateChannelSelectionChanged();
+    SetDirty(true);
+}
+
+void DrumState::RemoveAllChannels(bool bClearLocation)
+{
+    while (!m_Channels.empty())
+    {
+        const size_t uBefore = m_Channels.size();
+        DeleteChannel(m_Channels.front()->m_ID);
+        if (m_Channels.size() == uBefore) // never loop on a channel that stays
+            m_Channels.erase(m_Channels.begin());
+    }
+    if (bClearLocation)
+        ClearProjectLocation();
+    std::fill(m_ChannelIDsInUse.begin(), m_ChannelIDsInUse.end(), false);
+}
+
+void DrumState::MoveChannel(uint32_t uFrom, uint32_t uTo)
+{
+    const uint32_t uCount = static_cast<uint32_t>(m_Channels.size());
+    if (uFrom >= uCount || uTo > uCount)
+        return;
+    SetDirty(true);
+    if (uTo == uFrom || uTo == uFrom + 1)
+        return;
+    SharedPtr<ChannelState> pChannel = m_Channels[uFrom];
+    m_Channels.erase(m_Channels.begin() + uFrom);
+    m_Channels.insert(m_Channels.begin() + (uFrom < uTo ? uTo - 1 : uTo), pChannel);
+    SelectChannelOnly(m_Channels[uFrom]->m_ID);
+}
+
+// ---- Settings
+
+void DrumState::SetChannelVolume(ChannelID idChannel, float fVolume)
+{
+    if (!HasChannel(idChannel))
+        return;
+    SetChannelParameters(idChannel, checked_bool(), checked_bool(), checked_float(), checked_float(fVolume));
+    sigUIUpdateChannelParametersChanged(idChannel);
+}
+
+void DrumState::SetChannelPan(ChannelID idChannel, float fPan)
+{
+    if (!HasChannel(idChannel))
+        return;
+    SetChannelParameters(idChannel, checked_bool(), checked_bool(), checked_float(fPan), checked_float());
+    sigUIUpdateChannelParametersChanged(idChannel);
+}
+
+void DrumState::SetChannelMute(ChannelID idChannel, bool bMute)
+{
+    if (!HasChannel(idChannel))
+        return;
+    SetChannelParameters(idChannel, checked_bool(bMute), checked_bool(), checked_float(), checked_float());
+    sigUIUpdateChannelParametersChanged(idChannel);
+}
+
+void DrumState::SetChannelSolo(ChannelID idChannel, bool bSolo)
+{
+    if (!HasChannel(idChannel))
+        return;
+    SetChannelParameters(idChannel, checked_bool(), checked_bool(bSolo), checked_float(), checked_float());
+    sigUIUpdateChannelParametersChanged(idChannel);
+}
+
+void DrumState::SetChannelMIDINote(ChannelID idChannel, uint8_t uNote, bool bNotify)
+{
+    ChannelState* pChannel = FindChannel(idChannel);
+    if (!pChannel)
+        return;
+    SetDirty(true);
+    pChannel->m_iMIDINote = uNote;
+    PostToEngine(m_pDrum, new SetChannelMIDINoteCommand(m_pDrum, idChannel, uNote));
+    if (bNotify)
+        sigUIUpdateChannel(idChannel);
+}
+
+void DrumState::SetChannelChokeGroup(ChannelID idChannel, int32_t iGroup)
+{
+    ChannelState* pChannel = FindChannel(idChannel);
+    if (!pChannel)
+        return;
+    SetDirty(true);
+    pChannel->m_iChokeGroup = iGroup;
+    PostToEngine(m_pDrum, new SetChannelChokeGroupCommand(m_pDrum, idChannel, iGroup));
+    sigUIUpdateChannel(idChannel);
+}
+
+void DrumState::SetChannelOutputBus(ChannelID idChannel, uint32_t uBus)
+{
+    ChannelState* pChannel = FindChannel(idChannel);
+    if (!pChannel)
+        return;
+    // The engine knows the main bus and seven auxiliary buses only: another bus is dropped
+    // here, for the mirror and the engine alike.
+    if (uBus <= kLastBus)
+    {
+        pChannel->m_uOutputBus = uBus;
+        PostToEngine(m_pDrum, new SetChannelOutputBusCommand(m_pDrum, idChannel, uBus));
+    }
+    SetDirty(true);
+}
+
+void DrumState::SetChannelBitDepthIndex(ChannelID idChannel, int32_t iIndex)
+{
+    ChannelState* pChannel = FindChannel(idChannel);
+    if (!pChannel)
+        return;
+    SetDirty(true);
+    pChannel->m_iBitDepthIndex = iIndex;
+    PostToEngine(m_pDrum, new SetChannelBitDepthIndexCommand(m_pDrum, idChannel, iIndex));
+    sigUIUpdateChannelDSP(idChannel);
+}
+
+void DrumState::SetChannelPitch(ChannelID idChannel, int32_t iCents)
+{
+    ChannelState* pChannel = FindChannel(idChannel);
+    if (!pChannel)
+        return;
+    pChannel->m_iPitch = std::clamp(iCents, kMinPitch, kMaxPitch);
+    PostToEngine(m_pDrum, new SetChannelPitchCommand(m_pDrum, idChannel, pChannel->m_iPitch));
+    sigUIUpdateChannelDSP(idChannel);
+    SetDirty(true);
+}
+
+void DrumState::SetChannelHighpass(ChannelID idChannel, float fHz)
+{
+    ChannelState* pChannel = FindChannel(idChannel);
+    if (!pChannel)
+        return;
+    pChannel->m_fHighpass = Clamp(fHz, kMinHighpass, kMaxHighpass);
+    PostToEngine(m_pDrum, new SetChannelFiltersCommand(m_pDrum, idChannel, pChannel->m_fHighpass, pChannel->m_fLowpass));
+    sigUIUpdateChannelDSP(idChannel);
+    SetDirty(true);
+}
+
+void DrumState::SetChannelLowpass(ChannelID idChannel, float fHz)
+{
+    ChannelState* pChannel = FindChannel(idChannel);
+    if (!pChannel)
+        return;
+    pChannel->m_fLowpass = Clamp(fHz, kMinLowpass, kMaxLowpass);
+    PostToEngine(m_pDrum, new SetChannelFiltersCommand(m_pDrum, idChannel, pChannel->m_fHighpass, pChannel->m_fLowpass));
+    sigUIUpdateChannelDSP(idChannel);
+    SetDirty(true);
+}
+
+void DrumState::SetChannelDecay(ChannelID idChannel, float fDecay)
+{
+    ChannelState* pChannel = FindChannel(idChannel);
+    if (!pChannel)
+        return;
+    pChannel->m_fDecay = Clamp(fDecay, 0.0f, 1.0f);
+    PostToEngine(m_pDrum, new SetChannelDecayCommand(m_pDrum, idChannel, pChannel->m_fDecay));
+    sigUIUpdateChannelDSP(idChannel);
+    SetDirty(true);
+}
+
+void DrumState::FitChannelPitch(ChannelID idChannel)
+{
+    ChannelState* pChannel = FindChannel(idChannel);
+    if (!pChannel)
+        return;
+    const float fRate = GetEngineSampleRate();
+    const float fBarTimesTempo = fRate * 60.0f * 4.0f;
+    const double dBar = static_cast<double>(fBarTimesTempo) / m_dTempo;
+    const uint64_t uBar = dBar > 0.0 ? static_cast<uint64_t>(dBar) : 0;
+    const float fRatio = static_cast<float>(pChannel->m_uSampleFrames) / static_cast<float>(uBar);
+    const float fCents = static_cast<float>(DSP::Math::Log(fRatio)) * 1200.0f / static_cast<float>(DSP::Math::Log(2.0));
+    int32_t iCents = INT32_MIN;
+    if (std::isfinite(fCents) && fCents > -2147483648.0f && fCents < 2147483648.0f)
+        iCents = static_cast<int32_t>(fCents);
+    SetChannelPitch(idChannel, iCents);
+    sigUIUpdateInfoPanel(idChannel);
+}
+
+void DrumState::ResetChannelDSP(ChannelID idChannel)
+{
+    if (!HasChannel(idChannel))
+        return;
+    SetChannelLowpass(idChannel, 19000.0f);
+    SetChannelHighpass(idChannel, 20.0f);
+    SetChannelDecay(idChannel, 1.0f);
+    SetChannelPitch(idChannel, 0);
+    SetChannelBitDepthIndex(idChannel, 0);
+    sigUIUpdateInfoPanel(idChannel);
+}
+
+void DrumState::BangChannel(ChannelID idChannel)
+{
+    ChannelState* pChannel = FindChannel(idChannel);
+    if (!pChannel)
+        return;
+    if (m_bRecording)
+    {
+        MIDI::MIDIMessage note;
+        note.uTime = m_pDrum ? static_cast<uint32_t>(std::clamp<int64_t>(m_pDrum->GetTickInPattern(), 0, 1919)) : 0;
+        note.uChannel = 0;
+        note.uStatus = 0x90;
+        note.uData1 = static_cast<uint8_t>(pChannel->m_iMIDINote);
+        note.uData2 = 100;
+        RecordNoteOn(note);
+    }
+    PostToEngine(m_pDrum, new BangChannelCommand(m_pDrum, idChannel));
+}
+
+void DrumState::BangChannelAt(uint32_t uIndex)
+{
+    const checked_uint id = GetChannelIDAt(uIndex);
+    if (id.bValid)
+        BangChannel(id.uValue);
+}
+} // namespace DSP::Drum
+
+namespace DSP::Drum
+{
+void DrumState::NewProject()
+{
+    if (m_bDirty)
+    {
+        bool bCancel = false;
+        bool bSave = false;
+        sigUIPromptSaveProject(bCancel, bSave);
+        if (bCancel)
+            return;
+        if (bSave)
+        {
+            // The outcome of the save, a cancelled dialog included, does not stop the new project.
+            if (m_ProjectFolder.bSet && m_ProjectName.bSet)
+                SaveProject();
+            else
+                SaveProjectAs();
+        }
+    }
+    RemoveAllChannels(true);
+    ClearProjectLocation();
+    SetDirty(false);
+}
+} // namespace DSP::Drum

@@ -1,0 +1,120 @@
+#include "drum/state/DrumState.h"
+
+#include "Util/Exception/DataStreamIO.h"
+#include "Util/SpecialFolders.h"
+#include "drum/engine/ClockMaps.h"
+#include "drum/midi/Encode/Encoder.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace DSP::Drum
+{
+namespace
+{
+constexpr uint16_t kTicksPerQuarter = 480;
+constexpr uint8_t kNoteOn = 0x90;
+
+// A data byte of a MIDI message holds 7 bits.
+uint8_t DataByte(int64_t iValue)
+{
+    return static_cast<uint8_t>(std::clamp<int64_t>(iValue, 0, 127));
+}
+
+// Microseconds per quarter note at the tempo, truncated; limited to 32 bits.
+uint32_t TempoMicroseconds(double dTempo)
+{
+    const double dValue = 1.0 / (dTempo / 60000000.0);
+    if (!(dValue > 0.0))
+        return 0;
+    if (dValue >= 4294967295.0)
+        return 0xFFFFFFFFu;
+    return static_cast<uint32_t>(dValue);
+}
+} // namespace
+
+void DrumState::AppendPatternNoteEvents(vector<MIDI::MIDIMessage>& events, uint32_t uPattern, uint64_t& uTick) const
+{
+    const ClockMaps::Map& map = ClockMaps::Get(static_cast<uint32_t>(std::clamp(m_iSwing, 0, 26)));
+    for (uint32_t s = 0; s < ClockMaps::kSteps; ++s)
+    {
+        const uint32_t uNext = s + 1 < ClockMaps::kSteps ? map[s + 1] : ClockMaps::kTicksPerBar;
+        const uint32_t uLength = uNext - map[s];
+        for (const SharedPtr<ChannelState>& pChannel : m_Channels)
+        {
+            if (uPattern >= pChannel->m_Parts.size())
+                continue;
+            const uint32_t uWord = pChannel->m_Parts[uPattern][s];
+            if ((uWord & 0xFF00) == 0)
+                continue;
+            const uint8_t uNote = DataByte(pChannel->m_iMIDINote);
+            const uint8_t uVelocity = DataByte((uWord >> 16) & 0xFF);
+            events.push_back({static_cast<uint32_t>(uTick), 0, kNoteOn, uNote, uVelocity});
+            events.push_back({static_cast<uint32_t>(uTick + uLength), 0, kNoteOn, uNote, 0});
+        }
+        uTick += uLength;
+    }
+}
+
+bool DrumState::ExportPatternMIDI(FlaggedValue<FilePath>& path, bool bSong)
+{
+    if (!path.bSet)
+    {
+        const String strDefault = bSong ? String("%1.mid").Arg(GetProjectTitle())
+                                        : String("Pattern %1.mid").Arg(GetPatternNumberText());
+        path.bSet = true;
+        path.value = FilePath();
+        sigBrowseFile(path.value, false, "LastMidiFolder", "MIDI files (*.mid)", "*.mid;", ".mid\n.midi",
+                      Translate("Save MIDI"), strDefault);
+        if (path.value.IsEmpty())
+            return true;
+    }
+
+    try
+    {
+        MIDI::Encode::Encoder encoder(path.value, kTicksPerQuarter);
+        encoder.StartTrack();
+        encoder.WriteTrackName("meta track");
+        encoder.WriteTempo(TempoMicroseconds(m_dTempo));
+        encoder.EndTrack();
+
+        encoder.StartTrack();
+        vector<MIDI::MIDIMessage> events;
+        uint64_t uTick = 0;
+        if (bSong)
+        {
+            for (uint32_t uBar = 0; uBar < m_pSong->GetLength(); ++uBar)
+                AppendPatternNoteEvents(events, static_cast<uint32_t>(m_pSong->GetPatternAt(int32_t(uBar))), uTick);
+        }
+        else
+        {
+            AppendPatternNoteEvents(events, static_cast<uint32_t>(m_iCurrentPattern), uTick);
+        }
+        // Ends of notes (velocity 0) before the notes that start on the same tick.
+        std::stable_sort(events.begin(), events.end(), [](const MIDI::MIDIMessage& a, const MIDI::MIDIMessage& b) {
+            return a.uTime != b.uTime ? a.uTime < b.uTime : a.uData2 < b.uData2;
+        });
+        for (const MIDI::MIDIMessage& event : events)
+            encoder.WriteEvent(event.uTime, static_cast<uint8_t>(event.uStatus | event.uChannel), event.uData1,
+                               event.uData2);
+        encoder.EndTrack();
+        encoder.Finish();
+    }
+    catch (const Util::Exception::DataStreamIO&)
+    {
+        return false;
+    }
+    return true;
+}
+
+bool DrumState::ExportPatternMIDIForDrag()
+{
+    FlaggedValue<FilePath> path{GetMIDIDragPath(), true};
+    if (!ExportPatternMIDI(path, m_bSongMode))
+    {
+        sigError(kErrorExportMIDI);
+        return false;
+    }
+    return true;
+}
+} // namespace DSP::Drum

@@ -1,0 +1,99 @@
+#include "drum/state/SampleLoader.h"
+
+#include "Audio/Decode/DecoderChoice.h"
+#include "Util/Exception/Base.h"
+#include "Util/File.h"
+#include "drum/state/Sample.h"
+#include "drum/state/SampleCache.h"
+#include "drum/state/SampleConverter.h"
+
+#include <exception>
+#include <memory>
+
+namespace DSP::Drum
+{
+namespace
+{
+// Decodes and converts the file into the new sample; the checks in the order that decides
+// which error a file that breaks several limits gets.
+ErrorCode Decode(Sample& sample, const FilePath& path, float fRate)
+{
+    SharedPtr<Audio::Decode::Stream> pDecoder = Audio::Decode::CreateDecoder(path);
+    if (!pDecoder)
+        return kErrorSampleNotAudio;
+
+    const Audio::StreamFormat format = pDecoder->ReadHeader();
+    if ((format.uChannels != 1 && format.uChannels != 2) || format.uSampleRate == 0)
+        return kErrorSampleChannels;
+
+    const uint32_t uTotal = pDecoder->GetTotalFrames();
+    if (uTotal == 0)
+        return kErrorSampleEmpty;
+
+    // Measured at the file's own rate: exactly the maximum passes.
+    const float fSeconds = (static_cast<float>(uTotal) + 0.0f) / static_cast<float>(format.uSampleRate);
+    if (fSeconds > static_cast<float>(SampleCache::GetMaxSampleSeconds()))
+        return kErrorSampleTooLong;
+
+    sample.Allocate(format.uChannels, uTotal);
+    uint32_t uRead = 0;
+    pDecoder->ReadFloatDeinterleaved(uTotal, sample.m_ChannelData.data(), uRead);
+    if (uRead == 0 || uRead > uTotal)
+        return kErrorSampleNotAudio;
+    // A file shorter than its header announced keeps its real length.
+    sample.m_uFrames = uRead;
+
+    SampleConverter::Convert(sample, format.uSampleRate, fRate);
+    return kErrorNone;
+}
+} // namespace
+
+Sample* SampleLoader::FindCached(const SampleCache& cache, const FilePath& path)
+{
+    for (const SharedPtr<Sample>& pSample : cache.GetSamples())
+    {
+        if (pSample->m_Path == path)
+            return pSample.Get();
+    }
+    return nullptr;
+}
+
+ErrorCode SampleLoader::LoadSample(SampleCache& cache, Sample*& pSample, const FilePath& path, float fRate)
+{
+    if (Sample* pCached = FindCached(cache, path))
+    {
+        ++pCached->m_uUseCount;
+        pSample = pCached;
+        return kErrorNone;
+    }
+
+    // The whole 64-bit size counts, so a huge file cannot pass on its low 32 bits. A size
+    // that cannot be read leaves the decoder to decide.
+    const checked_uint64 size = Util::File(path).GetSize();
+    if (size.bValid && size.uValue > kMaxFileBytes)
+        return kErrorSampleFileTooLarge;
+
+    auto pNew = std::make_unique<Sample>();
+    pNew->m_Path = path;
+    pNew->m_uUseCount = 1;
+    ErrorCode eResult = kErrorSampleNotAudio;
+    try
+    {
+        eResult = Decode(*pNew, path, fRate);
+    }
+    catch (const ::Exception::Base&)
+    {
+        eResult = kErrorSampleNotAudio;
+    }
+    catch (const std::exception&) // a conversion that runs out of memory
+    {
+        eResult = kErrorSampleNotAudio;
+    }
+    if (eResult != kErrorNone)
+        return eResult;
+
+    pSample = pNew.get();
+    cache.Add(SharedPtr<Sample>(pNew.release()));
+    return kErrorNone;
+}
+} // namespace DSP::Drum

@@ -1,0 +1,154 @@
+#include "drum/state/DrumStateFixture.h"
+
+#include "drum/midi/MidoReader.h"
+#include "support/EnvironmentGuard.h"
+#include "support/TestSupport.h"
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+namespace
+{
+using DrumStateTest::DrumStateFixture;
+using DSP::Drum::FlaggedValue;
+
+std::vector<uint8_t> ReadBytes(const std::string& strFile)
+{
+    std::ifstream in(strFile, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+class MIDIExport : public DrumStateFixture
+{
+protected:
+    // Exports to a file of the test folder; the export's result.
+    bool Export(bool bSong)
+    {
+        FlaggedValue<FilePath> path{FilePath(File().c_str()), true};
+        return State().ExportPatternMIDI(path, bSong);
+    }
+    std::string File() const { return (dir.Path() / "out.mid").string(); }
+    // The absolute tick, note and velocity of every note event that mido reads, one per line.
+    std::string Notes()
+    {
+        const std::string strScript = "import sys, mido\n"
+                                      "t = 0\n"
+                                      "for m in mido.MidiFile(sys.argv[1]).tracks[1]:\n"
+                                      "    t += m.time\n"
+                                      "    if m.type == 'note_on': print(t, m.note, m.velocity)\n";
+        return TestSupport::CommandOutput(TestSupport::MidoPython() + " -c \"" + strScript + "\" '" + File() + "'");
+    }
+
+    TestSupport::TempDir dir;
+};
+
+TEST_F(MIDIExport, EmptyPatternIsTheSmallestFile)
+{
+    ASSERT_TRUE(Export(false));
+    const std::vector<uint8_t> bytes = ReadBytes(File());
+    ASSERT_EQ(bytes.size(), 59u);
+    // 120 BPM: 500000 microseconds per quarter note.
+    EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + 36, bytes.begin() + 43),
+              (std::vector<uint8_t>{0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20}));
+}
+
+TEST_F(MIDIExport, StepBecomesANoteUntilTheNextStep)
+{
+    const DSP::Drum::ChannelID id = AddEmptyChannel();
+    State().SetChannelMIDINote(id, 36, false);
+    State().SetStep(id, 0, 100);
+    ASSERT_TRUE(Export(false));
+    const std::vector<uint8_t> bytes = ReadBytes(File());
+    ASSERT_GE(bytes.size(), 59u + 8);
+    EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + 55, bytes.begin() + 63),
+              (std::vector<uint8_t>{0x00, 0x90, 0x24, 0x64, 0x1E, 0x90, 0x24, 0x00}));
+}
+
+TEST_F(MIDIExport, AdjacentStepsEndTheFirstNoteBeforeTheSecondStarts)
+{
+    if (TestSupport::MidoPython().empty())
+        GTEST_SKIP() << "python3-mido is not installed";
+    const DSP::Drum::ChannelID id = AddEmptyChannel();
+    State().SetChannelMIDINote(id, 40, false);
+    State().SetStep(id, 1, 90);
+    State().SetStep(id, 2, 80);
+    ASSERT_TRUE(Export(false));
+    EXPECT_EQ(Notes(), "30 40 90\n60 40 0\n60 40 80\n90 40 0\n");
+}
+
+TEST_F(MIDIExport, SongExportsEveryBarWithContinuedPatterns)
+{
+    if (TestSupport::MidoPython().empty())
+        GTEST_SKIP() << "python3-mido is not installed";
+    const DSP::Drum::ChannelID id = AddEmptyChannel();
+    State().SetChannelMIDINote(id, 50, false);
+    for (uint32_t uPattern : {2u, 5u})
+        State().SetStepInPattern(id, uPattern, 0, static_cast<uint8_t>(uPattern * 10));
+    State().SetSongLength(3);
+    State().SetSongMode(true);
+    State().SetSongPosition(0); // entry 0 -> pattern 0, written next
+    State().SetPattern(2, true);
+    State().SetSongPosition(2);
+    State().SetPattern(5, true);
+    ASSERT_TRUE(Export(true));
+    EXPECT_EQ(Notes(), "0 50 20\n30 50 0\n1920 50 20\n1950 50 0\n3840 50 50\n3870 50 0\n");
+}
+
+TEST_F(MIDIExport, SongOfLengthZeroHasOnlyTheEndOfTrack)
+{
+    AddEmptyChannel();
+    State().SetStep(State().GetChannelIDAt(0).uValue, 0, 100);
+    State().SetSongLength(0);
+    ASSERT_TRUE(Export(true));
+    EXPECT_EQ(ReadBytes(File()).size(), 59u);
+}
+
+TEST_F(MIDIExport, SwingMovesNotesButEveryBarStaysTwoBeatsLong)
+{
+    if (TestSupport::MidoPython().empty())
+        GTEST_SKIP() << "python3-mido is not installed";
+    const DSP::Drum::ChannelID id = AddEmptyChannel();
+    State().SetChannelMIDINote(id, 60, false);
+    for (uint32_t s = 0; s < 64; ++s)
+        State().SetStep(id, s, 100);
+    State().SetSwing(26);
+    ASSERT_TRUE(Export(false));
+    const std::string strNotes = Notes();
+    EXPECT_NE(strNotes.find("1920 60 0\n"), std::string::npos);
+    EXPECT_EQ(strNotes.find("30 60 100\n"), std::string::npos) << "step 1 keeps its straight tick";
+}
+
+TEST_F(MIDIExport, CancelledDialogWritesNothingAndSucceeds)
+{
+    FlaggedValue<FilePath> path;
+    EXPECT_TRUE(State().ExportPatternMIDI(path, false));
+    ASSERT_EQ(probe.log.size(), 1u);
+    EXPECT_EQ(probe.log[0], "browse LastMidiFolder Pattern 00.mid save");
+    EXPECT_TRUE(path.bSet);
+    EXPECT_TRUE(path.value.IsEmpty());
+}
+
+TEST_F(MIDIExport, FailedWriteReturnsFalseAndTheDragReportsIt)
+{
+    FlaggedValue<FilePath> path{FilePath((dir.Path() / "missing" / "x.mid").string().c_str()), true};
+    EXPECT_FALSE(State().ExportPatternMIDI(path, false));
+    EXPECT_TRUE(probe.log.empty());
+
+    TestSupport::EnvironmentGuard tmp;
+    tmp.Set("TMPDIR", (dir.Path() / "missing").string());
+    EXPECT_FALSE(State().ExportPatternMIDIForDrag());
+    ASSERT_EQ(probe.log.size(), 1u);
+    EXPECT_EQ(probe.log[0], "error 10");
+}
+
+TEST_F(MIDIExport, DragWritesTheTemporaryFileNamedAfterThePattern)
+{
+    TestSupport::EnvironmentGuard tmp;
+    tmp.Set("TMPDIR", dir.Str());
+    ASSERT_TRUE(State().ExportPatternMIDIForDrag());
+    EXPECT_TRUE(std::filesystem::exists(State().GetMIDIDragPath().GetString().GetCString()));
+    EXPECT_EQ(State().GetMIDIDragPath().GetFolder().GetString(), String((dir.Str() + "/").c_str()));
+}
+} // namespace

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "drum/state/DrumState.h"
+#include "object/Object.h"
+
+#include <string>
+#include <vector>
+
+namespace DrumStateTest
+{
+// Answers the drum state's questions as a test sets them up and records what it was asked
+// and told, in order.
+class Probe : public Object
+{
+    TAMBORO_OBJECT(DrumStateTest::Probe, Object,
+        SLOTS((slotBrowseFile, (FilePath&, pathOutput), (bool, bSaveOrOpen), (const String&, strConfigKey),
+               (const String&, strFileNames), (const String&, strFilters), (const String&, strExtensions),
+               (const String&, strCaption), (const String&, strStartFile)),
+              (slotBrowseBounce, (bool, bSong), (FilePath&, pathOutput), (bool&, bSeparateChannels),
+               (DSP::Drum::BounceType&, bounceType), (const String&, strStartFile)),
+              (slotPromptYesNo, (bool&, bResult), (const String&, strMain), (const String&, strSub)),
+              (slotPromptOK, (const String&, strMain), (const String&, strSub)),
+              (slotError, (DSP::Drum::ErrorCode, error)),
+              (slotChannel, (DSP::Drum::ChannelID, idChannel)),
+              (slotEvent)))
+
+public:
+    explicit Probe(DSP::Drum::DrumState& state);
+
+    void slotBrowseFile(FilePath& pathOutput, bool bSaveOrOpen, const String& strConfigKey,
+                        const String& strFileNames, const String& strFilters, const String& strExtensions,
+                        const String& strCaption, const String& strStartFile);
+    void slotBrowseBounce(bool bSong, FilePath& pathOutput, bool& bSeparateChannels,
+                          DSP::Drum::BounceType& bounceType, const String& strStartFile);
+    void slotPromptYesNo(bool& bResult, const String& strMain, const String& strSub);
+    void slotPromptOK(const String& strMain, const String& strSub);
+    void slotError(DSP::Drum::ErrorCode error);
+    void slotChannel(DSP::Drum::ChannelID idChannel);
+    void slotEvent();
+
+    // Connects slotChannel or slotEvent to one signal of the drum state (one per probe); its
+    // name is logged with each emission ("sigUIUpdateChannel 3").
+    void Watch(const char* pszSignal, bool bWithChannel);
+
+    // Answers.
+    std::string strBrowseAnswer;
+    bool bSeparateAnswer = false;
+    DSP::Drum::BounceType bounceTypeAnswer = DSP::Drum::kBounceWAV;
+    bool bYesAnswer = true;
+
+    // What came in: "browse <key> <start file> <save/open>", "bounce <song> <start file>",
+    // "prompt <main>|<sub>", "ok <main>|<sub>", "error <code>", and the watched signals.
+    std::vector<std::string> log;
+
+private:
+    DSP::Drum::DrumState& m_State;
+    std::vector<std::string> m_Watched;
+};
+} // namespace DrumStateTest

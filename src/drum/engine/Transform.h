@@ -1,0 +1,70 @@
+#pragma once
+
+#include "plugin/TransformBase.h"
+
+#include <array>
+#include <cstdint>
+
+class Plugin;
+
+namespace DSP
+{
+class DSPSet;
+
+namespace Drum
+{
+class Drum;
+}
+
+// The drum machine's adapter to the plug-in core: it owns the DSP set with the drum
+// element, converts the host's transport into the drum's ticks before every chunk, passes
+// blocks and MIDI to the element, restores the instance state from kit data, runs the drum
+// state's idle work and opens the documents that the host names.
+class Transform : public TransformBase
+{
+public:
+    // The host message that carries the path of a document to open.
+    static constexpr uint32_t kOpenDocumentMessage = 0x800680a2u;
+
+    // Creates the DSP set and at once the drum element for the plug-in's format.
+    explicit Transform(Plugin* pPlugin);
+    ~Transform() override;
+
+    PluginCoreDSPSet* GetDSPSet() override;
+    bool IsElementActive(uint32_t, uint32_t) override { return true; }
+    // User-interface thread.
+    void Initialize() override;
+    void DoIdleWork() override;
+    bool LoadStateChunk(uint32_t uSize, const uint8_t* pData) override;
+    bool HostMessage(uint32_t uLockIndex, uint32_t uCode, uint32_t uSize, const void* pData) override;
+    // Both locks held.
+    void CreateElements(float fSampleRate, uint32_t uChannelConfig) override;
+    // Processing thread.
+    void BeginProcess(uint32_t uAuxBusCount, float** const* ppAuxBuses) override;
+    void EndProcess() override;
+    void Process(uint32_t uFrames, float** ppChannels) override;
+    void ProcessMidi(uint32_t uCount, const uint32_t* pMessages, const uint32_t* pOffsets) override;
+
+    Drum::Drum* GetDrum() const;
+
+    // The host's musical position (960ths of a quarter note) when it has one, else the one
+    // its sample position gives at its tempo; false when it has neither.
+    static bool HostPosition(bool bMusicalValid, double fMusical, bool bSampleValid, int64_t iSample,
+        double fSampleRate, double fTempo, double& fPosition);
+    // A musical position in 960ths as ticks (480 per quarter note), truncated toward zero.
+    static int64_t TicksFromPosition(double fPosition);
+
+private:
+    // Reads the host's time information and hands it to the drum element.
+    void UpdateHostTransport();
+
+    DSPSet* m_pSet;
+    // The auxiliary buses of the current host call and the frames already processed in it,
+    // so that every chunk writes its own part of them.
+    std::array<float*, 14> m_AuxBase{};
+    std::array<std::array<float*, 2>, 7> m_AuxChunk{};
+    std::array<float* const*, 7> m_AuxTable{};
+    bool m_bAux = false;
+    uint32_t m_uChunkOffset = 0;
+};
+} // namespace DSP

@@ -39,6 +39,11 @@ public:
         std::lock_guard<std::mutex> guard(m_recordLock);
         return m_posted.size();
     }
+    DSP::ElementCommand* Posted(size_t uIndex)
+    {
+        std::lock_guard<std::mutex> guard(m_recordLock);
+        return uIndex < m_posted.size() ? m_posted[uIndex] : nullptr;
+    }
     size_t DoneCount()
     {
         std::lock_guard<std::mutex> guard(m_recordLock);

@@ -40,10 +40,12 @@ using EngineCommands = DrumTest::DrumFixture;
 
 TEST_F(EngineCommands, WaitInTheFifoUntilTheNextBlockAndFinishAtTheFollowingIdle)
 {
+    // The drum state's recorded-event collector is already circulating.
+    const size_t uPostedBefore = host.PostedCount();
     Post(new SetTempoCommand(&Drum(), 90.0));
     Post(new SetPatternCommand(&Drum(), 7));
     EXPECT_EQ(Clock().GetTempo(), 120.0) << "nothing executes before the block";
-    EXPECT_EQ(host.PostedCount(), 2u);
+    EXPECT_EQ(host.PostedCount(), uPostedBefore + 2);
 
     Block();
     EXPECT_EQ(Clock().GetTempo(), 90.0);

@@ -238,10 +238,11 @@ TEST_F(ReplyCommands, ClearingThePreviewHandsBackThePreviewSampleNotAChannels)
 
 TEST_F(ReplyCommands, RecordedEventsCirculateAndReportOnlyWhatArrived)
 {
-    auto* pCommand = new GetRecordedEventsCommand(&Drum());
+    // The drum state posts the one collector when it is made; the test listens to it too.
+    auto* pCommand = dynamic_cast<GetRecordedEventsCommand*>(host.Posted(0));
+    ASSERT_NE(pCommand, nullptr);
     ASSERT_TRUE(Object::Connect(pCommand, "2sigRecordedEvents(const vector<MIDI::MIDIMessage>&)", &receiver,
         "1slotEvents(const vector<MIDI::MIDIMessage>&)"));
-    Post(pCommand);
     Drum().SetRecordEnable(true);
     Drum().SetShuttleState(1);
 
@@ -331,8 +332,8 @@ TEST_F(ReplyCommands, ACommandDestroyedWithTheElementLeavesItsReceiverConnectedT
         "1slotMeter(const vector<uint8>&,const vector<uint8>&)"));
     Post(pCommand);
     Block();
-    pDrum.reset(); // deletes the circulating command with its connection
+    pDrum.reset(); // deletes the circulating commands with their connections
     EXPECT_TRUE(receiver.GetSenders().empty());
-    EXPECT_EQ(host.DoneCount(), 1u);
+    EXPECT_EQ(host.DoneCount(), 2u) << "the meter and the drum state's collector";
 }
 } // namespace

@@ -7,7 +7,7 @@
 #include "Util/File.h"
 #include "drum/engine/Drum.h"
 #include "drum/engine/Song.h"
-#include "drum/state/BounceHost.h"
+#include "dsp/element/StandaloneElementHost.h"
 #include "drum/state/SampleLoader.h"
 
 #include <algorithm>
@@ -114,7 +114,7 @@ void DrumState::PrepareBounceElement()
     m_pBounceDrum = nullptr;
     m_pBounceOwner.reset();
     if (!m_pBounceHost)
-        m_pBounceHost = std::make_unique<BounceHost>();
+        m_pBounceHost = std::make_unique<StandaloneElementHost>();
     m_pBounceOwner.reset(new Drum(m_pBounceHost.get(), kBounceRate, 1, m_pPlugin));
     m_pBounceDrum = m_pBounceOwner.get();
 

@@ -52,6 +52,20 @@ struct ScriptedCommand : DSP::ElementCommand
     bool m_bThrow;
 };
 
+// Records its number when it executes; done after one pass.
+struct Ordered : DSP::ElementCommand
+{
+    Ordered(std::vector<int>& v, int n) : m_v(v), m_n(n) {}
+    bool Execute() override
+    {
+        m_v.push_back(m_n);
+        return true;
+    }
+    bool ExecuteUI() override { return false; }
+    std::vector<int>& m_v;
+    int m_n;
+};
+
 struct RoundTripCase
 {
     const char* szName;
@@ -143,18 +157,6 @@ TEST(ElementCommands, ACommandPostedWhileIdleRunsAfterThoseStillQueued)
     FakeElementHost host(true);
     TestElement element(&host);
     std::vector<int> order;
-    struct Ordered : DSP::ElementCommand
-    {
-        Ordered(std::vector<int>& v, int n) : m_v(v), m_n(n) {}
-        bool Execute() override
-        {
-            m_v.push_back(m_n);
-            return true;
-        }
-        bool ExecuteUI() override { return false; }
-        std::vector<int>& m_v;
-        int m_n;
-    };
     element.PostCommand(new Ordered(order, 1));
     element.PostCommand(new Ordered(order, 2));
     host.SetProcessing(false);
@@ -189,18 +191,6 @@ TEST(ElementCommands, ProcessingRunsQueuedCommandsInPostingOrderAndUIPumpReaches
     element.m_children.push_back(&child);
 
     std::vector<int> order;
-    struct Ordered : DSP::ElementCommand
-    {
-        Ordered(std::vector<int>& v, int n) : m_v(v), m_n(n) {}
-        bool Execute() override
-        {
-            m_v.push_back(m_n);
-            return true;
-        }
-        bool ExecuteUI() override { return false; }
-        std::vector<int>& m_v;
-        int m_n;
-    };
     for (int i = 0; i < 200; ++i)
         element.PostCommand(new Ordered(order, i));
     Tally tally;

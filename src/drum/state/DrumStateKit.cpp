@@ -285,7 +285,13 @@ void DrumState::SelectOnlyForKit(uint32_t uIndex)
     sigUIUpdateChannelSelectionChanged();
 }
 
-void DrumState::LoadKitSample(ChannelState& /*channel*/)
+void DrumState::LoadKitSample(ChannelState& channel)
 {
+    if (channel.m_SamplePath.IsEmpty())
+        return;
+    Sample* pSample = nullptr;
+    if (LoadSample(GetSampleCache(), pSample, channel.m_SamplePath, GetEngineSampleRate()) != kErrorNone || !pSample)
+        return;
+    SetChannelSample({channel.m_ID, true}, pSample, channel.m_SamplePath, nullptr, nullptr);
 }
 } // namespace DSP::Drum

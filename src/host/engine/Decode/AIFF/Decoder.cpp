@@ -32,15 +32,9 @@ double ExtendedToDouble(const uint8_t* p)
 }
 } // namespace
 
-Decoder::Decoder(const FilePath& path, bool* pbOk)
-    : m_pLock(std::make_unique<Util::CriticalSection>(String("Travik Decoder %1").Arg(path.GetString()))),
-      m_file(path, pbOk, Travik::File::kRead, nullptr)
+Decoder::Decoder(const FilePath& path, bool* pbOk) : FileDecoder(path, pbOk)
 {
-    if (*pbOk)
-    {
-        Util::ScopedLock lock(*m_pLock);
-        *pbOk = ReadHeader();
-    }
+    ReadHeaderIfOpened(pbOk);
 }
 
 Decoder::~Decoder() = default;
@@ -51,22 +45,6 @@ void Decoder::GetFormat(int* pnBits, bool* pbFloat)
         *pnBits = int(m_uBytesPerSample * 8);
     if (pbFloat)
         *pbFloat = m_bFloat;
-}
-
-bool Decoder::Open(const FilePath& path)
-{
-    Util::ScopedLock lock(*m_pLock);
-    if (!path.IsEmpty())
-        m_file.SetPath(path);
-    return m_file.Open(Travik::File::kRead, nullptr) && ReadHeader();
-}
-
-bool Decoder::ReadAt(uint32_t uLen, void* pBuf)
-{
-    if (!m_file.Read(uLen, pBuf, checked_uint64(m_uCursor), nullptr))
-        return false;
-    m_uCursor += uLen;
-    return true;
 }
 
 bool Decoder::ReadHeader()

@@ -44,6 +44,58 @@ private:
     uint32_t m_uSize;
     uint32_t m_uPosition = 0;
 };
+
+// Walks a stored state in its layout: for every element the values of its state parameters
+// (float 4 bytes, bool 1, uint 4), then a 32-bit length and that many bytes of the element's
+// own data. Hands each piece to its visitor; false when the data does not fit the layout.
+template <typename OnFloat, typename OnBool, typename OnUint, typename OnData>
+bool WalkState(DSP::PluginCoreDSPSet* pSet, uint32_t uSize, const uint8_t* pData, OnFloat onFloat, OnBool onBool,
+               OnUint onUint, OnData onData)
+{
+    Cursor cursor(uSize);
+    for (uint32_t e = 0; e < pSet->GetElementCount(); ++e)
+    {
+        DSP::Element* pElement = pSet->GetElement(e);
+        for (uint32_t i = 0; i < pElement->GetFloatCount(); ++i)
+        {
+            if (!InState(pElement->GetFloatInfo(i)))
+                continue;
+            if (!cursor.Fits(4))
+                return false;
+            float fValue;
+            std::memcpy(&fValue, pData + cursor.Take(4), 4);
+            onFloat(pElement, i, fValue);
+        }
+        for (uint32_t i = 0; i < pElement->GetBoolCount(); ++i)
+        {
+            if (!InState(pElement->GetBoolInfo(i)))
+                continue;
+            if (!cursor.Fits(1))
+                return false;
+            onBool(pElement, i, pData[cursor.Take(1)] != 0);
+        }
+        for (uint32_t i = 0; i < pElement->GetUintCount(); ++i)
+        {
+            if (!InState(pElement->GetUintInfo(i)))
+                continue;
+            if (!cursor.Fits(4))
+                return false;
+            uint32_t uValue;
+            std::memcpy(&uValue, pData + cursor.Take(4), 4);
+            onUint(pElement, i, uValue);
+        }
+        if (!cursor.Fits(4))
+            return false;
+        int32_t iLength;
+        std::memcpy(&iLength, pData + cursor.Take(4), 4);
+        // A negative length cannot describe any data.
+        if (iLength < 0 || !cursor.Fits(static_cast<uint32_t>(iLength)))
+            return false;
+        const uint32_t uAt = cursor.Take(static_cast<uint32_t>(iLength));
+        onData(pElement, static_cast<uint32_t>(iLength), pData + uAt);
+    }
+    return cursor.AtEnd();
+}
 } // namespace
 
 uint32_t Plugin::ComputeStateSize()
@@ -152,61 +204,30 @@ bool Plugin::ApplyState(uint32_t uSize, const uint8_t* pData)
         return false;
     if (!pData && uSize > 0)
         return false;
-    Cursor cursor(uSize);
-    DSP::PluginCoreDSPSet* pSet = GetDSPSet();
-    for (uint32_t e = 0; e < pSet->GetElementCount(); ++e)
-    {
-        DSP::Element* pElement = pSet->GetElement(e);
-        for (uint32_t i = 0; i < pElement->GetFloatCount(); ++i)
-        {
-            if (!InState(pElement->GetFloatInfo(i)))
-                continue;
-            if (!cursor.Fits(4))
-                return false;
-            float fValue;
-            std::memcpy(&fValue, pData + cursor.Take(4), 4);
+    return WalkState(
+        GetDSPSet(), uSize, pData,
+        [&](DSP::Element* pElement, uint32_t i, float fValue) {
             float fOld = pElement->GetFloat(true, i);
             pElement->SetFloat(true, i, fValue);
             if (!(fOld == fValue))
                 NotifyParameterEdit(DSP::ParameterInfo::Float, 1, pElement, i, fValue);
-        }
-        for (uint32_t i = 0; i < pElement->GetBoolCount(); ++i)
-        {
-            if (!InState(pElement->GetBoolInfo(i)))
-                continue;
-            if (!cursor.Fits(1))
-                return false;
-            bool bValue = pData[cursor.Take(1)] != 0;
+        },
+        [&](DSP::Element* pElement, uint32_t i, bool bValue) {
             bool bOld = pElement->GetBool(true, i);
             pElement->SetBool(true, i, bValue);
             if (bOld != bValue)
                 NotifyParameterEdit(DSP::ParameterInfo::Bool, 1, pElement, i, bValue ? 1.0f : 0.0f);
-        }
-        for (uint32_t i = 0; i < pElement->GetUintCount(); ++i)
-        {
-            if (!InState(pElement->GetUintInfo(i)))
-                continue;
-            if (!cursor.Fits(4))
-                return false;
-            uint32_t uValue;
-            std::memcpy(&uValue, pData + cursor.Take(4), 4);
+        },
+        [&](DSP::Element* pElement, uint32_t i, uint32_t uValue) {
             uint32_t uOld = pElement->GetUint(true, i);
             pElement->SetUint(true, i, uValue);
             if (uOld != uValue)
                 NotifyParameterEdit(DSP::ParameterInfo::Uint, 1, pElement, i, static_cast<float>(uValue));
-        }
-        if (!cursor.Fits(4))
-            return false;
-        int32_t iLength;
-        std::memcpy(&iLength, pData + cursor.Take(4), 4);
-        // A negative length cannot describe any data.
-        if (iLength < 0 || !cursor.Fits(static_cast<uint32_t>(iLength)))
-            return false;
-        uint32_t uAt = cursor.Take(static_cast<uint32_t>(iLength));
-        if (iLength != 0)
-            pElement->SetState(static_cast<uint32_t>(iLength), pData + uAt);
-    }
-    return cursor.AtEnd();
+        },
+        [](DSP::Element* pElement, uint32_t uLength, const uint8_t* pBytes) {
+            if (uLength != 0)
+                pElement->SetState(uLength, pBytes);
+        });
 }
 
 bool Plugin::CompareState(uint32_t uSize, const uint8_t* pData, float fTolerance, bool& bEqual)
@@ -216,50 +237,20 @@ bool Plugin::CompareState(uint32_t uSize, const uint8_t* pData, float fTolerance
         return false;
     if (!pData && uSize > 0)
         return false;
-    Cursor cursor(uSize);
-    DSP::PluginCoreDSPSet* pSet = GetDSPSet();
-    for (uint32_t e = 0; e < pSet->GetElementCount(); ++e)
-    {
-        DSP::Element* pElement = pSet->GetElement(e);
-        for (uint32_t i = 0; i < pElement->GetFloatCount(); ++i)
-        {
-            if (!InState(pElement->GetFloatInfo(i)))
-                continue;
-            if (!cursor.Fits(4))
-                return false;
-            float fStored;
-            std::memcpy(&fStored, pData + cursor.Take(4), 4);
+    return WalkState(
+        GetDSPSet(), uSize, pData,
+        [&](DSP::Element* pElement, uint32_t i, float fStored) {
             // A NaN difference counts as equal.
             if (std::fabs(pElement->GetFloat(true, i) - fStored) > fTolerance)
                 bEqual = false;
-        }
-        for (uint32_t i = 0; i < pElement->GetBoolCount(); ++i)
-        {
-            if (!InState(pElement->GetBoolInfo(i)))
-                continue;
-            if (!cursor.Fits(1))
-                return false;
-            if ((pData[cursor.Take(1)] != 0) != pElement->GetBool(true, i))
+        },
+        [&](DSP::Element* pElement, uint32_t i, bool bStored) {
+            if (bStored != pElement->GetBool(true, i))
                 bEqual = false;
-        }
-        for (uint32_t i = 0; i < pElement->GetUintCount(); ++i)
-        {
-            if (!InState(pElement->GetUintInfo(i)))
-                continue;
-            if (!cursor.Fits(4))
-                return false;
-            uint32_t uStored;
-            std::memcpy(&uStored, pData + cursor.Take(4), 4);
+        },
+        [&](DSP::Element* pElement, uint32_t i, uint32_t uStored) {
             if (uStored != pElement->GetUint(true, i))
                 bEqual = false;
-        }
-        if (!cursor.Fits(4))
-            return false;
-        int32_t iLength;
-        std::memcpy(&iLength, pData + cursor.Take(4), 4);
-        if (iLength < 0 || !cursor.Fits(static_cast<uint32_t>(iLength)))
-            return false;
-        cursor.Take(static_cast<uint32_t>(iLength));
-    }
-    return cursor.AtEnd();
+        },
+        [](DSP::Element*, uint32_t, const uint8_t*) {});
 }

@@ -9,8 +9,10 @@
 #include "host/engine/Engine.h"
 #include "host/engine/EngineDiskReader.h"
 
+#include <atomic>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace EngineFakes
@@ -190,12 +192,17 @@ public:
     }
     ~FakePlugin() override
     {
+        if (std::this_thread::get_id() != m_creator)
+            ++DeletedOffTheirThreadCount();
         if (m_pDeleted != nullptr)
             m_pDeleted->push_back(m_strName);
     }
 
     int iResets = 0;
     int iProcessCalls = 0;
+
+    // Plug-ins deleted on another thread than the one that made them, in this process.
+    static int DeletedOffTheirThread() { return DeletedOffTheirThreadCount().load(); }
 
     bool IsValid() override { return true; }
     bool IsVSTPlugin() override { return false; }
@@ -223,6 +230,13 @@ public:
     bool RunOffline(DSP::ElementOfflineHost*) override { return false; }
 
 private:
+    static std::atomic<int>& DeletedOffTheirThreadCount()
+    {
+        static std::atomic<int> s_iCount {0};
+        return s_iCount;
+    }
+
+    std::thread::id m_creator = std::this_thread::get_id();
     std::vector<std::string>* m_pDeleted;
     std::string m_strName;
 };

@@ -162,7 +162,7 @@ class FakeDiskReader : public Travik::EngineDiskReader
 public:
     bool bStartResult = true;
     bool bRunning = false;
-    int iWakes = 0;
+    std::atomic<int> iWakes {0}; // any thread, the audio thread included
 
     bool Start() override
     {

@@ -2,6 +2,7 @@
 
 #include "host/engine/commands/PlayStopCommand.h"
 #include "host/engine/commands/SeekCommand.h"
+#include "host/engine/ErrorContext.h"
 
 #include <cmath>
 #include <limits>
@@ -239,4 +240,45 @@ TEST_F(EngineTransport, StartWhilePlayingWaitsForTheClipRingsAgain)
     bool bPlaying = true;
     Engine().IsPlaying(bPlaying);
     EXPECT_FALSE(bPlaying);
+}
+
+TEST_F(EngineLifecycle, ARequestedStopEndsInStopAndIdleFollowsTheDeviceRate)
+{
+    String strError;
+    ASSERT_TRUE(Engine().Start(strError));
+    Engine().RequestStop();
+    EXPECT_EQ(Engine().GetState(), Travik::EngineUI::kStopRequested);
+    EXPECT_TRUE(Device().IsStopRequested());
+    Device().EnterStopping();
+    Engine().Idle(); // the device completes its stop
+    EXPECT_EQ(Device().GetState(), FakeDevice::kOpen);
+    Engine().Stop();
+    EXPECT_EQ(Engine().GetState(), Travik::EngineUI::kStopped);
+    EXPECT_EQ(Device().GetState(), FakeDevice::kClosed);
+
+    ASSERT_TRUE(Engine().Start(strError));
+    EXPECT_EQ(Engine().GetRateConverter(), nullptr);
+    Device().reportedRate = checked_float(48000.0f);
+    Engine().Idle();
+    EXPECT_EQ(Engine().GetDeviceSampleRate(), 48000.0f);
+    EXPECT_NE(Engine().GetRateConverter(), nullptr);
+}
+
+TEST_F(EngineLifecycle, AddClipStopsTheEngineAndAnswersTheClipOnlyOnSuccess)
+{
+    String strError;
+    ASSERT_TRUE(Engine().Start(strError));
+    Travik::ErrorContext error("");
+    FilePath temporary;
+    Travik::Clip* pClip = nullptr;
+    Engine().AddClip(error, 1, 0, FilePath("/tmp/a.wav"), FilePath(), temporary, pClip, nullptr);
+    EXPECT_TRUE(pDiskReader->bEngineStoppedAtLoad);
+    EXPECT_EQ(Engine().GetState(), Travik::EngineUI::kStopped);
+    EXPECT_EQ(pClip, pDiskReader->pClip);
+
+    pDiskReader->bLoadFails = true;
+    Travik::ErrorContext failing("");
+    Engine().AddClip(failing, 2, 0, FilePath("/tmp/b.wav"), FilePath(), temporary, pClip, nullptr);
+    EXPECT_TRUE(failing.IsFailed());
+    EXPECT_EQ(pClip, nullptr);
 }

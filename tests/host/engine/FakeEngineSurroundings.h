@@ -8,6 +8,7 @@
 #include "host/devices/Plugin.h"
 #include "host/engine/Engine.h"
 #include "host/engine/EngineDiskReader.h"
+#include "host/engine/ErrorContext.h"
 
 #include <atomic>
 #include <memory>
@@ -26,6 +27,7 @@ public:
     String strOpenError;
     int32_t iStartResult = 0;
     float fRateInUse = 44100.0f;
+    checked_float reportedRate;
     uint32_t uFramesInUse = 512;
     // What the engine asked for at the last Open.
     float fRequestedRate = 0.0f;
@@ -34,7 +36,18 @@ public:
     int iOpens = 0, iStarts = 0, iStops = 0, iCloses = 0;
 
     int32_t GetState() override { return m_iState; }
-    void Idle() override {}
+    void Idle() override
+    {
+        if (m_iState == kStopping)
+            m_iState = kOpen;
+    }
+    checked_float GetReportedSampleRate() override { return reportedRate; }
+    // The device's thread saw the stop request.
+    void EnterStopping()
+    {
+        if (m_iState == kStarted && m_bStopRequested)
+            m_iState = kStopping;
+    }
     int32_t Open(Travik::DriverBridge::DeviceCallback callback, void* pContext, float fRate,
                  const checked_float& fallback1, const checked_float& fallback2, uint32_t uChannels,
                  const std::vector<uint32_t>&, const checked_uint& uBufferFrames, const checked_uint&,
@@ -162,6 +175,9 @@ class FakeDiskReader : public Travik::EngineDiskReader
 public:
     bool bStartResult = true;
     bool bRunning = false;
+    bool bLoadFails = false;
+    int iLoads = 0;
+    Travik::Clip* pClip = reinterpret_cast<Travik::Clip*>(this); // a token, never dereferenced
     std::atomic<int> iWakes {0}; // any thread, the audio thread included
 
     bool Start() override
@@ -172,11 +188,16 @@ public:
     void Stop() override { bRunning = false; }
     void Wake() override { ++iWakes; }
     void Poll() override {}
-    void LoadClip(Travik::ErrorContext&, uint32_t, int32_t, const FilePath&, const FilePath&, FilePath&,
-                  Travik::Engine&, Travik::ProgressReporter*) override
+    void LoadClip(Travik::ErrorContext& error, uint32_t, int32_t, const FilePath&, const FilePath&, FilePath&,
+                  Travik::Engine& engine, Travik::ProgressReporter*) override
     {
+        ++iLoads;
+        bEngineStoppedAtLoad = engine.GetState() == Travik::EngineUI::kStopped;
+        if (bLoadFails)
+            error.SetError("Decode", 5);
     }
-    Travik::Clip* GetClip(uint32_t) override { return nullptr; }
+    Travik::Clip* GetClip(uint32_t) override { return pClip; }
+    bool bEngineStoppedAtLoad = false;
     FolderPath GetTempFolder() override { return FolderPath(); }
     void SetTempFolder(const FolderPath&) override {}
 };

@@ -36,21 +36,13 @@ void CommandPipe::Broadcast(const std::atomic<Util::WaitCondition*>& condition) 
         pCondition->Broadcast();
 }
 
-void CommandPipe::AddInFlight()
-{
-    const uint32_t uInFlight = m_uInFlight.fetch_add(1, std::memory_order_relaxed) + 1;
-    m_low.Reserve(uInFlight);
-}
-
 void CommandPipe::Send(Command* pCommand)
 {
     if (pCommand == nullptr)
         return;
     pCommand->m_pTarget = m_pTarget;
     pCommand->OnSend();
-    AddInFlight();
-    m_high.Push(pCommand);
-    Broadcast(m_pHighCondition);
+    Enqueue(pCommand, m_high, m_pHighCondition);
 }
 
 void CommandPipe::SendBack(Command* pCommand)
@@ -59,9 +51,18 @@ void CommandPipe::SendBack(Command* pCommand)
         return;
     pCommand->m_pTarget = m_pTarget;
     pCommand->OnSendBack();
-    AddInFlight();
-    m_low.Push(pCommand);
-    Broadcast(m_pLowCondition);
+    Enqueue(pCommand, m_low, m_pLowCondition);
+}
+
+void CommandPipe::Enqueue(Command* pCommand, DSP::PointerRing& queue,
+                          const std::atomic<Util::WaitCondition*>& condition)
+{
+    // One more command in the pipe: the low queue gets room for it before the receiver
+    // can see it.
+    const uint32_t uInFlight = m_uInFlight.fetch_add(1, std::memory_order_relaxed) + 1;
+    m_low.Reserve(uInFlight);
+    queue.Push(pCommand);
+    Broadcast(condition);
 }
 
 void CommandPipe::RunHighQueue(bool bRealTime)

@@ -70,8 +70,9 @@ private:
     // only tries the queues' locks; otherwise the caller may wait for them.
     void RunHighQueue(bool bRealTime);
     void Broadcast(const std::atomic<Util::WaitCondition*>& condition) const;
-    // Sender or SendBack: one more command in the pipe, with room for it in the low queue.
-    void AddInFlight();
+    // Send and SendBack: one more command in the pipe, queued with room for it reserved in
+    // the low queue.
+    void Enqueue(Command* pCommand, DSP::PointerRing& queue, const std::atomic<Util::WaitCondition*>& condition);
 
     String m_strName;
     void* m_pTarget;

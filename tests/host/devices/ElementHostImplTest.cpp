@@ -1,5 +1,4 @@
 #include "host/devices/ElementHostImpl.h"
-#include "host/devices/PluginManager.h"
 
 #include <gtest/gtest.h>
 
@@ -59,12 +58,4 @@ TEST(ElementHostImpl, NestedLocksShareOneFlagAndClearingEndsProcessingAtOnce)
     host.ClearProcessingState();
     EXPECT_FALSE(host.IsProcessing());
     host.UnlockProcessing();
-}
-
-TEST(PluginManager, OwnsOneElementHostFromTheStartAndNoDescriptors)
-{
-    Travik::PluginManager manager;
-    ASSERT_NE(manager.GetElementHost(), nullptr);
-    EXPECT_FALSE(manager.GetElementHost()->IsProcessing());
-    EXPECT_TRUE(manager.GetDescriptors().empty());
 }

@@ -1,29 +1,23 @@
 #pragma once
 
-#include "host/engine/commands/EngineCommand.h"
-
-#include <functional>
+#include "host/engine/commands/EngineClipCommand.h"
 
 namespace Travik
 {
 // Puts a loaded clip into its clip slot on a track. Sent by the disk reader, which learns
 // on completion (its own thread) that the engine holds the slot.
-class EngineAddClipCommand : public EngineCommand
+class EngineAddClipCommand : public EngineClipCommand
 {
 public:
-    using DoneHandler = std::function<void(uint32_t uClipId, uint32_t uSlot)>;
-
     EngineAddClipCommand(uint32_t uClipId, uint32_t uSlot, int32_t iTrack, int32_t iChannelCount,
                          const SampleRange& range, SourceRingHolder* pSourceHolder,
                          ProcessedRingHolder* pProcessedHolder, DoneHandler onDone = DoneHandler())
-        : m_uClipId(uClipId)
-        , m_uSlot(uSlot)
+        : EngineClipCommand(uClipId, uSlot, std::move(onDone))
         , m_iTrack(iTrack)
         , m_iChannelCount(iChannelCount)
         , m_range(range)
         , m_pSourceHolder(pSourceHolder)
         , m_pProcessedHolder(pProcessedHolder)
-        , m_onDone(std::move(onDone))
     {
     }
 
@@ -33,21 +27,12 @@ public:
                                   m_pProcessedHolder);
         return true;
     }
-    bool OnComplete() override
-    {
-        if (m_onDone)
-            m_onDone(m_uClipId, m_uSlot);
-        return false;
-    }
 
 private:
-    uint32_t m_uClipId;
-    uint32_t m_uSlot;
     int32_t m_iTrack;
     int32_t m_iChannelCount;
     SampleRange m_range;
     SourceRingHolder* m_pSourceHolder;
     ProcessedRingHolder* m_pProcessedHolder;
-    DoneHandler m_onDone;
 };
 } // namespace Travik

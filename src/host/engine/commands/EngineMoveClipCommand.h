@@ -1,15 +1,15 @@
 #pragma once
 
-#include "host/engine/commands/EngineCommand.h"
+#include "host/engine/commands/EngineClipCommand.h"
 
 namespace Travik
 {
 // Moves a clip's slot to another track and timeline position, keeping its length.
-class EngineMoveClipCommand : public EngineCommand
+class EngineMoveClipCommand : public EngineClipCommand
 {
 public:
     EngineMoveClipCommand(uint32_t uClipId, uint32_t uSlot, int32_t iNewTrack, SampleIndex newFirst)
-        : m_uClipId(uClipId), m_uSlot(uSlot), m_iNewTrack(iNewTrack), m_newFirst(newFirst)
+        : EngineClipCommand(uClipId, uSlot), m_iNewTrack(iNewTrack), m_newFirst(newFirst)
     {
     }
 
@@ -20,8 +20,6 @@ public:
     }
 
 private:
-    uint32_t m_uClipId;
-    uint32_t m_uSlot;
     int32_t m_iNewTrack;
     SampleIndex m_newFirst;
 };

@@ -1,15 +1,15 @@
 #pragma once
 
-#include "host/engine/commands/EngineCommand.h"
+#include "host/engine/commands/EngineClipCommand.h"
 
 namespace Travik
 {
 // Gives a clip's slot a new channel layout and timeline range (after an edit).
-class EngineUpdateClipCommand : public EngineCommand
+class EngineUpdateClipCommand : public EngineClipCommand
 {
 public:
     EngineUpdateClipCommand(uint32_t uClipId, uint32_t uSlot, int32_t iChannelCount, const SampleRange& range)
-        : m_uClipId(uClipId), m_uSlot(uSlot), m_iChannelCount(iChannelCount), m_range(range)
+        : EngineClipCommand(uClipId, uSlot), m_iChannelCount(iChannelCount), m_range(range)
     {
     }
 
@@ -20,8 +20,6 @@ public:
     }
 
 private:
-    uint32_t m_uClipId;
-    uint32_t m_uSlot;
     int32_t m_iChannelCount;
     SampleRange m_range;
 };

@@ -34,6 +34,7 @@ public:
         Note("E");
         return m_bComplete;
     }
+    void OnSendBack() override { Note("B"); }
     bool OnComplete() override
     {
         Note("C");
@@ -196,4 +197,12 @@ TEST_F(CommandPipeTest, TheReceiversPassAllocatesNothingEvenWhenTheQueuesGrew)
         EXPECT_EQ(counter.Count(), 0u);
         pipe.ProcessLowQueue();
     }
+}
+
+TEST_F(CommandPipeTest, ACommandSentBackUnexecutedCompletesOnTheSender)
+{
+    pipe.ProcessHighQueue();
+    pipe.SendBack(new JournalCommand(journal, 4));
+    pipe.ProcessLowQueue();
+    EXPECT_EQ(journal, (std::vector<std::string>{"B4", "C4", "D4"}));
 }

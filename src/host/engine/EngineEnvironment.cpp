@@ -7,8 +7,8 @@ namespace Travik
 {
 EngineEnvironment EngineEnvironment::Standard()
 {
-    // The device pool over the system's audio and MIDI devices and the disk reader are
-    // made here once they exist; until then the engine runs without them.
+    // The makers of the system's device pool (audio and MIDI devices) and of the disk
+    // reader belong here; an engine built without them plays nowhere and loads no clips.
     return EngineEnvironment {};
 }
 } // namespace Travik

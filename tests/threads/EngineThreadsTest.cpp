@@ -72,9 +72,12 @@ TEST(ElementHostThreads, ATryLockFailsWithoutChangesWhileAnotherThreadHoldsTheLo
 TEST_F(EngineThreads, TheCallbackPlaysSilenceAndWaitsForNoLockAnotherThreadHolds)
 {
     StartEngine();
+    EXPECT_FALSE(manager.GetElementHost()->IsProcessing());
     Outputs first(512);
     CycleOnDeviceThread(first); // the engine takes the pipe over from the UI thread
     EXPECT_TRUE(first.Silent());
+    // Elements now queue their commands for the device thread.
+    EXPECT_TRUE(manager.GetElementHost()->IsProcessing());
 
     for (Util::CriticalSection* pHeld : {Engine().GetLock(), manager.GetElementHost()->GetProcessingLock()})
     {

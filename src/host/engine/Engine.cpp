@@ -233,15 +233,7 @@ void Engine::CloseMIDIPorts()
 void Engine::AbandonStart(bool bDeviceOpened)
 {
     if (bDeviceOpened)
-    {
-        if (DriverBridge::Device* pDevice = m_pDevicePool->GetAudioDevice())
-        {
-            const int32_t iDeviceState = pDevice->GetState();
-            if (iDeviceState == DriverBridge::Device::kStarted || iDeviceState == DriverBridge::Device::kStopping)
-                pDevice->Stop();
-            pDevice->Close();
-        }
-    }
+        CloseDevice();
     CloseMIDIPorts();
     {
         Util::ScopedLock lock(m_majorLock);
@@ -250,6 +242,17 @@ void Engine::AbandonStart(bool bDeviceOpened)
     // No receiver runs: the senders execute their commands themselves again.
     m_pUIPipe->ProcessHighQueueLocked();
     m_pDiskReaderPipe->ProcessHighQueueLocked();
+}
+
+void Engine::CloseDevice()
+{
+    DriverBridge::Device* pDevice = m_pDevicePool ? m_pDevicePool->GetAudioDevice() : nullptr;
+    if (pDevice == nullptr)
+        return;
+    const int32_t iDeviceState = pDevice->GetState();
+    if (iDeviceState == DriverBridge::Device::kStarted || iDeviceState == DriverBridge::Device::kStopping)
+        pDevice->Stop();
+    pDevice->Close();
 }
 
 void Engine::Stop()
@@ -261,13 +264,7 @@ void Engine::Stop()
         m_bPlaying.store(false, std::memory_order_release);
         m_bWaitForSourceBuffers = false;
     }
-    if (DriverBridge::Device* pDevice = m_pDevicePool ? m_pDevicePool->GetAudioDevice() : nullptr)
-    {
-        const int32_t iDeviceState = pDevice->GetState();
-        if (iDeviceState == DriverBridge::Device::kStarted || iDeviceState == DriverBridge::Device::kStopping)
-            pDevice->Stop();
-        pDevice->Close();
-    }
+    CloseDevice();
     CloseMIDIPorts();
     if (m_pDiskReader)
         m_pDiskReader->Stop();

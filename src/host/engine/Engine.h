@@ -190,6 +190,8 @@ private:
     // Opens every MIDI port of the pool; on a failure the message and false.
     bool OpenMIDIPorts(String& strError);
     void CloseMIDIPorts();
+    // Stops a started device and closes it.
+    void CloseDevice();
     // Undoes a Start that failed after it began: closes what it opened and hands the
     // pipes back to their senders.
     void AbandonStart(bool bDeviceOpened);

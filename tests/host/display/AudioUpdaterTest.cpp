@@ -184,6 +184,40 @@ TEST_F(AudioUpdaterThreads, RemovingAJobDuringItsPassReturnsAfterTheStop)
     EXPECT_EQ(next.pProbe->Passes()[0].dirty, (SampleRange {0, 999}));
 }
 
+TEST_F(AudioUpdaterThreads, RemovingAJobDoesNotMakeTheThreadStepOverTheNext)
+{
+    // Both jobs are posted before the scan starts; the scan prepares the first, which is
+    // removed during its pass, so the second moves into its place. The thread first comes
+    // to rest, so that no wake-up from before is still pending.
+    Job settled = Add(true, true);
+    ASSERT_TRUE(settled.pProbe->WaitForPasses(1));
+    pUpdater->RemoveJob(settled.pCalculator);
+    Settle();
+    pUpdater->Suspend();
+    Job first = Add(true, true, 1000, PassScript::kUntilCancelled);
+    Job second = Add(true, true);
+    pUpdater->Resume();
+    ASSERT_TRUE(first.pProbe->WaitForEntries(1));
+    pUpdater->RemoveJob(first.pCalculator);
+    ASSERT_TRUE(second.pProbe->WaitForPasses(1));
+    EXPECT_EQ(second.pProbe->Passes()[0].dirty, (SampleRange {0, 999}));
+}
+
+TEST_F(AudioUpdaterThreads, HidingAJobStopsItsPassAndShowingItRedoesTheWork)
+{
+    Job job = Add(true, true, 1000, PassScript::kUntilCancelled);
+    ASSERT_TRUE(job.pProbe->WaitForEntries(1));
+    pUpdater->SetJobVisible(job.pCalculator, false);
+    ASSERT_TRUE(job.pProbe->WaitForPasses(1));
+    EXPECT_EQ(job.pProbe->Passes()[0].iResult, UI::AudioCalculator::kStopped);
+
+    job.pProbe->SetScript(PassScript::kFinish);
+    pUpdater->SetJobVisible(job.pCalculator, true);
+    ASSERT_TRUE(job.pProbe->WaitForPasses(2));
+    EXPECT_EQ(job.pProbe->Passes()[1].dirty, (SampleRange {0, 999}));
+    EXPECT_TRUE(job.pProbe->Passes()[1].bFullRedraw);
+}
+
 TEST_F(AudioUpdaterThreads, TwoSuspendsNeedTwoResumes)
 {
     pUpdater->Resume(); // not suspended: nothing

@@ -79,7 +79,7 @@ void FreqScale::SetVisibleRange(const float_range& range, bool bForce)
 {
     if (!bForce && range == m_visible)
         return;
-    if (range.lo <= range.hi && range.hi - range.lo < 1.0f)
+    if (range.IsNarrowerThan(1.0f))
         return;
     m_visible = range;
     sigUserChangedVisibleFreqRange();

@@ -74,7 +74,7 @@ void MagScale::SetRange(const float_range& range, bool bForce)
 {
     if (!bForce && range == m_range)
         return;
-    if (range.lo <= range.hi && range.hi - range.lo < 1.0f)
+    if (range.IsNarrowerThan(1.0f))
         return;
     m_range = range;
     sigUserChangedVisibleMagRange();

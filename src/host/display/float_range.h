@@ -13,5 +13,7 @@ struct float_range
     constexpr float_range(float fLo, float fHi) noexcept : lo(fLo), hi(fHi) {}
 
     constexpr bool IsEmpty() const noexcept { return lo > hi; }
+    // An ordered range (lo <= hi) less than fWidth wide; an inverted range never is.
+    constexpr bool IsNarrowerThan(float fWidth) const noexcept { return lo <= hi && hi - lo < fWidth; }
     constexpr bool operator==(const float_range&) const noexcept = default;
 };

@@ -1,0 +1,4 @@
+# Skin fixtures are zipped in the test with minizip; the built-in skin test reads the
+# resource archive of the core bundle and runs the skin generator.
+target_link_libraries(${target} PRIVATE PkgConfig::MINIZIP)
+add_dependencies(${target} tamboro-resources)

@@ -2,3 +2,5 @@
 # resource archive of the core bundle and runs the skin generator.
 target_link_libraries(${target} PRIVATE PkgConfig::MINIZIP)
 add_dependencies(${target} tamboro-resources)
+# The default skin's layout table is shared with its generator.
+target_include_directories(${target} PRIVATE "${PROJECT_SOURCE_DIR}/tools")

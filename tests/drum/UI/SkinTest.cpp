@@ -127,7 +127,7 @@ INSTANTIATE_TEST_SUITE_P(
         LoadErrorCase {"RectDerivedLeftOverflows",
                        Description("<Rect Name=\"R\" right=\"-2147483648\" w=\"2147483647\" y=\"0\" h=\"1\"/>"),
                        kBad + "Rect R with invalid x/y/width/height"}),
-    [](const ::testing::TestParamInfo<LoadErrorCase>& info) { return info.param.pszLabel; });
+    [](const ::testing::TestParamInfo<LoadErrorCase>& testInfo) { return testInfo.param.pszLabel; });
 
 TEST_F(SkinTest, MalformedDescriptionReportsTheParserError)
 {

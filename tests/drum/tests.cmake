@@ -4,3 +4,5 @@ target_link_libraries(${target} PRIVATE PkgConfig::MINIZIP)
 add_dependencies(${target} tamboro-resources)
 # The default skin's layout table is shared with its generator.
 target_include_directories(${target} PRIVATE "${PROJECT_SOURCE_DIR}/tools")
+# The factory kit test opens and bounces the kit the build synthesised.
+add_dependencies(${target} tamboro-factory-kit)

@@ -5,6 +5,7 @@
 #include "UI/ImageCache.h"
 #include "Util/FolderPath.h"
 #include "Util/ResourceArchive.h"
+#include "Util/ZipReader.h"
 #include "drum/UI/SkinFixtures.h"
 #include "skingen/DefaultSkinLayout.h"
 #include "support/TestSupport.h"
@@ -278,6 +279,50 @@ TEST_F(DefaultSkinTest, WidgetPiecesShareOneSizePerPieceAndFitTheirRectangles)
     EXPECT_EQ(ResourceSize("MasterMidiDragImage.png"), RectSize("MasterMidiDragRect"));
 }
 
+TEST(SkinValidator, ReportsEachMissingOrMistypedKeyInTableOrder)
+{
+    // The default skin, taken apart and zipped again with a few changes.
+    const std::string strArchive = SkinFixtures::ReadFile(kGenerated / kSkinArchiveName);
+    Util::ZipReader reader(static_cast<uint32_t>(strArchive.size()), reinterpret_cast<const uint8_t*>(strArchive.data()),
+                           nullptr);
+    std::vector<String> names;
+    reader.GetFileNames(names);
+    std::vector<SkinFixtures::ZipEntry> entries;
+    for (const String& strName : names)
+    {
+        std::vector<uint8_t> data;
+        ASSERT_TRUE(reader.ReadFile(strName, data, true));
+        std::string strEntry = strName.GetCString();
+        std::string strData(data.begin(), data.end());
+        if (strEntry == "skin.xml")
+        {
+            const std::string strInt = "<Int Name=\"ChannelStepStride\" Value=\"19\"/>";
+            const std::string strColour = "<Color Name=\"ChannelSampleNameColor\" Color=\"#C9CFD8\"/>";
+            ASSERT_NE(strData.find(strInt), std::string::npos);
+            ASSERT_NE(strData.find(strColour), std::string::npos);
+            strData.replace(strData.find(strInt), strInt.size(), "<Float Name=\"ChannelStepStride\" Value=\"19\"/>");
+            strData.erase(strData.find(strColour), strColour.size());
+        }
+        if (strEntry == "KnobBackgroundImage.png" || strEntry == "Splash.png")
+            continue;
+        if (strEntry == "ChannelViewTopImage.png")
+            strEntry = "channelviewtopimage.png";
+        entries.push_back({strEntry, strData});
+    }
+    TestSupport::TempDir dir;
+    const fs::path changed = dir.Path() / "Changed.tamboroskin";
+    ASSERT_TRUE(SkinFixtures::WriteZip(changed, entries));
+
+    const UI::Skin skin(changed.c_str(), false);
+    const std::vector<String> problems = UI::ValidateSkin(skin);
+    ASSERT_EQ(problems.size(), 3u);
+    EXPECT_EQ(problems[0], "Can't find color 'ChannelSampleNameColor'");
+    EXPECT_EQ(problems[1], "Can't find int 'ChannelStepStride'");
+    EXPECT_EQ(problems[2], "Can't find image 'KnobBackgroundImage'");
+    EXPECT_FALSE(skin.ImageExists("Splash")) << "the splash is optional and reported by ImageExists alone";
+    EXPECT_EQ(skin.GetImage("ChannelViewTopImage").GetSize(), Size(kEditorWidth, kChannelTopHeight));
+}
+
 TEST(DefaultSkinFiles, ArchiveAndImagesPassIndependentReaders)
 {
     if (!TestSupport::HaveProgram("unzip") || !TestSupport::HaveProgram("pngcheck"))
@@ -287,16 +332,19 @@ TEST(DefaultSkinFiles, ArchiveAndImagesPassIndependentReaders)
 
     TestSupport::TempDir dir;
     ASSERT_EQ(TestSupport::RunCommand("unzip -q '" + archive.string() + "' -d '" + dir.Str() + "'"), 0);
+    std::string strFiles;
     int iChecked = 0;
     for (const fs::path& folder : {dir.Path(), kGenerated / "mac_resources", kGenerated / "images"})
         for (const auto& entry : fs::directory_iterator(folder))
         {
             if (entry.path().extension() != ".png")
                 continue;
-            EXPECT_EQ(TestSupport::RunCommand("pngcheck -q '" + entry.path().string() + "' >/dev/null"), 0)
-                << entry.path();
+            strFiles += " '" + entry.path().string() + "'";
             ++iChecked;
         }
+    // pngcheck decodes every chunk and the image data with its own reader; -q prints only errors.
+    EXPECT_EQ(TestSupport::CommandOutput("pngcheck -q" + strFiles + " 2>&1"), "");
+    EXPECT_EQ(TestSupport::RunCommand("pngcheck -q" + strFiles + " >/dev/null 2>&1"), 0);
     // Every image but the five digit strips, which share one file.
     EXPECT_EQ(iChecked, static_cast<int>(std::size(kSkinImages) - 4 + std::size(kResourceImages)));
 }

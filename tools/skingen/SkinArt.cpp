@@ -278,7 +278,7 @@ Canvas MasterBackground(const Fonts& fonts)
     c.FillRect(0, 0, c.Width(), 1, Solid(kEdge));
     c.FillRect(0, 1, c.Width(), 1, Solid(Hex(0xFFFFFF, 16)));
     const Group groups[] = {{8, 92, "TRANSPORT"}, {104, 70, "PATTERN"}, {176, 70, "SWING"},
-                            {250, 52, "SONG"},    {300, 68, "BAR"},     {366, 68, "LENGTH"},
+                            {250, 52, "MODE"},    {300, 68, "BAR"},     {366, 68, "LENGTH"},
                             {434, 108, "TEMPO"},  {544, 102, "KIT"}};
     for (const Group& group : groups)
         c.CenteredText(*fonts.pBold, 8, group.pszLabel, group.x, 6, group.w, 10, kGlyph, 1.2);
@@ -554,7 +554,7 @@ Canvas InfoPanelBackground(const Fonts& fonts)
     c.FillRect(0, 32, c.Width(), 1, Solid(kEdge));
     c.FillRect(0, 0, 4, 32, VerticalGradient(0, kAmberBright, 32, kAmber));
     // Section rules above "Mapping" and "Sample", and above the bottom row.
-    for (double y : {90.0, 156.0, 362.0})
+    for (double y : {90.0, 156.0, 364.0})
     {
         c.FillRect(12, y, c.Width() - 24, 1, Solid(kEdge));
         c.FillRect(12, y + 1, c.Width() - 24, 1, Solid(Hex(0xFFFFFF, 12)));

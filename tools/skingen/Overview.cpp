@@ -63,6 +63,13 @@ public:
         c.Draw(right, x + w - right.Width(), y);
     }
 
+    // The left, tile and right resource images named by the prefix, across the rectangle.
+    void PieceSet(Canvas& c, const std::string& strPrefix, const RectEntry& r) const
+    {
+        ThreePiece(c, Resource(strPrefix + "LeftImage.png"), Resource(strPrefix + "HTileImage.png"),
+                   Resource(strPrefix + "RightImage.png"), r.x, r.y, r.width);
+    }
+
     void Lcd(Canvas& c, const std::string& strDisplay, const std::vector<int>& digits, int ox, int oy) const
     {
         const std::string strBase = "Master" + strDisplay + "Display";
@@ -218,9 +225,7 @@ public:
         auto combo = [&](const char* pszRect, const char* pszText, bool bEnabled) {
             const RectEntry& r = FindRect(pszRect);
             const std::string strSet = bEnabled ? "Normal" : "Disabled";
-            ThreePiece(c, Resource("InfoPanelComboBox" + strSet + "LeftImage.png"),
-                       Resource("InfoPanelComboBox" + strSet + "HTileImage.png"),
-                       Resource("InfoPanelComboBox" + strSet + "RightImage.png"), r.x, r.y, r.width);
+            PieceSet(c, "InfoPanelComboBox" + strSet, r);
             UiText(c, pszText, r.x + 9, r.y + (kComboHeight - 13) / 2 - 1, bEnabled ? kText : 0x59606B);
         };
         combo("InfoPanelOutputComboBoxRect", "Main", true);
@@ -231,9 +236,7 @@ public:
         auto button = [&](const char* pszRect, const char* pszCaption, bool bPressed) {
             const RectEntry& r = FindRect(pszRect);
             const std::string strSet = bPressed ? "Pressed" : "Normal";
-            ThreePiece(c, Resource("InfoPanelButton" + strSet + "LeftImage.png"),
-                       Resource("InfoPanelButton" + strSet + "HTileImage.png"),
-                       Resource("InfoPanelButton" + strSet + "RightImage.png"), r.x, r.y, r.width);
+            PieceSet(c, "InfoPanelButton" + strSet, r);
             const double w = Canvas::TextWidth(*m_fonts.pRegular, 11, pszCaption);
             UiText(c, pszCaption, r.x + static_cast<int>((r.width - w) / 2), r.y + (kButtonHeight - 13) / 2, kText);
         };

@@ -136,19 +136,21 @@ TEST_F(KitBundle, AKitFileThatCannotBeWrittenLeavesThePreviousOne)
     DrumStateTestAccess::AddChannel(m_state, 0);
     ASSERT_TRUE(m_state.SaveBundle(FolderOf(m_dir.Path()), "Drums", false, false));
     const fs::path resources = Bundle("Drums.tamboro") / "Contents/Resources";
-    // Something in the way of the new kit file.
-    fs::create_directories(resources / ".Tamboro.kit.new/blocked");
+    // A folder of the kit file's name, not empty, cannot be replaced by the new kit file.
+    fs::rename(resources / "Tamboro.kit", m_dir.Path() / "saved.kit");
+    fs::create_directories(resources / "Tamboro.kit/blocked");
 
     DrumStateTestAccess::AddChannel(m_state, 1);
     m_state.SetDirty(true);
     EXPECT_FALSE(m_state.SaveProject());
     EXPECT_TRUE(m_state.IsDirty());
-    EXPECT_EQ(fs::file_size(resources / "Tamboro.kit"), 2024u + 29740u);
+    EXPECT_TRUE(fs::is_directory(resources / "Tamboro.kit/blocked"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(resources), fs::directory_iterator()), 1);
 
-    fs::remove_all(resources / ".Tamboro.kit.new");
+    fs::remove_all(resources / "Tamboro.kit");
     EXPECT_TRUE(m_state.SaveProject());
     EXPECT_EQ(fs::file_size(resources / "Tamboro.kit"), 2024u + 2 * 29740u);
-    EXPECT_FALSE(fs::exists(resources / ".Tamboro.kit.new"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(resources), fs::directory_iterator()), 1);
 }
 
 TEST_F(KitBundle, CopiedSamplesAreFoundAgainAndNeverMixedUp)

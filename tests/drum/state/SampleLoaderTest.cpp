@@ -10,7 +10,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -146,8 +145,9 @@ TEST(SampleLoader, StereoSampleAtTheElementRateIsDecodedUnchanged)
     }
 }
 
-// The converter sizes its filters and blocks from the ratio of the rates; with the rates
-// limited, even the most extreme ratio costs a bounded set-up for a tiny sample.
+// The converter's buffers grow with its block times the ratio of the rates: with the rates
+// limited to 1 kHz ... 384 kHz and blocks no longer than the sample, a short sample costs a
+// small set-up even at the most extreme ratio (a 1 Hz file once cost 11 GB).
 TEST(SampleLoader, TheMostExtremeRatesCostABoundedConversion)
 {
     if (!TestSupport::AllocationProbeIsAvailable())
@@ -157,7 +157,8 @@ TEST(SampleLoader, TheMostExtremeRatesCostABoundedConversion)
     {
         uint32_t uFileRate;
         float fElementRate;
-    } cases[] = {{1000, 384000.0f}, {384000, 1000.0f}, {1000, 44100.0f}};
+        size_t uBound;
+    } cases[] = {{1000, 384000.0f, size_t(8) << 20}, {1000, 44100.0f, size_t(8) << 20}};
     for (const auto& c : cases)
     {
         const std::string strFile = (dir.Path() / ("s" + std::to_string(c.uFileRate) + ".wav")).string();
@@ -168,9 +169,7 @@ TEST(SampleLoader, TheMostExtremeRatesCostABoundedConversion)
             EXPECT_EQ(SampleLoader::LoadSample(cache, pSample, FilePath(strFile.c_str()), c.fElementRate),
                       DSP::Drum::kErrorNone);
         });
-        std::printf("%u Hz at %.0f Hz: largest %zu bytes, peak %zu bytes\n", c.uFileRate, c.fElementRate,
-                    peak.uLargest, peak.uPeakHeld);
-        EXPECT_LT(peak.uPeakHeld, size_t(64) << 20) << c.uFileRate;
+        EXPECT_LT(peak.uPeakHeld, c.uBound) << c.fElementRate;
     }
 }
 

@@ -12,17 +12,19 @@
 namespace
 {
 constexpr uint64_t kMostFramesRead = 1 << 16;
-constexpr uint32_t kBlock = 1000;
+// Samples per read: a file may declare up to 65535 channels.
+constexpr uint32_t kBlockSamples = 16384;
 
 void ReadAll(Travik::Decode::Decoder& decoder)
 {
     const uint32_t uChannels = decoder.GetChannelCount();
     const uint64_t uFrames = std::min(decoder.GetFrameCount(), kMostFramesRead);
-    std::vector<float> samples(size_t(kBlock) * uChannels);
-    std::vector<double> doubles(size_t(kBlock) * uChannels);
-    for (uint64_t uFrame = 0; uFrame < uFrames; uFrame += kBlock)
+    const uint32_t uBlock = std::max<uint32_t>(1, kBlockSamples / std::max<uint32_t>(uChannels, 1));
+    std::vector<float> samples(size_t(uBlock) * uChannels);
+    std::vector<double> doubles(size_t(uBlock) * uChannels);
+    for (uint64_t uFrame = 0; uFrame < uFrames; uFrame += uBlock)
     {
-        const uint32_t uCount = uint32_t(std::min<uint64_t>(kBlock, uFrames - uFrame));
+        const uint32_t uCount = uint32_t(std::min<uint64_t>(uBlock, uFrames - uFrame));
         int iError = 0;
         if (decoder.ReadFloat(uFrame, uCount, samples.data(), &iError))
             Fuzz::CheckFinite(samples.data(), size_t(uCount) * uChannels, "non-finite float");
@@ -30,10 +32,8 @@ void ReadAll(Travik::Decode::Decoder& decoder)
             Fuzz::CheckFinite(doubles.data(), size_t(uCount) * uChannels, "non-finite double");
     }
     // Reads at and past the end are refused, never read beyond the data.
-    float past[16];
     int iError = 0;
-    if (uChannels <= 16)
-        decoder.ReadFloat(decoder.GetFrameCount(), 1, past, &iError);
+    decoder.ReadFloat(decoder.GetFrameCount(), 1, samples.data(), &iError);
 }
 } // namespace
 

@@ -7,3 +7,5 @@ bash scripts/install-deps.sh
 cmake --preset test
 cmake --build --preset test -j "$(nproc)"
 ctest --preset test -j "$(nproc)"
+# The libFuzzer harnesses, each for a short fixed time (scripts/fuzz.sh says how).
+bash scripts/fuzz.sh

@@ -183,7 +183,8 @@ ZipReader::~ZipReader()
         unzClose(m_pState->hArchive);
 }
 
-bool ZipReader::ReadFile(const String& strName, std::vector<uint8_t>& data, bool bCaseSensitive)
+bool ZipReader::ReadFile(const String& strName, std::vector<uint8_t>& data, bool bCaseSensitive,
+                         uint32_t uMaxSize)
 {
     State& state = *m_pState;
     const EntryRecord* pEntry = nullptr;
@@ -197,7 +198,7 @@ bool ZipReader::ReadFile(const String& strName, std::vector<uint8_t>& data, bool
             break;
         }
     }
-    if (pEntry == nullptr || pEntry->uUncompressedSize > kMaxEntrySize)
+    if (pEntry == nullptr || pEntry->uUncompressedSize > kMaxEntrySize || pEntry->uUncompressedSize > uMaxSize)
         return false;
     // The sizes are the archive's own claims: the compressed bytes lie inside the archive,
     // and deflate makes at most about 1032 bytes of each, so that a small archive cannot

@@ -26,8 +26,9 @@ harnesses=(
     "zip                 65536   96"
     "part_file            4096   16"
     "preferences         65536   16"
-    # skin.xml and the layout files join here as their parsers land:
-    # "skin_xml          65536   16"
+    "skin_archive       131072   96"
+    "skin_xml            65536   16"
+    # the layout files join here as their parser lands:
     # "layout            65536   16"
 )
 
@@ -42,6 +43,13 @@ mkdir -p "$seeds" "$build/artifacts" "$build/logs"
 "$bin/make_fuzz_seeds" "$seeds"
 mkdir -p "$seeds/png"
 python3 tests/UI/fixtures/write_pngs.py "$seeds/png"
+# The default skin that the build draws, whole and as its skin.xml.
+skin=$build/generated/skin/skins/Default.tamboroskin
+if [ -f "$skin" ]; then
+    mkdir -p "$seeds/skin_archive" "$seeds/skin_xml"
+    cp "$skin" "$seeds/skin_archive/"
+    unzip -p "$skin" skin.xml >"$seeds/skin_xml/skin.xml"
+fi
 if command -v sox >/dev/null && command -v lame >/dev/null; then
     sox -n -r 44100 -c 1 -b 16 "$seeds/.tone.wav" synth 0.05 sine 440 2>/dev/null
     lame --silent -b 64 "$seeds/.tone.wav" "$seeds/sample_loader/tone.mp3"

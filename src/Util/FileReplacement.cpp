@@ -93,10 +93,18 @@ FileReplacement::FileReplacement(const FilePath& target) : m_target(target)
     if (m_fd < 0)
         TAMBORO_THROW(FileIO(String("Cannot create a file beside the target"), target, FileIO::OpenError, iErrno));
 
-    // The replacement keeps the permissions of the file it replaces.
+    // The replacement keeps the permissions of the file it replaces, and its owner where
+    // this process may give it (root saving another user's file).
     struct stat status{};
     if (stat(strTarget.c_str(), &status) == 0 && S_ISREG(status.st_mode))
+    {
+        if ((status.st_uid != geteuid() || status.st_gid != getegid()) &&
+            fchown(m_fd, status.st_uid, status.st_gid) != 0)
+        {
+            // Not permitted: the new file belongs to this process's user.
+        }
         fchmod(m_fd, status.st_mode & 07777);
+    }
 }
 
 FileReplacement::~FileReplacement()

@@ -11,8 +11,8 @@ namespace Util
 // fails, the target keeps its previous bytes; a replacement that is not committed removes
 // its temporary file when it goes, so a failure leaves nothing behind.
 //
-// The temporary file gets the permissions of the file it replaces, or those a new file
-// would get (0666 less the umask). A target that is a symbolic link keeps the link: the
+// The temporary file gets the permissions (and, where permitted, the owner) of the file it
+// replaces, or those a new file would get (0666 less the umask). A target that is a symbolic link keeps the link: the
 // file it points to is replaced.
 //
 // Any writer can fill the temporary file: through the descriptor TakeDescriptor hands

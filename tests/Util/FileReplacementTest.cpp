@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 using FileTestSupport::Failure;
@@ -114,12 +115,16 @@ TEST_F(FileReplacementTest, LeavesTheOldFileAndNoTraceWhenTheWriterGivesUp)
     EXPECT_EQ(Names(m_temp.Path()), std::vector<std::string>{"part.cpart"});
 }
 
-TEST_F(FileReplacementTest, KeepsThePermissionsOfTheReplacedFileAndTheLinkThatNamesIt)
+TEST_F(FileReplacementTest, KeepsThePermissionsAndOwnerOfTheReplacedFileAndTheLinkThatNamesIt)
 {
     const fs::path real = Disk("real.kit");
     const fs::path link = Disk("link.kit");
     WriteText(real, "old");
     ASSERT_EQ(chmod(real.c_str(), 0640), 0);
+    // Root saving another user's file gives the new one to that user.
+    const bool bRoot = geteuid() == 0;
+    if (bRoot)
+        ASSERT_EQ(chown(real.c_str(), 4321, 4321), 0);
     fs::create_symlink(real, link);
 
     WriteReplacing(link, "new");
@@ -129,6 +134,11 @@ TEST_F(FileReplacementTest, KeepsThePermissionsOfTheReplacedFileAndTheLinkThatNa
     struct stat status{};
     ASSERT_EQ(stat(real.c_str(), &status), 0);
     EXPECT_EQ(status.st_mode & 07777, 0640u);
+    if (bRoot)
+    {
+        EXPECT_EQ(status.st_uid, 4321u);
+        EXPECT_EQ(status.st_gid, 4321u);
+    }
 }
 
 TEST_F(FileReplacementTest, ReportsARenameThatFailsAndRemovesTheNewFile)

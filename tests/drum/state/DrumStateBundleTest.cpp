@@ -185,3 +185,28 @@ TEST_F(KitBundle, CopiedSamplesAreFoundAgainAndNeverMixedUp)
     EXPECT_EQ(ReadAll(Bundle("Drums.tamboro") / "Desktop.ini"), "mine");
     EXPECT_FALSE(fs::exists(samples / "kick 3.wav"));
 }
+
+TEST_F(KitBundle, AFailedSaveAsTakesBackTheSamplesItCopiedAndKeepsTheChannelsOnTheirFiles)
+{
+    WriteAll(m_dir.Path() / "a/kick.wav", "kick");
+    ChannelState& channel = DrumStateTestAccess::AddChannel(m_state, 0, PathOf(m_dir.Path() / "a/kick.wav"));
+    ASSERT_TRUE(m_state.SaveBundle(FolderOf(m_dir.Path()), "Home", false, false));
+    // An earlier bundle whose kit file is a folder, not empty: the new kit file cannot
+    // take its place, after the samples were copied.
+    const fs::path away = Bundle("Away.tamboro");
+    fs::create_directories(away / "Contents/Resources/Tamboro.kit/blocked");
+    m_state.SetDirty(true);
+    m_answers.m_bYes = true;
+
+    EXPECT_FALSE(m_state.SaveBundle(FolderOf(m_dir.Path()), "Away", true, true));
+
+    EXPECT_STREQ(m_state.GetProjectName().GetCString(), "Home");
+    EXPECT_TRUE(m_state.IsDirty());
+    EXPECT_EQ(channel.m_SamplePath.GetString(), PathOf(m_dir.Path() / "a/kick.wav").GetString());
+    // What this save created is gone; what was there before stays.
+    EXPECT_FALSE(fs::exists(away / "Contents/Resources/Samples"));
+    EXPECT_FALSE(fs::exists(away / "Contents/Info.plist"));
+    EXPECT_FALSE(fs::exists(away / "Away.tamboroproject"));
+    EXPECT_TRUE(fs::is_directory(away / "Contents/Resources/Tamboro.kit/blocked"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(away), fs::directory_iterator()), 1);
+}

@@ -18,6 +18,7 @@ seconds=${TAMBORO_FUZZ_SECONDS:-20}
 harnesses=(
     "kit_stream         131072  256"
     "drum_state_chunk   131072  256"
+    "plugin_state       131072  256"
     "sample_loader       65536  256"
     "host_readers        65536   64"
     "png                 65536   80"

@@ -3,6 +3,8 @@
 // encoders, a zip from the zip writer, a part file from the document files, a preferences
 // file from the store. scripts/fuzz.sh adds the PNG fixtures of the decoder tests and MP3
 // files from lame. Usage: make_fuzz_seeds FOLDER (one subfolder per harness).
+#include "PluginInstance.h"
+
 #include "Audio/Encode/AIFF/Encoder_aiff.h"
 #include "Audio/Encode/WAV/Encoder_wav.h"
 #include "Util/Preferences.h"
@@ -131,6 +133,16 @@ void WriteKits(const fs::path& sample)
     }
 }
 
+// The state chunk of a fresh instance of the drum machine.
+void WritePluginState()
+{
+    Plugin* pPlugin = Fuzz::MakeDrumInstance();
+    Bytes chunk(pPlugin->GetStateSize());
+    if (pPlugin->GetState(uint32_t(chunk.size()), chunk.data()))
+        Save("plugin_state", "fresh", chunk);
+    PluginCoreCallback(1013, 6, 0, pPlugin, nullptr);
+}
+
 void WriteZip(const fs::path& work)
 {
     const fs::path path = work / "skin.zip";
@@ -220,6 +232,7 @@ int main(int argc, char** argv)
     fs::create_directories(samples);
     const fs::path sample = WriteSampleFiles(samples);
     WriteKits(sample);
+    WritePluginState();
     WriteZip(work);
     WriteResourceArchive();
     WriteTextTable();

@@ -320,10 +320,13 @@ public:
     bool SaveProject();
     // Saves the bundle strName (".tamboro" added unless present) into the parent folder and
     // ties the document to it; with bAskBeforeOverwrite an existing one is replaced only
-    // after a yes. Clears the changed flag when the bundle was written.
+    // after a yes. Clears the changed flag when the bundle was written; a bundle that could
+    // not be written whole leaves the document where it was.
     bool SaveBundle(const FolderPath& parent, const String& strName, bool bCopySamples, bool bAskBeforeOverwrite);
     // Writes the bundle's folders, Info.plist, PkgInfo, project file, icon, Desktop.ini,
-    // the copied samples and the kit file; false when a required piece failed.
+    // the copied samples and the kit file; false when a required piece failed, and then
+    // what this write created is removed again and the channels keep their sample paths
+    // (files of an earlier bundle keep their bytes).
     bool WriteKitBundle(const FolderPath& parent, const String& strName, bool bCopySamples);
     // Opens a bundle (a name ending in ".tamboro" or a separator), a project file
     // (".tamboroproject": its bundle) or a kit file (".kit": "Tamboro.kit" of its folder),
@@ -394,8 +397,9 @@ private:
     // One channel of the kit at list position uIndex: sample, settings, steps, engine.
     void ApplyKitChannel(ChannelState& channel, uint32_t uIndex, const KitChannelData& data, float fVersion,
                          const FlaggedValue<FilePath>& kitFile);
-    // Points every channel whose sample exists at its copy in the bundle's samples folder.
-    void CopySamplesIntoBundle(const FolderPath& samples);
+    // Points every channel whose sample exists at its copy in the bundle's samples folder;
+    // returns the copies it made (files that were not there before).
+    std::vector<FilePath> CopySamplesIntoBundle(const FolderPath& samples);
 
     // The steps of applying a kit that touch the channel list and the engine.
     // Hands a command to the drum element; without one (a document alone) it is dropped.

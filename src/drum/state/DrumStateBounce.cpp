@@ -199,38 +199,36 @@ bool DrumState::RenderBounce(const FilePath& path, bool bSong, BounceType type, 
     float* const* pairs[kAuxPairs] = {pair, pair, pair, pair, pair, pair, pair};
     drum.SetAuxOutputBuffers(kAuxPairs, pairs);
 
-    for (uint32_t uDone = 0; uDone < uTotal;)
-    {
-        const uint32_t uFrames = std::min(kBounceBlock, uTotal - uDone);
-        drum.Process(0, nullptr);
-        if (channel.bValid)
-            drum.IsolateChannel(channel.uValue);
-        drum.AdvanceClock(uFrames);
-        drum.Process(uFrames, pair);
-        try
-        {
-            m_pBounceEncoder->WriteFloatDeinterleaved(uFrames, pair);
-        }
-        catch (const Util::Exception::FileIO&)
-        {
-        }
-        catch (const Util::Exception::DataStreamIO&)
-        {
-        }
-        uDone += uFrames;
-    }
+    // The encoder writes a new file beside any earlier one of that name and puts it in place
+    // only when Finish has it whole; the first failure (a full disk) ends the bounce, and
+    // dropping the encoder then removes what it had begun.
+    bool bWritten = true;
     try
     {
+        for (uint32_t uDone = 0; uDone < uTotal;)
+        {
+            const uint32_t uFrames = std::min(kBounceBlock, uTotal - uDone);
+            drum.Process(0, nullptr);
+            if (channel.bValid)
+                drum.IsolateChannel(channel.uValue);
+            drum.AdvanceClock(uFrames);
+            drum.Process(uFrames, pair);
+            m_pBounceEncoder->WriteFloatDeinterleaved(uFrames, pair);
+            uDone += uFrames;
+        }
         m_pBounceEncoder->Finish();
     }
     catch (const Util::Exception::FileIO&)
     {
+        bWritten = false;
     }
     catch (const Util::Exception::DataStreamIO&)
     {
+        bWritten = false;
     }
+    m_pBounceEncoder.Reset();
     drum.ClearAuxOutputBuffers();
     drum.Reset();
-    return true;
+    return bWritten;
 }
 } // namespace DSP::Drum

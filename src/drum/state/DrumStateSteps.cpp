@@ -229,7 +229,7 @@ bool DrumState::SavePartPreset(ChannelID idChannel)
     const FilePath file(WithExtension(chosen.GetString(), PartFileExtension()));
     try
     {
-        Util::FileStream stream(file, Util::File::kOpenWrite);
+        Util::FileStream stream(file, Util::File::kOpenWrite | Util::File::kOpenReplace);
         stream.SetByteOrder(Util::ByteOrderBigEndian);
         for (uint32_t uWord : pChannel->m_Parts[static_cast<uint32_t>(m_iCurrentPattern)])
             stream << uWord;

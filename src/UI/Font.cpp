@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -12,7 +14,6 @@
 
 #include "UI/PixelBuffer.h"
 #include "UI/PixelOps.h"
-#include "UI/TextRendering.h"
 
 namespace UI
 {
@@ -65,7 +66,7 @@ struct FaceFile
 // Asks fontconfig for the face it matches to the name (its aliases map design names such as
 // "Arial" onto installed free faces); with uChar the first face in its preference order that
 // has that character. False when nothing fits.
-bool MatchFace(const std::string& strName, char32_t uChar, FaceFile& out)
+bool MatchFaceUncached(const std::string& strName, char32_t uChar, FaceFile& out)
 {
     if (!InitFontconfig())
         return false;
@@ -124,6 +125,25 @@ bool MatchFace(const std::string& strName, char32_t uChar, FaceFile& out)
         FcCharSetDestroy(pCharSet);
     FcPatternDestroy(pPattern);
     return bFound;
+}
+
+// Matches are remembered for the process: fontconfig's answer does not change while it runs,
+// and every frame's default font asks the same question.
+bool MatchFace(const std::string& strName, char32_t uChar, FaceFile& out)
+{
+    static std::map<std::pair<std::string, char32_t>, std::optional<FaceFile>> s_matches;
+    const auto key = std::make_pair(uChar ? std::string() : strName, uChar);
+    auto it = s_matches.find(key);
+    if (it == s_matches.end())
+    {
+        FaceFile file;
+        it = s_matches.emplace(key, MatchFaceUncached(strName, uChar, file) ? std::optional<FaceFile>(file)
+                                                                           : std::nullopt).first;
+    }
+    if (!it->second)
+        return false;
+    out = *it->second;
+    return true;
 }
 
 // UTF-8 text as code points, through the system's UTF-16 conversion; empty when the text is
@@ -334,21 +354,8 @@ struct Font::Engine
     }
 };
 
-namespace
-{
-void RenderThroughFont(Font* pFont, const Point& point, const String& strText, Color colour, uint8_t uTransparency,
-                       const Rect& clip, PixelBuffer& buffer)
-{
-    if (pFont)
-        pFont->DrawText(point, strText, colour, uTransparency, clip, &buffer);
-}
-} // namespace
-
 Font::Font(const FontSpec& spec) : m_spec(spec), m_pEngine(std::make_unique<Engine>(spec))
 {
-    // Memory draw contexts draw their text through fonts from now on.
-    if (GetTextRenderFunction() != &RenderThroughFont)
-        SetTextRenderFunction(&RenderThroughFont);
     if (!m_pEngine->faces.empty())
     {
         const FT_Size_Metrics& metrics = m_pEngine->faces[0]->size->metrics;

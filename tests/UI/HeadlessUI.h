@@ -62,9 +62,10 @@ public:
     bool OnMouseDown(const Point& pt, uint32_t uModifiers) override
     {
         Log("Down " + Where(pt, uModifiers));
+        const bool bHandled = bHandleMouse; // the hook may delete this window
         if (onMouseDown)
             onMouseDown();
-        return bHandleMouse;
+        return bHandled;
     }
     bool OnMouseUp(const Point& pt, uint32_t uModifiers) override { return Mouse("Up", pt, uModifiers); }
     bool OnRightMouseDown(const Point& pt, uint32_t uModifiers) override { return Mouse("RightDown", pt, uModifiers); }
@@ -76,9 +77,10 @@ public:
     bool OnKeyDown(uint32_t uKey, uint32_t, bool) override
     {
         Log("KeyDown " + std::to_string(uKey));
+        const bool bHandled = bHandleKeys; // the hook may delete this window
         if (onKeyDown)
             onKeyDown();
-        return bHandleKeys;
+        return bHandled;
     }
     bool OnKeyUp(uint32_t uKey, uint32_t) override
     {

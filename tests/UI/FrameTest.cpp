@@ -4,6 +4,9 @@
 #include "UI/MemoryDrawContext.h"
 #include "UI/Native/KeyCodes.h"
 #include "UI/PixelBuffer.h"
+#include "UI/PngEncoder.h"
+
+#include <filesystem>
 
 namespace
 {
@@ -472,5 +475,61 @@ TEST_F(FramePainting, TheMousePositionIsInFrameCoordinates)
     system.SetMousePosition(Point(50 + 30, 40 + 20));
     EXPECT_EQ(Frame()->GetMousePosition(), Point(30, 20));
     EXPECT_EQ(Frame()->GetScreenOrigin(), Point(50, 40));
+}
+} // namespace
+
+namespace
+{
+class LabelWindow : public UI::Window
+{
+public:
+    LabelWindow(UI::Frame* pFrame, UI::Window* pParent, const char* szText)
+        : UI::Window(pFrame, pParent, "label"), m_strText(szText)
+    {
+    }
+    void Paint(UI::DrawContext* pDC) override
+    {
+        pDC->DrawRect(Rect(Point(0, 0), GetSize()), UI::DrawContext::Fill, 0x2A2F36, GetEffectiveTransparency());
+        pDC->DrawText(GetContext()->GetFont(UI::FontRef()), Point(4, 2), m_strText, 0xE0E4EA, GetEffectiveTransparency());
+        UI::Window::Paint(pDC);
+    }
+
+private:
+    String m_strText;
+};
+
+TEST_F(FramePainting, AScreenshotOfAFrameShowsItsWindowsLabelsAndFocusFrame)
+{
+    Frame()->SetBackgroundColor(0x16191D);
+    LogWindow* panel = Make(nullptr, "panel", Rect(20, 379, 20, 279));
+    panel->fill = 0x30363F;
+    const char* const texts[] = {"Kick", "Snare", "Closed Hat", "Open Hat"};
+    const Color colours[] = {0xD9534F, 0xF0AD4E, 0x5BC0DE, 0x5CB85C};
+    std::vector<UI::Window*> pads;
+    for (int i = 0; i < 4; ++i)
+    {
+        LogWindow* pad = Make(panel, "pad", Rect(Point(20 + i * 85, 30), Size(75, 75)));
+        pad->fill = colours[i];
+        auto* label = new LabelWindow(Frame(), panel, texts[i]);
+        label->SetGeometry(20 + i * 85, 110, 75, 17);
+        pads.push_back(pad);
+    }
+    LogWindow* faded = Make(panel, "faded", Rect(Point(20, 150), Size(330, 40)));
+    faded->fill = 0xFFFFFF;
+    faded->SetTransparency(180);
+    Frame()->m_FocusChain = pads;
+    Frame()->SetFocus(pads[1]);
+    host->KeyDown(UI::Native::kKeyTab); // shows the focus frame around "Snare"
+    host->Pump();
+    const Rect content = system.GetContentBounds(host->GetNativeWindow());
+    const UI::PixelBuffer& screen = system.GetScreen();
+    const std::filesystem::path dir = std::filesystem::path(TAMBORO_BINARY_DIR) / "screenshots" / "UI";
+    std::filesystem::create_directories(dir);
+    ASSERT_TRUE(UI::WritePngFile((dir / "frame.png").c_str(),
+                                 screen.GetData() + content.top * screen.GetStride() + content.left,
+                                 screen.GetStride(), content.GetSize(), false));
+    ExpectPresented(system, host->GetNativeWindow(), *host->GetDrawContext()->GetBuffer(), Frame()->GetRect());
+    const UI::Window* pIndicator = Frame()->GetFocusIndicator();
+    EXPECT_EQ(pIndicator->GetAbsoluteRect(), pads[1]->GetAbsoluteRect());
 }
 } // namespace

@@ -145,24 +145,13 @@ void Frame::AddTopLevelWindow(Window* pWindow)
 
 void Frame::LowerTopLevel(Window* pWindow, Window* pSibling)
 {
-    auto it = std::find(m_TopLevelWindows.begin(), m_TopLevelWindows.end(), pWindow);
-    if (it == m_TopLevelWindows.end())
-        return;
-    m_TopLevelWindows.erase(it);
-    auto at = std::find(m_TopLevelWindows.begin(), m_TopLevelWindows.end(), pSibling);
-    m_TopLevelWindows.insert(pSibling && at != m_TopLevelWindows.end() ? at : m_TopLevelWindows.begin(), pWindow);
+    Window::MoveInList(m_TopLevelWindows, pWindow, pSibling, false);
 }
 
 void Frame::RaiseTopLevel(Window* pWindow, Window* pSibling)
 {
-    auto it = std::find(m_TopLevelWindows.begin(), m_TopLevelWindows.end(), pWindow);
-    if (it == m_TopLevelWindows.end())
-        return;
-    m_TopLevelWindows.erase(it);
-    auto at = std::find(m_TopLevelWindows.begin(), m_TopLevelWindows.end(), pSibling);
-    m_TopLevelWindows.insert(pSibling && at != m_TopLevelWindows.end() ? at + 1 : m_TopLevelWindows.end(),
-                             pWindow);
-    MoveFocusIndicatorToTop();
+    if (Window::MoveInList(m_TopLevelWindows, pWindow, pSibling, true))
+        MoveFocusIndicatorToTop();
 }
 
 Window* Frame::GetTopLevelWindow(uint32_t uIndex) const noexcept

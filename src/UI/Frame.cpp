@@ -197,12 +197,17 @@ void Frame::ForgetWindow(Window* pWindow, bool bRemoveTimers)
         if (m_pFocusIndicator == pWindow)
             m_pFocusIndicator = nullptr;
     }
-    if (!m_bBeingDestroyed && !pWindow->GetParent())
-    {
-        auto it = std::find(m_TopLevelWindows.begin(), m_TopLevelWindows.end(), pWindow);
-        if (it != m_TopLevelWindows.end())
-            m_TopLevelWindows.erase(it);
-    }
+    if (pWindow->GetParent())
+        return;
+    auto it = std::find(m_TopLevelWindows.begin(), m_TopLevelWindows.end(), pWindow);
+    if (it == m_TopLevelWindows.end())
+        return;
+    // While the frame deletes its windows the list keeps its positions: an entry deleted by
+    // another window's destructor becomes null, so the frame does not delete it again.
+    if (m_bBeingDestroyed)
+        *it = nullptr;
+    else
+        m_TopLevelWindows.erase(it);
 }
 
 bool Frame::IsInTree(const Window* pWindow) const

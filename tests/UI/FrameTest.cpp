@@ -244,6 +244,21 @@ TEST_F(FrameTree, TopLevelStackingKeepsTheFocusIndicatorOnTop)
     EXPECT_EQ(Frame()->GetTopLevelWindow(999), nullptr);
 }
 
+TEST_F(FrameTree, AWindowWhoseDestructorDeletesAnotherTopLevelWindowIsDeletedOnceWithTheFrame)
+{
+    struct Owner : LogWindow
+    {
+        using LogWindow::LogWindow;
+        UI::Window* pOwned = nullptr;
+        ~Owner() override { delete pOwned; }
+    };
+    auto* pOwner = new Owner(Frame(), nullptr, "owner", &log);
+    pOwner->pOwned = Make(nullptr, "owned", Rect(0, 9, 0, 9));
+    TakeLog();
+    host.reset();
+    EXPECT_EQ(TakeLog(), (std::vector<std::string> {"owned:Deleted", "owner:Deleted"}));
+}
+
 TEST_F(FrameTree, TheFirstMainWindowStaysAndFillsTheFrame)
 {
     LogWindow* a = Make(nullptr, "a", Rect(5, 9, 5, 9));

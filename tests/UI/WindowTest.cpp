@@ -201,6 +201,18 @@ TEST_F(WindowTree, ACursorIsAppliedOnlyWhenTheMouseIsOverTheWindow)
     EXPECT_EQ(UI::Cursor(100), UI::Cursor());
 }
 
+TEST_F(WindowTree, NamedCursorsAreBuiltByTheWindowSystemOncePerName)
+{
+    const uint8_t planes[128] = {};
+    const UI::Cursor first("Knob Grip", Size(32, 32), Point(8, 8), planes, planes);
+    EXPECT_EQ(first.GetType(), uint32_t(UI::Cursor::Named));
+    EXPECT_EQ(first, UI::Cursor("Knob Grip", Size(16, 16), Point(0, 0), planes, planes));
+    EXPECT_EQ(system.GetNamedCursorSize("Knob Grip"), Size(32, 32)); // the first shape stays
+    EXPECT_NE(first, UI::Cursor("Other", Size(16, 16), Point(0, 0), planes, planes));
+    EXPECT_EQ(UI::Cursor("Broken", Size(16, 16), Point(0, 0), nullptr, planes), UI::Cursor());
+    EXPECT_TRUE(UI::Native::IsWindowSystemSet());
+}
+
 TEST_F(WindowTree, SignalAndSlotIndicesFollowTheMetaObject)
 {
     LogWindow* p = Make(nullptr, "w", Rect(0, 9, 0, 9));

@@ -138,6 +138,24 @@ void HeadlessWindowSystem::ApplyCursor(const Cursor& cursor)
     ++m_uCursorApplies;
 }
 
+bool HeadlessWindowSystem::RegisterNamedCursor(const String& strName, const Size& size, const Point&,
+                                               const uint8_t* pTransparencyBits, const uint8_t* pGreyBits)
+{
+    if (m_namedCursors.count(strName))
+        return true;
+    if (!pTransparencyBits || !pGreyBits || size.width < 1 || size.width > 256 || size.height < 1 ||
+        size.height > 256)
+        return false;
+    m_namedCursors.emplace(strName, size);
+    return true;
+}
+
+Size HeadlessWindowSystem::GetNamedCursorSize(const String& strName) const
+{
+    auto it = m_namedCursors.find(strName);
+    return it == m_namedCursors.end() ? Size() : it->second;
+}
+
 HeadlessWindowSystem::Record* HeadlessWindowSystem::Find(PlatformWindow* pWindow) const
 {
     for (const std::unique_ptr<Record>& p : m_windows)

@@ -213,6 +213,17 @@ TEST_F(WindowTree, NamedCursorsAreBuiltByTheWindowSystemOncePerName)
     EXPECT_TRUE(UI::Native::IsWindowSystemSet());
 }
 
+using Window = UI::Window;
+
+class ToolTipReceiver : public Object
+{
+    TAMBORO_OBJECT(ToolTipReceiver, Object, SLOTS((slotShowing, (Window*, pWindow))))
+public:
+    ToolTipReceiver() : Object("receiver") {}
+    void slotShowing(Window* pWindow) { pSeen = pWindow; }
+    Window* pSeen = nullptr;
+};
+
 TEST_F(WindowTree, SignalAndSlotIndicesFollowTheMetaObject)
 {
     LogWindow* p = Make(nullptr, "w", Rect(0, 9, 0, 9));
@@ -226,6 +237,12 @@ TEST_F(WindowTree, SignalAndSlotIndicesFollowTheMetaObject)
     EXPECT_TRUE(p->InvokeSlot(pMeta->GetSlotOffset(), {}));
     EXPECT_EQ(Frame()->GetFocusWindow(), p);
     EXPECT_FALSE(p->InvokeSlot(pMeta->GetSlotOffset() + 2, {}));
+
+    ToolTipReceiver receiver;
+    ASSERT_TRUE(Object::Connect(p, "2sigToolTipShowing(Window*)", &receiver, "1slotShowing(Window*)"));
+    UI::Window* pArgument = p;
+    EXPECT_TRUE(p->InvokeSignal(pMeta->GetSignalOffset(), {&pArgument}));
+    EXPECT_EQ(receiver.pSeen, p);
 }
 
 TEST_F(WindowTree, ShownUpToIgnoresTheAncestorItself)

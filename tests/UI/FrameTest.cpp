@@ -311,7 +311,7 @@ INSTANTIATE_TEST_SUITE_P(
         MergeCase {"TooMuchWaste", {Rect(0, 0, 0, 99)}, Rect(1, 99, 99, 99), {Rect(0, 0, 0, 99), Rect(1, 99, 99, 99)}},
         MergeCase {"ClippedToTheFrame", {}, Rect(390, 420, -5, 4), {Rect(390, 399, 0, 4)}},
         MergeCase {"WhollyOutside", {Rect(0, 9, 0, 9)}, Rect(400, 420, 0, 9), {Rect(0, 9, 0, 9)}}),
-    [](const ::testing::TestParamInfo<MergeCase>& info) { return std::string(info.param.szName); });
+    [](const ::testing::TestParamInfo<MergeCase>& param) { return std::string(param.param.szName); });
 
 TEST_F(FrameDirty, InvalidationsCoalesceIntoOnePostedRedraw)
 {

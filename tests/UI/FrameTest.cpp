@@ -1,5 +1,6 @@
 #include "HeadlessUI.h"
 
+#include "UI/Dialog/Base.h"
 #include "UI/FocusIndicator.h"
 #include "UI/MemoryDrawContext.h"
 #include "UI/Native/KeyCodes.h"
@@ -214,6 +215,38 @@ TEST_F(TabChain, TabWithAnEmptyChainIsHandledAndShowsTheIndicatorAroundTheFocus)
     EXPECT_TRUE(host->KeyDown(UI::Native::kKeyTab));
     EXPECT_EQ(Frame()->GetFocusWindow(), b);
     EXPECT_TRUE(Frame()->GetFocusIndicator()->IsVisible());
+}
+
+TEST_F(TabChain, FocusFirstTakesTheFirstWindowOnlyWhenItIsUsable)
+{
+    Frame()->SetFocus(c);
+    Frame()->FocusFirst();
+    EXPECT_EQ(Frame()->GetFocusWindow(), a);
+    a->Hide();
+    Frame()->SetFocus(c);
+    Frame()->FocusFirst();
+    EXPECT_EQ(Frame()->GetFocusWindow(), nullptr);
+}
+
+TEST_F(FrameFocus, RegisteredDialogsShowByKeyWhenTheirParentIsShown)
+{
+    LogWindow* hiddenParent = Make(nullptr, "hiddenParent", Rect(0, 9, 0, 9));
+    hiddenParent->Hide();
+    auto* pUnder = new UI::Dialog::Base(Frame(), hiddenParent, "under", false);
+    auto* pTop = new UI::Dialog::Base(Frame(), nullptr, "top", false);
+    Frame()->RegisterDialog(pUnder, 3);
+    Frame()->RegisterDialog(pTop, 3);
+    Frame()->RegisterDialog(pTop, 10); // keys above 9 are refused
+    Frame()->ShowDialogForKey(10);
+    EXPECT_FALSE(pTop->IsVisible());
+    Frame()->ShowDialogForKey(3);
+    EXPECT_FALSE(pUnder->IsVisible());
+    EXPECT_TRUE(pTop->IsVisible());
+    EXPECT_EQ(Frame()->GetActiveDialog(), pTop);
+    delete pTop;
+    EXPECT_EQ(Frame()->GetActiveDialog(), nullptr);
+    Frame()->ShowDialogForKey(3); // the deleted dialog left the registry
+    EXPECT_FALSE(pUnder->IsVisible());
 }
 
 TEST_F(TabChain, ADeletedChainWindowIsSkipped)

@@ -213,6 +213,29 @@ TEST_F(WindowTree, NamedCursorsAreBuiltByTheWindowSystemOncePerName)
     EXPECT_TRUE(UI::Native::IsWindowSystemSet());
 }
 
+TEST(WindowSystem, AHeadlessSystemIsCurrentWhileItLivesAndTheStandInAfterwards)
+{
+    ASSERT_FALSE(UI::Native::IsWindowSystemSet());
+    UI::Native::WindowSystem* pStandIn = UI::Native::GetWindowSystem();
+    EXPECT_FALSE(pStandIn->PostEvent(UI::Native::PostedEvent()));
+    {
+        UI::Native::HeadlessWindowSystem outer;
+        {
+            UI::Native::HeadlessWindowSystem inner;
+            EXPECT_EQ(UI::Native::GetWindowSystem(), &inner);
+        }
+        EXPECT_EQ(UI::Native::GetWindowSystem(), &outer);
+        outer.SetKeyModifiers(UI::Native::kShiftKeyBit | UI::Native::kCapsLockBit);
+        outer.SetMouseButtons(UI::Native::kRightButtonBit);
+        EXPECT_TRUE(UI::IsShiftKeyDown());
+        EXPECT_TRUE(UI::IsCapsLockDown());
+        EXPECT_FALSE(UI::IsControlKeyDown());
+        EXPECT_EQ(UI::Native::GetModifierWord(), uint32_t(UI::kModRightButton | UI::kModShift));
+    }
+    EXPECT_FALSE(UI::Native::IsWindowSystemSet());
+    EXPECT_EQ(UI::Native::GetWindowSystem(), pStandIn);
+}
+
 using Window = UI::Window;
 
 class ToolTipReceiver : public Object

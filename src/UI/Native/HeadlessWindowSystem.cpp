@@ -12,7 +12,7 @@ HeadlessWindowSystem* s_pCurrent = nullptr;
 
 HeadlessWindowSystem::HeadlessWindowSystem(const Size& screenSize)
     : m_pScreen(std::make_unique<PixelBuffer>(screenSize)),
-      m_pPreviousSystem(GetWindowSystem()),
+      m_pPreviousSystem(IsWindowSystemSet() ? GetWindowSystem() : nullptr),
       m_pPreviousBlit(GetWindowBlitFunction())
 {
     if (uint32_t* pData = m_pScreen->GetData())

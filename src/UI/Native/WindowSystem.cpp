@@ -36,7 +36,7 @@ WindowSystem* GetWindowSystem() noexcept
 
 void SetWindowSystem(WindowSystem* pSystem) noexcept
 {
-    s_pWindowSystem = pSystem;
+    s_pWindowSystem = pSystem == &s_noWindowSystem ? nullptr : pSystem;
 }
 
 bool IsWindowSystemSet() noexcept

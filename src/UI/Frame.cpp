@@ -236,21 +236,21 @@ void Frame::InvalidateRect(const Rect& rect, bool bPost)
     if (R.right < R.left || R.bottom < R.top)
         return;
     const uint64_t uAreaR = Area(R);
-    // Rect::Intersect never yields a negative extent, so an empty R has area 0: nothing to do.
-    if (uAreaR == 0)
-        return;
-    size_t uFirst = m_DirtyRects.size();
-    std::vector<size_t> absorbed;
+    // Dirty rectangles are never empty, so an empty one marks a rectangle absorbed by the
+    // first mergeable one; the marks are removed after the scan.
+    const size_t uNone = m_DirtyRects.size();
+    size_t uFirst = uNone;
+    bool bAbsorbed = false;
     for (size_t i = 0; i < m_DirtyRects.size(); ++i)
     {
-        const Rect& D = m_DirtyRects[i];
+        const Rect D = m_DirtyRects[i];
         const Rect G(D.left - 1, D.right + 1, D.top - 1, D.bottom + 1);
         if (Area(Rect::Intersect(G, R)) == 0)
             continue;
         const Rect U = Rect::Union(D, R);
         if (Area(U) >= 2 * (Area(D) + uAreaR))
             continue;
-        if (uFirst == m_DirtyRects.size())
+        if (uFirst == uNone)
         {
             uFirst = i;
             m_DirtyRects[i] = U;
@@ -258,13 +258,14 @@ void Frame::InvalidateRect(const Rect& rect, bool bPost)
         else
         {
             m_DirtyRects[uFirst] = Rect::Union(m_DirtyRects[uFirst], D);
-            absorbed.push_back(i);
+            m_DirtyRects[i] = Rect();
+            bAbsorbed = true;
         }
     }
-    if (uFirst == m_DirtyRects.size())
+    if (uFirst == uNone)
         m_DirtyRects.push_back(R);
-    for (size_t k = absorbed.size(); k-- > 0;)
-        m_DirtyRects.erase(m_DirtyRects.begin() + ptrdiff_t(absorbed[k]));
+    if (bAbsorbed)
+        std::erase_if(m_DirtyRects, [](const Rect& r) { return r.IsEmpty(); });
     if (bPost)
         PostRedraw();
 }

@@ -28,6 +28,8 @@ DrumState::DrumState(Drum* pDrum, PluginCore* pPlugin)
     // One command collects the notes the engine records, for as long as the element lives.
     if (m_pDrum)
     {
+        m_iSeenEngineSongPosition = int32_t(m_pDrum->GetSongPosition());
+        m_dSeenEngineTempo = double(float(m_pDrum->GetTempo()));
         GetRecordedEventsCommand* pCollect = new GetRecordedEventsCommand(m_pDrum);
         Object::Connect(pCollect, "2sigRecordedEvents(const vector<MIDI::MIDIMessage>&)", this,
                         "1slotProcessRecordedEvents(const vector<MIDI::MIDIMessage>&)");
@@ -49,8 +51,9 @@ void DrumState::slotClearedSamples(const vector<DSP::Drum::Sample*>& pClearedSam
         slotClearedSample(pSample);
 }
 
-void DrumState::slotClearedSample(DSP::Drum::Sample* /*pSample*/)
+void DrumState::slotClearedSample(DSP::Drum::Sample* pSample)
 {
+    GetSampleCache().ReleaseSample(pSample);
 }
 
 void DrumState::slotShuttleStateChanged()
@@ -61,12 +64,12 @@ void DrumState::slotShuttleStateChanged()
 void DrumState::slotProcessRecordedEvents(const vector<MIDI::MIDIMessage>& vEvents)
 {
     for (const MIDI::MIDIMessage& message : vEvents)
-        RecordEvent(message);
+        RecordNoteOn(message);
 }
 
 // ---- The engine
 
-void DrumState::PostCommand(DSP::ElementCommand* pCommand) const
+void DrumState::PostCommand(DSP::ElementCommand* pCommand)
 {
     if (!pCommand)
         return;
@@ -96,57 +99,51 @@ void DrumState::PollEngine()
     if (!m_pDrum)
         return;
 
+    // The engine's pattern is taken over once every pattern asked for has arrived and none
+    // waits for the end of the bar: until then the mirror holds the newer choice.
+    const bool bRequestWaiting =
+        m_pDrum->GetPatternRequestsServed() != m_uPatternRequestsPosted || m_pDrum->GetPendingPattern().bPending;
     const int32_t iPattern = int32_t(m_pDrum->GetCurrentPattern());
-    if (iPattern != m_iCurrentPattern)
+    if (!bRequestWaiting && iPattern != m_iCurrentPattern)
     {
         m_iCurrentPattern = iPattern;
         sigCurrentPatternChanged();
     }
 
+    // The song position and the tempo are taken over only when the engine changed them
+    // since the last poll: the mirror may hold a newer value whose command still waits.
     const int32_t iSongPosition = int32_t(m_pDrum->GetSongPosition());
-    if (iSongPosition != m_pSong->GetPosition())
+    if (iSongPosition != m_iSeenEngineSongPosition)
     {
-        m_pSong->SetPosition(iSongPosition);
-        sigUIUpdateSongProperties();
+        m_iSeenEngineSongPosition = iSongPosition;
+        if (iSongPosition != m_pSong->GetPosition())
+        {
+            m_pSong->SetPosition(iSongPosition);
+            sigUIUpdateSongProperties();
+        }
     }
 
     if (m_bSlaveToHost)
     {
         // Compared as the mirror would store it, so that a host tempo beyond the range does
-        // not post the same limited tempo again on every tick.
-        // A tempo that is not a number is never taken.
+        // not post the same limited tempo again on every tick. A tempo that is not a
+        // number is never taken.
         const double dTempo = double(float(m_pDrum->GetTempo()));
-        if (!std::isnan(dTempo) && TempoRange.Clamp(dTempo) != m_dTempo)
-            TakeHostTempo(dTempo);
+        if (!std::isnan(dTempo) && dTempo != m_dSeenEngineTempo)
+        {
+            m_dSeenEngineTempo = dTempo;
+            if (TempoRange.Clamp(dTempo) != m_dTempo)
+                SetTempo(dTempo, true, false);
+        }
     }
 
     if (m_pDrum->IsAutoMapLearned())
     {
-        TakeLearnedNote(ChannelID(m_pDrum->GetAutoMapChannel()), m_pDrum->GetLearnedEvent().uData1);
+        // The learned note: in the mirror and the engine, without telling the channel's view.
+        SetChannelMIDINote(ChannelID(m_pDrum->GetAutoMapChannel()), m_pDrum->GetLearnedEvent().uData1, false);
         sigDoneAutoMapping();
         PostCommand(new StopAutoMapCommand(m_pDrum));
     }
-}
-
-void DrumState::TakeHostTempo(double dTempo)
-{
-    m_dTempo = TempoRange.Clamp(dTempo);
-    PostCommand(new SetTempoCommand(m_pDrum, m_dTempo));
-    sigUIUpdateTempo();
-}
-
-void DrumState::TakeLearnedNote(ChannelID idChannel, int32_t iNote)
-{
-    ChannelState* pChannel = FindChannel(idChannel);
-    if (!pChannel)
-        return;
-    SetDirty(true);
-    pChannel->m_iMIDINote = iNote;
-    PostCommand(new SetChannelMIDINoteCommand(m_pDrum, idChannel, uint32_t(iNote)));
-}
-
-void DrumState::RecordEvent(const MIDI::MIDIMessage& /*message*/)
-{
 }
 
 // ---- Notifications

@@ -18,40 +18,60 @@ CommandFifo::~CommandFifo() = default;
 
 bool CommandFifo::Push(ElementCommand* pCommand)
 {
-    Util::ScopedLock writeLock(m_writeLock);
+    return Push(pCommand, m_bGrowable);
+}
+
+bool CommandFifo::PushWithoutGrowing(ElementCommand* pCommand)
+{
+    return Push(pCommand, false);
+}
+
+bool CommandFifo::Push(ElementCommand* pCommand, bool bMayGrow)
+{
+    // The doubled ring, allocated with no lock held; after the swap it holds the old ring,
+    // which is freed on return, after the locks of the inner scope are released.
+    std::vector<ElementCommand*> spare;
     for (;;)
     {
-        const uint32_t uCapacity = m_uCapacity.load(std::memory_order_relaxed);
-        const uint32_t uRead = m_uRead.load(std::memory_order_acquire);
-        const uint32_t uWrite = m_uWrite.load(std::memory_order_relaxed);
-        const uint32_t uNext = uWrite + 1 == uCapacity ? 0 : uWrite + 1;
-        if (uNext != uRead)
+        uint32_t uWanted = 0;
         {
-            m_ring[uWrite] = pCommand;
-            m_uWrite.store(uNext, std::memory_order_release);
-            return true;
+            Util::ScopedLock writeLock(m_writeLock);
+            const uint32_t uCapacity = m_uCapacity.load(std::memory_order_relaxed);
+            const uint32_t uRead = m_uRead.load(std::memory_order_acquire);
+            const uint32_t uWrite = m_uWrite.load(std::memory_order_relaxed);
+            const uint32_t uNext = uWrite + 1 == uCapacity ? 0 : uWrite + 1;
+            if (uNext != uRead)
+            {
+                m_ring[uWrite] = pCommand;
+                m_uWrite.store(uNext, std::memory_order_release);
+                return true;
+            }
+            if (!bMayGrow)
+                return false;
+            if (spare.size() == size_t(uCapacity) * 2)
+            {
+                // Full: the queued commands move to the start of the doubled ring in order.
+                Util::ScopedLock readLock(m_readLock);
+                // A reader may have taken commands since the check: then the ring is no longer
+                // full, and copying a full ring would hand out taken commands a second time.
+                if (m_uRead.load(std::memory_order_relaxed) != uRead)
+                    continue;
+                const uint32_t uHeld = uCapacity - 1;
+                uint32_t uFrom = uRead;
+                for (uint32_t uTo = 0; uTo < uHeld; ++uTo)
+                {
+                    spare[uTo] = m_ring[uFrom];
+                    uFrom = uFrom + 1 == uCapacity ? 0 : uFrom + 1;
+                }
+                m_ring.swap(spare);
+                m_uCapacity.store(uCapacity * 2, std::memory_order_relaxed);
+                m_uRead.store(0, std::memory_order_relaxed);
+                m_uWrite.store(uHeld, std::memory_order_relaxed);
+                continue;
+            }
+            uWanted = uCapacity * 2;
         }
-        if (!m_bGrowable)
-            return false;
-
-        // Full: double the ring, the queued commands moved to its start in order.
-        Util::ScopedLock readLock(m_readLock);
-        // A reader may have taken commands since the check: then the ring is no longer full,
-        // and copying a full ring would hand out taken commands a second time.
-        if (m_uRead.load(std::memory_order_relaxed) != uRead)
-            continue;
-        std::vector<ElementCommand*> grown(size_t(uCapacity) * 2, nullptr);
-        const uint32_t uHeld = uCapacity - 1;
-        uint32_t uTo = 0;
-        for (uint32_t uFrom = m_uRead.load(std::memory_order_relaxed); uTo < uHeld; ++uTo)
-        {
-            grown[uTo] = m_ring[uFrom];
-            uFrom = uFrom + 1 == uCapacity ? 0 : uFrom + 1;
-        }
-        m_ring.swap(grown);
-        m_uCapacity.store(uCapacity * 2, std::memory_order_relaxed);
-        m_uRead.store(0, std::memory_order_relaxed);
-        m_uWrite.store(uHeld, std::memory_order_relaxed);
+        spare.assign(uWanted, nullptr);
     }
 }
 
@@ -72,6 +92,14 @@ bool CommandFifo::Pop(ElementCommand*& pCommand)
             return true;
         }
     }
+}
+
+bool CommandFifo::IsFull() const
+{
+    const uint32_t uCapacity = m_uCapacity.load(std::memory_order_relaxed);
+    const uint32_t uWrite = m_uWrite.load(std::memory_order_relaxed);
+    const uint32_t uNext = uWrite + 1 == uCapacity ? 0 : uWrite + 1;
+    return uNext == m_uRead.load(std::memory_order_acquire);
 }
 
 bool CommandFifo::IsEmpty() const

@@ -17,8 +17,11 @@ class ElementCommand;
 //
 // The write lock ("<name> Write Lock") serialises producers, the read lock ("<name> Read
 // Lock") consumers; a producer that grows the ring takes the read lock too (write lock
-// first). A command is published by a release store of the write index after its slot is
-// filled, and a consumer acquires that index before it reads the slot.
+// first), only to move the queued pointers and swap the rings: the doubled ring is
+// allocated before, and the old one freed after, with no lock held, so a consumer on the
+// audio thread never waits for an allocation. A command is published by a release store of
+// the write index after its slot is filled, and a consumer acquires that index before it
+// reads the slot.
 class CommandFifo
 {
 public:
@@ -28,8 +31,14 @@ public:
     CommandFifo& operator=(const CommandFifo&) = delete;
 
     // Appends at the write end; false only when the ring is full and not growable. Any
-    // thread. Allocates only when it grows the ring.
+    // thread but the audio thread: allocates when it grows the ring.
     bool Push(ElementCommand* pCommand);
+    // Appends without ever growing the ring; false when it is full. Any thread; never
+    // allocates.
+    bool PushWithoutGrowing(ElementCommand* pCommand);
+    // Whether a push without growing would fail now. Exact for the only producer; another
+    // thread's pop can only make room.
+    bool IsFull() const;
     // Removes the oldest command; false when empty. Any thread; never allocates.
     bool Pop(ElementCommand*& pCommand);
 
@@ -39,6 +48,8 @@ public:
     const String& GetName() const { return m_strName; }
 
 private:
+    bool Push(ElementCommand* pCommand, bool bMayGrow);
+
     String m_strName;
     bool m_bGrowable;
     std::atomic<uint32_t> m_uRead{0};

@@ -16,7 +16,7 @@ public:
 
     bool Execute() override
     {
-        m_pDrum->SetPattern(m_uPattern);
+        m_pDrum->ServePatternRequest(m_uPattern);
         return false;
     }
 

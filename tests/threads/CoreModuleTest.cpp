@@ -182,6 +182,7 @@ TEST_F(CoreModule, CommandsOfThreeHundredChangesWhilePlayingAllCompleteWithoutGr
     EXPECT_TRUE(LoadKit(core, kits[1]));
     audio.WaitForBlocks(50);
     const size_t uAfter = SettledMemory(uBefore + (256 << 10));
+    std::this_thread::sleep_for(300ms); // pulses take the host's tempo over into the document
     const std::vector<uint8_t> state = core.GetState();
     audio.Stop();
 

@@ -270,12 +270,6 @@ void Drum::SetPattern(uint32_t uPattern)
     Publish();
 }
 
-void Drum::ServePatternRequest(uint32_t uPattern)
-{
-    SetPattern(uPattern);
-    m_uPatternRequestsServed.fetch_add(1, std::memory_order_release);
-}
-
 void Drum::SetClockMap(uint32_t uIndex)
 {
     m_pController->SetClockMap(uIndex);

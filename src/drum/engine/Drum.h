@@ -93,9 +93,9 @@ public:
     // 0 stops, 1 plays; the same state again changes nothing.
     void SetShuttleState(int32_t iState);
     void SetPattern(uint32_t uPattern);
-    // SetPattern for the drum state's request, counted: the drum state knows from the count
-    // whether a pattern it asked for may still be on its way.
-    void ServePatternRequest(uint32_t uPattern);
+    // Counts a pattern or tempo request of the drum state as served (its command ran), so
+    // that the drum state knows whether a value it asked for may still be on its way.
+    void CountServedRequest() { m_uRequestsServed.fetch_add(1, std::memory_order_release); }
     void SetClockMap(uint32_t uIndex);
     void SetSongMode(bool bOn);
     void SetSong(const Song& song);
@@ -143,8 +143,8 @@ public:
     };
     PendingPattern GetPendingPattern() const;
     uint32_t GetSongPosition() const { return m_uSongPosition.load(std::memory_order_relaxed); }
-    // How many pattern requests the engine has served (ServePatternRequest), modulo 2^32.
-    uint32_t GetPatternRequestsServed() const { return m_uPatternRequestsServed.load(std::memory_order_acquire); }
+    // How many requests the engine has served (CountServedRequest), modulo 2^32.
+    uint32_t GetRequestsServed() const { return m_uRequestsServed.load(std::memory_order_acquire); }
     double GetTempo() const { return m_fTempo.load(std::memory_order_relaxed); }
     // The controller's tick within the current bar (0 to 1919).
     int64_t GetTickInPattern() const { return m_iTickInPattern.load(std::memory_order_relaxed); }
@@ -202,7 +202,7 @@ private:
     std::atomic<uint32_t> m_uCurrentPattern{0};
     std::atomic<uint32_t> m_uPendingPattern{0}; // pattern | kPendingFlag while one waits
     std::atomic<uint32_t> m_uSongPosition{0};
-    std::atomic<uint32_t> m_uPatternRequestsServed{0};
+    std::atomic<uint32_t> m_uRequestsServed{0};
     std::atomic<double> m_fTempo{0.0};
     std::atomic<int64_t> m_iTickInPattern{0};
 };

@@ -29,7 +29,6 @@ DrumState::DrumState(Drum* pDrum, PluginCore* pPlugin)
     if (m_pDrum)
     {
         m_iSeenEngineSongPosition = int32_t(m_pDrum->GetSongPosition());
-        m_dSeenEngineTempo = double(float(m_pDrum->GetTempo()));
         GetRecordedEventsCommand* pCollect = new GetRecordedEventsCommand(m_pDrum);
         Object::Connect(pCollect, "2sigRecordedEvents(const vector<MIDI::MIDIMessage>&)", this,
                         "1slotProcessRecordedEvents(const vector<MIDI::MIDIMessage>&)");
@@ -99,19 +98,18 @@ void DrumState::PollEngine()
     if (!m_pDrum)
         return;
 
-    // The engine's pattern is taken over once every pattern asked for has arrived and none
-    // waits for the end of the bar: until then the mirror holds the newer choice.
-    const bool bRequestWaiting =
-        m_pDrum->GetPatternRequestsServed() != m_uPatternRequestsPosted || m_pDrum->GetPendingPattern().bPending;
+    // The engine's pattern and tempo are taken over only once every pattern and tempo the
+    // drum state asked for has arrived, and the pattern only when none waits for the end of
+    // the bar: until then the mirror holds the newer choice.
+    const bool bRequestWaiting = int32_t(m_uRequestsPosted - m_pDrum->GetRequestsServed()) > 0;
     const int32_t iPattern = int32_t(m_pDrum->GetCurrentPattern());
-    if (!bRequestWaiting && iPattern != m_iCurrentPattern)
+    if (!bRequestWaiting && !m_pDrum->GetPendingPattern().bPending && iPattern != m_iCurrentPattern)
     {
         m_iCurrentPattern = iPattern;
         sigCurrentPatternChanged();
     }
 
-    // The song position and the tempo are taken over only when the engine changed them
-    // since the last poll: the mirror may hold a newer value whose command still waits.
+    // The song position only when the engine changed it since the last poll.
     const int32_t iSongPosition = int32_t(m_pDrum->GetSongPosition());
     if (iSongPosition != m_iSeenEngineSongPosition)
     {
@@ -123,18 +121,14 @@ void DrumState::PollEngine()
         }
     }
 
-    if (m_bSlaveToHost)
+    if (m_bSlaveToHost && !bRequestWaiting)
     {
         // Compared as the mirror would store it, so that a host tempo beyond the range does
         // not post the same limited tempo again on every tick. A tempo that is not a
         // number is never taken.
         const double dTempo = double(float(m_pDrum->GetTempo()));
-        if (!std::isnan(dTempo) && dTempo != m_dSeenEngineTempo)
-        {
-            m_dSeenEngineTempo = dTempo;
-            if (TempoRange.Clamp(dTempo) != m_dTempo)
-                SetTempo(dTempo, true, false);
-        }
+        if (!std::isnan(dTempo) && TempoRange.Clamp(dTempo) != m_dTempo)
+            SetTempo(dTempo, true, false);
     }
 
     if (m_pDrum->IsAutoMapLearned())

@@ -256,14 +256,12 @@ private:
     PluginCore* m_pPlugin;
     PluginDefinition* m_pDefinition = nullptr;
     int32_t m_iCurrentPattern = 0;
-    // The pattern requests posted to the engine (modulo 2^32). While the engine has served
-    // fewer, or holds one for the end of the bar, the mirror keeps the pattern asked for.
-    uint32_t m_uPatternRequestsPosted = 0;
-    // What PollEngine saw of the engine last time: only what the engine changed by itself
-    // since then is taken into the mirror, never an older value that a queued command is
-    // about to replace.
+    // The pattern and tempo requests posted to the engine (modulo 2^32). While the engine has
+    // served fewer, the mirror keeps the values asked for.
+    uint32_t m_uRequestsPosted = 0;
+    // The song position PollEngine saw last time: only a change the engine made by itself
+    // since then is taken into the mirror.
     int32_t m_iSeenEngineSongPosition = 0;
-    double m_dSeenEngineTempo = 0.0;
     bool m_bSongMode = false;
     bool m_bSlaveToHost = true;
     bool m_bRecording = false;
@@ -562,8 +560,8 @@ public:
 
 private:
     void PostPart(const ChannelState& channel, uint32_t uPattern);
-    // Posts the pattern change and counts it (m_uPatternRequestsPosted).
-    void PostPatternRequest(uint32_t uPattern);
+    // Posts a pattern or tempo command and counts it (m_uRequestsPosted).
+    void PostRequest(DSP::ElementCommand* pCommand);
     void PrepareBounceElement();
     void ReleaseBounceSamples();
 

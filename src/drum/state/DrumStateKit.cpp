@@ -89,7 +89,7 @@ void DrumState::ApplyKit(const KitData& kit, bool bApplySlave, bool bResetProjec
         // that is not a number is not.
         m_dUserTempo = std::isnan(kit.m_fTempo.m_Value) ? TempoRange.fallback : kit.m_fTempo.m_Value;
         m_dTempo = TempoRange.Clamp(m_dUserTempo);
-        PostCommand(new SetTempoCommand(m_pDrum, m_dTempo));
+        PostRequest(new SetTempoCommand(m_pDrum, m_dTempo));
         sigUIUpdateTempo();
     }
 
@@ -107,7 +107,7 @@ void DrumState::ApplyKit(const KitData& kit, bool bApplySlave, bool bResetProjec
         PostCommand(new SetSongEntryCommand(m_pDrum, uEntry, static_cast<int32_t>(uPattern)));
     }
     m_iCurrentPattern = static_cast<int32_t>(uPattern);
-    PostPatternRequest(uPattern);
+    PostRequest(new SetPatternCommand(m_pDrum, uPattern));
     sigUIUpdateAll();
 
     if (fVersion > 0.95f)
@@ -119,7 +119,7 @@ void DrumState::ApplyKit(const KitData& kit, bool bApplySlave, bool bResetProjec
         if (!m_bSlaveToHost)
         {
             m_dTempo = TempoRange.Clamp(m_dUserTempo);
-            PostCommand(new SetTempoCommand(m_pDrum, m_dTempo));
+            PostRequest(new SetTempoCommand(m_pDrum, m_dTempo));
             sigUIUpdateTempo();
         }
         sigUIUpdateSlaveToHost();

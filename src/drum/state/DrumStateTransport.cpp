@@ -57,7 +57,7 @@ void DrumState::SetTempo(double dTempo, bool bFromHost, bool bMarkDirty)
     if (!bFromHost)
         m_dUserTempo = dTempo;
     m_dTempo = TempoRange.Clamp(dTempo);
-    PostCommand(new SetTempoCommand(m_pDrum, m_dTempo));
+    PostRequest(new SetTempoCommand(m_pDrum, m_dTempo));
     sigUIUpdateTempo();
 }
 
@@ -77,11 +77,11 @@ void DrumState::SetSongMode(bool bSongMode)
     sigUIUpdateSongMode();
 }
 
-void DrumState::PostPatternRequest(uint32_t uPattern)
+void DrumState::PostRequest(DSP::ElementCommand* pCommand)
 {
     if (m_pDrum)
-        ++m_uPatternRequestsPosted;
-    PostCommand(new SetPatternCommand(m_pDrum, uPattern));
+        ++m_uRequestsPosted;
+    PostCommand(pCommand);
 }
 
 void DrumState::SetPattern(uint32_t uPattern, bool bWriteSong)
@@ -96,7 +96,7 @@ void DrumState::SetPattern(uint32_t uPattern, bool bWriteSong)
         PostCommand(new SetSongEntryCommand(m_pDrum, uIndex, static_cast<int32_t>(uPattern)));
     }
     m_iCurrentPattern = static_cast<int32_t>(uPattern);
-    PostPatternRequest(uPattern);
+    PostRequest(new SetPatternCommand(m_pDrum, uPattern));
     sigUIUpdateAll();
 }
 

@@ -16,7 +16,8 @@ public:
 
     bool Execute() override
     {
-        m_pDrum->ServePatternRequest(m_uPattern);
+        m_pDrum->SetPattern(m_uPattern);
+        m_pDrum->CountServedRequest();
         return false;
     }
 

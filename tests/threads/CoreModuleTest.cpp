@@ -166,7 +166,9 @@ TEST_F(CoreModule, CommandsOfThreeHundredChangesWhilePlayingAllCompleteWithoutGr
         EXPECT_EQ(core.SetPatternParameter(i % 100), kResultDone);
         EXPECT_TRUE(LoadKit(core, kits[i % kits.size()]));
         if (i % 25 == 24)
+        {
             EXPECT_TRUE(core.SetState(savedState));
+        }
     };
     // Warm-up: every kind of change once, the rings grown to what the traffic needs.
     EXPECT_TRUE(LoadKit(core, kits[0]));

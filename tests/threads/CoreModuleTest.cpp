@@ -184,15 +184,19 @@ TEST_F(CoreModule, CommandsOfThreeHundredChangesWhilePlayingAllCompleteWithoutGr
     EXPECT_TRUE(LoadKit(core, kits[1]));
     audio.WaitForBlocks(50);
     const size_t uAfter = SettledMemory(uBefore + (256 << 10));
-    std::this_thread::sleep_for(300ms); // pulses take the host's tempo over into the document
-    const std::vector<uint8_t> state = core.GetState();
+    // The pulses take the host's tempo over into the document; a slow machine may need a few.
+    KitBytes::Summary kit = KitOfState(core.GetState());
+    for (int i = 0; i < 50 && (kit.dTempo != 120.0 || kit.iPattern != 3); ++i)
+    {
+        std::this_thread::sleep_for(100ms);
+        kit = KitOfState(core.GetState());
+    }
     audio.Stop();
 
     EXPECT_EQ(audio.Failures(), 0);
     EXPECT_EQ(audio.Allocations(), 0u) << "the processing thread allocated";
     EXPECT_TRUE(audio.HeardSound());
     EXPECT_LE(uAfter, uBefore + (256 << 10)) << "memory grew from " << uBefore << " to " << uAfter << " bytes";
-    const KitBytes::Summary kit = KitOfState(state);
     EXPECT_EQ(kit.dTempo, 120.0) << "the host's tempo, which the kit follows";
     EXPECT_EQ(kit.iPattern, 3) << "the last kit's pattern, even while it waits for the end of the bar";
     EXPECT_EQ(kit.uChannels, 1u);

@@ -93,14 +93,17 @@ namespace
 {
 struct SelfRemoving
 {
-    Timers::TimerID id = 0;
+    // Set by the registering thread once Register returns, which may be after the first tick.
+    std::atomic<Timers::TimerID> id{0};
     std::atomic<int> iCount{0};
 
     static void Tick(void* pContext)
     {
         auto* pSelf = static_cast<SelfRemoving*>(pContext);
+        while (pSelf->id.load() == 0)
+            std::this_thread::yield();
         ++pSelf->iCount;
-        Timers::Unregister(pSelf->id);
+        Timers::Unregister(pSelf->id.load());
     }
 };
 } // namespace

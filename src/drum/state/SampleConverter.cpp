@@ -83,14 +83,16 @@ void SampleConverter::Convert(Sample& sample, uint32_t uFileRate, float fRate)
         uRead += uCopy;
         pConverter->ProcessFloat(inputs.data(), outputs.data());
 
-        uint32_t uTake = std::min(uAvailable, uTarget - uWritten);
+        // The converter's delay is skipped from what it yields, whatever is still to write:
+        // a sample shorter than the delay is flushed out by the silence fed after it, never
+        // dropped with the delay.
         uint32_t uFrom = 0;
         if (uSkipped < uLatency)
         {
-            uFrom = std::min(uTake, uLatency - uSkipped);
+            uFrom = std::min(uAvailable, uLatency - uSkipped);
             uSkipped += uFrom;
-            uTake -= uFrom;
         }
+        const uint32_t uTake = std::min(uAvailable - uFrom, uTarget - uWritten);
         for (uint32_t c = 0; c < uChannels; ++c)
         {
             std::memcpy(result.data() + static_cast<size_t>(c) * uTarget + uWritten,

@@ -87,19 +87,24 @@ TEST_F(HostWindowX11, AHostWindowShowsItsFramesWindowsAndTheScreenHoldsTheFrameB
     }
     ASSERT_TRUE(WaitUntilPainted(*pMain));
 
+    // The window is exposed once it is mapped: the screen comes to hold the buffer.
     const unsigned long xid = X11WindowSystem::ToXWindow(pMain->GetNativeWindow());
-    const std::vector<uint32_t> screen = Grab(xid, 320, 240);
+    const UI::PixelBuffer& buffer = *pMain->GetDrawContext()->GetBuffer();
+    std::vector<uint32_t> screen;
+    size_t uDiffering = 0;
+    PumpUntil([&] {
+        screen = Grab(xid, 320, 240);
+        uDiffering = 0;
+        for (int y = 0; y < 240; ++y)
+            for (int x = 0; x < 320; ++x)
+                if ((buffer.GetData()[size_t(y) * size_t(buffer.GetStride()) + size_t(x)] & 0xFFFFFF) !=
+                    screen[size_t(y) * 320 + size_t(x)])
+                    ++uDiffering;
+        return uDiffering == 0;
+    });
     ASSERT_EQ(screen.size(), size_t(320 * 240));
     const std::string strShot = Screenshot("host-window-three-windows", screen, 320, 240);
     EXPECT_FALSE(strShot.empty());
-
-    const UI::PixelBuffer& buffer = *pMain->GetDrawContext()->GetBuffer();
-    size_t uDiffering = 0;
-    for (int y = 0; y < 240; ++y)
-        for (int x = 0; x < 320; ++x)
-            if ((buffer.GetData()[size_t(y) * size_t(buffer.GetStride()) + size_t(x)] & 0xFFFFFF) !=
-                screen[size_t(y) * 320 + size_t(x)])
-                ++uDiffering;
     EXPECT_EQ(uDiffering, 0u) << "see " << strShot;
     EXPECT_EQ(screen[20 * 320 + 20], 0xD02020u);
     EXPECT_EQ(screen[100 * 320 + 100], 0x20B040u) << "the later window lies above";

@@ -56,8 +56,8 @@ HostWindow::HostWindow(Context* pContext, const String& strName, Frame* pFrame, 
 
 HostWindow::~HostWindow()
 {
-    *m_pAlive = false;
     DestroyNativeWindow(true);
+    *m_pAlive = false; // from here on no handler may touch the window
     m_pTimer.reset();
     delete m_pFrame;
     m_pFrame = nullptr;
@@ -254,8 +254,8 @@ void HostWindow::SetGeometry(int32_t x, int32_t y, int32_t iWidth, int32_t iHeig
 {
     if (!m_hWindow || iWidth <= 0 || iHeight <= 0)
         return;
-    const Rect rc = ClampToX(Rect(x, int32_t(std::min<int64_t>(int64_t(x) + iWidth - 1, INT32_MAX)), y,
-                                  int32_t(std::min<int64_t>(int64_t(y) + iHeight - 1, INT32_MAX))));
+    const Rect rc(Point(std::clamp<int32_t>(x, -32768, 32767), std::clamp<int32_t>(y, -32768, 32767)),
+                  Size(std::min<int32_t>(iWidth, 32767), std::min<int32_t>(iHeight, 32767)));
     if (rc == m_rcBounds)
         return;
     m_rcBounds = rc;

@@ -21,6 +21,8 @@ std::atomic<Display*> s_pDisplay{nullptr};
 bool s_bOpenFailed = false;
 bool s_bDetectableRepeat = false;
 std::atomic<uint64_t> s_uErrors{0};
+std::atomic<bool> s_bTrapping{false};
+std::atomic<uint64_t> s_uTrapped{0};
 XErrorHandler s_pfnPreviousErrorHandler = nullptr;
 std::map<std::string, Atom> s_atoms;
 
@@ -28,6 +30,11 @@ int OnXError(Display* pDisplay, XErrorEvent* pError)
 {
     if (pDisplay != s_pDisplay.load())
         return s_pfnPreviousErrorHandler ? s_pfnPreviousErrorHandler(pDisplay, pError) : 0;
+    if (s_bTrapping.load())
+    {
+        ++s_uTrapped;
+        return 0;
+    }
     ++s_uErrors;
     char szText[256] = {};
     XGetErrorText(pDisplay, pError->error_code, szText, sizeof szText);
@@ -122,6 +129,22 @@ void Flush()
     EventLoop& loop = EventLoop::Instance();
     if (!loop.IsLoopThread())
         loop.Wake();
+}
+
+void BeginErrorTrap()
+{
+    if (Display* pDisplay = s_pDisplay.load())
+        XSync(pDisplay, False); // earlier errors are not the trap's
+    s_uTrapped = 0;
+    s_bTrapping = true;
+}
+
+bool EndErrorTrap()
+{
+    if (Display* pDisplay = s_pDisplay.load())
+        XSync(pDisplay, False);
+    s_bTrapping = false;
+    return s_uTrapped.load() != 0;
 }
 
 unsigned long GetAtom(const char* pszName)

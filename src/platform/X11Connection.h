@@ -38,6 +38,14 @@ TAMBORO_PLATFORM_API bool HasDetectableKeyRepeat();
 // the calls before it may have read events into the queue that the loop would not see.
 TAMBORO_PLATFORM_API void Flush();
 
+// While a trap is set, protocol errors on the connection are counted by the trap alone,
+// neither reported nor added to GetErrorCount: for requests that may fail by design (an
+// extension the server refuses). EndErrorTrap syncs with the server and answers whether an
+// error arrived since BeginErrorTrap. Traps do not nest; the loop's thread and the UI
+// thread must not set them at once.
+TAMBORO_PLATFORM_API void BeginErrorTrap();
+TAMBORO_PLATFORM_API bool EndErrorTrap();
+
 // The atom of the name, interned once per connection; 0 without a connection.
 TAMBORO_PLATFORM_API unsigned long GetAtom(const char* pszName);
 } // namespace Platform::X11

@@ -15,7 +15,7 @@ extern char** environ;
 
 namespace TestSupport
 {
-XvfbServer::XvfbServer(int iWidth, int iHeight)
+XvfbServer::XvfbServer(int iWidth, int iHeight, int iDepth)
 {
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0)
@@ -28,7 +28,7 @@ XvfbServer::XvfbServer(int iWidth, int iHeight)
     posix_spawn_file_actions_adddup2(&actions, fds[1], 3); // the child's fd 3, without close-on-exec
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    const std::string strScreen = std::to_string(iWidth) + "x" + std::to_string(iHeight) + "x24";
+    const std::string strScreen = std::to_string(iWidth) + "x" + std::to_string(iHeight) + "x" + std::to_string(iDepth);
     std::vector<std::string> args = {"Xvfb", "-displayfd", "3", "-nolisten", "tcp", "-screen", "0", strScreen};
     std::vector<char*> argv;
     for (std::string& arg : args)

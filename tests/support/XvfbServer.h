@@ -6,12 +6,12 @@
 namespace TestSupport
 {
 // An X server of the test's own: Xvfb on a display number it picks itself (-displayfd),
-// with -nolisten tcp and one 24-bit screen. Not running when Xvfb is missing or does not
+// with -nolisten tcp and one screen (24-bit unless asked otherwise). Not running when Xvfb is missing or does not
 // come up; Error() then says why.
 class XvfbServer
 {
 public:
-    explicit XvfbServer(int iWidth = 1280, int iHeight = 800);
+    explicit XvfbServer(int iWidth = 1280, int iHeight = 800, int iDepth = 24);
     ~XvfbServer();
     XvfbServer(const XvfbServer&) = delete;
     XvfbServer& operator=(const XvfbServer&) = delete;

@@ -135,13 +135,16 @@ TEST(EventLoop, EventsPostedFromManyThreadsAllArriveInEachThreadsOrder)
     constexpr uint32_t kThreads = 4;
     constexpr uint64_t kEach = 500;
     std::vector<std::thread> posters;
-    for (uint32_t t = 0; t < kThreads; ++t)
-        posters.emplace_back([&loop, uTarget, t] {
-            for (uint64_t i = 0; i < kEach; ++i)
-                loop.Post(uTarget, {t, i});
-        });
     Watchdog watchdog(10s);
-    EXPECT_TRUE(loop.RunModal([&] { return recorder.Count() == kThreads * kEach; }));
+    // The posters start once this thread runs the loop.
+    EXPECT_TRUE(loop.RunModal([&] {
+        for (uint32_t t = uint32_t(posters.size()); t < kThreads; ++t)
+            posters.emplace_back([&loop, uTarget, t] {
+                for (uint64_t i = 0; i < kEach; ++i)
+                    loop.Post(uTarget, {t, i});
+            });
+        return recorder.Count() == kThreads * kEach;
+    }));
     for (std::thread& poster : posters)
         poster.join();
     loop.RemoveTarget(uTarget);
@@ -303,12 +306,16 @@ TEST(EventLoop, ANestedModalRunEndsOnItsOwnConditionAndQuitEndsEveryLevel)
     };
     const uint64_t uTarget = loop.NewTargetId();
     loop.AddTarget(uTarget, target);
-    loop.Post(uTarget, {1, 0});
-    loop.Post(uTarget, {2, 0});
-    loop.Post(uTarget, {3, 0});
-    loop.Post(uTarget, {4, 0});
     Watchdog watchdog(10s);
-    EXPECT_EQ(loop.Run(), 0);
+    bool bPosted = false;
+    // Posted once this thread runs the loop (the loop's own thread would take them before).
+    EXPECT_FALSE(loop.RunModal([&] {
+        if (!bPosted)
+            for (uint32_t uKind = 1; uKind <= 4; ++uKind)
+                loop.Post(uTarget, {uKind, 0});
+        bPosted = true;
+        return false;
+    }));
     loop.RemoveTarget(uTarget);
     EXPECT_FALSE(watchdog.Fired());
     EXPECT_EQ(state.log, (std::vector<std::string>{"open", "answer", "closed", "open again", "quit",

@@ -63,8 +63,39 @@ protected:
 };
 } // namespace
 
-TEST_F(HostWindowX11, AHostWindowShowsItsFramesWindowsAndTheScreenHoldsTheFrameBuffer)
+namespace
 {
+// How the frame buffer reaches the screen.
+struct CopyPath
+{
+    const char* pszName;
+    int iDepth;          // of the server's screen: 16 makes the rows be converted
+    bool bSharedMemory;  // MIT-SHM, or the socket
+};
+
+class FrameBufferOnScreen : public HostWindowX11, public ::testing::WithParamInterface<CopyPath>
+{
+protected:
+    int ScreenDepth() const override { return GetParam().iDepth; }
+};
+
+// A 0x00RRGGBB colour as the screen's visual keeps it, read back as 0x00RRGGBB.
+uint32_t AsShown(uint32_t uColour, int iDepth)
+{
+    if (iDepth != 16)
+        return uColour & 0xFFFFFF;
+    const uint32_t r = ((uColour >> 16 & 0xFF) * 31 + 127) / 255;
+    const uint32_t g = ((uColour >> 8 & 0xFF) * 63 + 127) / 255;
+    const uint32_t b = ((uColour & 0xFF) * 31 + 127) / 255;
+    return (r << 11) | (g << 5) | b;
+}
+} // namespace
+
+TEST_P(FrameBufferOnScreen, AHostWindowShowsItsFramesWindowsAndTheScreenHoldsTheFrameBuffer)
+{
+    const CopyPath& path = GetParam();
+    if (!path.bSharedMemory)
+        m_pSystem->DisableSharedMemory();
     std::unique_ptr<HostWindow> pMain = MakeMain();
     ASSERT_NE(pMain->GetNativeWindow(), nullptr);
     UI::Frame* pFrame = pMain->GetFrame();
@@ -97,20 +128,34 @@ TEST_F(HostWindowX11, AHostWindowShowsItsFramesWindowsAndTheScreenHoldsTheFrameB
         uDiffering = 0;
         for (int y = 0; y < 240; ++y)
             for (int x = 0; x < 320; ++x)
-                if ((buffer.GetData()[size_t(y) * size_t(buffer.GetStride()) + size_t(x)] & 0xFFFFFF) !=
+                if (AsShown(buffer.GetData()[size_t(y) * size_t(buffer.GetStride()) + size_t(x)], path.iDepth) !=
                     screen[size_t(y) * 320 + size_t(x)])
                     ++uDiffering;
         return uDiffering == 0;
     });
     ASSERT_EQ(screen.size(), size_t(320 * 240));
-    const std::string strShot = Screenshot("host-window-three-windows", screen, 320, 240);
-    EXPECT_FALSE(strShot.empty());
-    EXPECT_EQ(uDiffering, 0u) << "see " << strShot;
-    EXPECT_EQ(screen[20 * 320 + 20], 0xD02020u);
-    EXPECT_EQ(screen[100 * 320 + 100], 0x20B040u) << "the later window lies above";
-    EXPECT_EQ(screen[200 * 320 + 300], 0x3050E0u);
-    EXPECT_EQ(screen[230 * 320 + 5], 0x202020u) << "the frame's background";
+    EXPECT_EQ(m_pSystem->UsesSharedMemory(), path.bSharedMemory);
+    EXPECT_EQ(m_pSystem->UsesDirectPixels(), path.iDepth == 24);
+    if (path.iDepth == 24)
+    {
+        const std::string strShot = Screenshot(std::string("host-window-three-windows-") + path.pszName, screen, 320, 240);
+        EXPECT_FALSE(strShot.empty());
+    }
+    EXPECT_EQ(uDiffering, 0u);
+    EXPECT_EQ(screen[20 * 320 + 20], AsShown(0xD02020, path.iDepth));
+    EXPECT_EQ(screen[100 * 320 + 100], AsShown(0x20B040, path.iDepth)) << "the later window lies above";
+    EXPECT_EQ(screen[200 * 320 + 300], AsShown(0x3050E0, path.iDepth));
+    EXPECT_EQ(screen[230 * 320 + 5], AsShown(0x202020, path.iDepth)) << "the frame's background";
 }
+
+INSTANTIATE_TEST_SUITE_P(HostWindowX11, FrameBufferOnScreen,
+                         ::testing::Values(CopyPath{"shared-memory", 24, true}, CopyPath{"socket", 24, false},
+                                           CopyPath{"converted-16-bit", 16, false}),
+                         [](const auto& info) {
+                             std::string str = info.param.pszName;
+                             std::replace(str.begin(), str.end(), '-', '_');
+                             return str;
+                         });
 
 TEST_F(HostWindowX11, WindowStylesBecomeWindowManagerHints)
 {

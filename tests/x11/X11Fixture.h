@@ -98,7 +98,7 @@ class X11Test : public ::testing::Test
 protected:
     void SetUp() override
     {
-        m_pServer = std::make_unique<TestSupport::XvfbServer>();
+        m_pServer = std::make_unique<TestSupport::XvfbServer>(1280, 800, ScreenDepth());
         if (!m_pServer->IsRunning())
         {
             if (TestSupport::XvfbServer::MustRun())
@@ -129,6 +129,8 @@ protected:
         }
         m_pServer.reset();
     }
+
+    virtual int ScreenDepth() const { return 24; }
 
     // Runs the event loop until the condition holds; false after the time limit.
     bool PumpUntil(const std::function<bool()>& fnDone, int iLimitMs = 5000)

@@ -4,7 +4,10 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
 #include <X11/extensions/Xrandr.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
 #include <X11/keysym.h>
 
 #include <algorithm>
@@ -29,6 +32,14 @@ struct X11WindowSystem::Binding
     unsigned long xid = 0;
     HostWindow* pHostWindow = nullptr;
     bool keysDown[256] = {}; // by key code, to tell repeats from presses
+};
+
+// A shared-memory image the server reads copies from.
+struct X11WindowSystem::SharedImage
+{
+    XShmSegmentInfo segment = {};
+    XImage* pImage = nullptr;
+    bool bPending = false; // a put from it may not have been read by the server yet
 };
 
 namespace
@@ -183,6 +194,7 @@ void X11WindowSystem::Uninstall()
         SetWindowSystem(nullptr);
     if (GetWindowBlitFunction() == &X11WindowSystem::Blit)
         SetWindowBlitFunction(nullptr);
+    pSystem->ReleaseSharedImage();
     XFreeGC(pSystem->m_pDisplay, static_cast<GC>(pSystem->m_pGC));
     delete pSystem;
     Platform::X11::CloseDisplay();
@@ -210,6 +222,7 @@ X11WindowSystem::X11WindowSystem(Display* pDisplay) : m_pDisplay(pDisplay)
 
 X11WindowSystem::~X11WindowSystem()
 {
+    ReleaseSharedImage();
     if (s_pInstalled == this)
         s_pInstalled = nullptr;
 }
@@ -806,6 +819,8 @@ void X11WindowSystem::Blit(PlatformWindow* pWindow, const uint32_t* pTopLeft, in
         pSystem->BlitConverted(xid, pTopLeft, iStride, windowRect);
         return;
     }
+    if (pSystem->BlitShared(xid, pTopLeft, iStride, windowRect))
+        return;
     // The buffer's rows go out as they are: 0xTTRRGGBB words read as 24-bit pixels ignore the
     // top byte, and Xlib swaps bytes itself when the server's byte order differs.
     XImage image = {};
@@ -828,6 +843,99 @@ void X11WindowSystem::Blit(PlatformWindow* pWindow, const uint32_t* pTopLeft, in
     XPutImage(pSystem->m_pDisplay, xid, static_cast<GC>(pSystem->m_pGC), &image, 0, 0, windowRect.left, windowRect.top,
               unsigned(image.width), unsigned(image.height));
     Platform::X11::Flush();
+}
+
+X11WindowSystem::SharedImage* X11WindowSystem::SharedImageFor(const Size& size)
+{
+    if (m_pShm && m_pShm->pImage->width >= size.width && m_pShm->pImage->height >= size.height)
+        return m_pShm.get();
+    if (m_bShmRefused || !XShmQueryExtension(m_pDisplay))
+    {
+        m_bShmRefused = true;
+        return nullptr;
+    }
+    // Grows to the largest copy seen, so that a window's full frame needs one segment.
+    Size want = size;
+    if (m_pShm)
+    {
+        want.width = std::max(want.width, m_pShm->pImage->width);
+        want.height = std::max(want.height, m_pShm->pImage->height);
+    }
+    ReleaseSharedImage();
+    auto pShm = std::make_unique<SharedImage>();
+    const int iScreen = DefaultScreen(m_pDisplay);
+    pShm->pImage = XShmCreateImage(m_pDisplay, DefaultVisual(m_pDisplay, iScreen), 24, ZPixmap, nullptr,
+                                   &pShm->segment, unsigned(want.width), unsigned(want.height));
+    if (!pShm->pImage)
+    {
+        m_bShmRefused = true;
+        return nullptr;
+    }
+    const size_t uBytes = size_t(pShm->pImage->bytes_per_line) * size_t(want.height);
+    pShm->segment.shmid = shmget(IPC_PRIVATE, uBytes, IPC_CREAT | 0600);
+    void* pAddress = pShm->segment.shmid >= 0 ? shmat(pShm->segment.shmid, nullptr, 0) : reinterpret_cast<void*>(-1);
+    if (pAddress == reinterpret_cast<void*>(-1))
+    {
+        if (pShm->segment.shmid >= 0)
+            shmctl(pShm->segment.shmid, IPC_RMID, nullptr);
+        XDestroyImage(pShm->pImage);
+        m_bShmRefused = true;
+        return nullptr;
+    }
+    pShm->segment.shmaddr = pShm->pImage->data = static_cast<char*>(pAddress);
+    pShm->segment.readOnly = True;
+    // A server on another machine (or in another IPC namespace) refuses the segment.
+    Platform::X11::BeginErrorTrap();
+    const bool bAttached = XShmAttach(m_pDisplay, &pShm->segment);
+    const bool bFailed = Platform::X11::EndErrorTrap() || !bAttached;
+    shmctl(pShm->segment.shmid, IPC_RMID, nullptr); // freed once both sides let go
+    if (bFailed)
+    {
+        shmdt(pShm->segment.shmaddr);
+        pShm->pImage->data = nullptr;
+        XDestroyImage(pShm->pImage);
+        m_bShmRefused = true;
+        return nullptr;
+    }
+    m_pShm = std::move(pShm);
+    return m_pShm.get();
+}
+
+void X11WindowSystem::DisableSharedMemory()
+{
+    ReleaseSharedImage();
+    m_bShmRefused = true;
+}
+
+void X11WindowSystem::ReleaseSharedImage()
+{
+    if (!m_pShm)
+        return;
+    XShmDetach(m_pDisplay, &m_pShm->segment);
+    XSync(m_pDisplay, False);
+    shmdt(m_pShm->segment.shmaddr);
+    m_pShm->pImage->data = nullptr;
+    XDestroyImage(m_pShm->pImage);
+    m_pShm.reset();
+}
+
+bool X11WindowSystem::BlitShared(unsigned long xid, const uint32_t* pTopLeft, int32_t iStride, const Rect& windowRect)
+{
+    SharedImage* pShm = SharedImageFor(windowRect.GetSize());
+    if (!pShm)
+        return false;
+    // The server may still read the previous copy out of the segment.
+    if (pShm->bPending)
+        XSync(m_pDisplay, False);
+    const size_t uRowBytes = size_t(windowRect.Width()) * sizeof(uint32_t);
+    for (size_t y = 0; y < size_t(windowRect.Height()); ++y)
+        std::memcpy(pShm->pImage->data + y * size_t(pShm->pImage->bytes_per_line), pTopLeft + y * size_t(iStride),
+                    uRowBytes);
+    XShmPutImage(m_pDisplay, xid, static_cast<GC>(m_pGC), pShm->pImage, 0, 0, windowRect.left, windowRect.top,
+                 unsigned(windowRect.Width()), unsigned(windowRect.Height()), False);
+    pShm->bPending = true;
+    Platform::X11::Flush();
+    return true;
 }
 
 void X11WindowSystem::BlitConverted(unsigned long xid, const uint32_t* pTopLeft, int32_t iStride,

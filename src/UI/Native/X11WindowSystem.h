@@ -56,6 +56,10 @@ public:
     // Whether buffer rows go to the server as they are (24-bit TrueColor, masks 0xFF0000,
     // 0xFF00, 0xFF, 32 bits per pixel).
     bool UsesDirectPixels() const noexcept { return m_bDirectPixels; }
+    // Whether copies go through a shared-memory segment (MIT-SHM, a local server).
+    bool UsesSharedMemory() const noexcept { return m_pShm != nullptr; }
+    // Copies go through the socket from now on (a server that cannot share memory; tests).
+    void DisableSharedMemory();
     DisplayList GetDisplays();
 
     // The X cursor of a cursor value (built and cached on first use); 0 when none can be made.
@@ -127,6 +131,11 @@ private:
     static void OnPosted(void* pData, const Platform::Message& message);
     static void Blit(PlatformWindow* pWindow, const uint32_t* pTopLeft, int32_t iStride, const Rect& windowRect);
     void BlitConverted(unsigned long xid, const uint32_t* pTopLeft, int32_t iStride, const Rect& windowRect);
+    bool BlitShared(unsigned long xid, const uint32_t* pTopLeft, int32_t iStride, const Rect& windowRect);
+    struct SharedImage;
+    // A segment that holds at least the size; null when shared memory cannot be used.
+    SharedImage* SharedImageFor(const Size& size);
+    void ReleaseSharedImage();
     void HandleXEvent(Binding& binding, const _XEvent& event);
     void TrackState(unsigned int uState);
     bool WindowIsViewable(unsigned long xid);
@@ -138,6 +147,8 @@ private:
     Display* m_pDisplay;
     bool m_bDirectPixels = false;
     void* m_pGC = nullptr; // the GC of the root window's depth
+    std::unique_ptr<SharedImage> m_pShm;
+    bool m_bShmRefused = false; // the server or the system refused shared memory once
     std::map<unsigned long, std::unique_ptr<Binding>> m_bindings;
     std::map<unsigned long, WindowStyle> m_styles; // of the windows this system made
     std::map<int, Rect> m_knownExtents;            // by window kind, as last read

@@ -96,6 +96,7 @@ protected:
     }
     bool WindowExists(unsigned long xid)
     {
+        SyncWithServer();
         XWindowAttributes attributes;
         // Asking for a destroyed window makes the client's default handler complain: use
         // a handler of our own for the one request.

@@ -48,7 +48,7 @@ protected:
     };
     Shown ShownCursor()
     {
-        XSync(m_pClient, False);
+        SyncWithServer();
         Shown shown;
         XFixesCursorImage* pImage = XFixesGetCursorImage(m_pClient);
         if (!pImage)

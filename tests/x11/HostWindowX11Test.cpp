@@ -195,7 +195,7 @@ TEST_F(HostWindowX11, WindowStylesBecomeWindowManagerHints)
         window.Create(nullptr, c.pszName, Rect(Point(40, 40), Size(200, 100)), false, false, &c.style, false);
         ASSERT_NE(window.GetNativeWindow(), nullptr);
         const unsigned long xid = X11WindowSystem::ToXWindow(window.GetNativeWindow());
-        XSync(m_pClient, False);
+        SyncWithServer();
         EXPECT_EQ(AtomsOf(xid, "_NET_WM_WINDOW_TYPE"), std::vector<Atom>{Named(c.pszType)});
         XWindowAttributes attributes;
         ASSERT_TRUE(XGetWindowAttributes(m_pClient, xid, &attributes));

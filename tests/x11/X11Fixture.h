@@ -132,6 +132,14 @@ protected:
 
     virtual int ScreenDepth() const { return 24; }
 
+    // The server has carried out every request of the program and of the test's client
+    // (requests of two connections are not ordered otherwise).
+    void SyncWithServer()
+    {
+        XSync(Platform::X11::GetDisplay(), False);
+        XSync(m_pClient, False);
+    }
+
     // Runs the event loop until the condition holds; false after the time limit.
     bool PumpUntil(const std::function<bool()>& fnDone, int iLimitMs = 5000)
     {
@@ -155,7 +163,7 @@ protected:
     // The window's pixels as the server has them, 0x00RRGGBB, row by row.
     std::vector<uint32_t> Grab(unsigned long xid, int iWidth, int iHeight)
     {
-        XSync(m_pClient, False);
+        SyncWithServer();
         std::vector<uint32_t> pixels;
         XImage* pImage = XGetImage(m_pClient, xid, 0, 0, unsigned(iWidth), unsigned(iHeight), AllPlanes, ZPixmap);
         if (!pImage)

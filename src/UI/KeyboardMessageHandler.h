@@ -9,9 +9,7 @@ namespace UI
 class KeyboardMessageHandler
 {
 public:
+    virtual ~KeyboardMessageHandler() = default;
     virtual bool HandleKeyboardMessage(bool bKeyUp, uint32_t uKey, char cChar, uint32_t uModifiers, bool bRepeat) = 0;
-
-protected:
-    ~KeyboardMessageHandler() = default;
 };
 } // namespace UI

@@ -105,6 +105,29 @@ EventLoop::~EventLoop() = default;
 
 // ---------------------------------------------------------------- targets
 
+template <class Entries>
+void EventLoop::RemoveWhenIdle(Entries& entries, uint64_t uId)
+{
+    std::unique_lock<std::mutex> guard(m_mutex);
+    const std::thread::id me = std::this_thread::get_id();
+    for (;;)
+    {
+        auto it = entries.find(uId);
+        if (it == entries.end())
+            return;
+        // A delivery on the calling thread (the caller is inside it) goes on; one on
+        // another thread is waited for.
+        if (it->second.iBusy == 0 || it->second.busyThread == me)
+        {
+            entries.erase(it);
+            guard.unlock();
+            Wake(); // the loop's own thread may have nothing left to serve
+            return;
+        }
+        m_idle.wait(guard);
+    }
+}
+
 uint64_t EventLoop::NewTargetId()
 {
     std::lock_guard<std::mutex> guard(m_mutex);
@@ -122,22 +145,7 @@ void EventLoop::AddTarget(uint64_t uId, const EventTarget& target)
 
 void EventLoop::RemoveTarget(uint64_t uId)
 {
-    std::unique_lock<std::mutex> guard(m_mutex);
-    const std::thread::id me = std::this_thread::get_id();
-    for (;;)
-    {
-        auto it = m_targets.find(uId);
-        if (it == m_targets.end())
-            return;
-        if (it->second.iBusy == 0 || it->second.busyThread == me)
-        {
-            m_targets.erase(it);
-            guard.unlock();
-            Wake(); // the loop's own thread may have nothing left to serve
-            return;
-        }
-        m_idle.wait(guard);
-    }
+    RemoveWhenIdle(m_targets, uId);
 }
 
 void EventLoop::SetTargetLock(uint64_t uId, pthread_mutex_t* pLock)
@@ -185,22 +193,7 @@ uint64_t EventLoop::AddTimer(uint32_t uIntervalMs, TimerFunction pfnTick, void* 
 
 void EventLoop::RemoveTimer(uint64_t uId)
 {
-    std::unique_lock<std::mutex> guard(m_mutex);
-    const std::thread::id me = std::this_thread::get_id();
-    for (;;)
-    {
-        auto it = m_timers.find(uId);
-        if (it == m_timers.end())
-            return;
-        if (it->second.iBusy == 0 || it->second.busyThread == me)
-        {
-            m_timers.erase(it);
-            guard.unlock();
-            Wake(); // the loop's own thread may have nothing left to serve
-            return;
-        }
-        m_idle.wait(guard);
-    }
+    RemoveWhenIdle(m_timers, uId);
 }
 
 void EventLoop::SetTimerLock(uint64_t uId, pthread_mutex_t* pLock)

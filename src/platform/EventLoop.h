@@ -166,6 +166,9 @@ private:
     void DeliverSignals();
     void DeliverToTarget(uint64_t uId, const _XEvent* pEvent, const Posted* pPosted);
     void TickTimer(uint64_t uId);
+    // Erases the target or timer once no other thread delivers to it.
+    template <class Entries>
+    void RemoveWhenIdle(Entries& entries, uint64_t uId);
     // Starts the loop's own thread when nobody serves the loop.
     void EnsureServed();
     void StopOwnThread();

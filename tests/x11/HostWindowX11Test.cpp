@@ -151,8 +151,8 @@ TEST_P(FrameBufferOnScreen, AHostWindowShowsItsFramesWindowsAndTheScreenHoldsThe
 INSTANTIATE_TEST_SUITE_P(HostWindowX11, FrameBufferOnScreen,
                          ::testing::Values(CopyPath{"shared-memory", 24, true}, CopyPath{"socket", 24, false},
                                            CopyPath{"converted-16-bit", 16, false}),
-                         [](const auto& info) {
-                             std::string str = info.param.pszName;
+                         [](const auto& testParam) {
+                             std::string str = testParam.param.pszName;
                              std::replace(str.begin(), str.end(), '-', '_');
                              return str;
                          });

@@ -1,7 +1,9 @@
 #include "UI/Native/EventLoopTimer.h"
 
 #include "UI/Native/HostWindow.h"
-#include "Util/CriticalSection.h"
+#include <optional>
+
+#include "Util/ScopedLock.h"
 #include "platform/EventLoop.h"
 
 namespace UI::Native
@@ -89,17 +91,9 @@ void EventLoopTimer::OnFire()
 {
     // The event loop already holds the lock around the tick; taking it again (it is
     // recursive) keeps a direct call safe as well.
+    std::optional<Util::ScopedLock> lock;
     if (m_pLock)
-        m_pLock->Lock();
-    struct Unlock
-    {
-        Util::CriticalSection* pLock;
-        ~Unlock()
-        {
-            if (pLock)
-                pLock->Unlock();
-        }
-    } unlock{m_pLock};
+        lock.emplace(*m_pLock);
     if (m_pWindow)
         m_pWindow->OnTimerTick();
 }

@@ -24,16 +24,6 @@ std::map<PlatformWindow*, HostWindow*>& Registry()
     return s_registry;
 }
 
-// What X can carry: sizes 1..32767, positions -32768..32767; sums in 64 bits.
-Rect ClampToX(const Rect& r)
-{
-    const int64_t iWidth = std::clamp<int64_t>(int64_t(r.right) - r.left + 1, 1, 32767);
-    const int64_t iHeight = std::clamp<int64_t>(int64_t(r.bottom) - r.top + 1, 1, 32767);
-    const int32_t x = std::clamp<int32_t>(r.left, -32768, 32767);
-    const int32_t y = std::clamp<int32_t>(r.top, -32768, 32767);
-    return Rect(x, int32_t(x + iWidth - 1), y, int32_t(y + iHeight - 1));
-}
-
 Util::Preferences* ApplicationPreferences()
 {
     Application* pApplication = Application::GetCurrent();
@@ -139,7 +129,7 @@ void HostWindow::CreateNativeWindow(PlatformWindow* hAdopt, const String& strTit
     PlatformWindow* hWindow = hAdopt;
     if (!hWindow)
     {
-        m_rcBounds = ClampToX(m_rcBounds);
+        m_rcBounds = ClampToXGeometry(m_rcBounds);
         // Floating windows and dialogs belong to the window of the context's main frame.
         PlatformWindow* hOwner = nullptr;
         if (m_pContext && m_pContext->m_pMainFrame && m_pContext->m_pMainFrame != m_pFrame)

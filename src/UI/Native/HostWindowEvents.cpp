@@ -1,6 +1,7 @@
 // The translation of a native window's events into calls on its frame, key handlers and
 // signals (HostWindow::HandleEvent).
 #include <algorithm>
+#include <optional>
 
 #include "UI/Frame.h"
 #include "UI/KeyboardMessageHandler.h"
@@ -9,36 +10,17 @@
 #include "UI/Native/KeyCodes.h"
 #include "UI/Native/WindowBackend.h"
 #include "UI/Native/WindowSystem.h"
-#include "Util/CriticalSection.h"
+#include "Util/ScopedLock.h"
 
 namespace UI::Native
 {
-namespace
-{
-class UILockHolder
-{
-public:
-    explicit UILockHolder(Util::CriticalSection* pLock) : m_pLock(pLock)
-    {
-        if (m_pLock)
-            m_pLock->Lock();
-    }
-    ~UILockHolder()
-    {
-        if (m_pLock)
-            m_pLock->Unlock();
-    }
-    UILockHolder(const UILockHolder&) = delete;
-    UILockHolder& operator=(const UILockHolder&) = delete;
-
-private:
-    Util::CriticalSection* m_pLock; // owned by the context's creator, so it outlives a deleted window
-};
-} // namespace
 
 bool HostWindow::HandleEvent(const NativeEvent& event)
 {
-    UILockHolder lock(m_pUILock);
+    // The lock belongs to the context's creator, so it outlives a window a handler deletes.
+    std::optional<Util::ScopedLock> lock;
+    if (m_pUILock)
+        lock.emplace(*m_pUILock);
     if (!m_pFrame)
         return false;
     using Kind = NativeEvent::Kind;

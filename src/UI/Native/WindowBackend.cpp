@@ -1,5 +1,8 @@
 #include "UI/Native/WindowBackend.h"
 
+#include <algorithm>
+#include <cstdint>
+
 #include "UI/Native/WindowSystem.h"
 #include "UI/Native/X11WindowSystem.h"
 
@@ -12,6 +15,15 @@ WindowBackend* s_pBackend = nullptr;
 // before any code runs.
 WindowSystem* const s_pStandInSystem = GetWindowSystem();
 } // namespace
+
+Rect ClampToXGeometry(const Rect& r) noexcept
+{
+    const int64_t iWidth = std::clamp<int64_t>(int64_t(r.right) - r.left + 1, 1, 32767);
+    const int64_t iHeight = std::clamp<int64_t>(int64_t(r.bottom) - r.top + 1, 1, 32767);
+    const int32_t x = std::clamp<int32_t>(r.left, -32768, 32767);
+    const int32_t y = std::clamp<int32_t>(r.top, -32768, 32767);
+    return Rect(x, int32_t(x + iWidth - 1), y, int32_t(y + iHeight - 1));
+}
 
 WindowBackend* GetWindowBackend()
 {

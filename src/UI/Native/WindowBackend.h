@@ -70,6 +70,10 @@ public:
                                     uint32_t uValue) = 0;
 };
 
+// The rectangle with what X can carry: the position clamped to -32768..32767, the size to
+// 1..32767 (sums in 64 bits), the top-left corner kept where it can be.
+Rect ClampToXGeometry(const Rect& r) noexcept;
+
 // The backend in use: the one set, else the X11 backend when a display can be opened
 // (it is then installed as the window system as well), else null (no native windows).
 WindowBackend* GetWindowBackend();

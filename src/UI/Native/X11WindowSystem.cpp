@@ -54,16 +54,6 @@ Atom AtomOf(const char* pszName)
     return static_cast<Atom>(Platform::X11::GetAtom(pszName));
 }
 
-// Sizes 1..32767 and positions -32768..32767, as the protocol carries them.
-Rect ClampGeometry(const Rect& r)
-{
-    const int64_t iWidth = std::clamp<int64_t>(int64_t(r.right) - r.left + 1, 1, 32767);
-    const int64_t iHeight = std::clamp<int64_t>(int64_t(r.bottom) - r.top + 1, 1, 32767);
-    const int32_t x = std::clamp<int32_t>(r.left, -32768, 32767);
-    const int32_t y = std::clamp<int32_t>(r.top, -32768, 32767);
-    return Rect(x, int32_t(x + iWidth - 1), y, int32_t(y + iHeight - 1));
-}
-
 uint32_t KeyModifiersOfState(unsigned int uState)
 {
     uint32_t uBits = 0;
@@ -232,7 +222,7 @@ X11WindowSystem::~X11WindowSystem()
 PlatformWindow* X11WindowSystem::CreateWindow(const WindowStyle& style, const Rect& rcContent,
                                               const String& strTitle, PlatformWindow* pTransientFor)
 {
-    const Rect rc = ClampGeometry(rcContent);
+    const Rect rc = ClampToXGeometry(rcContent);
     const int iScreen = DefaultScreen(m_pDisplay);
     XSetWindowAttributes attributes = {};
     attributes.background_pixel = BlackPixel(m_pDisplay, iScreen);
@@ -455,7 +445,7 @@ void X11WindowSystem::SetStructureBounds(PlatformWindow* pWindow, const Rect& rc
     const unsigned long xid = ToXWindow(pWindow);
     auto it = m_styles.find(xid);
     const WindowStyle style = it != m_styles.end() ? it->second : WindowStyle();
-    const Rect rcContent = ClampGeometry(ContentRectFor(rcStructure, style));
+    const Rect rcContent = ClampToXGeometry(ContentRectFor(rcStructure, style));
     // With north-west gravity the window manager puts the frame's corner at the position.
     const Rect e = FrameExtents(xid, style);
     ApplySizeHints(xid, style, rcContent.GetSize(), true);
@@ -821,11 +811,21 @@ void X11WindowSystem::Blit(PlatformWindow* pWindow, const uint32_t* pTopLeft, in
     }
     if (pSystem->BlitShared(xid, pTopLeft, iStride, windowRect))
         return;
-    // The buffer's rows go out as they are: 0xTTRRGGBB words read as 24-bit pixels ignore the
-    // top byte, and Xlib swaps bytes itself when the server's byte order differs.
-    XImage image = {};
-    image.width = windowRect.Width();
-    image.height = windowRect.Height();
+    XImage image;
+    if (!DescribeBufferImage(image, pTopLeft, iStride, windowRect.GetSize()))
+        return;
+    XPutImage(pSystem->m_pDisplay, xid, static_cast<GC>(pSystem->m_pGC), &image, 0, 0, windowRect.left, windowRect.top,
+              unsigned(image.width), unsigned(image.height));
+    Platform::X11::Flush();
+}
+
+bool X11WindowSystem::DescribeBufferImage(XImage& image, const uint32_t* pTopLeft, int32_t iStride, const Size& size)
+{
+    // The rows go out as they are: 0xTTRRGGBB words read as 24-bit pixels ignore the top
+    // byte, and Xlib swaps bytes itself when the server's byte order differs.
+    image = XImage {};
+    image.width = size.width;
+    image.height = size.height;
     image.format = ZPixmap;
     image.data = reinterpret_cast<char*>(const_cast<uint32_t*>(pTopLeft));
     image.byte_order = LSBFirst;
@@ -838,11 +838,7 @@ void X11WindowSystem::Blit(PlatformWindow* pWindow, const uint32_t* pTopLeft, in
     image.red_mask = 0xFF0000;
     image.green_mask = 0xFF00;
     image.blue_mask = 0xFF;
-    if (!XInitImage(&image))
-        return;
-    XPutImage(pSystem->m_pDisplay, xid, static_cast<GC>(pSystem->m_pGC), &image, 0, 0, windowRect.left, windowRect.top,
-              unsigned(image.width), unsigned(image.height));
-    Platform::X11::Flush();
+    return XInitImage(&image) != 0;
 }
 
 X11WindowSystem::SharedImage* X11WindowSystem::SharedImageFor(const Size& size)

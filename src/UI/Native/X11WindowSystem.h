@@ -14,6 +14,7 @@
 
 typedef struct _XDisplay Display;
 union _XEvent;
+struct _XImage;
 
 namespace UI::Native
 {
@@ -56,6 +57,9 @@ public:
     // Whether buffer rows go to the server as they are (24-bit TrueColor, masks 0xFF0000,
     // 0xFF00, 0xFF, 32 bits per pixel).
     bool UsesDirectPixels() const noexcept { return m_bDirectPixels; }
+    // Describes buffer rows of 0xTTRRGGBB words (iStride pixels apart) as a 24-bit ZPixmap
+    // image in the layout of the usual visual, without copying; false when Xlib refuses.
+    static bool DescribeBufferImage(_XImage& image, const uint32_t* pTopLeft, int32_t iStride, const Size& size);
     // Whether copies go through a shared-memory segment (MIT-SHM, a local server).
     bool UsesSharedMemory() const noexcept { return m_pShm != nullptr; }
     // Copies go through the socket from now on (a server that cannot share memory; tests).

@@ -95,6 +95,32 @@ EventLoop& EventLoop::Instance()
     return *s_pLoop;
 }
 
+namespace
+{
+// At the end of the process a loop thread that ended by itself is collected; one that still
+// runs is let go (it may wait for a lock nobody gives back now).
+struct CollectAtExit
+{
+    ~CollectAtExit() { EventLoop::Instance().LetOwnThreadGo(); }
+} s_collectAtExit;
+} // namespace
+
+void EventLoop::LetOwnThreadGo()
+{
+    std::lock_guard<std::mutex> control(m_threadMutex);
+    if (!m_ownThread.joinable() || m_ownThread.get_id() == std::this_thread::get_id())
+        return;
+    bool bRunning = false;
+    {
+        std::lock_guard<std::mutex> guard(m_mutex);
+        bRunning = m_bOwnThreadRunning;
+    }
+    if (bRunning)
+        m_ownThread.detach();
+    else
+        m_ownThread.join();
+}
+
 EventLoop::EventLoop()
 {
     MakePipe(m_wakePipe);

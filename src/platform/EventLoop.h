@@ -122,6 +122,10 @@ public:
     // calls the function. Without a function set at that moment the loop quits.
     void SetTerminationHandler(TerminationFunction pfn, void* pData);
 
+    // At the end of the process: collects the loop's own thread when it has ended, else
+    // lets it go.
+    void LetOwnThreadGo();
+
     // Called by the X connection when it opens or closes (null): the loop then watches
     // the connection's socket and delivers its events. Closing stops the loop's own thread
     // first (it starts again when it has something to serve); a program's loop must not be

@@ -344,7 +344,10 @@ TEST(EventLoop, SigtermReachesTheTerminationHandlerOnTheLoopsThread)
             pState->iSignal = iSignal;
         },
         &state);
-    std::thread sender([] { kill(getpid(), SIGTERM); });
+    // Aimed at the loop's thread: under ThreadSanitizer a signal to the process may wait on a
+    // thread that sleeps in a wait of its own.
+    const pthread_t loopThread = pthread_self();
+    std::thread sender([loopThread] { pthread_kill(loopThread, SIGTERM); });
     Watchdog watchdog(10s);
     EXPECT_TRUE(loop.RunModal([&] { return state.iSignal.load() != 0; }));
     sender.join();

@@ -257,6 +257,7 @@ unsigned long X11WindowSystem::BuildCursor(const ::UI::Cursor& cursor)
 
 unsigned long X11WindowSystem::GetXCursor(const ::UI::Cursor& cursor)
 {
+    std::lock_guard<std::recursive_mutex> guard(m_mutex);
     if (cursor.GetType() == ::UI::Cursor::Named)
     {
         auto it = m_namedCursors.find(cursor.GetName());
@@ -273,6 +274,7 @@ unsigned long X11WindowSystem::GetXCursor(const ::UI::Cursor& cursor)
 bool X11WindowSystem::RegisterNamedCursor(const String& strName, const Size& size, const Point& hotSpot,
                                           const uint8_t* pTransparencyBits, const uint8_t* pGreyBits)
 {
+    std::lock_guard<std::recursive_mutex> guard(m_mutex);
     if (m_namedCursors.count(strName))
         return true;
     const unsigned long built = BuildPixmapCursor(m_pDisplay, size, hotSpot, pTransparencyBits, pGreyBits);
@@ -284,6 +286,7 @@ bool X11WindowSystem::RegisterNamedCursor(const String& strName, const Size& siz
 
 void X11WindowSystem::ApplyCursor(const ::UI::Cursor& cursor)
 {
+    std::lock_guard<std::recursive_mutex> guard(m_mutex);
     // X gives every window its own cursor: the one the pointer is in takes it.
     const unsigned long xid = m_pointerWindow;
     const unsigned long xcursor = GetXCursor(cursor);

@@ -222,6 +222,7 @@ X11WindowSystem::~X11WindowSystem()
 PlatformWindow* X11WindowSystem::CreateWindow(const WindowStyle& style, const Rect& rcContent,
                                               const String& strTitle, PlatformWindow* pTransientFor)
 {
+    std::lock_guard<std::recursive_mutex> guard(m_mutex);
     const Rect rc = ClampToXGeometry(rcContent);
     const int iScreen = DefaultScreen(m_pDisplay);
     XSetWindowAttributes attributes = {};
@@ -297,20 +298,29 @@ void X11WindowSystem::ApplySizeHints(unsigned long xid, const WindowStyle& style
 void X11WindowSystem::DisposeWindow(PlatformWindow* pWindow)
 {
     const unsigned long xid = ToXWindow(pWindow);
-    auto it = m_bindings.find(xid);
-    if (it != m_bindings.end() && it->second->pHostWindow)
+    HostWindow* pHost = nullptr;
+    {
+        std::lock_guard<std::recursive_mutex> guard(m_mutex);
+        auto it = m_bindings.find(xid);
+        if (it != m_bindings.end())
+            pHost = it->second->pHostWindow;
+    }
+    if (pHost)
     {
         // The host window hears of the end first and lets the window go (Unbind).
         NativeEvent closed;
         closed.eKind = NativeEvent::Kind::Closed;
-        it->second->pHostWindow->HandleEvent(closed);
+        pHost->HandleEvent(closed);
         Unbind(pWindow);
     }
-    m_styles.erase(xid);
-    if (m_appliedCursorWindow == xid)
-        m_appliedCursorWindow = 0;
-    if (m_pointerWindow == xid)
-        m_pointerWindow = 0;
+    {
+        std::lock_guard<std::recursive_mutex> guard(m_mutex);
+        m_styles.erase(xid);
+        if (m_appliedCursorWindow == xid)
+            m_appliedCursorWindow = 0;
+    }
+    unsigned long pointerWindow = xid;
+    m_pointerWindow.compare_exchange_strong(pointerWindow, 0);
     XDestroyWindow(m_pDisplay, xid);
     Platform::X11::Flush();
 }
@@ -318,13 +328,17 @@ void X11WindowSystem::DisposeWindow(PlatformWindow* pWindow)
 void X11WindowSystem::Bind(PlatformWindow* pWindow, HostWindow* pHostWindow, Util::CriticalSection* pLock)
 {
     const unsigned long xid = ToXWindow(pWindow);
+    std::unique_lock<std::recursive_mutex> guard(m_mutex);
     auto& pBinding = m_bindings[xid];
     if (!pBinding)
         pBinding = std::make_unique<Binding>();
     pBinding->pSystem = this;
     pBinding->xid = xid;
     pBinding->pHostWindow = pHostWindow;
-    if (!m_styles.count(xid))
+    Binding* const pBound = pBinding.get();
+    const bool bMadeHere = m_styles.count(xid) != 0;
+    guard.unlock();
+    if (!bMadeHere)
     {
         // A window made elsewhere: ask for the events we translate. (Button presses can be
         // selected by one client only; the window's maker keeps them when it has them.)
@@ -333,7 +347,7 @@ void X11WindowSystem::Bind(PlatformWindow* pWindow, HostWindow* pHostWindow, Uti
             XSelectInput(m_pDisplay, xid, attributes.your_event_mask | kEventMask);
     }
     Platform::EventTarget target;
-    target.pData = pBinding.get();
+    target.pData = pBound;
     target.pfnXEvent = &X11WindowSystem::OnXEvent;
     target.pfnPosted = &X11WindowSystem::OnPosted;
     target.pLock = pLock ? pLock->GetNativeHandle() : nullptr;
@@ -344,7 +358,9 @@ void X11WindowSystem::Bind(PlatformWindow* pWindow, HostWindow* pHostWindow, Uti
 void X11WindowSystem::Unbind(PlatformWindow* pWindow)
 {
     const unsigned long xid = ToXWindow(pWindow);
+    // Not under our mutex: the removal waits for a delivery that may want it.
     Platform::EventLoop::Instance().RemoveTarget(xid);
+    std::lock_guard<std::recursive_mutex> guard(m_mutex);
     m_bindings.erase(xid);
 }
 
@@ -361,6 +377,7 @@ void X11WindowSystem::Show(PlatformWindow* pWindow)
 
 void X11WindowSystem::Hide(PlatformWindow* pWindow)
 {
+    std::lock_guard<std::recursive_mutex> guard(m_mutex);
     const unsigned long xid = ToXWindow(pWindow);
     if (m_styles.count(xid))
         XWithdrawWindow(m_pDisplay, xid, DefaultScreen(m_pDisplay));
@@ -413,6 +430,7 @@ bool X11WindowSystem::GetContentBounds(PlatformWindow* pWindow, Rect& rcContent)
 
 Rect X11WindowSystem::FrameExtents(unsigned long xid, const WindowStyle& style)
 {
+    std::lock_guard<std::recursive_mutex> guard(m_mutex);
     const WindowKind eKind = KindOfStyle(style);
     if (eKind == WindowKind::Borderless)
         return Rect(0, 0, 0, 0);
@@ -433,6 +451,7 @@ bool X11WindowSystem::GetStructureBounds(PlatformWindow* pWindow, Rect& rcStruct
     if (!GetContentBounds(pWindow, rcContent))
         return false;
     const unsigned long xid = ToXWindow(pWindow);
+    std::lock_guard<std::recursive_mutex> guard(m_mutex);
     auto it = m_styles.find(xid);
     const Rect e = FrameExtents(xid, it != m_styles.end() ? it->second : WindowStyle());
     rcStructure = Rect(rcContent.left - e.left, rcContent.right + e.right, rcContent.top - e.top,
@@ -442,6 +461,7 @@ bool X11WindowSystem::GetStructureBounds(PlatformWindow* pWindow, Rect& rcStruct
 
 void X11WindowSystem::SetStructureBounds(PlatformWindow* pWindow, const Rect& rcStructure)
 {
+    std::lock_guard<std::recursive_mutex> guard(m_mutex);
     const unsigned long xid = ToXWindow(pWindow);
     auto it = m_styles.find(xid);
     const WindowStyle style = it != m_styles.end() ? it->second : WindowStyle();
@@ -506,6 +526,7 @@ bool X11WindowSystem::GetTitle(PlatformWindow* pWindow, String& strTitle)
 
 void X11WindowSystem::SetResizable(PlatformWindow* pWindow, bool bResizable)
 {
+    std::lock_guard<std::recursive_mutex> guard(m_mutex);
     const unsigned long xid = ToXWindow(pWindow);
     auto it = m_styles.find(xid);
     if (it == m_styles.end())
@@ -658,13 +679,54 @@ void X11WindowSystem::HandleXEvent(Binding& binding, const XEvent& xevent)
     HostWindow* pHost = binding.pHostWindow;
     if (!pHost)
         return;
+    using Kind = NativeEvent::Kind;
+    if (xevent.type == ClientMessage)
+    {
+        if (xevent.xclient.message_type == AtomOf("WM_PROTOCOLS") && xevent.xclient.format == 32 &&
+            Atom(xevent.xclient.data.l[0]) == AtomOf("WM_DELETE_WINDOW"))
+            pHost->RequestUserClose();
+        return;
+    }
+    if (xevent.type == FocusIn || xevent.type == FocusOut)
+    {
+        if (xevent.xfocus.detail == NotifyInferior || xevent.xfocus.detail == NotifyPointer ||
+            xevent.xfocus.mode == NotifyGrab || xevent.xfocus.mode == NotifyUngrab)
+            return;
+        // On X the window with the keyboard focus is the active one. The first of the two
+        // events may end the window.
+        NativeEvent first;
+        first.eKind = xevent.type == FocusIn ? Kind::Activated : Kind::FocusRelinquish;
+        NativeEvent second;
+        second.eKind = xevent.type == FocusIn ? Kind::FocusAcquired : Kind::Deactivated;
+        const unsigned long xid = binding.xid;
+        pHost->HandleEvent(first);
+        {
+            std::lock_guard<std::recursive_mutex> guard(m_mutex);
+            auto it = m_bindings.find(xid);
+            if (it == m_bindings.end() || it->second.get() != &binding || binding.pHostWindow != pHost)
+                return;
+        }
+        pHost->HandleEvent(second);
+        return;
+    }
     NativeEvent event;
+    bool bDeliver = false;
+    {
+        std::lock_guard<std::recursive_mutex> guard(m_mutex);
+        bDeliver = TranslateXEvent(binding, xevent, event);
+    }
+    if (bDeliver)
+        pHost->HandleEvent(event);
+}
+
+bool X11WindowSystem::TranslateXEvent(Binding& binding, const XEvent& xevent, NativeEvent& event)
+{
     using Kind = NativeEvent::Kind;
     switch (xevent.type)
     {
     case Expose:
         if (xevent.xexpose.count != 0)
-            return; // the last of a series paints the whole frame
+            return false; // the last of a series paints the whole frame
         event.eKind = Kind::DrawContent;
         break;
     case MapNotify:
@@ -685,36 +747,13 @@ void X11WindowSystem::HandleXEvent(Binding& binding, const XEvent& xevent)
     }
     case DestroyNotify:
         if (xevent.xdestroywindow.window != binding.xid)
-            return;
+            return false;
         event.eKind = Kind::Closed;
         break;
-    case FocusIn:
-    case FocusOut:
-    {
-        if (xevent.xfocus.detail == NotifyInferior || xevent.xfocus.detail == NotifyPointer ||
-            xevent.xfocus.mode == NotifyGrab || xevent.xfocus.mode == NotifyUngrab)
-            return;
-        // On X the window with the keyboard focus is the active one. The first of the two
-        // events may delete the window.
-        NativeEvent first;
-        first.eKind = xevent.type == FocusIn ? Kind::Activated : Kind::FocusRelinquish;
-        event.eKind = xevent.type == FocusIn ? Kind::FocusAcquired : Kind::Deactivated;
-        const unsigned long xid = binding.xid;
-        pHost->HandleEvent(first);
-        auto it = m_bindings.find(xid);
-        if (it == m_bindings.end() || it->second.get() != &binding || binding.pHostWindow != pHost)
-            return;
-        break;
-    }
-    case ClientMessage:
-        if (xevent.xclient.message_type == AtomOf("WM_PROTOCOLS") && xevent.xclient.format == 32 &&
-            Atom(xevent.xclient.data.l[0]) == AtomOf("WM_DELETE_WINDOW"))
-            pHost->RequestUserClose();
-        return;
     case EnterNotify:
         m_pointerWindow = binding.xid;
         TrackState(xevent.xcrossing.state);
-        return;
+        return false;
     case ButtonPress:
     case ButtonRelease:
     {
@@ -725,7 +764,7 @@ void X11WindowSystem::HandleXEvent(Binding& binding, const XEvent& xevent)
         if (button.button >= 4 && button.button <= 7)
         {
             if (!bPress)
-                return;
+                return false;
             TrackState(button.state);
             event.eKind = Kind::MouseWheel;
             event.iWheelDelta = (button.button == 4 || button.button == 6) ? 1 : -1; // 4: away from the user
@@ -737,7 +776,7 @@ void X11WindowSystem::HandleXEvent(Binding& binding, const XEvent& xevent)
         m_uButtons = bPress ? (m_uButtons | uBit) : (m_uButtons & ~uBit);
         event.uButton = ButtonNumber(button.button);
         if (event.uButton == 0)
-            return;
+            return false;
         event.eKind = bPress ? Kind::MouseDown : Kind::MouseUp;
         if (bPress)
             event.uClickCount = m_clicks.OnPress(event.uButton, static_cast<uint32_t>(button.time), event.ptContent);
@@ -770,7 +809,7 @@ void X11WindowSystem::HandleXEvent(Binding& binding, const XEvent& xevent)
             XEvent next;
             XPeekEvent(m_pDisplay, &next);
             if (next.type == KeyPress && next.xkey.keycode == key.keycode && next.xkey.time == key.time)
-                return;
+                return false;
         }
         const KeySym keysym = XkbKeycodeToKeysym(m_pDisplay, KeyCode(uCode), 0, 0);
         TrackState(key.state);
@@ -791,9 +830,9 @@ void X11WindowSystem::HandleXEvent(Binding& binding, const XEvent& xevent)
         break;
     }
     default:
-        return;
+        return false;
     }
-    pHost->HandleEvent(event);
+    return true;
 }
 
 // ---------------------------------------------------------------- the copy to the screen
@@ -899,6 +938,7 @@ X11WindowSystem::SharedImage* X11WindowSystem::SharedImageFor(const Size& size)
 
 void X11WindowSystem::DisableSharedMemory()
 {
+    std::lock_guard<std::recursive_mutex> guard(m_mutex);
     ReleaseSharedImage();
     m_bShmRefused = true;
 }
@@ -917,6 +957,7 @@ void X11WindowSystem::ReleaseSharedImage()
 
 bool X11WindowSystem::BlitShared(unsigned long xid, const uint32_t* pTopLeft, int32_t iStride, const Rect& windowRect)
 {
+    std::lock_guard<std::recursive_mutex> guard(m_mutex);
     SharedImage* pShm = SharedImageFor(windowRect.GetSize());
     if (!pShm)
         return false;

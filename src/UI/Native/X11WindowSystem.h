@@ -1,11 +1,14 @@
 #pragma once
 
 #include <cstdint>
+#include <atomic>
 #include <map>
 #include <memory>
+#include <mutex>
 
 #include "UI/Cursor.h"
 #include "UI/Native/DisplayGeometry.h"
+#include "UI/Native/NativeEvent.h"
 #include "UI/Native/WindowBackend.h"
 #include "UI/Native/WindowSystem.h"
 #include "UI/Point.h"
@@ -29,8 +32,10 @@ namespace UI::Native
 //
 // Each copy of the UI library in a process installs its own instance (the host's and the
 // core's); both register their windows with the one event loop, which hands every event to
-// the copy that made the window. UI thread only, except PostEvent and
-// PostFrameworkEvent (any thread).
+// the copy that made the window. Plug-in instances of one copy share the instance, each
+// under its own UI lock, possibly on two threads (the loop's and a foreign host's): the
+// instance keeps its own state under a mutex of its own and never holds it while it calls a
+// host window.
 class X11WindowSystem final : public WindowSystem, public WindowBackend
 {
 public:
@@ -82,8 +87,8 @@ public:
     void SetUserFocusWindow(PlatformWindow* pWindow) override;
     bool GetContentOrigin(PlatformWindow* pWindow, Point& origin) override;
     Point GetGlobalMousePosition() override;
-    uint32_t GetMouseButtons() override { return m_uButtons; }
-    uint32_t GetKeyModifiers() override { return m_uKeyModifiers; }
+    uint32_t GetMouseButtons() override { return m_uButtons.load(); }
+    uint32_t GetKeyModifiers() override { return m_uKeyModifiers.load(); }
     bool PostEvent(const PostedEvent& event) override;
     void ApplyCursor(const Cursor& cursor) override;
 
@@ -141,6 +146,9 @@ private:
     SharedImage* SharedImageFor(const Size& size);
     void ReleaseSharedImage();
     void HandleXEvent(Binding& binding, const _XEvent& event);
+    // Fills the event from the X event and the tracked state; false for events that are
+    // not passed on. Called with m_mutex held.
+    bool TranslateXEvent(Binding& binding, const _XEvent& xevent, NativeEvent& event);
     void TrackState(unsigned int uState);
     bool WindowIsViewable(unsigned long xid);
     void ApplySizeHints(unsigned long xid, const WindowStyle& style, const Size& size, bool bPosition);
@@ -149,6 +157,7 @@ private:
     unsigned long BuildCursor(const Cursor& cursor);
 
     Display* m_pDisplay;
+    std::recursive_mutex m_mutex; // guards the maps, caches, segment and click series below
     bool m_bDirectPixels = false;
     void* m_pGC = nullptr; // the GC of the root window's depth
     std::unique_ptr<SharedImage> m_pShm;
@@ -156,10 +165,10 @@ private:
     std::map<unsigned long, std::unique_ptr<Binding>> m_bindings;
     std::map<unsigned long, WindowStyle> m_styles; // of the windows this system made
     std::map<int, Rect> m_knownExtents;            // by window kind, as last read
-    uint32_t m_uButtons = 0;
-    uint32_t m_uKeyModifiers = 0;
+    std::atomic<uint32_t> m_uButtons{0};
+    std::atomic<uint32_t> m_uKeyModifiers{0};
     ClickTracker m_clicks;
-    unsigned long m_pointerWindow = 0; // the window the pointer was last seen in
+    std::atomic<unsigned long> m_pointerWindow{0}; // the window the pointer was last seen in
     std::map<uint32_t, unsigned long> m_builtinCursors;
     std::map<String, unsigned long> m_namedCursors;
     unsigned long m_appliedCursor = 0;

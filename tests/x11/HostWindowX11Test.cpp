@@ -215,3 +215,41 @@ TEST_F(HostWindowX11, WindowStylesBecomeWindowManagerHints)
     }
     m_pContext->m_pMainFrame = nullptr;
 }
+
+TEST_F(HostWindowX11, AnAdoptedWindowIsDrawnIntoAndLeftAsItWas)
+{
+    const Window foreign = XCreateSimpleWindow(m_pClient, DefaultRootWindow(m_pClient), 50, 50, 200, 150, 0, 0, 0);
+    XStoreName(m_pClient, foreign, "Foreign");
+    XMapWindow(m_pClient, foreign);
+    XSync(m_pClient, False);
+    {
+        HostWindow adopter(m_pContext.get(), "Adopter");
+        adopter.Create(X11WindowSystem::ToPlatformWindow(foreign), "Ignored", Rect(Point(0, 0), Size(10, 10)), false,
+                       true, nullptr, false);
+        ASSERT_EQ(adopter.GetNativeWindow(), X11WindowSystem::ToPlatformWindow(foreign));
+        EXPECT_FALSE(adopter.OwnsWindow());
+        UI::Frame* pFrame = adopter.GetFrame();
+        pFrame->SetSize(Rect(0, 199, 0, 149)); // the owner of an adopted window sizes the frame
+        pFrame->SetPaintingEnabled(true);
+        auto* pFill = new RecordingWindow(pFrame, "Fill", 0x4080C0);
+        pFrame->SetMainWindow(pFill);
+        EXPECT_TRUE(PumpUntil([&] {
+            pFrame->InvalidateRect(pFrame->GetRect(), true);
+            return Grab(foreign, 200, 150)[75 * 200 + 100] == 0x4080C0u;
+        }));
+        adopter.SetTitle("Changed");
+        adopter.SetGeometry(0, 0, 20, 20);
+        EXPECT_EQ(adopter.GetTitle(), String());
+    }
+    // The host window is gone; the window it adopted is as it was.
+    SyncWithServer();
+    XWindowAttributes attributes;
+    ASSERT_TRUE(XGetWindowAttributes(m_pClient, foreign, &attributes));
+    EXPECT_EQ(attributes.width, 200);
+    EXPECT_EQ(attributes.map_state, IsViewable);
+    char* pszName = nullptr;
+    ASSERT_TRUE(XFetchName(m_pClient, foreign, &pszName));
+    EXPECT_STREQ(pszName, "Foreign");
+    XFree(pszName);
+    XDestroyWindow(m_pClient, foreign);
+}

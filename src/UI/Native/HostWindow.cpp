@@ -242,7 +242,8 @@ Point HostWindow::GetContentOrigin() const
 
 void HostWindow::SetGeometry(int32_t x, int32_t y, int32_t iWidth, int32_t iHeight)
 {
-    if (!m_hWindow || iWidth <= 0 || iHeight <= 0)
+    // A window made elsewhere is never resized from here.
+    if (!m_hWindow || !m_bOwnsWindow || iWidth <= 0 || iHeight <= 0)
         return;
     const Rect rc(Point(std::clamp<int32_t>(x, -32768, 32767), std::clamp<int32_t>(y, -32768, 32767)),
                   Size(std::min<int32_t>(iWidth, 32767), std::min<int32_t>(iHeight, 32767)));

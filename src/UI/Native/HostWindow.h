@@ -104,7 +104,8 @@ public:
     // Read from the window system now; the empty rectangle without a window.
     Rect GetStructureRect() const;
     Point GetContentOrigin() const;
-    // Outer position and size; ignored without a window or for a size below 1.
+    // Outer position and size; ignored without a window, for an adopted one or for a size
+    // below 1.
     void SetGeometry(int32_t x, int32_t y, int32_t iWidth, int32_t iHeight);
     void SyncFrameSize();
     void OnBoundsChanged();

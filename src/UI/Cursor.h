@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "UI/Point.h"
+#include "UI/Size.h"
 #include "Util/String.h"
 
 namespace UI
@@ -41,6 +43,12 @@ public:
     // A shape by number; a number without a shape of its own (17 without a name, 18 and
     // above) gives the arrow.
     explicit Cursor(uint32_t uType) noexcept;
+    // A named custom cursor (type 17) from two 1-bit planes (rows top to bottom, the most
+    // significant bit leftmost, (width + 7) / 8 bytes per row; transparency 1 = transparent,
+    // grey 1 = white), built by the window system and kept under its name (a name already
+    // known keeps its first shape); the arrow when it cannot be built.
+    Cursor(const String& strName, const Size& size, const Point& hotSpot, const uint8_t* pTransparencyBits,
+           const uint8_t* pGreyBits);
 
     uint32_t GetType() const noexcept { return m_uType; }
     // The name of a named cursor, else empty.

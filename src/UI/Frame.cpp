@@ -145,24 +145,13 @@ void Frame::AddTopLevelWindow(Window* pWindow)
 
 void Frame::LowerTopLevel(Window* pWindow, Window* pSibling)
 {
-    auto it = std::find(m_TopLevelWindows.begin(), m_TopLevelWindows.end(), pWindow);
-    if (it == m_TopLevelWindows.end())
-        return;
-    m_TopLevelWindows.erase(it);
-    auto at = std::find(m_TopLevelWindows.begin(), m_TopLevelWindows.end(), pSibling);
-    m_TopLevelWindows.insert(pSibling && at != m_TopLevelWindows.end() ? at : m_TopLevelWindows.begin(), pWindow);
+    Window::MoveInList(m_TopLevelWindows, pWindow, pSibling, false);
 }
 
 void Frame::RaiseTopLevel(Window* pWindow, Window* pSibling)
 {
-    auto it = std::find(m_TopLevelWindows.begin(), m_TopLevelWindows.end(), pWindow);
-    if (it == m_TopLevelWindows.end())
-        return;
-    m_TopLevelWindows.erase(it);
-    auto at = std::find(m_TopLevelWindows.begin(), m_TopLevelWindows.end(), pSibling);
-    m_TopLevelWindows.insert(pSibling && at != m_TopLevelWindows.end() ? at + 1 : m_TopLevelWindows.end(),
-                             pWindow);
-    MoveFocusIndicatorToTop();
+    if (Window::MoveInList(m_TopLevelWindows, pWindow, pSibling, true))
+        MoveFocusIndicatorToTop();
 }
 
 Window* Frame::GetTopLevelWindow(uint32_t uIndex) const noexcept
@@ -208,12 +197,17 @@ void Frame::ForgetWindow(Window* pWindow, bool bRemoveTimers)
         if (m_pFocusIndicator == pWindow)
             m_pFocusIndicator = nullptr;
     }
-    if (!m_bBeingDestroyed && !pWindow->GetParent())
-    {
-        auto it = std::find(m_TopLevelWindows.begin(), m_TopLevelWindows.end(), pWindow);
-        if (it != m_TopLevelWindows.end())
-            m_TopLevelWindows.erase(it);
-    }
+    if (pWindow->GetParent())
+        return;
+    auto it = std::find(m_TopLevelWindows.begin(), m_TopLevelWindows.end(), pWindow);
+    if (it == m_TopLevelWindows.end())
+        return;
+    // While the frame deletes its windows the list keeps its positions: an entry deleted by
+    // another window's destructor becomes null, so the frame does not delete it again.
+    if (m_bBeingDestroyed)
+        *it = nullptr;
+    else
+        m_TopLevelWindows.erase(it);
 }
 
 bool Frame::IsInTree(const Window* pWindow) const
@@ -242,21 +236,21 @@ void Frame::InvalidateRect(const Rect& rect, bool bPost)
     if (R.right < R.left || R.bottom < R.top)
         return;
     const uint64_t uAreaR = Area(R);
-    // Rect::Intersect never yields a negative extent, so an empty R has area 0: nothing to do.
-    if (uAreaR == 0)
-        return;
-    size_t uFirst = m_DirtyRects.size();
-    std::vector<size_t> absorbed;
+    // Dirty rectangles are never empty, so an empty one marks a rectangle absorbed by the
+    // first mergeable one; the marks are removed after the scan.
+    const size_t uNone = m_DirtyRects.size();
+    size_t uFirst = uNone;
+    bool bAbsorbed = false;
     for (size_t i = 0; i < m_DirtyRects.size(); ++i)
     {
-        const Rect& D = m_DirtyRects[i];
+        const Rect D = m_DirtyRects[i];
         const Rect G(D.left - 1, D.right + 1, D.top - 1, D.bottom + 1);
         if (Area(Rect::Intersect(G, R)) == 0)
             continue;
         const Rect U = Rect::Union(D, R);
         if (Area(U) >= 2 * (Area(D) + uAreaR))
             continue;
-        if (uFirst == m_DirtyRects.size())
+        if (uFirst == uNone)
         {
             uFirst = i;
             m_DirtyRects[i] = U;
@@ -264,13 +258,14 @@ void Frame::InvalidateRect(const Rect& rect, bool bPost)
         else
         {
             m_DirtyRects[uFirst] = Rect::Union(m_DirtyRects[uFirst], D);
-            absorbed.push_back(i);
+            m_DirtyRects[i] = Rect();
+            bAbsorbed = true;
         }
     }
-    if (uFirst == m_DirtyRects.size())
+    if (uFirst == uNone)
         m_DirtyRects.push_back(R);
-    for (size_t k = absorbed.size(); k-- > 0;)
-        m_DirtyRects.erase(m_DirtyRects.begin() + ptrdiff_t(absorbed[k]));
+    if (bAbsorbed)
+        std::erase_if(m_DirtyRects, [](const Rect& r) { return r.IsEmpty(); });
     if (bPost)
         PostRedraw();
 }

@@ -114,39 +114,40 @@ void Window::Reparent(Window* pNewParent, const Point& pos)
 void Window::Raise(Window* pSibling)
 {
     if (!m_pParent)
-    {
         m_pFrame->RaiseTopLevel(this, pSibling);
-        return;
-    }
-    std::vector<Window*>& list = m_pParent->m_Children;
-    auto it = std::find(list.begin(), list.end(), this);
-    if (it == list.end())
-        return;
-    list.erase(it);
-    auto at = std::find(list.begin(), list.end(), pSibling);
-    list.insert(pSibling && at != list.end() ? at + 1 : list.end(), this);
-    Invalidate();
-    if (pSibling)
-        pSibling->Invalidate();
+    else
+        Restack(pSibling, true);
 }
 
 void Window::Lower(Window* pSibling)
 {
     if (!m_pParent)
-    {
         m_pFrame->LowerTopLevel(this, pSibling);
+    else
+        Restack(pSibling, false);
+}
+
+void Window::Restack(Window* pSibling, bool bAbove)
+{
+    if (!MoveInList(m_pParent->m_Children, this, pSibling, bAbove))
         return;
-    }
-    std::vector<Window*>& list = m_pParent->m_Children;
-    auto it = std::find(list.begin(), list.end(), this);
-    if (it == list.end())
-        return;
-    list.erase(it);
-    auto at = std::find(list.begin(), list.end(), pSibling);
-    list.insert(pSibling && at != list.end() ? at : list.begin(), this);
     Invalidate();
     if (pSibling)
         pSibling->Invalidate();
+}
+
+bool Window::MoveInList(std::vector<Window*>& list, Window* pWindow, Window* pSibling, bool bAbove)
+{
+    auto it = std::find(list.begin(), list.end(), pWindow);
+    if (it == list.end())
+        return false;
+    list.erase(it);
+    auto at = pSibling ? std::find(list.begin(), list.end(), pSibling) : list.end();
+    if (at == list.end())
+        list.insert(bAbove ? list.end() : list.begin(), pWindow);
+    else
+        list.insert(bAbove ? at + 1 : at, pWindow);
+    return true;
 }
 
 bool Window::IsShownUpTo(const Window* pAncestor) const

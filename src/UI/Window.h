@@ -247,8 +247,13 @@ public:
     virtual bool OnKeyUp(uint32_t /*uKey*/, uint32_t /*uModifiers*/) { return false; }
     virtual bool OnChar(char /*c*/, uint32_t /*uModifiers*/, bool /*bRepeat*/) { return false; }
 
+    // Moves pWindow within a stacking list just above (bAbove) or below pSibling, or to the
+    // top or bottom when pSibling is null or not in the list; false when pWindow is not in it.
+    static bool MoveInList(std::vector<Window*>& list, Window* pWindow, Window* pSibling, bool bAbove);
+
 private:
     void StoreCursor(const Cursor& cursor, bool bForce);
+    void Restack(Window* pSibling, bool bAbove);
 
     Frame* const m_pFrame;
     Window* m_pParent;

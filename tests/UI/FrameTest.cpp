@@ -1,9 +1,13 @@
 #include "HeadlessUI.h"
 
+#include "UI/Dialog/Base.h"
 #include "UI/FocusIndicator.h"
 #include "UI/MemoryDrawContext.h"
 #include "UI/Native/KeyCodes.h"
 #include "UI/PixelBuffer.h"
+#include "UI/PngEncoder.h"
+
+#include <filesystem>
 
 namespace
 {
@@ -213,6 +217,38 @@ TEST_F(TabChain, TabWithAnEmptyChainIsHandledAndShowsTheIndicatorAroundTheFocus)
     EXPECT_TRUE(Frame()->GetFocusIndicator()->IsVisible());
 }
 
+TEST_F(TabChain, FocusFirstTakesTheFirstWindowOnlyWhenItIsUsable)
+{
+    Frame()->SetFocus(c);
+    Frame()->FocusFirst();
+    EXPECT_EQ(Frame()->GetFocusWindow(), a);
+    a->Hide();
+    Frame()->SetFocus(c);
+    Frame()->FocusFirst();
+    EXPECT_EQ(Frame()->GetFocusWindow(), nullptr);
+}
+
+TEST_F(FrameFocus, RegisteredDialogsShowByKeyWhenTheirParentIsShown)
+{
+    LogWindow* hiddenParent = Make(nullptr, "hiddenParent", Rect(0, 9, 0, 9));
+    hiddenParent->Hide();
+    auto* pUnder = new UI::Dialog::Base(Frame(), hiddenParent, "under", false);
+    auto* pTop = new UI::Dialog::Base(Frame(), nullptr, "top", false);
+    Frame()->RegisterDialog(pUnder, 3);
+    Frame()->RegisterDialog(pTop, 3);
+    Frame()->RegisterDialog(pTop, 10); // keys above 9 are refused
+    Frame()->ShowDialogForKey(10);
+    EXPECT_FALSE(pTop->IsVisible());
+    Frame()->ShowDialogForKey(3);
+    EXPECT_FALSE(pUnder->IsVisible());
+    EXPECT_TRUE(pTop->IsVisible());
+    EXPECT_EQ(Frame()->GetActiveDialog(), pTop);
+    delete pTop;
+    EXPECT_EQ(Frame()->GetActiveDialog(), nullptr);
+    Frame()->ShowDialogForKey(3); // the deleted dialog left the registry
+    EXPECT_FALSE(pUnder->IsVisible());
+}
+
 TEST_F(TabChain, ADeletedChainWindowIsSkipped)
 {
     Frame()->SetFocus(a);
@@ -239,6 +275,21 @@ TEST_F(FrameTree, TopLevelStackingKeepsTheFocusIndicatorOnTop)
     EXPECT_EQ(Frame()->GetTopLevelWindow(1), a);
     EXPECT_EQ(Frame()->FindTopLevelWindow("b"), b);
     EXPECT_EQ(Frame()->GetTopLevelWindow(999), nullptr);
+}
+
+TEST_F(FrameTree, AWindowWhoseDestructorDeletesAnotherTopLevelWindowIsDeletedOnceWithTheFrame)
+{
+    struct Owner : LogWindow
+    {
+        using LogWindow::LogWindow;
+        UI::Window* pOwned = nullptr;
+        ~Owner() override { delete pOwned; }
+    };
+    auto* pOwner = new Owner(Frame(), nullptr, "owner", &log);
+    pOwner->pOwned = Make(nullptr, "owned", Rect(0, 9, 0, 9));
+    TakeLog();
+    host.reset();
+    EXPECT_EQ(TakeLog(), (std::vector<std::string> {"owned:Deleted", "owner:Deleted"}));
 }
 
 TEST_F(FrameTree, TheFirstMainWindowStaysAndFillsTheFrame)
@@ -293,7 +344,7 @@ INSTANTIATE_TEST_SUITE_P(
         MergeCase {"TooMuchWaste", {Rect(0, 0, 0, 99)}, Rect(1, 99, 99, 99), {Rect(0, 0, 0, 99), Rect(1, 99, 99, 99)}},
         MergeCase {"ClippedToTheFrame", {}, Rect(390, 420, -5, 4), {Rect(390, 399, 0, 4)}},
         MergeCase {"WhollyOutside", {Rect(0, 9, 0, 9)}, Rect(400, 420, 0, 9), {Rect(0, 9, 0, 9)}}),
-    [](const ::testing::TestParamInfo<MergeCase>& info) { return std::string(info.param.szName); });
+    [](const ::testing::TestParamInfo<MergeCase>& param) { return std::string(param.param.szName); });
 
 TEST_F(FrameDirty, InvalidationsCoalesceIntoOnePostedRedraw)
 {
@@ -472,5 +523,61 @@ TEST_F(FramePainting, TheMousePositionIsInFrameCoordinates)
     system.SetMousePosition(Point(50 + 30, 40 + 20));
     EXPECT_EQ(Frame()->GetMousePosition(), Point(30, 20));
     EXPECT_EQ(Frame()->GetScreenOrigin(), Point(50, 40));
+}
+} // namespace
+
+namespace
+{
+class LabelWindow : public UI::Window
+{
+public:
+    LabelWindow(UI::Frame* pFrame, UI::Window* pParent, const char* szText)
+        : UI::Window(pFrame, pParent, "label"), m_strText(szText)
+    {
+    }
+    void Paint(UI::DrawContext* pDC) override
+    {
+        pDC->DrawRect(Rect(Point(0, 0), GetSize()), UI::DrawContext::Fill, 0x2A2F36, GetEffectiveTransparency());
+        pDC->DrawText(GetContext()->GetFont(UI::FontRef()), Point(4, 2), m_strText, 0xE0E4EA, GetEffectiveTransparency());
+        UI::Window::Paint(pDC);
+    }
+
+private:
+    String m_strText;
+};
+
+TEST_F(FramePainting, AScreenshotOfAFrameShowsItsWindowsLabelsAndFocusFrame)
+{
+    Frame()->SetBackgroundColor(0x16191D);
+    LogWindow* panel = Make(nullptr, "panel", Rect(20, 379, 20, 279));
+    panel->fill = 0x30363F;
+    const char* const texts[] = {"Kick", "Snare", "Closed Hat", "Open Hat"};
+    const Color colours[] = {0xD9534F, 0xF0AD4E, 0x5BC0DE, 0x5CB85C};
+    std::vector<UI::Window*> pads;
+    for (int i = 0; i < 4; ++i)
+    {
+        LogWindow* pad = Make(panel, "pad", Rect(Point(20 + i * 85, 30), Size(75, 75)));
+        pad->fill = colours[i];
+        auto* label = new LabelWindow(Frame(), panel, texts[i]);
+        label->SetGeometry(20 + i * 85, 110, 75, 17);
+        pads.push_back(pad);
+    }
+    LogWindow* faded = Make(panel, "faded", Rect(Point(20, 150), Size(330, 40)));
+    faded->fill = 0xFFFFFF;
+    faded->SetTransparency(180);
+    Frame()->m_FocusChain = pads;
+    Frame()->SetFocus(pads[1]);
+    host->KeyDown(UI::Native::kKeyTab); // shows the focus frame around "Snare"
+    host->Pump();
+    const Rect content = system.GetContentBounds(host->GetNativeWindow());
+    const UI::PixelBuffer& screen = system.GetScreen();
+    const std::filesystem::path dir = std::filesystem::path(TAMBORO_BINARY_DIR) / "screenshots" / "UI";
+    std::filesystem::create_directories(dir);
+    ASSERT_TRUE(UI::WritePngFile((dir / "frame.png").c_str(),
+                                 screen.GetData() + content.top * screen.GetStride() + content.left,
+                                 screen.GetStride(), content.GetSize(), false));
+    ExpectPresented(system, host->GetNativeWindow(), *host->GetDrawContext()->GetBuffer(), Frame()->GetRect());
+    const UI::Window* pIndicator = Frame()->GetFocusIndicator();
+    EXPECT_EQ(pIndicator->GetAbsoluteRect(), pads[1]->GetAbsoluteRect());
 }
 } // namespace

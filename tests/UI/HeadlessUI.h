@@ -106,8 +106,17 @@ private:
     }
     static std::string Where(const Point& pt, uint32_t uModifiers)
     {
-        return "(" + std::to_string(pt.x) + "," + std::to_string(pt.y) + ")" +
-               (uModifiers ? " m" + std::to_string(uModifiers) : "");
+        std::string s = "(";
+        s += std::to_string(pt.x);
+        s += ',';
+        s += std::to_string(pt.y);
+        s += ')';
+        if (uModifiers)
+        {
+            s += " m";
+            s += std::to_string(uModifiers);
+        }
+        return s;
     }
     bool Mouse(const std::string& strWhat, const Point& pt, uint32_t uModifiers)
     {

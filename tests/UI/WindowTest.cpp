@@ -201,6 +201,52 @@ TEST_F(WindowTree, ACursorIsAppliedOnlyWhenTheMouseIsOverTheWindow)
     EXPECT_EQ(UI::Cursor(100), UI::Cursor());
 }
 
+TEST_F(WindowTree, NamedCursorsAreBuiltByTheWindowSystemOncePerName)
+{
+    const uint8_t planes[128] = {};
+    const UI::Cursor first("Knob Grip", Size(32, 32), Point(8, 8), planes, planes);
+    EXPECT_EQ(first.GetType(), uint32_t(UI::Cursor::Named));
+    EXPECT_EQ(first, UI::Cursor("Knob Grip", Size(16, 16), Point(0, 0), planes, planes));
+    EXPECT_EQ(system.GetNamedCursorSize("Knob Grip"), Size(32, 32)); // the first shape stays
+    EXPECT_NE(first, UI::Cursor("Other", Size(16, 16), Point(0, 0), planes, planes));
+    EXPECT_EQ(UI::Cursor("Broken", Size(16, 16), Point(0, 0), nullptr, planes), UI::Cursor());
+    EXPECT_TRUE(UI::Native::IsWindowSystemSet());
+}
+
+TEST(WindowSystem, AHeadlessSystemIsCurrentWhileItLivesAndTheStandInAfterwards)
+{
+    ASSERT_FALSE(UI::Native::IsWindowSystemSet());
+    UI::Native::WindowSystem* pStandIn = UI::Native::GetWindowSystem();
+    EXPECT_FALSE(pStandIn->PostEvent(UI::Native::PostedEvent()));
+    {
+        UI::Native::HeadlessWindowSystem outer;
+        {
+            UI::Native::HeadlessWindowSystem inner;
+            EXPECT_EQ(UI::Native::GetWindowSystem(), &inner);
+        }
+        EXPECT_EQ(UI::Native::GetWindowSystem(), &outer);
+        outer.SetKeyModifiers(UI::Native::kShiftKeyBit | UI::Native::kCapsLockBit);
+        outer.SetMouseButtons(UI::Native::kRightButtonBit);
+        EXPECT_TRUE(UI::IsShiftKeyDown());
+        EXPECT_TRUE(UI::IsCapsLockDown());
+        EXPECT_FALSE(UI::IsControlKeyDown());
+        EXPECT_EQ(UI::Native::GetModifierWord(), uint32_t(UI::kModRightButton | UI::kModShift));
+    }
+    EXPECT_FALSE(UI::Native::IsWindowSystemSet());
+    EXPECT_EQ(UI::Native::GetWindowSystem(), pStandIn);
+}
+
+using Window = UI::Window;
+
+class ToolTipReceiver : public Object
+{
+    TAMBORO_OBJECT(ToolTipReceiver, Object, SLOTS((slotShowing, (Window*, pWindow))))
+public:
+    ToolTipReceiver() : Object("receiver") {}
+    void slotShowing(Window* pWindow) { pSeen = pWindow; }
+    Window* pSeen = nullptr;
+};
+
 TEST_F(WindowTree, SignalAndSlotIndicesFollowTheMetaObject)
 {
     LogWindow* p = Make(nullptr, "w", Rect(0, 9, 0, 9));
@@ -214,6 +260,12 @@ TEST_F(WindowTree, SignalAndSlotIndicesFollowTheMetaObject)
     EXPECT_TRUE(p->InvokeSlot(pMeta->GetSlotOffset(), {}));
     EXPECT_EQ(Frame()->GetFocusWindow(), p);
     EXPECT_FALSE(p->InvokeSlot(pMeta->GetSlotOffset() + 2, {}));
+
+    ToolTipReceiver receiver;
+    ASSERT_TRUE(Object::Connect(p, "2sigToolTipShowing(Window*)", &receiver, "1slotShowing(Window*)"));
+    UI::Window* pArgument = p;
+    EXPECT_TRUE(p->InvokeSignal(pMeta->GetSignalOffset(), {&pArgument}));
+    EXPECT_EQ(receiver.pSeen, p);
 }
 
 TEST_F(WindowTree, ShownUpToIgnoresTheAncestorItself)

@@ -12,7 +12,7 @@ HeadlessWindowSystem* s_pCurrent = nullptr;
 
 HeadlessWindowSystem::HeadlessWindowSystem(const Size& screenSize)
     : m_pScreen(std::make_unique<PixelBuffer>(screenSize)),
-      m_pPreviousSystem(GetWindowSystem()),
+      m_pPreviousSystem(IsWindowSystemSet() ? GetWindowSystem() : nullptr),
       m_pPreviousBlit(GetWindowBlitFunction())
 {
     if (uint32_t* pData = m_pScreen->GetData())
@@ -136,6 +136,24 @@ void HeadlessWindowSystem::ApplyCursor(const Cursor& cursor)
 {
     m_cursor = cursor;
     ++m_uCursorApplies;
+}
+
+bool HeadlessWindowSystem::RegisterNamedCursor(const String& strName, const Size& size, const Point&,
+                                               const uint8_t* pTransparencyBits, const uint8_t* pGreyBits)
+{
+    if (m_namedCursors.count(strName))
+        return true;
+    if (!pTransparencyBits || !pGreyBits || size.width < 1 || size.width > 256 || size.height < 1 ||
+        size.height > 256)
+        return false;
+    m_namedCursors.emplace(strName, size);
+    return true;
+}
+
+Size HeadlessWindowSystem::GetNamedCursorSize(const String& strName) const
+{
+    auto it = m_namedCursors.find(strName);
+    return it == m_namedCursors.end() ? Size() : it->second;
 }
 
 HeadlessWindowSystem::Record* HeadlessWindowSystem::Find(PlatformWindow* pWindow) const

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -83,6 +84,8 @@ public:
 
     const Cursor& GetCurrentCursor() const noexcept { return m_cursor; }
     uint32_t GetCursorApplyCount() const noexcept { return m_uCursorApplies; }
+    // The size a named cursor was registered with; (0, 0) for an unknown name.
+    Size GetNamedCursorSize(const String& strName) const;
 
     // ---- WindowSystem
 
@@ -95,6 +98,9 @@ public:
     uint32_t GetKeyModifiers() override { return m_uKeyModifiers; }
     bool PostEvent(const PostedEvent& event) override;
     void ApplyCursor(const Cursor& cursor) override;
+    // Accepts sizes 1..256 with both planes given; keeps the first size per name.
+    bool RegisterNamedCursor(const String& strName, const Size& size, const Point& hotSpot,
+                             const uint8_t* pTransparencyBits, const uint8_t* pGreyBits) override;
 
 private:
     struct Record
@@ -120,6 +126,7 @@ private:
     bool m_bPostingFails = false;
     Cursor m_cursor;
     uint32_t m_uCursorApplies = 0;
+    std::map<String, Size> m_namedCursors;
 
     WindowSystem* m_pPreviousSystem;
     WindowBlitFunction m_pPreviousBlit;

@@ -19,6 +19,10 @@ public:
     uint32_t GetKeyModifiers() override { return 0; }
     bool PostEvent(const PostedEvent&) override { return false; }
     void ApplyCursor(const Cursor&) override {}
+    bool RegisterNamedCursor(const String&, const Size&, const Point&, const uint8_t*, const uint8_t*) override
+    {
+        return false;
+    }
 };
 
 NoWindowSystem s_noWindowSystem;
@@ -32,7 +36,12 @@ WindowSystem* GetWindowSystem() noexcept
 
 void SetWindowSystem(WindowSystem* pSystem) noexcept
 {
-    s_pWindowSystem = pSystem;
+    s_pWindowSystem = pSystem == &s_noWindowSystem ? nullptr : pSystem;
+}
+
+bool IsWindowSystemSet() noexcept
+{
+    return s_pWindowSystem != nullptr;
 }
 
 uint32_t GetTimeMs()

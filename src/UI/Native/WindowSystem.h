@@ -4,6 +4,8 @@
 
 #include "UI/Native/PlatformWindow.h"
 #include "UI/Point.h"
+#include "UI/Size.h"
+#include "Util/String.h"
 
 namespace UI
 {
@@ -85,16 +87,26 @@ public:
 
     // Makes the cursor the current mouse pointer.
     virtual void ApplyCursor(const Cursor& cursor) = 0;
+
+    // Builds a named custom cursor from two 1-bit planes (rows top to bottom, the most
+    // significant bit leftmost, (width + 7) / 8 bytes per row; transparency 1 = transparent,
+    // grey 1 = white) and keeps it under the name; a name already known keeps its first shape.
+    // False when it cannot be built (the cursor then stays the arrow).
+    virtual bool RegisterNamedCursor(const String& strName, const Size& size, const Point& hotSpot,
+                                     const uint8_t* pTransparencyBits, const uint8_t* pGreyBits) = 0;
 };
 
 // The window system in use. Before any is set, a stand-in answers: the monotonic clock
 // (Util::GetTimeMs), no focus window, no content origin, the mouse at (0, 0), nothing
-// held, posting fails, cursors change nothing.
+// held, posting fails, cursors change nothing and named cursors cannot be built.
 WindowSystem* GetWindowSystem() noexcept;
 // Makes pSystem current (null brings the stand-in back); the caller keeps ownership and
 // keeps it alive while it is current. The copy of buffers to windows has its own seam,
 // SetWindowBlitFunction, which the same backend sets.
 void SetWindowSystem(WindowSystem* pSystem) noexcept;
+// True while a window system set with SetWindowSystem is current (not the stand-in), so a
+// backend can install itself on first need without displacing a headless one.
+bool IsWindowSystemSet() noexcept;
 
 // Short forms of the current window system's answers.
 uint32_t GetTimeMs();

@@ -5,7 +5,6 @@
 #include <array>
 
 #include "UI/Native/HostWindow.h"
-#include "UI/Native/NamedCursor.h"
 
 using UI::Native::HostWindow;
 
@@ -102,12 +101,12 @@ TEST_F(CursorX11, ACursorIsBuiltOnceAndNamedCursorsAreKeptByName)
     std::array<uint8_t, 32> grey {};
     for (size_t row = 0; row < 16; ++row)
         grey[row * 2 + 1] = 0xFF;
-    const UI::Cursor square = UI::Native::MakeNamedCursor("Square", Size(16, 16), Point(3, 4), transparency.data(), grey.data());
+    const UI::Cursor square("Square", Size(16, 16), Point(3, 4), transparency.data(), grey.data());
     EXPECT_EQ(square.GetType(), uint32_t(UI::Cursor::Named));
     // The same name again keeps the first shape.
     std::array<uint8_t, 32> allTransparent;
     allTransparent.fill(0xFF);
-    const UI::Cursor again = UI::Native::MakeNamedCursor("Square", Size(16, 16), Point(0, 0), allTransparent.data(), grey.data());
+    const UI::Cursor again("Square", Size(16, 16), Point(0, 0), allTransparent.data(), grey.data());
     EXPECT_TRUE(again == square);
     EXPECT_EQ(m_pSystem->GetXCursor(again), m_pSystem->GetXCursor(square));
 
@@ -118,6 +117,6 @@ TEST_F(CursorX11, ACursorIsBuiltOnceAndNamedCursorsAreKeptByName)
     EXPECT_EQ(shown.At(2, 2), kOpaqueBlack);
     EXPECT_EQ(shown.At(12, 2), kOpaqueWhite);
 
-    EXPECT_EQ(UI::Native::MakeNamedCursor("Broken", Size(0, 16), Point(), transparency.data(), grey.data()).GetType(),
+    EXPECT_EQ(UI::Cursor("Broken", Size(0, 16), Point(), transparency.data(), grey.data()).GetType(),
               uint32_t(UI::Cursor::Arrow));
 }

@@ -11,7 +11,6 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
-#include <png.h>
 
 #include <chrono>
 #include <cstdio>
@@ -25,6 +24,7 @@
 #include "UI/DrawContext.h"
 #include "UI/Frame.h"
 #include "UI/Native/X11WindowSystem.h"
+#include "UI/PngEncoder.h"
 #include "UI/Window.h"
 #include "platform/EventLoop.h"
 #include "platform/X11Connection.h"
@@ -183,36 +183,8 @@ protected:
         const std::filesystem::path folder = std::filesystem::path(TAMBORO_BINARY_DIR) / "screenshots" / "x11";
         std::filesystem::create_directories(folder);
         const std::string strPath = (folder / (strName + ".png")).string();
-        FILE* pFile = std::fopen(strPath.c_str(), "wb");
-        if (!pFile)
+        if (!UI::WritePngFile(strPath.c_str(), pixels.data(), iWidth, Size(iWidth, iHeight), false))
             return std::string();
-        png_structp pPng = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-        png_infop pInfo = png_create_info_struct(pPng);
-        if (setjmp(png_jmpbuf(pPng)))
-        {
-            png_destroy_write_struct(&pPng, &pInfo);
-            std::fclose(pFile);
-            return std::string();
-        }
-        png_init_io(pPng, pFile);
-        png_set_IHDR(pPng, pInfo, png_uint_32(iWidth), png_uint_32(iHeight), 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-                     PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-        png_write_info(pPng, pInfo);
-        std::vector<png_byte> row(size_t(iWidth) * 3);
-        for (int y = 0; y < iHeight; ++y)
-        {
-            for (int x = 0; x < iWidth; ++x)
-            {
-                const uint32_t u = pixels[size_t(y) * size_t(iWidth) + size_t(x)];
-                row[size_t(x) * 3] = png_byte(u >> 16);
-                row[size_t(x) * 3 + 1] = png_byte(u >> 8);
-                row[size_t(x) * 3 + 2] = png_byte(u);
-            }
-            png_write_row(pPng, row.data());
-        }
-        png_write_end(pPng, nullptr);
-        png_destroy_write_struct(&pPng, &pInfo);
-        std::fclose(pFile);
         return strPath;
     }
 

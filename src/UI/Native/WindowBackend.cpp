@@ -11,9 +11,6 @@ namespace UI::Native
 namespace
 {
 WindowBackend* s_pBackend = nullptr;
-// The window system's stand-in, current until somebody sets one: its address is fixed
-// before any code runs.
-WindowSystem* const s_pStandInSystem = GetWindowSystem();
 } // namespace
 
 Rect ClampToXGeometry(const Rect& r) noexcept
@@ -32,7 +29,7 @@ WindowBackend* GetWindowBackend()
     if (X11WindowSystem* pInstalled = X11WindowSystem::GetInstalled())
         return pInstalled;
     // A program that set a window system of its own (a headless one) gets no X windows.
-    if (GetWindowSystem() != s_pStandInSystem)
+    if (IsWindowSystemSet())
         return nullptr;
     return X11WindowSystem::Install();
 }

@@ -73,13 +73,6 @@ public:
 
     // The X cursor of a cursor value (built and cached on first use); 0 when none can be made.
     unsigned long GetXCursor(const Cursor& cursor);
-    // Builds a cursor of the named kind from two 1-bit planes (rows top to bottom, the most
-    // significant bit leftmost, (width + 7) / 8 bytes per row; transparency 1 = transparent,
-    // grey 1 = white) and keeps it under the name; a name already known keeps its first
-    // cursor. False when it cannot be built.
-    bool RegisterNamedCursor(const String& strName, const Size& size, const Point& hotSpot,
-                             const uint8_t* pTransparencyBits, const uint8_t* pGreyBits);
-
     // ---- WindowSystem
 
     uint32_t GetTimeMs() override;
@@ -91,6 +84,11 @@ public:
     uint32_t GetKeyModifiers() override { return m_uKeyModifiers.load(); }
     bool PostEvent(const PostedEvent& event) override;
     void ApplyCursor(const Cursor& cursor) override;
+    // Builds the cursor from its planes (X bitmaps read the leftmost pixel from the least
+    // significant bit, so each byte is reversed) and keeps it under the name; a name already
+    // known keeps its first cursor.
+    bool RegisterNamedCursor(const String& strName, const Size& size, const Point& hotSpot,
+                             const uint8_t* pTransparencyBits, const uint8_t* pGreyBits) override;
 
     // ---- WindowBackend
 

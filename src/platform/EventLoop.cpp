@@ -232,10 +232,14 @@ void EventLoop::SetTimerLock(uint64_t uId, pthread_mutex_t* pLock)
 
 // ---------------------------------------------------------------- running
 
-void EventLoop::DeclareProgramLoop()
+void EventLoop::DeclareProgramLoop(bool bProgramRuns)
 {
-    std::lock_guard<std::mutex> guard(m_mutex);
-    m_bProgramLoop = true;
+    {
+        std::lock_guard<std::mutex> guard(m_mutex);
+        m_bProgramLoop = bProgramRuns;
+    }
+    if (!bProgramRuns)
+        EnsureServed();
 }
 
 int EventLoop::Run()

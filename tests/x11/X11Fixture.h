@@ -108,8 +108,9 @@ protected:
         }
         m_env.Set("DISPLAY", m_pServer->Display());
         m_env.Set("XDG_CONFIG_HOME", m_config.Str());
-        // The test's thread is the UI thread and runs the loop, as the host's main thread does.
-        Platform::EventLoop::Instance().DeclareProgramLoop();
+        // The test's thread is the UI thread and runs the loop, as the host's main thread does
+        // (unless the test plays a foreign host).
+        Platform::EventLoop::Instance().DeclareProgramLoop(ProgramRunsLoop());
         m_pSystem = UI::Native::X11WindowSystem::Install();
         ASSERT_NE(m_pSystem, nullptr);
         m_pClient = XOpenDisplay(m_pServer->Display().c_str());
@@ -127,10 +128,12 @@ protected:
             EXPECT_EQ(Platform::X11::GetErrorCount(), 0u) << "X protocol errors on the program's connection";
             UI::Native::X11WindowSystem::Uninstall();
         }
+        Platform::EventLoop::Instance().DeclareProgramLoop(false);
         m_pServer.reset();
     }
 
     virtual int ScreenDepth() const { return 24; }
+    virtual bool ProgramRunsLoop() const { return true; }
 
     // The server has carried out every request of the program and of the test's client
     // (requests of two connections are not ordered otherwise).

@@ -24,6 +24,7 @@ std::atomic<uint64_t> s_uErrors{0};
 std::atomic<bool> s_bTrapping{false};
 std::atomic<uint64_t> s_uTrapped{0};
 XErrorHandler s_pfnPreviousErrorHandler = nullptr;
+XIOErrorHandler s_pfnPreviousIOErrorHandler = nullptr;
 std::map<std::string, Atom> s_atoms;
 
 int OnXError(Display* pDisplay, XErrorEvent* pError)
@@ -43,12 +44,19 @@ int OnXError(Display* pDisplay, XErrorEvent* pError)
     return 0;
 }
 
-// Xlib's default ends the process when the server goes away; ours returns, which leaves
-// the connection marked dead so that later requests on it are dropped.
-void OnIOErrorExit(Display*, void*)
+// Xlib's default ends the process when the server goes away (its handler, then the
+// connection's exit handler). Ours report and return for our connection, which leaves it
+// marked dead so that later requests on it are dropped; other connections of the process
+// keep the handler they had.
+int OnIOError(Display* pDisplay)
 {
+    if (pDisplay != s_pDisplay.load())
+        return s_pfnPreviousIOErrorHandler ? s_pfnPreviousIOErrorHandler(pDisplay) : 0;
     std::fprintf(stderr, "Tamboro: the connection to the X server was lost; windows no longer show\n");
+    return 0;
 }
+
+void OnIOErrorExit(Display*, void*) {}
 } // namespace
 
 Display* GetDisplay()
@@ -74,6 +82,9 @@ Display* GetDisplay()
     XErrorHandler pfnPrevious = XSetErrorHandler(OnXError);
     if (pfnPrevious != OnXError) // a second opening after a close keeps the first chain
         s_pfnPreviousErrorHandler = pfnPrevious;
+    XIOErrorHandler pfnPreviousIO = XSetIOErrorHandler(OnIOError);
+    if (pfnPreviousIO != OnIOError)
+        s_pfnPreviousIOErrorHandler = pfnPreviousIO;
     XSetIOErrorExitHandler(pDisplay, OnIOErrorExit, nullptr);
     Bool bSupported = False;
     s_bDetectableRepeat = XkbSetDetectableAutoRepeat(pDisplay, True, &bSupported) && bSupported;

@@ -70,6 +70,11 @@ XvfbServer::XvfbServer(int iWidth, int iHeight, int iDepth)
 
 XvfbServer::~XvfbServer()
 {
+    Stop();
+}
+
+void XvfbServer::Stop()
+{
     if (m_pid <= 0)
         return;
     kill(m_pid, SIGTERM);
@@ -77,6 +82,7 @@ XvfbServer::~XvfbServer()
     while (waitpid(m_pid, &iStatus, 0) < 0 && errno == EINTR)
     {
     }
+    m_pid = -1;
 }
 
 bool XvfbServer::MustRun()

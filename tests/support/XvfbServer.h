@@ -17,6 +17,8 @@ public:
     XvfbServer& operator=(const XvfbServer&) = delete;
 
     bool IsRunning() const { return m_pid > 0; }
+    // Ends the server now (a test of a server that goes away).
+    void Stop();
     // ":N"
     const std::string& Display() const { return m_strDisplay; }
     const std::string& Error() const { return m_strError; }

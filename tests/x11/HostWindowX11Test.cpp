@@ -253,3 +253,20 @@ TEST_F(HostWindowX11, AnAdoptedWindowIsDrawnIntoAndLeftAsItWas)
     XFree(pszName);
     XDestroyWindow(m_pClient, foreign);
 }
+
+TEST_F(HostWindowX11, AServerThatGoesAwayLeavesTheProgramRunning)
+{
+    std::unique_ptr<HostWindow> pMain = MakeMain();
+    ASSERT_TRUE(WaitUntilPainted(*pMain));
+    XCloseDisplay(m_pClient);
+    m_pClient = nullptr;
+    m_pServer->Stop();
+    // The loop notices the dead connection and stops watching it; requests on it are dropped.
+    PumpFor(300);
+    pMain->SetTitle("After the server");
+    pMain->Hide();
+    pMain->GetFrame()->InvalidateRect(pMain->GetFrame()->GetRect(), true);
+    PumpFor(300);
+    pMain.reset();
+    SUCCEED() << "still running";
+}

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 namespace TestSupport
@@ -30,4 +32,9 @@ std::string CommandOutput(const std::string& strCommand);
 
 // True when the named program is found on PATH.
 bool HaveProgram(const std::string& strName);
+
+// Polls the condition (every millisecond) until it holds; false when the limit passed first.
+// For tests whose other threads make it true.
+bool WaitUntil(const std::function<bool()>& fnCondition,
+               std::chrono::milliseconds limit = std::chrono::milliseconds(5000));
 } // namespace TestSupport

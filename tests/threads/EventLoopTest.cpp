@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/EventLoop.h"
+#include "support/TestSupport.h"
 
 using Platform::EventLoop;
 using Platform::EventTarget;
@@ -112,17 +113,6 @@ struct Recorder
     }
 };
 
-bool WaitFor(const std::function<bool()>& fnCondition, std::chrono::milliseconds limit = 5000ms)
-{
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (!fnCondition())
-    {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(1ms);
-    }
-    return true;
-}
 } // namespace
 
 TEST(EventLoop, EventsPostedFromManyThreadsAllArriveInEachThreadsOrder)
@@ -220,7 +210,7 @@ TEST(EventLoop, ATickHoldsTheTimersLockSoItNeverRunsBesideTheOwnersOperation)
         },
         &state, uiLock.Get());
     // Nobody runs a loop here: the loop's own thread serves the timer.
-    ASSERT_TRUE(WaitFor([&] { return loop.HasOwnThread(); }));
+    ASSERT_TRUE(TestSupport::WaitUntil([&] { return loop.HasOwnThread(); }));
     for (int i = 0; i < 20; ++i)
     {
         pthread_mutex_lock(uiLock.Get());
@@ -236,7 +226,7 @@ TEST(EventLoop, ATickHoldsTheTimersLockSoItNeverRunsBesideTheOwnersOperation)
     pthread_mutex_unlock(uiLock.Get());
     EXPECT_GT(iTicks, 0);
     EXPECT_EQ(state.iOverlaps, 0);
-    EXPECT_TRUE(WaitFor([&] { return !loop.HasOwnThread(); })) << "the own thread ends with the last timer";
+    EXPECT_TRUE(TestSupport::WaitUntil([&] { return !loop.HasOwnThread(); })) << "the own thread ends with the last timer";
 }
 
 TEST(EventLoop, RemovingATimerWaitsForItsRunningTickAndNoTickFollows)
@@ -259,7 +249,7 @@ TEST(EventLoop, RemovingATimerWaitsForItsRunningTickAndNoTickFollows)
             pState->bInTick = false;
         },
         &state, nullptr);
-    ASSERT_TRUE(WaitFor([&] { return state.bInTick.load(); }));
+    ASSERT_TRUE(TestSupport::WaitUntil([&] { return state.bInTick.load(); }));
     loop.RemoveTimer(uTimer);
     EXPECT_FALSE(state.bInTick.load()) << "RemoveTimer returned while the tick still ran";
     state.bRemoved = true;
@@ -381,7 +371,7 @@ TEST(EventLoop, AThreadThatRunsTheLoopTakesOverFromTheLoopsOwnThread)
     const uint64_t uTarget = loop.NewTargetId();
     loop.AddTarget(uTarget, recorder.Target());
     loop.Post(uTarget, {1, 0});
-    ASSERT_TRUE(WaitFor([&] { return recorder.Count() == 1; }));
+    ASSERT_TRUE(TestSupport::WaitUntil([&] { return recorder.Count() == 1; }));
     const std::thread::id ownThread = recorder.LastThread();
     EXPECT_NE(ownThread, std::this_thread::get_id());
 
@@ -400,8 +390,8 @@ TEST(EventLoop, AThreadThatRunsTheLoopTakesOverFromTheLoopsOwnThread)
 
     // Afterwards the own thread serves the target again.
     loop.Post(uTarget, {3, 0});
-    EXPECT_TRUE(WaitFor([&] { return recorder.Count() == 3; }));
+    EXPECT_TRUE(TestSupport::WaitUntil([&] { return recorder.Count() == 3; }));
     EXPECT_NE(recorder.LastThread(), std::this_thread::get_id());
     loop.RemoveTarget(uTarget);
-    EXPECT_TRUE(WaitFor([&] { return !loop.HasOwnThread(); }));
+    EXPECT_TRUE(TestSupport::WaitUntil([&] { return !loop.HasOwnThread(); }));
 }

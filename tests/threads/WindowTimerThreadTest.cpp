@@ -10,22 +10,11 @@
 #include "UI/Native/HostWindow.h"
 #include "Util/CriticalSection.h"
 #include "platform/EventLoop.h"
+#include "support/TestSupport.h"
 
 namespace
 {
 using namespace std::chrono_literals;
-
-bool WaitFor(const std::function<bool()>& fnCondition)
-{
-    const auto end = std::chrono::steady_clock::now() + 5s;
-    while (!fnCondition())
-    {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(1ms);
-    }
-    return true;
-}
 
 struct Ticks
 {
@@ -62,7 +51,7 @@ TEST(WindowTimerThread, AWindowTimerTicksOnTheLoopsOwnThreadUnderTheUILock)
     EXPECT_EQ(ticks.iCount, 0) << "no tick while the host holds the UI lock";
     uiLock.Unlock();
 
-    ASSERT_TRUE(WaitFor([&] {
+    ASSERT_TRUE(TestSupport::WaitUntil([&] {
         uiLock.Lock();
         const int iCount = ticks.iCount;
         uiLock.Unlock();
@@ -74,7 +63,38 @@ TEST(WindowTimerThread, AWindowTimerTicksOnTheLoopsOwnThreadUnderTheUILock)
     uiLock.Lock();
     pWindow.reset(); // closing the editor under the lock stops the timer
     uiLock.Unlock();
-    EXPECT_TRUE(WaitFor([] { return !Platform::EventLoop::Instance().HasOwnThread(); }))
+    EXPECT_TRUE(TestSupport::WaitUntil([] { return !Platform::EventLoop::Instance().HasOwnThread(); }))
         << "the loop's thread ends with the last timer";
     EXPECT_EQ(ticks.iCount, 1);
+}
+
+// The timer's ticks call the window's idle callback; intervals of a minute leave only the
+// ticks that come at once.
+TEST(EventLoopTimer, StartAndStopAreIdempotentAndANewIntervalTicksAtOnce)
+{
+    UI::Context context("Test", 1, 0, "", "UI/Layout");
+    auto pWindow = std::make_unique<UI::Native::HostWindow>(&context, "Timed");
+    std::atomic<int> ticks{0};
+    pWindow->SetIdleCallback([](void* p) { ++*static_cast<std::atomic<int>*>(p); }, &ticks);
+    UI::Native::EventLoopTimer timer(pWindow.get(), 60000, 5);
+    EXPECT_EQ(timer.GetKind(), 0u) << "the kind given to the constructor is not taken";
+
+    timer.Start();
+    ASSERT_TRUE(TestSupport::WaitUntil([&] { return ticks.load() == 1; }));
+    timer.Start();
+    timer.SetInterval(60000);
+    std::this_thread::sleep_for(50ms);
+    EXPECT_EQ(ticks.load(), 1) << "starting a running timer and the same interval change nothing";
+
+    timer.SetInterval(59000);
+    ASSERT_TRUE(TestSupport::WaitUntil([&] { return ticks.load() == 2; })) << "a new interval restarts with a tick at once";
+
+    timer.Stop();
+    timer.Stop();
+    EXPECT_FALSE(timer.IsRunning());
+    timer.Start();
+    ASSERT_TRUE(TestSupport::WaitUntil([&] { return ticks.load() == 3; })) << "a stopped timer starts again";
+    timer.Stop();
+    std::this_thread::sleep_for(20ms);
+    EXPECT_EQ(ticks.load(), 3);
 }

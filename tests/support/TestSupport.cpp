@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <stdexcept>
 #include <sys/wait.h>
 #include <thread>
@@ -47,6 +48,7 @@ bool HaveProgram(const std::string& strName)
 {
     return RunCommand("command -v " + strName + " >/dev/null 2>&1") == 0;
 }
+
 bool WaitUntil(const std::function<bool()>& fnCondition, std::chrono::milliseconds limit)
 {
     const auto end = std::chrono::steady_clock::now() + limit;
@@ -57,5 +59,16 @@ bool WaitUntil(const std::function<bool()>& fnCondition, std::chrono::millisecon
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return true;
+}
+
+std::string PythonReads(const std::vector<uint8_t>& bytes, const std::string& strScript)
+{
+    TempDir dir;
+    const std::string strData = (dir.Path() / "data.bin").string();
+    const std::string strCode = (dir.Path() / "read.py").string();
+    std::ofstream(strData, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                   static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(strCode) << "import struct, sys\nb = open(sys.argv[1], 'rb').read()\n" << strScript;
+    return CommandOutput("python3 " + strCode + " " + strData);
 }
 } // namespace TestSupport

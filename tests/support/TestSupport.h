@@ -2,8 +2,10 @@
 
 #include <chrono>
 #include <filesystem>
+#include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace TestSupport
 {
@@ -37,4 +39,8 @@ bool HaveProgram(const std::string& strName);
 // For tests whose other threads make it true.
 bool WaitUntil(const std::function<bool()>& fnCondition,
                std::chrono::milliseconds limit = std::chrono::milliseconds(5000));
+
+// What a python3 script prints when it reads the bytes: the bytes are written to a file, and
+// the script runs with `struct` and `sys` imported and the file's content in `b`.
+std::string PythonReads(const std::vector<uint8_t>& bytes, const std::string& strScript);
 } // namespace TestSupport

@@ -1,14 +1,23 @@
 #include "host/engine/EngineEnvironment.h"
 
 #include "host/devices/DevicePoolUI.h"
-#include "host/engine/EngineDiskReader.h"
+#include "host/engine/DiskReader.h"
+#include "host/engine/Engine.h"
+
+#include "Util/SpecialFolders.h"
 
 namespace Travik
 {
 EngineEnvironment EngineEnvironment::Standard()
 {
-    // The makers of the system's device pool (audio and MIDI devices) and of the disk
-    // reader belong here; an engine built without them plays nowhere and loads no clips.
-    return EngineEnvironment {};
+    // The maker of the system's device pool (audio and MIDI devices) belongs here too; an
+    // engine built without it plays nowhere.
+    EngineEnvironment environment;
+    environment.makeDiskReader = [](Engine& engine, Atomic::CommandPipeLow& toEngine,
+                                    Atomic::CommandPipeLow*& pDiskReaderPipeOut) -> std::unique_ptr<EngineDiskReader> {
+        return std::make_unique<DiskReader>(toEngine, engine.GetPlayPositionSource(), engine.GetLoopRegionSource(),
+                                            pDiskReaderPipeOut, Util::GetTempFolder());
+    };
+    return environment;
 }
 } // namespace Travik

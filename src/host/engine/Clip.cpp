@@ -78,7 +78,9 @@ Clip::Clip(ErrorContext& errors, uint32_t uID, const FilePath& path, const Folde
     // before anything reads it.
     if (uChannels >= 1 && uChannels <= 2)
     {
-        m_pProcessedRing = std::make_unique<ClipChannelBuffers>(uID, uChannels);
+        const uint64_t uFrames = m_pSource->GetFrameCount();
+        m_pProcessedRing = std::make_unique<ClipChannelBuffers>(
+            uID, uChannels, uint32_t(std::min<uint64_t>(uFrames, ProcessedChunk::kMaxFrames)));
         m_pProcessedHolder = std::make_unique<ProcessedRingHolder>();
         m_pProcessedHolder->pRing = m_pProcessedRing.get();
     }

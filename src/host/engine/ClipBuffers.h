@@ -17,28 +17,35 @@ struct SourceChunk
     static constexpr uint32_t kMaxFrames = 200000;
 
     SampleRange range;
-    std::vector<float> samples; // channels x kMaxFrames
+    std::vector<float> samples; // channels x the ring's chunk frames, interleaved
 
     SampleCount GetFrameCount() const { return range.GetLength(); }
 };
 
 // The source ring of a clip ("Clip <id>"): the disk reader fills it ahead of the play
 // position, the render plays from it (see ChunkRing for the protocol). All its memory is
-// allocated here, once.
+// allocated here, once: chunks of uFrames frames (at most kMaxFrames; a clip shorter than
+// that needs no more).
 class ClipBuffers : public ChunkRing<SourceChunk>
 {
 public:
-    ClipBuffers(uint32_t uClipId, uint32_t uChannels) : m_strName(String("Clip %1").Arg(uClipId)), m_uChannels(uChannels)
+    ClipBuffers(uint32_t uClipId, uint32_t uChannels, uint32_t uFrames = SourceChunk::kMaxFrames)
+        : m_strName(String("Clip %1").Arg(uClipId))
+        , m_uChannels(uChannels)
+        , m_uChunkFrames(uFrames < 1 ? 1 : uFrames > SourceChunk::kMaxFrames ? SourceChunk::kMaxFrames : uFrames)
     {
         for (SourceChunk& chunk : chunks)
-            chunk.samples.assign(size_t(uChannels) * SourceChunk::kMaxFrames, 0.0f);
+            chunk.samples.assign(size_t(uChannels) * m_uChunkFrames, 0.0f);
     }
 
     const String& GetName() const { return m_strName; }
     uint32_t GetChannelCount() const { return m_uChannels; }
+    // The most frames a chunk holds.
+    uint32_t GetChunkFrames() const { return m_uChunkFrames; }
 
 private:
     String m_strName;
     uint32_t m_uChannels;
+    uint32_t m_uChunkFrames;
 };
 } // namespace Travik

@@ -19,7 +19,7 @@ struct ProcessedChunk
     static constexpr uint32_t kMaxFrames = 100000;
 
     SampleRange range;
-    std::vector<float> samples;   // channels x kMaxFrames, channel c from c x kMaxFrames
+    std::vector<float> samples;   // channels x the ring's chunk frames, planar
     std::vector<float*> channels; // one pointer per channel into samples
     uint32_t uSequence = 0;
     bool bReported = false;
@@ -30,21 +30,25 @@ struct ProcessedChunk
 class ClipChannelBuffers : public ChunkRing<ProcessedChunk>
 {
 public:
-    ClipChannelBuffers(uint32_t uClipId, uint32_t uChannels)
+    // Chunks of uFrames frames (at most kMaxFrames).
+    ClipChannelBuffers(uint32_t uClipId, uint32_t uChannels, uint32_t uFrames = ProcessedChunk::kMaxFrames)
         : m_strName(String("Clip %1 Realtime Process Buffers").Arg(uClipId))
+        , m_uChunkFrames(uFrames < 1 ? 1 : uFrames > ProcessedChunk::kMaxFrames ? ProcessedChunk::kMaxFrames : uFrames)
     {
         for (ProcessedChunk& chunk : chunks)
         {
-            chunk.samples.assign(size_t(uChannels) * ProcessedChunk::kMaxFrames, 0.0f);
+            chunk.samples.assign(size_t(uChannels) * m_uChunkFrames, 0.0f);
             chunk.channels.resize(uChannels);
             for (uint32_t c = 0; c < uChannels; ++c)
-                chunk.channels[c] = chunk.samples.data() + size_t(c) * ProcessedChunk::kMaxFrames;
+                chunk.channels[c] = chunk.samples.data() + size_t(c) * m_uChunkFrames;
         }
     }
 
     const String& GetName() const { return m_strName; }
+    uint32_t GetChunkFrames() const { return m_uChunkFrames; }
 
 private:
     String m_strName;
+    uint32_t m_uChunkFrames;
 };
 } // namespace Travik

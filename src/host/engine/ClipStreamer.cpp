@@ -13,7 +13,9 @@ ClipStreamer::ClipStreamer(Clip& clip, const std::atomic<SampleIndex>& playPosit
     , m_playPosition(playPosition)
     , m_loopRegion(loopRegion)
     , m_pReader(clip.CreateReader(0))
-    , m_pRing(std::make_unique<ClipBuffers>(clip.GetID(), clip.GetChannelCount()))
+    , m_pRing(std::make_unique<ClipBuffers>(
+          clip.GetID(), clip.GetChannelCount(),
+          uint32_t(std::min<SampleCount>(clip.GetLength(0), SourceChunk::kMaxFrames))))
 {
     m_holder.pRing = m_pRing.get();
 }
@@ -51,7 +53,7 @@ void ClipStreamer::Fill()
     while (ShouldRead(next, clip, loop))
     {
         SourceChunk& chunk = ring.WriteChunk();
-        SampleCount count = std::min<SampleCount>(clip.last - next + 1, SourceChunk::kMaxFrames);
+        SampleCount count = std::min<SampleCount>(clip.last - next + 1, ring.GetChunkFrames());
         // A chunk ends at the loop's last frame: playback continues at the loop's first.
         const bool bLoopAhead = !loop.IsEmpty() && next <= loop.last;
         if (bLoopAhead)

@@ -200,12 +200,16 @@ void DiskReader::AddClip(uint32_t uClipId, int32_t iTrack, const FilePath& path,
 void DiskReader::OnClipAdded(uint32_t uClipId)
 {
     const auto pending = m_pendingAdds.find(uClipId);
-    const auto entry = m_clips.find(uClipId);
-    if (pending == m_pendingAdds.end() || entry == m_clips.end())
+    if (pending == m_pendingAdds.end())
         return;
     AddClipReply* pReply = pending->second;
     m_pendingAdds.erase(pending);
-    pReply->pClip = entry->second.clip.get();
+    // A clip that went again meanwhile: the reply goes back refused rather than never.
+    const auto entry = m_clips.find(uClipId);
+    if (entry != m_clips.end())
+        pReply->pClip = entry->second.clip.get();
+    else
+        pReply->iErrorCode = AddClipReply::kErrorSuperseded;
     SendReply(pReply);
 }
 

@@ -10,6 +10,7 @@
 #include "host/engine/commands/UpdateClipCommand.h"
 
 #include "Audio/Decode/DecoderChoice.h"
+#include "Util/SpecialFolders.h"
 
 #include <gtest/gtest.h>
 
@@ -351,4 +352,21 @@ TEST_F(ClipLoading, AnUpdateWithNotifyGivesTheSlotTheVersionsLength)
     SendToDiskReader(new Travik::UpdateClipCommand(1, 0, false));
     LetTheEngineAnswer();
     EXPECT_EQ(Engine().GetClipSlot(0).range, (SampleRange {0, 799}));
+}
+
+TEST(EngineEnvironment, TheStandardEnvironmentBringsTheDiskReaderWithTheSystemsTemporaryFolder)
+{
+    Travik::PluginManager manager;
+    bool bOk = false;
+    Travik::EngineUI* pUI = nullptr;
+    Travik::DevicePoolUI* pPool = nullptr;
+    Atomic::CommandPipeLow* pUIPipe = nullptr;
+    Atomic::CommandPipeLow* pDiskReaderPipe = nullptr;
+    Travik::Engine engine(bOk, pUI, pPool, pUIPipe, pDiskReaderPipe, &manager);
+    ASSERT_TRUE(bOk);
+    EXPECT_NE(pDiskReaderPipe, nullptr);
+    EXPECT_EQ(engine.GetTempFolder(), Util::GetTempFolder());
+    String strError;
+    EXPECT_TRUE(engine.Start(strError)); // no device yet: the disk reader's thread runs alone
+    engine.Stop();
 }

@@ -4,7 +4,9 @@
 #include "host/devices/ElementPlugin.h"
 #include "host/engine/commands/PluginInsertCommand.h"
 #include "host/engine/commands/SetAnchorSampleCommand.h"
+#include "host/engine/ClipChannelBuffers.h"
 #include "host/engine/commands/SetBandLimitedPlaybackRangeCommand.h"
+#include "host/engine/commands/SetClipRealtimeProcessActiveCommand.h"
 #include "host/engine/commands/SetLoopRegionEngineCommand.h"
 #include "host/engine/commands/SetStopSampleCommand.h"
 #include "host/engine/commands/SetTrackChannelCountCommand.h"
@@ -383,5 +385,76 @@ TEST_F(Render, InputModesMixOrReplaceTheRenderedOutput)
         Engine().Render(2, test.iMode == 0 ? mono.data() : stereo.data(), 0, 0, false);
         EXPECT_EQ(Engine().GetEngineOutput()[0][1], test.fLeft) << test.iMode;
         EXPECT_EQ(Engine().GetEngineOutput()[1][1], test.fRight) << test.iMode;
+    }
+}
+
+namespace
+{
+// A clip's processed ring filled by hand: 4 chunks of 75 frames (300 in all), each chunk
+// a constant of its own, sequence numbers 11 to 14.
+struct ProcessedClip
+{
+    ProcessedClip() : ring(1, 2, 1000)
+    {
+        holder.pRing = &ring;
+        for (uint32_t k = 0; k < 4; ++k)
+        {
+            Travik::ProcessedChunk& chunk = ring.WriteChunk();
+            chunk.range = SampleRange {k * 75, k * 75 + 74};
+            for (float* pChannel : chunk.channels)
+                std::fill_n(pChannel, 75, Value(k));
+            chunk.uSequence = 11 + k;
+            chunk.bReported = false;
+            ring.Publish();
+        }
+    }
+    static float Value(uint32_t k) { return 0.125f * float(k + 1); }
+
+    Travik::ClipChannelBuffers ring;
+    Travik::ProcessedRingHolder holder;
+};
+} // namespace
+
+// 300 of 512 frames of processed audio: the block plays them, the position stops after
+// them and playback waits for more; every chunk started is reported in the history.
+TEST_F(Render, ProcessedAudioShortOfTheBlockEndsItEarlyAndWaitsForMore)
+{
+    for (const bool bBypass : {false, true})
+    {
+        Build();
+        String strError;
+        ASSERT_TRUE(Engine().Start(strError));
+        Cycle(64);
+        TestClip clip(1, 2);
+        ProcessedClip processed;
+        Run(new Travik::EngineAddClipCommand(1, 0, 0, 2, SampleRange {0, 9999}, &clip.holder, &processed.holder));
+        clip.Queue(0, 10000);
+        Engine().SetProcessedBypass(bBypass);
+        Run(new Travik::SetClipRealtimeProcessActiveCommand(1, true));
+        Run(new Travik::PlayStopCommand(true)); // the processed ring is full: nothing waits
+        ASSERT_EQ(Position(), 16u);
+        LastRecord();
+
+        const Block block = Cycle(512);
+        for (size_t i = 0; i < 512; ++i)
+        {
+            const SampleIndex frame = 16 + i;
+            const float fExpected = frame >= 300 ? 0.0f : bBypass ? ClipSample(frame, 0) : ProcessedClip::Value(uint32_t(frame / 75));
+            ASSERT_EQ(block[0][i], fExpected) << i << (bBypass ? " bypassed" : "");
+        }
+        EXPECT_EQ(Position(), 300u);
+        EXPECT_TRUE(Engine().IsWaitingForProcessedBuffers());
+        const Travik::PlayHeadRecord record = LastRecord();
+        EXPECT_TRUE(record.bWaitingForProcessed);
+        EXPECT_EQ(record.endPosition, 300u);
+        // The first chunk was reported in the block that played frames 0 .. 15.
+        for (uint32_t k = 0; k < 3; ++k)
+        {
+            EXPECT_TRUE(record.events[k].bValid);
+            EXPECT_EQ(record.events[k].uSequence, 12 + k);
+            EXPECT_EQ(record.events[k].uFrameOffset, 75 * (k + 1) - 16);
+        }
+        EXPECT_FALSE(record.events[3].bValid);
+        Engine().Stop();
     }
 }

@@ -236,12 +236,11 @@ struct DiskRig
             pPool = pNew.get();
             return pNew;
         };
-        environment.makeDiskReader = [this](Travik::Engine& engine, Atomic::CommandPipeLow& toEngine,
-                                            Atomic::CommandPipeLow*& pOut) -> std::unique_ptr<Travik::EngineDiskReader> {
-            auto pNew = std::make_unique<Travik::DiskReader>(toEngine, engine.GetPlayPositionSource(),
-                                                             engine.GetLoopRegionSource(), pOut,
-                                                             FolderPath((TheFile().strDir + "/").c_str()));
-            pDiskReader = pNew.get();
+        auto make = Travik::DiskReader::MakerFor(FolderPath((TheFile().strDir + "/").c_str()));
+        environment.makeDiskReader = [this, make](Travik::Engine& engine, Atomic::CommandPipeLow& toEngine,
+                                                  Atomic::CommandPipeLow*& pOut) {
+            auto pNew = make(engine, toEngine, pOut);
+            pDiskReader = static_cast<Travik::DiskReader*>(pNew.get());
             return pNew;
         };
         bool bOk = false;

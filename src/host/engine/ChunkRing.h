@@ -32,6 +32,8 @@ public:
     ChunkRing& operator=(const ChunkRing&) = delete;
 
     static uint32_t Next(uint32_t uIndex) { return uIndex + 1 < kChunks ? uIndex + 1 : 0; }
+    // A chunk size between 1 and uMax frames.
+    static uint32_t ClampFrames(uint32_t uFrames, uint32_t uMax) { return uFrames < 1 ? 1 : uFrames > uMax ? uMax : uFrames; }
 
     bool IsEmpty() const { return ReadIndex() == WriteIndex(); }
     bool IsFull() const { return Next(WriteIndex()) == ReadIndex(); }

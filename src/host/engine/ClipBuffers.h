@@ -32,7 +32,7 @@ public:
     ClipBuffers(uint32_t uClipId, uint32_t uChannels, uint32_t uFrames = SourceChunk::kMaxFrames)
         : m_strName(String("Clip %1").Arg(uClipId))
         , m_uChannels(uChannels)
-        , m_uChunkFrames(uFrames < 1 ? 1 : uFrames > SourceChunk::kMaxFrames ? SourceChunk::kMaxFrames : uFrames)
+        , m_uChunkFrames(ClampFrames(uFrames, SourceChunk::kMaxFrames))
     {
         for (SourceChunk& chunk : chunks)
             chunk.samples.assign(size_t(uChannels) * m_uChunkFrames, 0.0f);

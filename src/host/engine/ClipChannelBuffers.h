@@ -33,7 +33,7 @@ public:
     // Chunks of uFrames frames (at most kMaxFrames).
     ClipChannelBuffers(uint32_t uClipId, uint32_t uChannels, uint32_t uFrames = ProcessedChunk::kMaxFrames)
         : m_strName(String("Clip %1 Realtime Process Buffers").Arg(uClipId))
-        , m_uChunkFrames(uFrames < 1 ? 1 : uFrames > ProcessedChunk::kMaxFrames ? ProcessedChunk::kMaxFrames : uFrames)
+        , m_uChunkFrames(ClampFrames(uFrames, ProcessedChunk::kMaxFrames))
     {
         for (ProcessedChunk& chunk : chunks)
         {

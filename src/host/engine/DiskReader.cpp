@@ -17,8 +17,6 @@ namespace Travik
 {
 namespace
 {
-constexpr uint32_t kPipeCapacity = 1024;
-constexpr uint32_t kHeartbeatTimeoutMs = 2000;
 constexpr uint32_t kStopWaitMs = 5000;
 constexpr uint32_t kWakePollMs = 5;
 
@@ -37,8 +35,9 @@ DiskReader::DiskReader(Atomic::CommandPipeLow& enginePipe, const std::atomic<Sam
     , m_playPosition(playPosition)
     , m_loopRegion(loopRegion)
 {
-    m_pPipe = std::make_unique<Atomic::CommandPipe>("Travik::DiskReader-UI", this, kPipeCapacity,
-                                                    checked_uint(kHeartbeatTimeoutMs), &m_lock, clock);
+    // The same size and heartbeat as the engine's pipes.
+    m_pPipe = std::make_unique<Atomic::CommandPipe>("Travik::DiskReader-UI", this, Engine::kPipeCapacity,
+                                                    checked_uint(Engine::kHeartbeatTimeoutMs), &m_lock, clock);
     m_tempFolders.push_back(std::make_unique<PrivateTempFolder>(tempBase));
     pPipeOut = m_pPipe.get();
 }
@@ -53,6 +52,15 @@ DiskReader::~DiskReader()
     for (auto& [uId, entry] : m_clips)
         ReleaseEntry(entry);
     m_clips.clear();
+}
+
+EngineEnvironment::DiskReaderMaker DiskReader::MakerFor(const FolderPath& tempBase)
+{
+    return [tempBase](Engine& engine, Atomic::CommandPipeLow& toEngine,
+                      Atomic::CommandPipeLow*& pPipeOut) -> std::unique_ptr<EngineDiskReader> {
+        return std::make_unique<DiskReader>(toEngine, engine.GetPlayPositionSource(), engine.GetLoopRegionSource(),
+                                            pPipeOut, tempBase);
+    };
 }
 
 // ---- Thread

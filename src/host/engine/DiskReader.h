@@ -2,6 +2,7 @@
 
 #include "host/engine/CommandPipe.h"
 #include "host/engine/EngineDiskReader.h"
+#include "host/engine/EngineEnvironment.h"
 #include "host/engine/SampleRange.h"
 #include "host/engine/SeqLocked.h"
 #include "host/engine/TempFiles.h"
@@ -48,6 +49,8 @@ public:
                const SeqLocked<SampleRange>& loopRegion, Atomic::CommandPipeLow*& pPipeOut,
                const FolderPath& tempBase, Atomic::TimeSource clock = Util::GetTimeMs);
     ~DiskReader() override;
+    // The engine's maker of a disk reader whose private folder lies in tempBase.
+    static EngineEnvironment::DiskReaderMaker MakerFor(const FolderPath& tempBase);
 
     // ---- EngineDiskReader (UI thread)
     bool Start() override;

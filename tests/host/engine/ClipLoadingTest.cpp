@@ -188,14 +188,14 @@ TEST_F(ClipLoading, The129thClipGivesMaxClipAndARemovedClipsSlotIsReusedOnlyOnce
 
     // Removing clip 5 takes two steps; its slot is handed out only after the second.
     SendToDiskReader(new Travik::RemoveClipCommand(5));
-    EXPECT_TRUE(pDiskReader->IsSlotInUse(5));
+    EXPECT_TRUE(pReader->IsSlotInUse(5));
     EXPECT_TRUE(Engine().GetClipSlot(5).bActive);
     Travik::ErrorContext stillFull((String()));
     EXPECT_EQ(AddClip(stillFull, 501, wav), nullptr);
     EXPECT_EQ(stillFull.GetCode(), 4);
     // (AddClip stopped the engine; the engine's pipe is served by its sender now.)
     LetTheEngineAnswer();
-    EXPECT_FALSE(pDiskReader->IsSlotInUse(5));
+    EXPECT_FALSE(pReader->IsSlotInUse(5));
     EXPECT_FALSE(Engine().GetClipSlot(5).bActive);
     Travik::ErrorContext again((String()));
     ASSERT_NE(AddClip(again, 502, wav), nullptr);
@@ -304,7 +304,7 @@ TEST_F(ClipLoading, AnAddCommandsReplyComesBackWithTheClipOnceTheEngineHasItOrAt
     LetTheEngineAnswer();
     ASSERT_TRUE(good.bBack);
     EXPECT_EQ(good.iErrorCode, 0);
-    EXPECT_EQ(good.pClip, pDiskReader->GetClip(11));
+    EXPECT_EQ(good.pClip, pReader->GetClip(11));
     EXPECT_TRUE(Engine().GetClipSlot(0).bActive);
     EXPECT_EQ(Engine().GetTrack(2).clipSlots, (std::vector<uint32_t> {0}));
 }
@@ -317,7 +317,7 @@ TEST_F(ClipLoading, AReplacedPendingReplyIsSentBackWithAnError)
     NotedReply::Result first, second;
     SendToDiskReader(new Travik::AddClipCommand(11, 0, wav, new NotedReply(first)));
     // The clip goes again before the engine's answer has come home.
-    pDiskReader->OnClipRemoved(11);
+    pReader->OnClipRemoved(11);
     SendToDiskReader(new Travik::AddClipCommand(11, 0, wav, new NotedReply(second)));
     pDiskReaderPipe->ProcessLowQueue();
     ASSERT_TRUE(first.bBack);
@@ -334,7 +334,7 @@ TEST_F(ClipLoading, CommandsForAnIdNotLoadedDoNothing)
     SendToDiskReader(new Travik::UpdateClipCommand(99, 0, true));
     LetTheEngineAnswer();
     for (uint32_t i = 0; i < 4; ++i)
-        EXPECT_FALSE(pDiskReader->IsSlotInUse(i));
+        EXPECT_FALSE(pReader->IsSlotInUse(i));
 }
 
 TEST_F(ClipLoading, AnUpdateWithNotifyGivesTheSlotTheVersionsLength)
@@ -354,7 +354,7 @@ TEST_F(ClipLoading, AnUpdateWithNotifyGivesTheSlotTheVersionsLength)
     EXPECT_EQ(Engine().GetClipSlot(0).range, (SampleRange {0, 799}));
 }
 
-TEST(EngineEnvironment, TheStandardEnvironmentBringsTheDiskReaderWithTheSystemsTemporaryFolder)
+TEST(StandardEnvironmentThreads, BringsTheDiskReaderWithTheSystemsTemporaryFolder)
 {
     Travik::PluginManager manager;
     bool bOk = false;

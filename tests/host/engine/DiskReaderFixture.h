@@ -1,8 +1,7 @@
 #pragma once
 
-#include "FakeEngineSurroundings.h"
+#include "EngineFixture.h"
 
-#include "host/devices/PluginManager.h"
 #include "host/engine/Clip.h"
 #include "host/engine/DiskReader.h"
 #include "host/engine/Engine.h"
@@ -19,30 +18,19 @@
 // An engine over a fake device pool with the real disk reader, whose private temporary
 // folder lies in a folder of the test's own. Audio files for the tests are made by sox
 // and lame in another folder.
-struct DiskReaderFixture : ::testing::Test
+struct DiskReaderFixture : EngineFixture
 {
     DiskReaderFixture()
     {
-        Travik::EngineEnvironment environment;
-        environment.makeDevicePool = [this](Travik::EngineUI&) {
-            auto pNew = std::make_unique<EngineFakes::FakeDevicePool>();
-            pPool = pNew.get();
+        auto make = Travik::DiskReader::MakerFor(FolderPath((tempBase.Str() + "/").c_str()));
+        Build([this, make](Travik::Engine& engine, Atomic::CommandPipeLow& toEngine, Atomic::CommandPipeLow*& pOut) {
+            auto pNew = make(engine, toEngine, pOut);
+            pReader = static_cast<Travik::DiskReader*>(pNew.get());
             return pNew;
-        };
-        environment.makeDiskReader = [this](Travik::Engine& engine, Atomic::CommandPipeLow& toEngine,
-                                             Atomic::CommandPipeLow*& pOut) -> std::unique_ptr<Travik::EngineDiskReader> {
-            auto pNew = std::make_unique<Travik::DiskReader>(toEngine, engine.GetPlayPositionSource(),
-                                                             engine.GetLoopRegionSource(), pOut,
-                                                             FolderPath((tempBase.Str() + "/").c_str()));
-            pDiskReader = pNew.get();
-            return pNew;
-        };
-        pEngine = std::make_unique<Travik::Engine>(bOk, pEngineUI, pPoolOut, pUIPipe, pDiskReaderPipe, &manager,
-                                                   environment);
+        });
     }
-
-    Travik::Engine& Engine() { return *pEngine; }
-    EngineFakes::FakeDevice& Device() { return *pPool->pDevice; }
+    // The engine (and its disk reader's thread) go before the folders.
+    ~DiskReaderFixture() override { pEngine.reset(); }
 
     // A file in the test's own folder.
     FilePath File(const std::string& strName) const { return FilePath((files.Str() + "/" + strName).c_str()); }
@@ -89,14 +77,6 @@ struct DiskReaderFixture : ::testing::Test
 
     TestSupport::TempDir tempBase;
     TestSupport::TempDir files;
-    Travik::PluginManager manager;
-    EngineFakes::FakeDevicePool* pPool = nullptr;
-    Travik::DiskReader* pDiskReader = nullptr;
-    bool bOk = false;
-    Travik::EngineUI* pEngineUI = nullptr;
-    Travik::DevicePoolUI* pPoolOut = nullptr;
-    Atomic::CommandPipeLow* pUIPipe = nullptr;
-    Atomic::CommandPipeLow* pDiskReaderPipe = nullptr;
+    Travik::DiskReader* pReader = nullptr;
     FilePath lastDecoded;
-    std::unique_ptr<Travik::Engine> pEngine;
 };

@@ -239,6 +239,7 @@ TEST_F(ClipLoading, LoadingFailuresReportTheirMessageAndCodeAndLeaveNothingBehin
     MakeWav("stereo.wav", 1000, 2);
     WriteWavHeader(FileText("wide.wav"), 65535);
     std::ofstream(FileText("text.txt")) << "no audio here at all, only words";
+    std::ofstream(FileText("garbage.wav")) << "no audio here either, though the name says WAV";
     struct Case
     {
         const char* pszLeft;
@@ -252,6 +253,10 @@ TEST_F(ClipLoading, LoadingFailuresReportTheirMessageAndCodeAndLeaveNothingBehin
         {"stereo.wav", "mono.wav", "Split stereo pair not mono:0x3"},
         {"mono.wav", "mono48.wav", "Split stereo pair sampling rate mismatch:0x3"},
         {"mono.wav", "mono-short.wav", "Split stereo pair total sample count mismatch:0x3"},
+        // The decoder's exception while it reads the header, caught and reported.
+        {"garbage.wav", "mono.wav", "Decode:0x0"},
+        // No decoder at all for the right file.
+        {"mono.wav", "text.txt", "Decode:0x3"},
     };
     for (const Case& test : cases)
     {

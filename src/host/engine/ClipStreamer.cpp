@@ -29,17 +29,21 @@ ClipStreamer::~ClipStreamer()
 
 void ClipStreamer::SelectVersion(const checked_uint& version)
 {
+    // The ring is flushed at the engine's request, which keeps the render off it meanwhile.
     if (m_pReader)
         m_pReader->SelectVersion(version);
-    // The render leaves a ring alone while its flush is pending; the next Fill discards it.
-    m_holder.RequestFlush();
 }
 
 void ClipStreamer::Fill()
 {
     ClipBuffers& ring = *m_pRing;
-    if (m_holder.TakeFlushRequest())
+    // The request is cleared only once the ring is flushed: while it is set the render
+    // leaves the ring alone, and afterwards it waits until the ring is full again.
+    if (m_holder.IsFlushRequested())
+    {
         ring.Flush();
+        m_holder.TakeFlushRequest();
+    }
     if (ring.IsFull() || !m_pReader)
         return;
 

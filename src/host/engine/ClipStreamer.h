@@ -34,8 +34,8 @@ public:
 
     // Carries out a pending flush request, then tops the ring up.
     void Fill();
-    // Switches the reader to a version (an unset value: the last; past the end: version 0)
-    // and discards the filled chunks.
+    // Switches the reader to a version (an unset value: the last; past the end: version 0).
+    // The filled chunks go when the engine asks for the ring's flush (EngineUpdateClipCommand).
     void SelectVersion(const checked_uint& version);
 
     SourceRingHolder* GetRing() { return &m_holder; }

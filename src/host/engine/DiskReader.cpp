@@ -257,11 +257,11 @@ void DiskReader::UpdateClip(uint32_t uClipId, uint32_t uVersion, bool bNotifyEng
     if (found == m_clips.end())
         return;
     found->second.streamer->SelectVersion(checked_uint(uVersion));
-    if (!bNotifyEngine)
-        return;
+    // The engine flushes the slot's ring (the render must not read it meanwhile); with
+    // bNotifyEngine the slot also takes the version's length.
     Clip& clip = *found->second.clip;
     const SampleCount length = clip.GetLength(uVersion < clip.GetVersionCount() ? uVersion : 0);
     m_enginePipe.Send(new EngineUpdateClipCommand(uClipId, found->second.uSlot, int32_t(clip.GetChannelCount()),
-                                                  RangeOfLength(length)));
+                                                  RangeOfLength(length), bNotifyEngine));
 }
 } // namespace Travik

@@ -137,7 +137,10 @@ public:
                        const SampleRange& range, SourceRingHolder* pSourceHolder,
                        ProcessedRingHolder* pProcessedHolder);
     void MoveClip(uint32_t uClipId, uint32_t uSlot, int32_t iNewTrack, SampleIndex newFirst);
-    void UpdateClip(uint32_t uClipId, uint32_t uSlot, int32_t iChannelCount, const SampleRange& range);
+    // A clip now plays another version: the slot's ring is flushed and refilled; with
+    // bSetRange the slot also takes the version's channel count and range.
+    void UpdateClip(uint32_t uClipId, uint32_t uSlot, int32_t iChannelCount, const SampleRange& range,
+                    bool bSetRange = true);
     void RemoveClip(uint32_t uClipId, uint32_t uSlot);
     void SetMIDILearning(bool bLearning);
     void EditMIDIMapping(int32_t iOperation, int32_t iIndex, const MIDIAutomationMapping& mapping);

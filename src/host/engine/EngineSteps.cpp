@@ -185,12 +185,24 @@ void Engine::MoveClip(uint32_t uClipId, uint32_t uSlot, int32_t iNewTrack, Sampl
         pSlot->range = SampleRange {newFirst, newFirst + (old.last - old.first)};
 }
 
-void Engine::UpdateClip(uint32_t uClipId, uint32_t uSlot, int32_t iChannelCount, const SampleRange& range)
+void Engine::UpdateClip(uint32_t uClipId, uint32_t uSlot, int32_t iChannelCount, const SampleRange& range,
+                        bool bSetRange)
 {
-    if (ClipSlot* pSlot = FindSlot(uClipId, uSlot))
+    ClipSlot* pSlot = FindSlot(uClipId, uSlot);
+    if (pSlot == nullptr)
+        return;
+    if (bSetRange)
     {
         pSlot->iChannelCount = iChannelCount;
         pSlot->range = range;
+    }
+    // The ring holds the old version's audio: the disk reader discards and refills it, and
+    // playback waits for that as after a seek.
+    if (pSlot->pSourceHolder != nullptr)
+    {
+        pSlot->pSourceHolder->RequestFlush();
+        m_bWaitForSourceBuffers = true;
+        WakeDiskReader();
     }
 }
 

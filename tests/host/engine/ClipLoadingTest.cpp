@@ -353,10 +353,14 @@ TEST_F(ClipLoading, AnUpdateWithNotifyGivesTheSlotTheVersionsLength)
     SendToDiskReader(new Travik::UpdateClipCommand(1, 1, true));
     LetTheEngineAnswer();
     EXPECT_EQ(Engine().GetClipSlot(0).range, (SampleRange {0, 799}));
-    // Without notify, the engine's slot keeps its range.
+    // Without notify, the engine's slot keeps its range; the ring is to be refilled all
+    // the same, and playback waits for it.
+    Engine().GetClipSlot(0).pSourceHolder->TakeFlushRequest();
     SendToDiskReader(new Travik::UpdateClipCommand(1, 0, false));
     LetTheEngineAnswer();
     EXPECT_EQ(Engine().GetClipSlot(0).range, (SampleRange {0, 799}));
+    EXPECT_TRUE(Engine().GetClipSlot(0).pSourceHolder->IsFlushRequested());
+    EXPECT_TRUE(Engine().IsWaitingForSourceBuffers());
 }
 
 TEST(StandardEnvironmentThreads, BringsTheDiskReaderWithTheSystemsTemporaryFolder)

@@ -68,29 +68,41 @@ struct DiskReaderThreads : DiskReaderFixture
             const Travik::PlayHeadRecord record = Cycle();
             if (uPaceMs > 0)
                 std::this_thread::sleep_for(std::chrono::milliseconds(uPaceMs));
-            if (record.framesPlayed == 0)
-            {
-                for (uint32_t i = 0; i < kFrames; ++i)
-                    ASSERT_EQ(left[i], 0.0f) << "waiting block " << iCycle;
-                continue;
-            }
-            ASSERT_EQ(record.framesPlayed, kFrames);
-            SampleIndex position = record.startPosition;
-            for (uint32_t i = 0; i < kFrames; ++i)
-            {
-                float fLeft = 0.0f, fRight = 0.0f;
-                if (position >= clipStart && position - clipStart < reference.size() / 2)
-                {
-                    fLeft = reference[2 * (position - clipStart)];
-                    fRight = reference[2 * (position - clipStart) + 1];
-                }
-                ASSERT_EQ(left[i], fLeft) << "timeline " << position << ", block " << iCycle;
-                ASSERT_EQ(right[i], fRight) << "timeline " << position << ", block " << iCycle;
-                position = !loop.IsEmpty() && position == loop.last ? loop.first : position + 1;
-            }
-            ++uPlayed;
+            bool bPlayed = false;
+            CheckBlock(record, reference, loop, clipStart, iCycle, bPlayed);
+            if (HasFatalFailure())
+                return;
+            uPlayed += bPlayed ? 1 : 0;
         }
         ASSERT_EQ(uPlayed, uBlocks);
+    }
+
+    // A block that waited for the rings is silent; one that played holds the reference at
+    // the timeline positions its record gives.
+    void CheckBlock(const Travik::PlayHeadRecord& record, const std::vector<float>& reference, const SampleRange& loop,
+                    SampleIndex clipStart, int iCycle, bool& bPlayed)
+    {
+        bPlayed = record.framesPlayed > 0;
+        if (!bPlayed)
+        {
+            for (uint32_t i = 0; i < kFrames; ++i)
+                ASSERT_EQ(left[i], 0.0f) << "waiting block " << iCycle;
+            return;
+        }
+        ASSERT_EQ(record.framesPlayed, kFrames);
+        SampleIndex position = record.startPosition;
+        for (uint32_t i = 0; i < kFrames; ++i)
+        {
+            float fLeft = 0.0f, fRight = 0.0f;
+            if (position >= clipStart && position - clipStart < reference.size() / 2)
+            {
+                fLeft = reference[2 * (position - clipStart)];
+                fRight = reference[2 * (position - clipStart) + 1];
+            }
+            ASSERT_EQ(left[i], fLeft) << "timeline " << position << ", block " << iCycle;
+            ASSERT_EQ(right[i], fRight) << "timeline " << position << ", block " << iCycle;
+            position = !loop.IsEmpty() && position == loop.last ? loop.first : position + 1;
+        }
     }
 
     std::vector<float> left = std::vector<float>(kFrames), right = std::vector<float>(kFrames);
@@ -144,4 +156,33 @@ TEST_F(DiskReaderThreads, AClipFurtherAheadStartsOnTimeOnceThePlayPositionComesN
     // 160 blocks reach timeline 81920, past the clip's end; paced near real time so the
     // disk reader's passes keep up as they would with a device.
     PlayAndCompare(reference, 160, SampleRange {}, clipStart, 8);
+}
+
+// Seeks come every few blocks while the disk reader refills: a block either waits in
+// silence or plays exactly the frames of its positions, never a chunk being refilled.
+TEST_F(DiskReaderThreads, RapidSeeksWhilePlayingNeverPlayStaleAudio)
+{
+    const FilePath wav = MakeWav("clip.wav", 300000);
+    const std::vector<float> reference = Decode(wav);
+    Travik::ErrorContext errors((String()));
+    ASSERT_NE(AddClip(errors, 1, wav), nullptr) << errors.GetText().GetCString();
+    Start();
+    pUIPipe->Send(new Travik::PlayStopCommand(true));
+    uint32_t uPlayed = 0;
+    uint64_t uState = 12345;
+    for (int iCycle = 0; iCycle < 600; ++iCycle)
+    {
+        if (iCycle % 7 == 3)
+        {
+            uState = uState * 6364136223846793005ull + 1442695040888963407ull;
+            pUIPipe->Send(new Travik::SeekCommand((uState >> 33) % 290000));
+        }
+        const Travik::PlayHeadRecord record = Cycle();
+        bool bPlayed = false;
+        CheckBlock(record, reference, SampleRange {}, 0, iCycle, bPlayed);
+        ASSERT_FALSE(HasFatalFailure());
+        uPlayed += bPlayed ? 1 : 0;
+        std::this_thread::sleep_for(std::chrono::microseconds(500));
+    }
+    EXPECT_GT(uPlayed, 0u);
 }

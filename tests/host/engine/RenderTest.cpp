@@ -458,3 +458,18 @@ TEST_F(Render, ProcessedAudioShortOfTheBlockEndsItEarlyAndWaitsForMore)
         Engine().Stop();
     }
 }
+
+TEST_F(Render, AMonoClipPlaysOnBothChannelsOfAStereoTrack)
+{
+    TestClip clip(1, 1);
+    AddClip(clip, 0, 0, SampleRange {0, 9999});
+    clip.Queue(0, 10000);
+    Run(new Travik::PlayStopCommand(true));
+    const SampleIndex start = Position();
+    const Block block = Cycle(512);
+    for (size_t i = 0; i < 512; ++i)
+    {
+        ASSERT_EQ(block[0][i], ClipSample(start + i, 0)) << i;
+        ASSERT_EQ(block[1][i], ClipSample(start + i, 0)) << i;
+    }
+}

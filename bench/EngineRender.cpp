@@ -96,11 +96,11 @@ struct Rig
             auto pHolder = std::make_unique<Travik::SourceRingHolder>();
             pHolder->pRing = pRing.get();
             Travik::SourceChunk& chunk = pRing->WriteChunk();
-            chunk.range = SampleRange {0, kClipFrames - 1};
+            chunk.range = SampleRange{0, kClipFrames - 1};
             for (uint32_t f = 0; f < kClipFrames * 2; ++f)
                 chunk.samples[f] = 0.01f * float((f * 7 + i) % 100) / 100.0f;
             pRing->Publish();
-            Send(new Travik::EngineAddClipCommand(i, i, int32_t(i), 2, SampleRange {0, kClipFrames - 1}, pHolder.get(),
+            Send(new Travik::EngineAddClipCommand(i, i, int32_t(i), 2, SampleRange{0, kClipFrames - 1}, pHolder.get(),
                                                   nullptr));
             rings.push_back(std::move(pRing));
             holders.push_back(std::move(pHolder));
@@ -116,8 +116,8 @@ struct Rig
                                                       manager.GetElementHost());
             Send(new Travik::PluginInsertCommand(Travik::PluginInsertCommand::kInsert, 0, true, pPlugin, 0, false));
         }
-        Send(new Travik::SetLoopRegionEngineCommand(eLoad == kShortLoop ? SampleRange {1000, 1099}
-                                                                        : SampleRange {0, kClipFrames - 1}));
+        Send(new Travik::SetLoopRegionEngineCommand(eLoad == kShortLoop ? SampleRange{1000, 1099}
+                                                                        : SampleRange{0, kClipFrames - 1}));
         Send(new Travik::PlayStopCommand(true));
     }
 
@@ -252,7 +252,8 @@ struct DiskRig
             Travik::ErrorContext errors((String()));
             FilePath decoded;
             Travik::Clip* pClip = nullptr;
-            pUI->AddClip(errors, i, int32_t(i), FilePath(TheFile().Path().c_str()), FilePath(), decoded, pClip, nullptr);
+            pUI->AddClip(errors, i, int32_t(i), FilePath(TheFile().Path().c_str()), FilePath(), decoded, pClip,
+                         nullptr);
         }
     }
 

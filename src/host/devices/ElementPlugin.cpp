@@ -51,7 +51,9 @@ uint32_t ToUint(float fValue)
 } // namespace
 
 ElementPlugin::ElementPlugin(DSP::Element* pElement, DSP::ElementHost* pHost)
-    : Plugin(pElement->GetSampleRate(), pElement->GetChannelConfig()), m_pElement(pElement), m_pHost(pHost)
+    : Plugin(pElement->GetSampleRate(), pElement->GetChannelConfig())
+    , m_pElement(pElement)
+    , m_pHost(pHost)
 {
 }
 
@@ -132,7 +134,7 @@ DSP::ParameterInfo ElementPlugin::GetParameterInfo(int iIndex)
     case Kind::None:
         break;
     }
-    return DSP::ParameterInfo {DSP::ParameterInfo::Undeclared, 0, 1.0f, 0.0f, 0.0f};
+    return DSP::ParameterInfo{DSP::ParameterInfo::Undeclared, 0, 1.0f, 0.0f, 0.0f};
 }
 
 String ElementPlugin::GetParameterName(int iIndex)
@@ -174,8 +176,7 @@ String ElementPlugin::GetParameterValueText(int iIndex, uint32_t uValue)
     const DSP::ElementMetadata* pMetadata = m_pElement->GetMetadata();
     if (Locate(iIndex, u) != Kind::Uint || pMetadata == nullptr)
         return String();
-    return TextOf(
-        [&](uint32_t uCapacity, char* pText) { pMetadata->GetUintValueText(u, uValue, uCapacity, pText); });
+    return TextOf([&](uint32_t uCapacity, char* pText) { pMetadata->GetUintValueText(u, uValue, uCapacity, pText); });
 }
 
 float ElementPlugin::GetParameter(bool bUI, int iIndex)

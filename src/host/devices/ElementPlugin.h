@@ -10,7 +10,7 @@ namespace DSP
 {
 class Element;
 class ElementHost;
-}
+} // namespace DSP
 
 namespace Util
 {

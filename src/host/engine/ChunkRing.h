@@ -33,7 +33,10 @@ public:
 
     static uint32_t Next(uint32_t uIndex) { return uIndex + 1 < kChunks ? uIndex + 1 : 0; }
     // A chunk size between 1 and uMax frames.
-    static uint32_t ClampFrames(uint32_t uFrames, uint32_t uMax) { return uFrames < 1 ? 1 : uFrames > uMax ? uMax : uFrames; }
+    static uint32_t ClampFrames(uint32_t uFrames, uint32_t uMax)
+    {
+        return uFrames < 1 ? 1 : uFrames > uMax ? uMax : uFrames;
+    }
 
     bool IsEmpty() const { return ReadIndex() == WriteIndex(); }
     bool IsFull() const { return Next(WriteIndex()) == ReadIndex(); }
@@ -44,7 +47,10 @@ public:
     // The chunk to fill next, at the write index; valid while the ring is not full.
     Chunk& WriteChunk() { return chunks[m_uWriteIndex.load(std::memory_order_relaxed)]; }
     // Hands the chunk at the write index to the consumer; the ring must not be full.
-    void Publish() { m_uWriteIndex.store(Next(m_uWriteIndex.load(std::memory_order_relaxed)), std::memory_order_release); }
+    void Publish()
+    {
+        m_uWriteIndex.store(Next(m_uWriteIndex.load(std::memory_order_relaxed)), std::memory_order_release);
+    }
     // Discards every published chunk.
     void Flush()
     {

@@ -155,7 +155,7 @@ bool Clip::ReopenSource(const FilePath& path, int eType)
     return bOk;
 }
 
-EditList::Reader* Clip::CreateReader(uint32_t uVersion)
+std::unique_ptr<EditList::Reader> Clip::CreateReader(uint32_t uVersion)
 {
     Util::ScopedLock lock(*m_pLock);
     return m_pEditList ? m_pEditList->CreateReader(uVersion) : nullptr;
@@ -252,7 +252,7 @@ bool Clip::CopySourceToTemp(ProgressReporter* pProgress, bool* pbCancelled, int*
         return true;
     if (!m_pEditList || !m_pTempFile)
         return false;
-    std::unique_ptr<EditList::Reader> pReader(CreateReader(0));
+    const std::unique_ptr<EditList::Reader> pReader = CreateReader(0);
     const uint32_t uChannels = m_pEditList->GetChannelCount();
     std::vector<float> buffer(size_t(uChannels) * kCopyFrames, 0.0f);
     const SampleCount length = GetLength(0);

@@ -82,9 +82,9 @@ public:
     bool ReopenSource(const FilePath& path, int eType);
 
     // ---- The edit list
-    // A reader at frame 0 of the version; the caller owns it and deletes it before the clip.
+    // A reader at frame 0 of the version; it must go before the clip.
     // Null for a clip whose source did not open.
-    EditList::Reader* CreateReader(uint32_t uVersion);
+    std::unique_ptr<EditList::Reader> CreateReader(uint32_t uVersion);
     SampleCount GetLength(uint32_t uVersion);
     float GetSampleRate(uint32_t uVersion);
     void GetFormat(uint32_t uVersion, int* pnBits, bool* pbFloat);

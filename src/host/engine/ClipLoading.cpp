@@ -56,8 +56,7 @@ SharedPtr<Audio::Decode::Stream> OpenDecoder(ErrorContext& errors, const FilePat
 } // namespace
 
 void DiskReader::Load(ErrorContext& errors, uint32_t uClipId, int32_t iTrack, const FilePath& path,
-                      const FilePath& rightPath, FilePath& decodedPathOut, Engine* pEngine,
-                      ProgressReporter* pProgress)
+                      const FilePath& rightPath, FilePath& decodedPathOut, Engine* pEngine, ProgressReporter* pProgress)
 {
     uint32_t uSlot = 0;
     while (uSlot < kSlotCount && m_slotsInUse[uSlot].load(std::memory_order_acquire))
@@ -140,16 +139,17 @@ void DiskReader::Load(ErrorContext& errors, uint32_t uClipId, int32_t iTrack, co
         pStreamer = std::make_shared<ClipStreamer>(*pClip, m_playPosition, m_loopRegion);
 
         const SampleCount frames = pClip->GetSourceFrameCount();
-        const SampleRange range = frames > 0 ? SampleRange {0, frames - 1} : SampleRange {};
+        const SampleRange range = frames > 0 ? SampleRange{0, frames - 1} : SampleRange{};
         SourceRingHolder* pSource = pStreamer->GetRing();
         ProcessedRingHolder* pProcessed = pClip->GetProcessedRing();
-        m_clips[uClipId] = ClipEntry {pClip, pStreamer, uSlot};
+        m_clips[uClipId] = ClipEntry{pClip, pStreamer, uSlot};
         m_slotsInUse[uSlot].store(true, std::memory_order_release);
         if (pEngine != nullptr)
             pEngine->AddClipToSlot(uClipId, uSlot, iTrack, int32_t(uChannels), range, pSource, pProcessed);
         else
             m_enginePipe.Send(new EngineAddClipCommand(uClipId, uSlot, iTrack, int32_t(uChannels), range, pSource,
-                                                       pProcessed, [this](uint32_t uId, uint32_t) { OnClipAdded(uId); }));
+                                                       pProcessed,
+                                                       [this](uint32_t uId, uint32_t) { OnClipAdded(uId); }));
     }
     catch (const Audio::Decode::Exception::BadFormat& error)
     {

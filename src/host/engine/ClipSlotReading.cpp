@@ -55,8 +55,7 @@ bool Engine::ReadSourceRing(uint32_t uSlot, SampleIndex clipOffset, uint32_t uCo
 {
     const ClipSlot& slot = m_clipSlots[uSlot];
     // While a flush is pending the ring belongs to the disk reader, which discards it.
-    if (slot.pSourceHolder == nullptr || slot.pSourceHolder->pRing == nullptr ||
-        slot.pSourceHolder->IsFlushRequested())
+    if (slot.pSourceHolder == nullptr || slot.pSourceHolder->pRing == nullptr || slot.pSourceHolder->IsFlushRequested())
         return false;
     if ((slot.iChannelCount != 1 && slot.iChannelCount != 2) || uChannels < 1 || uChannels > 2)
         return false;
@@ -117,12 +116,12 @@ bool Engine::ReadSourceRing(uint32_t uSlot, SampleIndex clipOffset, uint32_t uCo
 SampleRange Engine::ReadProcessedRing(uint32_t uSlot, SampleIndex clipOffset, uint32_t uCount, uint32_t uDestOffset,
                                       uint32_t uChannels, float* const* ppDest, bool bBypass)
 {
-    const SampleRange none {clipOffset + 1, clipOffset};
+    const SampleRange none{clipOffset + 1, clipOffset};
     const ClipSlot& slot = m_clipSlots[uSlot];
     if (uCount == 0 || slot.pProcessedHolder == nullptr || slot.pProcessedHolder->pRing == nullptr)
         return none;
     if ((slot.iChannelCount != 1 && slot.iChannelCount != 2) || uChannels < 1 || uChannels > 2)
-        return SampleRange {};
+        return SampleRange{};
     ClipChannelBuffers& ring = *slot.pProcessedHolder->pRing;
     const SampleRange loop = m_loopRegion.Load();
     float* const pScratch0 = m_processedReadChannels[0];
@@ -144,7 +143,8 @@ SampleRange Engine::ReadProcessedRing(uint32_t uSlot, SampleIndex clipOffset, ui
         {
             chunk.bReported = true;
             if (m_processedChunkEvents.size() < m_processedChunkEvents.capacity())
-                m_processedChunkEvents.push_back(ProcessedChunkEvent {true, uint64_t(uDestOffset) + uCopied, chunk.uSequence});
+                m_processedChunkEvents.push_back(
+                    ProcessedChunkEvent{true, uint64_t(uDestOffset) + uCopied, chunk.uSequence});
         }
         const uint32_t m = uint32_t(std::min<SampleCount>(chunk.range.last - offset + 1, uCount - uCopied));
         if (slot.iChannelCount == 1)
@@ -170,11 +170,10 @@ SampleRange Engine::ReadProcessedRing(uint32_t uSlot, SampleIndex clipOffset, ui
         uCopied += m;
         // The producer continues at the loop's first frame after the loop's last: the rest
         // of a chunk that reaches past it is never played.
-        if (offset + m > chunk.range.last ||
-            (!loop.IsEmpty() && slot.range.first + offset + m == loop.last + 1))
+        if (offset + m > chunk.range.last || (!loop.IsEmpty() && slot.range.first + offset + m == loop.last + 1))
             ring.ReleaseAt(uRead);
         offset += m;
     }
-    return uCopied > 0 ? SampleRange {clipOffset, clipOffset + (uCopied - 1)} : none;
+    return uCopied > 0 ? SampleRange{clipOffset, clipOffset + (uCopied - 1)} : none;
 }
 } // namespace Travik

@@ -13,9 +13,9 @@ ClipStreamer::ClipStreamer(Clip& clip, const std::atomic<SampleIndex>& playPosit
     , m_playPosition(playPosition)
     , m_loopRegion(loopRegion)
     , m_pReader(clip.CreateReader(0))
-    , m_pRing(std::make_unique<ClipBuffers>(
-          clip.GetID(), clip.GetChannelCount(),
-          uint32_t(std::min<SampleCount>(clip.GetLength(0), SourceChunk::kMaxFrames))))
+    , m_pRing(
+          std::make_unique<ClipBuffers>(clip.GetID(), clip.GetChannelCount(),
+                                        uint32_t(std::min<SampleCount>(clip.GetLength(0), SourceChunk::kMaxFrames))))
 {
     m_holder.pRing = m_pRing.get();
 }
@@ -51,7 +51,7 @@ void ClipStreamer::Fill()
     const SampleRange loop = m_loopRegion.Load();
     const SampleCount length = m_clip.GetLength(m_pReader->uVersion);
     const SampleIndex start = m_clip.GetPosition();
-    const SampleRange clip = length > 0 ? SampleRange {start, start + (length - 1)} : SampleRange {start + 1, start};
+    const SampleRange clip = length > 0 ? SampleRange{start, start + (length - 1)} : SampleRange{start + 1, start};
 
     SampleIndex next = NextReadPosition(position, loop, clip.first);
     while (ShouldRead(next, clip, loop))
@@ -63,7 +63,7 @@ void ClipStreamer::Fill()
         if (bLoopAhead)
             count = std::min<SampleCount>(count, loop.last - next + 1);
         const SampleIndex relative = next - clip.first;
-        chunk.range = SampleRange {relative, relative + count - 1};
+        chunk.range = SampleRange{relative, relative + count - 1};
         m_pReader->Seek(relative);
         uint32_t uRead = 0;
         int iError = 0;
@@ -79,7 +79,7 @@ void ClipStreamer::Fill()
     // the ring is full; the next pass reads again from the play position.
     while (!ring.IsFull())
     {
-        ring.WriteChunk().range = SampleRange {};
+        ring.WriteChunk().range = SampleRange{};
         ring.Publish();
     }
 }

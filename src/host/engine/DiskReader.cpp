@@ -22,7 +22,7 @@ constexpr uint32_t kWakePollMs = 5;
 
 SampleRange RangeOfLength(SampleCount length)
 {
-    return length > 0 ? SampleRange {0, length - 1} : SampleRange {};
+    return length > 0 ? SampleRange{0, length - 1} : SampleRange{};
 }
 } // namespace
 

@@ -46,8 +46,8 @@ public:
     // sending side of the disk reader's own pipe. The play position and loop region are
     // the engine's, read without its lock. tempBase: where the private folder is made.
     DiskReader(Atomic::CommandPipeLow& enginePipe, const std::atomic<SampleIndex>& playPosition,
-               const SeqLocked<SampleRange>& loopRegion, Atomic::CommandPipeLow*& pPipeOut,
-               const FolderPath& tempBase, Atomic::TimeSource clock = Util::GetTimeMs);
+               const SeqLocked<SampleRange>& loopRegion, Atomic::CommandPipeLow*& pPipeOut, const FolderPath& tempBase,
+               Atomic::TimeSource clock = Util::GetTimeMs);
     ~DiskReader() override;
     // The engine's maker of a disk reader whose private folder lies in tempBase.
     static EngineEnvironment::DiskReaderMaker MakerFor(const FolderPath& tempBase);
@@ -112,7 +112,7 @@ private:
     std::vector<std::unique_ptr<PrivateTempFolder>> m_tempFolders; // the last is in use
     std::atomic<bool> m_bStop{false};
     std::atomic<bool> m_bWake{false};
-    std::array<std::atomic<bool>, kSlotCount> m_slotsInUse {};
+    std::array<std::atomic<bool>, kSlotCount> m_slotsInUse{};
     std::map<uint32_t, ClipEntry> m_clips;
     std::map<uint32_t, AddClipReply*> m_pendingAdds;
 };

@@ -80,7 +80,7 @@ bool OutputLog::OpenFile(const FilePath& path)
 {
     bool bOk = false;
     auto pEncoder = std::make_unique<Encode::WAV::Encoder>(
-        Encode::WAV::Format {m_uChannels, kBytesPerSample, m_uSampleRate, false}, path, &bOk);
+        Encode::WAV::Format{m_uChannels, kBytesPerSample, m_uSampleRate, false}, path, &bOk);
     if (!bOk || !pEncoder->Reserve(kDrainFrames))
         return false;
     m_pEncoder = std::move(pEncoder);
@@ -143,7 +143,8 @@ void OutputLog::Drain()
         m_uRingRead.store(uRead + uSamples, std::memory_order_release);
 
         const uint64_t uBytes = uSamples * kBytesPerSample;
-        if (!m_pEncoder || m_uDataBytes + uBytes > m_uMaxDataBytes || !m_pEncoder->WriteFloat(uFrames, m_drainBuffer.data()))
+        if (!m_pEncoder || m_uDataBytes + uBytes > m_uMaxDataBytes ||
+            !m_pEncoder->WriteFloat(uFrames, m_drainBuffer.data()))
         {
             m_uDroppedFrames.fetch_add(uFrames, std::memory_order_acq_rel);
             continue;

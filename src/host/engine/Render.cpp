@@ -69,7 +69,7 @@ void Engine::Render(uint32_t uFrames, const float* pInput, uint32_t uTimeMs, uin
         return;
     EnsureBlockCapacity(uFrames);
 
-    m_block = BlockState {};
+    m_block = BlockState{};
     m_block.bWasPlaying = m_bPlaying.load(std::memory_order_relaxed);
     m_block.startPosition = m_position.load(std::memory_order_relaxed);
     m_processedChunkEvents.clear();

@@ -37,8 +37,7 @@ FolderPath PrivateTempFolder::Get(int* pError)
     if (!m_folder.IsEmpty())
     {
         struct stat info;
-        if (lstat(m_folder.GetString().GetCString(), &info) == 0 && S_ISDIR(info.st_mode) &&
-            info.st_uid == geteuid())
+        if (lstat(m_folder.GetString().GetCString(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == geteuid())
             return m_folder;
         m_folder = FolderPath();
     }
@@ -66,7 +65,8 @@ int MakeUniqueFile(const FolderPath& folder, const String& strBase, const String
         if (!strExtension.IsEmpty())
             strName = String("%1.%2").Arg(strName).Arg(strExtension);
         const FilePath candidate = folder + strName;
-        const int iFd = open(candidate.GetString().GetCString(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        const int iFd =
+            open(candidate.GetString().GetCString(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (iFd >= 0)
         {
             pathOut = candidate;

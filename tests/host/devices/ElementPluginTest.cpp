@@ -105,7 +105,7 @@ TEST_F(AnElementPlugin, AStateChunkWrittenFromTheUISideRestoresTheProcessingSide
     plugin.GetState(true, state);
     ASSERT_EQ(state.size(), 4u + 1u + 4u);
     // Little-endian: the float 1.25 is 0x3FA00000; the bool one byte; the uint 7.
-    EXPECT_EQ(state, (std::vector<uint8_t> {0x00, 0x00, 0xA0, 0x3F, 0x01, 0x07, 0x00, 0x00, 0x00}));
+    EXPECT_EQ(state, (std::vector<uint8_t>{0x00, 0x00, 0xA0, 0x3F, 0x01, 0x07, 0x00, 0x00, 0x00}));
 
     Travik::ElementPlugin other(new EngineFakes::GainElement(manager.GetElementHost(), 0.5f), manager.GetElementHost());
     EXPECT_FALSE(other.SetState(false, uint32_t(state.size() - 1), state.data()));

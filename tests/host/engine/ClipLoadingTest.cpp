@@ -33,14 +33,16 @@ struct ClipLoading : DiskReaderFixture
     }
     void LetTheEngineAnswer()
     {
-        Engine().Idle(); // the engine's commands run (its pipe served by its sender) ...
-        Engine().Idle(); // ... and complete
+        Engine().Idle();                    // the engine's commands run (its pipe served by its sender) ...
+        Engine().Idle();                    // ... and complete
         pDiskReaderPipe->ProcessLowQueue(); // replies come home
     }
 
     static mode_t ModeOf(const std::string& strPath)
     {
-        struct stat info {};
+        struct stat info
+        {
+        };
         EXPECT_EQ(lstat(strPath.c_str(), &info), 0) << strPath;
         return info.st_mode & 0777;
     }
@@ -58,7 +60,7 @@ struct NotedReply : Travik::AddClipReply
     explicit NotedReply(Result& result) : m_result(result) {}
     bool OnComplete() override
     {
-        m_result = Result {true, iErrorCode, pClip};
+        m_result = Result{true, iErrorCode, pClip};
         return false;
     }
     Result& m_result;
@@ -103,11 +105,11 @@ TEST_F(ClipLoading, AWavFileBecomesAClipInTheLowestFreeSlot)
     EXPECT_TRUE(slot.bActive);
     EXPECT_EQ(slot.uClipId, 7u);
     EXPECT_EQ(slot.iChannelCount, 2);
-    EXPECT_EQ(slot.range, (SampleRange {0, 299999}));
+    EXPECT_EQ(slot.range, (SampleRange{0, 299999}));
     ASSERT_NE(slot.pSourceHolder, nullptr);
     EXPECT_EQ(slot.pSourceHolder->pRing->GetChannelCount(), 2u);
     EXPECT_EQ(slot.pProcessedHolder, pClip->GetProcessedRing());
-    EXPECT_EQ(Engine().GetTrack(0).clipSlots, (std::vector<uint32_t> {0}));
+    EXPECT_EQ(Engine().GetTrack(0).clipSlots, (std::vector<uint32_t>{0}));
 }
 
 // The clip's temporary file is made exclusively in a private folder of mode 0700, under an
@@ -130,7 +132,8 @@ TEST_F(ClipLoading, TemporaryFilesArePrivateUnpredictableAndGoWithTheirClip)
     EXPECT_EQ(strName.rfind("KvTravik", 0), 0u);
     EXPECT_EQ(strName.substr(strName.size() - 4), ".tmp");
     for (char c : strName.substr(8, strName.size() - 12))
-        EXPECT_TRUE(std::isxdigit(static_cast<unsigned char>(c)) && !std::islower(static_cast<unsigned char>(c))) << strName;
+        EXPECT_TRUE(std::isxdigit(static_cast<unsigned char>(c)) && !std::islower(static_cast<unsigned char>(c)))
+            << strName;
 
     SendToDiskReader(new Travik::RemoveClipCommand(1));
     EXPECT_TRUE(std::filesystem::exists(strFirst)); // the engine has not let go yet
@@ -148,9 +151,9 @@ TEST_F(ClipLoading, MakeUniqueFileCreatesANewPrivateFileOrNothing)
     EXPECT_EQ(Travik::MakeUniqueFile(folder, "KvTravik", "tmp", 0, path, &iError), -1);
     EXPECT_TRUE(path.IsEmpty());
     EXPECT_EQ(iError, EEXIST);
-    EXPECT_EQ(Travik::MakeUniqueFile(FolderPath((files.Str() + "/missing/").c_str()), "KvTravik", "tmp", 256, path,
-                                     &iError),
-              -1);
+    EXPECT_EQ(
+        Travik::MakeUniqueFile(FolderPath((files.Str() + "/missing/").c_str()), "KvTravik", "tmp", 256, path, &iError),
+        -1);
     EXPECT_EQ(iError, ENOENT);
 
     const int iFd = Travik::MakeUniqueFile(folder, "KvTravik", "tmp", 256, path, &iError);
@@ -311,7 +314,7 @@ TEST_F(ClipLoading, AnAddCommandsReplyComesBackWithTheClipOnceTheEngineHasItOrAt
     EXPECT_EQ(good.iErrorCode, 0);
     EXPECT_EQ(good.pClip, pReader->GetClip(11));
     EXPECT_TRUE(Engine().GetClipSlot(0).bActive);
-    EXPECT_EQ(Engine().GetTrack(2).clipSlots, (std::vector<uint32_t> {0}));
+    EXPECT_EQ(Engine().GetTrack(2).clipSlots, (std::vector<uint32_t>{0}));
 }
 
 // A reply waiting for the engine that another add of the same id would push aside goes
@@ -349,16 +352,16 @@ TEST_F(ClipLoading, AnUpdateWithNotifyGivesTheSlotTheVersionsLength)
     Travik::Clip* pClip = AddClip(errors, 1, wav);
     ASSERT_NE(pClip, nullptr);
     pClip->GetEditList()->CopyVersion(1, 0);
-    pClip->GetEditList()->AddSegment(1, Travik::EditList::SegmentEdit {100, 200, 0, 0}); // deletes 200 frames
+    pClip->GetEditList()->AddSegment(1, Travik::EditList::SegmentEdit{100, 200, 0, 0}); // deletes 200 frames
     SendToDiskReader(new Travik::UpdateClipCommand(1, 1, true));
     LetTheEngineAnswer();
-    EXPECT_EQ(Engine().GetClipSlot(0).range, (SampleRange {0, 799}));
+    EXPECT_EQ(Engine().GetClipSlot(0).range, (SampleRange{0, 799}));
     // Without notify, the engine's slot keeps its range; the ring is to be refilled all
     // the same, and playback waits for it.
     Engine().GetClipSlot(0).pSourceHolder->TakeFlushRequest();
     SendToDiskReader(new Travik::UpdateClipCommand(1, 0, false));
     LetTheEngineAnswer();
-    EXPECT_EQ(Engine().GetClipSlot(0).range, (SampleRange {0, 799}));
+    EXPECT_EQ(Engine().GetClipSlot(0).range, (SampleRange{0, 799}));
     EXPECT_TRUE(Engine().GetClipSlot(0).pSourceHolder->IsFlushRequested());
     EXPECT_TRUE(Engine().IsWaitingForSourceBuffers());
 }

@@ -19,8 +19,8 @@ struct ClipStreamerTest : DiskReaderFixture
     void Open(uint32_t uFrames, SampleIndex clipStart)
     {
         const FilePath wav = MakeWav("clip.wav", uFrames);
-        pClip = std::make_unique<Travik::Clip>(errors, 1, wav, FolderPath((tempBase.Str() + "/").c_str()), 2,
-                                               clipStart);
+        pClip =
+            std::make_unique<Travik::Clip>(errors, 1, wav, FolderPath((tempBase.Str() + "/").c_str()), 2, clipStart);
         ASSERT_FALSE(errors.IsFailed()) << errors.GetText().GetCString();
         pStreamer = std::make_unique<Travik::ClipStreamer>(*pClip, position, loop);
     }
@@ -42,24 +42,24 @@ struct ClipStreamerTest : DiskReaderFixture
             ring.ReleaseAt(ring.ReadIndex());
     }
 
-    Travik::ErrorContext errors {String()};
-    std::atomic<SampleIndex> position {0};
+    Travik::ErrorContext errors{String()};
+    std::atomic<SampleIndex> position{0};
     Travik::SeqLocked<SampleRange> loop;
     std::unique_ptr<Travik::Clip> pClip;
     std::unique_ptr<Travik::ClipStreamer> pStreamer;
 };
 
-const SampleRange kEmpty {};
+const SampleRange kEmpty{};
 } // namespace
 
 TEST_F(ClipStreamerTest, FillsFourChunksInPlayingOrderThenMarksTheRestEmpty)
 {
     Open(300000, 0);
     pStreamer->Fill();
-    EXPECT_EQ(Chunks(), (std::vector<SampleRange> {{0, 199999}, {200000, 299999}, kEmpty, kEmpty}));
+    EXPECT_EQ(Chunks(), (std::vector<SampleRange>{{0, 199999}, {200000, 299999}, kEmpty, kEmpty}));
     // The samples are the file's, interleaved.
-    bool bOk = false;
-    Travik::Decode::WAV::Decoder decoder(File("clip.wav"), &bOk);
+    bool bOpened = false;
+    Travik::Decode::WAV::Decoder decoder(File("clip.wav"), &bOpened);
     std::vector<float> expected(2 * 10);
     int iError = 0;
     ASSERT_TRUE(decoder.ReadFloat(200000, 10, expected.data(), &iError));
@@ -72,21 +72,21 @@ TEST_F(ClipStreamerTest, ReadingStarts44100FramesBeforeTheClipAndNotOneFrameEarl
     Open(1000, 100000);
     position = 100000 - 44100 - 1;
     pStreamer->Fill();
-    EXPECT_EQ(Chunks(), (std::vector<SampleRange> {kEmpty, kEmpty, kEmpty, kEmpty}));
+    EXPECT_EQ(Chunks(), (std::vector<SampleRange>{kEmpty, kEmpty, kEmpty, kEmpty}));
     Release(4);
     position = 100000 - 44100;
     pStreamer->Fill();
-    EXPECT_EQ(Chunks(), (std::vector<SampleRange> {{0, 999}, kEmpty, kEmpty, kEmpty}));
+    EXPECT_EQ(Chunks(), (std::vector<SampleRange>{{0, 999}, kEmpty, kEmpty, kEmpty}));
 }
 
 // Chunks end at the loop's last frame, which is read too, and go on at its first frame.
 TEST_F(ClipStreamerTest, ALoopEndingInsideTheClipIsReadUpToItsLastFrameThenFromItsStart)
 {
     Open(300000, 0);
-    loop.Store(SampleRange {1000, 250000});
+    loop.Store(SampleRange{1000, 250000});
     position = 240000;
     pStreamer->Fill();
-    EXPECT_EQ(Chunks(), (std::vector<SampleRange> {{240000, 250000}, {1000, 200999}, {201000, 250000}, {1000, 200999}}));
+    EXPECT_EQ(Chunks(), (std::vector<SampleRange>{{240000, 250000}, {1000, 200999}, {201000, 250000}, {1000, 200999}}));
 }
 
 TEST_F(ClipStreamerTest, AFlushRequestEmptiesTheRingBeforeTheNextRead)
@@ -97,7 +97,7 @@ TEST_F(ClipStreamerTest, AFlushRequestEmptiesTheRingBeforeTheNextRead)
     pStreamer->GetRing()->RequestFlush();
     pStreamer->Fill();
     EXPECT_FALSE(pStreamer->GetRing()->IsFlushRequested());
-    EXPECT_EQ(Chunks(), (std::vector<SampleRange> {{123, 200122}, {200123, 299999}, kEmpty, kEmpty}));
+    EXPECT_EQ(Chunks(), (std::vector<SampleRange>{{123, 200122}, {200123, 299999}, kEmpty, kEmpty}));
 }
 
 TEST_F(ClipStreamerTest, AFilledChunkIsNotReadAgainAndTheNextFillContinuesAfterIt)
@@ -108,6 +108,6 @@ TEST_F(ClipStreamerTest, AFilledChunkIsNotReadAgainAndTheNextFillContinuesAfterI
     Release(1); // the render has played the first chunk
     position = 200000;
     pStreamer->Fill();
-    EXPECT_EQ(Chunks(), (std::vector<SampleRange> {{200000, 399999}, {400000, 599999}, {600000, 799999},
-                                                   {800000, 899999}}));
+    EXPECT_EQ(Chunks(),
+              (std::vector<SampleRange>{{200000, 399999}, {400000, 599999}, {600000, 799999}, {800000, 899999}}));
 }

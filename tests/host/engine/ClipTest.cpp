@@ -31,13 +31,13 @@ TEST_F(ClipTest, ReadsEndWithTheVersionAndAskForNothingReadsNothing)
     Travik::ErrorContext errors((String()));
     auto pClip = Open(wav, 2, errors);
     ASSERT_FALSE(errors.IsFailed());
-    std::unique_ptr<Travik::EditList::Reader> pReader(pClip->CreateReader(0));
+    const std::unique_ptr<Travik::EditList::Reader> pVersionReader = pClip->CreateReader(0);
     std::vector<float> buffer(2 * 2000, 9.0f);
     uint32_t uRead = 7;
-    EXPECT_TRUE(pClip->ReadFloat(*pReader, 0, buffer.data(), &uRead, nullptr));
+    EXPECT_TRUE(pClip->ReadFloat(*pVersionReader, 0, buffer.data(), &uRead, nullptr));
     EXPECT_EQ(uRead, 0u);
-    pReader->Seek(900);
-    EXPECT_TRUE(pClip->ReadFloat(*pReader, 500, buffer.data(), &uRead, nullptr));
+    pVersionReader->Seek(900);
+    EXPECT_TRUE(pClip->ReadFloat(*pVersionReader, 500, buffer.data(), &uRead, nullptr));
     EXPECT_EQ(uRead, 100u);
     const std::vector<float> reference = Decode(wav);
     EXPECT_TRUE(std::equal(buffer.begin(), buffer.begin() + 200, reference.begin() + 1800));
@@ -58,18 +58,18 @@ TEST_F(ClipTest, ReadsAcrossTemporaryFileSegmentsAfterTheSourceWasCopiedThere)
     bool bCancelled = false;
     ASSERT_TRUE(pClip->CopySourceToTemp(nullptr, &bCancelled, &iError));
     // Frames 100 .. 199 of version 1 become frames 0 .. 99 of the copied source.
-    list.AddSegment(1, Travik::EditList::SegmentEdit {100, 100, 0, 100});
+    list.AddSegment(1, Travik::EditList::SegmentEdit{100, 100, 0, 100});
     const std::vector<float> reference = Decode(wav);
 
-    std::unique_ptr<Travik::EditList::Reader> pReader(pClip->CreateReader(1));
-    pReader->Seek(50);
+    const std::unique_ptr<Travik::EditList::Reader> pVersionReader = pClip->CreateReader(1);
+    pVersionReader->Seek(50);
     std::vector<float> floats(2 * 100);
     std::vector<double> doubles(2 * 100);
     uint32_t uRead = 0;
-    ASSERT_TRUE(pClip->ReadFloat(*pReader, 100, floats.data(), &uRead, &iError));
+    ASSERT_TRUE(pClip->ReadFloat(*pVersionReader, 100, floats.data(), &uRead, &iError));
     ASSERT_EQ(uRead, 100u);
-    pReader->Seek(50);
-    ASSERT_TRUE(pClip->ReadDouble(*pReader, 100, doubles.data(), &uRead, &iError));
+    pVersionReader->Seek(50);
+    ASSERT_TRUE(pClip->ReadDouble(*pVersionReader, 100, doubles.data(), &uRead, &iError));
     for (size_t i = 0; i < 100; ++i)
     {
         const size_t source = i < 50 ? 50 + i : i - 50;

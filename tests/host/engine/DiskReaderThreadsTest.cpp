@@ -118,7 +118,7 @@ TEST_F(DiskReaderThreads, AWavClipPlaysSampleExactlyThroughSeeksAndALoopRegion)
     ASSERT_NE(AddClip(errors, 1, wav), nullptr) << errors.GetText().GetCString();
     Start();
 
-    const SampleRange loop {0, 200000};
+    const SampleRange loop{0, 200000};
     pUIPipe->Send(new Travik::SetLoopRegionEngineCommand(loop));
     pUIPipe->Send(new Travik::SeekCommand(123456));
     pUIPipe->Send(new Travik::PlayStopCommand(true));
@@ -149,13 +149,13 @@ TEST_F(DiskReaderThreads, AClipFurtherAheadStartsOnTimeOnceThePlayPositionComesN
         Cycle();
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    ASSERT_EQ(Engine().GetClipSlot(0).range, (SampleRange {clipStart, clipStart + 19999}));
+    ASSERT_EQ(Engine().GetClipSlot(0).range, (SampleRange{clipStart, clipStart + 19999}));
 
     pUIPipe->Send(new Travik::SeekCommand(0));
     pUIPipe->Send(new Travik::PlayStopCommand(true));
     // 160 blocks reach timeline 81920, past the clip's end; paced near real time so the
     // disk reader's passes keep up as they would with a device.
-    PlayAndCompare(reference, 160, SampleRange {}, clipStart, 8);
+    PlayAndCompare(reference, 160, SampleRange{}, clipStart, 8);
 }
 
 // Seeks come every few blocks while the disk reader refills: a block either waits in
@@ -179,7 +179,7 @@ TEST_F(DiskReaderThreads, RapidSeeksWhilePlayingNeverPlayStaleAudio)
         }
         const Travik::PlayHeadRecord record = Cycle();
         bool bPlayed = false;
-        CheckBlock(record, reference, SampleRange {}, 0, iCycle, bPlayed);
+        CheckBlock(record, reference, SampleRange{}, 0, iCycle, bPlayed);
         ASSERT_FALSE(HasFatalFailure());
         uPlayed += bPlayed ? 1 : 0;
         std::this_thread::sleep_for(std::chrono::microseconds(500));

@@ -13,7 +13,8 @@ class GainElement : public DSP::ElementDispatcher<GainElement>
 {
 public:
     GainElement(DSP::ElementHost* pHost, float fGain = 1.0f, uint32_t uChannelConfig = 1, float fRate = 44100.0f)
-        : ElementDispatcher(pHost, "Gain", fRate, uChannelConfig), fGainValue(fGain)
+        : ElementDispatcher(pHost, "Gain", fRate, uChannelConfig)
+        , fGainValue(fGain)
     {
         SetParameterCounts(this, 1, 1, 1);
         m_floats[0].info = {DSP::ParameterInfo::Float, 0, 0.0f, 4.0f, 1.0f};

@@ -28,7 +28,9 @@ struct TestClip
     using Signal = std::function<float(Travik::SampleIndex, uint32_t)>;
 
     TestClip(uint32_t uClipId, uint32_t uChannelCount, uint32_t uChunkFrames = 20000, Signal signal = ClipSample)
-        : ring(uClipId, uChannelCount, uChunkFrames), uChannels(uChannelCount), sample(std::move(signal))
+        : ring(uClipId, uChannelCount, uChunkFrames)
+        , uChannels(uChannelCount)
+        , sample(std::move(signal))
     {
         holder.pRing = &ring;
     }
@@ -37,7 +39,7 @@ struct TestClip
     void Queue(Travik::SampleIndex first, uint32_t uCount)
     {
         Travik::SourceChunk& chunk = ring.WriteChunk();
-        chunk.range = Travik::SampleRange {first, first + uCount - 1};
+        chunk.range = Travik::SampleRange{first, first + uCount - 1};
         for (uint32_t i = 0; i < uCount; ++i)
             for (uint32_t c = 0; c < uChannels; ++c)
                 chunk.samples[size_t(i) * uChannels + c] = sample(first + i, c);
@@ -45,7 +47,7 @@ struct TestClip
     }
     void QueueEmpty()
     {
-        ring.WriteChunk().range = Travik::SampleRange {};
+        ring.WriteChunk().range = Travik::SampleRange{};
         ring.Publish();
     }
     // Carries out a pending flush request, as the disk reader does.

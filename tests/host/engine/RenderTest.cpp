@@ -27,7 +27,7 @@ struct Render : RenderTesting::RenderFixture
     // A stereo clip over timeline frames 0 .. 9999 on track 0, in one chunk, playing.
     void PlayLongClip(TestClip& clip)
     {
-        AddClip(clip, 0, 0, SampleRange {0, 9999});
+        AddClip(clip, 0, 0, SampleRange{0, 9999});
         clip.Queue(0, 10000);
         Run(new Travik::PlayStopCommand(true));
     }
@@ -100,7 +100,7 @@ TEST_F(Render, TestToneMode2At44100HzIsA440HzSineOfTheLevelsAmplitude)
 TEST_F(Render, AClipPlaysFromItsRingAtItsTimelinePosition)
 {
     TestClip clip(1, 2);
-    AddClip(clip, 0, 0, SampleRange {300, 300 + 9999});
+    AddClip(clip, 0, 0, SampleRange{300, 300 + 9999});
     clip.Queue(0, 10000);
     Run(new Travik::PlayStopCommand(true));
     ASSERT_TRUE(Playing());
@@ -118,8 +118,8 @@ TEST_F(Render, AClipPlaysFromItsRingAtItsTimelinePosition)
 TEST_F(Render, AHundredFrameLoopWrapsSeveralTimesInEveryBlock)
 {
     TestClip clip(1, 2);
-    AddClip(clip, 0, 0, SampleRange {0, 9999});
-    Run(new Travik::SetLoopRegionEngineCommand(SampleRange {1000, 1099}));
+    AddClip(clip, 0, 0, SampleRange{0, 9999});
+    Run(new Travik::SetLoopRegionEngineCommand(SampleRange{1000, 1099}));
     SeekAndRefill(1000, clip, 0, 10000);
     Run(new Travik::PlayStopCommand(true));
     // The short cycle that ran the command played 16 frames already.
@@ -140,7 +140,7 @@ TEST_F(Render, AHundredFrameLoopWrapsSeveralTimesInEveryBlock)
 TEST_F(Render, TheStopSampleIsTheLastFramePlayedThenThePositionReturnsToTheAnchor)
 {
     TestClip clip(1, 2);
-    AddClip(clip, 0, 0, SampleRange {0, 9999});
+    AddClip(clip, 0, 0, SampleRange{0, 9999});
     Run(new Travik::SetStopSampleCommand(300, true));
     Run(new Travik::SetAnchorSampleCommand(50, true));
     SeekAndRefill(0, clip, 0, 10000);
@@ -166,7 +166,7 @@ TEST_F(Render, TheStopSampleIsTheLastFramePlayedThenThePositionReturnsToTheAncho
 TEST_F(Render, WithoutAnAnchorPlaybackStopsAtFrame0)
 {
     TestClip clip(1, 2);
-    AddClip(clip, 0, 0, SampleRange {0, 9999});
+    AddClip(clip, 0, 0, SampleRange{0, 9999});
     Run(new Travik::SetStopSampleCommand(511, true));
     SeekAndRefill(0, clip, 0, 10000);
     Run(new Travik::PlayStopCommand(true));
@@ -182,12 +182,12 @@ TEST_F(Render, WithoutAnAnchorPlaybackStopsAtFrame0)
 TEST_F(Render, AStopSampleAtTheLoopsLastFrameKeepsLoopingAndPlaysThatFrame)
 {
     TestClip clip(1, 2);
-    AddClip(clip, 0, 0, SampleRange {0, 9999});
-    Run(new Travik::SetLoopRegionEngineCommand(SampleRange {0, 1040}));
+    AddClip(clip, 0, 0, SampleRange{0, 9999});
+    Run(new Travik::SetLoopRegionEngineCommand(SampleRange{0, 1040}));
     Run(new Travik::SetStopSampleCommand(1040, true));
     SeekAndRefill(0, clip, 0, 10000);
     Run(new Travik::PlayStopCommand(true)); // plays 0 .. 15
-    Cycle(1024 - 15);                        // up to 1024: the next block ends right before 1040
+    Cycle(1024 - 15);                       // up to 1024: the next block ends right before 1040
     ASSERT_EQ(Position(), 1025u);
     Cycle(15);
     ASSERT_EQ(Position(), 1040u);
@@ -232,7 +232,7 @@ TEST_F(Render, TrackInsertsGetTheChannelLayoutTheyProcess)
         int32_t iTrackChannels;
         uint32_t uPluginConfig; // 0: one channel, 1: two
     };
-    for (const Case& test : {Case {1, 1}, Case {2, 0}})
+    for (const Case& test : {Case{1, 1}, Case{2, 0}})
     {
         Build();
         String strError;
@@ -253,7 +253,7 @@ TEST_F(Render, TrackInsertsGetTheChannelLayoutTheyProcess)
             // The mono track's channel reaches both plug-in inputs; its two outputs are
             // averaged back into the track, which plays on both outputs.
             ASSERT_EQ(pProbe->uSeenChannels, 2u);
-            EXPECT_EQ(pProbe->firstInputs, (std::vector<float> {fMix, fMix}));
+            EXPECT_EQ(pProbe->firstInputs, (std::vector<float>{fMix, fMix}));
             EXPECT_FLOAT_EQ(block[0][0], (fMix + 3.0f * fMix) * 0.5f);
             EXPECT_FLOAT_EQ(block[1][0], block[0][0]);
         }
@@ -262,7 +262,7 @@ TEST_F(Render, TrackInsertsGetTheChannelLayoutTheyProcess)
             // The stereo track is mixed to one channel for the mono plug-in and its output
             // copied to both channels.
             ASSERT_EQ(pProbe->uSeenChannels, 1u);
-            EXPECT_EQ(pProbe->firstInputs, (std::vector<float> {fMix}));
+            EXPECT_EQ(pProbe->firstInputs, (std::vector<float>{fMix}));
             EXPECT_FLOAT_EQ(block[0][0], fMix);
             EXPECT_FLOAT_EQ(block[1][0], fMix);
         }
@@ -280,7 +280,7 @@ TEST_F(Render, PlugInsOfMoreThanTwoChannelsAreRefused)
     }
     EXPECT_EQ(Engine().GetMasterInserts().GetCount(), 0u);
     EXPECT_EQ(Engine().GetTrack(0).inserts.GetCount(), 0u);
-    EXPECT_EQ(deleted, (std::vector<std::string> {"six", "six"})); // back on the sender, deleted there
+    EXPECT_EQ(deleted, (std::vector<std::string>{"six", "six"})); // back on the sender, deleted there
 }
 
 TEST_F(Render, AChannelMuteSilencesThatChannelOfEveryTrack)
@@ -311,7 +311,7 @@ TEST_F(Render, BandLimitedPlaybackKeepsOnlyTheBandBetweenItsFrequencies)
         ASSERT_TRUE(Engine().Start(strError));
         Cycle(64);
         TestClip clip(1, 2, 60000, signal);
-        AddClip(clip, 0, 0, SampleRange {0, 59999});
+        AddClip(clip, 0, 0, SampleRange{0, 59999});
         clip.Queue(0, 60000);
         if (bBand)
             Run(new Travik::SetBandLimitedPlaybackRangeCommand(200.0f, 2000.0f));
@@ -350,7 +350,7 @@ TEST_F(Render, BandLimitedPlaybackKeepsOnlyTheBandBetweenItsFrequencies)
 TEST_F(Render, ReadsStopAtEachChunksLastFrameAndADryRingIsSilentAndWakesTheDiskReader)
 {
     TestClip clip(1, 2, 1000);
-    AddClip(clip, 0, 0, SampleRange {0, 9999});
+    AddClip(clip, 0, 0, SampleRange{0, 9999});
     // Capacity 1000 frames, 200 held per chunk: whatever lies beyond is stale.
     for (Travik::SourceChunk& chunk : clip.ring.chunks)
         std::fill(chunk.samples.begin(), chunk.samples.end(), 0.9f);
@@ -376,8 +376,8 @@ TEST_F(Render, InputModesMixOrReplaceTheRenderedOutput)
     // The test tone is off and nothing plays: the output holds only the input.
     const std::vector<float> stereo = {0.25f, -0.5f, 0.25f, -0.5f};
     const std::vector<float> mono = {0.125f, 0.125f};
-    for (const Case& test : {Case {0, 0.125f, 0.125f}, Case {1, 0.25f, -0.5f}, Case {2, 0.25f, 0.25f},
-                             Case {3, -0.5f, -0.5f}})
+    for (const Case& test :
+         {Case{0, 0.125f, 0.125f}, Case{1, 0.25f, -0.5f}, Case{2, 0.25f, 0.25f}, Case{3, -0.5f, -0.5f}})
     {
         Engine().Stop();
         Engine().SetInputMode(test.iMode);
@@ -400,7 +400,7 @@ struct ProcessedClip
         for (uint32_t k = 0; k < 4; ++k)
         {
             Travik::ProcessedChunk& chunk = ring.WriteChunk();
-            chunk.range = SampleRange {k * 75, k * 75 + 74};
+            chunk.range = SampleRange{k * 75, k * 75 + 74};
             for (float* pChannel : chunk.channels)
                 std::fill_n(pChannel, 75, Value(k));
             chunk.uSequence = 11 + k;
@@ -427,7 +427,7 @@ TEST_F(Render, ProcessedAudioShortOfTheBlockEndsItEarlyAndWaitsForMore)
         Cycle(64);
         TestClip clip(1, 2);
         ProcessedClip processed;
-        Run(new Travik::EngineAddClipCommand(1, 0, 0, 2, SampleRange {0, 9999}, &clip.holder, &processed.holder));
+        Run(new Travik::EngineAddClipCommand(1, 0, 0, 2, SampleRange{0, 9999}, &clip.holder, &processed.holder));
         clip.Queue(0, 10000);
         Engine().SetProcessedBypass(bBypass);
         Run(new Travik::SetClipRealtimeProcessActiveCommand(1, true));
@@ -439,7 +439,9 @@ TEST_F(Render, ProcessedAudioShortOfTheBlockEndsItEarlyAndWaitsForMore)
         for (size_t i = 0; i < 512; ++i)
         {
             const SampleIndex frame = 16 + i;
-            const float fExpected = frame >= 300 ? 0.0f : bBypass ? ClipSample(frame, 0) : ProcessedClip::Value(uint32_t(frame / 75));
+            const float fExpected = frame >= 300 ? 0.0f
+                                    : bBypass    ? ClipSample(frame, 0)
+                                                 : ProcessedClip::Value(uint32_t(frame / 75));
             ASSERT_EQ(block[0][i], fExpected) << i << (bBypass ? " bypassed" : "");
         }
         EXPECT_EQ(Position(), 300u);
@@ -462,7 +464,7 @@ TEST_F(Render, ProcessedAudioShortOfTheBlockEndsItEarlyAndWaitsForMore)
 TEST_F(Render, AMonoClipPlaysOnBothChannelsOfAStereoTrack)
 {
     TestClip clip(1, 1);
-    AddClip(clip, 0, 0, SampleRange {0, 9999});
+    AddClip(clip, 0, 0, SampleRange{0, 9999});
     clip.Queue(0, 10000);
     Run(new Travik::PlayStopCommand(true));
     const SampleIndex start = Position();

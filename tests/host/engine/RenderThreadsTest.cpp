@@ -67,8 +67,8 @@ TEST_F(RenderThreads, TheCallbackAllocatesNothingWhilePlayingThroughEverything)
     Cycle(512);
 
     TestClip mono(1, 1, 60000), stereo(2, 2, 60000);
-    AddClip(mono, 0, 0, SampleRange {0, 59999});
-    AddClip(stereo, 1, 1, SampleRange {100, 60099});
+    AddClip(mono, 0, 0, SampleRange{0, 59999});
+    AddClip(stereo, 1, 1, SampleRange{100, 60099});
     mono.Queue(0, 60000);
     stereo.Queue(0, 60000);
     auto* pTrackGain = new Travik::ElementPlugin(new EngineFakes::GainElement(manager.GetElementHost(), 0.5f, 0),
@@ -77,7 +77,7 @@ TEST_F(RenderThreads, TheCallbackAllocatesNothingWhilePlayingThroughEverything)
                                                   manager.GetElementHost());
     Run(new Travik::PluginInsertCommand(Travik::PluginInsertCommand::kInsert, 1, true, pTrackGain, 0, false));
     Run(new Travik::PluginInsertCommand(Travik::PluginInsertCommand::kInsert, 0, false, pMasterGain, 0, false));
-    Run(new Travik::SetLoopRegionEngineCommand(SampleRange {0, 4999}));
+    Run(new Travik::SetLoopRegionEngineCommand(SampleRange{0, 4999}));
     Run(new Travik::SetBandLimitedPlaybackRangeCommand(100.0f, 5000.0f));
     Run(new Travik::LogCommand(LogPath("log.wav"), true));
     Engine().SetChannelMute(1, true);
@@ -110,7 +110,7 @@ TEST_F(RenderThreads, TheCallbackOutputsZerosWhileAnotherThreadHoldsTheEngineLoc
     Engine().SetTestToneActive(true);
     ASSERT_GT(std::fabs(Cycle(512)[0][100]), 0.0f);
 
-    std::atomic<bool> bHeld {false}, bRelease {false};
+    std::atomic<bool> bHeld{false}, bRelease{false};
     std::thread ui([&] {
         Util::ScopedLock lock(*Engine().GetLock());
         bHeld = true;
@@ -148,10 +148,12 @@ TEST_F(RenderThreads, TheOutputLogRecordsTheEngineRateRender)
 
     if (TestSupport::HaveProgram("soxi"))
     {
-        EXPECT_EQ(TestSupport::CommandOutput(std::string("soxi -r '") + LogPath("log.wav").GetString().GetCString() + "'"),
-                  "44100\n");
-        EXPECT_EQ(TestSupport::CommandOutput(std::string("soxi -c '") + LogPath("log.wav").GetString().GetCString() + "'"),
-                  "2\n");
+        EXPECT_EQ(
+            TestSupport::CommandOutput(std::string("soxi -r '") + LogPath("log.wav").GetString().GetCString() + "'"),
+            "44100\n");
+        EXPECT_EQ(
+            TestSupport::CommandOutput(std::string("soxi -c '") + LogPath("log.wav").GetString().GetCString() + "'"),
+            "2\n");
     }
     uint32_t uChannels = 0;
     float fRate = 0.0f;
@@ -217,7 +219,8 @@ TEST_F(RenderThreads, TheOutputLogStopsBeforeItsSizeLimitAndStaysValid)
     EXPECT_EQ(samples.size() / 2 + log.GetDroppedFrames(), 3000u);
     if (TestSupport::HaveProgram("soxi"))
     {
-        EXPECT_EQ(TestSupport::CommandOutput(std::string("soxi -s '") + LogPath("small.wav").GetString().GetCString() + "'"),
-                  std::to_string(samples.size() / 2) + "\n");
+        EXPECT_EQ(
+            TestSupport::CommandOutput(std::string("soxi -s '") + LogPath("small.wav").GetString().GetCString() + "'"),
+            std::to_string(samples.size() / 2) + "\n");
     }
 }

@@ -13,7 +13,10 @@ class AddClipCommand : public DiskReaderCommand
 {
 public:
     AddClipCommand(uint32_t uClipId, int32_t iTrack, const FilePath& path, AddClipReply* pReply)
-        : m_uClipId(uClipId), m_iTrack(iTrack), m_path(path), m_pReply(pReply)
+        : m_uClipId(uClipId)
+        , m_iTrack(iTrack)
+        , m_path(path)
+        , m_pReply(pReply)
     {
     }
 

@@ -9,7 +9,9 @@ class MoveClipCommand : public DiskReaderCommand
 {
 public:
     MoveClipCommand(uint32_t uClipId, int32_t iTrack, SampleIndex position)
-        : m_uClipId(uClipId), m_iTrack(iTrack), m_position(position)
+        : m_uClipId(uClipId)
+        , m_iTrack(iTrack)
+        , m_position(position)
     {
     }
 

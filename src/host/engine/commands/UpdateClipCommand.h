@@ -10,7 +10,9 @@ class UpdateClipCommand : public DiskReaderCommand
 {
 public:
     UpdateClipCommand(uint32_t uClipId, uint32_t uVersion, bool bNotifyEngine)
-        : m_uClipId(uClipId), m_uVersion(uVersion), m_bNotifyEngine(bNotifyEngine)
+        : m_uClipId(uClipId)
+        , m_uVersion(uVersion)
+        , m_bNotifyEngine(bNotifyEngine)
     {
     }
 

@@ -28,7 +28,7 @@ struct NullRig
 {
     static constexpr size_t kMaxCycles = 4096;
 
-    explicit NullRig(uint32_t uFrames, float fRate = 48000.0f) : uFrames(uFrames), fRate(fRate)
+    explicit NullRig(uint32_t uPeriodFrames, float fDeviceRate = 48000.0f) : uFrames(uPeriodFrames), fRate(fDeviceRate)
     {
         auto pNew = std::make_unique<NullPcmLayer>();
         pLayer = pNew.get();
@@ -178,7 +178,9 @@ TEST(NullDeviceThreads, ASkippedCycleWritesSilenceNeverStaleSamples)
     {
         const NullRig::Period& period = rig.periods[k];
         if (period.bRendered)
+        {
             EXPECT_TRUE(period.bAllOnes) << "period " << k;
+        }
         else
         {
             EXPECT_TRUE(period.bAllZeros) << "period " << k;

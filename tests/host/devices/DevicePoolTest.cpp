@@ -15,6 +15,10 @@
 
 #include <unistd.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 #include <memory>
 
 using Travik::DevicePool;
@@ -442,6 +446,10 @@ TEST_F(DevicePoolMIDI, WritesGoOutInOrderInChunksOf1024)
 // empty and every port index is out of range.
 TEST(DevicePoolPortMidi, TwoPoolsShareOnePortMidiAndWorkWithoutASequencer)
 {
+#if defined(__SANITIZE_ADDRESS__)
+    // PortMidi keeps the default device names it looks up in Pm_Initialize.
+    __lsan::ScopedDisabler portMidiKeepsDefaultNames;
+#endif
     const uint32_t uBefore = Platform::PortMidiUsers();
     auto pHostPool = std::make_unique<DevicePool>(nullptr, false, true);
     EXPECT_TRUE(pHostPool->ManagesMIDI());

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
 #include <unistd.h>
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -474,4 +475,31 @@ TEST(DevicePoolPortMidi, TwoPoolsShareOnePortMidiAndWorkWithoutASequencer)
     EXPECT_EQ(Platform::PortMidiUsers(), uBefore);
     Platform::ReleasePortMidi(); // one release too many changes nothing
     EXPECT_EQ(Platform::PortMidiUsers(), uBefore);
+}
+
+// The core carries its own copy of the pool code; its pool still counts in the process's
+// one PortMidi.
+TEST(DevicePoolPortMidi, APoolInAnotherModuleCountsInTheSamePortMidi)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    __lsan::ScopedDisabler portMidiKeepsDefaultNames;
+#endif
+    void* pModule = dlopen(TAMBORO_TEST_MIDI_POOL_MODULE, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(pModule, nullptr) << dlerror();
+    using Create = void* (*)();
+    using Destroy = void (*)(void*);
+    auto create = reinterpret_cast<Create>(dlsym(pModule, "TamboroTestCreateMIDIPool"));
+    auto destroy = reinterpret_cast<Destroy>(dlsym(pModule, "TamboroTestDestroyMIDIPool"));
+    ASSERT_NE(create, nullptr);
+    ASSERT_NE(destroy, nullptr);
+
+    const uint32_t uBefore = Platform::PortMidiUsers();
+    auto pHostPool = std::make_unique<DevicePool>(nullptr, false, true);
+    void* pCorePool = create();
+    EXPECT_EQ(Platform::PortMidiUsers(), uBefore + 2);
+    pHostPool.reset();
+    EXPECT_EQ(Platform::PortMidiUsers(), uBefore + 1);
+    destroy(pCorePool);
+    EXPECT_EQ(Platform::PortMidiUsers(), uBefore);
+    dlclose(pModule);
 }

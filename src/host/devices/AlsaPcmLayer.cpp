@@ -376,13 +376,7 @@ void AlsaPcmLayer::IOLoop()
             if (!IsRunning())
                 break;
             WritePeriod(RunCycle(m_clock.PeriodStartNs(m_clock.GetIndex())));
-            bool bMissed = false;
-            uint64_t uLost = 0;
-            m_clock.Advance(bMissed, uLost);
-            if (bMissed)
-                CountMiss();
-            if (uLost != 0)
-                CountUnderrun(uLost);
+            AdvanceClock(m_clock);
             continue;
         }
         const snd_pcm_sframes_t iAvail = snd_pcm_avail_update(m_pPcm);

@@ -115,13 +115,7 @@ void NullPcmLayer::IOLoop()
         if (!IsRunning())
             break;
         RunCycle(m_clock.PeriodStartNs(m_clock.GetIndex()));
-        bool bMissed = false;
-        uint64_t uLost = 0;
-        m_clock.Advance(bMissed, uLost);
-        if (bMissed)
-            CountMiss();
-        if (uLost != 0)
-            CountUnderrun(uLost);
+        AdvanceClock(m_clock);
     }
 }
 } // namespace Travik::DriverBridge

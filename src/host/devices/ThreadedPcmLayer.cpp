@@ -98,6 +98,17 @@ void ThreadedPcmLayer::ThreadMain() noexcept
     IOLoop();
 }
 
+void ThreadedPcmLayer::AdvanceClock(PeriodClock& clock) noexcept
+{
+    bool bMissed = false;
+    uint64_t uLost = 0;
+    clock.Advance(bMissed, uLost);
+    if (bMissed)
+        CountMiss();
+    if (uLost != 0)
+        CountUnderrun(uLost);
+}
+
 const float* ThreadedPcmLayer::RunCycle(int64_t iScheduledNs) noexcept
 {
     std::fill(m_buffer.begin(), m_buffer.end(), 0.0f);

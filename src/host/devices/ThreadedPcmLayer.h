@@ -1,6 +1,7 @@
 #pragma once
 
 #include "host/devices/PcmLayer.h"
+#include "host/devices/PeriodClock.h"
 
 #include <atomic>
 #include <thread>
@@ -55,6 +56,8 @@ protected:
     // One cycle on the I/O thread: zeroes the buffer, runs the procedure, tells the
     // observer. Returns the interleaved frames to play.
     const float* RunCycle(int64_t iScheduledNs = 0) noexcept;
+    // After a cycle paced by the clock: moves it on and counts a miss and the lost periods.
+    void AdvanceClock(PeriodClock& clock) noexcept;
     uint32_t GetFrames() const { return m_uFrames; }
     uint32_t GetChannels() const { return m_uChannels; }
     bool IsRunning() const { return m_bRunning.load(std::memory_order_acquire); }

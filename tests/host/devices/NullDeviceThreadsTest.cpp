@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <linux/capability.h>
 #include <pthread.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -222,4 +226,38 @@ TEST(NullDeviceThreads, ARequestedStopCompletesThroughIdleAndTheDeviceStartsAgai
     }
     rig.pDevice->Close();
     EXPECT_EQ(rig.pDevice->GetState(), Device::kClosed);
+}
+
+// Without the right to real-time scheduling (no CAP_SYS_NICE, no real-time limit) the I/O
+// thread is refused SCHED_FIFO and plays on at its normal priority. Capabilities belong to a
+// thread and pass to the threads it starts, so the device is started from a thread that
+// gave its right up.
+TEST(NullDeviceThreads, TheIOThreadPlaysOnWithoutRealTimeScheduling)
+{
+    NullRig rig(128);
+    ASSERT_EQ(rig.Open(), 0);
+    bool bDropped = false;
+    std::thread starter([&] {
+        __user_cap_header_struct header {_LINUX_CAPABILITY_VERSION_3, 0};
+        __user_cap_data_struct data[2] {};
+        if (syscall(SYS_capget, &header, data) != 0)
+            return;
+        data[CAP_SYS_NICE / 32].effective &= ~(1u << (CAP_SYS_NICE % 32));
+        data[CAP_SYS_NICE / 32].permitted &= ~(1u << (CAP_SYS_NICE % 32));
+        data[CAP_SYS_NICE / 32].inheritable &= ~(1u << (CAP_SYS_NICE % 32));
+        bDropped = syscall(SYS_capset, &header, data) == 0;
+        rig.pDevice->Start();
+    });
+    starter.join();
+    while (rig.uCalls.load() < 20)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    rig.pDevice->Stop();
+    if (!bDropped)
+        GTEST_SKIP() << "the right to real-time scheduling could not be given up here";
+    struct rlimit limit {};
+    if (getrlimit(RLIMIT_RTPRIO, &limit) == 0 && limit.rlim_cur >= rlim_t(NullPcmLayer::kRealTimePriority))
+        GTEST_SKIP() << "the real-time limit allows the priority without the capability";
+    EXPECT_FALSE(rig.pDevice->GetStats().bRealTime);
+    EXPECT_NE(rig.iPolicy, SCHED_FIFO);
+    EXPECT_GE(rig.uCalls.load(), 20u);
 }

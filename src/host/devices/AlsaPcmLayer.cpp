@@ -38,7 +38,16 @@ int AlsaPcmLayer::OpenPcm(snd_pcm_t** ppPcm, const char* pszName)
                         SND_PCM_NONBLOCK | SND_PCM_NO_AUTO_RESAMPLE | SND_PCM_NO_AUTO_CHANNELS);
 }
 
-AlsaPcmLayer::AlsaPcmLayer(std::string strPcmName) : m_strName(std::move(strPcmName)) {}
+AlsaPcmLayer::AlsaPcmLayer(std::string strPcmName, Opener opener, void* pOpenerContext)
+    : m_strName(std::move(strPcmName)), m_opener(opener), m_pOpenerContext(pOpenerContext)
+{
+}
+
+int AlsaPcmLayer::Open(snd_pcm_t** ppPcm) const
+{
+    return m_opener != nullptr ? m_opener(m_pOpenerContext, ppPcm, m_strName.c_str())
+                               : OpenPcm(ppPcm, m_strName.c_str());
+}
 
 AlsaPcmLayer::~AlsaPcmLayer()
 {
@@ -63,7 +72,7 @@ bool AlsaPcmLayer::Acquire(std::string& strError)
         Release();
         return false;
     };
-    if (const int iError = OpenPcm(&m_pPcm, m_strName.c_str()); iError < 0)
+    if (const int iError = Open(&m_pPcm); iError < 0)
     {
         m_pPcm = nullptr;
         return fail("can't be opened", iError);
@@ -199,7 +208,7 @@ bool AlsaPcmLayer::GetPreferredStereoPair(uint32_t& uLeft, uint32_t& uRight)
 {
     // Asked before Open too: then the PCM is opened for the question alone.
     snd_pcm_t* pPcm = m_pPcm;
-    if (pPcm == nullptr && OpenPcm(&pPcm, m_strName.c_str()) < 0)
+    if (pPcm == nullptr && Open(&pPcm) < 0)
         return false;
     bool bFound = false;
     if (snd_pcm_chmap_query_t** ppMaps = snd_pcm_query_chmaps(pPcm))

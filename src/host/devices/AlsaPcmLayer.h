@@ -30,8 +30,12 @@ namespace Travik::DriverBridge
 class AlsaPcmLayer : public ThreadedPcmLayer
 {
 public:
-    // The PCM name: "default", "plughw:1,0", "null"...
-    explicit AlsaPcmLayer(std::string strPcmName);
+    // Opens a playback PCM for the name: 0 or a negative ALSA error.
+    using Opener = int (*)(void* pContext, _snd_pcm** ppPcm, const char* pszName);
+
+    // The PCM name: "default", "plughw:1,0", "null"... Another opener than OpenPcm (tests:
+    // a PCM made in the process) may stand in.
+    explicit AlsaPcmLayer(std::string strPcmName, Opener opener = nullptr, void* pOpenerContext = nullptr);
     ~AlsaPcmLayer() override;
 
     int32_t GetDriverType() const override;
@@ -70,7 +74,11 @@ private:
     template <typename Change>
     bool Narrow(Change change);
 
+    int Open(_snd_pcm** ppPcm) const;
+
     std::string m_strName;
+    Opener m_opener;
+    void* m_pOpenerContext;
     _snd_pcm* m_pPcm = nullptr;
     _snd_pcm_hw_params* m_pParams = nullptr;
     uint32_t m_uChannels = 0;

@@ -1,3 +1,5 @@
+#include "ClockedAlsaPcm.h"
+
 #include "host/devices/AlsaDriver.h"
 #include "host/devices/AlsaPcmLayer.h"
 #include "host/devices/DevicePool.h"
@@ -118,6 +120,44 @@ TEST(AlsaDeviceThreads, ARealStreamOnTheNullPlugInRunsFor5SecondsAtThePeriodRate
     EXPECT_GE(double(uCalls + stats.uLostPeriods), dPeriods - 2.0);
     EXPECT_LE(double(uCalls), dPeriods + AlsaPcmLayer::kPeriods + 80.0);
     EXPECT_NEAR(Percentile(paced, 0.5), dPeriodMs, dPeriodMs / 2);
+}
+
+// A PCM clocked like a sound card: the layer waits on its poll descriptor for each period;
+// an underrun is recovered with snd_pcm_recover, counted, and the stream plays on.
+TEST(AlsaDeviceThreads, AnUnderrunIsRecoveredAndCountedAndTheStreamPlaysOn)
+{
+    DeviceFakes::ClockedAlsaPcm pcm;
+    PcmDevice device(std::make_unique<AlsaPcmLayer>("clocked", &DeviceFakes::ClockedAlsaPcm::Open, &pcm));
+    TimedRenderer renderer;
+    String strError;
+    ASSERT_EQ(OpenDevice(device, renderer, 128, strError), 0) << strError.GetCString();
+    EXPECT_EQ(device.GetSampleRate(), 48000.0f);
+    EXPECT_EQ(device.GetBufferFrames(), 128u);
+    EXPECT_EQ(device.GetLatencyMs(), 5u); // two periods of the three-period ring wait ahead
+    const auto& layer = static_cast<AlsaPcmLayer&>(device.GetLayer());
+    const auto waitForCalls = [&](uint64_t uMore) {
+        const uint64_t uTarget = renderer.uCalls.load() + uMore;
+        for (int i = 0; i < 2000 && renderer.uCalls.load() < uTarget; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return renderer.uCalls.load() >= uTarget;
+    };
+
+    ASSERT_EQ(device.Start(), 0);
+    ASSERT_TRUE(waitForCalls(40));
+    EXPECT_FALSE(layer.IsClockPaced()); // the PCM keeps the time
+    const uint64_t uUnderrunsBefore = device.GetStats().uUnderruns;
+    pcm.ForceUnderrun();
+    for (int i = 0; i < 2000 && device.GetStats().uUnderruns == uUnderrunsBefore; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_GT(device.GetStats().uUnderruns, uUnderrunsBefore);
+    EXPECT_TRUE(waitForCalls(40)) << "the stream stopped after the underrun";
+    EXPECT_FALSE(layer.IsClockPaced());
+    device.Stop();
+    device.Close();
+    EXPECT_GE(pcm.Prepares(), 2); // set-up, then the recovery
+    // Every cycle's period reached the PCM (rendered, or silent while Start held the lock).
+    EXPECT_GT(pcm.FramesReceived(), 80u * 128u);
+    EXPECT_LE(pcm.FramesReceived(), device.GetStats().uCycles * 128u);
 }
 
 TEST(AlsaDeviceThreads, ADeviceThatCannotBeOpenedSaysWhich)

@@ -17,7 +17,7 @@ namespace Travik::DriverBridge
 //
 // Open: buffer frames (default 2048); the map (empty: the device's preferred pair) must have
 // uChannels entries (else 7) and the device must be closed (else 1); the layer is acquired
-// (else kOpenUnavailable, with its message); the rate is the requested one, else fallback 1,
+// (else 10, kOpenUnavailable, with its message); the rate is the requested one, else fallback 1,
 // else fallback 2, else the device's own (else 9); the period is set and read back (0 or
 // unreadable: 6); the I/O procedure is installed (else 4).
 //
@@ -28,9 +28,6 @@ namespace Travik::DriverBridge
 class PcmDevice : public Device
 {
 public:
-    // Beside the codes of Device: the layer could not be acquired (busy or gone).
-    static constexpr int32_t kOpenUnavailable = 10;
-
     explicit PcmDevice(std::unique_ptr<PcmLayer> pLayer);
     ~PcmDevice() override;
 

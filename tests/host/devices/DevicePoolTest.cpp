@@ -20,6 +20,7 @@
 #include <sanitizer/lsan_interface.h>
 #endif
 
+#include <cmath>
 #include <memory>
 
 using Travik::DevicePool;
@@ -404,6 +405,7 @@ TEST_F(MIDIPortReading, AReadErrorGivesAnEmptyBatchAndAtMost1024EventsComeAtOnce
 
 TEST_F(MIDIPortReading, FlushDropsTheBatchAndWhatWaits)
 {
+    EXPECT_EQ(Keys()->Flush(), pmBadPtr); // closed: nothing to read from
     ASSERT_TRUE(Keys()->Open());
     midi.pending[0] = {Pm_Message(0x90, 1, 1), Pm_Message(0x90, 2, 1)};
     EXPECT_EQ(Keys()->Flush(), 2);
@@ -434,6 +436,10 @@ TEST_F(DevicePoolMIDI, WritesGoOutInOrderInChunksOf1024)
     EXPECT_EQ(midi.writes[1][0].message, Pm_Message(0x93, 1024 & 0x7F, 64));
     EXPECT_EQ(midi.writes[1][0].timestamp, 1025);
     EXPECT_EQ(MIDIPort::ToPortMidi(MIDIEvent {-2.5, 0, 0x80, 0, 0, 0}).timestamp, -3);
+    // Times beyond a PortMidi time stamp stay within it; no time at all is 0.
+    EXPECT_EQ(MIDIPort::ToPortMidi(MIDIEvent {1e12, 0, 0x80, 0, 0, 0}).timestamp, INT32_MAX);
+    EXPECT_EQ(MIDIPort::ToPortMidi(MIDIEvent {-1e12, 0, 0x80, 0, 0, 0}).timestamp, INT32_MIN);
+    EXPECT_EQ(MIDIPort::ToPortMidi(MIDIEvent {std::nan(""), 0, 0x80, 0, 0, 0}).timestamp, 0);
     // An input writes nothing.
     ASSERT_TRUE(Keys()->Open());
     Keys()->WriteEvents(events);

@@ -290,6 +290,22 @@ TEST_F(PcmDeviceStates, AStopRequestPlaysTwoMoreFullCyclesBeforeIdleStops)
     EXPECT_EQ(device->GetStoppingCycles(), 0u);
 }
 
+// Closing a stopping device stops its I/O before the procedure goes, so no cycle can run
+// into a device that is being closed.
+TEST_F(PcmDeviceStates, ClosingAStoppingDeviceStopsItsIOFirst)
+{
+    OpenAndStart();
+    SyntheticBuffers buffers({2}, 64);
+    device->RequestStop();
+    ASSERT_EQ(RunCycle(buffers), 0);
+    ASSERT_EQ(device->GetState(), Device::kStopping);
+    device->Close();
+    EXPECT_EQ(device->GetState(), Device::kClosed);
+    EXPECT_FALSE(layer->bRunning);
+    EXPECT_FALSE(layer->HasIOProc());
+    EXPECT_EQ(RunCycle(buffers), -2);
+}
+
 TEST_F(PcmDeviceStates, CyclesThatNeverDeliverEveryChannelNeverCompleteAStop)
 {
     ASSERT_EQ(Open(44100.0f, {}, {}, 2, {0, 5}), 0);

@@ -38,8 +38,8 @@ constexpr float kRate = 48000.0f;
 struct Lateness
 {
     static constexpr size_t kBins = 10000;
-    std::array<std::atomic<uint64_t>, kBins> bins {};
-    std::atomic<int64_t> iMaxNs {0};
+    std::array<std::atomic<uint64_t>, kBins> bins{};
+    std::atomic<int64_t> iMaxNs{0};
 
     static void Observe(void* pContext, const float*, uint32_t, uint32_t, int64_t iScheduledNs)
     {
@@ -131,7 +131,7 @@ void NullDeviceDeadlines(benchmark::State& state)
                     pUIPipe->Send(new Travik::SeekCommand(uSent * 64));
                     break;
                 default:
-                    pUIPipe->Send(new Travik::SetLoopRegionEngineCommand(Travik::SampleRange {0, uSent}));
+                    pUIPipe->Send(new Travik::SetLoopRegionEngineCommand(Travik::SampleRange{0, uSent}));
                     break;
                 }
             }
@@ -161,13 +161,14 @@ void NullDeviceDeadlines(benchmark::State& state)
         state.counters["period_us"] = kPeriodFrames * 1e6 / kRate;
         state.counters["realtime"] = stats.bRealTime ? 1 : 0;
         if (iCommandsPerSecond == 0)
-            g_reference = Result {double(stats.uDeadlineMisses), double(stats.uCycles), dP99, true};
+            g_reference = Result{double(stats.uDeadlineMisses), double(stats.uCycles), dP99, true};
         else if (g_reference.bValid)
         {
             // Against the idle minute: misses per cycle and the 99th percentile of lateness.
             const double dRefMissRate = g_reference.dMisses / std::max(1.0, g_reference.dCycles);
             const double dMissRate = double(stats.uDeadlineMisses) / std::max<double>(1.0, double(stats.uCycles));
-            state.counters["miss_rate_vs_ref"] = dRefMissRate > 0 ? dMissRate / dRefMissRate : (dMissRate > 0 ? 1e9 : 1.0);
+            state.counters["miss_rate_vs_ref"] =
+                dRefMissRate > 0 ? dMissRate / dRefMissRate : (dMissRate > 0 ? 1e9 : 1.0);
             state.counters["late_p99_vs_ref"] = g_reference.dP99Us > 0 ? dP99 / g_reference.dP99Us : 0.0;
         }
     }

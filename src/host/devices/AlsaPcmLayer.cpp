@@ -39,7 +39,9 @@ int AlsaPcmLayer::OpenPcm(snd_pcm_t** ppPcm, const char* pszName)
 }
 
 AlsaPcmLayer::AlsaPcmLayer(std::string strPcmName, Opener opener, void* pOpenerContext)
-    : m_strName(std::move(strPcmName)), m_opener(opener), m_pOpenerContext(pOpenerContext)
+    : m_strName(std::move(strPcmName))
+    , m_opener(opener)
+    , m_pOpenerContext(pOpenerContext)
 {
 }
 
@@ -139,7 +141,8 @@ bool AlsaPcmLayer::SetNominalRate(double dRate)
     const unsigned uRate = unsigned(dRate);
     if (m_uAskedRate == 0)
         m_uAskedRate = uRate;
-    if (m_bRateFixed || !Narrow([&](snd_pcm_hw_params_t* p) { return snd_pcm_hw_params_set_rate(m_pPcm, p, uRate, 0); }))
+    if (m_bRateFixed ||
+        !Narrow([&](snd_pcm_hw_params_t* p) { return snd_pcm_hw_params_set_rate(m_pPcm, p, uRate, 0); }))
         return false;
     m_dRate = uRate;
     m_bRateFixed = true;
@@ -152,7 +155,8 @@ bool AlsaPcmLayer::GetNominalRate(double& dRate)
     {
         // The rate the card runs at nearest to what was asked for.
         unsigned uRate = m_uAskedRate != 0 ? m_uAskedRate : 48000;
-        if (!Narrow([&](snd_pcm_hw_params_t* p) { return snd_pcm_hw_params_set_rate_near(m_pPcm, p, &uRate, nullptr); }))
+        if (!Narrow(
+                [&](snd_pcm_hw_params_t* p) { return snd_pcm_hw_params_set_rate_near(m_pPcm, p, &uRate, nullptr); }))
             return false;
         m_dRate = uRate;
         m_bRateFixed = true;
@@ -282,10 +286,10 @@ bool AlsaPcmLayer::AddIOProc(IOProc proc, void* pClient)
     const int iCount = bOk ? snd_pcm_poll_descriptors_count(m_pPcm) : -1;
     if (iCount >= 0)
     {
-        m_pollFds.assign(size_t(iCount) + 1, pollfd {});
+        m_pollFds.assign(size_t(iCount) + 1, pollfd{});
         bOk = snd_pcm_poll_descriptors(m_pPcm, m_pollFds.data(), unsigned(iCount)) == iCount;
         m_iWakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-        m_pollFds.back() = pollfd {m_iWakeFd, POLLIN, 0};
+        m_pollFds.back() = pollfd{m_iWakeFd, POLLIN, 0};
         bOk = bOk && m_iWakeFd >= 0;
     }
     if (!bOk || iCount < 0)

@@ -88,7 +88,7 @@ private:
     bool m_bCommitted = false;
     std::vector<pollfd> m_pollFds; // the PCM's descriptors, then the wake-up descriptor
     int m_iWakeFd = -1;
-    std::atomic<bool> m_bClockPaced {false};
+    std::atomic<bool> m_bClockPaced{false};
     PeriodClock m_clock;
 };
 } // namespace Travik::DriverBridge

@@ -14,7 +14,9 @@ DevicePool::DevicePool(EngineUI* pOwner, bool bAudio, bool bMIDI)
 }
 
 DevicePool::DevicePool(EngineUI* pOwner, std::unique_ptr<DriverBridge::DriverBridge> pBridge, MIDIBackend* pMIDI)
-    : m_pOwner(pOwner), m_pBridge(std::move(pBridge)), m_pMIDI(pMIDI)
+    : m_pOwner(pOwner)
+    , m_pBridge(std::move(pBridge))
+    , m_pMIDI(pMIDI)
 {
     // Without the sequencer PortMidi initialises with no devices; the lists are then empty.
     if (m_pMIDI != nullptr)

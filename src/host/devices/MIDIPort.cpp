@@ -6,7 +6,10 @@
 namespace Travik
 {
 MIDIPort::MIDIPort(MIDIBackend& backend, bool bInput, int32_t iDeviceId)
-    : m_backend(backend), m_bInput(bInput), m_iDeviceId(iDeviceId), m_scratch(size_t(kMaxBatch))
+    : m_backend(backend)
+    , m_bInput(bInput)
+    , m_iDeviceId(iDeviceId)
+    , m_scratch(size_t(kMaxBatch))
 {
     m_readerIds.reserve(kReservedReaders);
     m_batch.reserve(size_t(kMaxBatch));
@@ -22,8 +25,8 @@ bool MIDIPort::Open()
     if (m_pStream != nullptr)
         return false;
     PortMidiStream* pStream = nullptr;
-    const PmError error = m_bInput ? m_backend.OpenInput(&pStream, m_iDeviceId)
-                                   : m_backend.OpenOutput(&pStream, m_iDeviceId);
+    const PmError error =
+        m_bInput ? m_backend.OpenInput(&pStream, m_iDeviceId) : m_backend.OpenOutput(&pStream, m_iDeviceId);
     if (error != pmNoError)
         return false;
     m_pStream = pStream;
@@ -50,7 +53,7 @@ MIDIEvent MIDIPort::FromPortMidi(PmMessage message)
 
 PmEvent MIDIPort::ToPortMidi(const MIDIEvent& event)
 {
-    PmEvent out {};
+    PmEvent out{};
     out.message = Pm_Message(event.uCommand | event.uChannel, event.uData1, event.uData2);
     // Rounded half away from zero, within the range of a PortMidi time stamp.
     const double dTime = std::clamp(std::round(event.dTime), double(INT32_MIN), double(INT32_MAX));

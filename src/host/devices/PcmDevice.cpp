@@ -31,9 +31,8 @@ PcmDevice::~PcmDevice()
 // ---- Open and close
 
 int32_t PcmDevice::Open(DeviceCallback callback, void* pContext, float fRate, const checked_float& fallbackRate1,
-                        const checked_float& fallbackRate2, uint32_t uChannels,
-                        const std::vector<uint32_t>& channelMap, const checked_uint& uBufferFrames,
-                        const checked_uint& /*uSecond*/, String& strError)
+                        const checked_float& fallbackRate2, uint32_t uChannels, const std::vector<uint32_t>& channelMap,
+                        const checked_uint& uBufferFrames, const checked_uint& /*uSecond*/, String& strError)
 {
     Util::ScopedLock lock(m_lock);
     const uint32_t uFrames = uBufferFrames.IsValid() ? uBufferFrames.Value() : kDefaultBufferFrames;

@@ -76,7 +76,7 @@ private:
     void StopLocked();
 
     std::unique_ptr<PcmLayer> m_pLayer;
-    std::atomic<int32_t> m_iState {kClosed};
+    std::atomic<int32_t> m_iState{kClosed};
     Util::CriticalSection m_lock;
     DeviceCallback m_callback = nullptr;
     void* m_pContext = nullptr;
@@ -90,7 +90,7 @@ private:
     std::vector<float*> m_channelPointers;
     bool m_bIOProcInstalled = false;
     bool m_bAcquired = false;
-    std::atomic<bool> m_bStopRequested {false};
-    std::atomic<uint32_t> m_uStoppingCycles {0};
+    std::atomic<bool> m_bStopRequested{false};
+    std::atomic<uint32_t> m_uStoppingCycles{0};
 };
 } // namespace Travik::DriverBridge

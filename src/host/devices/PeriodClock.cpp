@@ -7,7 +7,7 @@ namespace Travik::DriverBridge
 {
 int64_t PeriodClock::NowNs() noexcept
 {
-    timespec now {};
+    timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
     return int64_t(now.tv_sec) * 1000000000 + now.tv_nsec;
 }
@@ -32,7 +32,7 @@ bool PeriodClock::WaitNext(int64_t iMaxSleepNs) noexcept
         return true;
     const bool bSliced = iDeadline - iNow > iMaxSleepNs;
     const int64_t iWake = bSliced ? iNow + iMaxSleepNs : iDeadline;
-    timespec when {};
+    timespec when{};
     when.tv_sec = time_t(iWake / 1000000000);
     when.tv_nsec = long(iWake % 1000000000);
     return clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &when, nullptr) == 0 && !bSliced;

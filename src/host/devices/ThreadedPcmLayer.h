@@ -81,11 +81,11 @@ private:
     CycleObserver m_observer = nullptr;
     void* m_pObserverContext = nullptr;
     std::thread m_thread;
-    std::atomic<bool> m_bRunning {false};
-    std::atomic<bool> m_bRealTime {false};
-    std::atomic<uint64_t> m_uCycles {0};
-    std::atomic<uint64_t> m_uMisses {0};
-    std::atomic<uint64_t> m_uUnderruns {0};
-    std::atomic<uint64_t> m_uLostPeriods {0};
+    std::atomic<bool> m_bRunning{false};
+    std::atomic<bool> m_bRealTime{false};
+    std::atomic<uint64_t> m_uCycles{0};
+    std::atomic<uint64_t> m_uMisses{0};
+    std::atomic<uint64_t> m_uUnderruns{0};
+    std::atomic<uint64_t> m_uLostPeriods{0};
 };
 } // namespace Travik::DriverBridge

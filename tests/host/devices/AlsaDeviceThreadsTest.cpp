@@ -58,7 +58,7 @@ struct TimedRenderer
     }
 
     std::vector<int64_t> callTimesNs;
-    std::atomic<uint64_t> uCalls {0};
+    std::atomic<uint64_t> uCalls{0};
     float fHz = 0.0f;
     float fRate = 48000.0f;
     double dPhase = 0.0;
@@ -173,7 +173,7 @@ TEST(AlsaDeviceThreads, ADeviceThatCannotBeOpenedSaysWhich)
 TEST(AlsaDeviceThreads, EnumerationListsTheSoundCardsAndNothingWithoutThem)
 {
     AlsaDriver driver;
-    std::vector<DeviceDescriptor> devices {DeviceDescriptor()};
+    std::vector<DeviceDescriptor> devices{DeviceDescriptor()};
     driver.EnumerateDevices(devices);
     for (const DeviceDescriptor& device : devices)
     {

@@ -37,7 +37,7 @@ public:
     static int Open(void* pContext, snd_pcm_t** ppPcm, const char* pszName)
     {
         auto& self = *static_cast<ClockedAlsaPcm*>(pContext);
-        self.m_io = snd_pcm_ioplug_t {};
+        self.m_io = snd_pcm_ioplug_t{};
         self.m_io.version = SND_PCM_IOPLUG_VERSION;
         self.m_io.name = "Tamboro clocked test PCM";
         self.m_io.callback = &self.m_callbacks;
@@ -55,7 +55,8 @@ public:
             (iError = snd_pcm_ioplug_set_param_list(&self.m_io, SND_PCM_IOPLUG_HW_FORMAT, 1, formats)) < 0 ||
             (iError = snd_pcm_ioplug_set_param_minmax(&self.m_io, SND_PCM_IOPLUG_HW_CHANNELS, 2, 2)) < 0 ||
             (iError = snd_pcm_ioplug_set_param_list(&self.m_io, SND_PCM_IOPLUG_HW_RATE, 1, rates)) < 0 ||
-            (iError = snd_pcm_ioplug_set_param_minmax(&self.m_io, SND_PCM_IOPLUG_HW_PERIOD_BYTES, 64 * 8, 4096 * 8)) < 0 ||
+            (iError = snd_pcm_ioplug_set_param_minmax(&self.m_io, SND_PCM_IOPLUG_HW_PERIOD_BYTES, 64 * 8, 4096 * 8)) <
+                0 ||
             (iError = snd_pcm_ioplug_set_param_minmax(&self.m_io, SND_PCM_IOPLUG_HW_PERIODS, 2, 4)) < 0)
         {
             snd_pcm_ioplug_delete(&self.m_io);
@@ -74,14 +75,14 @@ private:
     static ClockedAlsaPcm& Self(snd_pcm_ioplug_t* pIo) { return *static_cast<ClockedAlsaPcm*>(pIo->private_data); }
     static int64_t NowNs()
     {
-        timespec now {};
+        timespec now{};
         clock_gettime(CLOCK_MONOTONIC, &now);
         return int64_t(now.tv_sec) * 1000000000 + now.tv_nsec;
     }
     void ArmTimer(snd_pcm_uframes_t uPeriod)
     {
         const int64_t iNs = uPeriod == 0 ? 0 : int64_t(uPeriod) * 1000000000 / kRate;
-        itimerspec spec {};
+        itimerspec spec{};
         spec.it_interval.tv_sec = time_t(iNs / 1000000000);
         spec.it_interval.tv_nsec = long(iNs % 1000000000);
         spec.it_value = spec.it_interval;
@@ -143,13 +144,13 @@ private:
         return 0;
     }
 
-    snd_pcm_ioplug_t m_io {};
-    snd_pcm_ioplug_callback_t m_callbacks {};
+    snd_pcm_ioplug_t m_io{};
+    snd_pcm_ioplug_callback_t m_callbacks{};
     int m_iTimerFd = -1;
     int64_t m_iStartNs = 0;
-    std::atomic<bool> m_bStarted {false};
-    std::atomic<int> m_iForcedUnderruns {0};
-    std::atomic<uint64_t> m_uFrames {0};
-    std::atomic<int> m_iPrepares {0};
+    std::atomic<bool> m_bStarted{false};
+    std::atomic<int> m_iForcedUnderruns{0};
+    std::atomic<uint64_t> m_uFrames{0};
+    std::atomic<int> m_iPrepares{0};
 };
 } // namespace DeviceFakes

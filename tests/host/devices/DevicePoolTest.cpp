@@ -23,6 +23,8 @@
 #include <cmath>
 #include <memory>
 
+using DeviceFakes::FakeMIDIBackend;
+using DeviceFakes::FakePcmLayer;
 using Travik::DevicePool;
 using Travik::MIDIEvent;
 using Travik::MIDIPort;
@@ -31,8 +33,6 @@ using Travik::DriverBridge::Device;
 using Travik::DriverBridge::DeviceDescriptor;
 using Travik::DriverBridge::DriverBridge;
 using Travik::DriverBridge::PcmDevice;
-using DeviceFakes::FakeMIDIBackend;
-using DeviceFakes::FakePcmLayer;
 
 namespace
 {
@@ -120,7 +120,7 @@ TEST(DevicePoolAudio, APoolWithoutAudioHasNoDevicesAndSelectsNone)
 {
     FakeMIDIBackend midi;
     DevicePool pool(nullptr, nullptr, &midi);
-    std::vector<DeviceDescriptor> devices {Card("stale", 1)};
+    std::vector<DeviceDescriptor> devices{Card("stale", 1)};
     pool.GetAudioDevices(devices);
     EXPECT_TRUE(devices.empty());
     DeviceDescriptor device = Card("untouched", 7);
@@ -183,7 +183,7 @@ TEST(DevicePoolAudio, SelectingReplacesTheDeviceAndAnUnknownDriverLeavesNone)
     ASSERT_EQ(pFirst->Open(nullptr, nullptr, 44100.0f, {}, {}, 2, {}, checked_uint(64), {}, strError), 0);
     ASSERT_EQ(pFirst->Start(), 0);
     rig.pool->SelectAudioDevice(DeviceDescriptor::kDriverALSA, 10);
-    EXPECT_EQ(rig.driver->createdIds, (std::vector<uint32_t> {11, 10}));
+    EXPECT_EQ(rig.driver->createdIds, (std::vector<uint32_t>{11, 10}));
     // The replaced device was stopped and released as it went.
     EXPECT_EQ(rig.driver->records[0]->iStops, 1);
     EXPECT_EQ(rig.driver->records[0]->iReleases, 1);
@@ -197,7 +197,7 @@ TEST(DevicePoolAudio, SelectingReplacesTheDeviceAndAnUnknownDriverLeavesNone)
 TEST(DevicePoolAudio, RefreshingTheBridgeTwiceGivesTheSameList)
 {
     std::vector<std::unique_ptr<AudioDriver>> drivers;
-    drivers.push_back(std::make_unique<FakeAudioDriver>(std::vector<DeviceDescriptor> {Card("a", 1), Card("b", 2)}));
+    drivers.push_back(std::make_unique<FakeAudioDriver>(std::vector<DeviceDescriptor>{Card("a", 1), Card("b", 2)}));
     DriverBridge bridge(std::move(drivers));
     EXPECT_TRUE(bridge.GetDevices().empty());
     bridge.RefreshDevices();
@@ -280,8 +280,8 @@ TEST_F(DevicePoolMIDI, OpensAndClosesPortsToTheAskedState)
     };
     for (const Step& step : steps)
     {
-        SCOPED_TRACE(::testing::Message() << (step.bInput ? "input " : "output ") << step.uIndex << " open "
-                                          << step.bOpen);
+        SCOPED_TRACE(::testing::Message()
+                     << (step.bInput ? "input " : "output ") << step.uIndex << " open " << step.bOpen);
         if (step.bInput)
         {
             EXPECT_EQ(pool->SetMIDIInputOpen(step.uIndex, step.bOpen), step.bResult);
@@ -435,11 +435,11 @@ TEST_F(DevicePoolMIDI, WritesGoOutInOrderInChunksOf1024)
     EXPECT_EQ(midi.writes[1].size(), 476u);
     EXPECT_EQ(midi.writes[1][0].message, Pm_Message(0x93, 1024 & 0x7F, 64));
     EXPECT_EQ(midi.writes[1][0].timestamp, 1025);
-    EXPECT_EQ(MIDIPort::ToPortMidi(MIDIEvent {-2.5, 0, 0x80, 0, 0, 0}).timestamp, -3);
+    EXPECT_EQ(MIDIPort::ToPortMidi(MIDIEvent{-2.5, 0, 0x80, 0, 0, 0}).timestamp, -3);
     // Times beyond a PortMidi time stamp stay within it; no time at all is 0.
-    EXPECT_EQ(MIDIPort::ToPortMidi(MIDIEvent {1e12, 0, 0x80, 0, 0, 0}).timestamp, INT32_MAX);
-    EXPECT_EQ(MIDIPort::ToPortMidi(MIDIEvent {-1e12, 0, 0x80, 0, 0, 0}).timestamp, INT32_MIN);
-    EXPECT_EQ(MIDIPort::ToPortMidi(MIDIEvent {std::nan(""), 0, 0x80, 0, 0, 0}).timestamp, 0);
+    EXPECT_EQ(MIDIPort::ToPortMidi(MIDIEvent{1e12, 0, 0x80, 0, 0, 0}).timestamp, INT32_MAX);
+    EXPECT_EQ(MIDIPort::ToPortMidi(MIDIEvent{-1e12, 0, 0x80, 0, 0, 0}).timestamp, INT32_MIN);
+    EXPECT_EQ(MIDIPort::ToPortMidi(MIDIEvent{std::nan(""), 0, 0x80, 0, 0, 0}).timestamp, 0);
     // An input writes nothing.
     ASSERT_TRUE(Keys()->Open());
     Keys()->WriteEvents(events);
@@ -467,8 +467,7 @@ TEST(DevicePoolPortMidi, TwoPoolsShareOnePortMidiAndWorkWithoutASequencer)
     pHostPool.reset();
     EXPECT_EQ(Platform::PortMidiUsers(), uBefore + 1);
     // PortMidi is still up for the second pool.
-    EXPECT_EQ(int(pCorePool->GetMIDIInputCount() + pCorePool->GetMIDIOutputCount()) > 0,
-              Pm_CountDevices() > 0);
+    EXPECT_EQ(int(pCorePool->GetMIDIInputCount() + pCorePool->GetMIDIOutputCount()) > 0, Pm_CountDevices() > 0);
     if (access("/dev/snd/seq", F_OK) != 0)
     {
         EXPECT_EQ(pCorePool->GetMIDIInputCount(), 0u);

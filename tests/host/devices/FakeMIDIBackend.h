@@ -50,7 +50,7 @@ public:
         for (int iMissing : missingInfo)
             if (iMissing == id)
                 return nullptr;
-        m_info = PmDeviceInfo {};
+        m_info = PmDeviceInfo{};
         m_info.name = devices[size_t(id)].pszName;
         m_info.input = devices[size_t(id)].bInput;
         m_info.output = devices[size_t(id)].bOutput;
@@ -102,8 +102,8 @@ private:
         return int(reinterpret_cast<const char*>(pStream) - reinterpret_cast<const char*>(m_streams));
     }
 
-    PmDeviceInfo m_info {};
-    char m_streams[64] {};
+    PmDeviceInfo m_info{};
+    char m_streams[64]{};
     std::map<int, bool> m_open;
 };
 } // namespace DeviceFakes

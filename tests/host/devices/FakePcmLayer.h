@@ -18,7 +18,7 @@ class FakePcmLayer : public Travik::DriverBridge::PcmLayer
 public:
     // What the layer accepts and reports.
     bool bAcquirable = true;
-    std::set<double> acceptedRates {44100.0, 48000.0};
+    std::set<double> acceptedRates{44100.0, 48000.0};
     bool bCurrentRateReadable = true;
     double dCurrentRate = 48000.0;
     // The period read back: the one asked for, unless set.
@@ -26,7 +26,7 @@ public:
     int64_t iPeriodReadBack = -1;
     bool bLatencyReadable = false;
     uint32_t uLatencyFrames = 0;
-    std::vector<uint32_t> layout {2};
+    std::vector<uint32_t> layout{2};
     bool bLayoutReadable = true;
     bool bHasPreferredPair = false;
     uint32_t uPreferredLeft = 0, uPreferredRight = 0;
@@ -49,7 +49,7 @@ public:
     ~FakePcmLayer() override
     {
         if (pRecord != nullptr)
-            *pRecord = Record {iStops, iRemoves, iReleases};
+            *pRecord = Record{iStops, iRemoves, iReleases};
     }
 
     int32_t GetDriverType() const override { return 4; }

@@ -38,7 +38,7 @@ struct NullRig
         pLayer = pNew.get();
         pDevice = std::make_unique<PcmDevice>(std::move(pNew));
         callTimesNs.assign(kMaxCycles, 0);
-        periods.assign(kMaxCycles, Period {});
+        periods.assign(kMaxCycles, Period{});
         pLayer->SetCycleObserver(&NullRig::Observe, this);
     }
 
@@ -83,8 +83,10 @@ struct NullRig
             period.iScheduledNs = iScheduledNs;
             period.iObservedNs = PeriodClock::NowNs();
             period.bRendered = uCalls != self.uCallsSeen;
-            period.bAllOnes = std::all_of(pFrames, pFrames + size_t(uFrames) * uChannels, [](float f) { return f == 1.0f; });
-            period.bAllZeros = std::all_of(pFrames, pFrames + size_t(uFrames) * uChannels, [](float f) { return f == 0.0f; });
+            period.bAllOnes =
+                std::all_of(pFrames, pFrames + size_t(uFrames) * uChannels, [](float f) { return f == 1.0f; });
+            period.bAllZeros =
+                std::all_of(pFrames, pFrames + size_t(uFrames) * uChannels, [](float f) { return f == 0.0f; });
             self.periods[uIndex] = period;
         }
         self.uCallsSeen = uCalls;
@@ -97,11 +99,11 @@ struct NullRig
     std::unique_ptr<PcmDevice> pDevice;
     std::vector<int64_t> callTimesNs;
     std::vector<Period> periods;
-    std::atomic<uint64_t> uCalls {0};
-    std::atomic<uint64_t> uObserved {0};
+    std::atomic<uint64_t> uCalls{0};
+    std::atomic<uint64_t> uObserved{0};
     uint64_t uCallsSeen = 0; // I/O thread only
     int iPolicy = -1;        // I/O thread, read after Stop
-    sched_param schedParam {};
+    sched_param schedParam{};
 };
 } // namespace
 
@@ -238,8 +240,8 @@ TEST(NullDeviceThreads, TheIOThreadPlaysOnWithoutRealTimeScheduling)
     ASSERT_EQ(rig.Open(), 0);
     bool bDropped = false;
     std::thread starter([&] {
-        __user_cap_header_struct header {_LINUX_CAPABILITY_VERSION_3, 0};
-        __user_cap_data_struct data[2] {};
+        __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+        __user_cap_data_struct data[2]{};
         if (syscall(SYS_capget, &header, data) != 0)
             return;
         data[CAP_SYS_NICE / 32].effective &= ~(1u << (CAP_SYS_NICE % 32));
@@ -254,7 +256,9 @@ TEST(NullDeviceThreads, TheIOThreadPlaysOnWithoutRealTimeScheduling)
     rig.pDevice->Stop();
     if (!bDropped)
         GTEST_SKIP() << "the right to real-time scheduling could not be given up here";
-    struct rlimit limit {};
+    struct rlimit limit
+    {
+    };
     if (getrlimit(RLIMIT_RTPRIO, &limit) == 0 && limit.rlim_cur >= rlim_t(NullPcmLayer::kRealTimePriority))
         GTEST_SKIP() << "the real-time limit allows the priority without the capability";
     EXPECT_FALSE(rig.pDevice->GetStats().bRealTime);

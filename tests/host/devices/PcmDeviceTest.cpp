@@ -12,11 +12,11 @@
 #include <memory>
 #include <thread>
 
+using DeviceFakes::FakePcmLayer;
+using DeviceFakes::SyntheticBuffers;
 using Travik::DriverBridge::Device;
 using Travik::DriverBridge::OutputBufferList;
 using Travik::DriverBridge::PcmDevice;
-using DeviceFakes::FakePcmLayer;
-using DeviceFakes::SyntheticBuffers;
 
 namespace
 {
@@ -52,8 +52,8 @@ struct DeviceRig
     }
 
     int32_t Open(float fRate = 44100.0f, checked_float fallback1 = checked_float(),
-                 checked_float fallback2 = checked_float(), uint32_t uChannels = 2,
-                 std::vector<uint32_t> map = {0, 1}, checked_uint uFrames = checked_uint(64))
+                 checked_float fallback2 = checked_float(), uint32_t uChannels = 2, std::vector<uint32_t> map = {0, 1},
+                 checked_uint uFrames = checked_uint(64))
     {
         String strError;
         renderer.uChannels = uChannels;
@@ -97,16 +97,16 @@ TEST_F(PcmDeviceOpen, AnEmptyMapOpensOnThePreferredPairOnlyForTwoChannels)
     EXPECT_EQ(Open(44100.0f, {}, {}, 3, {}), Device::kOpenChannelMap);
     EXPECT_EQ(device->GetState(), Device::kClosed);
     ASSERT_EQ(Open(44100.0f, {}, {}, 2, {}), 0);
-    EXPECT_EQ(device->GetChannelMap(), (std::vector<uint32_t> {2, 3}));
+    EXPECT_EQ(device->GetChannelMap(), (std::vector<uint32_t>{2, 3}));
 }
 
 TEST_F(PcmDeviceOpen, WithoutAPreferredPairTheDefaultMapIsTheFirstTwoChannels)
 {
-    EXPECT_EQ(device->GetDefaultChannelMap(), (std::vector<uint32_t> {0, 1}));
+    EXPECT_EQ(device->GetDefaultChannelMap(), (std::vector<uint32_t>{0, 1}));
     layer->bHasPreferredPair = true; // but a channel number 0 is no channel
     layer->uPreferredLeft = 0;
     layer->uPreferredRight = 2;
-    EXPECT_EQ(device->GetDefaultChannelMap(), (std::vector<uint32_t> {0, 1}));
+    EXPECT_EQ(device->GetDefaultChannelMap(), (std::vector<uint32_t>{0, 1}));
 }
 
 TEST_F(PcmDeviceOpen, AnOpenDeviceRefusesASecondOpenAndAWrongMapComesFirst)
@@ -360,7 +360,7 @@ TEST_F(PcmDeviceLockThreads, ACycleIsSkippedWhileTheOwnerHoldsTheLock)
 {
     OpenAndStart();
     SyntheticBuffers buffers({2}, 64);
-    std::atomic<bool> bHeld {false}, bRelease {false};
+    std::atomic<bool> bHeld{false}, bRelease{false};
     std::thread owner([&] {
         device->GetLock().Lock();
         bHeld = true;
@@ -403,9 +403,9 @@ TEST(PcmDeviceScatter, CopiesAChannelIntoTheBufferThatHoldsIt)
         bool bNullData;
         uint32_t uChannel;
         int32_t iResult;
-        size_t uBuffer;     // where the samples land
-        uint32_t uStride;   // 1 for a plain buffer
-        uint32_t uOffset;   // channel within the buffer
+        size_t uBuffer;   // where the samples land
+        uint32_t uStride; // 1 for a plain buffer
+        uint32_t uOffset; // channel within the buffer
     };
     const Case cases[] = {
         {"plain buffer", {1}, {-1}, false, 0, 0, 0, 1, 0},

@@ -1,6 +1,6 @@
 #include "host/engine/EngineEnvironment.h"
 
-#include "host/devices/DevicePoolUI.h"
+#include "host/devices/DevicePool.h"
 #include "host/engine/DiskReader.h"
 
 #include "Util/SpecialFolders.h"
@@ -9,10 +9,13 @@ namespace Travik
 {
 EngineEnvironment EngineEnvironment::Standard()
 {
-    // The maker of the system's device pool (audio and MIDI devices) belongs here too; an
-    // engine built without it plays nowhere.
     EngineEnvironment environment;
     environment.makeDiskReader = DiskReader::MakerFor(Util::GetTempFolder());
+    // The engine's pool manages audio only (ALSA, or the null device with no sound card);
+    // the plug-in's MIDI comes through a pool of its own.
+    environment.makeDevicePool = [](EngineUI& owner) -> std::unique_ptr<DevicePoolUI> {
+        return std::make_unique<DevicePool>(&owner, true, false);
+    };
     return environment;
 }
 } // namespace Travik

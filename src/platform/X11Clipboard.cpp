@@ -338,11 +338,28 @@ Fetch FetchTarget(Display* pDisplay, Atom target, size_t uMaxBytes, Property& re
     }
 }
 
-// What we put, when we still own it; nothing otherwise.
+// What we put, when we still own it; nothing otherwise. Another client may have taken the
+// selection before the loop delivered our SelectionClear: the server is asked.
 template <class Fn>
 auto WithOwnContents(Fn&& fn) -> std::optional<decltype(fn())>
 {
     State& state = TheState();
+    Window window = 0;
+    {
+        std::lock_guard<std::mutex> guard(state.mutex);
+        if (!state.bHasContents)
+            return std::nullopt;
+        window = state.window;
+    }
+    Display* pDisplay = X11::GetOpenDisplay();
+    if (pDisplay && window && XGetSelectionOwner(pDisplay, AtomOf("CLIPBOARD")) != window)
+    {
+        std::lock_guard<std::mutex> guard(state.mutex);
+        state.bHasContents = false;
+        state.flavours.clear();
+        state.strText.clear();
+        return std::nullopt;
+    }
     std::lock_guard<std::mutex> guard(state.mutex);
     if (!state.bHasContents)
         return std::nullopt;

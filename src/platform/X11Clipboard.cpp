@@ -107,8 +107,9 @@ void Serve(Display* pDisplay, const XSelectionRequestEvent& request)
     // Obsolete clients name no property: the target stands for it.
     const Atom property = request.property != None ? request.property : request.target;
     // The largest property one request can carry, with room for the request itself.
-    const size_t uMaxBytes = size_t(XExtendedMaxRequestSize(pDisplay) ? XExtendedMaxRequestSize(pDisplay)
-                                                                      : XMaxRequestSize(pDisplay)) * 4 - 64;
+    const size_t uMaxBytes =
+        size_t(XExtendedMaxRequestSize(pDisplay) ? XExtendedMaxRequestSize(pDisplay) : XMaxRequestSize(pDisplay)) * 4 -
+        64;
     {
         State& state = TheState();
         std::lock_guard<std::mutex> guard(state.mutex);
@@ -478,8 +479,8 @@ bool HasFlavour(uint32_t uFlavour)
     for (size_t u = 0; u < uCount; ++u)
     {
         long lAtom = 0;
-        std::copy(property.bytes.begin() + long(u * sizeof(long)), property.bytes.begin() + long((u + 1) * sizeof(long)),
-                  reinterpret_cast<uint8_t*>(&lAtom));
+        std::copy(property.bytes.begin() + long(u * sizeof(long)),
+                  property.bytes.begin() + long((u + 1) * sizeof(long)), reinterpret_cast<uint8_t*>(&lAtom));
         if (Atom(lAtom) == wanted)
             return true;
     }

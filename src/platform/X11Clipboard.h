@@ -35,10 +35,10 @@ TAMBORO_PLATFORM_API void Put(const std::map<uint32_t, std::vector<uint8_t>>& fl
 
 enum class ReadResult
 {
-    Read,      // out holds the bytes
-    Missing,   // no such data (or no clipboard owner, or an empty one)
-    TooLarge,  // more than the limit
-    Failed,    // the transfer broke off (owner gone, time-out, malformed answer)
+    Read,     // out holds the bytes
+    Missing,  // no such data (or no clipboard owner, or an empty one)
+    TooLarge, // more than the limit
+    Failed,   // the transfer broke off (owner gone, time-out, malformed answer)
 };
 // Reads the flavour's bytes (at most uMaxBytes) into out; out is only written on Read.
 TAMBORO_PLATFORM_API ReadResult ReadFlavour(uint32_t uFlavour, std::vector<uint8_t>& out, size_t uMaxBytes);

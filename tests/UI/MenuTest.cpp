@@ -20,10 +20,7 @@ namespace UI::Testing
 // Records the slots a menu calls.
 class MenuTarget : public Object
 {
-    TAMBORO_OBJECT(UI::Testing::MenuTarget, Object,
-        SLOTS((slotOpen),
-              (slotSave),
-              (slotSelect, (uint, uValue))))
+    TAMBORO_OBJECT(UI::Testing::MenuTarget, Object, SLOTS((slotOpen), (slotSave), (slotSelect, (uint, uValue))))
 
 public:
     MenuTarget() : Object("Menu Target") {}
@@ -87,8 +84,9 @@ TEST(MenuModel, AmpersandsAreRemovedEverywhere)
     {
         const char* pszIn;
         const char* pszOut;
-    } cases[] = {{"&File", "File"}, {"Save &As...", "Save As..."}, {"Cu&t", "Cut"}, {"&&", ""}, {"&", ""},
-                 {"a&&b&", "ab"}, {"plain", "plain"}};
+    } cases[] = {
+        {"&File", "File"}, {"Save &As...", "Save As..."}, {"Cu&t", "Cut"}, {"&&", ""}, {"&", ""}, {"a&&b&", "ab"},
+        {"plain", "plain"}};
     for (const auto& c : cases)
         EXPECT_EQ(std::string(PopupMenu::CleanText(c.pszIn).GetCString()), c.pszOut) << c.pszIn;
 
@@ -151,8 +149,8 @@ TEST(MenuModel, HandleCommandCallsTheEntrysSlotThroughTheObjectModel)
     EXPECT_FALSE(menus.bar.HandleCommand(99));
 
     // An entry with a slot argument calls the one-argument slot with it.
-    menus.edit->InsertItem(false, "Select", false, &menus.target, 7u, "1slotSelect(uint)", 0, 0,
-                           SharedPtr<PopupMenu>(), std::nullopt, std::nullopt);
+    menus.edit->InsertItem(false, "Select", false, &menus.target, 7u, "1slotSelect(uint)", 0, 0, SharedPtr<PopupMenu>(),
+                           std::nullopt, std::nullopt);
     EXPECT_TRUE(menus.bar.HandleCommand(6));
     EXPECT_EQ(menus.target.calls.back(), "select 7");
 
@@ -201,7 +199,7 @@ TEST(MenuModel, VirtualKeyShortcutsTakeTheMenuCharacterAndGlyphOfTheirKey)
         uint16_t uKey;
         uint32_t uChar;
         uint8_t uGlyph;
-    } cases[] = {{113, 0xF705, 0x70}, {36, 0xF729, 0}, {13, 13, 0x0B}, {4096, 13, 0x04}, {27, 27, 0x1B},
+    } cases[] = {{113, 0xF705, 0x70}, {36, 0xF729, 0},     {13, 13, 0x0B},      {4096, 13, 0x04},  {27, 27, 0x1B},
                  {65, 65, 0},         {124, 0xF710, 0x87}, {123, 0xF70F, 0x7A}, {46, 0xF728, 0x0A}};
     PopupMenu menu;
     menu.AddItem("Entry");
@@ -250,9 +248,9 @@ TEST(MenuPopup, AScriptChoosesEntriesByPathAndGetsTheirIds)
     sub->AddItem("Inner", false, std::nullopt, 9003);
     menu.AddSubmenu("More", sub, 77);
 
-    ModalScript script{ModalAnswer::Choose("Zero"),        ModalAnswer::Choose("One"),
-                       ModalAnswer::Choose("Three"),       ModalAnswer::Choose("Thousand"),
-                       ModalAnswer::Choose("More/Inner"),  ModalAnswer::Press(UI::Native::kKeyEscape),
+    ModalScript script{ModalAnswer::Choose("Zero"),       ModalAnswer::Choose("One"),
+                       ModalAnswer::Choose("Three"),      ModalAnswer::Choose("Thousand"),
+                       ModalAnswer::Choose("More/Inner"), ModalAnswer::Press(UI::Native::kKeyEscape),
                        ModalAnswer::Choose("Not there")};
     const Point at(10, 10);
     EXPECT_EQ(menu.Popup(at), (PopupMenu::Choice{true, 0}));

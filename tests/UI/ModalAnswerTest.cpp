@@ -60,7 +60,7 @@ TEST(Alerts, YesNoCancelAnswersByReturnNoAndEscape)
 
 TEST(Alerts, EachKindHasItsButtonsAndAnswers)
 {
-    ModalScript script{ModalAnswer::Press(kEscape), ModalAnswer::Press(kReturn), ModalAnswer::Press(kEscape),
+    ModalScript script{ModalAnswer::Press(kEscape),  ModalAnswer::Press(kReturn), ModalAnswer::Press(kEscape),
                        ModalAnswer::Choose("Retry"), ModalAnswer::Press(kEscape), ModalAnswer::Press(kEscape)};
     EXPECT_TRUE(UI::Native::ShowMessage(nullptr, "c", "Done.")) << "Escape dismisses a message";
     EXPECT_TRUE(UI::Native::AskOkCancel(nullptr, "c", "Go?"));
@@ -180,18 +180,21 @@ TEST_F(InPlaceEditingScripted, KeyCaptureWaitsPastModifierKeysAndReportsTheKey)
     bool bControl = false, bShift = false, bOption = false, bCommand = false;
     uint32_t uKey = 0;
     ModalScript script{ModalAnswer::Press(16, 0x10), ModalAnswer::Press(83, 0x20)};
-    EXPECT_TRUE(UI::Native::CaptureKeyInPlace(pFrame, Point(), bControl, bShift, bOption, bCommand, uKey, std::nullopt));
+    EXPECT_TRUE(
+        UI::Native::CaptureKeyInPlace(pFrame, Point(), bControl, bShift, bOption, bCommand, uKey, std::nullopt));
     EXPECT_TRUE(bCommand);
     EXPECT_FALSE(bControl || bShift || bOption);
     EXPECT_EQ(uKey, 83u);
     EXPECT_EQ(script.GetQuestions().size(), 2u) << "Shift alone kept it waiting";
 
     ModalScript escape{ModalAnswer::Press(kEscape)};
-    EXPECT_TRUE(UI::Native::CaptureKeyInPlace(pFrame, Point(), bControl, bShift, bOption, bCommand, uKey, std::nullopt));
+    EXPECT_TRUE(
+        UI::Native::CaptureKeyInPlace(pFrame, Point(), bControl, bShift, bOption, bCommand, uKey, std::nullopt));
     EXPECT_EQ(uKey, 27u);
 
     ModalScript outside{ModalAnswer::ClickOutside()};
-    EXPECT_FALSE(UI::Native::CaptureKeyInPlace(pFrame, Point(), bControl, bShift, bOption, bCommand, uKey, std::nullopt));
+    EXPECT_FALSE(
+        UI::Native::CaptureKeyInPlace(pFrame, Point(), bControl, bShift, bOption, bCommand, uKey, std::nullopt));
     EXPECT_EQ(uKey, 0u);
     EXPECT_FALSE(bCommand);
 }

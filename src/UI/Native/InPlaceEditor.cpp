@@ -90,7 +90,9 @@ size_t NextBoundary(const std::string& str, size_t uPos)
 // ---------------------------------------------------------------- the editing
 
 InPlaceEditState::InPlaceEditState(const String& strText, const std::vector<uint8_t>& rejected, bool bKeyCapture)
-    : m_strText(strText.GetCString()), m_rejected(rejected), m_bKeyCapture(bKeyCapture)
+    : m_strText(strText.GetCString())
+    , m_rejected(rejected)
+    , m_bKeyCapture(bKeyCapture)
 {
     m_uCaret = m_strText.size();
 }
@@ -426,8 +428,8 @@ bool EditValueInPlace(Frame* pFrame, const Point& centre, String& strText, std::
     return RunInPlaceEditor(pFrame, centre, strText, width, rejected, false, bControl, bShift, bOption, bCommand, uKey);
 }
 
-bool CaptureKeyInPlace(Frame* pFrame, const Point& centre, bool& bControl, bool& bShift, bool& bOption,
-                       bool& bCommand, uint32_t& uKey, std::optional<int32_t> width, bool /*bUnused*/)
+bool CaptureKeyInPlace(Frame* pFrame, const Point& centre, bool& bControl, bool& bShift, bool& bOption, bool& bCommand,
+                       uint32_t& uKey, std::optional<int32_t> width, bool /*bUnused*/)
 {
     String strText;
     return RunInPlaceEditor(pFrame, centre, strText, width, {}, true, bControl, bShift, bOption, bCommand, uKey);

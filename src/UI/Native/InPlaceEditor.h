@@ -102,8 +102,8 @@ bool EditValueInPlace(Frame* pFrame, const Point& centre, String& strText, std::
 
 // Key capture; the outputs are written when the editing ended (all false and 0 after a
 // press outside). True when a key was captured.
-bool CaptureKeyInPlace(Frame* pFrame, const Point& centre, bool& bControl, bool& bShift, bool& bOption,
-                       bool& bCommand, uint32_t& uKey, std::optional<int32_t> width, bool bUnused = false);
+bool CaptureKeyInPlace(Frame* pFrame, const Point& centre, bool& bControl, bool& bShift, bool& bOption, bool& bCommand,
+                       uint32_t& uKey, std::optional<int32_t> width, bool bUnused = false);
 
 // The common body: true when accepted (value entry) or a key was captured.
 bool RunInPlaceEditor(Frame* pFrame, const Point& centre, String& strText, std::optional<int32_t> width,

@@ -39,8 +39,7 @@ SharedPtr<PopupMenu> MenuBar::GetMenu(uint32_t uIndex) const
     return uIndex < m_menus.size() ? m_menus[uIndex] : SharedPtr<PopupMenu>();
 }
 
-void MenuBar::BindCommand(uint32_t uCommandId, Object* pTarget, std::optional<uint32_t> argument,
-                          const String& strSlot)
+void MenuBar::BindCommand(uint32_t uCommandId, Object* pTarget, std::optional<uint32_t> argument, const String& strSlot)
 {
     m_bindings[uCommandId] = Binding{pTarget, argument, strSlot};
 }
@@ -116,8 +115,8 @@ uint32_t MenuBar::FindShortcut(uint32_t uKey, uint32_t uModifiers) const
         menu->VisitItems([&](PopupMenu::Item& item) {
             if (item.bSeparator || !item.bEnabled || item.uCommandChar == 0 || item.submenu)
                 return false;
-            const bool bKeyMatches = item.bHasShortcut ? item.uShortcutKey == uKey
-                                                       : (uKeyChar != 0 && item.uCommandChar == uKeyChar);
+            const bool bKeyMatches =
+                item.bHasShortcut ? item.uShortcutKey == uKey : (uKeyChar != 0 && item.uCommandChar == uKeyChar);
             if (!bKeyMatches)
                 return false;
             const uint32_t m = item.uMenuModifiers;

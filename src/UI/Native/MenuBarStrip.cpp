@@ -86,7 +86,8 @@ bool MenuBarStrip::OnMouseDown(const Point& pt, uint32_t /*uModifiers*/)
         MenuBar* pBar = m_pBar;
         m_iOpenMenu = int32_t(u);
         RepaintNow();
-        const Point below = GetFrame()->GetScreenOrigin() + GetAbsolutePosition() + Point(rcTitle.left, rcTitle.bottom + 1);
+        const Point below =
+            GetFrame()->GetScreenOrigin() + GetAbsolutePosition() + Point(rcTitle.left, rcTitle.bottom + 1);
         const std::optional<MenuPick> pick = menu->Pick(below);
         m_iOpenMenu = -1;
         Invalidate();

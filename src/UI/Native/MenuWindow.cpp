@@ -22,7 +22,7 @@ constexpr Color kMenuDisabledText = 0xA0A0A0;
 constexpr Color kMenuHighlight = 0x3A6EA5;
 constexpr Color kMenuHighlightText = 0xFFFFFF;
 constexpr Color kMenuSeparator = 0xC8C8C8;
-constexpr int32_t kTextGap = 24;    // between the text and the shortcut
+constexpr int32_t kTextGap = 24;     // between the text and the shortcut
 constexpr int32_t kArrowColumn = 18; // the submenu arrow's column at the right
 
 // The shortcut as the entry shows it: "Ctrl+Shift+O", "Ctrl+F2".
@@ -311,8 +311,8 @@ private:
             return;
         const PopupMenu& submenu = *pItem->submenu;
         const Rect rcParent = level.pWindow->GetScreenRect();
-        const Rect rcRow = MenuLayout::RowRect(*level.pMenu, uint32_t(level.iHighlight), rcParent.Width())
-                               .Offset(rcParent.TopLeft());
+        const Rect rcRow =
+            MenuLayout::RowRect(*level.pMenu, uint32_t(level.iHighlight), rcParent.Width()).Offset(rcParent.TopLeft());
         const Size size(MenuLayout::Width(submenu), MenuLayout::Height(submenu));
         OpenLevel(submenu, MenuLayout::PlaceBeside(rcParent, rcRow, size, m_rcScreen), ModalWindow::Kind::SubPopup);
     }

@@ -61,7 +61,10 @@ struct ModalAnswer
     {
         return {Gesture::Type, uThenKey, 0, strText};
     }
-    static ModalAnswer ClickOutside(const String& strTyped = String()) { return {Gesture::ClickOutside, 0, 0, strTyped}; }
+    static ModalAnswer ClickOutside(const String& strTyped = String())
+    {
+        return {Gesture::ClickOutside, 0, 0, strTyped};
+    }
 };
 
 constexpr uint32_t kModalOptionBit = 0x40;

@@ -135,8 +135,8 @@ bool ModalWindow::Create(const Rect& rcScreen, const String& strTitle)
     attributes.override_redirect = bPopup ? True : False;
     attributes.save_under = bPopup ? True : False;
     m_xid = XCreateWindow(pDisplay, RootWindow(pDisplay, iScreen), m_rcScreen.left, m_rcScreen.top,
-                          unsigned(m_rcScreen.Width()), unsigned(m_rcScreen.Height()), 0, DefaultDepth(pDisplay, iScreen),
-                          InputOutput, DefaultVisual(pDisplay, iScreen),
+                          unsigned(m_rcScreen.Width()), unsigned(m_rcScreen.Height()), 0,
+                          DefaultDepth(pDisplay, iScreen), InputOutput, DefaultVisual(pDisplay, iScreen),
                           CWBackPixel | CWEventMask | CWOverrideRedirect | CWSaveUnder, &attributes);
     if (!m_xid)
         return false;
@@ -145,8 +145,7 @@ bool ModalWindow::Create(const Rect& rcScreen, const String& strTitle)
     XStoreName(pDisplay, m_xid, strName.c_str());
     XChangeProperty(pDisplay, m_xid, Platform::X11::GetAtom("_NET_WM_NAME"), Platform::X11::GetAtom("UTF8_STRING"), 8,
                     PropModeReplace, reinterpret_cast<const unsigned char*>(strName.data()), int(strName.size()));
-    const Atom type = Platform::X11::GetAtom(bPopup ? "_NET_WM_WINDOW_TYPE_POPUP_MENU"
-                                                                     : "_NET_WM_WINDOW_TYPE_DIALOG");
+    const Atom type = Platform::X11::GetAtom(bPopup ? "_NET_WM_WINDOW_TYPE_POPUP_MENU" : "_NET_WM_WINDOW_TYPE_DIALOG");
     XChangeProperty(pDisplay, m_xid, Platform::X11::GetAtom("_NET_WM_WINDOW_TYPE"), XA_ATOM, 32, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(&type), 1);
     if (m_eKind == Kind::Dialog)
@@ -234,9 +233,9 @@ void ModalWindow::TakeGrabs()
     // few times; without the grab the popup still works, only presses outside it are not seen.
     for (int i = 0; i < 20; ++i)
     {
-        const int iPointer = XGrabPointer(pDisplay, m_xid, False,
-                                          ButtonPressMask | ButtonReleaseMask | PointerMotionMask, GrabModeAsync,
-                                          GrabModeAsync, None, None, CurrentTime);
+        const int iPointer =
+            XGrabPointer(pDisplay, m_xid, False, ButtonPressMask | ButtonReleaseMask | PointerMotionMask, GrabModeAsync,
+                         GrabModeAsync, None, None, CurrentTime);
         if (iPointer == GrabSuccess)
         {
             XGrabKeyboard(pDisplay, m_xid, False, GrabModeAsync, GrabModeAsync, CurrentTime);
@@ -347,8 +346,7 @@ void ModalWindow::HandleXEvent(const XEvent& event)
         break;
     }
     case ClientMessage:
-        if (event.xclient.format == 32 &&
-            Atom(event.xclient.data.l[0]) == Platform::X11::GetAtom("WM_DELETE_WINDOW"))
+        if (event.xclient.format == 32 && Atom(event.xclient.data.l[0]) == Platform::X11::GetAtom("WM_DELETE_WINDOW"))
             m_pHandler->OnModalClose(*this);
         break;
     default:

@@ -110,8 +110,8 @@ void PopupMenu::SetItemChecked(uint32_t uIndex, bool bChecked)
         pItem->bChecked = bChecked;
 }
 
-void PopupMenu::SetItemShortcut(uint32_t uIndex, bool bControl, bool bShift, bool bOption, bool bCommand,
-                                uint16_t uKey, const String& strText)
+void PopupMenu::SetItemShortcut(uint32_t uIndex, bool bControl, bool bShift, bool bOption, bool bCommand, uint16_t uKey,
+                                const String& strText)
 {
     Item* pItem = ItemAt(uIndex);
     if (!pItem)
@@ -273,23 +273,40 @@ std::optional<uint8_t> KeyToMenuGlyph(uint32_t uKey) noexcept
 {
     switch (uKey)
     {
-    case 8: return 0x17;
-    case 9: return 0x02;
-    case 13: return 0x0B;
-    case 27: return 0x1B;
-    case 32: return 0x09;
-    case 33: return 0x62;
-    case 34: return 0x6B;
-    case 37: return 0x64;
-    case 38: return 0x68;
-    case 39: return 0x65;
-    case 40: return 0x6A;
-    case 46: return 0x0A;
-    case 124: return 0x87;
-    case 125: return 0x88;
-    case 126: return 0x89;
-    case 4096: return 0x04;
-    default: break;
+    case 8:
+        return 0x17;
+    case 9:
+        return 0x02;
+    case 13:
+        return 0x0B;
+    case 27:
+        return 0x1B;
+    case 32:
+        return 0x09;
+    case 33:
+        return 0x62;
+    case 34:
+        return 0x6B;
+    case 37:
+        return 0x64;
+    case 38:
+        return 0x68;
+    case 39:
+        return 0x65;
+    case 40:
+        return 0x6A;
+    case 46:
+        return 0x0A;
+    case 124:
+        return 0x87;
+    case 125:
+        return 0x88;
+    case 126:
+        return 0x89;
+    case 4096:
+        return 0x04;
+    default:
+        break;
     }
     if (uKey >= 112 && uKey <= 123)
         return uint8_t(0x6F + (uKey - 112));
@@ -300,23 +317,40 @@ String MenuGlyphText(uint8_t uGlyph)
 {
     switch (uGlyph)
     {
-    case 0x17: return "Backspace";
-    case 0x02: return "Tab";
-    case 0x0B: return "Return";
-    case 0x1B: return "Esc";
-    case 0x09: return "Space";
-    case 0x62: return "PgUp";
-    case 0x6B: return "PgDn";
-    case 0x64: return "Left";
-    case 0x68: return "Up";
-    case 0x65: return "Right";
-    case 0x6A: return "Down";
-    case 0x0A: return "Del";
-    case 0x87: return "F13";
-    case 0x88: return "F14";
-    case 0x89: return "F15";
-    case 0x04: return "Enter";
-    default: break;
+    case 0x17:
+        return "Backspace";
+    case 0x02:
+        return "Tab";
+    case 0x0B:
+        return "Return";
+    case 0x1B:
+        return "Esc";
+    case 0x09:
+        return "Space";
+    case 0x62:
+        return "PgUp";
+    case 0x6B:
+        return "PgDn";
+    case 0x64:
+        return "Left";
+    case 0x68:
+        return "Up";
+    case 0x65:
+        return "Right";
+    case 0x6A:
+        return "Down";
+    case 0x0A:
+        return "Del";
+    case 0x87:
+        return "F13";
+    case 0x88:
+        return "F14";
+    case 0x89:
+        return "F15";
+    case 0x04:
+        return "Enter";
+    default:
+        break;
     }
     if (uGlyph >= 0x6F && uGlyph <= 0x7A)
         return String("F%1").Arg(uint32_t(uGlyph - 0x6F + 1));

@@ -72,9 +72,9 @@ public:
         // What the entry shows.
         bool bEnabled = true;
         bool bChecked = false;
-        uint32_t uCommandChar = 0;     // 0: no shortcut shown
+        uint32_t uCommandChar = 0; // 0: no shortcut shown
         uint32_t uMenuModifiers = kMenuNoCommand;
-        uint8_t uGlyph = 0;            // 0: the character is shown
+        uint8_t uGlyph = 0; // 0: the character is shown
     };
 
     // The result of Popup.
@@ -100,7 +100,8 @@ public:
     void AddItem(const String& strText, bool bChecked = false, std::optional<uint32_t> itemData = std::nullopt,
                  std::optional<uint32_t> id = std::nullopt);
     void AddSeparator();
-    void AddSubmenu(const String& strText, const SharedPtr<PopupMenu>& submenu, std::optional<uint32_t> id = std::nullopt);
+    void AddSubmenu(const String& strText, const SharedPtr<PopupMenu>& submenu,
+                    std::optional<uint32_t> id = std::nullopt);
     // Removes every entry; renumbers the owning bar.
     void Clear();
 

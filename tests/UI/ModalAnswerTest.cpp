@@ -10,6 +10,7 @@
 #include "UI/Native/Alert.h"
 #include "UI/Native/InPlaceEditor.h"
 #include "UI/Native/ModalScript.h"
+#include "UI/Native/Utf8Text.h"
 
 using UI::Native::InPlaceEditState;
 using UI::Native::ModalAnswer;
@@ -251,4 +252,32 @@ TEST(InPlaceEditing, TheTextStaysWithin1023BytesAndIsCutBetweenCharacters)
     const std::string strBack(given.GetText().GetCString());
     EXPECT_EQ(strBack.size(), 1022u);
     EXPECT_EQ(strBack, std::string(1022, 'x'));
+}
+
+TEST(InPlaceEditing, TextIsSteppedByWholeCharactersAndStrayBytesCountAsOne)
+{
+    namespace Utf8 = UI::Native::Utf8;
+    const uint32_t codes[] = {0x41, 0xE9, 0x20AC, 0x1F941};
+    std::string str;
+    for (uint32_t uCode : codes)
+        str += Utf8::Encode(uCode);
+    EXPECT_EQ(str.size(), 1u + 2u + 3u + 4u);
+    size_t uPos = 0;
+    for (uint32_t uCode : codes)
+    {
+        size_t uLength = 0;
+        EXPECT_EQ(Utf8::DecodeAt(str, uPos, uLength), uCode);
+        EXPECT_EQ(Utf8::NextBoundary(str, uPos), uPos + uLength);
+        uPos += uLength;
+    }
+    EXPECT_EQ(Utf8::PreviousBoundary(str, str.size()), 6u);
+    EXPECT_EQ(Utf8::BoundaryAtMost(str, 5), 3u) << "the euro sign would be cut";
+    EXPECT_TRUE(Utf8::Encode(0xD800).empty());
+    EXPECT_TRUE(Utf8::Encode(0x110000).empty());
+
+    const std::string strStray("\xC3"
+                               "A\x80");
+    size_t uLength = 0;
+    EXPECT_EQ(Utf8::DecodeAt(strStray, 0, uLength), 0xC3u);
+    EXPECT_EQ(uLength, 1u);
 }

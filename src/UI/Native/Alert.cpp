@@ -12,6 +12,7 @@
 #include "UI/Native/KeyCodes.h"
 #include "UI/Native/ModalScript.h"
 #include "UI/Native/ModalWindow.h"
+#include "UI/Native/Utf8Text.h"
 #include "UI/Window.h"
 
 namespace UI::Native
@@ -79,18 +80,6 @@ bool AlertResult(uint32_t uButton, bool* pbCancelled)
 
 namespace
 {
-// The byte length of the UTF-8 sequence that starts with c (1 for stray bytes).
-size_t SequenceLength(unsigned char c)
-{
-    if (c >= 0xF0 && c < 0xF8)
-        return 4;
-    if (c >= 0xE0)
-        return 3;
-    if (c >= 0xC0)
-        return 2;
-    return 1;
-}
-
 void WrapParagraph(Font* pFont, const std::string& strParagraph, int32_t iWidth, std::vector<String>& lines)
 {
     std::string strLine;
@@ -116,10 +105,10 @@ void WrapParagraph(Font* pFont, const std::string& strParagraph, int32_t iWidth,
             size_t uCut = 0;
             while (uCut < strWord.size())
             {
-                const size_t uNext = uCut + SequenceLength(static_cast<unsigned char>(strWord[uCut]));
+                const size_t uNext = Utf8::NextBoundary(strWord, uCut);
                 if (uCut > 0 && widthOf(strWord.substr(0, uNext)) > iWidth)
                     break;
-                uCut = std::min(uNext, strWord.size());
+                uCut = uNext;
             }
             lines.emplace_back(strWord.substr(0, uCut).c_str());
             strWord.erase(0, uCut);

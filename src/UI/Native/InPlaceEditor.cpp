@@ -10,82 +10,15 @@
 #include "UI/Native/KeyCodes.h"
 #include "UI/Native/ModalScript.h"
 #include "UI/Native/ModalWindow.h"
+#include "UI/Native/Utf8Text.h"
 #include "UI/Native/WindowSystem.h"
 
 namespace UI::Native
 {
-namespace
-{
-// The length of the UTF-8 sequence that starts at byte c; 0 for a continuation byte.
-size_t SequenceLength(unsigned char c)
-{
-    if (c < 0x80)
-        return 1;
-    if (c < 0xC0)
-        return 0;
-    if (c < 0xE0)
-        return 2;
-    if (c < 0xF0)
-        return 3;
-    return 4;
-}
-
-// The code point of the sequence at str[uPos] and its length (1 and the byte itself for a
-// sequence that is not whole).
-uint32_t DecodeAt(const std::string& str, size_t uPos, size_t& uLength)
-{
-    const unsigned char c = static_cast<unsigned char>(str[uPos]);
-    uLength = SequenceLength(c);
-    if (uLength <= 1 || uPos + uLength > str.size())
-    {
-        uLength = 1;
-        return c;
-    }
-    uint32_t uCode = c & (0xFF >> (uLength + 1));
-    for (size_t i = 1; i < uLength; ++i)
-    {
-        const unsigned char cc = static_cast<unsigned char>(str[uPos + i]);
-        if ((cc & 0xC0) != 0x80)
-        {
-            uLength = 1;
-            return c;
-        }
-        uCode = (uCode << 6) | (cc & 0x3F);
-    }
-    return uCode;
-}
-
-// The longest prefix of at most uMax bytes that ends at a character boundary.
-size_t BoundaryAtMost(const std::string& str, size_t uMax)
-{
-    if (str.size() <= uMax)
-        return str.size();
-    size_t uCut = uMax;
-    while (uCut > 0 && SequenceLength(static_cast<unsigned char>(str[uCut])) == 0)
-        --uCut;
-    return uCut;
-}
-
-size_t PreviousBoundary(const std::string& str, size_t uPos)
-{
-    if (uPos == 0)
-        return 0;
-    --uPos;
-    while (uPos > 0 && SequenceLength(static_cast<unsigned char>(str[uPos])) == 0)
-        --uPos;
-    return uPos;
-}
-
-size_t NextBoundary(const std::string& str, size_t uPos)
-{
-    if (uPos >= str.size())
-        return str.size();
-    ++uPos;
-    while (uPos < str.size() && SequenceLength(static_cast<unsigned char>(str[uPos])) == 0)
-        ++uPos;
-    return uPos;
-}
-} // namespace
+using Utf8::BoundaryAtMost;
+using Utf8::DecodeAt;
+using Utf8::NextBoundary;
+using Utf8::PreviousBoundary;
 
 // ---------------------------------------------------------------- the editing
 
@@ -300,9 +233,7 @@ public:
         int32_t iBestDistance = std::abs(x);
         for (size_t uPos = 0; uPos < strText.size();)
         {
-            size_t uNext = uPos + 1;
-            while (uNext < strText.size() && (static_cast<unsigned char>(strText[uNext]) & 0xC0) == 0x80)
-                ++uNext;
+            const size_t uNext = NextBoundary(strText, uPos);
             ++uBoundary;
             const int32_t iDistance = std::abs(TextWidth(strText.substr(0, uNext)) - x);
             if (iDistance < iBestDistance)

@@ -4,6 +4,7 @@
 #include "UI/Font.h"
 #include "UI/Native/KeyCodes.h"
 #include "UI/Native/ModalScript.h"
+#include "UI/Native/Utf8Text.h"
 #include "UI/Native/WindowSystem.h"
 #include "UI/Native/X11WindowSystem.h"
 #include "platform/EventLoop.h"
@@ -43,41 +44,14 @@ uint32_t ModifiersOf(unsigned int uState)
     return u;
 }
 
-// The UTF-8 of a code point (none for surrogates and values beyond Unicode).
-std::string Utf8Of(uint32_t uCode)
-{
-    std::string str;
-    if (uCode < 0x80)
-        str += char(uCode);
-    else if (uCode < 0x800)
-    {
-        str += char(0xC0 | (uCode >> 6));
-        str += char(0x80 | (uCode & 0x3F));
-    }
-    else if (uCode < 0x10000 && (uCode < 0xD800 || uCode > 0xDFFF))
-    {
-        str += char(0xE0 | (uCode >> 12));
-        str += char(0x80 | ((uCode >> 6) & 0x3F));
-        str += char(0x80 | (uCode & 0x3F));
-    }
-    else if (uCode >= 0x10000 && uCode <= 0x10FFFF)
-    {
-        str += char(0xF0 | (uCode >> 18));
-        str += char(0x80 | ((uCode >> 12) & 0x3F));
-        str += char(0x80 | ((uCode >> 6) & 0x3F));
-        str += char(0x80 | (uCode & 0x3F));
-    }
-    return str;
-}
-
 // The text of a key without an input method: Latin-1 keysyms are their code points, and
 // keysyms 0x1000000 + c stand for Unicode c.
 std::string TextOfKeySym(KeySym keysym)
 {
     if ((keysym >= 0x20 && keysym <= 0x7E) || (keysym >= 0xA0 && keysym <= 0xFF))
-        return Utf8Of(uint32_t(keysym));
+        return Utf8::Encode(uint32_t(keysym));
     if (keysym >= 0x1000100 && keysym <= 0x110FFFF)
-        return Utf8Of(uint32_t(keysym - 0x1000000));
+        return Utf8::Encode(uint32_t(keysym - 0x1000000));
     return std::string();
 }
 } // namespace

@@ -151,6 +151,15 @@ TEST_F(ClipboardX11, APrivateFlavourComesInFromAnotherClientUpTo10000Bytes)
     UI::Native::GetClipboardData(kPartFlavour, kept, 10000);
     EXPECT_EQ(kept, (std::vector<uint8_t>{1, 2, 3})) << "a missing flavour leaves the data as it was";
 
+    // The same sizes sent incrementally, as owners of large data send them.
+    ASSERT_TRUE(PeerOffers("putincr", kPatternFlavour, full));
+    data.assign(5, 0);
+    UI::Native::GetClipboardData(kPatternFlavour, data, 10000);
+    EXPECT_EQ(data, full) << "an incremental transfer is read whole";
+    ASSERT_TRUE(PeerOffers("putincr", kPatternFlavour, Counting(10001)));
+    UI::Native::GetClipboardData(kPatternFlavour, kept, 10000);
+    EXPECT_EQ(kept, (std::vector<uint8_t>{1, 2, 3})) << "an incremental transfer beyond the limit is refused";
+
     // An answer in 32-bit items is no byte flavour: the transfer fails and nothing is kept.
     ASSERT_TRUE(PeerOffers("put32", kPatternFlavour, Counting(16)));
     UI::Native::GetClipboardData(kPatternFlavour, kept, 10000);

@@ -364,6 +364,14 @@ TEST_F(ModalX11, TheValueFieldCoversItsRectangleTakesTypedTextAndEndsByReturnEsc
          {},
          false,
          "3.0"},
+        {"5 and a request to quit, which ends the editing unaccepted",
+         [&] {
+             type({XK_5});
+             Platform::EventLoop::Instance().Quit();
+         },
+         {},
+         false,
+         "3.0"},
         {"7 and a click outside",
          [&] {
              type({XK_7});

@@ -9,6 +9,8 @@
  *                                       have passed. Exit 0.
  *   ClipboardPeer put32 TARGET INFILE   the same, but answers with 32-bit items (a malformed
  *                                       answer for a byte flavour).
+ *   ClipboardPeer putincr TARGET INFILE the same, but sends the bytes incrementally (INCR) in
+ *                                       chunks of 4000, as owners of large data do.
  *
  * The display is $DISPLAY. Exit 1 for a usage, file or connection error. */
 #include <X11/Xatom.h>
@@ -87,7 +89,40 @@ static int Get(Display* pDisplay, Window window, Atom target, const char* pszOut
     return 0;
 }
 
-static int Put(Display* pDisplay, Window window, Atom target, const char* pszIn, int bWide)
+/* Sends the bytes to the requestor's property as an INCR transfer: the size first, then a
+ * chunk each time the requestor has deleted the property, then an empty chunk. */
+static void SendIncrementally(Display* pDisplay, const XSelectionRequestEvent* pRequest, const XSelectionEvent* pReply,
+                              const unsigned char* pBytes, size_t uSize)
+{
+    const Atom incr = XInternAtom(pDisplay, "INCR", False);
+    XSelectInput(pDisplay, pRequest->requestor, PropertyChangeMask);
+    const long lSize = (long)uSize;
+    XChangeProperty(pDisplay, pRequest->requestor, pRequest->property, incr, 32, PropModeReplace,
+                    (const unsigned char*)&lSize, 1);
+    XSendEvent(pDisplay, pRequest->requestor, False, NoEventMask, (XEvent*)pReply);
+    XFlush(pDisplay);
+    size_t uSent = 0;
+    for (;;)
+    {
+        XEvent event;
+        if (!WaitForEvent(pDisplay, &event, PropertyNotify, 5.0))
+            break;
+        if (event.xproperty.window != pRequest->requestor || event.xproperty.atom != pRequest->property ||
+            event.xproperty.state != PropertyDelete)
+            continue;
+        const size_t uChunk = uSize - uSent < 4000 ? uSize - uSent : 4000;
+        XChangeProperty(pDisplay, pRequest->requestor, pRequest->property, pRequest->target, 8, PropModeReplace,
+                        pBytes + uSent, (int)uChunk);
+        XFlush(pDisplay);
+        if (uChunk == 0)
+            break;
+        uSent += uChunk;
+    }
+    XSelectInput(pDisplay, pRequest->requestor, NoEventMask);
+    XFlush(pDisplay);
+}
+
+static int Put(Display* pDisplay, Window window, Atom target, const char* pszIn, int bWide, int bIncremental)
 {
     FILE* pFile = fopen(pszIn, "rb");
     if (!pFile)
@@ -133,6 +168,12 @@ static int Put(Display* pDisplay, Window window, Atom target, const char* pszIn,
         }
         else if (pRequest->target == target)
         {
+            if (bIncremental)
+            {
+                reply.property = pRequest->property;
+                SendIncrementally(pDisplay, pRequest, &reply, bytes, uSize);
+                continue;
+            }
             if (bWide)
             {
                 long items[4] = {1, 2, 3, 4};
@@ -153,7 +194,7 @@ int main(int argc, char** argv)
 {
     if (argc != 4)
     {
-        fprintf(stderr, "usage: %s get|put|put32 TARGET FILE\n", argv[0]);
+        fprintf(stderr, "usage: %s get|put|put32|putincr TARGET FILE\n", argv[0]);
         return 1;
     }
     Display* pDisplay = XOpenDisplay(NULL);
@@ -164,8 +205,8 @@ int main(int argc, char** argv)
     int iResult = 1;
     if (strcmp(argv[1], "get") == 0)
         iResult = Get(pDisplay, window, target, argv[3]);
-    else if (strcmp(argv[1], "put") == 0 || strcmp(argv[1], "put32") == 0)
-        iResult = Put(pDisplay, window, target, argv[3], strcmp(argv[1], "put32") == 0);
+    else if (strcmp(argv[1], "put") == 0 || strcmp(argv[1], "put32") == 0 || strcmp(argv[1], "putincr") == 0)
+        iResult = Put(pDisplay, window, target, argv[3], strcmp(argv[1], "put32") == 0, strcmp(argv[1], "putincr") == 0);
     XCloseDisplay(pDisplay);
     return iResult;
 }

@@ -58,7 +58,8 @@ inline bool PointerGrabbedElsewhere(Display* pClient)
 
 // The window that has the keyboard focus and its screen rectangle, when it is a viewable
 // window named strTitle (a dialog that took the focus).
-inline bool FocusedWindowNamed(Display* pClient, const std::string& strTitle, Rect& rcScreen)
+inline bool FocusedWindowNamed(Display* pClient, const std::string& strTitle, Rect& rcScreen,
+                               ::Window* pFocus = nullptr)
 {
     ::Window focus = 0;
     int iRevert = 0;
@@ -78,6 +79,8 @@ inline bool FocusedWindowNamed(Display* pClient, const std::string& strTitle, Re
     ::Window child = 0;
     XTranslateCoordinates(pClient, focus, DefaultRootWindow(pClient), 0, 0, &x, &y, &child);
     rcScreen = Rect(Point(x, y), Size(attributes.width, attributes.height));
+    if (pFocus)
+        *pFocus = focus;
     return true;
 }
 

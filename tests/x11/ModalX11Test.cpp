@@ -272,29 +272,40 @@ TEST_F(ModalX11, AnAlertAnswersReturnNoAndEscape)
     const char* pszCaption = "Save Changes";
     const char* pszText = "The kit \"Demo\" has unsaved changes. Do you want to save them before the "
                           "window closes? Changes you do not save are lost.";
+    // The alert belongs to a window inside a host window: it is transient for the host window.
+    std::unique_ptr<HostWindow> pHost = MakeHost(Rect(Point(100, 80), Size(300, 200)));
+    auto* pParent = new RecordingWindow(pHost->GetFrame(), "Parent", 0x406080);
+    pHost->GetFrame()->SetMainWindow(pParent);
+    const ::Window xidHost = UI::Native::X11WindowSystem::ToXWindow(pHost->GetNativeWindow());
     for (const auto& c : cases)
     {
         Rect rcAlert;
+        ::Window xidAlert = 0;
+        ::Window xidOwner = 0;
         std::string strShot;
-        InputScript script(m_pClient,
-                           {[&] { return X11Testing::FocusedWindowNamed(m_pClient, pszCaption, rcAlert); }, Do([&] {
-                                PumpFor(50);
-                                if (c.iGesture == 0)
-                                    strShot = ScreenshotOf("alert-yes-no-cancel", rcAlert);
-                                if (c.iGesture == 0)
-                                    Tap(XK_Return);
-                                else if (c.iGesture == 2)
-                                    Tap(XK_Escape);
-                                else // the third button stands at the left edge, 20 pixels in
-                                    Click(Point(rcAlert.left + 50, rcAlert.bottom - 32));
-                            })});
+        InputScript script(
+            m_pClient,
+            {[&] { return X11Testing::FocusedWindowNamed(m_pClient, pszCaption, rcAlert, &xidAlert); }, Do([&] {
+                 PumpFor(50);
+                 XGetTransientForHint(m_pClient, xidAlert, &xidOwner);
+                 if (c.iGesture == 0)
+                     strShot = ScreenshotOf("alert-yes-no-cancel", rcAlert);
+                 if (c.iGesture == 0)
+                     Tap(XK_Return);
+                 else if (c.iGesture == 2)
+                     Tap(XK_Escape);
+                 else // the third button stands at the left edge, 20 pixels in
+                     Click(Point(rcAlert.left + 50, rcAlert.bottom - 32));
+             })});
         bool bCancelled = !c.bCancelled;
-        EXPECT_EQ(UI::Native::AskYesNoCancel(&bCancelled, nullptr, pszCaption, pszText), c.bResult) << c.pszHow;
+        EXPECT_EQ(UI::Native::AskYesNoCancel(&bCancelled, pParent, pszCaption, pszText), c.bResult) << c.pszHow;
+        EXPECT_EQ(xidOwner, xidHost) << c.pszHow;
         EXPECT_EQ(bCancelled, c.bCancelled) << c.pszHow;
         EXPECT_TRUE(script.Finished()) << c.pszHow;
         if (!strShot.empty())
             std::printf("Screenshot: %s\n", strShot.c_str());
     }
+    m_pContext->m_pMainFrame = nullptr;
 }
 
 namespace

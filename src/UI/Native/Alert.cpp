@@ -13,6 +13,7 @@
 #include "UI/Native/ModalScript.h"
 #include "UI/Native/ModalWindow.h"
 #include "UI/Native/Utf8Text.h"
+#include "UI/Native/X11WindowSystem.h"
 #include "UI/Window.h"
 
 namespace UI::Native
@@ -162,7 +163,7 @@ public:
     }
 
     // The number of the button hit; 0 when the alert could not be shown or the loop quit.
-    uint32_t Run(const String& strCaption)
+    uint32_t Run(const String& strCaption, Window* pParent)
     {
         Font* pFont = ModalWindow::GetFont();
         const int32_t iTextHeight = int32_t(m_lines.size()) * pFont->GetLineHeight();
@@ -175,6 +176,8 @@ public:
         m_pWindow = std::make_unique<ModalWindow>(this, ModalWindow::Kind::Dialog);
         if (!m_pWindow->Create(Rect(at, size), strCaption))
             return 0;
+        if (pParent && pParent->GetFrame() && pParent->GetFrame()->GetNativeWindow())
+            m_pWindow->SetTransientFor(X11WindowSystem::ToXWindow(pParent->GetFrame()->GetNativeWindow()));
         m_pWindow->Show();
         if (!ModalWindow::RunUntil([&] { return m_uHit != 0; }))
             m_uHit = 0;
@@ -321,7 +324,7 @@ bool RunAlert(Window* pParent, const String& strCaption, const String& strText, 
     if (pParent && pParent->GetFrame() && pParent->GetFrame()->GetContext())
         block.emplace(pParent->GetFrame()->GetContext(), nullptr);
     AlertSession session(strText, buttons);
-    const uint32_t uButton = session.Run(strCaption);
+    const uint32_t uButton = session.Run(strCaption, pParent);
     if (uButton == 0)
         return false;
     return AlertResult(uButton, pbCancelled);

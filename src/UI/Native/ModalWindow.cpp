@@ -156,6 +156,31 @@ bool ModalWindow::Create(const Rect& rcScreen, const String& strTitle)
     return true;
 }
 
+void ModalWindow::SetTransientFor(unsigned long xidOwner)
+{
+    Display* pDisplay = Platform::X11::GetOpenDisplay();
+    if (!pDisplay || !m_xid || !xidOwner)
+        return;
+    // Up to the child of the root: the window a window manager knows.
+    ::Window top = xidOwner;
+    for (int iDepth = 0; iDepth < 64; ++iDepth)
+    {
+        ::Window root = 0;
+        ::Window parent = 0;
+        ::Window* pChildren = nullptr;
+        unsigned int uCount = 0;
+        if (!XQueryTree(pDisplay, top, &root, &parent, &pChildren, &uCount))
+            return;
+        if (pChildren)
+            XFree(pChildren);
+        if (parent == root || parent == 0)
+            break;
+        top = parent;
+    }
+    XSetTransientForHint(pDisplay, m_xid, top);
+    Platform::X11::Flush();
+}
+
 void ModalWindow::Show()
 {
     Display* pDisplay = Platform::X11::GetOpenDisplay();

@@ -25,7 +25,7 @@ namespace UI::Native
 //
 // Kinds: a popup (menus, the editor) is override-redirect and, once shown, grabs the
 // pointer and the keyboard, so every press and key of the display comes to it; a dialog
-// (alerts) is a managed modal dialog transient for the main window that takes the
+// (alerts) is a managed modal dialog, transient for its owner's top-level window, that takes the
 // keyboard focus when it appears.
 //
 // Keys come with their program key code, the modifiers held (modifier word bits plus
@@ -73,6 +73,9 @@ public:
 
     // Creates the window at rcScreen (not shown); false without a display or when X refuses.
     bool Create(const Rect& rcScreen, const String& strTitle);
+    // Makes the dialog transient for the top-level window that holds the X window xidOwner
+    // (a host window or an editor inside one), so that window managers keep it above.
+    void SetTransientFor(unsigned long xidOwner);
     // Maps it; the popup grabs pointer and keyboard, the dialog takes the focus, once the
     // window is viewable.
     void Show();

@@ -182,6 +182,8 @@ TEST(MenuModel, ShortcutsAreShownAndFoundWithControlStandingForCommand)
     EXPECT_EQ(menus.bar.FindShortcut('S', kCtrl), 3u);
     EXPECT_EQ(menus.bar.FindShortcut('O', 0), 0u);
     EXPECT_EQ(menus.bar.FindShortcut('O', kCtrl | 0x10), 0u);
+    AddCommand(*menus.edit, "Lower-case key", &menus.target, "1slotOpen()", 'k', PopupMenu::kShortcutCommand);
+    EXPECT_EQ(menus.bar.FindShortcut('K', kCtrl), 6u) << "a command character names its key in either case";
     menus.file->SetItemEnabled(0, false);
     EXPECT_EQ(menus.bar.FindShortcut('O', kCtrl), 0u) << "a disabled entry is not chosen";
 

@@ -115,8 +115,11 @@ uint32_t MenuBar::FindShortcut(uint32_t uKey, uint32_t uModifiers) const
         menu->VisitItems([&](PopupMenu::Item& item) {
             if (item.bSeparator || !item.bEnabled || item.uCommandChar == 0 || item.submenu)
                 return false;
+            // Command characters are matched regardless of case: 'o' and 'O' name the key O.
+            const uint32_t uItemChar =
+                item.uCommandChar >= 'a' && item.uCommandChar <= 'z' ? item.uCommandChar - 32 : item.uCommandChar;
             const bool bKeyMatches =
-                item.bHasShortcut ? item.uShortcutKey == uKey : (uKeyChar != 0 && item.uCommandChar == uKeyChar);
+                item.bHasShortcut ? item.uShortcutKey == uKey : (uKeyChar != 0 && uItemChar == uKeyChar);
             if (!bKeyMatches)
                 return false;
             const uint32_t m = item.uMenuModifiers;

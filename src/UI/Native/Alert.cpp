@@ -147,11 +147,11 @@ constexpr int32_t kButtonHeight = 26;
 constexpr int32_t kButtonMinWidth = 84;
 constexpr int32_t kButtonGap = 10;
 constexpr Color kAlertBackground = 0xF0F0F0;
-constexpr Color kAlertText = 0x1A1A1A;
+constexpr Color kAlertText = ModalWindow::kText;
 constexpr Color kButtonFace = 0xFCFCFC;
 constexpr Color kButtonBorder = 0x8A8A8A;
-constexpr Color kDefaultFace = 0x3A6EA5;
-constexpr Color kDefaultText = 0xFFFFFF;
+constexpr Color kDefaultFace = ModalWindow::kAccent;
+constexpr Color kDefaultText = ModalWindow::kAccentText;
 constexpr Color kPressedFace = 0xC8D4E2;
 
 class AlertSession : public ModalWindow::Handler

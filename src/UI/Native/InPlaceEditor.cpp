@@ -168,7 +168,7 @@ Rect InPlaceEditorRect(const Point& screenOrigin, const Point& centre, std::opti
 namespace
 {
 constexpr Color kFieldBackground = 0xFFFFFF;
-constexpr Color kFieldBorder = 0x3A6EA5;
+constexpr Color kFieldBorder = ModalWindow::kAccent;
 constexpr Color kFieldText = 0x101010;
 constexpr Color kFieldSelection = 0xB4CDE8;
 constexpr int32_t kTextInset = 3;

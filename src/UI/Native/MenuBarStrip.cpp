@@ -12,9 +12,9 @@ namespace
 {
 constexpr Color kStripBackground = 0xE8E8E8;
 constexpr Color kStripLine = 0xB4B4B4;
-constexpr Color kStripText = 0x1A1A1A;
-constexpr Color kStripOpen = 0x3A6EA5;
-constexpr Color kStripOpenText = 0xFFFFFF;
+constexpr Color kStripText = ModalWindow::kText;
+constexpr Color kStripOpen = ModalWindow::kAccent;
+constexpr Color kStripOpenText = ModalWindow::kAccentText;
 constexpr int32_t kTitleLeft = 4;
 constexpr int32_t kTitlePadding = 8; // each side of a title
 // Wider than any frame: the frame clips it to its own width, whatever that becomes.

@@ -17,10 +17,10 @@ namespace
 {
 constexpr Color kMenuBackground = 0xF4F4F4;
 constexpr Color kMenuBorder = 0x7A7A7A;
-constexpr Color kMenuText = 0x1A1A1A;
+constexpr Color kMenuText = ModalWindow::kText;
 constexpr Color kMenuDisabledText = 0xA0A0A0;
-constexpr Color kMenuHighlight = 0x3A6EA5;
-constexpr Color kMenuHighlightText = 0xFFFFFF;
+constexpr Color kMenuHighlight = ModalWindow::kAccent;
+constexpr Color kMenuHighlightText = ModalWindow::kAccentText;
 constexpr Color kMenuSeparator = 0xC8C8C8;
 constexpr int32_t kTextGap = 24;     // between the text and the shortcut
 constexpr int32_t kArrowColumn = 18; // the submenu arrow's column at the right

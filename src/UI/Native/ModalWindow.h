@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 
+#include "UI/Color.h"
 #include "UI/MemoryDrawContext.h"
 #include "UI/Rect.h"
 #include "Util/String.h"
@@ -36,6 +37,12 @@ namespace UI::Native
 class ModalWindow
 {
 public:
+    // The colours every modal piece shares: text, and the accent of a highlighted entry, an
+    // open title, the default button and the field's frame with the text drawn on it.
+    static constexpr Color kText = 0x1A1A1A;
+    static constexpr Color kAccent = 0x3A6EA5;
+    static constexpr Color kAccentText = 0xFFFFFF;
+
     enum class Kind
     {
         Popup,    // override-redirect; grabs pointer and keyboard while shown

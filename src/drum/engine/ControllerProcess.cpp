@@ -3,6 +3,7 @@
 #include "drum/engine/Controller.h"
 
 #include "drum/engine/DenormalGuard.h"
+#include "drum/engine/Float4.h"
 #include "dsp/Vec.h"
 
 #include <algorithm>
@@ -45,7 +46,7 @@ void Controller::RenderVoices(uint32_t uFrames)
     if (m_pPreview->m_pSample != nullptr)
         m_Active[m_uActive++] = m_pPreview.get();
     for (uint32_t a = 0; a < m_uActive; ++a)
-        m_Active[a]->ClearRenderBuffers();
+        m_Active[a]->BeginPiece();
 
     for (Voice& voice : m_Voices)
     {
@@ -54,41 +55,91 @@ void Controller::RenderVoices(uint32_t uFrames)
     }
 }
 
+namespace
+{
+// destination[k] += sources[0][k], then sources[1][k], … : each destination frame is
+// read and written once, and receives its sources in their order.
+void MixInto(float* pDestination, const float* const* ppSources, uint32_t uSources, uint32_t uFrames)
+{
+    uint32_t k = 0;
+    for (; k + 4 <= uFrames; k += 4)
+    {
+        Float4 v = LoadFloat4(pDestination + k);
+        for (uint32_t i = 0; i < uSources; ++i)
+            v += LoadFloat4(ppSources[i] + k);
+        StoreFloat4(pDestination + k, v);
+    }
+    for (; k < uFrames; ++k)
+    {
+        float f = pDestination[k];
+        for (uint32_t i = 0; i < uSources; ++i)
+            f += ppSources[i][k];
+        pDestination[k] = f;
+    }
+}
+} // namespace
+
 void Controller::PostProcess(uint32_t uFrames, float* const* ppOutputs, uint32_t uBlockOffset)
 {
     if (uFrames > kMaxFrames || m_uOutputs == 0)
         return;
 
-    // Channel by channel the chain is guard, filters, bit depth, volume, routing; it runs
-    // eight channels at a time, which changes nothing in the result.
+    // Channel by channel the chain is guard, filters, bit depth, volume, routing. Silent
+    // pieces that ran before are replayed; the other chains run eight channels at a time;
+    // then every destination receives its channels' contributions in channel order.
     const uint32_t uSides = m_uOutputs == 1 ? 1 : 2;
-    const uint32_t uGroup = EngineChannel::kGroupSize;
-    for (uint32_t a = 0; a < m_uActive; a += uGroup)
+    uint32_t uRun = 0;
+    for (uint32_t a = 0; a < m_uActive; ++a)
     {
-        const uint32_t uCount = std::min(uGroup, m_uActive - a);
-        float* destinations[EngineChannel::kGroupSize][2] = {};
-        for (uint32_t l = 0; l < uCount; ++l)
+        EngineChannel& channel = *m_Active[a];
+        const int32_t iBus = channel.m_iOutputBus;
+        if (iBus >= 1 && iBus <= static_cast<int32_t>(kAuxPairs))
         {
-            EngineChannel& channel = *m_Active[a + l];
-            const int32_t iBus = channel.m_iOutputBus;
-            if (iBus >= 1 && iBus <= static_cast<int32_t>(kAuxPairs))
+            // An auxiliary pair takes the first two outputs.
+            const uint32_t uFirst = 2 * static_cast<uint32_t>(iBus) - 2;
+            for (uint32_t j = 0; j < uSides; ++j)
             {
-                // An auxiliary pair takes the first two outputs.
-                const uint32_t uFirst = 2 * static_cast<uint32_t>(iBus) - 2;
-                for (uint32_t j = 0; j < uSides; ++j)
-                {
-                    float* pAux = m_AuxOutputs[uFirst + j];
-                    destinations[l][j] = pAux != nullptr ? pAux + uBlockOffset : nullptr;
-                }
-                continue;
+                float* pAux = m_AuxOutputs[uFirst + j];
+                m_Routes[a][j] = pAux != nullptr ? pAux + uBlockOffset : nullptr;
             }
+        }
+        else
+        {
             // Main, also for a bus outside 1 to 7.
             for (uint32_t j = 0; j < uSides; ++j)
-                destinations[l][j] = ppOutputs[j];
+                m_Routes[a][j] = ppOutputs[j];
             if (m_uOutputs > 2)
                 channel.PostProcessSilentBuffers(2, ppOutputs, uFrames);
         }
-        EngineChannel::PostProcessGroup(&m_Active[a], destinations, uCount, uSides, uFrames);
+        if (channel.IsSounding() || !channel.ReplaySilentPiece(uSides, uFrames))
+            m_Run[uRun++] = &channel;
+    }
+    for (uint32_t r = 0; r < uRun; r += EngineChannel::kGroupSize)
+        EngineChannel::RunChainGroup(&m_Run[r], std::min(EngineChannel::kGroupSize, uRun - r), uSides, uFrames);
+
+    // Every destination once: the main outputs, then the auxiliary buffers.
+    float* destinations[2 + kAuxBuffers];
+    uint32_t uDestinations = 0;
+    for (uint32_t j = 0; j < uSides; ++j)
+        destinations[uDestinations++] = ppOutputs[j];
+    for (uint32_t j = 0; j < kAuxBuffers; ++j)
+        destinations[uDestinations++] = m_AuxOutputs[j] != nullptr ? m_AuxOutputs[j] + uBlockOffset : nullptr;
+    for (uint32_t d = 0; d < uDestinations; ++d)
+    {
+        float* pDestination = destinations[d];
+        if (pDestination == nullptr || std::find(destinations, destinations + d, pDestination) != destinations + d)
+            continue;
+        uint32_t uSources = 0;
+        for (uint32_t a = 0; a < m_uActive; ++a)
+        {
+            for (uint32_t j = 0; j < uSides; ++j)
+            {
+                if (m_Routes[a][j] == pDestination)
+                    m_Sources[uSources++] = m_Active[a]->GetContribution(j);
+            }
+        }
+        if (uSources != 0)
+            MixInto(pDestination, m_Sources.data(), uSources, uFrames);
     }
 }
 } // namespace DSP::Drum

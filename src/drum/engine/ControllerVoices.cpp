@@ -139,6 +139,48 @@ float Controller::PlaybackRate(int32_t iCents) const
     return m_PitchTable[static_cast<uint32_t>(iShifted % 1200)] * kOctaves[iShifted / 1200];
 }
 
+namespace
+{
+// out[k] += x[i + k × uStride] × envelope(k) × gain, for the frames of a voice whose read
+// position stays on whole frames.
+template <bool StereoSample, bool StereoOut>
+void RenderWholeSteps(const float* pL, const float* pR, float* pLeft, float* pRight, uint32_t uCount, uint32_t i,
+    uint32_t uStride, float fEnvelope, float fDecayStep, float fGainL, float fGainR)
+{
+    const Float4 envelope = SplatFloat4(fEnvelope), decay = SplatFloat4(fDecayStep), zero = SplatFloat4(0.0f);
+    const Float4 gainL = SplatFloat4(fGainL), gainR = SplatFloat4(fGainR);
+    Float4 frames = {0.0f, 1.0f, 2.0f, 3.0f};
+    uint32_t k = 0;
+    for (; k + 4 <= uCount; k += 4, frames += SplatFloat4(4.0f))
+    {
+        const Float4 env = MaxFloat4(envelope - frames * decay, zero);
+        Float4 sL, sR;
+        if (uStride == 1)
+        {
+            sL = LoadFloat4(pL + i + k);
+            sR = LoadFloat4(pR + i + k);
+        }
+        else
+        {
+            const uint32_t j = i + k * uStride;
+            sL = Float4{pL[j], pL[j + uStride], pL[j + 2 * uStride], pL[j + 3 * uStride]};
+            sR = Float4{pR[j], pR[j + uStride], pR[j + 2 * uStride], pR[j + 3 * uStride]};
+        }
+        StoreFloat4(pLeft + k, LoadFloat4(pLeft + k) + sL * env * gainL);
+        if constexpr (StereoOut)
+            StoreFloat4(pRight + k, LoadFloat4(pRight + k) + (StereoSample ? sR : sL) * env * gainR);
+    }
+    for (; k < uCount; ++k)
+    {
+        const float fEnv = std::max(fEnvelope - static_cast<float>(k) * fDecayStep, 0.0f);
+        const float sL = pL[i + k * uStride];
+        pLeft[k] += sL * fEnv * fGainL;
+        if constexpr (StereoOut)
+            pRight[k] += (StereoSample ? pR[i + k * uStride] : sL) * fEnv * fGainR;
+    }
+}
+} // namespace
+
 // Renders uCount frames of the voice from its read position, with the envelope
 // max(fEnvelope - k × fDecayStep, 0) at frame k, added into pLeft (and pRight).
 //   s = c0·x[i−1] + c1·x[i] + c2·x[i+1] + c3·x[i+2] (neighbours clamped into the sample)
@@ -154,6 +196,16 @@ void Controller::RenderRun(Voice& voice, float* pLeft, float* pRight, uint32_t u
     const float fGainL = kHeadroom * voice.m_fVelocityGain * voice.m_fLeftGain;
     const float fGainR = kHeadroom * voice.m_fVelocityGain * voice.m_fRightGain;
     uint64_t uPos = voice.m_uPosition;
+
+    if (static_cast<uint32_t>(uPos) == 0 && static_cast<uint32_t>(uStep) == 0)
+    {
+        // A whole-frame step (no pitch, or whole octaves up) on a whole frame: the weights
+        // are 0, 1, 0, 0 and the interpolation gives the sample itself.
+        RenderWholeSteps<StereoSample, StereoOut>(pL, pR, pLeft, pRight, uCount, static_cast<uint32_t>(uPos >> 32),
+            static_cast<uint32_t>(uStep >> 32), fEnvelope, fDecayStep, fGainL, fGainR);
+        voice.m_uPosition = uPos + uStep * uCount;
+        return;
+    }
 
     auto renderFrame = [&](uint32_t k)
     {
@@ -262,6 +314,7 @@ void Controller::RenderVoice(Voice& voice, uint32_t uFrames)
             ? voice.m_iChokeCountdown - static_cast<int32_t>(n)
             : Voice::kNotChoked;
 
+    channel.MarkSounding();
     float* pLeft = channel.GetRenderBuffer(0) + d;
     float* pRight = m_uOutputs >= 2 ? channel.GetRenderBuffer(1) + d : nullptr;
     const bool bStereoSample = sample.m_uChannels >= 2;

@@ -170,10 +170,12 @@ private:
     // Channels post-processed in the current piece (scratch, sized at construction).
     std::array<EngineChannel*, kChannels + 1> m_Active{};
     uint32_t m_uActive = 0;
-    // Per channel of m_Active the destinations of its two sides (null: dropped), the
-    // channels whose chains run in the piece, and the contributions one destination takes.
-    std::array<std::array<float*, 2>, kChannels + 1> m_Routes{};
+    // Per channel of m_Active the destination index of its two sides (main outputs, then
+    // auxiliary buffers; kNoRoute: dropped), the channels whose chains run in the piece,
+    // and per destination the contributions it takes.
+    static constexpr uint8_t kNoRoute = 0xFF;
+    std::array<std::array<uint8_t, 2>, kChannels + 1> m_Routes{};
     std::array<EngineChannel*, kChannels + 1> m_Run{};
-    std::array<const float*, 2 * (kChannels + 1)> m_Sources{};
+    std::array<std::array<const float*, 2 * (kChannels + 1)>, 2 + kAuxBuffers> m_Sources{};
 };
 } // namespace DSP::Drum

@@ -88,58 +88,64 @@ void Controller::PostProcess(uint32_t uFrames, float* const* ppOutputs, uint32_t
     // pieces that ran before are replayed; the other chains run eight channels at a time;
     // then every destination receives its channels' contributions in channel order.
     const uint32_t uSides = m_uOutputs == 1 ? 1 : 2;
-    uint32_t uRun = 0;
-    for (uint32_t a = 0; a < m_uActive; ++a)
-    {
-        EngineChannel& channel = *m_Active[a];
-        const int32_t iBus = channel.m_iOutputBus;
-        if (iBus >= 1 && iBus <= static_cast<int32_t>(kAuxPairs))
-        {
-            // An auxiliary pair takes the first two outputs.
-            const uint32_t uFirst = 2 * static_cast<uint32_t>(iBus) - 2;
-            for (uint32_t j = 0; j < uSides; ++j)
-            {
-                float* pAux = m_AuxOutputs[uFirst + j];
-                m_Routes[a][j] = pAux != nullptr ? pAux + uBlockOffset : nullptr;
-            }
-        }
-        else
-        {
-            // Main, also for a bus outside 1 to 7.
-            for (uint32_t j = 0; j < uSides; ++j)
-                m_Routes[a][j] = ppOutputs[j];
-            if (m_uOutputs > 2)
-                channel.PostProcessSilentBuffers(2, ppOutputs, uFrames);
-        }
-        if (channel.IsSounding() || !channel.ReplaySilentPiece(uSides, uFrames))
-            m_Run[uRun++] = &channel;
-    }
-    for (uint32_t r = 0; r < uRun; r += EngineChannel::kGroupSize)
-        EngineChannel::RunChainGroup(&m_Run[r], std::min(EngineChannel::kGroupSize, uRun - r), uSides, uFrames);
 
-    // Every destination once: the main outputs, then the auxiliary buffers.
+    // The destinations: the main outputs, then the auxiliary buffers; a pointer that
+    // appears twice is one destination.
     float* destinations[2 + kAuxBuffers];
     uint32_t uDestinations = 0;
     for (uint32_t j = 0; j < uSides; ++j)
         destinations[uDestinations++] = ppOutputs[j];
     for (uint32_t j = 0; j < kAuxBuffers; ++j)
         destinations[uDestinations++] = m_AuxOutputs[j] != nullptr ? m_AuxOutputs[j] + uBlockOffset : nullptr;
+    uint8_t target[2 + kAuxBuffers];
     for (uint32_t d = 0; d < uDestinations; ++d)
     {
-        float* pDestination = destinations[d];
-        if (pDestination == nullptr || std::find(destinations, destinations + d, pDestination) != destinations + d)
-            continue;
-        uint32_t uSources = 0;
-        for (uint32_t a = 0; a < m_uActive; ++a)
+        target[d] = static_cast<uint8_t>(d);
+        for (uint32_t e = 0; e < d; ++e)
         {
-            for (uint32_t j = 0; j < uSides; ++j)
+            if (destinations[e] == destinations[d])
             {
-                if (m_Routes[a][j] == pDestination)
-                    m_Sources[uSources++] = m_Active[a]->GetContribution(j);
+                target[d] = static_cast<uint8_t>(e);
+                break;
             }
         }
-        if (uSources != 0)
-            MixInto(pDestination, m_Sources.data(), uSources, uFrames);
+    }
+
+    uint32_t uRun = 0;
+    for (uint32_t a = 0; a < m_uActive; ++a)
+    {
+        EngineChannel& channel = *m_Active[a];
+        const int32_t iBus = channel.m_iOutputBus;
+        for (uint32_t j = 0; j < uSides; ++j)
+        {
+            // An auxiliary pair takes the first two outputs; any other bus is Main.
+            const bool bAux = iBus >= 1 && iBus <= static_cast<int32_t>(kAuxPairs);
+            const uint32_t d = bAux ? uSides + 2 * static_cast<uint32_t>(iBus) - 2 + j : j;
+            m_Routes[a][j] = destinations[d] != nullptr ? target[d] : kNoRoute;
+        }
+        if (m_uOutputs > 2 && !(iBus >= 1 && iBus <= static_cast<int32_t>(kAuxPairs)))
+            channel.PostProcessSilentBuffers(2, ppOutputs, uFrames);
+        if (channel.IsSounding() || !channel.ReplaySilentPiece(uSides, uFrames))
+            m_Run[uRun++] = &channel;
+    }
+    for (uint32_t r = 0; r < uRun; r += EngineChannel::kGroupSize)
+        EngineChannel::RunChainGroup(&m_Run[r], std::min(EngineChannel::kGroupSize, uRun - r), uSides, uFrames);
+
+    // Every destination is read and written once, taking its channels in their order.
+    uint32_t uSourceCount[2 + kAuxBuffers] = {};
+    for (uint32_t a = 0; a < m_uActive; ++a)
+    {
+        for (uint32_t j = 0; j < uSides; ++j)
+        {
+            const uint8_t d = m_Routes[a][j];
+            if (d != kNoRoute)
+                m_Sources[d][uSourceCount[d]++] = m_Active[a]->GetContribution(j);
+        }
+    }
+    for (uint32_t d = 0; d < uDestinations; ++d)
+    {
+        if (uSourceCount[d] != 0)
+            MixInto(destinations[d], m_Sources[d].data(), uSourceCount[d], uFrames);
     }
 }
 } // namespace DSP::Drum

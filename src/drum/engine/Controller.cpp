@@ -360,6 +360,7 @@ void Controller::SetChannelSample(uint32_t uChannel, bool bIsChannel, const Samp
             }
         }
         preview.m_pSample = pSample;
+        m_bActiveChanged = true;
         if (pSample == nullptr)
             preview.ResetParameters();
         return;
@@ -383,6 +384,7 @@ void Controller::SetChannelSample(uint32_t uChannel, bool bIsChannel, const Samp
         channel.ResetParameters();
     }
     channel.m_pSample = pSample;
+    m_bActiveChanged = true;
     SetChannelMixer(uChannel, channel.m_bMute, channel.m_bSolo, channel.m_fPan, channel.m_fVolume);
 }
 

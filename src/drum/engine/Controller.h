@@ -167,9 +167,11 @@ private:
     alignas(16) std::array<std::array<float, 4>, 256> m_Interpolation;
     int64_t m_iPatternLength = kPatternLength;
     std::array<float, 1200> m_PitchTable; // 2^(k / 1200)
-    // Channels post-processed in the current piece (scratch, sized at construction).
+    // The channels that hold a sample, in list order, then the preview channel when it
+    // holds one; listed anew after a sample changed.
     std::array<EngineChannel*, kChannels + 1> m_Active{};
     uint32_t m_uActive = 0;
+    bool m_bActiveChanged = true;
     // Per channel of m_Active the destination index of its two sides (main outputs, then
     // auxiliary buffers; kNoRoute: dropped), the channels whose chains run in the piece,
     // and per destination the contributions it takes.

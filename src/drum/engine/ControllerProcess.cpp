@@ -37,14 +37,18 @@ void Controller::RenderVoices(uint32_t uFrames)
         return;
 
     // Only channels that hold a sample are rendered and post-processed.
-    m_uActive = 0;
-    for (auto& pChannel : m_Channels)
+    if (m_bActiveChanged)
     {
-        if (pChannel->m_pSample != nullptr)
-            m_Active[m_uActive++] = pChannel.get();
+        m_bActiveChanged = false;
+        m_uActive = 0;
+        for (auto& pChannel : m_Channels)
+        {
+            if (pChannel->m_pSample != nullptr)
+                m_Active[m_uActive++] = pChannel.get();
+        }
+        if (m_pPreview->m_pSample != nullptr)
+            m_Active[m_uActive++] = m_pPreview.get();
     }
-    if (m_pPreview->m_pSample != nullptr)
-        m_Active[m_uActive++] = m_pPreview.get();
     for (uint32_t a = 0; a < m_uActive; ++a)
         m_Active[a]->BeginPiece();
 
@@ -58,18 +62,27 @@ void Controller::RenderVoices(uint32_t uFrames)
 namespace
 {
 // destination[k] += sources[0][k], then sources[1][k], … : each destination frame is
-// read and written once, and receives its sources in their order.
+// read and written once, and receives its sources in their order. The whole piece stays in
+// registers, so the additions of different frames run side by side.
 void MixInto(float* pDestination, const float* const* ppSources, uint32_t uSources, uint32_t uFrames)
 {
-    uint32_t k = 0;
-    for (; k + 4 <= uFrames; k += 4)
+    constexpr uint32_t kBlocks = EngineChannel::kMaxFrames / 4;
+    if (uFrames == EngineChannel::kMaxFrames)
     {
-        Float4 v = LoadFloat4(pDestination + k);
+        Float4 sum[kBlocks];
+        for (uint32_t b = 0; b < kBlocks; ++b)
+            sum[b] = LoadFloat4(pDestination + 4 * b);
         for (uint32_t i = 0; i < uSources; ++i)
-            v += LoadFloat4(ppSources[i] + k);
-        StoreFloat4(pDestination + k, v);
+        {
+            const float* pSource = ppSources[i];
+            for (uint32_t b = 0; b < kBlocks; ++b)
+                sum[b] += LoadFloat4(pSource + 4 * b);
+        }
+        for (uint32_t b = 0; b < kBlocks; ++b)
+            StoreFloat4(pDestination + 4 * b, sum[b]);
+        return;
     }
-    for (; k < uFrames; ++k)
+    for (uint32_t k = 0; k < uFrames; ++k)
     {
         float f = pDestination[k];
         for (uint32_t i = 0; i < uSources; ++i)

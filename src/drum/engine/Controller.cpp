@@ -413,6 +413,12 @@ void Controller::GetMeterData(uint8_t* pLights, uint8_t* pFlashes)
     }
 }
 
+void Controller::SetStemBuffers(uint32_t uCount, float* const* const* ppStems)
+{
+    m_uStems = ppStems != nullptr ? std::min(uCount, kChannels) : 0;
+    m_ppStems = m_uStems != 0 ? ppStems : nullptr;
+}
+
 void Controller::SetAuxOutputBuffers(uint32_t uCount, float* const* const* ppBuffers)
 {
     if (uCount != kAuxPairs || ppBuffers == nullptr)

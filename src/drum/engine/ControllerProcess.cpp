@@ -41,13 +41,18 @@ void Controller::RenderVoices(uint32_t uFrames)
     {
         m_bActiveChanged = false;
         m_uActive = 0;
-        for (auto& pChannel : m_Channels)
+        for (uint32_t c = 0; c < kChannels; ++c)
         {
-            if (pChannel->m_pSample != nullptr)
-                m_Active[m_uActive++] = pChannel.get();
+            if (m_Channels[c]->m_pSample == nullptr)
+                continue;
+            m_ActiveIndex[m_uActive] = c;
+            m_Active[m_uActive++] = m_Channels[c].get();
         }
         if (m_pPreview->m_pSample != nullptr)
+        {
+            m_ActiveIndex[m_uActive] = kChannels;
             m_Active[m_uActive++] = m_pPreview.get();
+        }
     }
     for (uint32_t a = 0; a < m_uActive; ++a)
         m_Active[a]->BeginPiece();
@@ -159,6 +164,35 @@ void Controller::PostProcess(uint32_t uFrames, float* const* ppOutputs, uint32_t
     {
         if (uSourceCount[d] != 0)
             MixInto(destinations[d], m_Sources[d].data(), uSourceCount[d], uFrames);
+    }
+    if (m_uStems != 0)
+        WriteStems(uSides, uFrames, uBlockOffset);
+}
+
+void Controller::WriteStems(uint32_t uSides, uint32_t uFrames, uint32_t uBlockOffset)
+{
+    for (uint32_t c = 0; c < m_uStems; ++c)
+    {
+        float* const* pStem = m_ppStems[c];
+        if (pStem == nullptr)
+            continue;
+        for (uint32_t j = 0; j < 2; ++j)
+        {
+            if (pStem[j] != nullptr)
+                std::fill_n(pStem[j] + uBlockOffset, uFrames, 0.0f);
+        }
+    }
+    for (uint32_t a = 0; a < m_uActive; ++a)
+    {
+        const uint32_t c = m_ActiveIndex[a]; // the preview channel has no stem
+        if (c >= m_uStems || m_ppStems[c] == nullptr)
+            continue;
+        for (uint32_t j = 0; j < uSides; ++j)
+        {
+            float* pStem = m_ppStems[c][j];
+            if (pStem != nullptr && m_Routes[a][j] != kNoRoute)
+                std::copy_n(m_Active[a]->GetContribution(j), uFrames, pStem + uBlockOffset);
+        }
     }
 }
 } // namespace DSP::Drum

@@ -1,5 +1,6 @@
 #include "drum/engine/EngineChannel.h"
 
+#include "drum/engine/ChannelChainLanes.h"
 #include "drum/engine/DenormalGuard.h"
 #include "drum/engine/Float4.h"
 #include "dsp/Math.h"
@@ -68,29 +69,6 @@ float BitDepthScale(int32_t iIndex)
     }
 }
 
-// Per lane of a group: where the render buffers are, the guard offsets of this piece,
-// the settings, and where the contributions go (a scratch sink for a lane without a
-// channel).
-struct Lane
-{
-    const float* pBuffers[2];
-    const float* pGuard[2];
-    float* pContributions[2];
-    Float4 volume;
-    int32_t iBitDepth;
-};
-
-// Stores one lane's four frames as its contribution: bit depth, volume.
-inline void EmitLane(const Lane& lane, uint32_t s, uint32_t uOffset, Float4 v)
-{
-    if (lane.iBitDepth != 0)
-    {
-        for (uint32_t j = 0; j < 4; ++j)
-            v[j] = EngineChannel::QuantiseToBitDepth(v[j], lane.iBitDepth);
-    }
-    StoreFloat4(lane.pContributions[s] + uOffset, v * lane.volume);
-}
-
 // The chain over up to 32 frames of 4 × Groups channels at once, lane l of group g =
 // channel 4g + l, with the four-frame blocks transposed in and out of the lanes. The
 // groups' recursions are independent, so running them side by side hides the latency of
@@ -99,7 +77,7 @@ inline void EmitLane(const Lane& lane, uint32_t s, uint32_t uOffset, Float4 v)
 //   hp = gHP × (x − x1) + cHP × hp1;   lp = gLP × (hp + hp1) + cLP × lp1
 //   contribution = quantised(lp) × volume
 template <uint32_t Sides, uint32_t Groups>
-void ProcessLanes(const Lane* pLanes, const Float4 (*pCoefficients)[4], Float4 (*pHistory)[2][3], uint32_t uFrames)
+void ProcessLanes(const ChainLane* pLanes, const Float4 (*pCoefficients)[4], Float4 (*pHistory)[2][3], uint32_t uFrames)
 {
     constexpr uint32_t kChains = Sides * Groups;
     Float4 signal[kChains][EngineChannel::kMaxFrames];
@@ -107,7 +85,7 @@ void ProcessLanes(const Lane* pLanes, const Float4 (*pCoefficients)[4], Float4 (
 
     for (uint32_t g = 0; g < Groups; ++g)
     {
-        const Lane* lanes = pLanes + 4 * g;
+        const ChainLane* lanes = pLanes + 4 * g;
         for (uint32_t s = 0; s < Sides; ++s)
         {
             Float4* pSignal = signal[g * Sides + s];
@@ -170,7 +148,7 @@ void ProcessLanes(const Lane* pLanes, const Float4 (*pCoefficients)[4], Float4 (
     {
         for (uint32_t g = 0; g < Groups; ++g)
         {
-            const Lane* lanes = pLanes + 4 * g;
+            const ChainLane* lanes = pLanes + 4 * g;
             for (uint32_t s = 0; s < Sides; ++s)
             {
                 const Float4* pSignal = signal[g * Sides + s];
@@ -369,13 +347,13 @@ void EngineChannel::RunChainGroup(EngineChannel* const* ppChannels, uint32_t uCo
     // Lanes without a channel run on silence into a sink.
     alignas(16) static const float kSilence[kMaxFrames] = {};
     alignas(16) float sink[kMaxFrames];
-    Lane lanes[kGroupSize];
+    ChainLane lanes[kGroupSize];
     alignas(16) float coefficients[2][4][4] = {};
     alignas(16) float fHistory[2][2][3][4] = {};
 
     for (uint32_t l = 0; l < kGroupSize; ++l)
     {
-        Lane& lane = lanes[l];
+        ChainLane& lane = lanes[l];
         if (l >= uCount)
         {
             lane = {{kSilence, kSilence}, {kSilence, kSilence}, {sink, sink}, SplatFloat4(0.0f), 0};
@@ -423,16 +401,16 @@ void EngineChannel::RunChainGroup(EngineChannel* const* ppChannels, uint32_t uCo
     const bool bTwoGroups = uCount > 4;
     if (uSides > 1)
     {
-        if (bTwoGroups)
+        if (bTwoGroups && !ProcessEightLanesAvx(2, lanes, coefficientLanes, history, uFrames))
             ProcessLanes<2, 2>(lanes, coefficientLanes, history, uFrames);
-        else
+        else if (!bTwoGroups)
             ProcessLanes<2, 1>(lanes, coefficientLanes, history, uFrames);
     }
     else
     {
-        if (bTwoGroups)
+        if (bTwoGroups && !ProcessEightLanesAvx(1, lanes, coefficientLanes, history, uFrames))
             ProcessLanes<1, 2>(lanes, coefficientLanes, history, uFrames);
-        else
+        else if (!bTwoGroups)
             ProcessLanes<1, 1>(lanes, coefficientLanes, history, uFrames);
     }
 

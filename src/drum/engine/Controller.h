@@ -166,6 +166,11 @@ private:
     uint8_t m_uDenormalCounter = 0;
     std::array<float, 128> m_GainTable;
     std::array<Voice, kVoices> m_Voices;
+    // One bit per voice that may be busy: set when a voice starts, cleared when rendering
+    // finds it free (a voice freed elsewhere keeps its bit until then).
+    static constexpr uint32_t kBusyWords = kVoices / 64;
+    std::array<uint64_t, kBusyWords> m_uBusy{};
+    void MarkBusy(uint32_t uVoice) { m_uBusy[uVoice / 64] |= uint64_t{1} << (uVoice % 64); }
     uint32_t m_uNextVoice = 0;
     bool m_bSongMode = false;
     Song m_Song;

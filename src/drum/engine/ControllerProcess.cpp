@@ -57,10 +57,18 @@ void Controller::RenderVoices(uint32_t uFrames)
     for (uint32_t a = 0; a < m_uActive; ++a)
         m_Active[a]->BeginPiece();
 
-    for (Voice& voice : m_Voices)
+    // The busy voices in voice order (the order in which they add into a channel).
+    for (uint32_t w = 0; w < kBusyWords; ++w)
     {
-        if (!voice.IsFree())
-            RenderVoice(voice, uFrames);
+        for (uint64_t uBits = m_uBusy[w]; uBits != 0; uBits &= uBits - 1)
+        {
+            const uint32_t v = 64 * w + static_cast<uint32_t>(__builtin_ctzll(uBits));
+            Voice& voice = m_Voices[v];
+            if (!voice.IsFree())
+                RenderVoice(voice, uFrames);
+            if (voice.IsFree())
+                m_uBusy[w] &= ~(uint64_t{1} << (v % 64));
+        }
     }
 }
 

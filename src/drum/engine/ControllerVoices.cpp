@@ -79,6 +79,7 @@ void Controller::TriggerChannel(uint32_t uChannel, uint8_t uVelocity, uint32_t u
     voice.m_bIsChannel = true;
     voice.m_uStartDelay = uSampleOffset;
     StartVoice(voice, channel, m_GainTable[std::min<uint32_t>(uVelocity, 127)], m_fSampleRate);
+    MarkBusy(m_uNextVoice);
     m_uNextVoice = (m_uNextVoice + 1) % kVoices;
 }
 
@@ -89,6 +90,7 @@ void Controller::TriggerPreview(uint8_t uVelocity)
     voice.m_bIsChannel = false;
     voice.m_uStartDelay = 0;
     StartVoice(voice, *m_pPreview, m_GainTable[std::min<uint32_t>(uVelocity, 127)], m_fSampleRate);
+    MarkBusy(m_uNextVoice);
     m_uNextVoice = (m_uNextVoice + 1) % kVoices;
 }
 

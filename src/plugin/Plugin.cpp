@@ -43,11 +43,12 @@ uint32_t Plugin::ChannelCountOf(uint32_t uChannelConfig)
     return DSP::Element::ChannelCountOf(uChannelConfig);
 }
 
-Plugin* Plugin::Create(HostCallback pfnHostCallback, void* pHostContext, const String& strResourceFolder,
-                       const String& strCoreConfig, uint32_t uHostKind, float fSampleRate, uint32_t uChannelConfig)
+std::unique_ptr<Plugin> Plugin::Create(HostCallback pfnHostCallback, void* pHostContext,
+                                       const String& strResourceFolder, const String& strCoreConfig,
+                                       uint32_t uHostKind, float fSampleRate, uint32_t uChannelConfig)
 {
-    return new Plugin(pfnHostCallback, pHostContext, strResourceFolder, strCoreConfig, uHostKind, fSampleRate,
-                      uChannelConfig);
+    return std::unique_ptr<Plugin>(new Plugin(pfnHostCallback, pHostContext, strResourceFolder, strCoreConfig,
+                                              uHostKind, fSampleRate, uChannelConfig));
 }
 
 Plugin::Plugin(HostCallback pfnHostCallback, void* pHostContext, const String& strResourceFolder,

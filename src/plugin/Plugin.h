@@ -56,10 +56,10 @@ class Plugin : public PluginCore, public DSP::ElementHost
 {
 public:
     // Allocates and constructs an instance; a failing constructor frees the memory and
-    // the failure propagates. Never the audio thread.
-    static Plugin* Create(HostCallback pfnHostCallback, void* pHostContext, const String& strResourceFolder,
-                          const String& strCoreConfig, uint32_t uHostKind, float fSampleRate,
-                          uint32_t uChannelConfig);
+    // the failure propagates. The entry point releases it to the host. Never the audio thread.
+    static std::unique_ptr<Plugin> Create(HostCallback pfnHostCallback, void* pHostContext,
+                                          const String& strResourceFolder, const String& strCoreConfig,
+                                          uint32_t uHostKind, float fSampleRate, uint32_t uChannelConfig);
     ~Plugin() override;
 
     // ---- PluginCore: state (PluginState.cpp). User-interface thread.

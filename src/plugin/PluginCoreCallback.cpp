@@ -57,10 +57,11 @@ int32_t CreateInstance(PluginInstanceArgs* pArgs)
         return kResultNoRecord;
     pArgs->szResourceFolder[sizeof(pArgs->szResourceFolder) - 1] = 0;
     pArgs->szCoreConfig[sizeof(pArgs->szCoreConfig) - 1] = 0;
-    Plugin* pPlugin = Plugin::Create(pArgs->pfnHostCallback, pArgs->pHostContext, String(pArgs->szResourceFolder),
-                                     String(pArgs->szCoreConfig), pArgs->uHostKind, pArgs->fSampleRate,
-                                     pArgs->uChannelConfig);
-    *pArgs->ppInstance = pPlugin;
+    std::unique_ptr<Plugin> pPlugin =
+        Plugin::Create(pArgs->pfnHostCallback, pArgs->pHostContext, String(pArgs->szResourceFolder),
+                       String(pArgs->szCoreConfig), pArgs->uHostKind, pArgs->fSampleRate, pArgs->uChannelConfig);
+    // The host owns the instance from here on; operation 6 deletes it.
+    *pArgs->ppInstance = pPlugin.release();
     return kResultDone;
 }
 

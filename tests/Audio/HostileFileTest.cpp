@@ -154,5 +154,5 @@ INSTANTIATE_TEST_SUITE_P(Seeds, HostileFile, ::testing::Values(
     Seed{"AifcFloat", "sox -n -r 22050 -c 1 -b 32 -e floating-point -t aifc @ synth 0.05 sine 440", ".aif"},
     Seed{"Mp3", "sox -n -r 44100 -c 2 -b 16 -t wav - synth 0.3 sine 440 | lame --silent -b 128 - @", ".mp3"},
     Seed{"Mp3Id3", "sox -n -r 22050 -c 1 -b 16 -t wav - synth 0.3 sine 440 | lame --silent -V 5 --id3v2-only --tt T - @", ".mp3"}),
-    [](const auto& info) { return std::string(info.param.pszName); });
+    [](const auto& paramInfo) { return std::string(paramInfo.param.pszName); });
 } // namespace

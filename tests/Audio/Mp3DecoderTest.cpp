@@ -116,7 +116,7 @@ INSTANTIATE_TEST_SUITE_P(Encodings, LameMadeFile, ::testing::Values(
     LameCase{"Mpeg2MonoCbr", 22050, 1, "-m m -b 64"},
     LameCase{"Mpeg2MonoVbr", 22050, 1, "-m m -V 6"},
     LameCase{"Id3v2Tagged", 44100, 2, "-b 160 --id3v2-only --tt Title --ta Artist"}),
-    [](const auto& info) { return std::string(info.param.pszName); });
+    [](const auto& paramInfo) { return std::string(paramInfo.param.pszName); });
 
 TEST(Mp3Decoder, EveryReadFormDeliversTheSameFrames)
 {

@@ -199,7 +199,7 @@ INSTANTIATE_TEST_SUITE_P(Claims, ZipReaderSizeClaim,
                                            SizeClaim {"LargerUncompressed", 24, 0x10000},
                                            SizeClaim {"CompressedPastTheEnd", 20, 0x10000},
                                            SizeClaim {"CompressedHuge", 20, 0xFFFFFFF0}),
-                         [](const auto& info) { return std::string(info.param.pName); });
+                         [](const auto& paramInfo) { return std::string(paramInfo.param.pName); });
 
 TEST(ZipReader, NullDataIsNoArchive)
 {

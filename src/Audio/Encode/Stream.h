@@ -8,6 +8,13 @@
 
 namespace Audio::Encode
 {
+// Encoder type numbers, returned by GetType.
+enum : uint32_t
+{
+    kTypeWAV = 0,
+    kTypeAIFF = 1,
+};
+
 // The interface of every encoder: one audio file written from blocks of samples received
 // in order. The caller fixes the sample format at construction, writes the header, writes
 // blocks of samples that the encoder converts to the file's format, may add cue points and
@@ -27,7 +34,7 @@ public:
     // Finishes a file that is still open; never throws.
     virtual ~Stream() = default;
 
-    // 0 WAV, 1 AIFF.
+    // kTypeWAV or kTypeAIFF.
     virtual uint32_t GetType() = 0;
     virtual FilePath GetFile() = 0;
     virtual StreamFormat GetFormat() = 0;

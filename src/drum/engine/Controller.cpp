@@ -3,6 +3,7 @@
 #include "drum/engine/ClockMaps.h"
 #include "drum/state/Sample.h"
 #include "dsp/Math.h"
+#include "dsp/element/Element.h"
 
 #include <algorithm>
 #include <cmath>
@@ -25,7 +26,7 @@ uint8_t Decayed(uint8_t uLevel, uint8_t uDecay)
 Controller::Controller(float fSampleRate, uint32_t uConfiguration)
     : m_fSampleRate(fSampleRate)
     , m_uConfiguration(uConfiguration)
-    , m_uOutputs(OutputCountFor(uConfiguration))
+    , m_uOutputs(Element::ChannelCountOf(uConfiguration))
 {
     m_Channels.reserve(kChannels);
     for (uint32_t c = 0; c < kChannels; ++c)
@@ -49,21 +50,6 @@ Controller::Controller(float fSampleRate, uint32_t uConfiguration)
 }
 
 Controller::~Controller() = default;
-
-uint32_t Controller::OutputCountFor(uint32_t uConfiguration)
-{
-    switch (uConfiguration)
-    {
-    case 0:
-        return 1;
-    case 1:
-        return 2;
-    case 2:
-        return 6;
-    default:
-        return uConfiguration <= 24 ? uConfiguration : 0;
-    }
-}
 
 // ---- Clock events.
 

@@ -5,6 +5,7 @@
 
 #include "DrumStateTestSupport.h"
 #include "KitTestSupport.h"
+#include "support/Paths.h"
 
 #include <gtest/gtest.h>
 
@@ -18,6 +19,9 @@ using DSP::Drum::DrumState;
 using DSP::Drum::DrumStateTestAccess;
 namespace fs = std::filesystem;
 
+using TestSupport::PathOf;
+using TestSupport::FolderOf;
+
 namespace
 {
 std::string ReadAll(const fs::path& path)
@@ -30,16 +34,6 @@ void WriteAll(const fs::path& path, const std::string& strBytes)
 {
     fs::create_directories(path.parent_path());
     std::ofstream(path, std::ios::binary) << strBytes;
-}
-
-FolderPath FolderOf(const fs::path& path)
-{
-    return FolderPath((path.string() + "/").c_str());
-}
-
-FilePath PathOf(const fs::path& path)
-{
-    return FilePath(path.string().c_str());
 }
 
 class KitBundle : public ::testing::Test

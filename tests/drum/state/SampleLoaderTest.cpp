@@ -77,7 +77,7 @@ INSTANTIATE_TEST_SUITE_P(
         LoadCase{"TextNamedWav", [](const std::string& f) { SampleFiles::WriteText(f, 5000); }, 44100.0f,
                  DSP::Drum::kErrorSampleNotAudio},
         LoadCase{"MissingFile", [](const std::string&) {}, 44100.0f, DSP::Drum::kErrorSampleNotAudio}),
-    [](const ::testing::TestParamInfo<LoadCase>& info) { return std::string(info.param.pszName); });
+    [](const ::testing::TestParamInfo<LoadCase>& paramInfo) { return std::string(paramInfo.param.pszName); });
 
 TEST(SampleLoader, SecondLoadOfAPathInAnotherCaseSharesTheSampleWithoutReadingTheDisk)
 {

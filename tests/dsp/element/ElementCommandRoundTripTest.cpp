@@ -133,9 +133,9 @@ TEST_P(CommandRoundTrip, MakesOnePassPerDrainAndIsReportedDoneOnce)
 
 INSTANTIATE_TEST_SUITE_P(Commands, CommandRoundTrip,
                          ::testing::Combine(::testing::ValuesIn(kRoundTrips), ::testing::Bool()),
-                         [](const auto& info) {
-                             return std::string(std::get<0>(info.param).szName) +
-                                    (std::get<1>(info.param) ? "_WhileProcessing" : "_WhileIdle");
+                         [](const auto& paramInfo) {
+                             return std::string(std::get<0>(paramInfo.param).szName) +
+                                    (std::get<1>(paramInfo.param) ? "_WhileProcessing" : "_WhileIdle");
                          });
 
 TEST(ElementCommands, ADeclinedCommandPostedWhileIdleIsDoneBeforePostCommandReturns)

@@ -3,6 +3,7 @@
 
 #include "ByteBuilder.h"
 #include "support/TestSupport.h"
+#include "support/Paths.h"
 
 #include <gtest/gtest.h>
 
@@ -12,13 +13,10 @@
 
 using Travik::Decode::Decoder;
 
+using TestSupport::PathOf;
+
 namespace
 {
-FilePath PathOf(const std::filesystem::path& path)
-{
-    return FilePath(path.string().c_str());
-}
-
 std::unique_ptr<Decoder> OpenDecoder(const std::filesystem::path& path, bool* pbOk)
 {
     const std::string strExt = path.extension().string();
@@ -146,8 +144,8 @@ INSTANTIATE_TEST_SUITE_P(
                       SoxFormat{"s24.aiff", "-b 24 -e signed-integer", 24, false, 1},
                       SoxFormat{"s32.aiff", "-b 32 -e signed-integer", 32, false, 2},
                       SoxFormat{"f32.aifc", "-b 32 -e floating-point", 32, true, 2}),
-    [](const auto& info) {
-        std::string strName = info.param.pszName;
+    [](const auto& paramInfo) {
+        std::string strName = paramInfo.param.pszName;
         for (char& c : strName)
             if (c == '.')
                 c = '_';
@@ -294,7 +292,7 @@ INSTANTIATE_TEST_SUITE_P(
                       BadWav{"SixtyFourBitFloat", WavStart(3, 1, 44100, 64)},
                       BadWav{"ExtensionTooShort", Extensible(16, 1)},
                       BadWav{"UnknownSubFormat", Extensible(22, 2)}),
-    [](const auto& info) { return std::string(info.param.pszWhat); });
+    [](const auto& paramInfo) { return std::string(paramInfo.param.pszWhat); });
 
 TEST_F(EngineDecoder, WavExtensibleIntegerOpens)
 {
@@ -431,7 +429,7 @@ INSTANTIATE_TEST_SUITE_P(
                 WithSound(AiffWithComm(false, 1, 2, 16, kRate44100, nullptr)
                               .ID("COMM").BE32(18).BE16(1).BE32(2).BE16(16).Bytes(kRate44100))},
         BadAiff{"NotAForm", ByteBuilder().ID("RIFF").BE32(0).ID("AIFF")}),
-    [](const auto& info) { return std::string(info.param.pszWhat); });
+    [](const auto& paramInfo) { return std::string(paramInfo.param.pszWhat); });
 
 TEST_F(EngineDecoder, ReopensAnotherFileThroughTheSameDecoder)
 {

@@ -24,13 +24,19 @@ public:
         kErrorNoChunkForFrame = 0x8FF7002, // WAV: no data chunk holds the first frame
         kErrorChunksEnded = 0x8FF7003,     // WAV: the data chunks end before the last frame
     };
+    // Types returned by GetType.
+    enum : int
+    {
+        kTypeAIFF = 0,
+        kTypeWAV = 1,
+    };
 
     Decoder() = default;
     virtual ~Decoder() = default;
     Decoder(const Decoder&) = delete;
     Decoder& operator=(const Decoder&) = delete;
 
-    // 1 for WAV, 0 for AIFF.
+    // kTypeWAV or kTypeAIFF.
     virtual int GetType() = 0;
     virtual uint32_t GetChannelCount() = 0;
     virtual float GetSampleRate() = 0;

@@ -3,6 +3,7 @@
 #include "host/engine/Decode/SampleConversion.h"
 
 #include "Audio/SampleConvert.h"
+#include "Util/ByteLoad.h"
 #include "Util/ScopedLock.h"
 
 #include <algorithm>
@@ -14,11 +15,8 @@ namespace Travik::Decode::AIFF
 {
 namespace
 {
-uint16_t U16(const uint8_t* p) { return uint16_t(p[0] << 8 | p[1]); }
-uint32_t U32(const uint8_t* p)
-{
-    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
-}
+constexpr auto U16 = Util::LoadBigEndian16;
+constexpr auto U32 = Util::LoadBigEndian32;
 
 // The 80-bit extended rate: sign, 15-bit exponent e, 64-bit mantissa with its integer bit,
 // high x 2^(e - 16383 - 31) + low x 2^(e - 16383 - 63).

@@ -197,8 +197,7 @@ double RenderOurs(const std::vector<std::unique_ptr<DSP::Drum::Sample>>& kit, co
 class PlainRenderer
 {
 public:
-    explicit PlainRenderer(const std::vector<std::unique_ptr<DSP::Drum::Sample>>& kit)
-        : m_Kit(kit)
+    explicit PlainRenderer(const std::vector<std::unique_ptr<DSP::Drum::Sample>>& kit) : m_Kit(kit)
     {
         // The notes at the frames where the engine's clock plays them (one step is 30
         // ticks, 480 ticks a beat).
@@ -213,7 +212,8 @@ public:
                     if (std::find(steps.begin(), steps.end(), uStep) == steps.end())
                         continue;
                     const double fTick = 30.0 * (uBar * kStepsPerBar + uStep);
-                    m_Notes.push_back({static_cast<uint64_t>(std::ceil(fTick * fFramesPerTick)), c, VelocityOf(c, uStep)});
+                    m_Notes.push_back(
+                        {static_cast<uint64_t>(std::ceil(fTick * fFramesPerTick)), c, VelocityOf(c, uStep)});
                 }
             }
         }
@@ -282,8 +282,8 @@ private:
         const float fGain = 0.7f * 0.8f * static_cast<float>(note.uVelocity) / 127.0f;
         const float fDecay = instrument.fDecay == 1.0f ? 0.0f : 1.0f / (instrument.fDecay * kRate);
         m_Voices.push_back({m_Kit[note.uChannel].get(), note.uChannel, uDelay, 0.0,
-            std::pow(2.0, instrument.iPitch / 1200.0), fGain * std::sqrt(0.5f - 0.5f * instrument.fPan),
-            fGain * std::sqrt(0.5f + 0.5f * instrument.fPan), 1.0f, fDecay, false});
+                            std::pow(2.0, instrument.iPitch / 1200.0), fGain * std::sqrt(0.5f - 0.5f * instrument.fPan),
+                            fGain * std::sqrt(0.5f + 0.5f * instrument.fPan), 1.0f, fDecay, false});
     }
 
     static void Mix(Voice& voice, float* pLeft, float* pRight, uint32_t uFrames)

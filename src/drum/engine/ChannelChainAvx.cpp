@@ -59,7 +59,7 @@ inline Float8 LoadRow(const ChainLane* pLanes, uint32_t i, uint32_t s, uint32_t 
     const ChainLane& low = pLanes[i];
     const ChainLane& high = pLanes[4 + i];
     return Join(LoadFloat4(low.pBuffers[s] + 4 * b) + LoadFloat4(low.pGuard[s] + 4 * b),
-        LoadFloat4(high.pBuffers[s] + 4 * b) + LoadFloat4(high.pGuard[s] + 4 * b));
+                LoadFloat4(high.pBuffers[s] + 4 * b) + LoadFloat4(high.pGuard[s] + 4 * b));
 }
 
 template <uint32_t Sides>
@@ -132,7 +132,7 @@ void ProcessLanes(const ChainLane* pLanes, const Float4 (*pCoefficients)[4], Flo
 } // namespace
 
 bool ProcessEightLanesAvx(uint32_t uSides, const ChainLane* pLanes, const Float4 (*pCoefficients)[4],
-    Float4 (*pHistory)[2][3], uint32_t uFrames)
+                          Float4 (*pHistory)[2][3], uint32_t uFrames)
 {
     static const bool bAvx = [] {
         __builtin_cpu_init();

@@ -37,5 +37,5 @@ inline void EmitLane(const ChainLane& lane, uint32_t s, uint32_t uOffset, Float4
 // arithmetic lane by lane as the four-lane chain; false where the processor lacks AVX
 // (nothing done). pCoefficients[g] and pHistory[g][s] as in the four-lane chain.
 bool ProcessEightLanesAvx(uint32_t uSides, const ChainLane* pLanes, const Float4 (*pCoefficients)[4],
-    Float4 (*pHistory)[2][3], uint32_t uFrames);
+                          Float4 (*pHistory)[2][3], uint32_t uFrames);
 } // namespace DSP::Drum

@@ -141,15 +141,15 @@ void Controller::PostProcess(uint32_t uFrames, float* const* ppOutputs, uint32_t
     for (uint32_t a = 0; a < m_uActive; ++a)
     {
         EngineChannel& channel = *m_Active[a];
+        // An auxiliary pair takes the first two outputs; any other bus is Main.
         const int32_t iBus = channel.m_iOutputBus;
+        const bool bAux = iBus >= 1 && iBus <= static_cast<int32_t>(kAuxPairs);
         for (uint32_t j = 0; j < uSides; ++j)
         {
-            // An auxiliary pair takes the first two outputs; any other bus is Main.
-            const bool bAux = iBus >= 1 && iBus <= static_cast<int32_t>(kAuxPairs);
             const uint32_t d = bAux ? uSides + 2 * static_cast<uint32_t>(iBus) - 2 + j : j;
             m_Routes[a][j] = destinations[d] != nullptr ? target[d] : kNoRoute;
         }
-        if (m_uOutputs > 2 && !(iBus >= 1 && iBus <= static_cast<int32_t>(kAuxPairs)))
+        if (m_uOutputs > 2 && !bAux)
             channel.PostProcessSilentBuffers(2, ppOutputs, uFrames);
         if (channel.IsSounding() || !channel.ReplaySilentPiece(uSides, uFrames))
             m_Run[uRun++] = &channel;

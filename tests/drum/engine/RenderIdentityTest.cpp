@@ -18,9 +18,9 @@
 #include <string>
 #include <vector>
 
+using DrumTest::StepOn;
 using DSP::Drum::Controller;
 using DSP::Drum::Sample;
-using DrumTest::StepOn;
 
 namespace
 {
@@ -42,20 +42,17 @@ std::vector<std::unique_ptr<Sample>> MakeSamples()
     Lcg random{7};
     // Stereo noise with a decay, a mono sine sweep, a one-frame click, a ten-frame stereo
     // burst, long stereo noise and a short mono tone.
-    samples.push_back(DrumTest::MakeSample(2, 3000, [&](uint32_t, uint32_t n) {
-        return random.Next() * std::exp(-static_cast<float>(n) / 800.0f);
-    }));
+    samples.push_back(DrumTest::MakeSample(
+        2, 3000, [&](uint32_t, uint32_t n) { return random.Next() * std::exp(-static_cast<float>(n) / 800.0f); }));
     samples.push_back(DrumTest::MakeSample(1, 20000, [](uint32_t, uint32_t n) {
         return 0.8f * std::sin(0.00002f * static_cast<float>(n) * static_cast<float>(n));
     }));
     samples.push_back(DrumTest::MakeSample(1, 1, [](uint32_t, uint32_t) { return 1.0f; }));
-    samples.push_back(DrumTest::MakeSample(2, 10, [](uint32_t c, uint32_t n) {
-        return c == 0 ? 0.9f : -0.7f + 0.1f * static_cast<float>(n);
-    }));
+    samples.push_back(DrumTest::MakeSample(
+        2, 10, [](uint32_t c, uint32_t n) { return c == 0 ? 0.9f : -0.7f + 0.1f * static_cast<float>(n); }));
     samples.push_back(DrumTest::MakeSample(2, 60000, [&](uint32_t, uint32_t) { return 0.5f * random.Next(); }));
-    samples.push_back(DrumTest::MakeSample(1, 500, [](uint32_t, uint32_t n) {
-        return 0.6f * std::sin(0.05f * static_cast<float>(n));
-    }));
+    samples.push_back(DrumTest::MakeSample(
+        1, 500, [](uint32_t, uint32_t n) { return 0.6f * std::sin(0.05f * static_cast<float>(n)); }));
     return samples;
 }
 
@@ -75,6 +72,7 @@ struct ChannelSetup
 
 // Unpitched and pitched voices, pitches at and beyond the table's ends, no decay, the
 // shortest, long ones, every bit depth, two choke groups, every bus and one beyond them.
+// clang-format off
 const ChannelSetup kChannels[] = {
     {0, 0, 1.0f, 0.0f, 0.8f, 20.0f, 19000.0f, 0, 0, 0},
     {1, 0, 0.3f, -0.5f, 1.0f, 20.0f, 19000.0f, 0, 0, 0},
@@ -93,6 +91,7 @@ const ChannelSetup kChannels[] = {
     {2, 0, 1.0f, 0.0f, 1.0f, 20.0f, 19000.0f, 0, 3, 1},
     {4, 300, 1.0f, -0.1f, 0.8f, 20.0f, 19000.0f, 0, 3, 0},
 };
+// clang-format on
 constexpr uint32_t kSceneChannels = sizeof(kChannels) / sizeof(kChannels[0]);
 
 uint64_t Fingerprint(const std::vector<float>& signal)
@@ -205,8 +204,8 @@ public:
                 m_Controller.TriggerChannel(c, static_cast<uint8_t>(20 + 7 * r + c), (r * 37 + c * 5) % 300);
         }
         Render(seconds(0.4), 333);
-        m_Controller.SetChannelFilters(2, 4000.0f, 9000.0f);  // sounding
-        m_Controller.SetChannelFilters(13, 20.0f, 19000.0f);  // idle
+        m_Controller.SetChannelFilters(2, 4000.0f, 9000.0f); // sounding
+        m_Controller.SetChannelFilters(13, 20.0f, 19000.0f); // idle
         m_Controller.SetChannelMixer(12, true, false, 0.0f, 0.8f);
         m_Controller.SetChannelPitch(4, 0);
         m_Controller.TriggerChannel(4, 127, 0);
@@ -257,6 +256,7 @@ std::string Hex(const std::vector<uint64_t>& prints)
 
 TEST(RenderIdentity, EveryOutputMatchesTheStraightforwardEngineBitForBit)
 {
+    // clang-format off
     const SceneCase cases[] = {
         {1, 44100.0f, {
             0x4cef7f6598434b28ull, 0x91872a4c9733aa0bull, 0xc4afd5e27955699eull,
@@ -294,6 +294,7 @@ TEST(RenderIdentity, EveryOutputMatchesTheStraightforwardEngineBitForBit)
             0x9012ec7b0bb57b25ull, 0x9012ec7b0bb57b25ull, 0x851d812b87d38257ull,
             0xedbc06a30127af0full,}},
     };
+    // clang-format on
     for (const SceneCase& c : cases)
     {
         SCOPED_TRACE(testing::Message() << "configuration " << c.uConfiguration << " at " << c.fSampleRate);

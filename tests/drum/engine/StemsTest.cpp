@@ -11,9 +11,9 @@
 #include <memory>
 #include <vector>
 
+using DrumTest::StepOn;
 using DSP::Drum::Controller;
 using DSP::Drum::Sample;
-using DrumTest::StepOn;
 
 namespace
 {
@@ -29,8 +29,8 @@ struct Kit
         for (uint32_t c = 0; c < kKitChannels; ++c)
         {
             samples.push_back(DrumTest::MakeSample(1 + c % 2, 3000 + 1500 * c, [c](uint32_t uSide, uint32_t n) {
-                return 0.7f * std::sin(0.013f * static_cast<float>((c + 1) * n) + static_cast<float>(uSide))
-                    * std::exp(-static_cast<float>(n) / (900.0f + 300.0f * static_cast<float>(c)));
+                return 0.7f * std::sin(0.013f * static_cast<float>((c + 1) * n) + static_cast<float>(uSide)) *
+                       std::exp(-static_cast<float>(n) / (900.0f + 300.0f * static_cast<float>(c)));
             }));
         }
     }
@@ -45,7 +45,8 @@ struct Kit
             controller.SetChannelPitch(c, c == 4 ? 700 : (c == 5 ? -1200 : 0));
             controller.SetChannelDecay(c, c == 1 ? 0.1f : 1.0f);
             controller.SetChannelMixer(c, false, false, -0.8f + 0.2f * static_cast<float>(c), 0.9f);
-            controller.SetChannelFilters(c, 20.0f + 900.0f * static_cast<float>(c % 3), 19000.0f - 3000.0f * static_cast<float>(c % 4));
+            controller.SetChannelFilters(c, 20.0f + 900.0f * static_cast<float>(c % 3),
+                                         19000.0f - 3000.0f * static_cast<float>(c % 4));
             controller.SetChannelBitDepth(c, c == 7 ? 2 : 0);
             controller.SetChannelChokeGroup(c, c == 2 || c == 3 ? 1 : 0);
             controller.SetChannelBus(c, static_cast<int32_t>(c % 3));
@@ -141,7 +142,8 @@ TEST(Stems, TheMixIsTheGuardPlusEveryStemInChannelOrderBitForBit)
     // The channel without a sample has a silent stem; the others sound.
     for (uint32_t j = 0; j < 2; ++j)
     {
-        EXPECT_TRUE(std::all_of(bounce.stems[6][j].begin(), bounce.stems[6][j].end(), [](float f) { return f == 0.0f; }));
+        EXPECT_TRUE(
+            std::all_of(bounce.stems[6][j].begin(), bounce.stems[6][j].end(), [](float f) { return f == 0.0f; }));
         for (uint32_t c : {0u, 1u, 4u, 5u, 7u})
             EXPECT_GT(DrumTest::Peaks(bounce.stems[c][j], 0.01f).size(), 100u) << "channel " << c;
     }

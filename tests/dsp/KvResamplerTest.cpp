@@ -2,7 +2,7 @@
 #include "dsp/KvResamplerImpl.h"
 #include "dsp/ResamplerKernelTable.h"
 
-#include "AllocationCounter.h"
+#include "support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 

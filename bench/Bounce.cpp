@@ -9,6 +9,8 @@
 // with linear interpolation at its pitch, shaped by its decay, panned and added into the
 // mix, a closed hi-hat cuts the open one, and the same encoder writes the block.
 //
+// A second benchmark writes one file per channel.
+//
 // Counters: x_realtime (song seconds per second of rendering, ours), ref_x_realtime and
 // ratio_to_ref (ours over the reference's speed, above 1 means faster); both from the
 // median of the rounds.
@@ -118,15 +120,16 @@ struct Output
         char szTemplate[] = "/tmp/tamboro-bounce-XXXXXX";
         const char* pDir = mkdtemp(szTemplate);
         strDir = pDir != nullptr ? pDir : "/tmp";
-        strPath = strDir + "/bounce.wav";
     }
     ~Output()
     {
-        std::remove(strPath.c_str());
+        std::remove((strDir + "/bounce.wav").c_str());
+        for (uint32_t c = 0; c < kChannels; ++c)
+            std::remove((strDir + "/stem" + std::to_string(c) + ".wav").c_str());
         rmdir(strDir.c_str());
     }
 
-    std::unique_ptr<Audio::Encode::WAV::Encoder> Open() const
+    std::unique_ptr<Audio::Encode::WAV::Encoder> Open(const std::string& strName = "bounce") const
     {
         Audio::StreamFormat format;
         format.uChannels = 2;
@@ -134,12 +137,13 @@ struct Output
         format.uSampleRate = static_cast<uint32_t>(kRate);
         format.bFloat = false;
         format.uChannelMask = 0;
-        auto pEncoder = std::make_unique<Audio::Encode::WAV::Encoder>(FilePath(strPath.c_str()), format);
+        const std::string strFile = strDir + "/" + strName + ".wav";
+        auto pEncoder = std::make_unique<Audio::Encode::WAV::Encoder>(FilePath(strFile.c_str()), format);
         pEncoder->WriteHeader();
         return pEncoder;
     }
 
-    std::string strDir, strPath;
+    std::string strDir;
 };
 
 uint32_t SongFrames()
@@ -147,8 +151,9 @@ uint32_t SongFrames()
     return static_cast<uint32_t>(kBars * 4 * 60.0 / kTempo * kRate) + static_cast<uint32_t>(kRate);
 }
 
-// Ours: the engine as the bounce drives it.
-double RenderOurs(const std::vector<std::unique_ptr<DSP::Drum::Sample>>& kit, const Output& output)
+// Ours: the engine as the bounce drives it; with bStems one file per channel, all of them
+// from one pass over the song.
+double RenderOurs(const std::vector<std::unique_ptr<DSP::Drum::Sample>>& kit, const Output& output, bool bStems = false)
 {
     DSP::Drum::Clock clock(kRate, kTempo);
     DSP::Drum::Controller controller(kRate, 1);
@@ -168,9 +173,22 @@ double RenderOurs(const std::vector<std::unique_ptr<DSP::Drum::Sample>>& kit, co
     std::vector<float> left(kBlock), right(kBlock);
     float* pair[2] = {left.data(), right.data()};
     float* const* pairs[7] = {pair, pair, pair, pair, pair, pair, pair};
+    std::vector<float> stemData(bStems ? 2 * kChannels * kBlock : 0);
+    std::array<std::array<float*, 2>, kChannels> stemPairs{};
+    std::array<float* const*, kChannels> stems{};
+    for (uint32_t c = 0; c < kChannels && bStems; ++c)
+    {
+        stemPairs[c] = {stemData.data() + 2 * c * kBlock, stemData.data() + (2 * c + 1) * kBlock};
+        stems[c] = stemPairs[c].data();
+    }
+    controller.SetStemBuffers(bStems ? kChannels : 0, stems.data());
 
     const auto start = SteadyClock::now();
-    auto pEncoder = output.Open();
+    std::vector<std::unique_ptr<Audio::Encode::WAV::Encoder>> encoders;
+    if (!bStems)
+        encoders.push_back(output.Open());
+    for (uint32_t c = 0; c < kChannels && bStems; ++c)
+        encoders.push_back(output.Open("stem" + std::to_string(c)));
     clock.Start();
     controller.SetShuttleState(1);
     const uint32_t uTotal = SongFrames();
@@ -186,10 +204,12 @@ double RenderOurs(const std::vector<std::unique_ptr<DSP::Drum::Sample>>& kit, co
             float* outputs[2] = {left.data() + uOffset, right.data() + uOffset};
             controller.Process(std::min(32u, uFrames - uOffset), outputs, uOffset);
         }
-        pEncoder->WriteFloatDeinterleaved(uFrames, pair);
+        for (size_t i = 0; i < encoders.size(); ++i)
+            encoders[i]->WriteFloatDeinterleaved(uFrames, bStems ? stems[i] : pair);
         uDone += uFrames;
     }
-    pEncoder->Finish();
+    for (auto& pEncoder : encoders)
+        pEncoder->Finish();
     return std::chrono::duration<double>(SteadyClock::now() - start).count();
 }
 
@@ -343,4 +363,30 @@ void BM_BounceSong(benchmark::State& state)
     state.counters["ratio_to_ref"] = Median(theirs) / Median(ours);
 }
 BENCHMARK(BM_BounceSong)->UseManualTime()->Iterations(7)->Unit(benchmark::kMillisecond);
+
+// One file per channel (16 files) from one pass, timed against the mix bounce and the plain
+// renderer in the same run. Counters: x_realtime (ours, all 16 files), cost_in_mixes (the
+// sixteen files' time over one mix bounce's; rendering each channel's file in a pass of its
+// own would make it about 16) and ratio_to_ref (the plain renderer's one mix over our
+// sixteen files).
+void BM_BounceStems(benchmark::State& state)
+{
+    const auto kit = MakeKit();
+    const Output output;
+    PlainRenderer reference(kit);
+    std::vector<double> stems, mixes, theirs;
+    for (auto _ : state)
+    {
+        const double fStems = RenderOurs(kit, output, true);
+        state.SetIterationTime(fStems);
+        stems.push_back(fStems);
+        mixes.push_back(RenderOurs(kit, output));
+        theirs.push_back(reference.Render(output));
+    }
+    const double fSong = static_cast<double>(SongFrames()) / kRate;
+    state.counters["x_realtime"] = fSong / Median(stems);
+    state.counters["cost_in_mixes"] = Median(stems) / Median(mixes);
+    state.counters["ratio_to_ref"] = Median(theirs) / Median(stems);
+}
+BENCHMARK(BM_BounceStems)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 } // namespace

@@ -1,6 +1,8 @@
 // The engine's output, bit for bit, in scenes that touch every path of the voices and the
 // channel chain: the fingerprints were taken from the straightforward engine, so that every
 // faster path (idle channels, the unpitched kernel, the routing) proves it renders the same.
+// They were taken again, from the straightforward engine's sources built alone, when a slot
+// given a new sample began to start from silent filters.
 
 #include "drum/engine/Clock.h"
 #include "drum/engine/Controller.h"
@@ -259,35 +261,35 @@ TEST(RenderIdentity, EveryOutputMatchesTheStraightforwardEngineBitForBit)
     // clang-format off
     const SceneCase cases[] = {
         {1, 44100.0f, {
-            0x4cef7f6598434b28ull, 0x91872a4c9733aa0bull, 0xc4afd5e27955699eull,
+            0x044269e5dadafcc6ull, 0x926d39e26603d2ceull, 0xc4afd5e27955699eull,
             0x73373436b921cef3ull, 0x90986e265cbf0c2dull, 0x90986e265cbf0c2dull,
             0xaf9db72c23d7f380ull, 0xa8e372c8eb1d02edull, 0xdc54855c4a043cc5ull,
             0xdc54855c4a043cc5ull, 0x9f4d2b982ac4a12bull, 0x92c7c4c64c19cecdull,
             0xdc54855c4a043cc5ull, 0xdc54855c4a043cc5ull, 0xb1b0a99dec65c1d5ull,
             0x0f604dcc3a630c36ull,}},
         {0, 44100.0f, {
-            0x4cef7f6598434b28ull, 0xc4afd5e27955699eull, 0xdc54855c4a043cc5ull,
+            0x044269e5dadafcc6ull, 0xc4afd5e27955699eull, 0xdc54855c4a043cc5ull,
             0x90986e265cbf0c2dull, 0xdc54855c4a043cc5ull, 0xaf9db72c23d7f380ull,
             0xdc54855c4a043cc5ull, 0xdc54855c4a043cc5ull, 0xdc54855c4a043cc5ull,
             0x9f4d2b982ac4a12bull, 0xdc54855c4a043cc5ull, 0xdc54855c4a043cc5ull,
             0xdc54855c4a043cc5ull, 0xb1b0a99dec65c1d5ull, 0xdc54855c4a043cc5ull,}},
         {2, 44100.0f, {
-            0x4cef7f6598434b28ull, 0x91872a4c9733aa0bull, 0xb09f4a9cc15f18e9ull,
-            0xbd23f79fc0d3c9e9ull, 0xb09f4a9cc15f18e9ull, 0xbd23f79fc0d3c9e9ull,
+            0x044269e5dadafcc6ull, 0x926d39e26603d2ceull, 0xeca89bbb407fb2c9ull,
+            0xfb6f96b9e6354cc9ull, 0xeca89bbb407fb2c9ull, 0xfb6f96b9e6354cc9ull,
             0xc4afd5e27955699eull, 0x73373436b921cef3ull, 0x90986e265cbf0c2dull,
             0x90986e265cbf0c2dull, 0xaf9db72c23d7f380ull, 0xa8e372c8eb1d02edull,
             0xdc54855c4a043cc5ull, 0xdc54855c4a043cc5ull, 0x9f4d2b982ac4a12bull,
             0x92c7c4c64c19cecdull, 0xdc54855c4a043cc5ull, 0xdc54855c4a043cc5ull,
             0xb1b0a99dec65c1d5ull, 0x0f604dcc3a630c36ull,}},
         {1, 22050.0f, {
-            0x10520206ac252640ull, 0x1aaae018dc3b00abull, 0xd734a5c181df6fe8ull,
+            0x6329e8b8c6a26c7aull, 0x65b926fe5013c5acull, 0xd734a5c181df6fe8ull,
             0x02f8056be4616d70ull, 0x41976885d9551d75ull, 0x41976885d9551d75ull,
             0x9f4cc97bb0b184bbull, 0x9f7cb86f02c112d9ull, 0x41976885d9551d75ull,
             0x41976885d9551d75ull, 0x9b1e49a3fe2730eaull, 0xfdae033b71ec272eull,
             0x41976885d9551d75ull, 0x41976885d9551d75ull, 0x9112427580df9436ull,
             0x0d76dc3c3c0e3c11ull,}},
         {1, 96000.0f, {
-            0xca55f3cd43f8dc9dull, 0xb0a375eefdc4c0dfull, 0xcce911352be67983ull,
+            0x2fa8c7b1abff62e3ull, 0xe40dc15d5c671bf7ull, 0xcce911352be67983ull,
             0x25ab56485fc3d1b5ull, 0x1bb8069983e3620dull, 0x1bb8069983e3620dull,
             0x2f8480085ddd5496ull, 0xfb6d95cad00960ecull, 0x9012ec7b0bb57b25ull,
             0x9012ec7b0bb57b25ull, 0xd027fd68713eafefull, 0x537c949b1cb97e07ull,

@@ -194,33 +194,10 @@ bool DrumState::RenderBounce(const std::vector<FilePath>& files, bool bSong, Bou
     // dropping its encoder then removes what it had begun. The other files go on.
     bool bWritten = true;
     std::vector<std::unique_ptr<Audio::Encode::Stream>> encoders(files.size());
-    for (size_t i = 0; i < files.size(); ++i)
-    {
+    const auto attempt = [&](size_t i, auto&& operation) {
         try
         {
-            if (type == kBounceWAV)
-                encoders[i] = std::make_unique<Audio::Encode::WAV::Encoder>(files[i], format);
-            else
-                encoders[i] = std::make_unique<Audio::Encode::AIFF::Encoder>(files[i], format);
-            encoders[i]->WriteHeader();
-        }
-        catch (const Util::Exception::FileIO&)
-        {
-            encoders[i].reset();
-            bWritten = false;
-        }
-        catch (const Util::Exception::DataStreamIO&)
-        {
-            encoders[i].reset();
-            bWritten = false;
-        }
-    }
-    const auto write = [&](size_t i, auto&& operation) {
-        if (!encoders[i])
-            return;
-        try
-        {
-            operation(*encoders[i]);
+            operation(encoders[i]);
         }
         catch (const Util::Exception::FileIO&)
         {
@@ -233,6 +210,16 @@ bool DrumState::RenderBounce(const std::vector<FilePath>& files, bool bSong, Bou
             bWritten = false;
         }
     };
+    for (size_t i = 0; i < files.size(); ++i)
+    {
+        attempt(i, [&](std::unique_ptr<Audio::Encode::Stream>& pEncoder) {
+            if (type == kBounceWAV)
+                pEncoder = std::make_unique<Audio::Encode::WAV::Encoder>(files[i], format);
+            else
+                pEncoder = std::make_unique<Audio::Encode::AIFF::Encoder>(files[i], format);
+            pEncoder->WriteHeader();
+        });
+    }
 
     Drum& drum = *m_pBounceDrum;
     drum.StopAllVoices();
@@ -272,13 +259,19 @@ bool DrumState::RenderBounce(const std::vector<FilePath>& files, bool bSong, Bou
                 std::fill(right.begin(), right.end(), 0.0f);
                 ppSource = pair;
             }
-            write(i, [&](Audio::Encode::Stream& encoder) { encoder.WriteFloatDeinterleaved(uFrames, ppSource); });
+            attempt(i, [&](std::unique_ptr<Audio::Encode::Stream>& pEncoder) {
+                if (pEncoder)
+                    pEncoder->WriteFloatDeinterleaved(uFrames, ppSource);
+            });
         }
         uDone += uFrames;
     }
     for (size_t i = 0; i < encoders.size(); ++i)
     {
-        write(i, [](Audio::Encode::Stream& encoder) { encoder.Finish(); });
+        attempt(i, [](std::unique_ptr<Audio::Encode::Stream>& pEncoder) {
+            if (pEncoder)
+                pEncoder->Finish();
+        });
         encoders[i].reset();
     }
     drum.SetStemBuffers(0, nullptr);

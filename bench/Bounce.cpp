@@ -152,8 +152,10 @@ uint32_t SongFrames()
 }
 
 // Ours: the engine as the bounce drives it; with bStems one file per channel, all of them
-// from one pass over the song.
-double RenderOurs(const std::vector<std::unique_ptr<DSP::Drum::Sample>>& kit, const Output& output, bool bStems = false)
+// from one pass over the song; with iIsolated the one channel alone into its own file (the
+// earlier way to one file per channel, a pass per file).
+double RenderOurs(const std::vector<std::unique_ptr<DSP::Drum::Sample>>& kit, const Output& output, bool bStems = false,
+                  int32_t iIsolated = -1)
 {
     DSP::Drum::Clock clock(kRate, kTempo);
     DSP::Drum::Controller controller(kRate, 1);
@@ -182,11 +184,13 @@ double RenderOurs(const std::vector<std::unique_ptr<DSP::Drum::Sample>>& kit, co
         stems[c] = stemPairs[c].data();
     }
     controller.SetStemBuffers(bStems ? kChannels : 0, stems.data());
+    if (iIsolated >= 0)
+        controller.IsolateChannel(static_cast<uint32_t>(iIsolated));
 
     const auto start = SteadyClock::now();
     std::vector<std::unique_ptr<Audio::Encode::WAV::Encoder>> encoders;
     if (!bStems)
-        encoders.push_back(output.Open());
+        encoders.push_back(output.Open(iIsolated >= 0 ? "stem" + std::to_string(iIsolated) : "bounce"));
     for (uint32_t c = 0; c < kChannels && bStems; ++c)
         encoders.push_back(output.Open("stem" + std::to_string(c)));
     clock.Start();
@@ -364,29 +368,35 @@ void BM_BounceSong(benchmark::State& state)
 }
 BENCHMARK(BM_BounceSong)->UseManualTime()->Iterations(7)->Unit(benchmark::kMillisecond);
 
-// One file per channel (16 files) from one pass, timed against the mix bounce and the plain
-// renderer in the same run. Counters: x_realtime (ours, all 16 files), cost_in_mixes (the
-// sixteen files' time over one mix bounce's; rendering each channel's file in a pass of its
-// own would make it about 16) and ratio_to_ref (the plain renderer's one mix over our
-// sixteen files).
+// One file per channel (16 files) from one pass, timed against a pass per file, the mix
+// bounce and the plain renderer in the same run. Counters: x_realtime (ours, all 16 files),
+// cost_in_mixes (the sixteen files' time over one mix bounce's), passes_in_mixes (the same
+// for a pass per file), ratio_to_passes (a pass per file over one pass; above 1 means
+// faster) and ratio_to_ref (the plain renderer's one mix over our sixteen files).
 void BM_BounceStems(benchmark::State& state)
 {
     const auto kit = MakeKit();
     const Output output;
     PlainRenderer reference(kit);
-    std::vector<double> stems, mixes, theirs;
+    std::vector<double> stems, passes, mixes, theirs;
     for (auto _ : state)
     {
         const double fStems = RenderOurs(kit, output, true);
         state.SetIterationTime(fStems);
         stems.push_back(fStems);
+        double fPasses = 0.0;
+        for (uint32_t c = 0; c < kChannels; ++c)
+            fPasses += RenderOurs(kit, output, false, static_cast<int32_t>(c));
+        passes.push_back(fPasses);
         mixes.push_back(RenderOurs(kit, output));
         theirs.push_back(reference.Render(output));
     }
     const double fSong = static_cast<double>(SongFrames()) / kRate;
     state.counters["x_realtime"] = fSong / Median(stems);
     state.counters["cost_in_mixes"] = Median(stems) / Median(mixes);
+    state.counters["passes_in_mixes"] = Median(passes) / Median(mixes);
+    state.counters["ratio_to_passes"] = Median(passes) / Median(stems);
     state.counters["ratio_to_ref"] = Median(theirs) / Median(stems);
 }
-BENCHMARK(BM_BounceStems)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BounceStems)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 } // namespace

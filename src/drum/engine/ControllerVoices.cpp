@@ -3,6 +3,7 @@
 #include "drum/engine/Controller.h"
 
 #include "drum/engine/Float4.h"
+#include "drum/engine/VoiceKernel.h"
 #include "drum/state/Sample.h"
 #include "dsp/Math.h"
 
@@ -207,6 +208,17 @@ void Controller::RenderRun(Voice& voice, float* pLeft, float* pRight, uint32_t u
             static_cast<uint32_t>(uStep >> 32), fEnvelope, fDecayStep, fGainL, fGainR);
         voice.m_uPosition = uPos + uStep * uCount;
         return;
+    }
+
+    if constexpr (StereoSample && StereoOut)
+    {
+        VoiceRun run{pL, pR, uLast, m_Interpolation.data(), pLeft, pRight, uCount, uPos, uStep, fEnvelope, fDecayStep,
+            fGainL, fGainR};
+        if (RenderStereoRunAvx(run))
+        {
+            voice.m_uPosition = run.uPosition;
+            return;
+        }
     }
 
     auto renderFrame = [&](uint32_t k)

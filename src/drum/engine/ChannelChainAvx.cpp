@@ -11,28 +11,12 @@
 // Eight-float vectors stay inside this file's unnamed namespace: that their calling
 // convention differs without AVX does not matter.
 #pragma GCC diagnostic ignored "-Wpsabi"
+#include "drum/engine/Float8.h"
 
 namespace DSP::Drum
 {
 namespace
 {
-using Float8 = float __attribute__((vector_size(32)));
-
-inline Float8 Join(Float4 low, Float4 high)
-{
-    return __builtin_shufflevector(low, high, 0, 1, 2, 3, 4, 5, 6, 7);
-}
-
-inline Float4 Low(Float8 v)
-{
-    return __builtin_shufflevector(v, v, 0, 1, 2, 3);
-}
-
-inline Float4 High(Float8 v)
-{
-    return __builtin_shufflevector(v, v, 4, 5, 6, 7);
-}
-
 // TransposeFloat4 in both halves at once.
 inline void TransposeHalves(Float8& a, Float8& b, Float8& c, Float8& d)
 {

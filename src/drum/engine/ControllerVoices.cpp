@@ -210,10 +210,10 @@ void Controller::RenderRun(Voice& voice, float* pLeft, float* pRight, uint32_t u
         return;
     }
 
+    VoiceRun run{pL, pR, uLast, m_Interpolation.data(), pLeft, pRight, uCount, uPos, uStep, fEnvelope, fDecayStep,
+        fGainL, fGainR};
     if constexpr (StereoSample && StereoOut)
     {
-        VoiceRun run{pL, pR, uLast, m_Interpolation.data(), pLeft, pRight, uCount, uPos, uStep, fEnvelope, fDecayStep,
-            fGainL, fGainR};
         if (RenderStereoRunAvx(run))
         {
             voice.m_uPosition = run.uPosition;
@@ -223,22 +223,8 @@ void Controller::RenderRun(Voice& voice, float* pLeft, float* pRight, uint32_t u
 
     auto renderFrame = [&](uint32_t k)
     {
-        const uint32_t i = static_cast<uint32_t>(uPos >> 32);
-        const float* w = m_Interpolation[static_cast<uint32_t>(uPos) >> 24].data();
+        RenderClampedFrame<StereoSample, StereoOut>(run, uPos, k);
         uPos += uStep;
-        const uint32_t iBefore = i == 0 ? 0 : i - 1;
-        const uint32_t iAfter = i + 1 <= uLast ? i + 1 : i;
-        const uint32_t iAfter2 = i + 2 <= uLast ? i + 2 : i;
-        const float fEnv = std::max(fEnvelope - static_cast<float>(k) * fDecayStep, 0.0f);
-        const float sL = (w[0] * pL[iBefore] + w[2] * pL[iAfter]) + (w[1] * pL[i] + w[3] * pL[iAfter2]);
-        pLeft[k] += sL * fEnv * fGainL;
-        if constexpr (StereoOut)
-        {
-            const float sR = StereoSample
-                ? (w[0] * pR[iBefore] + w[2] * pR[iAfter]) + (w[1] * pR[i] + w[3] * pR[iAfter2])
-                : sL;
-            pRight[k] += sR * fEnv * fGainR;
-        }
     };
 
     const Float4 envelope = SplatFloat4(fEnvelope), decay = SplatFloat4(fDecayStep), zero = SplatFloat4(0.0f);

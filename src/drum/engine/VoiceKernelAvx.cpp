@@ -14,28 +14,12 @@
 // Eight-float vectors stay inside this file's unnamed namespace: that their calling
 // convention differs without AVX does not matter.
 #pragma GCC diagnostic ignored "-Wpsabi"
+#include "drum/engine/Float8.h"
 
 namespace DSP::Drum
 {
 namespace
 {
-using Float8 = float __attribute__((vector_size(32)));
-
-inline Float8 Join(Float4 low, Float4 high)
-{
-    return __builtin_shufflevector(low, high, 0, 1, 2, 3, 4, 5, 6, 7);
-}
-
-inline Float4 Low(Float8 v)
-{
-    return __builtin_shufflevector(v, v, 0, 1, 2, 3);
-}
-
-inline Float4 High(Float8 v)
-{
-    return __builtin_shufflevector(v, v, 4, 5, 6, 7);
-}
-
 // SumLanesFloat4 in each half: (a0 + a2) + (a1 + a3), ...
 inline Float8 SumLanes(Float8 a, Float8 b, Float8 c, Float8 d)
 {
@@ -64,24 +48,12 @@ bool RenderStereoRunAvx(VoiceRun& run)
     if (!bAvx)
         return false;
 
-    const float* pL = run.pL;
-    const float* pR = run.pR;
     const uint32_t uLast = run.uLast;
     const uint64_t uStep = run.uStep;
     uint64_t uPos = run.uPosition;
-    // Frame by frame with the neighbours clamped into the sample, as the four-lane kernel.
     auto renderFrame = [&](uint32_t k) {
-        const uint32_t i = static_cast<uint32_t>(uPos >> 32);
-        const float* w = run.pWeights[static_cast<uint32_t>(uPos) >> 24].data();
+        RenderClampedFrame<true, true>(run, uPos, k);
         uPos += uStep;
-        const uint32_t iBefore = i == 0 ? 0 : i - 1;
-        const uint32_t iAfter = i + 1 <= uLast ? i + 1 : i;
-        const uint32_t iAfter2 = i + 2 <= uLast ? i + 2 : i;
-        const float fEnv = std::max(run.fEnvelope - static_cast<float>(k) * run.fDecayStep, 0.0f);
-        const float sL = (w[0] * pL[iBefore] + w[2] * pL[iAfter]) + (w[1] * pL[i] + w[3] * pL[iAfter2]);
-        run.pLeft[k] += sL * fEnv * run.fGainL;
-        const float sR = (w[0] * pR[iBefore] + w[2] * pR[iAfter]) + (w[1] * pR[i] + w[3] * pR[iAfter2]);
-        run.pRight[k] += sR * fEnv * run.fGainR;
     };
 
     const Float4 envelope = SplatFloat4(run.fEnvelope), decay = SplatFloat4(run.fDecayStep), zero = SplatFloat4(0.0f);

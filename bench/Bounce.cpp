@@ -2,7 +2,8 @@
 // blocks of 1024 frames (the clock over the block, then pieces of 32), every auxiliary pair
 // mixed into the main pair, the WAV encoder writing each block. The kit and the song are
 // made here: 16 channels (nine played, seven loaded and never played, as in a kit that
-// holds more than a song uses), 120 bpm, 122 bars of 17 hits (2074 notes, 244 s).
+// holds more than a song uses), 120 bpm, 122 bars of 18 hits (2196 notes, 244 s and a
+// second of tail).
 //
 // The reference, timed in the same run: a plain per-voice renderer of the same notes and
 // samples, as a simple drum machine renders them: every block, each sounding voice is read

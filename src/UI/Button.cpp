@@ -41,6 +41,12 @@ void Button::ReleaseCapture()
     Invalidate();
 }
 
+void Button::FlipAndClick()
+{
+    SetDown(!m_bDown);
+    sigClicked();
+}
+
 void Button::OnEnabledChanged()
 {
     SetPropagatedTransparency(IsEnabled() ? 0 : GetDisabledDimming());
@@ -77,8 +83,7 @@ bool Button::OnMouseDown(const Point& pt, uint32_t /*uModifiers*/)
         sigClicked();
         return true;
     case Toggle:
-        SetDown(!m_bDown);
-        sigClicked();
+        FlipAndClick();
         return true;
     default:
         return false;
@@ -169,8 +174,7 @@ bool Button::OnKeyDown(uint32_t uKey, uint32_t uModifiers, bool /*bRepeat*/)
         sigClicked();
         return true;
     case Toggle:
-        SetDown(!m_bDown);
-        sigClicked();
+        FlipAndClick();
         return true;
     default:
         return false;

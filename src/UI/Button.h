@@ -85,5 +85,7 @@ protected:
 private:
     void Capture();
     void ReleaseCapture();
+    // A Toggle press or Enter: the receivers see the flipped state.
+    void FlipAndClick();
 };
 } // namespace UI

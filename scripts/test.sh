@@ -1,9 +1,37 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the test preset (AddressSanitizer and
-# UndefinedBehaviorSanitizer) and runs every test with all cores.
+# CI's test command. Installs what is missing, checks the include layers and the format, builds
+# the test preset (AddressSanitizer and UndefinedBehaviorSanitizer) with warnings as errors and
+# runs every test, then builds the programs that hold the tests labelled `threads` under
+# ThreadSanitizer and runs those tests there.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+jobs=$(nproc)
+# CI's flags: warnings are errors; line tables instead of full debug information (the code
+# is the same, the build a fifth quicker, and sanitizer reports still name file and line).
+ci_flags=(-DTAMBORO_WERROR=ON "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG"
+    "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG")
+
 bash scripts/install-deps.sh
-cmake --preset test
-cmake --build --preset test -j "$(nproc)"
-ctest --preset test -j "$(nproc)"
+python3 scripts/check-layers.py
+bash scripts/check-format.sh
+
+cmake --preset test "${ci_flags[@]}"
+cmake --build --preset test -j "$jobs"
+ctest --preset test -j "$jobs"
+
+# Only the programs that hold threads tests are built again under ThreadSanitizer: the list
+# comes from the labels that the test build discovered.
+mapfile -t thread_programs < <(ctest --preset test -N -L threads --show-only=json-v1 | python3 -c '
+import json, os, sys
+tests = json.load(sys.stdin)["tests"]
+print("\n".join(sorted({os.path.basename(t["command"][0]) for t in tests if t.get("command")})))')
+if [ ${#thread_programs[@]} -eq 0 ]; then
+    echo "No test carries the label threads" >&2
+    exit 1
+fi
+cmake --preset tsan "${ci_flags[@]}"
+cmake --build --preset tsan -j "$jobs" --target "${thread_programs[@]}"
+ctest --preset tsan -j "$jobs"
+
+# The libFuzzer harnesses, each for a short fixed time (scripts/fuzz.sh says how).
+bash scripts/fuzz.sh

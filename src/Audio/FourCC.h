@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Util/ByteLoad.h"
+
 #include <cstdint>
 
 namespace Audio
@@ -15,6 +17,6 @@ constexpr uint32_t FourCC(const char (&s)[5])
 // The id of four bytes as they lie in a file.
 inline uint32_t FourCCAt(const uint8_t* p)
 {
-    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
+    return Util::LoadBigEndian32(p);
 }
 } // namespace Audio

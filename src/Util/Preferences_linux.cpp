@@ -8,6 +8,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "Util/ByteLoad.h"
 #include "platform/PreferencesRegistry.h"
 
 namespace Util
@@ -56,13 +57,14 @@ Preferences::~Preferences()
     Synchronize();
 }
 
-void Preferences::Synchronize()
+bool Preferences::Synchronize()
 {
     if (!IsText(m_strAppId))
-        return;
+        return false;
+    bool bWritten = true;
     if (m_bAdminUser)
-        Registry().Synchronize(Bytes(m_strAppId), true);
-    Registry().Synchronize(Bytes(m_strAppId), false);
+        bWritten = Registry().Synchronize(Bytes(m_strAppId), true);
+    return Registry().Synchronize(Bytes(m_strAppId), false) && bWritten;
 }
 
 bool Preferences::IsAdminUser()
@@ -202,14 +204,8 @@ bool Preferences::SetFloat(const String& strKey, float fValue)
 {
     uint32_t uBits = 0;
     std::memcpy(&uBits, &fValue, sizeof uBits);
-    const std::vector<uint8_t> block = {0,
-                                        0,
-                                        0,
-                                        0,
-                                        static_cast<uint8_t>(uBits),
-                                        static_cast<uint8_t>(uBits >> 8),
-                                        static_cast<uint8_t>(uBits >> 16),
-                                        static_cast<uint8_t>(uBits >> 24)};
+    std::vector<uint8_t> block(8, 0);
+    StoreLittleEndian32(block.data() + 4, uBits);
     return SetData(strKey, block);
 }
 
@@ -277,10 +273,10 @@ float Preferences::GetFloat(const String& strKey, float fDefault) const
     {
         if (block[0] != 0 || block[1] != 0 || block[2] != 0 || block[3] != 0)
             return fDefault;
-        uBits = uint32_t(block[4]) | uint32_t(block[5]) << 8 | uint32_t(block[6]) << 16 | uint32_t(block[7]) << 24;
+        uBits = LoadLittleEndian32(block.data() + 4);
     }
     else
-        uBits = uint32_t(block[0]) << 24 | uint32_t(block[1]) << 16 | uint32_t(block[2]) << 8 | uint32_t(block[3]);
+        uBits = LoadBigEndian32(block.data());
     float fValue = 0.0f;
     std::memcpy(&fValue, &uBits, sizeof fValue);
     return fValue;

@@ -1,5 +1,6 @@
 #include "Util/ResourceArchive.h"
 
+#include "Util/ByteLoad.h"
 #include "Util/CriticalSection.h"
 #include "Util/Exception/FileIO.h"
 #include "Util/File.h"
@@ -8,15 +9,6 @@
 
 namespace Util
 {
-namespace
-{
-uint32_t ReadLE32(const uint8_t* p)
-{
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
-} // namespace
-
 ResourceArchive& ResourceArchive::Get()
 {
     static ResourceArchive archive; // made once, also when two threads ask at once
@@ -100,7 +92,7 @@ bool ResourceArchive::ParseIndex(const std::vector<uint8_t>& bytes, std::map<Str
             return false;
 
         const uint32_t uNameLength = static_cast<uint32_t>(uEnd - uPos);
-        const Entry entry {ReadLE32(pBase + uEnd + 1), ReadLE32(pBase + uEnd + 5)};
+        const Entry entry {LoadLittleEndian32(pBase + uEnd + 1), LoadLittleEndian32(pBase + uEnd + 5)};
         if (static_cast<uint64_t>(entry.uOffset) + entry.uSize > uTotal)
             return false;
 

@@ -68,7 +68,7 @@ INSTANTIATE_TEST_SUITE_P(Table, AiffBadHeader, ::testing::Values(
     BadHeader{"ZeroBits", Form("AIFF", {Chunk("COMM", AiffCommon(1, 2, 0, 44100), true), kSound}), "Bad sample size: 0"},
     BadHeader{"Compression", Form("AIFC", {Chunk("COMM", Cat({AiffCommon(1, 2, 16, 44100), Text("sowt"), Bytes(2, 0)}), true), kSound}),
               "Bad compression type: 1936684916"}),
-    [](const auto& info) { return std::string(info.param.pszName); });
+    [](const auto& paramInfo) { return std::string(paramInfo.param.pszName); });
 
 TEST_F(AiffFile, AcceptsTheRateLimitsAndTheCompressionTypes)
 {

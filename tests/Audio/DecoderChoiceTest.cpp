@@ -63,7 +63,7 @@ INSTANTIATE_TEST_SUITE_P(Table, FileType, ::testing::Values(
     TypeCase{"TextNamedMp3", "x.mp3", kText, true, false, 0},
     TypeCase{"TextWithoutDot", "wav", kText, true, false, 0},
     TypeCase{"LongRiff", "x", Cat({kRiff, Bytes(10000, 0x55)}), false, true, 2}),
-    [](const auto& info) { return std::string(info.param.pszName); });
+    [](const auto& paramInfo) { return std::string(paramInfo.param.pszName); });
 
 TEST(FileType, AMissingFileHasNoType)
 {

@@ -121,9 +121,9 @@ std::vector<SoxCase> WithChannels()
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, SoxMadeFile, ::testing::ValuesIn(WithChannels()),
-                         [](const ::testing::TestParamInfo<SoxCase>& info) {
-                             std::string str = std::string(info.param.pszName) + "_" +
-                                               std::to_string(info.param.uChannels) + "ch";
+                         [](const ::testing::TestParamInfo<SoxCase>& paramInfo) {
+                             std::string str = std::string(paramInfo.param.pszName) + "_" +
+                                               std::to_string(paramInfo.param.uChannels) + "ch";
                              for (char& ch : str)
                                  if (ch == '-')
                                      ch = '_';

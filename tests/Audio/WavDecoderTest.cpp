@@ -77,7 +77,7 @@ INSTANTIATE_TEST_SUITE_P(Table, WavBadHeader, ::testing::Values(
     BadHeader{"ShortExtension", Riff({Chunk("fmt ", Extensible(1, 16, 1, 0), false), kData4}), "Expected wave format extensible chunk, only 0 extra bytes"},
     BadHeader{"OtherSubtype", Riff({Chunk("fmt ", Extensible(1, 16, 2), false), kData4}), "Invalid wave format extensible subtype GUID 2/0/10/8000AA0389B71"},
     BadHeader{"ZeroBits", Riff({Chunk("fmt ", Extensible(1, 0, 1), false), kData4}), "Bad bits per sample: 0"}),
-    [](const auto& info) { return std::string(info.param.pszName); });
+    [](const auto& paramInfo) { return std::string(paramInfo.param.pszName); });
 
 TEST_F(WavFile, AFileErrorInTheHeaderIsReportedAsBadFormat)
 {
@@ -233,7 +233,7 @@ INSTANTIATE_TEST_SUITE_P(Table, WavConversion, ::testing::Values(
     Conversion{"S32", 1, 32, Cat({U32LE(0x7FFFFFFF), U32LE(0x80000000)}), {1.0f, -1.0f}, {2147483647.0 / 2147483648.0, -1.0}, {}},
     Conversion{"F32", 3, 32, FloatBytes({1.0f, -1.0f, 1.5f, -0.99999f}), {1.0f, -1.0f, 1.5f, -0.99999f},
                {1.0, -1.0, 1.5, double(-0.99999f)}, {32767, -32768, 32767, -32767}}),
-    [](const auto& info) { return std::string(info.param.pszName); });
+    [](const auto& paramInfo) { return std::string(paramInfo.param.pszName); });
 
 TEST_F(WavFile, ReadsStopAtTheEndAndSeekWithinTheData)
 {

@@ -1,4 +1,5 @@
 #include "FileTestSupport.h"
+#include "support/Paths.h"
 #include "support/TestSupport.h"
 #include "Util/Dir_linux.h"
 #include "Util/Exception/FileIO.h"
@@ -25,7 +26,7 @@ class DirTest : public FileTestSupport::TempFolderTest
 protected:
     FolderPath Folder(const std::string& strName) const
     {
-        return FolderPath(String((m_temp.Path() / strName).string().c_str()));
+        return TestSupport::FolderOf(m_temp.Path() / strName);
     }
 };
 

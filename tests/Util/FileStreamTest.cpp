@@ -1,5 +1,6 @@
 #include "FileTestSupport.h"
 #include "StreamCases.h"
+#include "support/Paths.h"
 #include "support/TestSupport.h"
 #include "Util/File.h"
 #include "Util/FileStream.h"
@@ -26,7 +27,7 @@ class FileStreamTest : public ::testing::Test
 protected:
     FilePath Path(const std::string& strName = "f") const
     {
-        return FilePath(String(Disk(strName).string().c_str()));
+        return TestSupport::PathOf(Disk(strName));
     }
     std::filesystem::path Disk(const std::string& strName = "f") const { return m_temp.Path() / strName; }
 

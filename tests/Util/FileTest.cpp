@@ -1,4 +1,5 @@
 #include "FileTestSupport.h"
+#include "support/Paths.h"
 #include "support/TestSupport.h"
 #include "Util/Exception/FileIO.h"
 #include "Util/File.h"
@@ -24,7 +25,7 @@ class FileTest : public FileTestSupport::TempFolderTest
 protected:
     FilePath Path(const std::string& strName) const
     {
-        return FilePath(String((m_temp.Path() / strName).string().c_str()));
+        return TestSupport::PathOf(m_temp.Path() / strName);
     }
 };
 
@@ -231,7 +232,7 @@ TEST_F(FileTest, PathQueriesTimesAndPermissions)
     EXPECT_TRUE(file.Exists());
     EXPECT_TRUE(file.IsReadable());
     EXPECT_EQ(file.GetFileType(), 0u);
-    EXPECT_TRUE(File(FilePath(String(m_temp.Str().c_str()))).Exists()); // a folder counts
+    EXPECT_TRUE(File(TestSupport::PathOf(m_temp.Path())).Exists()); // a folder counts
     EXPECT_FALSE(File(Path("missing")).Exists());
     EXPECT_FALSE(File().Exists());
 

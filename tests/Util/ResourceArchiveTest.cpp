@@ -182,7 +182,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Damage {"OffsetWrapsIn32Bits", Entry("a", 0xFFFFFFFFu, 2) + kEnd, false},
                       Damage {"SizeWrapsIn32Bits", Entry("a", 1, 0xFFFFFFFFu) + kEnd, false},
                       Damage {"LaterBadEntry", Entry("a", 0, 1) + Entry("b", 0, 99) + kEnd, false}),
-    [](const auto& info) { return std::string(info.param.pName); });
+    [](const auto& paramInfo) { return std::string(paramInfo.param.pName); });
 
 TEST(ResourceArchive, LaterEntryOfTheSameNameWins)
 {

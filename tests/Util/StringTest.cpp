@@ -103,8 +103,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ChangeCase{"insert", [](String& s) { s.Insert(3, String("XY")); }, "abcXYdef"},
                       ChangeCase{"write a byte", [](String& s) { s[0] = 'Z'; }, "Zbcdef"},
                       ChangeCase{"assign text", [](String& s) { s = "zz"; }, "zz"}),
-    [](const ::testing::TestParamInfo<ChangeCase>& info) {
-        std::string str = info.param.pszName;
+    [](const ::testing::TestParamInfo<ChangeCase>& paramInfo) {
+        std::string str = paramInfo.param.pszName;
         for (char& c : str)
             if (c == ' ')
                 c = '_';

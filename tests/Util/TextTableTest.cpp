@@ -114,7 +114,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Stop {"TranslationAfterEmptyLine", "\nde: Danach"},
                       Stop {"ShortLine", "ab"},
                       Stop {"ThreeLetterCode", "deu: Danach"}),
-    [](const auto& info) { return std::string(info.param.pName); });
+    [](const auto& paramInfo) { return std::string(paramInfo.param.pName); });
 
 TEST(TextTable, CarriageReturnsBelongToTheText)
 {

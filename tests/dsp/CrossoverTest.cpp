@@ -1,6 +1,6 @@
 #include "dsp/Crossover.h"
 
-#include "AllocationCounter.h"
+#include "support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 
@@ -115,8 +115,8 @@ TEST_P(CrossoverModes, OneKilohertzLandsInTheMiddleBandAndTwoHundredHertzIsShare
 }
 
 INSTANTIATE_TEST_SUITE_P(Partitioned, CrossoverModes, ::testing::Bool(),
-                         [](const ::testing::TestParamInfo<bool>& info) {
-                             return info.param ? "Partitioned" : "Chunked";
+                         [](const ::testing::TestParamInfo<bool>& paramInfo) {
+                             return paramInfo.param ? "Partitioned" : "Chunked";
                          });
 
 TEST(Crossover, InPlaceProcessingGivesTheSameBandsAsSeparateBuffers)

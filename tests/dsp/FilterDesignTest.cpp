@@ -151,5 +151,5 @@ INSTANTIATE_TEST_SUITE_P(
         SectionCase{"UnknownKind", {{1000.0f, 6.0f, 1.0f, 9}}, 1000.0f, 1.0f, 0.0f},
         SectionCase{"ZeroWidthIgnored", {{1000.0f, 6.0f, 0.0f, 0}}, 1000.0f, 1.0f, 0.0f},
         SectionCase{"ZeroFrequencyIgnored", {{0.0f, 6.0f, 1.0f, 3}}, 1000.0f, 1.0f, 0.0f}),
-    [](const ::testing::TestParamInfo<SectionCase>& info) { return std::string(info.param.pName); });
+    [](const ::testing::TestParamInfo<SectionCase>& paramInfo) { return std::string(paramInfo.param.pName); });
 } // namespace

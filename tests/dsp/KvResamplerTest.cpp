@@ -1,7 +1,7 @@
 #include "dsp/KvResampler.h"
 #include "dsp/KvResamplerImpl.h"
 
-#include "AllocationCounter.h"
+#include "support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 
@@ -115,7 +115,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ShapeCase{"Reduced44to44099", 44100, 44099, false, -1.0f, 44099, 44100, 132, 3789, true, false},
                       ShapeCase{"QualityHalfFixedInput", 44100, 48000, true, 0.5f, 160, 147, 216, 0, false, true},
                       ShapeCase{"QualityZero", 44100, 48000, true, 0.0f, 160, 147, 4, 160, false, false}),
-    [](const ::testing::TestParamInfo<ShapeCase>& info) { return std::string(info.param.pName); });
+    [](const ::testing::TestParamInfo<ShapeCase>& paramInfo) { return std::string(paramInfo.param.pName); });
 
 TEST(KvResampler, UpsamplingByFortyFourToFortyEightHasThePlannedTablesAndCycle)
 {
@@ -255,7 +255,7 @@ INSTANTIATE_TEST_SUITE_P(Paths, SineAccuracy,
                                            SineCase{"FixedOutput15k", false, 15000.0},
                                            SineCase{"FixedInputFFTPath1k", true, 1000.0},
                                            SineCase{"FixedInputFFTPath15k", true, 15000.0}),
-                         [](const ::testing::TestParamInfo<SineCase>& info) { return std::string(info.param.pName); });
+                         [](const ::testing::TestParamInfo<SineCase>& paramInfo) { return std::string(paramInfo.param.pName); });
 
 TEST(KvResampler, ToneAboveTheTargetNyquistDropsByTheStopBand)
 {

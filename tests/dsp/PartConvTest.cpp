@@ -1,6 +1,6 @@
 #include "dsp/PartConv.h"
 
-#include "AllocationCounter.h"
+#include "support/AllocationCounter.h"
 #include "Noise.h"
 
 #include <gtest/gtest.h>
@@ -143,7 +143,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ConvCase{"TwoChannelsShareOneResponse", 2048, 256, true, true, 2, 1, 24 * 256},
                       ConvCase{"TwoChannelsTwoResponses", 3000, 64, true, true, 2, 2, 200 * 64},
                       ConvCase{"LongResponseSmallBlocks", 48000, 64, true, true, 1, 1, 1000 * 64}),
-    [](const ::testing::TestParamInfo<ConvCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<ConvCase>& paramInfo) { return std::string(paramInfo.param.name); });
 
 TEST(PartConv, PlansFollowTheBlockSizeAndResponseLength)
 {

@@ -113,7 +113,7 @@ INSTANTIATE_TEST_SUITE_P(
                    Apply<float>(1, [](uint32_t n, float* p) { DSP::Window::KaiserFloat(n, p, 3.0f); }), {1},
                    0},
         WindowCase{"HannLengthZeroLeavesNothing", Apply<float>(0, DSP::Window::HannFloat), {}, 0}),
-    [](const ::testing::TestParamInfo<WindowCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<WindowCase>& paramInfo) { return std::string(paramInfo.param.name); });
 
 // Independent oracle: every window against its textbook formula in long double, at sizes
 // from 2 up, in both precisions.

@@ -1,7 +1,7 @@
 # The host's engine library is linked only into the host and its tests.
 target_link_libraries(${target} PRIVATE tamboro-host)
-# The counting allocator of the signal tests proves the audio-thread paths allocate nothing.
-target_sources(${target} PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/dsp/AllocationCounter.cpp")
+# The counting allocator proves the audio-thread paths allocate nothing.
+target_link_libraries(${target} PRIVATE tamboro-test-allocation)
 # An element library for the plug-in manager's scan, loaded at run time from its own folder.
 add_library(tamboro-test-element-library MODULE
     "${CMAKE_CURRENT_SOURCE_DIR}/host/devices/fixtures/ThreeElementsLibrary.cpp")

@@ -220,7 +220,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "r0:ping0 r0:ping1 r1:ping1 r2:ping1 r1:ping0 ~s"},
         Scenario {"OuterReceiverDestroysLaterReceiverAfterNesting", true, 1, 0, Act::DestroyLast,
                   "r0:ping0 r0:ping1 r1:ping1 r2:ping1 r1:ping0 ~r2"}),
-    [](const ::testing::TestParamInfo<Scenario>& info) { return std::string(info.param.szName); });
+    [](const ::testing::TestParamInfo<Scenario>& paramInfo) { return std::string(paramInfo.param.szName); });
 
 TEST(Emission, AThrowingReceiverLeavesTheListUsable)
 {

@@ -2,26 +2,12 @@
 
 #include "Util/CriticalSection.h"
 #include "plugin/ThreadController.h"
-
-#include <thread>
+#include "support/LockProbe.h"
 
 using namespace PluginTest;
 
 namespace
 {
-// Whether another thread can take the lock right now.
-bool FreeForOthers(Util::CriticalSection& lock)
-{
-    bool bTaken = false;
-    std::thread other([&] {
-        bTaken = lock.TryLock();
-        if (bTaken)
-            lock.Unlock();
-    });
-    other.join();
-    return bTaken;
-}
-
 // A record big enough for any operation, zeroed.
 struct AnyRecord
 {
@@ -96,8 +82,8 @@ TEST_F(EntryPoint, AnyOtherLockIndexThanOneNamesTheProcessingLock)
     bool bProcessingHeld = false;
     bool bUIHeld = false;
     Transform().onQuery = [&] {
-        bProcessingHeld = !FreeForOthers(controller.GetProcessingLock());
-        bUIHeld = !FreeForOthers(controller.GetUILock());
+        bProcessingHeld = !TestSupport::TryLockFromAnotherThread(controller.GetProcessingLock());
+        bUIHeld = !TestSupport::TryLockFromAnotherThread(controller.GetUILock());
     };
     TransformWordRecord word{0};
     EXPECT_EQ(Call(17, 5, &word), 0);
@@ -116,8 +102,8 @@ TEST_F(EntryPoint, ProcessWithoutARecordReleasesTheLockItTook)
     EXPECT_EQ(Call(17, 0, nullptr), 5);
     EXPECT_EQ(Call(18, 3, nullptr), 5);
     EXPECT_EQ(Call(20, 1, nullptr), 5);
-    EXPECT_TRUE(FreeForOthers(m_pPlugin->GetThreadController().GetProcessingLock()));
-    EXPECT_TRUE(FreeForOthers(m_pPlugin->GetThreadController().GetUILock()));
+    EXPECT_TRUE(TestSupport::TryLockFromAnotherThread(m_pPlugin->GetThreadController().GetProcessingLock()));
+    EXPECT_TRUE(TestSupport::TryLockFromAnotherThread(m_pPlugin->GetThreadController().GetUILock()));
     EXPECT_EQ(Call(19, 0, nullptr), 0);
     EXPECT_TRUE(m_journal.Called("TransformNotify"));
 }

@@ -1,25 +1,23 @@
 #include "PluginTestSupport.h"
 
+#include "support/FakeClock.h"
+
 #include "Util/Preferences.h"
 #include "plugin/EditorEventQueue.h"
 #include "plugin/HostWindowHolder.h"
-
-#include <atomic>
 
 using namespace PluginTest;
 
 namespace
 {
-std::atomic<uint32_t> s_uNow{10000};
-uint32_t FakeNow()
-{
-    return s_uNow.load();
-}
-
 class Editor : public PluginFixture
 {
 protected:
-    void SetUp() override { Plugin::SetClock(&FakeNow); }
+    void SetUp() override
+    {
+        TestSupport::FakeClock::Set(10000);
+        Plugin::SetClock(&TestSupport::FakeClock::Now);
+    }
     int32_t Open(WindowRef hParent, int32_t iX = 5, int32_t iY = 6, uint32_t uMode = 1)
     {
         EditorCommandRecord editor{};
@@ -170,13 +168,13 @@ TEST_F(Editor, TheTimerTicksTheProductAtMostEvery30Ms)
 {
     Make();
     ASSERT_EQ(Open(&m_iParent), 0);
-    s_uNow = 20000;
+    TestSupport::FakeClock::Set(20000);
     Window()->OnHostWindowTick();
     EXPECT_EQ(Window()->uTicks, 1u) << "the first tick after opening";
-    s_uNow = 20029;
+    TestSupport::FakeClock::Set(20029);
     Window()->OnHostWindowTick();
     EXPECT_EQ(Window()->uTicks, 1u);
-    s_uNow = 20030;
+    TestSupport::FakeClock::Set(20030);
     Window()->OnHostWindowTick();
     EXPECT_EQ(Window()->uTicks, 2u);
 }

@@ -1,23 +1,21 @@
 #include "PluginTestSupport.h"
 
-#include "Util/Preferences.h"
+#include "support/FakeClock.h"
 
-#include <atomic>
+#include "Util/Preferences.h"
 
 using namespace PluginTest;
 
 namespace
 {
-std::atomic<uint32_t> s_uNow{1000};
-uint32_t FakeNow()
-{
-    return s_uNow.load();
-}
-
 class Processing : public PluginFixture
 {
 protected:
-    void SetUp() override { Plugin::SetClock(&FakeNow); }
+    void SetUp() override
+    {
+        TestSupport::FakeClock::Set(1000);
+        Plugin::SetClock(&TestSupport::FakeClock::Now);
+    }
     // One host block of uFrames frames on the channels of m_buffers.
     void Block(uint32_t uFrames)
     {
@@ -65,13 +63,13 @@ TEST_F(Processing, TheProcessingMarkLastsFromABlockFor2500Ms)
 {
     Make();
     EXPECT_FALSE(m_pPlugin->IsProcessing());
-    s_uNow = 5000;
+    TestSupport::FakeClock::Set(5000);
     Block(0);
     EXPECT_FALSE(m_pPlugin->GetProcessFlagA()) << "the flags hold only during the call";
     EXPECT_TRUE(m_pPlugin->IsProcessing());
-    s_uNow = 7499;
+    TestSupport::FakeClock::Set(7499);
     EXPECT_TRUE(m_pPlugin->IsProcessing());
-    s_uNow = 7500;
+    TestSupport::FakeClock::Set(7500);
     EXPECT_FALSE(m_pPlugin->IsProcessing());
 
     Block(4);
@@ -84,9 +82,9 @@ TEST_F(Processing, TheProcessingMarkLastsFromABlockFor2500Ms)
     EXPECT_FALSE(m_pPlugin->IsProcessing());
 
     // Across the clock's wrap.
-    s_uNow = 0xFFFFFF00u;
+    TestSupport::FakeClock::Set(0xFFFFFF00u);
     Block(1);
-    s_uNow = 100;
+    TestSupport::FakeClock::Set(100);
     EXPECT_TRUE(m_pPlugin->IsProcessing());
 }
 

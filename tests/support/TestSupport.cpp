@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <stdexcept>
 #include <sys/wait.h>
 
@@ -45,5 +46,16 @@ std::string CommandOutput(const std::string& strCommand)
 bool HaveProgram(const std::string& strName)
 {
     return RunCommand("command -v " + strName + " >/dev/null 2>&1") == 0;
+}
+
+std::string PythonReads(const std::vector<uint8_t>& bytes, const std::string& strScript)
+{
+    TempDir dir;
+    const std::string strData = (dir.Path() / "data.bin").string();
+    const std::string strCode = (dir.Path() / "read.py").string();
+    std::ofstream(strData, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                   static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(strCode) << "import struct, sys\nb = open(sys.argv[1], 'rb').read()\n" << strScript;
+    return CommandOutput("python3 " + strCode + " " + strData);
 }
 } // namespace TestSupport

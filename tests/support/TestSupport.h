@@ -1,7 +1,9 @@
 #pragma once
 
 #include <filesystem>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 namespace TestSupport
 {
@@ -30,4 +32,8 @@ std::string CommandOutput(const std::string& strCommand);
 
 // True when the named program is found on PATH.
 bool HaveProgram(const std::string& strName);
+
+// What a python3 script prints when it reads the bytes: the bytes are written to a file, and
+// the script runs with `struct` and `sys` imported and the file's content in `b`.
+std::string PythonReads(const std::vector<uint8_t>& bytes, const std::string& strScript);
 } // namespace TestSupport

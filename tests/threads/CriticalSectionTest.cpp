@@ -1,25 +1,14 @@
 #include "Util/CriticalSection.h"
 #include "Util/ScopedLock.h"
 
+#include "support/LockProbe.h"
+
 #include <gtest/gtest.h>
 
 #include <thread>
 #include <vector>
 
-namespace
-{
-bool TryLockFromAnotherThread(Util::CriticalSection& lock)
-{
-    bool bTaken = false;
-    std::thread other([&] {
-        bTaken = lock.TryLock();
-        if (bTaken)
-            lock.Unlock();
-    });
-    other.join();
-    return bTaken;
-}
-} // namespace
+using TestSupport::TryLockFromAnotherThread;
 
 TEST(CriticalSection, HolderMayTakeItAgainAndOthersWaitForTheLastUnlock)
 {

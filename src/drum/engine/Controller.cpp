@@ -3,6 +3,7 @@
 #include "drum/engine/ClockMaps.h"
 #include "drum/state/Sample.h"
 #include "dsp/Math.h"
+#include "dsp/element/Element.h"
 
 #include <algorithm>
 #include <cmath>
@@ -25,7 +26,7 @@ uint8_t Decayed(uint8_t uLevel, uint8_t uDecay)
 Controller::Controller(float fSampleRate, uint32_t uConfiguration)
     : m_fSampleRate(fSampleRate)
     , m_uConfiguration(uConfiguration)
-    , m_uOutputs(OutputCountFor(uConfiguration))
+    , m_uOutputs(Element::ChannelCountOf(uConfiguration))
 {
     m_Channels.reserve(kChannels);
     for (uint32_t c = 0; c < kChannels; ++c)
@@ -49,21 +50,6 @@ Controller::Controller(float fSampleRate, uint32_t uConfiguration)
 }
 
 Controller::~Controller() = default;
-
-uint32_t Controller::OutputCountFor(uint32_t uConfiguration)
-{
-    switch (uConfiguration)
-    {
-    case 0:
-        return 1;
-    case 1:
-        return 2;
-    case 2:
-        return 6;
-    default:
-        return uConfiguration <= 24 ? uConfiguration : 0;
-    }
-}
 
 // ---- Clock events.
 
@@ -322,7 +308,7 @@ void Controller::SetChannelBus(uint32_t uChannel, int32_t iBus)
 
 void Controller::SetChannelDecay(uint32_t uChannel, float fDecay)
 {
-    if (uChannel < kChannels)
+    if (uChannel < kChannels && !std::isnan(fDecay))
         m_Channels[uChannel]->m_fDecay = fDecay;
 }
 
@@ -382,6 +368,8 @@ void Controller::SetChannelSample(uint32_t uChannel, bool bIsChannel, const Samp
         channel.ResetSteps();
         channel.ResetParameters();
     }
+    if (pSample != channel.m_pSample)
+        channel.ResetFilterState();
     channel.m_pSample = pSample;
     SetChannelMixer(uChannel, channel.m_bMute, channel.m_bSolo, channel.m_fPan, channel.m_fVolume);
 }

@@ -40,8 +40,6 @@ public:
     Controller(float fSampleRate, uint32_t uConfiguration);
     ~Controller() override;
 
-    static uint32_t OutputCountFor(uint32_t uConfiguration);
-
     // ---- Clock events.
     void OnTick(const int64_t& iPosition, uint32_t uSampleOffset) override;
     void OnLocate(const int64_t& iPosition, uint32_t uSampleOffset) override;

@@ -187,15 +187,15 @@ bool EditList::IsContiguous(const std::vector<Segment>& segments)
     return true;
 }
 
-EditList::Reader* EditList::CreateReader(uint32_t uVersion)
+std::unique_ptr<EditList::Reader> EditList::CreateReader(uint32_t uVersion)
 {
     Util::ScopedLock lock(*m_pLock);
-    Reader* pReader = new Reader(this, uVersion < m_versions.size() ? uVersion : 0);
-    m_readers.push_back(pReader);
+    std::unique_ptr<Reader> pReader(new Reader(this, uVersion < m_versions.size() ? uVersion : 0));
+    m_readers.push_back(pReader.get());
     return pReader;
 }
 
-EditList::Reader* EditList::Handle::CreateReader()
+std::unique_ptr<EditList::Reader> EditList::Handle::CreateReader()
 {
     Util::ScopedLock lock(pList->GetLock());
     return pList->CreateReader(uVersion);

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <vector>
 
 namespace Travik
@@ -65,8 +66,8 @@ public:
         EditList* pList = nullptr;
         uint32_t uVersion = 0;
 
-        // Another reader on the same list and version, at frame 0; the caller owns it.
-        Reader* CreateReader();
+        // Another reader on the same list and version, at frame 0.
+        std::unique_ptr<Reader> CreateReader();
     };
 
     // Walks one version. Its fields are read directly (under the list's lock) by the audio
@@ -126,8 +127,8 @@ public:
     // Every segment but the last is not empty and is followed by one starting where it ends.
     static bool IsContiguous(const std::vector<Segment>& segments);
 
-    // A reader at frame 0 of the version (version 0 when it does not exist); caller owns it.
-    Reader* CreateReader(uint32_t uVersion);
+    // A reader at frame 0 of the version (version 0 when it does not exist).
+    std::unique_ptr<Reader> CreateReader(uint32_t uVersion);
 
     uint32_t GetChannelCount() const { return m_uChannels; }
     uint32_t GetVersionCount();

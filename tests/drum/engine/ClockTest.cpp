@@ -147,7 +147,7 @@ INSTANTIATE_TEST_SUITE_P(Clock, ClockSync,
         SyncCase{"ClockTenAheadHoldsTheNextTickTenSamples", 210, 200, {{'T', 210, 10}, {'T', 211, 56}}},
         SyncCase{"ClockFarAheadRelocates", 260, 200, {{'L', 200, 0}, {'T', 200, 0}, {'T', 201, 46}, {'T', 202, 92}}},
         SyncCase{"HostMovedBackwardsRelocatesAtOnce", 100, 50, {{'L', 50, 0}, {'T', 50, 0}, {'T', 51, 46}, {'T', 52, 92}}}),
-    [](const auto& info) { return std::string(info.param.pName); });
+    [](const auto& paramInfo) { return std::string(paramInfo.param.pName); });
 
 TEST(Clock, FollowingADriftingHostNeitherLosesNorRepeatsATick)
 {

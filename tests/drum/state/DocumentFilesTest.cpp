@@ -1,6 +1,7 @@
 #include "drum/state/DocumentFiles.h"
 
 #include "support/TestSupport.h"
+#include "support/Paths.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,9 @@
 #include <vector>
 
 using DSP::Drum::DocumentFiles;
+
+using TestSupport::PathOf;
+using TestSupport::FolderOf;
 
 namespace
 {
@@ -26,15 +30,6 @@ void WriteAll(const std::filesystem::path& path, const std::string& strBytes)
     std::ofstream(path, std::ios::binary) << strBytes;
 }
 
-FilePath PathOf(const std::filesystem::path& path)
-{
-    return FilePath(path.string().c_str());
-}
-
-FolderPath FolderOf(const std::filesystem::path& path)
-{
-    return FolderPath((path.string() + "/").c_str());
-}
 } // namespace
 
 TEST(DocumentFiles, TheProjectFileIsTwelveBytes)

@@ -10,7 +10,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -22,16 +21,7 @@ using DSP::Drum::KitTestAccess;
 
 namespace
 {
-std::string PythonReads(const std::vector<uint8_t>& bytes, const std::string& strScript)
-{
-    TestSupport::TempDir dir;
-    const std::string strData = (dir.Path() / "data.bin").string();
-    const std::string strCode = (dir.Path() / "read.py").string();
-    std::ofstream(strData, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                   static_cast<std::streamsize>(bytes.size()));
-    std::ofstream(strCode) << "import struct, sys\nb = open(sys.argv[1], 'rb').read()\n" << strScript;
-    return TestSupport::CommandOutput("python3 " + strCode + " " + strData);
-}
+using TestSupport::PythonReads;
 
 // A python reader of the whole stream of the current version: prints the header, then
 // per channel its texts, values and a few step words.

@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,17 +18,7 @@ using DSP::Drum::KitStream;
 
 namespace
 {
-// Writes the bytes to a file and lets python3 print what it reads from them.
-std::string PythonReads(const std::vector<uint8_t>& bytes, const std::string& strScript)
-{
-    TestSupport::TempDir dir;
-    const std::string strData = (dir.Path() / "data.bin").string();
-    const std::string strCode = (dir.Path() / "read.py").string();
-    std::ofstream(strData, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                   static_cast<std::streamsize>(bytes.size()));
-    std::ofstream(strCode) << "import struct, sys\nb = open(sys.argv[1], 'rb').read()\n" << strScript;
-    return TestSupport::CommandOutput("python3 " + strCode + " " + strData);
-}
+using TestSupport::PythonReads;
 
 // Builds kit streams of any version, value by value, as older writers laid them out.
 class StreamBuilder

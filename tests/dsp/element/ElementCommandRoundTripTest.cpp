@@ -133,9 +133,9 @@ TEST_P(CommandRoundTrip, MakesOnePassPerDrainAndIsReportedDoneOnce)
 
 INSTANTIATE_TEST_SUITE_P(Commands, CommandRoundTrip,
                          ::testing::Combine(::testing::ValuesIn(kRoundTrips), ::testing::Bool()),
-                         [](const auto& info) {
-                             return std::string(std::get<0>(info.param).szName) +
-                                    (std::get<1>(info.param) ? "_WhileProcessing" : "_WhileIdle");
+                         [](const auto& paramInfo) {
+                             return std::string(std::get<0>(paramInfo.param).szName) +
+                                    (std::get<1>(paramInfo.param) ? "_WhileProcessing" : "_WhileIdle");
                          });
 
 TEST(ElementCommands, ADeclinedCommandPostedWhileIdleIsDoneBeforePostCommandReturns)
@@ -199,6 +199,10 @@ TEST(ElementCommands, ProcessingRunsQueuedCommandsInPostingOrderAndUIPumpReaches
     float* buffers[2] = {&fSample, &fSample};
     element.Process(0, buffers);
     child.Process(0, nullptr);
+    // The UI FIFO takes 127 replies; the rest wait for the next block.
+    ASSERT_EQ(order.size(), 127u);
+    element.RunUICommands();
+    element.Process(0, buffers);
     ASSERT_EQ(order.size(), 200u);
     EXPECT_TRUE(std::is_sorted(order.begin(), order.end()));
     element.RunUICommands();

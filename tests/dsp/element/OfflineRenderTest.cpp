@@ -4,11 +4,11 @@
 #include "dsp/element/ElementOfflineHost.h"
 #include "dsp/element/OfflineRender.h"
 #include "dsp/DataTail.h"
+#include "support/LockProbe.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <thread>
 #include <vector>
 
 using TestSupport::FakeElementHost;
@@ -117,19 +117,13 @@ public:
     }
     uint32_t GetElementLatency() override { return m_uDelay; }
     bool ProducesOfflineOutput() override { return bWrites; }
-    void OnProcess(uint32_t uFrames, float** ppBuffers) override
+    void OnProcess(uint32_t uFrames, float** ppBuffers) noexcept override
     {
         ++iPieces;
         if (pLock != nullptr)
         {
             // Another thread must not get the processing lock while a block is processed.
-            bool bTaken = false;
-            std::thread([&] {
-                bTaken = pLock->TryLock();
-                if (bTaken)
-                    pLock->Unlock();
-            }).join();
-            bLockedEveryBlock = bLockedEveryBlock && !bTaken;
+            bLockedEveryBlock = bLockedEveryBlock && !TestSupport::TryLockFromAnotherThread(*pLock);
         }
         for (uint32_t c = 0; c < 2; ++c)
             for (uint32_t i = 0; i < uFrames; ++i)

@@ -3,22 +3,21 @@
 
 #include "ByteBuilder.h"
 #include "support/TestSupport.h"
+#include "support/Paths.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <string>
 
 using Travik::Decode::Decoder;
 
+using TestSupport::PathOf;
+
 namespace
 {
-FilePath PathOf(const std::filesystem::path& path)
-{
-    return FilePath(path.string().c_str());
-}
-
 std::unique_ptr<Decoder> OpenDecoder(const std::filesystem::path& path, bool* pbOk)
 {
     const std::string strExt = path.extension().string();
@@ -146,8 +145,8 @@ INSTANTIATE_TEST_SUITE_P(
                       SoxFormat{"s24.aiff", "-b 24 -e signed-integer", 24, false, 1},
                       SoxFormat{"s32.aiff", "-b 32 -e signed-integer", 32, false, 2},
                       SoxFormat{"f32.aifc", "-b 32 -e floating-point", 32, true, 2}),
-    [](const auto& info) {
-        std::string strName = info.param.pszName;
+    [](const auto& paramInfo) {
+        std::string strName = paramInfo.param.pszName;
         for (char& c : strName)
             if (c == '.')
                 c = '_';
@@ -294,7 +293,7 @@ INSTANTIATE_TEST_SUITE_P(
                       BadWav{"SixtyFourBitFloat", WavStart(3, 1, 44100, 64)},
                       BadWav{"ExtensionTooShort", Extensible(16, 1)},
                       BadWav{"UnknownSubFormat", Extensible(22, 2)}),
-    [](const auto& info) { return std::string(info.param.pszWhat); });
+    [](const auto& paramInfo) { return std::string(paramInfo.param.pszWhat); });
 
 TEST_F(EngineDecoder, WavExtensibleIntegerOpens)
 {
@@ -304,6 +303,34 @@ TEST_F(EngineDecoder, WavExtensibleIntegerOpens)
     Travik::Decode::WAV::Decoder decoder(PathOf(path), &bOk);
     ASSERT_TRUE(bOk);
     EXPECT_EQ(decoder.GetFrameCount(), 1u);
+}
+
+TEST_F(EngineDecoder, WavFloatNaNAndInfinitiesReadAsSilence)
+{
+    const auto path = m_dir.Path() / "float.wav";
+    const float values[] = {std::nanf(""), INFINITY, -INFINITY, 2.5f};
+    ByteBuilder b = WavStart(3, 1, 44100, 32);
+    b.ID("data").LE32(sizeof values);
+    for (float f : values)
+    {
+        uint32_t u = 0;
+        std::memcpy(&u, &f, 4);
+        b.LE32(u);
+    }
+    b.Save(path);
+    bool bOk = false;
+    Travik::Decode::WAV::Decoder decoder(PathOf(path), &bOk);
+    ASSERT_TRUE(bOk);
+    float samples[4] = {9, 9, 9, 9};
+    ASSERT_TRUE(decoder.ReadFloat(0, 4, samples, nullptr));
+    EXPECT_EQ(samples[0], 0.0f);
+    EXPECT_EQ(samples[1], 0.0f);
+    EXPECT_EQ(samples[2], 0.0f);
+    EXPECT_EQ(samples[3], 2.5f);
+    double doubles[4] = {9, 9, 9, 9};
+    ASSERT_TRUE(decoder.ReadDouble(0, 4, doubles, nullptr));
+    EXPECT_EQ(doubles[0], 0.0);
+    EXPECT_EQ(doubles[3], 2.5);
 }
 
 // ---- AIFF structure
@@ -330,6 +357,30 @@ TEST_F(EngineDecoder, AiffReadPastTheSoundDataFailsAndLeavesTheOutput)
     EXPECT_EQ(samples[0], 0.5f);
     EXPECT_EQ(samples[1], -0.5f);
     EXPECT_EQ(samples[3], 2.0f / 32768.0f);
+}
+
+TEST_F(EngineDecoder, AiffStopsAtTheAnnouncedFramesWhenTheSoundDataHoldMore)
+{
+    const auto path = m_dir.Path() / "long.aiff";
+    // COMM announces 2 frames; SSND holds 4.
+    ByteBuilder b = AiffWithComm(false, 1, 2, 16, kRate44100, nullptr);
+    b.ID("SSND").BE32(8 + 8).BE32(0).BE32(0).BE16(1).BE16(2).BE16(3).BE16(4);
+    b.Save(path);
+    bool bOk = false;
+    Travik::Decode::AIFF::Decoder decoder(PathOf(path), &bOk);
+    ASSERT_TRUE(bOk);
+    EXPECT_EQ(decoder.GetFrameCount(), 2u);
+    float samples[4] = {9, 9, 9, 9};
+    ASSERT_TRUE(decoder.ReadFloat(0, 2, samples, nullptr));
+    EXPECT_EQ(samples[1], 2.0f / 32768.0f);
+    for (const auto& [uFrame, uFrames] : {std::pair<uint64_t, uint32_t>{1, 2}, {2, 1}, {0, 4}, {3, 1}})
+    {
+        int iError = 0;
+        samples[0] = 9;
+        EXPECT_FALSE(decoder.ReadFloat(uFrame, uFrames, samples, &iError)) << uFrame << "+" << uFrames;
+        EXPECT_EQ(iError, Decoder::kErrorPastSoundData);
+        EXPECT_EQ(samples[0], 9.0f);
+    }
 }
 
 TEST_F(EngineDecoder, AiffSoundDataBeginAtTheirStatedOffset)
@@ -431,7 +482,7 @@ INSTANTIATE_TEST_SUITE_P(
                 WithSound(AiffWithComm(false, 1, 2, 16, kRate44100, nullptr)
                               .ID("COMM").BE32(18).BE16(1).BE32(2).BE16(16).Bytes(kRate44100))},
         BadAiff{"NotAForm", ByteBuilder().ID("RIFF").BE32(0).ID("AIFF")}),
-    [](const auto& info) { return std::string(info.param.pszWhat); });
+    [](const auto& paramInfo) { return std::string(paramInfo.param.pszWhat); });
 
 TEST_F(EngineDecoder, ReopensAnotherFileThroughTheSameDecoder)
 {

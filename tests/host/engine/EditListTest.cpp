@@ -119,7 +119,7 @@ INSTANTIATE_TEST_SUITE_P(
         EditCase{"ReplaceAll", {0, 1000, T, 3}, 3, {{0, 3, true, 0, T}}},
         EditCase{"PastTheEndIsIgnored", {990, 11, T, 20}, 1000, {{0, 1000, false, 0, 0}}},
         EditCase{"StartPastTheEndIsIgnored", {1001, 0, T, 20}, 1000, {{0, 1000, false, 0, 0}}}),
-    [](const auto& info) { return std::string(info.param.pszWhat); });
+    [](const auto& paramInfo) { return std::string(paramInfo.param.pszWhat); });
 
 TEST_F(EditListTest, EditsOfTemporarySegmentsSplitTheirByteOffsets)
 {

@@ -3,6 +3,7 @@
 
 #include "ByteBuilder.h"
 #include "support/TestSupport.h"
+#include "support/Paths.h"
 
 #include <gtest/gtest.h>
 
@@ -13,13 +14,10 @@
 using Travik::Encode::WAV::Encoder;
 using Travik::Encode::WAV::Format;
 
+using TestSupport::PathOf;
+
 namespace
 {
-FilePath PathOf(const std::filesystem::path& path)
-{
-    return FilePath(path.string().c_str());
-}
-
 uint32_t LE32At(const std::vector<uint8_t>& bytes, size_t uPos)
 {
     return uint32_t(bytes[uPos]) | uint32_t(bytes[uPos + 1]) << 8 | uint32_t(bytes[uPos + 2]) << 16 |

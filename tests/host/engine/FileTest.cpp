@@ -1,12 +1,15 @@
 #include "host/engine/File.h"
 
 #include "support/TestSupport.h"
+#include "support/Paths.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <iterator>
 #include <string>
+
+using TestSupport::PathOf;
 
 namespace
 {
@@ -19,11 +22,6 @@ std::string ReadAll(const std::filesystem::path& path)
 void WriteAll(const std::filesystem::path& path, const std::string& strData)
 {
     std::ofstream(path, std::ios::binary) << strData;
-}
-
-FilePath PathOf(const std::filesystem::path& path)
-{
-    return FilePath(path.string().c_str());
 }
 
 class EngineFile : public ::testing::Test

@@ -3,18 +3,22 @@
 #include "Audio/Decode/Guid.h"
 #include "Audio/FileBytes.h"
 #include "Audio/FourCC.h"
+#include "Audio/WaveFormat.h"
+#include "Util/ByteLoad.h"
 
 namespace Audio::Decode::WAV
 {
 namespace
 {
-constexpr uint16_t kTagPCM = 1;
-constexpr uint16_t kTagFloat = 3;
-constexpr uint16_t kTagExtensible = 0xFFFE;
-
-// The two published subtypes of the extensible format differ only in Data1.
-constexpr Guid kSubtypePCM = {0x00000001, 0x0000, 0x0010, {0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71}};
-constexpr Guid kSubtypeFloat = {0x00000003, 0x0000, 0x0010, {0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71}};
+// The published subtypes of the extensible format differ only in Data1, the format tag.
+constexpr Guid SubtypeOf(uint16_t uTag)
+{
+    const auto& t = kWaveSubFormatTail;
+    return {uTag, Util::LoadLittleEndian16(&t[0]), Util::LoadLittleEndian16(&t[2]),
+            {t[4], t[5], t[6], t[7], t[8], t[9], t[10], t[11]}};
+}
+constexpr Guid kSubtypePCM = SubtypeOf(kWaveTagPCM);
+constexpr Guid kSubtypeFloat = SubtypeOf(kWaveTagFloat);
 } // namespace
 
 Decoder::Decoder(const FilePath& path) : PCMStream(path, false)
@@ -120,7 +124,7 @@ void Decoder::ParseFormatChunk(uint32_t uSize)
     m_format.uSampleRate = uRate;
     m_format.uChannelMask = 0;
 
-    if (uTag == kTagExtensible)
+    if (uTag == kWaveTagExtensible)
     {
         // The extension follows the 16 basic bytes whatever the chunk's size says.
         const uint16_t uExtension = ReadU16(m_file, false);
@@ -145,9 +149,9 @@ void Decoder::ParseFormatChunk(uint32_t uSize)
         m_format.uBytesPerSample = (uBits + 7u) / 8u;
         m_format.uChannelMask = uMask;
     }
-    else if (uTag == kTagPCM || uTag == kTagFloat)
+    else if (uTag == kWaveTagPCM || uTag == kWaveTagFloat)
     {
-        const bool bFloat = uTag == kTagFloat;
+        const bool bFloat = uTag == kWaveTagFloat;
         const bool bAccepted = uBits == 32 || (!bFloat && (uBits == 8 || uBits == 16 || uBits == 24));
         if (!bAccepted)
             Fail(String("Unsupported bit depth / wave format combination: %1/%2")

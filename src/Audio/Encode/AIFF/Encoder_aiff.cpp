@@ -31,7 +31,7 @@ Encoder::~Encoder()
 
 uint32_t Encoder::GetType()
 {
-    return 1;
+    return kTypeAIFF;
 }
 
 void Encoder::WriteHeader()

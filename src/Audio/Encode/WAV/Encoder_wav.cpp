@@ -3,6 +3,7 @@
 #include "Audio/FileBytes.h"
 #include "Audio/FourCC.h"
 #include "Audio/SampleConvert.h"
+#include "Audio/WaveFormat.h"
 #include "dsp/Vec.h"
 #include "dsp/VecConvert.h"
 
@@ -12,11 +13,6 @@ namespace Audio::Encode::WAV
 {
 // Converted samples are written from host-order arrays: the host must be little-endian.
 static_assert(std::endian::native == std::endian::little);
-
-namespace
-{
-const uint8_t kSubtypeTail[12] = {0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
-} // namespace
 
 Encoder::Encoder(const FilePath& path, const StreamFormat& format) : PCMEncoder(path, format)
 {
@@ -29,7 +25,7 @@ Encoder::~Encoder()
 
 uint32_t Encoder::GetType()
 {
-    return 0;
+    return kTypeWAV;
 }
 
 void Encoder::WriteHeader()
@@ -43,7 +39,7 @@ void Encoder::WriteHeader()
     const uint16_t uBlockAlign = uint16_t(m_format.uChannels * m_format.uBytesPerSample);
     const uint16_t uBits = uint16_t(m_format.uBytesPerSample * 8);
     WriteU32(m_file, bExtensible ? 40 : 16, false);
-    WriteU16(m_file, bExtensible ? 0xFFFE : (m_format.bFloat ? 3 : 1), false);
+    WriteU16(m_file, bExtensible ? kWaveTagExtensible : (m_format.bFloat ? kWaveTagFloat : kWaveTagPCM), false);
     WriteU16(m_file, uint16_t(m_format.uChannels), false);
     WriteU32(m_file, m_format.uSampleRate, false);
     WriteU32(m_file, uint32_t(uBlockAlign) * m_format.uSampleRate, false);
@@ -55,7 +51,7 @@ void Encoder::WriteHeader()
         WriteU16(m_file, uBits, false);
         WriteU32(m_file, m_format.uChannelMask, false);
         WriteU32(m_file, m_format.bFloat ? 3 : 1, false);
-        m_file.Write(kSubtypeTail, sizeof kSubtypeTail);
+        m_file.Write(kWaveSubFormatTail.data(), uint32_t(kWaveSubFormatTail.size()));
     }
 }
 

@@ -19,10 +19,16 @@ public:
     // Codes stored by the reads.
     enum : int
     {
-        kErrorPastSoundData = 0x8FF7000,   // AIFF: the frames reach past the sound data
+        kErrorPastSoundData = 0x8FF7000,   // AIFF: the frames reach past the announced frames
         kErrorFirstFramePastEnd = 0x8FF7001, // WAV: the first frame is at or past the end
         kErrorNoChunkForFrame = 0x8FF7002, // WAV: no data chunk holds the first frame
         kErrorChunksEnded = 0x8FF7003,     // WAV: the data chunks end before the last frame
+    };
+    // Types returned by GetType.
+    enum : int
+    {
+        kTypeAIFF = 0,
+        kTypeWAV = 1,
     };
 
     Decoder() = default;
@@ -30,7 +36,7 @@ public:
     Decoder(const Decoder&) = delete;
     Decoder& operator=(const Decoder&) = delete;
 
-    // 1 for WAV, 0 for AIFF.
+    // kTypeWAV or kTypeAIFF.
     virtual int GetType() = 0;
     virtual uint32_t GetChannelCount() = 0;
     virtual float GetSampleRate() = 0;

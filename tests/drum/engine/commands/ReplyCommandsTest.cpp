@@ -62,9 +62,9 @@ protected:
         EXPECT_TRUE(Object::Connect(pCommand, "2sigShuttleStateChanged()", &receiver, "1slotShuttle()"));
         return pCommand;
     }
-    SetChannelSampleCommand* SetSample(uint32_t uChannel, Sample* pSample, bool bIsChannel = true)
+    SetChannelSampleCommand* SetSample(uint32_t uChannel, Sample* pChannelSample, bool bIsChannel = true)
     {
-        auto* pCommand = new SetChannelSampleCommand(&Drum(), uChannel, bIsChannel, pSample);
+        auto* pCommand = new SetChannelSampleCommand(&Drum(), uChannel, bIsChannel, pChannelSample);
         EXPECT_TRUE(Object::Connect(pCommand, "2sigClearedSample(DSP::Drum::Sample*)", &receiver,
             "1slotCleared(DSP::Drum::Sample*)"));
         return pCommand;

@@ -3,6 +3,7 @@
 #include "host/engine/Decode/SampleConversion.h"
 
 #include "Audio/SampleConvert.h"
+#include "Util/ByteLoad.h"
 #include "Util/ScopedLock.h"
 
 #include <algorithm>
@@ -14,11 +15,8 @@ namespace Travik::Decode::AIFF
 {
 namespace
 {
-uint16_t U16(const uint8_t* p) { return uint16_t(p[0] << 8 | p[1]); }
-uint32_t U32(const uint8_t* p)
-{
-    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
-}
+constexpr auto U16 = Util::LoadBigEndian16;
+constexpr auto U32 = Util::LoadBigEndian32;
 
 // The 80-bit extended rate: sign, 15-bit exponent e, 64-bit mantissa with its integer bit,
 // high x 2^(e - 16383 - 31) + low x 2^(e - 16383 - 63).
@@ -41,6 +39,7 @@ Decoder::~Decoder() = default;
 
 void Decoder::GetFormat(int* pnBits, bool* pbFloat)
 {
+    Util::ScopedLock lock(*m_pLock);
     if (pnBits)
         *pnBits = int(m_uBytesPerSample * 8);
     if (pbFloat)
@@ -167,9 +166,16 @@ bool Decoder::ReadFrames(uint64_t uFrame, uint32_t uFrames, T* pDst, int* pError
         return true;
     Util::ScopedLock lock(*m_pLock);
     const uint64_t uFrameBytes = uint64_t(m_uChannels) * m_uBytesPerSample;
+    // The frames that COMM announces, never sound data beyond them (SSND may hold more).
+    if (uFrame > m_uFrames || uFrames > m_uFrames - uFrame)
+    {
+        if (pError)
+            *pError = kErrorPastSoundData;
+        return false;
+    }
     const uint64_t uOffset = m_uDataStart + uFrame * uFrameBytes;
     const uint64_t uLength = uint64_t(uFrames) * uFrameBytes;
-    if (uFrame > m_uDataSize || uOffset + uLength > uint64_t(m_uDataStart) + m_uDataSize)
+    if (uOffset + uLength > uint64_t(m_uDataStart) + m_uDataSize)
     {
         if (pError)
             *pError = kErrorPastSoundData;

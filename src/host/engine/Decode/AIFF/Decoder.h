@@ -15,7 +15,7 @@ public:
     Decoder(const FilePath& path, bool* pbOk);
     ~Decoder() override;
 
-    int GetType() override { return 0; }
+    int GetType() override { return kTypeAIFF; }
     // The sample width in whole bytes: a 20-bit file reports 24.
     void GetFormat(int* pnBits, bool* pbFloat) override;
     bool ReadFloat(uint64_t uFrame, uint32_t uFrames, float* pDst, int* pError) override;

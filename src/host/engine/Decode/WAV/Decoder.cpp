@@ -2,6 +2,8 @@
 
 #include "host/engine/Decode/SampleConversion.h"
 
+#include "Audio/WaveFormat.h"
+#include "Util/ByteLoad.h"
 #include "Util/ScopedLock.h"
 
 #include <algorithm>
@@ -12,19 +14,12 @@ namespace Travik::Decode::WAV
 {
 namespace
 {
-uint16_t U16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
-uint32_t U32(const uint8_t* p)
-{
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-
-// The standard sub-formats of the extensible format, as the file stores them:
-// xxxxxxxx-0000-0010-8000-00AA00389B71 with 1 for integer PCM and 3 for IEEE float.
-constexpr uint8_t kSubFormatTail[12] = {0x00, 0x00, 0x10, 0x00, 0x80, 0x00,
-                                        0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
-constexpr uint16_t kTagPCM = 1;
-constexpr uint16_t kTagFloat = 3;
-constexpr uint16_t kTagExtensible = 0xFFFE;
+constexpr auto U16 = Util::LoadLittleEndian16;
+constexpr auto U32 = Util::LoadLittleEndian32;
+using Audio::kWaveSubFormatTail;
+using Audio::kWaveTagExtensible;
+using Audio::kWaveTagFloat;
+using Audio::kWaveTagPCM;
 } // namespace
 
 Decoder::Decoder(const FilePath& path, bool* pbOk) : FileDecoder(path, pbOk)
@@ -36,6 +31,7 @@ Decoder::~Decoder() = default;
 
 void Decoder::GetFormat(int* pnBits, bool* pbFloat)
 {
+    Util::ScopedLock lock(*m_pLock);
     if (pnBits)
         *pnBits = m_nBits;
     if (pbFloat)
@@ -98,9 +94,9 @@ bool Decoder::ReadHeader()
     const uint16_t uBits = U16(fmt + 14);
 
     bool bFloat = false;
-    if (uTag == kTagFloat)
+    if (uTag == kWaveTagFloat)
         bFloat = true;
-    else if (uTag == kTagExtensible)
+    else if (uTag == kWaveTagExtensible)
     {
         if (!ReadAt(2, field) || U16(field) < 22)
             return false;
@@ -109,12 +105,12 @@ bool Decoder::ReadHeader()
             return false;
         const uint8_t* pGuid = field + 6;
         const uint32_t uSubFormat = U32(pGuid);
-        if (std::memcmp(pGuid + 4, kSubFormatTail, sizeof kSubFormatTail) != 0 ||
-            (uSubFormat != kTagPCM && uSubFormat != kTagFloat))
+        if (std::memcmp(pGuid + 4, kWaveSubFormatTail.data(), kWaveSubFormatTail.size()) != 0 ||
+            (uSubFormat != kWaveTagPCM && uSubFormat != kWaveTagFloat))
             return false;
-        bFloat = uSubFormat == kTagFloat;
+        bFloat = uSubFormat == kWaveTagFloat;
     }
-    else if (uTag != kTagPCM)
+    else if (uTag != kWaveTagPCM)
         return false;
 
     if (uChannels == 0 || uRate == 0 || uBits == 0)

@@ -15,7 +15,7 @@ public:
     Decoder(const FilePath& path, bool* pbOk);
     ~Decoder() override;
 
-    int GetType() override { return 1; }
+    int GetType() override { return kTypeWAV; }
     void GetFormat(int* pnBits, bool* pbFloat) override;
     bool ReadFloat(uint64_t uFrame, uint32_t uFrames, float* pDst, int* pError) override;
     bool ReadDouble(uint64_t uFrame, uint32_t uFrames, double* pDst, int* pError) override;

@@ -1,5 +1,6 @@
 #include "host/engine/Encode/WAV/Encoder.h"
 
+#include "Audio/WaveFormat.h"
 #include "dsp/VecConvert.h"
 
 #include <algorithm>
@@ -31,8 +32,8 @@ private:
     std::vector<uint8_t> m_bytes;
 };
 
-constexpr uint16_t kTagPCM = 1;
-constexpr uint16_t kTagFloat = 3;
+using Audio::kWaveTagFloat;
+using Audio::kWaveTagPCM;
 // Samples per file write, so that a byte count fits 32 bits.
 constexpr size_t kPiece = size_t(1) << 26;
 
@@ -70,7 +71,7 @@ Encoder::Encoder(const Format& format, const FilePath& path, bool* pbOk)
     LittleEndianBytes fmt;
     fmt.ID("fmt ");
     fmt.U32(16);
-    fmt.U16(format.bFloat ? kTagFloat : kTagPCM);
+    fmt.U16(format.bFloat ? kWaveTagFloat : kWaveTagPCM);
     fmt.U16(format.uChannels);
     fmt.U32(format.uSampleRate);
     fmt.U32(format.uChannels * format.uSampleRate * format.uBytesPerSample);

@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Checks the C++ sources against .clang-format. `scripts/check-format.sh` checks every tracked
+# source; `scripts/check-format.sh FILE...` only those files. Prints each file that differs.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+# Until the tree has been formatted in one commit of its own, differences are reported and do
+# not fail: set to 1 in that commit.
+enforced=0
+
+if [ $# -gt 0 ]; then
+    files=("$@")
+else
+    mapfile -t files < <(git ls-files -- 'src/*.h' 'src/*.cpp' 'src/*.c' 'tests/*.h' 'tests/*.cpp' \
+        'bench/*.h' 'bench/*.cpp' 'tools/*.h' 'tools/*.cpp')
+fi
+if ! command -v clang-format >/dev/null; then
+    echo "check-format: clang-format is not installed (scripts/install-deps.sh installs it)" >&2
+    exit 1
+fi
+differ=()
+for file in "${files[@]}"; do
+    if ! clang-format --dry-run -Werror "$file" >/dev/null 2>&1; then
+        differ+=("$file")
+    fi
+done
+if [ ${#differ[@]} -eq 0 ]; then
+    exit 0
+fi
+if [ "$enforced" = 1 ]; then
+    printf '%s\n' "${differ[@]}"
+    echo "check-format: ${#differ[@]} file(s) differ from .clang-format (clang-format -i FILE mends one)" >&2
+    exit 1
+fi
+echo "check-format: ${#differ[@]} of ${#files[@]} files differ from .clang-format (not enforced yet)"

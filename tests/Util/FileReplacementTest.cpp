@@ -124,7 +124,9 @@ TEST_F(FileReplacementTest, KeepsThePermissionsAndOwnerOfTheReplacedFileAndTheLi
     // Root saving another user's file gives the new one to that user.
     const bool bRoot = geteuid() == 0;
     if (bRoot)
+    {
         ASSERT_EQ(chown(real.c_str(), 4321, 4321), 0);
+    }
     fs::create_symlink(real, link);
 
     WriteReplacing(link, "new");

@@ -129,24 +129,24 @@ TEST_F(DrumButtonsTest, AMasterButtonClickLeavesTheFocusWhereItWasAndABangButton
 {
     LogWindow* focused = Make(panel, "focused", Rect(Point(300, 200), Size(20, 20)));
     Frame()->SetFocus(focused);
-    UI::DrumPixmapButton* play = MakePlay(Point(20, 20));
-    UI::BangButton* bang = MakeBang(Point(100, 20));
+    UI::DrumPixmapButton* pPlay = MakePlay(Point(20, 20));
+    UI::BangButton* pBang = MakeBang(Point(100, 20));
     EXPECT_TRUE(host->Click(Point(30, 30)));
     EXPECT_EQ(Frame()->GetFocusWindow(), focused);
     EXPECT_TRUE(host->Click(Point(105, 25)));
-    EXPECT_EQ(Frame()->GetFocusWindow(), bang);
-    EXPECT_FALSE(play->m_bTakeFocusOnClick);
+    EXPECT_EQ(Frame()->GetFocusWindow(), pBang);
+    EXPECT_FALSE(pPlay->m_bTakeFocusOnClick);
 }
 
 TEST_F(DrumButtonsTest, AMasterButtonReportsItselfAsAPixmapButton)
 {
-    UI::DrumPixmapButton* play = MakePlay(Point(20, 20));
-    EXPECT_STREQ(play->GetClassName(), "UI::PixmapButton");
-    EXPECT_TRUE(play->Inherits("UI::PixmapButton", false));
-    EXPECT_TRUE(play->Inherits("UI::Button", true));
-    UI::BangButton* bang = MakeBang(Point(100, 20));
-    EXPECT_STREQ(bang->GetClassName(), "UI::BangButton");
-    EXPECT_TRUE(bang->Inherits("UI::PixmapButton", true));
+    UI::DrumPixmapButton* pPlay = MakePlay(Point(20, 20));
+    EXPECT_STREQ(pPlay->GetClassName(), "UI::PixmapButton");
+    EXPECT_TRUE(pPlay->Inherits("UI::PixmapButton", false));
+    EXPECT_TRUE(pPlay->Inherits("UI::Button", true));
+    UI::BangButton* pBang = MakeBang(Point(100, 20));
+    EXPECT_STREQ(pBang->GetClassName(), "UI::BangButton");
+    EXPECT_TRUE(pBang->Inherits("UI::PixmapButton", true));
 }
 
 TEST_F(DrumButtonsTest, TheProgressIndicatorDrawsNothingAndAnswersNoEvent)

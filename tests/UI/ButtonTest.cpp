@@ -377,7 +377,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case {T, Input::Enter, true, {"Clicked/down"}, true},
         Case {T, Input::ShiftEnter, true, {"Clicked/down"}, true},
         Case {T, Input::RightClick, true, {"RightClicked/up"}, false}),
-    [](const ::testing::TestParamInfo<Case>& info) {
-        return std::string(ModeName(info.param.iMode)) + InputName(info.param.input);
+    [](const ::testing::TestParamInfo<Case>& caseInfo) {
+        return std::string(ModeName(caseInfo.param.iMode)) + InputName(caseInfo.param.input);
     });
 } // namespace

@@ -29,14 +29,9 @@ void Knob::SetRange(const std::pair<int32_t, int32_t>& range)
         return;
     m_iMinimum = range.first;
     m_iMaximum = range.second;
-    if (m_iPosition < m_iMinimum)
+    if (m_iPosition < m_iMinimum || m_iPosition > m_iMaximum)
     {
-        m_iPosition = m_iMinimum;
-        sigPositionChanged(m_iPosition);
-    }
-    else if (m_iPosition > m_iMaximum)
-    {
-        m_iPosition = m_iMaximum;
+        m_iPosition = m_iPosition < m_iMinimum ? m_iMinimum : m_iMaximum;
         sigPositionChanged(m_iPosition);
     }
     Invalidate();
@@ -66,8 +61,7 @@ float Knob::PositionToAngle(int32_t iPosition) const
 {
     if (m_iMinimum == m_iMaximum)
         return m_fMinAngle;
-    return m_fMinAngle +
-           float(iPosition - m_iMinimum) / float(m_iMaximum - m_iMinimum) * (m_fMaxAngle - m_fMinAngle);
+    return m_fMinAngle + float(iPosition - m_iMinimum) / float(m_iMaximum - m_iMinimum) * (m_fMaxAngle - m_fMinAngle);
 }
 
 bool Knob::OnMouseDown(const Point& pt, uint32_t /*uModifiers*/)

@@ -17,9 +17,8 @@ namespace UI
 class Knob : public Window
 {
     TAMBORO_OBJECT(UI::Knob, UI::Window,
-        SIGNALS((sigPositionChanged, (int, iPosition)),
-                (sigUserPositionChanged, (int, iPosition)),
-                (sigAltClicked)))
+                   SIGNALS((sigPositionChanged, (int, iPosition)), (sigUserPositionChanged, (int, iPosition)),
+                           (sigAltClicked)))
 
 public:
     Knob(Frame* pFrame, Window* pParent, const String& strName);

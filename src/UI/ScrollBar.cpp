@@ -25,7 +25,8 @@ float Distance(const Point& a, const Point& b)
 }
 
 ScrollBar::ScrollBar(Frame* pFrame, Window* pParent, const String& strName, int32_t iOrientation)
-    : Window(pFrame, pParent, strName), m_iOrientation(iOrientation)
+    : Window(pFrame, pParent, strName)
+    , m_iOrientation(iOrientation)
 {
 }
 
@@ -88,8 +89,7 @@ int32_t ScrollBar::ComputeThumbLength() const
     const int32_t L = GetTrackLength();
     if (m_range.high < m_range.low || m_iPage <= 0)
         return L;
-    const int32_t x =
-        Round(float(L) * float(m_iPage) / float(m_range.high - m_range.low + m_iPage + 1));
+    const int32_t x = Round(float(L) * float(m_iPage) / float(m_range.high - m_range.low + m_iPage + 1));
     if (x < GetMinThumbLength())
         return GetMinThumbLength();
     return std::min(x, L);
@@ -117,25 +117,8 @@ void ScrollBar::UpdateThumb()
 void ScrollBar::SetFromThumbOffset(int32_t iOffset)
 {
     const int32_t iFree = GetTrackLength() - m_iThumbLength;
-    if (iFree <= 0)
-        return;
-    const int32_t p =
-        Clamp(m_range.low + Round(float(iOffset) / float(iFree) * float(m_range.high - m_range.low)));
-    if (p == m_iPosition)
-        return;
-    m_iPosition = p;
-    UpdateThumb();
-    sigUserScrolled(p);
-}
-
-void ScrollBar::StepBy(int32_t iDelta)
-{
-    const int32_t iTarget = Clamp(m_iPosition + iDelta);
-    if (iTarget == m_iPosition)
-        return;
-    m_iPosition = iTarget;
-    UpdateThumb();
-    sigUserScrolled(iTarget);
+    if (iFree > 0)
+        ScrollTo(m_range.low + Round(float(iOffset) / float(iFree) * float(m_range.high - m_range.low)));
 }
 
 void ScrollBar::StartPress(int32_t iState)
@@ -179,7 +162,7 @@ bool ScrollBar::OnMouseDown(const Point& pt, uint32_t /*uModifiers*/)
         if (m_iPosition <= m_range.low)
             sigUserExtraArrowClicked(false);
         else
-            StepBy(-(m_iPage / 10));
+            ScrollBy(-(m_iPage / 10));
         StartFirstDelay();
     }
     else if (GetIncrementArrowRect().Contains(pt))
@@ -188,7 +171,7 @@ bool ScrollBar::OnMouseDown(const Point& pt, uint32_t /*uModifiers*/)
         if (m_iPosition >= m_range.high)
             sigUserExtraArrowClicked(true);
         else
-            StepBy(m_iPage / 10);
+            ScrollBy(m_iPage / 10);
         StartFirstDelay();
     }
     else if (GetTrackRect().Contains(pt))
@@ -199,13 +182,13 @@ bool ScrollBar::OnMouseDown(const Point& pt, uint32_t /*uModifiers*/)
         if (I < J && I < K)
         {
             StartPress(Paging);
-            StepBy(-m_iPage);
+            ScrollBy(-m_iPage);
             StartFirstDelay();
         }
         else if (I > K && I > J)
         {
             StartPress(Paging);
-            StepBy(m_iPage);
+            ScrollBy(m_iPage);
             StartFirstDelay();
         }
         else
@@ -232,20 +215,20 @@ void ScrollBar::OnTimer(uint32_t uTimerId)
     {
     case DecrementArrow:
         if (GetDecrementArrowRect().Contains(local))
-            StepBy(-(m_iPage / 10));
+            ScrollBy(-(m_iPage / 10));
         break;
     case IncrementArrow:
         if (GetIncrementArrowRect().Contains(local))
-            StepBy(m_iPage / 10);
+            ScrollBy(m_iPage / 10);
         break;
     case Paging:
         if (GetTrackRect().Contains(local))
         {
             const int32_t w = OffsetAlongTrack(local);
             if (w < m_iThumbOffset)
-                StepBy(-m_iPage);
+                ScrollBy(-m_iPage);
             else if (w >= m_iThumbOffset + m_iThumbLength)
-                StepBy(m_iPage);
+                ScrollBy(m_iPage);
         }
         break;
     default:

@@ -30,8 +30,7 @@ float Distance(const Point& a, const Point& b);
 class ScrollBar : public Window
 {
     TAMBORO_OBJECT(UI::ScrollBar, UI::Window,
-        SIGNALS((sigUserScrolled, (int, iPosition)),
-                (sigUserExtraArrowClicked, (bool, bIncrement))))
+                   SIGNALS((sigUserScrolled, (int, iPosition)), (sigUserExtraArrowClicked, (bool, bIncrement))))
 
 public:
     enum PressState : int32_t
@@ -85,7 +84,6 @@ private:
     int32_t ComputeThumbLength() const;
     int32_t OffsetAlongTrack(const Point& pt) const;
     int32_t Clamp(int32_t iPosition) const;
-    void StepBy(int32_t iDelta);
     void SetFromThumbOffset(int32_t iOffset);
     void StartPress(int32_t iState);
     void StartFirstDelay();
@@ -94,7 +92,7 @@ private:
     int32_t m_iOrientation;
     int32_t m_iPosition = 0;
     int32_t m_iPage = 100;
-    int_range m_range {0, 100};
+    int_range m_range{0, 100};
     int32_t m_iThumbOffset = 0;
     int32_t m_iThumbLength = 0;
     std::optional<int32_t> m_grabOffset;

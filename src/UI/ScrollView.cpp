@@ -8,8 +8,12 @@ namespace UI
 {
 ScrollView::ScrollView(Frame* pFrame, Window* pParent, const String& strName, int32_t iLayout, int32_t iHBarMode,
                        int32_t iVBarMode, ScrollBar* pHBar, ScrollBar* pVBar)
-    : Window(pFrame, pParent, strName), m_iLayout(iLayout), m_iHBarMode(iHBarMode), m_iVBarMode(iVBarMode),
-      m_pHBar(pHBar), m_pVBar(pVBar)
+    : Window(pFrame, pParent, strName)
+    , m_iLayout(iLayout)
+    , m_iHBarMode(iHBarMode)
+    , m_iVBarMode(iVBarMode)
+    , m_pHBar(pHBar)
+    , m_pVBar(pVBar)
 {
     if (m_pHBar)
     {
@@ -188,8 +192,7 @@ void ScrollView::Relayout()
     ComputeContentSize();
     UpdateScrollBars();
     StackPanes();
-    const Rect visible(m_offset.x, m_offset.x + GetVisibleWidth() - 1, m_offset.y,
-                       m_offset.y + GetVisibleHeight() - 1);
+    const Rect visible(m_offset.x, m_offset.x + GetVisibleWidth() - 1, m_offset.y, m_offset.y + GetVisibleHeight() - 1);
     for (const Pane& pane : m_panes)
     {
         Window* p = pane.pWindow;
@@ -224,14 +227,14 @@ void ScrollView::InsertPane(uint32_t uIndex, Window* pPane, const std::optional<
         return;
     if (pPane->Inherits("UI::Splitter", true))
         Connect(pPane, "2sigDragged(Splitter*,int)", this, "1slotSplitterDragged(Splitter*,int)");
-    InsertRecord(uIndex, Pane {pPane, Point(0, 0), minimum, maximum, true});
+    InsertRecord(uIndex, Pane{pPane, Point(0, 0), minimum, maximum, true});
 }
 
 void ScrollView::InsertPane(uint32_t uIndex, Window* pPane, const Point& position, bool bVisible)
 {
     if (uIndex > m_panes.size() || !pPane)
         return;
-    InsertRecord(uIndex, Pane {pPane, position, std::nullopt, std::nullopt, bVisible});
+    InsertRecord(uIndex, Pane{pPane, position, std::nullopt, std::nullopt, bVisible});
 }
 
 void ScrollView::RemovePane(uint32_t uIndex)

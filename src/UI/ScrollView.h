@@ -26,9 +26,8 @@ namespace UI
 class ScrollView : public Window
 {
     TAMBORO_OBJECT(UI::ScrollView, UI::Window,
-        SLOTS((slotUserHScrolled, (int, x)),
-              (slotUserVScrolled, (int, y)),
-              (slotSplitterDragged, (Splitter*, pSplitter), (int, iPosition))))
+                   SLOTS((slotUserHScrolled, (int, x)), (slotUserVScrolled, (int, y)),
+                         (slotSplitterDragged, (Splitter*, pSplitter), (int, iPosition))))
 
 public:
     enum Layout : int32_t
@@ -121,8 +120,8 @@ private:
     int32_t m_iRowTrailingGap = 0;
     int32_t m_iColumnTrailingGap = 0;
     std::vector<Pane> m_panes;
-    Size m_contentSize {100, 100};
-    Point m_offset {0, 0};
+    Size m_contentSize{100, 100};
+    Point m_offset{0, 0};
     bool m_bConstructed = false;
 };
 } // namespace UI

@@ -30,7 +30,8 @@ void Slider::SetInPlaceEditor(InPlaceEditor editor)
 }
 
 Slider::Slider(Frame* pFrame, Window* pParent, const String& strName, uint32_t uOrientation)
-    : Window(pFrame, pParent, strName), m_uOrientation(uOrientation)
+    : Window(pFrame, pParent, strName)
+    , m_uOrientation(uOrientation)
 {
     m_pReadout = new Text(pFrame, this, strName + " Readout Text", String(), FontRef(), 3);
 }
@@ -222,8 +223,8 @@ void Slider::OnGeometryChanged()
     {
         m_iReadoutMeasure = rh - 2;
         m_iReadoutAreaSize = GetReadoutSize();
-        m_pReadout->SetGeometry(GetWidth() - m_iReadoutAreaSize + rh - 1, GetHeight() - rh + 1,
-                                m_pReadout->GetWidth(), rh);
+        m_pReadout->SetGeometry(GetWidth() - m_iReadoutAreaSize + rh - 1, GetHeight() - rh + 1, m_pReadout->GetWidth(),
+                                rh);
     }
     else
     {
@@ -295,8 +296,7 @@ bool Slider::OnMouseDown(const Point& pt, uint32_t /*uModifiers*/)
     const int32_t iPos = int32_t(m_uPosition);
     const bool bOnHandle = iPos - iBefore <= p && p <= iPos + iAfter;
 
-    const auto startDrag = [&]
-    {
+    const auto startDrag = [&] {
         m_grabOffset = p - iPos;
         m_iMouseState = Dragging;
         CommonPressTail();
@@ -479,8 +479,8 @@ std::vector<uint8_t> Slider::RefusedEntryCharacters()
     for (uint32_t c = 0; c < 255; ++c)
     {
         const bool bAccepted = c <= 8 || (c >= 14 && c <= 31) || c == ',' || c == '-' || c == '.' ||
-                               (c >= '0' && c <= '9') || (c >= 127 && c <= 159) || c == 178 || c == 179 ||
-                               c == 185 || c == 188 || c == 189 || c == 190;
+                               (c >= '0' && c <= '9') || (c >= 127 && c <= 159) || c == 178 || c == 179 || c == 185 ||
+                               c == 188 || c == 189 || c == 190;
         if (!bAccepted)
             refused.push_back(uint8_t(c));
     }

@@ -29,24 +29,15 @@ namespace UI
 class Slider : public Window
 {
     TAMBORO_OBJECT(UI::Slider, UI::Window,
-        SIGNALS((sigPositionChanged, (uint, uPosition)),
-                (sigUserPositionChanged, (uint, uPosition)),
-                (sigPrecisionMouseMove, (uint, uBase), (int, iOffset)),
-                (sigPostUndoEvent),
-                (sigUserEdit),
-                (sigEdited, (const String&, strText)),
-                (sigMouseGrabbed),
-                (sigMouseReleased),
-                (sigUserStepped, (bool, bUp), (int, iMouse), (bool, bRepeat)),
-                (sigUserPaged, (bool, bUp), (int, iMouse), (bool, bRepeat)),
-                (sigKeyAdjust, (bool, bUp), (const checked_uint&, step), (bool, bRepeat)),
-                (sigKeyRelease),
-                (sigSliderDoubleClicked),
-                (sigAltClicked),
-                (sigGrabFocus),
-                (sigReceivedFocus),
-                (sigLostFocus)),
-        SLOTS((slotEditDialog)))
+                   SIGNALS((sigPositionChanged, (uint, uPosition)), (sigUserPositionChanged, (uint, uPosition)),
+                           (sigPrecisionMouseMove, (uint, uBase), (int, iOffset)), (sigPostUndoEvent), (sigUserEdit),
+                           (sigEdited, (const String&, strText)), (sigMouseGrabbed), (sigMouseReleased),
+                           (sigUserStepped, (bool, bUp), (int, iMouse), (bool, bRepeat)),
+                           (sigUserPaged, (bool, bUp), (int, iMouse), (bool, bRepeat)),
+                           (sigKeyAdjust, (bool, bUp), (const checked_uint&, step), (bool, bRepeat)), (sigKeyRelease),
+                           (sigSliderDoubleClicked), (sigAltClicked), (sigGrabFocus), (sigReceivedFocus),
+                           (sigLostFocus)),
+                   SLOTS((slotEditDialog)))
 
 public:
     enum Orientation : uint32_t

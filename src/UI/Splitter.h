@@ -10,8 +10,7 @@ namespace UI
 // subclass's.
 class Splitter : public Window
 {
-    TAMBORO_OBJECT(UI::Splitter, UI::Window,
-        SIGNALS((sigDragged, (Splitter*, pSplitter), (int, iPosition))))
+    TAMBORO_OBJECT(UI::Splitter, UI::Window, SIGNALS((sigDragged, (Splitter*, pSplitter), (int, iPosition))))
 
 public:
     using Window::Window;

@@ -26,10 +26,7 @@ public:
 
 class KnobLog : public Object
 {
-    TAMBORO_OBJECT(KnobLog, Object,
-        SLOTS((slotPosition, (int, i)),
-              (slotUserPosition, (int, i)),
-              (slotAltClicked)))
+    TAMBORO_OBJECT(KnobLog, Object, SLOTS((slotPosition, (int, i)), (slotUserPosition, (int, i)), (slotAltClicked)))
 
 public:
     explicit KnobLog(UI::Knob* p) : Object("KnobLog")
@@ -38,18 +35,13 @@ public:
         EXPECT_TRUE(Connect(p, "2sigUserPositionChanged(int)", this, "1slotUserPosition(int)"));
         EXPECT_TRUE(Connect(p, "2sigAltClicked()", this, "1slotAltClicked()"));
     }
-    void slotPosition(int i) { m_events.push_back("Position " + std::to_string(i)); }
-    void slotUserPosition(int i) { m_events.push_back("User " + std::to_string(i)); }
-    void slotAltClicked() { m_events.push_back("AltClicked"); }
-    Events Take()
-    {
-        Events taken;
-        taken.swap(m_events);
-        return taken;
-    }
+    void slotPosition(int i) { m_events.Add("Position " + std::to_string(i)); }
+    void slotUserPosition(int i) { m_events.Add("User " + std::to_string(i)); }
+    void slotAltClicked() { m_events.Add("AltClicked"); }
+    Events Take() { return m_events.Take(); }
 
 private:
-    Events m_events;
+    HeadlessUI::EventList m_events;
 };
 
 class KnobTest : public HeadlessTest
@@ -74,8 +66,8 @@ TEST_F(KnobTest, AnglesMapToPositionsAcrossTheDefaultRangeAndClampBeyondIt)
         float fAngle;
         int32_t iPosition;
     };
-    for (const Case& c : {Case {kPi / 2, 0}, Case {5 * kPi / 4, -10000}, Case {-kPi / 4, 10000},
-                          Case {2 * kPi, -10000}, Case {-kPi, 10000}, Case {kPi, -6666}})
+    for (const Case& c : {Case{kPi / 2, 0}, Case{5 * kPi / 4, -10000}, Case{-kPi / 4, 10000}, Case{2 * kPi, -10000},
+                          Case{-kPi, 10000}, Case{kPi, -6666}})
         EXPECT_EQ(knob->AngleToPosition(c.fAngle), c.iPosition) << c.fAngle;
     EXPECT_FLOAT_EQ(knob->PositionToAngle(0), 1.5707965f);
     EXPECT_EQ(knob->PositionToAngle(-10000), knob->GetMinAngle());
@@ -92,7 +84,7 @@ TEST_F(KnobTest, EachPixelOfADragMovesTwoHundredAndRightPlusDownCancels)
     EXPECT_EQ(knob->GetPosition(), 200);
     host->MouseMove(Point(112, 110)); // up
     EXPECT_EQ(knob->GetPosition(), 400);
-    EXPECT_EQ(signals->Take(), (Events {"Position 200", "User 200", "Position 400", "User 400"}));
+    EXPECT_EQ(signals->Take(), (Events{"Position 200", "User 200", "Position 400", "User 400"}));
     host->MouseUp(Point(112, 110));
     EXPECT_EQ(Frame()->GetMouseCapture(), nullptr);
 }
@@ -112,7 +104,7 @@ TEST_F(KnobTest, AnOptionPressOnlyEmitsAltClickedAndCapturesNothing)
 {
     system.SetKeyModifiers(UI::Native::kOptionKeyBit);
     EXPECT_TRUE(host->MouseDown(Point(110, 110)));
-    EXPECT_EQ(signals->Take(), Events {"AltClicked"});
+    EXPECT_EQ(signals->Take(), Events{"AltClicked"});
     EXPECT_EQ(Frame()->GetMouseCapture(), nullptr);
     EXPECT_FALSE(knob->OnMouseMove(Point(20, 10), 0));
     EXPECT_FALSE(knob->OnMouseUp(Point(20, 10), 0));
@@ -126,6 +118,6 @@ TEST_F(KnobTest, SetPositionAndSetRangeClampAndSignalTheStoredPosition)
     knob->SetRange({0, 100});
     knob->SetPosition(500); // clamped: the equality test comes first
     knob->SetPosition(100);
-    EXPECT_EQ(signals->Take(), (Events {"Position -5000", "Position 0", "Position 100"}));
+    EXPECT_EQ(signals->Take(), (Events{"Position -5000", "Position 0", "Position 100"}));
 }
 } // namespace

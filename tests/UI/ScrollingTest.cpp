@@ -37,9 +37,7 @@ public:
 
 class BarLog : public Object
 {
-    TAMBORO_OBJECT(BarLog, Object,
-        SLOTS((slotScrolled, (int, i)),
-              (slotExtra, (bool, b))))
+    TAMBORO_OBJECT(BarLog, Object, SLOTS((slotScrolled, (int, i)), (slotExtra, (bool, b))))
 
 public:
     explicit BarLog(UI::ScrollBar* p) : Object("BarLog")
@@ -47,17 +45,12 @@ public:
         EXPECT_TRUE(Connect(p, "2sigUserScrolled(int)", this, "1slotScrolled(int)"));
         EXPECT_TRUE(Connect(p, "2sigUserExtraArrowClicked(bool)", this, "1slotExtra(bool)"));
     }
-    void slotScrolled(int i) { m_events.push_back("Scrolled " + std::to_string(i)); }
-    void slotExtra(bool b) { m_events.push_back(b ? "Extra increment" : "Extra decrement"); }
-    Events Take()
-    {
-        Events taken;
-        taken.swap(m_events);
-        return taken;
-    }
+    void slotScrolled(int i) { m_events.Add("Scrolled " + std::to_string(i)); }
+    void slotExtra(bool b) { m_events.Add(b ? "Extra increment" : "Extra decrement"); }
+    Events Take() { return m_events.Take(); }
 
 private:
-    Events m_events;
+    HeadlessUI::EventList m_events;
 };
 
 // A bar at (300, 20) of the frame: track rows 36..235 of the frame, 200 long.
@@ -72,8 +65,8 @@ protected:
     }
     ~ScrollBarTest() override { system.SetKeyModifiers(0); }
     static Point Track(int32_t iOffset) { return Point(305, 36 + iOffset); }
-    static constexpr Point kUp {305, 25};
-    static constexpr Point kDown {305, 245};
+    static constexpr Point kUp{305, 25};
+    static constexpr Point kDown{305, 245};
 
     PlainBar* bar;
     std::unique_ptr<BarLog> signals;
@@ -91,8 +84,7 @@ TEST_F(ScrollBarTest, TheThumbTakesItsShareOfTheTrackAndFollowsThePosition)
         bool bHasRange;
     };
     const Case cases[] = {
-        {{0, 100}, 0, 100, 100, 0, true},
-        {{0, 100}, 50, 100, 100, 50, true},
+        {{0, 100}, 0, 100, 100, 0, true},     {{0, 100}, 50, 100, 100, 50, true},
         {{0, 100}, 500, 100, 100, 100, true}, // clamped to the maximum
         {{5, 5}, 9, 20, 190, 0, true},        // valid, not scrollable: 200 * 20 / 21
         {{0, 10000}, 0, 1, 10, 0, true},      // never below the shortest thumb
@@ -121,7 +113,7 @@ TEST_F(ScrollBarTest, ArrowsStepATenthOfAPageAndReportAnEndTheyCannotPass)
 {
     bar->SetRange({0, 100}, 0, 25);
     host->MouseDown(kUp);
-    EXPECT_EQ(signals->Take(), Events {"Extra decrement"});
+    EXPECT_EQ(signals->Take(), Events{"Extra decrement"});
     EXPECT_EQ(Frame()->GetMouseCapture(), bar);
     EXPECT_EQ(bar->GetPressState(), UI::ScrollBar::DecrementArrow);
     host->Tick(200);
@@ -130,7 +122,7 @@ TEST_F(ScrollBarTest, ArrowsStepATenthOfAPageAndReportAnEndTheyCannotPass)
     EXPECT_TRUE(signals->Take().empty()); // the repeats neither move nor signal
     host->MouseUp(kUp);
     host->MouseDown(kDown);
-    EXPECT_EQ(signals->Take(), Events {"Scrolled 2"});
+    EXPECT_EQ(signals->Take(), Events{"Scrolled 2"});
     host->MouseUp(kDown);
     EXPECT_EQ(bar->GetPressState(), UI::ScrollBar::Idle);
 }
@@ -140,7 +132,7 @@ TEST_F(ScrollBarTest, ArrowsOfARangeThatCannotScrollOnlyReportAndCaptureNothing)
     bar->SetRange({5, 5}, 5, 20);
     host->Click(kUp);
     host->Click(kDown);
-    EXPECT_EQ(signals->Take(), (Events {"Extra decrement", "Extra increment"}));
+    EXPECT_EQ(signals->Take(), (Events{"Extra decrement", "Extra increment"}));
     EXPECT_EQ(Frame()->GetMouseCapture(), nullptr);
 }
 
@@ -149,13 +141,13 @@ TEST_F(ScrollBarTest, APagePressRepeatsAfter300AndThenEvery100MillisecondsUntilT
     bar->SetRange({0, 1000}, 0, 100); // thumb 18 rows
     const int32_t iLength = bar->GetThumbLength();
     host->MouseDown(Track(150));
-    EXPECT_EQ(signals->Take(), Events {"Scrolled 100"});
+    EXPECT_EQ(signals->Take(), Events{"Scrolled 100"});
     host->Tick(200); // the first delay ends without a step
     EXPECT_TRUE(signals->Take().empty());
     host->Tick(99);
     EXPECT_TRUE(signals->Take().empty());
     host->Tick(1); // 300 ms
-    EXPECT_EQ(signals->Take(), Events {"Scrolled 200"});
+    EXPECT_EQ(signals->Take(), Events{"Scrolled 200"});
     system.SetMousePosition(Point(400, 100) + host->GetContentOrigin()); // out of the track: paused
     host->Tick(100);
     EXPECT_TRUE(signals->Take().empty());
@@ -184,7 +176,7 @@ TEST_F(ScrollBarTest, ADraggedThumbKeepsTheGrabbedPixelUnderThePointerAndClampsA
     host->MouseMove(Track(600));
     EXPECT_EQ(bar->GetPosition(), 100);
     host->MouseUp(Track(600));
-    EXPECT_EQ(signals->Take(), (Events {"Scrolled 40", "Scrolled 100"}));
+    EXPECT_EQ(signals->Take(), (Events{"Scrolled 40", "Scrolled 100"}));
 }
 
 TEST_F(ScrollBarTest, TheWheelMovesTheThumbThreePixelsANotchThirtyWithShiftAndAThirdOfThatWithControl)
@@ -272,12 +264,12 @@ TEST_F(ScrollViewTest, AColumnStacksItsPanesAcrossTheVisibleWidthAndGivesTheBarI
     EXPECT_EQ(view->GetContentSize(), Size(185, 152));
     for (uint32_t i = 0; i < 3; ++i)
     {
-        EXPECT_EQ(view->GetPanePosition(i), Point(0, std::vector<int32_t> {0, 40, 90}[i]));
+        EXPECT_EQ(view->GetPanePosition(i), Point(0, std::vector<int32_t>{0, 40, 90}[i]));
         EXPECT_EQ(panes[i]->GetWidth(), 185);
     }
     EXPECT_TRUE(vbar->IsVisible());
     EXPECT_FALSE(hbar->IsVisible());
-    EXPECT_EQ(vbar->GetRange(), (UI::int_range {0, 52}));
+    EXPECT_EQ(vbar->GetRange(), (UI::int_range{0, 52}));
     EXPECT_EQ(vbar->GetPage(), 100);
     EXPECT_EQ(vbar->GetRect(), Rect(185, 199, 0, 99));
 }

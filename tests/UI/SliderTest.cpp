@@ -53,23 +53,13 @@ public:
 class SliderLog : public Object
 {
     TAMBORO_OBJECT(SliderLog, Object,
-        SLOTS((slotPosition, (uint, u)),
-              (slotUserPosition, (uint, u)),
-              (slotPrecision, (uint, uBase), (int, iOffset)),
-              (slotUndo),
-              (slotUserEdit),
-              (slotEdited, (const String&, str)),
-              (slotGrabbed),
-              (slotReleased),
-              (slotStepped, (bool, bUp), (int, i), (bool, bRepeat)),
-              (slotPaged, (bool, bUp), (int, i), (bool, bRepeat)),
-              (slotKeyAdjust, (bool, bUp), (const checked_uint&, step), (bool, bRepeat)),
-              (slotKeyRelease),
-              (slotDoubleClicked),
-              (slotAltClicked),
-              (slotGrabFocus),
-              (slotReceivedFocus),
-              (slotLostFocus)))
+                   SLOTS((slotPosition, (uint, u)), (slotUserPosition, (uint, u)),
+                         (slotPrecision, (uint, uBase), (int, iOffset)), (slotUndo), (slotUserEdit),
+                         (slotEdited, (const String&, str)), (slotGrabbed), (slotReleased),
+                         (slotStepped, (bool, bUp), (int, i), (bool, bRepeat)),
+                         (slotPaged, (bool, bUp), (int, i), (bool, bRepeat)),
+                         (slotKeyAdjust, (bool, bUp), (const checked_uint&, step), (bool, bRepeat)), (slotKeyRelease),
+                         (slotDoubleClicked), (slotAltClicked), (slotGrabFocus), (slotReceivedFocus), (slotLostFocus)))
 
 public:
     explicit SliderLog(UI::Slider* p) : Object("SliderLog")
@@ -95,7 +85,10 @@ public:
     }
     void slotPosition(uint u) { Add("Position " + std::to_string(u)); }
     void slotUserPosition(uint u) { Add("User " + std::to_string(u)); }
-    void slotPrecision(uint uBase, int iOffset) { Add("Precision " + std::to_string(uBase) + " " + std::to_string(iOffset)); }
+    void slotPrecision(uint uBase, int iOffset)
+    {
+        Add("Precision " + std::to_string(uBase) + " " + std::to_string(iOffset));
+    }
     void slotUndo() { Add("Undo"); }
     void slotUserEdit() { Add("UserEdit"); }
     void slotEdited(const String& str) { Add(std::string("Edited ") + str.GetCString()); }
@@ -115,20 +108,15 @@ public:
     void slotReceivedFocus() { Add("ReceivedFocus"); }
     void slotLostFocus() { Add("LostFocus"); }
 
-    Events Take()
-    {
-        Events taken;
-        taken.swap(m_events);
-        return taken;
-    }
+    Events Take() { return m_events.Take(); }
 
 private:
     static std::string Dir(const char* psz, bool bUp, int i, bool bRepeat)
     {
         return std::string(psz) + (bUp ? " up " : " down ") + std::to_string(i) + (bRepeat ? " repeat" : "");
     }
-    void Add(const std::string& s) { m_events.push_back(s); }
-    Events m_events;
+    void Add(const std::string& s) { m_events.Add(s); }
+    HeadlessUI::EventList m_events;
 };
 
 // A 100 x 20 horizontal slider at (20, 20) of a panel over the frame: positions 0..100.
@@ -162,7 +150,7 @@ TEST_F(SliderTest, APressOnTheTrackJumpsThereAndDraggingPastTheEndReachesTheMaxi
     EXPECT_EQ(slider->GetMaximum(), 100u);
     EXPECT_TRUE(host->MouseDown(At(40)));
     EXPECT_EQ(slider->GetPosition(), 40u);
-    EXPECT_EQ(signals->Take(), (Events {"Position 40", "User 40", "ReceivedFocus", "Grabbed"}));
+    EXPECT_EQ(signals->Take(), (Events{"Position 40", "User 40", "ReceivedFocus", "Grabbed"}));
     EXPECT_EQ(slider->GetMouseState(), UI::Slider::Dragging);
     EXPECT_EQ(Frame()->GetMouseCapture(), slider);
     host->MouseMove(At(300));
@@ -170,7 +158,7 @@ TEST_F(SliderTest, APressOnTheTrackJumpsThereAndDraggingPastTheEndReachesTheMaxi
     host->MouseMove(At(-50));
     EXPECT_EQ(slider->GetPosition(), 0u);
     host->MouseUp(At(-50));
-    EXPECT_EQ(signals->Take(), (Events {"Position 100", "User 100", "Position 0", "User 0", "Undo", "Released"}));
+    EXPECT_EQ(signals->Take(), (Events{"Position 100", "User 100", "Position 0", "User 0", "Undo", "Released"}));
     EXPECT_EQ(slider->GetMouseState(), UI::Slider::Idle);
     EXPECT_EQ(Frame()->GetMouseCapture(), nullptr);
 }
@@ -200,7 +188,7 @@ TEST_F(SliderTest, SnapPositionsReplaceTheMousePositionAndTheLaterOneWinsATie)
         uint32_t uExpected;
     };
     slider->SetSnapPositions({10, 20, 150});
-    for (const Case& c : {Case {15, 20}, Case {14, 10}, Case {21, 20}, Case {90, 100}})
+    for (const Case& c : {Case{15, 20}, Case{14, 10}, Case{21, 20}, Case{90, 100}})
     {
         slider->SetPosition(50);
         signals->Take();
@@ -228,7 +216,7 @@ TEST_F(SliderTest, SetPositionClampsToTheMaximumAndSignalsOnlyChanges)
     slider->SetPosition(500);
     slider->SetPosition(500);
     EXPECT_EQ(slider->GetPosition(), 100u);
-    EXPECT_EQ(signals->Take(), (Events {"Position 100"}));
+    EXPECT_EQ(signals->Take(), (Events{"Position 100"}));
 }
 
 TEST_F(SliderTest, AGrabbedHandleKeepsItsOffsetFromTheMouse)
@@ -254,7 +242,7 @@ TEST_F(SliderTest, ACommandDragReportsPrecisionOffsetsAndLeavesThePosition)
     signals->Take();
     EXPECT_TRUE(Frame()->HandleMouse(UI::Frame::kMouseMove, At(45), UI::kModLeftButton | UI::kModCommand, 0));
     EXPECT_EQ(slider->GetPosition(), 40u);
-    EXPECT_EQ(signals->Take(), (Events {"Precision 40 4"}));
+    EXPECT_EQ(signals->Take(), (Events{"Precision 40 4"}));
     host->MouseMove(At(47)); // Command released: the position jumps back under the mouse
     EXPECT_EQ(slider->GetPosition(), 47u);
     host->MouseUp(At(47));
@@ -264,7 +252,7 @@ TEST_F(SliderTest, AnOptionClickOnlyEmitsAltClickedButOptionShiftWithoutControlP
 {
     system.SetKeyModifiers(UI::Native::kOptionKeyBit);
     host->Click(At(40));
-    EXPECT_EQ(signals->Take(), (Events {"AltClicked"}));
+    EXPECT_EQ(signals->Take(), (Events{"AltClicked"}));
     EXPECT_EQ(Frame()->GetFocusWindow(), nullptr);
     system.SetKeyModifiers(UI::Native::kOptionKeyBit | UI::Native::kShiftKeyBit);
     host->MouseDown(At(40));
@@ -273,7 +261,7 @@ TEST_F(SliderTest, AnOptionClickOnlyEmitsAltClickedButOptionShiftWithoutControlP
     system.SetKeyModifiers(UI::Native::kOptionKeyBit | UI::Native::kShiftKeyBit | UI::Native::kControlKeyBit);
     signals->Take();
     host->Click(At(60));
-    EXPECT_EQ(signals->Take(), (Events {"AltClicked"}));
+    EXPECT_EQ(signals->Take(), (Events{"AltClicked"}));
 }
 
 TEST_F(SliderTest, AHeldPagingPressRepeatsAt500AndThenEvery100MillisecondsTowardTheMouse)
@@ -282,20 +270,20 @@ TEST_F(SliderTest, AHeldPagingPressRepeatsAt500AndThenEvery100MillisecondsToward
     slider->SetPosition(50);
     signals->Take();
     host->MouseDown(At(80));
-    EXPECT_EQ(signals->Take(), (Events {"Paged up 80", "ReceivedFocus", "Grabbed"}));
+    EXPECT_EQ(signals->Take(), (Events{"Paged up 80", "ReceivedFocus", "Grabbed"}));
     host->Tick(499);
     EXPECT_TRUE(signals->Take().empty());
     host->Tick(1); // 500 ms
-    EXPECT_EQ(signals->Take(), (Events {"Paged up 80 repeat"}));
+    EXPECT_EQ(signals->Take(), (Events{"Paged up 80 repeat"}));
     EXPECT_EQ(slider->GetMouseState(), UI::Slider::PagingRepeat);
     host->Tick(99);
     EXPECT_TRUE(signals->Take().empty());
     system.SetMousePosition(At(10) + host->GetContentOrigin());
     host->Tick(1); // 600 ms, the mouse now left of the position
-    EXPECT_EQ(signals->Take(), (Events {"Paged down 10 repeat"}));
+    EXPECT_EQ(signals->Take(), (Events{"Paged down 10 repeat"}));
     host->MouseUp(At(10));
     host->Tick(500);
-    EXPECT_EQ(signals->Take(), (Events {"Undo", "Released"}));
+    EXPECT_EQ(signals->Take(), (Events{"Undo", "Released"}));
 }
 
 TEST_F(SliderTest, AStepAreaPressStepsAndSwitchToDragTurnsItIntoADrag)
@@ -304,7 +292,7 @@ TEST_F(SliderTest, AStepAreaPressStepsAndSwitchToDragTurnsItIntoADrag)
     slider->SetGeometry(20, 20, 101, 20); // content 81 wide
     signals->Take();
     host->MouseDown(At(95));
-    EXPECT_EQ(signals->Take(), (Events {"Stepped up 81", "ReceivedFocus", "Grabbed"}));
+    EXPECT_EQ(signals->Take(), (Events{"Stepped up 81", "ReceivedFocus", "Grabbed"}));
     EXPECT_EQ(slider->GetMouseState(), UI::Slider::Stepping);
     slider->SwitchToDrag();
     EXPECT_EQ(slider->GetMouseState(), UI::Slider::Dragging);
@@ -358,14 +346,14 @@ TEST_F(SliderTest, KeysRequestAdjustmentsByTheirStepClass)
     {
         system.SetKeyModifiers(c.uKeyBits);
         EXPECT_TRUE(host->KeyDown(c.uKey));
-        EXPECT_EQ(signals->Take(), Events {c.pszExpected}) << c.uKey << " " << c.uKeyBits;
+        EXPECT_EQ(signals->Take(), Events{c.pszExpected}) << c.uKey << " " << c.uKeyBits;
     }
     system.SetKeyModifiers(0);
     EXPECT_TRUE(host->KeyDown(kKeyHome, true));
-    EXPECT_EQ(signals->Take(), Events {"Key down unset repeat"});
+    EXPECT_EQ(signals->Take(), Events{"Key down unset repeat"});
     EXPECT_EQ(slider->GetPosition(), 0u); // keys only ask
     EXPECT_TRUE(host->KeyDown(kKeyKeypadEnter));
-    EXPECT_EQ(signals->Take(), Events {"UserEdit"});
+    EXPECT_EQ(signals->Take(), Events{"UserEdit"});
     EXPECT_FALSE(host->KeyDown(kKeyReturn));
 }
 
@@ -381,8 +369,7 @@ TEST_F(SliderTest, TypedEntryGoesThroughTheInPlaceEditorAndThenTakesTheFocus)
     String strShown;
     bool bAccept = true;
     UI::Slider::SetInPlaceEditor(
-        [&](UI::Frame*, const Point& pt, String& strText, uint32_t w, const std::vector<uint8_t>& r)
-        {
+        [&](UI::Frame*, const Point& pt, String& strText, uint32_t w, const std::vector<uint8_t>& r) {
             centre = pt;
             uWidth = w;
             refused = r;
@@ -393,7 +380,7 @@ TEST_F(SliderTest, TypedEntryGoesThroughTheInPlaceEditorAndThenTakesTheFocus)
     Frame()->SetFocus(s);
     sLog->Take();
     EXPECT_TRUE(host->KeyDown(UI::Native::kKeyKeypadEnter));
-    EXPECT_EQ(sLog->Take(), Events {"Edited 7"});
+    EXPECT_EQ(sLog->Take(), Events{"Edited 7"});
     EXPECT_EQ(strShown, String("12.5"));
     // Readout area 50 and measure rh - 2: width 50 - m + 2, grown by 1.2.
     const int32_t m = s->GetReadout()->GetHeight() - 2;
@@ -410,7 +397,7 @@ TEST_F(SliderTest, TypedEntryGoesThroughTheInPlaceEditorAndThenTakesTheFocus)
     Frame()->SetFocus(nullptr);
     sLog->Take();
     host->DoubleClick(Point(20 + 130, 110));
-    EXPECT_EQ(sLog->Take(), Events {"ReceivedFocus"});
+    EXPECT_EQ(sLog->Take(), Events{"ReceivedFocus"});
     s->m_bTypedEntryEnabled = false;
     host->KeyDown(UI::Native::kKeyKeypadEnter);
     EXPECT_TRUE(sLog->Take().empty());
@@ -460,7 +447,7 @@ TEST_F(SliderTest, KeyReleasesAreReportedAndTheFocusFrameSurroundsTheContent)
     Frame()->SetFocus(slider);
     signals->Take();
     EXPECT_TRUE(host->KeyUp('A'));
-    EXPECT_EQ(signals->Take(), Events {"KeyRelease"});
+    EXPECT_EQ(signals->Take(), Events{"KeyRelease"});
     EXPECT_EQ(slider->GetFrameRect(), Rect(18, 121, 18, 41));
 }
 } // namespace

@@ -383,4 +383,25 @@ TEST_F(ScrollViewTest, EnsureVisibleScrollsTheLeastNeeded)
     view->EnsurePaneVisible(panes[0]); // above: its start at the view's start
     EXPECT_EQ(view->GetScrollOffset(), Point(0, 0));
 }
+TEST_F(ScrollViewTest, ARowStacksItsPanesLeftToRightAcrossTheVisibleHeight)
+{
+    auto* h = new PlainBar(Frame(), nullptr, "H2");
+    h->SetGeometry(0, 0, 100, 15);
+    auto* v = new PlainBar(Frame(), nullptr, "V2");
+    auto* row = new UI::ScrollView(Frame(), nullptr, "Row", UI::ScrollView::Row, UI::ScrollView::AsNeeded,
+                                   UI::ScrollView::Never, h, v);
+    row->SetGeometry(0, 150, 100, 60);
+    LogWindow* pane = nullptr;
+    for (const int32_t w : {30, 50, 40})
+    {
+        pane = Make(row, "column" + std::to_string(w), Rect(Point(0, 0), Size(w, 10)));
+        row->InsertPane(row->GetPaneCount(), pane);
+    }
+    EXPECT_EQ(row->GetContentSize(), Size(120, 45));
+    EXPECT_TRUE(h->IsVisible());
+    EXPECT_EQ(row->GetPanePosition(2), Point(80, 0));
+    EXPECT_EQ(pane->GetHeight(), 45);
+    h->ScrollTo(20);
+    EXPECT_EQ(row->GetScrollOffset(), Point(20, 0));
+}
 } // namespace

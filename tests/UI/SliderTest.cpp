@@ -451,3 +451,51 @@ TEST_F(SliderTest, KeyReleasesAreReportedAndTheFocusFrameSurroundsTheContent)
     EXPECT_EQ(slider->GetFrameRect(), Rect(18, 121, 18, 41));
 }
 } // namespace
+
+namespace
+{
+// A vertical slider with a typed-entry area of 20 rows at its top, where its readout sits.
+class VerticalEditSlider : public PlainSlider
+{
+public:
+    VerticalEditSlider(UI::Frame* pFrame, UI::Window* pParent) : PlainSlider(pFrame, pParent, UI::Slider::Vertical) {}
+    Rect GetContentRect() const override { return Rect(0, GetWidth() - 1, 20, GetHeight() - 1); }
+    Rect GetVerticalEditRect() const override { return Rect(0, GetWidth() - 1, 0, 19); }
+};
+
+TEST_F(SliderTest, TheReadoutSitsInTheReadoutAreaAndShowsTheLabelOfASnapPosition)
+{
+    UI::Text* readout = slider->GetReadout();
+    slider->SetReadoutText("0 dB");
+    const int32_t rh = readout->GetHeight();
+    EXPECT_EQ(readout->GetRect().left, 100 - 50 + rh - 1);
+    EXPECT_EQ(readout->GetRect().top, 20 - rh + 1);
+    slider->SetReadoutSize(30);
+    EXPECT_EQ(readout->GetRect().left, 100 - 30 + rh - 1);
+    EXPECT_EQ(slider->GetReadoutSize(), 30);
+    slider->SetReadoutSize(std::nullopt);
+    EXPECT_EQ(slider->GetReadoutSize(), 50);
+
+    slider->SetSnapPositions({0, 50, 100}, {"Left", "Centre"});
+    slider->SetPosition(50);
+    slider->ShowSnapLabel();
+    EXPECT_EQ(readout->GetText(), String("Centre"));
+    slider->SetPosition(100); // no label for the last snap: the readout stays
+    slider->ShowSnapLabel();
+    EXPECT_EQ(readout->GetText(), String("Centre"));
+
+    auto* vertical = new VerticalEditSlider(Frame(), panel);
+    vertical->SetGeometry(200, 100, 40, 120);
+    vertical->SetReadoutText("12");
+    const int32_t vh = vertical->GetReadout()->GetHeight();
+    vertical->SetPosition(3); // a vertical slider places its readout again
+    EXPECT_EQ(vertical->GetReadout()->GetRect().left, 2);
+    EXPECT_EQ(vertical->GetReadout()->GetRect().top, (19 - (vh - 1)) / 2);
+    vertical->SetReadoutMode(0);
+    EXPECT_EQ(vertical->GetReadout()->GetRect().left, 20 / 2 + 1);
+    // A press in the edit area of a vertical slider grabs it as a drag.
+    host->MouseDown(Point(210, 105));
+    EXPECT_EQ(vertical->GetMouseState(), UI::Slider::Dragging);
+    host->MouseUp(Point(210, 105));
+}
+} // namespace

@@ -7,7 +7,8 @@ namespace UI
 {
 Bitmap::Bitmap(Frame* pFrame, Window* pParent, const String& strName, const Image& image, const Point& position,
                int32_t iDesignRole)
-    : Window(pFrame, pParent, strName), m_image(image)
+    : Window(pFrame, pParent, strName)
+    , m_image(image)
 {
     SetEnabled(false);
     if (!m_image.IsEmpty())

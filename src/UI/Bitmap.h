@@ -10,16 +10,15 @@ namespace UI
 // (double clicks included) emits sigClicked. Children are not painted. UI thread only.
 class Bitmap : public Window
 {
-    TAMBORO_OBJECT(UI::Bitmap, UI::Window,
-        SIGNALS((sigClicked)))
+    TAMBORO_OBJECT(UI::Bitmap, UI::Window, SIGNALS((sigClicked)))
 
 public:
     // A non-empty image sets the window's size, locked; then the window moves to position.
     Bitmap(Frame* pFrame, Window* pParent, const String& strName, const Image& image, const Point& position,
            int32_t iDesignRole = 0);
     // The same with the resource image of that name.
-    Bitmap(Frame* pFrame, Window* pParent, const String& strName, const String& strResourceName,
-           const Point& position, int32_t iDesignRole = 0);
+    Bitmap(Frame* pFrame, Window* pParent, const String& strName, const String& strResourceName, const Point& position,
+           int32_t iDesignRole = 0);
 
     // Loads the resource image, takes its size when it is not empty, repaints.
     void SetImage(const String& strResourceName);

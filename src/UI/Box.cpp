@@ -6,7 +6,8 @@ namespace UI
 {
 Box::Box(Frame* pFrame, Window* pParent, const String& strName, bool bOutline, int32_t iDesignRole,
          const std::optional<Color>& colour, const std::optional<Rect>& rect)
-    : Window(pFrame, pParent, strName), m_bFilled(!bOutline)
+    : Window(pFrame, pParent, strName)
+    , m_bFilled(!bOutline)
 {
     SetDesignRole(iDesignRole);
     if (colour)

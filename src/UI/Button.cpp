@@ -7,7 +7,8 @@
 namespace UI
 {
 Button::Button(Frame* pFrame, Window* pParent, const String& strName, int32_t iMode)
-    : Window(pFrame, pParent, strName), m_iMode(iMode)
+    : Window(pFrame, pParent, strName)
+    , m_iMode(iMode)
 {
 }
 

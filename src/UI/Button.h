@@ -34,11 +34,7 @@ namespace UI
 class Button : public Window
 {
     TAMBORO_OBJECT(UI::Button, UI::Window,
-        SIGNALS((sigClicked),
-                (sigRightClicked),
-                (sigAltClicked),
-                (sigMousePress),
-                (sigMouseRelease)))
+                   SIGNALS((sigClicked), (sigRightClicked), (sigAltClicked), (sigMousePress), (sigMouseRelease)))
 
 public:
     enum Mode : int32_t

@@ -13,7 +13,6 @@ Line::Line(Frame* pFrame, Window* pParent, const String& strName) : Window(pFram
 
 void Line::Paint(DrawContext* pDC)
 {
-    pDC->DrawLine(Point(0, 0), Point(GetWidth() - 1, GetHeight() - 1), GetColor(), false,
-                  GetEffectiveTransparency());
+    pDC->DrawLine(Point(0, 0), Point(GetWidth() - 1, GetHeight() - 1), GetColor(), false, GetEffectiveTransparency());
 }
 } // namespace UI

@@ -20,7 +20,9 @@ String PressedName(const String& strPrefix)
 
 PixmapButton::PixmapButton(Frame* pFrame, Window* pParent, const String& strName, const Image& normal,
                            const Image& pressed, const std::optional<Point>& position)
-    : Button(pFrame, pParent, strName, Momentary), m_normal(normal), m_pressed(pressed)
+    : Button(pFrame, pParent, strName, Momentary)
+    , m_normal(normal)
+    , m_pressed(pressed)
 {
     Place(position);
 }

@@ -12,7 +12,8 @@ constexpr int32_t kLabelGap = 3;
 
 PushButton::PushButton(Frame* pFrame, Window* pParent, const String& strName, const String& strCaption,
                        const String& strLabel)
-    : Button(pFrame, pParent, strName, Momentary), m_strCaption(strCaption)
+    : Button(pFrame, pParent, strName, Momentary)
+    , m_strCaption(strCaption)
 {
     if (!strLabel.IsEmpty())
         MakeLabel(strLabel);

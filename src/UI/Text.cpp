@@ -41,7 +41,9 @@ bool SameFont(const FontRef& a, const FontRef& b)
 
 Text::Text(Frame* pFrame, Window* pParent, const String& strName, const String& strText, const FontRef& font,
            int32_t iDesignRole, const std::optional<Point>& position, const std::optional<Color>& colour)
-    : Window(pFrame, pParent, strName), m_strText(strText), m_font(font)
+    : Window(pFrame, pParent, strName)
+    , m_strText(strText)
+    , m_font(font)
 {
     SetDesignRole(iDesignRole);
     SetEnabled(false);

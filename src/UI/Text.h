@@ -23,17 +23,15 @@ class Font;
 // UI thread only.
 class Text : public Window
 {
-    TAMBORO_OBJECT(UI::Text, UI::Window,
-        SIGNALS((sigClicked),
-                (sigDoubleClicked)))
+    TAMBORO_OBJECT(UI::Text, UI::Window, SIGNALS((sigClicked), (sigDoubleClicked)))
 
 public:
     // Design role: 3 for texts that belong to a widget, 1 for free-standing labels. Without a
     // colour the text takes entry 6 of the frame's colour table (white); with a position it
     // is moved there, keeping its size.
-    Text(Frame* pFrame, Window* pParent, const String& strName, const String& strText,
-         const FontRef& font = FontRef(), int32_t iDesignRole = 0,
-         const std::optional<Point>& position = std::nullopt, const std::optional<Color>& colour = std::nullopt);
+    Text(Frame* pFrame, Window* pParent, const String& strName, const String& strText, const FontRef& font = FontRef(),
+         int32_t iDesignRole = 0, const std::optional<Point>& position = std::nullopt,
+         const std::optional<Color>& colour = std::nullopt);
 
     const String& GetText() const noexcept { return m_strText; }
     const FontRef& GetFontRef() const noexcept { return m_font; }

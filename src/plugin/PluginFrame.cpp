@@ -7,7 +7,9 @@ namespace UI
 PluginFrame::PluginFrame(Context* pContext, Native::PlatformWindow* hWindow, MemoryDrawContext* pDC,
                          const Point& origin, Plugin* pPlugin, const String& strName, const Rect& rect,
                          MainPluginWindow* pMainWindow)
-    : Frame(pContext, hWindow, pDC, origin, strName, rect), m_pPlugin(pPlugin), m_pMainWindow(pMainWindow)
+    : Frame(pContext, hWindow, pDC, origin, strName, rect)
+    , m_pPlugin(pPlugin)
+    , m_pMainWindow(pMainWindow)
 {
 }
 

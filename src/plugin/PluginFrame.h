@@ -18,8 +18,7 @@ class MainPluginWindow;
 // (through PluginWindow). Neither pointer is owned. UI thread, under the instance's UI lock.
 class PluginFrame : public Frame
 {
-    TAMBORO_OBJECT(UI::PluginFrame, UI::Frame,
-        SIGNALS((sigPostUndoEvent, (const String&, strName))))
+    TAMBORO_OBJECT(UI::PluginFrame, UI::Frame, SIGNALS((sigPostUndoEvent, (const String&, strName))))
 
 public:
     PluginFrame(Context* pContext, Native::PlatformWindow* hWindow, MemoryDrawContext* pDC, const Point& origin,

@@ -34,11 +34,7 @@ public:
 class SignalLog : public Object
 {
     TAMBORO_OBJECT(SignalLog, Object,
-        SLOTS((slotClicked),
-              (slotRightClicked),
-              (slotAltClicked),
-              (slotPress),
-              (slotRelease)))
+                   SLOTS((slotClicked), (slotRightClicked), (slotAltClicked), (slotPress), (slotRelease)))
 
 public:
     explicit SignalLog(Button* pButton) : Object("SignalLog"), m_pButton(pButton)
@@ -87,9 +83,9 @@ protected:
     }
     ~ButtonTest() override { system.SetKeyModifiers(0); }
 
-    static constexpr Point kInside {40, 30};   // frame coordinates
-    static constexpr Point kOutside {150, 150};
-    static constexpr Point kEdge {79, 49};     // the button's bottom-right pixel
+    static constexpr Point kInside{40, 30}; // frame coordinates
+    static constexpr Point kOutside{150, 150};
+    static constexpr Point kEdge{79, 49}; // the button's bottom-right pixel
 
     LogWindow* panel;
     FaceButton* button;
@@ -106,7 +102,7 @@ TEST_F(ButtonTest, AMomentaryPressDraggedOutAndBackAndReleasedInsideClicksOnceAn
     EXPECT_TRUE(host->MouseMove(kEdge));
     EXPECT_TRUE(button->m_bDown);
     EXPECT_TRUE(host->MouseUp(kEdge));
-    EXPECT_EQ(signals->Take(), Events {"Clicked/up"});
+    EXPECT_EQ(signals->Take(), Events{"Clicked/up"});
     EXPECT_FALSE(button->m_bDown);
     EXPECT_EQ(Frame()->GetMouseCapture(), nullptr);
     EXPECT_EQ(Frame()->GetFocusWindow(), button);
@@ -128,10 +124,10 @@ TEST_F(ButtonTest, PressSignalsFramePressAndReleaseAroundTheClickInsideOrOutside
     button->m_bPressSignals = true;
     host->MouseDown(kInside);
     host->MouseUp(kInside);
-    EXPECT_EQ(signals->Take(), (Events {"Press/down", "Release/up", "Clicked/up"}));
+    EXPECT_EQ(signals->Take(), (Events{"Press/down", "Release/up", "Clicked/up"}));
     host->MouseDown(kInside);
     host->MouseUp(kOutside);
-    EXPECT_EQ(signals->Take(), (Events {"Press/down", "Release/up"}));
+    EXPECT_EQ(signals->Take(), (Events{"Press/down", "Release/up"}));
 }
 
 TEST_F(ButtonTest, ADoubleClickInMomentaryModeClicksTwice)
@@ -139,7 +135,7 @@ TEST_F(ButtonTest, ADoubleClickInMomentaryModeClicksTwice)
     host->Click(kInside);
     host->DoubleClick(kInside);
     host->MouseUp(kInside);
-    EXPECT_EQ(signals->Take(), (Events {"Clicked/up", "Clicked/up"}));
+    EXPECT_EQ(signals->Take(), (Events{"Clicked/up", "Clicked/up"}));
 }
 
 TEST_F(ButtonTest, APressWhileTheButtonHoldsTheCaptureIsSwallowed)
@@ -155,7 +151,7 @@ TEST_F(ButtonTest, ALatchedButtonStaysDownIgnoresPressesAndClicksAgainOnceReleas
 {
     button->m_iMode = Button::Latch;
     host->Click(kInside);
-    EXPECT_EQ(signals->Take(), Events {"Clicked/down"});
+    EXPECT_EQ(signals->Take(), Events{"Clicked/down"});
     EXPECT_TRUE(button->m_bDown);
     EXPECT_TRUE(host->MouseDown(kInside)); // handled, nothing else
     EXPECT_EQ(Frame()->GetMouseCapture(), nullptr);
@@ -163,7 +159,7 @@ TEST_F(ButtonTest, ALatchedButtonStaysDownIgnoresPressesAndClicksAgainOnceReleas
     EXPECT_TRUE(signals->Take().empty());
     button->SetDown(false);
     host->Click(kInside);
-    EXPECT_EQ(signals->Take(), Events {"Clicked/down"});
+    EXPECT_EQ(signals->Take(), Events{"Clicked/down"});
     // Pressed, dragged out and released outside: up, no click.
     button->SetDown(false);
     host->MouseDown(kInside);
@@ -175,7 +171,8 @@ TEST_F(ButtonTest, ALatchedButtonStaysDownIgnoresPressesAndClicksAgainOnceReleas
 
 TEST_F(ButtonTest, AnOptionPressOnlyAltClicksInEveryModeAndStillTakesTheFocus)
 {
-    for (int32_t iMode : {int32_t(Button::Momentary), int32_t(Button::Latch), int32_t(Button::ClickOnPress), int32_t(Button::Toggle), 7})
+    for (int32_t iMode : {int32_t(Button::Momentary), int32_t(Button::Latch), int32_t(Button::ClickOnPress),
+                          int32_t(Button::Toggle), 7})
     {
         SCOPED_TRACE(iMode);
         Frame()->SetFocus(nullptr);
@@ -187,7 +184,7 @@ TEST_F(ButtonTest, AnOptionPressOnlyAltClicksInEveryModeAndStillTakesTheFocus)
         EXPECT_EQ(Frame()->GetFocusWindow(), button);
         host->MouseUp(kInside);
         system.SetKeyModifiers(0);
-        EXPECT_EQ(signals->Take(), Events {"AltClicked/up"});
+        EXPECT_EQ(signals->Take(), Events{"AltClicked/up"});
     }
     // A button that does not take the focus leaves it where it was.
     button->m_bTakeFocusOnClick = false;
@@ -209,7 +206,7 @@ TEST_F(ButtonTest, AModeOutsideTheFourLeavesLeftInputToTheParentButTakesTheFocus
     EXPECT_NE(std::find(seen.begin(), seen.end(), "panel:Down (40,30) m1"), seen.end());
     button->m_bRightClickEnabled = true;
     host->Click(kInside, true);
-    EXPECT_EQ(signals->Take(), Events {"RightClicked/up"});
+    EXPECT_EQ(signals->Take(), Events{"RightClicked/up"});
 }
 
 TEST_F(ButtonTest, RightClicksAreIgnoredUntilEnabledThenClickAndClearTheDownState)
@@ -226,7 +223,7 @@ TEST_F(ButtonTest, RightClicksAreIgnoredUntilEnabledThenClickAndClearTheDownStat
     EXPECT_EQ(Frame()->GetFocusWindow(), button);
     EXPECT_TRUE(button->m_bDown); // the press leaves it alone
     EXPECT_TRUE(host->MouseUp(kInside, true));
-    EXPECT_EQ(signals->Take(), Events {"RightClicked/up"});
+    EXPECT_EQ(signals->Take(), Events{"RightClicked/up"});
     // Released outside: up, no signal.
     button->SetDown(true);
     host->MouseDown(kInside, true);
@@ -241,13 +238,13 @@ TEST_F(ButtonTest, EnterRepeatsClickButReturnIsLeftToTheParent)
     EXPECT_FALSE(host->KeyDown(UI::Native::kKeyReturn));
     EXPECT_TRUE(host->KeyDown(UI::Native::kKeyKeypadEnter));
     EXPECT_TRUE(host->KeyDown(UI::Native::kKeyKeypadEnter, true));
-    EXPECT_EQ(signals->Take(), (Events {"Clicked/up", "Clicked/up"}));
+    EXPECT_EQ(signals->Take(), (Events{"Clicked/up", "Clicked/up"}));
 }
 
 TEST_F(ButtonTest, SetDownRepaintsOnlyOnAChange)
 {
     EXPECT_TRUE(DirtyAfter([&] { button->SetDown(false); }).empty());
-    EXPECT_EQ(DirtyAfter([&] { button->SetDown(true); }), std::vector<Rect> {button->GetAbsoluteRect()});
+    EXPECT_EQ(DirtyAfter([&] { button->SetDown(true); }), std::vector<Rect>{button->GetAbsoluteRect()});
     EXPECT_TRUE(DirtyAfter([&] { button->SetDown(true); }).empty());
     EXPECT_TRUE(signals->Take().empty());
 }
@@ -272,12 +269,12 @@ TEST_F(ButtonTest, DisablingDimsTheButtonAndItsChildrenBy120AndEnablingRestoresT
 
 enum class Input
 {
-    Press,       // a left press inside
-    MoveOut,     // a press, then a move outside
-    Release,     // a press and a release inside
-    Enter,       // the keypad Enter key with the button focused
-    ShiftEnter,  // the same with Shift held
-    RightClick,  // right click enabled, on a button set down before
+    Press,      // a left press inside
+    MoveOut,    // a press, then a move outside
+    Release,    // a press and a release inside
+    Enter,      // the keypad Enter key with the button focused
+    ShiftEnter, // the same with Shift held
+    RightClick, // right click enabled, on a button set down before
 };
 
 struct Case
@@ -353,30 +350,21 @@ constexpr int32_t M = Button::Momentary, L = Button::Latch, P = Button::ClickOnP
 INSTANTIATE_TEST_SUITE_P(
     Button, ButtonModes,
     ::testing::Values(
-        Case {M, Input::Press, true, {}, true},
-        Case {M, Input::MoveOut, true, {}, false},
-        Case {M, Input::Release, true, {"Clicked/up"}, false},
-        Case {M, Input::Enter, true, {"Clicked/up"}, false},
-        Case {M, Input::ShiftEnter, true, {"RightClicked/up"}, false},
-        Case {M, Input::RightClick, true, {"RightClicked/up"}, false},
-        Case {L, Input::Press, true, {}, true},
-        Case {L, Input::MoveOut, true, {}, false},
-        Case {L, Input::Release, true, {"Clicked/down"}, true},
-        Case {L, Input::Enter, true, {"Clicked/down"}, true},
-        Case {L, Input::ShiftEnter, true, {"Clicked/down"}, true},
-        Case {L, Input::RightClick, true, {"RightClicked/up"}, false},
-        Case {P, Input::Press, true, {"Clicked/up"}, false},
-        Case {P, Input::MoveOut, false, {"Clicked/up"}, false},
-        Case {P, Input::Release, false, {"Clicked/up"}, false},
-        Case {P, Input::Enter, true, {"Clicked/up"}, false},
-        Case {P, Input::ShiftEnter, true, {"RightClicked/up"}, false},
-        Case {P, Input::RightClick, true, {"RightClicked/up"}, false},
-        Case {T, Input::Press, true, {"Clicked/down"}, true},
-        Case {T, Input::MoveOut, false, {"Clicked/down"}, true},
-        Case {T, Input::Release, false, {"Clicked/down"}, true},
-        Case {T, Input::Enter, true, {"Clicked/down"}, true},
-        Case {T, Input::ShiftEnter, true, {"Clicked/down"}, true},
-        Case {T, Input::RightClick, true, {"RightClicked/up"}, false}),
+        Case{M, Input::Press, true, {}, true}, Case{M, Input::MoveOut, true, {}, false},
+        Case{M, Input::Release, true, {"Clicked/up"}, false}, Case{M, Input::Enter, true, {"Clicked/up"}, false},
+        Case{M, Input::ShiftEnter, true, {"RightClicked/up"}, false},
+        Case{M, Input::RightClick, true, {"RightClicked/up"}, false}, Case{L, Input::Press, true, {}, true},
+        Case{L, Input::MoveOut, true, {}, false}, Case{L, Input::Release, true, {"Clicked/down"}, true},
+        Case{L, Input::Enter, true, {"Clicked/down"}, true}, Case{L, Input::ShiftEnter, true, {"Clicked/down"}, true},
+        Case{L, Input::RightClick, true, {"RightClicked/up"}, false},
+        Case{P, Input::Press, true, {"Clicked/up"}, false}, Case{P, Input::MoveOut, false, {"Clicked/up"}, false},
+        Case{P, Input::Release, false, {"Clicked/up"}, false}, Case{P, Input::Enter, true, {"Clicked/up"}, false},
+        Case{P, Input::ShiftEnter, true, {"RightClicked/up"}, false},
+        Case{P, Input::RightClick, true, {"RightClicked/up"}, false},
+        Case{T, Input::Press, true, {"Clicked/down"}, true}, Case{T, Input::MoveOut, false, {"Clicked/down"}, true},
+        Case{T, Input::Release, false, {"Clicked/down"}, true}, Case{T, Input::Enter, true, {"Clicked/down"}, true},
+        Case{T, Input::ShiftEnter, true, {"Clicked/down"}, true},
+        Case{T, Input::RightClick, true, {"RightClicked/up"}, false}),
     [](const ::testing::TestParamInfo<Case>& caseInfo) {
         return std::string(ModeName(caseInfo.param.iMode)) + InputName(caseInfo.param.input);
     });

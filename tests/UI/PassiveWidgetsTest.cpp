@@ -19,8 +19,7 @@ constexpr Color kPanel = 0x1E2430;
 
 class ClickCount : public Object
 {
-    TAMBORO_OBJECT(ClickCount, Object,
-        SLOTS((slotClicked)))
+    TAMBORO_OBJECT(ClickCount, Object, SLOTS((slotClicked)))
 
 public:
     explicit ClickCount(UI::Bitmap* pBitmap) : Object("ClickCount")

@@ -83,7 +83,7 @@ TEST_F(PixmapButtonTest, NewImagesTakeTheNormalImagesSizeAndAnEmptyNormalImageKe
     EXPECT_EQ(button->GetSize(), Size(30, 16));
     const std::vector<Rect> dirty = DirtyAfter([&] { button->SetImages(UI::Image(), Pressed()); });
     EXPECT_EQ(button->GetSize(), Size(30, 16));
-    EXPECT_EQ(dirty, std::vector<Rect> {button->GetAbsoluteRect()});
+    EXPECT_EQ(dirty, std::vector<Rect>{button->GetAbsoluteRect()});
 }
 
 TEST_F(PixmapButtonTest, ImagesByPrefixLoadNormalAndPressedFromTheResources)

@@ -83,7 +83,7 @@ TEST_F(PushButtonTest, TheLabelEndsThreePixelsLeftOfTheButtonCentredVertically)
     UI::Text* label = button->GetLabel();
     // 40 x 12 beside a button of height 20 at (100, 50); a label taller than the button gets
     // a negative offset truncated toward zero: (20 - 25) / 2 is -2.
-    for (const LabelCase& c : {LabelCase {Size(40, 12), Point(57, 54)}, LabelCase {Size(40, 25), Point(57, 48)}})
+    for (const LabelCase& c : {LabelCase{Size(40, 12), Point(57, 54)}, LabelCase{Size(40, 25), Point(57, 48)}})
     {
         label->SetSize(c.label.width, c.label.height);
         button->SetGeometry(0, 0, 100, 20);
@@ -109,7 +109,7 @@ TEST_F(PushButtonTest, HidingTheButtonHidesTheLabelAndDisablingDimsTheButtonOnly
 TEST_F(PushButtonTest, SettingTheCaptionAlwaysRepaints)
 {
     FacePushButton* button = MakeButton("", Point(100, 50));
-    EXPECT_EQ(DirtyAfter([&] { button->SetCaption("Auto-Map"); }), std::vector<Rect> {button->GetAbsoluteRect()});
+    EXPECT_EQ(DirtyAfter([&] { button->SetCaption("Auto-Map"); }), std::vector<Rect>{button->GetAbsoluteRect()});
     button->SetCaption("Cancel");
     EXPECT_EQ(button->GetCaption(), "Cancel");
 }

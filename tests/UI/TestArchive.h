@@ -38,10 +38,9 @@ inline const std::map<std::string, Bytes>& Fixtures()
         if (TestSupport::RunCommand("python3 '" + strScript + "' '" + dir.Str() + "'") != 0)
             return files;
         for (const char* pszName :
-             {"rgb.png", "grey.png", "rgba.png", "grey_alpha.png", "palette_trns.png", "grey_1bit.png",
-              "rgb_16bit.png", "huge.png", "claims_16384.png", "claims_4096.png", "claims_4096_interlaced.png",
-              "long_text_chunk.png", "long_private_chunk.png", "long_profile_chunk.png", "interlaced.png",
-              "interlaced_twin.png", "large.png"})
+             {"rgb.png", "grey.png", "rgba.png", "grey_alpha.png", "palette_trns.png", "grey_1bit.png", "rgb_16bit.png",
+              "huge.png", "claims_16384.png", "claims_4096.png", "claims_4096_interlaced.png", "long_text_chunk.png",
+              "long_private_chunk.png", "long_profile_chunk.png", "interlaced.png", "interlaced_twin.png", "large.png"})
             files[pszName] = ReadFile(dir.Path() / pszName);
         return files;
     }();

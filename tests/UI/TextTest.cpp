@@ -20,9 +20,7 @@ constexpr Color kPanel = 0x1E2430;
 
 class ClickLog : public Object
 {
-    TAMBORO_OBJECT(ClickLog, Object,
-        SLOTS((slotClicked),
-              (slotDoubleClicked)))
+    TAMBORO_OBJECT(ClickLog, Object, SLOTS((slotClicked), (slotDoubleClicked)))
 
 public:
     explicit ClickLog(Text* pText) : Object("ClickLog")
@@ -122,7 +120,7 @@ TEST_F(TextTest, PressesPassThroughUntilTheTextIsEnabledThenClickOrDoubleClick)
     host->Click(Point(22, 24));
     host->DoubleClick(Point(22, 24));
     host->MouseUp(Point(22, 24));
-    EXPECT_EQ(clicks.events, (std::vector<std::string> {"Clicked", "DoubleClicked"}));
+    EXPECT_EQ(clicks.events, (std::vector<std::string>{"Clicked", "DoubleClicked"}));
 }
 
 TEST_F(TextTest, ElidingKeepsNarrowTextsAndShortensTheRestWithAnEllipsis)
@@ -176,8 +174,8 @@ TEST_F(TextTest, ScreenshotDrawsEachTextAtItsOriginInItsColourClippedToItsParent
     EXPECT_EQ(centred->GetTextOrigin(), Point((40 + 1) / 2, (12 + 1) / 2));
     LogWindow* narrow = Make(panel, "narrow", Rect(Point(200, 60), Size(48, 30)));
     narrow->fill = 0x2E3A4C;
-    auto* clipped = new Text(Frame(), narrow, "Clipped", "Clipped at the parent", FontRef(), 1, Point(4, 8),
-                             Color(0x3D8EF0));
+    auto* clipped =
+        new Text(Frame(), narrow, "Clipped", "Clipped at the parent", FontRef(), 1, Point(4, 8), Color(0x3D8EF0));
     host->Pump();
 
     // The golden picture: the fonts draw each text where the text's rule puts it.

@@ -125,7 +125,8 @@ inline void ExpectMatches(const Picture& actual, const Picture& golden, const st
             const uint32_t g = golden.At(x, y);
             uint32_t uWorst = 0;
             for (int shift = 0; shift <= 16; shift += 8)
-                uWorst = std::max<uint32_t>(uWorst, uint32_t(std::abs(int((a >> shift) & 0xFF) - int((g >> shift) & 0xFF))));
+                uWorst =
+                    std::max<uint32_t>(uWorst, uint32_t(std::abs(int((a >> shift) & 0xFF) - int((g >> shift) & 0xFF))));
             if (uWorst <= uTolerance)
                 continue;
             diff.At(x, y) = 0xFF0000;

@@ -28,8 +28,8 @@ TEST_F(PluginWindowTest, AViewReachesItsPluginItsDSPSetAndTheCurrentAudioFormat)
     UI::Native::HeadlessWindowSystem system;
     UI::Context context("Test", 1, 0, "", "UI/Layout");
     UI::MemoryDrawContext dc(SharedPtr<String>(new String("Editor DrawContext")));
-    UI::PluginFrame frame(&context, nullptr, &dc, Point(0, 0), pPlugin, "MainPluginWindow Frame",
-                          Rect(0, 649, 0, 479), nullptr);
+    UI::PluginFrame frame(&context, nullptr, &dc, Point(0, 0), pPlugin, "MainPluginWindow Frame", Rect(0, 649, 0, 479),
+                          nullptr);
     auto* view = new View(&frame);
     EXPECT_STREQ(frame.GetClassName(), "UI::PluginFrame");
     EXPECT_TRUE(frame.Inherits("UI::Frame", true));
@@ -41,7 +41,7 @@ TEST_F(PluginWindowTest, AViewReachesItsPluginItsDSPSetAndTheCurrentAudioFormat)
     EXPECT_EQ(view->GetChannelConfig(), 2u);
     EXPECT_EQ(view->GetChannelCount(), 6u);
 
-    AudioFormatRecord format {48000.0f, 0.0f, 0, 1};
+    AudioFormatRecord format{48000.0f, 0.0f, 0, 1};
     EXPECT_EQ(Call(11, 1, &format), 0);
     EXPECT_EQ(view->GetSampleRate(), 48000.0f);
     EXPECT_EQ(view->GetChannelCount(), 2u);

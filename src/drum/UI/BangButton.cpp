@@ -4,8 +4,8 @@
 
 namespace UI
 {
-BangButton::BangButton(Frame* pFrame, Window* pParent, const String& strName, const Image& normal,
-                       const Image& pressed, const std::optional<Point>& position)
+BangButton::BangButton(Frame* pFrame, Window* pParent, const String& strName, const Image& normal, const Image& pressed,
+                       const std::optional<Point>& position)
     : PixmapButton(pFrame, pParent, strName, normal, pressed, position)
 {
 }

@@ -13,7 +13,7 @@ namespace UI
 class DrumPixmapButton : public PixmapButton
 {
 public:
-    DrumPixmapButton(Frame* pFrame, Window* pParent, const String& strName, const Image& normal,
-                     const Image& pressed, const std::optional<Point>& position = std::nullopt);
+    DrumPixmapButton(Frame* pFrame, Window* pParent, const String& strName, const Image& normal, const Image& pressed,
+                     const std::optional<Point>& position = std::nullopt);
 };
 } // namespace UI

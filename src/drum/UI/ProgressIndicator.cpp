@@ -7,7 +7,5 @@ ProgressIndicator::ProgressIndicator(Frame* pFrame, Window* pParent, const Strin
 {
 }
 
-void ProgressIndicator::Paint(DrawContext* /*pDC*/)
-{
-}
+void ProgressIndicator::Paint(DrawContext* /*pDC*/) {}
 } // namespace UI

@@ -30,13 +30,16 @@ class DrumButtonsTest : public DrumWidgets::BuiltInSkinTest
 {
 protected:
     DrumButtonsTest()
-        : bang(Skin()->GetImage("ChannelBangButtonUnselectedImage")),
-          bangLit(Skin()->GetImage("ChannelBangButtonSelectedImage")),
-          play(Skin()->GetImage("MasterPlayButtonUnselectedImage")),
-          playLit(Skin()->GetImage("MasterPlayButtonSelectedImage"))
+        : bang(Skin()->GetImage("ChannelBangButtonUnselectedImage"))
+        , bangLit(Skin()->GetImage("ChannelBangButtonSelectedImage"))
+        , play(Skin()->GetImage("MasterPlayButtonUnselectedImage"))
+        , playLit(Skin()->GetImage("MasterPlayButtonSelectedImage"))
     {
     }
-    UI::BangButton* MakeBang(const Point& at) { return new UI::BangButton(Frame(), panel, "Bang Button", bang, bangLit, at); }
+    UI::BangButton* MakeBang(const Point& at)
+    {
+        return new UI::BangButton(Frame(), panel, "Bang Button", bang, bangLit, at);
+    }
     UI::DrumPixmapButton* MakePlay(const Point& at)
     {
         return new UI::DrumPixmapButton(Frame(), panel, "Play Button", play, playLit, at);
@@ -49,8 +52,8 @@ protected:
 
 struct FlashCase
 {
-    uint8_t uTransparency;          // the window's own level t
-    std::optional<uint8_t> level;   // the flash level
+    uint8_t uTransparency;        // the window's own level t
+    std::optional<uint8_t> level; // the flash level
     bool bDown;
     std::optional<uint8_t> flashAt; // the level the pressed image is laid over with, if at all
 };
@@ -87,20 +90,20 @@ TEST_P(BangFlash, TheFlashLaysThePressedImageOverAtTheSumOfTheLevelsUpTo255)
     WidgetShot::ExpectMatches(drawn, golden, "drum", strName, 3);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Drum, BangFlash,
-    ::testing::Values(FlashCase {0, std::nullopt, false, std::nullopt},   // no flash: the normal image
-                      FlashCase {0, 0, false, 0},                         // level 0: the pressed image fully
-                      FlashCase {0, 128, false, 128},                     // half
-                      FlashCase {60, 100, false, 160},                    // the window's level adds
-                      FlashCase {200, 100, false, 255},                   // 300 is cut to 255: invisible
-                      FlashCase {0, 0, true, std::nullopt},               // down: the pressed image, no flash
-                      FlashCase {90, 0, true, std::nullopt}));
+INSTANTIATE_TEST_SUITE_P(Drum, BangFlash,
+                         ::testing::Values(FlashCase{0, std::nullopt, false,
+                                                     std::nullopt},             // no flash: the normal image
+                                           FlashCase{0, 0, false, 0},           // level 0: the pressed image fully
+                                           FlashCase{0, 128, false, 128},       // half
+                                           FlashCase{60, 100, false, 160},      // the window's level adds
+                                           FlashCase{200, 100, false, 255},     // 300 is cut to 255: invisible
+                                           FlashCase{0, 0, true, std::nullopt}, // down: the pressed image, no flash
+                                           FlashCase{90, 0, true, std::nullopt}));
 
 TEST_F(DrumButtonsTest, SettingTheFlashLevelRepaintsOnlyWhenItChanges)
 {
     UI::BangButton* button = MakeBang(Point(40, 40));
-    const std::vector<Rect> whole {button->GetAbsoluteRect()};
+    const std::vector<Rect> whole{button->GetAbsoluteRect()};
     EXPECT_TRUE(DirtyAfter([&] { button->SetFlashLevel(std::nullopt); }).empty());
     EXPECT_EQ(DirtyAfter([&] { button->SetFlashLevel(uint8_t(40)); }), whole);
     EXPECT_TRUE(DirtyAfter([&] { button->SetFlashLevel(uint8_t(40)); }).empty());

@@ -95,8 +95,8 @@ TEST_F(OfflineHostTest, AGainElementRunOverAClipMakesVersionOneOfTheInputTimesTh
     EXPECT_LT(nSilent, 1000u); // the sines are really there
 
     // Version 0 is still the file sox made.
-    bool bOk = false;
-    Travik::Decode::WAV::Decoder decoder(File("clip.wav"), &bOk);
+    bool bOpened = false;
+    Travik::Decode::WAV::Decoder decoder(File("clip.wav"), &bOpened);
     std::vector<float> reference(40000);
     int iError = 0;
     ASSERT_TRUE(decoder.ReadFloat(0, 20000, reference.data(), &iError));

@@ -108,8 +108,6 @@ private:
 // filled by a realtime process thread over the engine.
 struct RealtimeProcessThreads : DiskReaderFixture
 {
-    static constexpr uint32_t kFrames = 512;
-
     void SetUp() override
     {
         const FilePath wav = MakeWav("clip.wav", kClipFrames);
@@ -128,17 +126,6 @@ struct RealtimeProcessThreads : DiskReaderFixture
     }
     void TearDown() override { Engine().Stop(); }
 
-    Travik::PlayHeadRecord Cycle()
-    {
-        float* channels[2] = {left.data(), right.data()};
-        Device().RunCycle(kFrames, channels);
-        pUIPipe->ProcessLowQueue();
-        pDiskReaderPipe->ProcessLowQueue();
-        Travik::PlayHeadRecord record, last;
-        while (Engine().GetPlayHeadHistory()->Pop(record))
-            last = record;
-        return last;
-    }
     void Send(Atomic::Command* pCommand)
     {
         pUIPipe->Send(pCommand);
@@ -158,8 +145,6 @@ struct RealtimeProcessThreads : DiskReaderFixture
     static constexpr uint32_t kClipFrames = 30000;
     Travik::Clip* pClip = nullptr;
     std::vector<float> reference;
-    std::vector<float> left = std::vector<float>(kFrames);
-    std::vector<float> right = std::vector<float>(kFrames);
 };
 } // namespace
 
@@ -217,8 +202,8 @@ TEST_F(RealtimeProcessThreads, LatencyIsPreRolledAndTheChunksAlignWithTheClip)
     for (uint32_t i = 0; i < record.framesPlayed; ++i)
     {
         const SampleIndex frame = record.startPosition + i;
-        ASSERT_EQ(left[i], Reference(frame, 0) * 0.5f) << frame;
-        ASSERT_EQ(right[i], Reference(frame, 1)) << frame;
+        ASSERT_EQ(cycleLeft[i], Reference(frame, 0) * 0.5f) << frame;
+        ASSERT_EQ(cycleRight[i], Reference(frame, 1)) << frame;
     }
 }
 
@@ -300,7 +285,7 @@ TEST_F(RealtimeProcessThreads, TheThreadFeedsPlaybackAndProducesAgainAfterAResta
         for (uint32_t i = 0; i < record.framesPlayed; ++i)
         {
             const SampleIndex frame = record.startPosition + i;
-            ASSERT_EQ(left[i], Reference(frame, 0) * 0.25f) << frame;
+            ASSERT_EQ(cycleLeft[i], Reference(frame, 0) * 0.25f) << frame;
         }
         uPlayedFrames += record.framesPlayed;
         if (!bRestarted && uPlayedFrames >= 8000)

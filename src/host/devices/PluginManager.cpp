@@ -22,7 +22,7 @@ using ElementClassFactory = DSP::Element* (*)(int iIndex, DSP::ElementHost* pHos
                                               uint32_t uChannelConfig);
 
 const char kLibraryPattern[] = "*.so";
-const char kStandardVSTFolder[] = "/usr/lib/vst/";
+const char kStandardVSTFolder[] = "/usr/lib/lxvst/";
 } // namespace
 
 PluginManager::PluginManager(ElementHostImpl::Clock clock)

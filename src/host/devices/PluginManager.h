@@ -20,7 +20,8 @@ class Plugin;
 // descriptor list starts empty; nothing is scanned until asked.
 //
 // Element folder: the preference "KorvaneElementsPath" of "com.korvane.travik" when set,
-// else the application's own bundle. VST folder: /usr/lib/vst.
+// else the application's own bundle. VST folder: /usr/lib/lxvst (where Debian installs Linux VST 2
+// plug-ins).
 //
 // UI thread (construction and destruction on the main thread).
 class PluginManager

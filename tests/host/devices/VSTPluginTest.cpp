@@ -461,3 +461,26 @@ TEST(VSTPluginReal, AnEffectMadeElsewhereProcessesASine)
     EXPECT_GT(dEnergy, 1.0);
     EXPECT_GT(dDifference, 1.0);
 }
+
+// The plug-in manager's standard VST folder is where Debian installs Linux VST 2 plug-ins:
+// a scan finds the reverb and makes a working plug-in of it.
+TEST(VSTPluginReal, TheStandardScanFindsInstalledPlugIns)
+{
+    if (!std::filesystem::exists("/usr/lib/lxvst/DragonflyRoomReverb-vst.so"))
+    {
+        if (std::getenv("CI") != nullptr)
+            FAIL() << "scripts/packages.txt installs dragonfly-reverb-vst";
+        GTEST_SKIP() << "dragonfly-reverb-vst is not installed";
+    }
+    Travik::PluginManager manager;
+    manager.ScanVST();
+    const Travik::PluginDescriptor* pFound = nullptr;
+    for (const Travik::PluginDescriptor& descriptor : manager.GetDescriptors())
+        if (descriptor.strName == String("DragonflyRoomReverb-vst"))
+            pFound = &descriptor;
+    ASSERT_NE(pFound, nullptr);
+    std::unique_ptr<Travik::Plugin> pPlugin = manager.CreatePlugin(48000, 1, *pFound, false, checked_uint(256));
+    ASSERT_NE(pPlugin, nullptr);
+    EXPECT_TRUE(pPlugin->IsVSTPlugin());
+    EXPECT_GT(pPlugin->GetParameterCount(), 0);
+}

@@ -166,6 +166,8 @@ TEST_F(VSTPluginTest, EffectsItCannotHostLeaveThePlugInInvalidAndClosed)
     noEditor.iFlags = 0;
     TestEffectConfig tooManyOutputs;
     tooManyOutputs.iOutputs = 2049;
+    TestEffectConfig tooManyInputs;
+    tooManyInputs.iInputs = 2049;
     TestEffectConfig noReplacing;
     noReplacing.bNoReplacing = true;
     TestEffectConfig noEffect;
@@ -173,6 +175,7 @@ TEST_F(VSTPluginTest, EffectsItCannotHostLeaveThePlugInInvalidAndClosed)
     const Case cases[] = {
         {"no editor", noEditor, kEffectPath},
         {"more than 2048 outputs", tooManyOutputs, kEffectPath},
+        {"more than 2048 inputs", tooManyInputs, kEffectPath},
         {"no replacing processing", noReplacing, kEffectPath},
         {"no effect", noEffect, kEffectPath},
         {"no library", TestEffectConfig(), "/nonexistent/Effect.so"},

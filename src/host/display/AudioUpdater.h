@@ -5,10 +5,9 @@
 #include "Util/CriticalSection.h"
 #include "Util/Thread.h"
 #include "host/display/AudioUpdaterJob.h"
+#include "host/framework/WaitCondition.h"
 #include "host/display/AudioViewGeometry.h"
 #include "host/engine/SampleRange.h"
-
-#include <pthread.h>
 
 #include <atomic>
 #include <cstddef>
@@ -118,8 +117,8 @@ private:
     std::atomic<bool> m_bQuit {false};
     std::unique_ptr<Util::CriticalSection> m_pInfoLock;
     std::unique_ptr<Util::CriticalSection> m_pCalculatingLock;
-    // "Audio Updater Wait Condition": the thread sleeps on it with the info lock.
-    pthread_cond_t m_wakeCondition;
+    // The thread sleeps on it with the info lock, until m_bWake.
+    std::unique_ptr<Util::WaitCondition> m_pWakeCondition;
     bool m_bWake = false;
     std::atomic<int32_t> m_nSuspendCount {0};
     std::atomic<bool> m_bCancelOnGeometry {true};

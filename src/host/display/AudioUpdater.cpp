@@ -83,6 +83,12 @@ Image AudioUpdater::CreateImage(const Size& size)
     return image;
 }
 
+bool AudioUpdater::IsIdle()
+{
+    Util::ScopedLock info(*m_pInfoLock);
+    return m_bSleeping && !m_bWake;
+}
+
 void AudioUpdater::Wake()
 {
     Util::ScopedLock info(*m_pInfoLock);
@@ -451,8 +457,10 @@ void AudioUpdater::Run()
         }
 
         Util::ScopedLock info(*m_pInfoLock);
+        m_bSleeping = true;
         while (!m_bWake)
             m_pWakeCondition->Wait(m_pInfoLock.get(), checked_uint());
+        m_bSleeping = false;
         m_bWake = false;
     }
 }

@@ -1,3 +1,4 @@
+#include "Golden.h"
 #include "WaveformFixture.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +8,7 @@
 
 namespace
 {
+using DisplayTest::ExpectGolden;
 using DisplayTest::WaveformFixture;
 using Travik::SampleRange;
 using UI::WaveformCalculator;
@@ -174,5 +176,46 @@ TEST_F(WaveformRendering, ADrawingOfOtherChannelsOrWidthsFails)
     EXPECT_EQ(pCalculator->DrawLanes(*narrower), WaveformCalculator::kFailed);
     UI::ImageData none;
     EXPECT_EQ(pCalculator->DrawLanes(none), WaveformCalculator::kFailed);
+}
+// The three regimes as pictures, judged by eye once and kept: a drum-like stereo clip of
+// decaying tones and noise bursts over 400 x 201.
+std::vector<std::vector<float>> DrumLoop()
+{
+    std::vector<std::vector<float>> channels(2, std::vector<float>(200000));
+    uint32_t x = 7;
+    for (std::size_t i = 0; i < channels[0].size(); ++i)
+    {
+        const double t = double(i % 25000) / 44100.0;
+        x = x * 1664525u + 1013904223u;
+        const double dNoise = double(x >> 8) / double(1u << 23) - 1.0;
+        const double dKick = std::exp(-t * 18.0) * std::sin(2.0 * M_PI * (55.0 + 90.0 * std::exp(-t * 30.0)) * t);
+        const double dHat = (i / 12500) % 2 ? std::exp(-double(i % 12500) / 44100.0 * 40.0) * dNoise : 0.0;
+        channels[0][i] = float(0.9 * dKick + 0.3 * dHat);
+        channels[1][i] = float(0.6 * dKick * std::cos(0.0001 * double(i)) + 0.5 * dHat);
+    }
+    return channels;
+}
+
+TEST_F(WaveformRendering, TheRegimesLookAsTheirGoldenPictures)
+{
+    const struct
+    {
+        const char* szName;
+        bool bAnalog;
+        SampleRange visible;
+    } cases[] = {
+        {"summary-plain", false, SampleRange {0, 199999}},
+        {"summary-analog", true, SampleRange {0, 199999}},
+        {"bars-plain", false, SampleRange {0, 9999}},
+        {"bars-analog", true, SampleRange {0, 9999}},
+        {"curve-and-dots", false, SampleRange {12600, 12624}},
+    };
+    const std::vector<std::vector<float>> loop = DrumLoop();
+    for (const auto& c : cases)
+    {
+        MakeChannels(loop, c.bAnalog);
+        ASSERT_EQ(FirstPass(kWidth, kHeight, c.visible), WaveformCalculator::kDone) << c.szName;
+        ExpectGolden(*image, c.szName);
+    }
 }
 } // namespace

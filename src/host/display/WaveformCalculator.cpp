@@ -48,6 +48,28 @@ struct Extremes
     }
 };
 
+// Folds the curve between the samples pk[0] and pk[1] in q steps (pk[-M] .. pk[M + 1] are
+// readable): the values one step in from either sample are compared with the two samples,
+// and only where the curve leaves their range are the steps between traced too; then the
+// two samples themselves.
+void FoldInterval(const WaveformInterpolator& interpolator, const float* pk, uint32_t M, uint32_t q, Extremes& e)
+{
+    const float fM = float(M);
+    const float fStep = 1.0f / float(q);
+    const auto I = [&](float t) { return interpolator.Interpolate(pk - M, fM + t); };
+    const float a = I(fStep);
+    const float b = I(1.0f - fStep);
+    const float rawLo = std::min(pk[0], pk[1]);
+    const float rawHi = std::max(pk[0], pk[1]);
+    if (std::min(a, b) < rawLo || std::max(a, b) > rawHi)
+    {
+        e.FoldPair(std::min(a, b), std::max(a, b));
+        for (uint32_t j = 2; j + 2 <= q; ++j)
+            e.Fold(I(float(j) * fStep));
+    }
+    e.FoldPair(rawLo, rawHi);
+}
+
 uint32_t ChannelCount(AudioDisplaySource* pSource)
 {
     const int32_t n = pSource ? pSource->GetChannelCount() : 0;
@@ -232,24 +254,9 @@ WaveformMinMax WaveformCalculator::AnalogBlockExtremes(const float* w, float fMa
     // The curve just before the block.
     e.Fold(I(fMargin - 0.25f));
     e.Fold(I(fMargin - 0.375f));
+    // Every interval in eighths, the last one ending at the next block's first sample.
     for (uint32_t k = 0; k < kBlockSize; ++k)
-    {
-        const float t = fMargin + float(k);
-        const float a = I(t + 0.125f);
-        const float b = I(t + 0.875f);
-        const float rawLo = std::min(w[M + k], w[M + k + 1]);
-        const float rawHi = std::max(w[M + k], w[M + k + 1]);
-        const float lo = std::min(a, b);
-        const float hi = std::max(a, b);
-        // Between two samples the curve is traced only where it leaves their range.
-        if (lo < rawLo || hi > rawHi)
-        {
-            e.FoldPair(lo, hi);
-            for (const float f : {0.25f, 0.375f, 0.5f, 0.625f, 0.75f})
-                e.Fold(I(t + f));
-        }
-        e.FoldPair(rawLo, rawHi);
-    }
+        FoldInterval(m_interpolator, w + M + k, uint32_t(M), 8, e);
     // The curve just after the block.
     const float fEnd = fMargin + float(kBlockSize - 1);
     for (const float f : {0.125f, 0.25f, 0.375f})
@@ -328,7 +335,6 @@ int32_t WaveformCalculator::ComputeDrawData(int32_t iWidth)
             columns.resize(W);
             // Sub-steps of the analog trace: always quarters at four samples per column and more.
             const auto q = uint32_t(std::clamp<int64_t>(2 * RoundEven(double(4.0f * pps)), 4, 32));
-            const float fStep = 1.0f / float(q);
             for (uint32_t x = 0; x < W; ++x)
             {
                 const auto s1 = uint64_t(RoundEven(double(float(x + 1) * fN / fW - 0.5f)));
@@ -343,25 +349,7 @@ int32_t WaveformCalculator::ComputeDrawData(int32_t iWidth)
                 }
                 Extremes ex {s[s0], s[s0]};
                 for (uint64_t k = s0; k < e; ++k)
-                {
-                    // Evaluated from sample k's own place, so that positions stay exact in
-                    // single precision however far into the view.
-                    const float* pk = s + k;
-                    const auto I = [&](float t) { return m_interpolator.Interpolate(pk - M, fM + t); };
-                    const float a = I(fStep);
-                    const float b = I(1.0f - fStep);
-                    const float rawLo = std::min(pk[0], pk[1]);
-                    const float rawHi = std::max(pk[0], pk[1]);
-                    const float lo = std::min(a, b);
-                    const float hi = std::max(a, b);
-                    if (lo < rawLo || hi > rawHi)
-                    {
-                        ex.FoldPair(lo, hi);
-                        for (uint32_t j = 2; j + 2 <= q; ++j)
-                            ex.Fold(I(float(j) * fStep));
-                    }
-                    ex.FoldPair(rawLo, rawHi);
-                }
+                    FoldInterval(m_interpolator, s + k, M, q, ex);
                 columns[x] = WaveformMinMax {ex.fMin, ex.fMax};
             }
         }

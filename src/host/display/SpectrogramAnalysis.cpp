@@ -91,15 +91,16 @@ void SpectrogramCalculator::CreateWindows()
         default: // 9 rectangular
             break;
         }
-        // Sum of squares = n, accumulated in single precision.
-        float fSquares = 0.0f;
+        // Sum of squares = n. Accumulated in double: a single-precision sum drifts by 1e-4
+        // over the longest windows (262144 samples).
+        double dSquares = 0.0;
         for (uint32_t i = 0; i < n; ++i)
-            fSquares = float(fSquares + float(p[i] * p[i]));
-        if (fSquares > 0.0f)
+            dSquares += p[i] * p[i];
+        if (dSquares > 0.0)
         {
-            const auto fScale = float(std::sqrt(double(float(n) / fSquares)));
+            const double fScale = std::sqrt(double(n) / dSquares);
             for (uint32_t i = 0; i < n; ++i)
-                p[i] *= double(fScale);
+                p[i] *= fScale;
         }
     }
 }

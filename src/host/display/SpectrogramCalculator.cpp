@@ -132,7 +132,15 @@ Travik::SampleRange SpectrogramCalculator::GetDirtyFrames() const
     uint64_t uEnd = uFrames - 1;
     if (visible.first <= visible.last)
         uEnd = std::min<uint64_t>(uEnd, uint64_t(std::ceil(float(visible.last) / float(uHop))));
-    return Travik::SampleRange{dirty.first / uHop, uEnd};
+    // The first frame whose window reaches the dirty sample, less the frames whose columns
+    // draw on later frames (the adaptively sparse span, reassigned energy).
+    const uint64_t uHalf = GetLongestWindow() / 2;
+    uint64_t uFirst = dirty.first > uHalf ? (dirty.first - uHalf) / uHop : 0;
+    uint64_t uSpread = m_current.iType == 2 ? 2 * GetOverlap() : 0;
+    if (m_current.bReassignment)
+        uSpread += uint64_t(std::floor(double(GetLongestWindow()) / (2.0 * uHop) + 1.0)) + 1;
+    uFirst = uFirst > uSpread ? uFirst - uSpread : 0;
+    return Travik::SampleRange{uFirst, std::max<uint64_t>(uFirst, uEnd)};
 }
 
 bool SpectrogramCalculator::IsWithinBudget() const

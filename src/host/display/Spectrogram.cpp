@@ -84,16 +84,22 @@ void Spectrogram::OnPosted(void* pData, const Platform::Message& message)
 std::unique_ptr<AudioCalculator> Spectrogram::CreateCalculator(AudioDisplaySource* pSource)
 {
     auto pCalculator = std::make_unique<SpectrogramCalculator>(pSource, m_settings);
-    // Runs on the pass's thread: only posts, so that the pass returns at once.
+    ConnectNotes(*pCalculator);
+    return pCalculator;
+}
+
+void Spectrogram::ConnectNotes(SpectrogramCalculator& calculator) const
+{
+    // Runs on the pass's thread: only posts, so that the pass returns at once. A note for
+    // a display removed meanwhile is dropped with its target.
     const uint64_t uTarget = m_uTargetId;
     const void* pAddressee = this;
-    pCalculator->SetOutOfMemoryNotice([uTarget, pAddressee](const String&, const String&) {
+    calculator.SetOutOfMemoryNotice([uTarget, pAddressee](const String&, const String&) {
         Platform::Message message;
         message.uKind = kOutOfMemoryNote;
         message.pAddressee = pAddressee;
         Platform::EventLoop::Instance().Post(uTarget, message);
     });
-    return pCalculator;
 }
 
 void Spectrogram::PushSettings()

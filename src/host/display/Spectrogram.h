@@ -23,6 +23,8 @@ namespace UI
 // When the calculator runs out of memory for its column store (on whichever thread runs
 // the pass), it posts the note to this display's event target; the display shows it on the
 // user-interface thread through the note handler. UI thread only.
+class SpectrogramCalculator;
+
 class Spectrogram : public AudioDisplay
 {
     TAMBORO_OBJECT(UI::Spectrogram, UI::AudioDisplay, SIGNALS((sigUserChangedColorMap)))
@@ -65,6 +67,8 @@ public:
 
 protected:
     std::unique_ptr<AudioCalculator> CreateCalculator(AudioDisplaySource* pSource) override;
+    // Routes the calculator's out-of-memory notes to this display.
+    void ConnectNotes(SpectrogramCalculator& calculator) const;
 
 private:
     static void OnPosted(void* pData, const Platform::Message& message);

@@ -61,7 +61,7 @@ SharedPtr<UI::AudioDisplaySource> Sweep(size_t nFrames)
     return SharedPtr<UI::AudioDisplaySource>(new MemorySource(1, std::move(frames)));
 }
 
-struct SpectrogramDisplay : HeadlessDisplay
+struct SpectrogramDisplayThreads : HeadlessDisplay
 {
     UI::Spectrogram* pDisplay = nullptr;
 
@@ -88,7 +88,7 @@ struct SpectrogramDisplay : HeadlessDisplay
     }
 };
 
-TEST_F(SpectrogramDisplay, ShowsTheMelAxisAndSettersBeforeASourceReachTheCalculatorItMakes)
+TEST_F(SpectrogramDisplayThreads, ShowsTheMelAxisAndSettersBeforeASourceReachTheCalculatorItMakes)
 {
     OpenSpectrogram(200, 100);
     EXPECT_EQ(freqScale.GetMode(), UI::FreqScale::kMel);
@@ -105,7 +105,7 @@ TEST_F(SpectrogramDisplay, ShowsTheMelAxisAndSettersBeforeASourceReachTheCalcula
 
 // Each setter: the stored value and values outside its table push nothing; a new value is
 // stored and pushed.
-TEST_F(SpectrogramDisplay, SettersPushOnlyNewValuesInsideTheirTables)
+TEST_F(SpectrogramDisplayThreads, SettersPushOnlyNewValuesInsideTheirTables)
 {
     OpenSpectrogram(160, 80);
     pDisplay->SetSource(Sweep(44100 * 4));
@@ -162,7 +162,7 @@ TEST_F(SpectrogramDisplay, SettersPushOnlyNewValuesInsideTheirTables)
     EXPECT_EQ(magScale.GetRange(), (float_range{0.0f, -120.0f}));
 }
 
-TEST_F(SpectrogramDisplay, AColourMapChangeReachesTheScaleAndSignalsOnce)
+TEST_F(SpectrogramDisplayThreads, AColourMapChangeReachesTheScaleAndSignalsOnce)
 {
     OpenSpectrogram(160, 80);
     pDisplay->SetSource(Sweep(44100 * 4));
@@ -182,7 +182,7 @@ TEST_F(SpectrogramDisplay, AColourMapChangeReachesTheScaleAndSignalsOnce)
 }
 
 // The picture of a sweep, in the mel mode with each colour map, for the eye.
-TEST_F(SpectrogramDisplay, DrawsASweepInEveryColourMap)
+TEST_F(SpectrogramDisplayThreads, DrawsASweepInEveryColourMap)
 {
     OpenSpectrogram(400, 200);
     pDisplay->SetAutoResolution(false);
@@ -207,7 +207,7 @@ TEST_F(SpectrogramDisplay, DrawsASweepInEveryColourMap)
 }
 
 // The updater's thread runs out of memory: the note reaches the display once, by a post.
-TEST_F(SpectrogramDisplay, RunningOutOfMemoryOnTheUpdaterThreadPostsTheNoteOnce)
+TEST_F(SpectrogramDisplayThreads, RunningOutOfMemoryOnTheUpdaterThreadPostsTheNoteOnce)
 {
     OpenSpectrogram(160, 80, true);
     static std::atomic<int> s_iShown{0};

@@ -243,6 +243,7 @@ void SpectrogramCalculator::PrepareAnalysis(uint32_t nch, uint32_t uSourceChanne
         const uint32_t uBands = m_pTransience->GetBandCount();
         m_sumRoots.assign(size_t(std::max(nch, uSourceChannels)) * kLevels * uBands, 0.0);
         m_sumSquares.assign(m_sumRoots.size(), 0.0);
+        m_bandSums.assign(size_t(nch) * kLevels * m_uHistorySize * 2 * uBands, 0.0);
         m_bandWeights.assign(size_t(kLevels) * uBands, 0.0f);
         m_binWeights.assign(size_t(kLevels) * uB, 0.0f);
     }
@@ -454,15 +455,18 @@ void SpectrogramCalculator::AnalyzeAdaptivelySparse(double* const* ppFrame, uint
             {
                 const std::vector<float>& ring = m_history[size_t(c) * kLevels + m];
                 const float* pNew = ring.data() + size_t(uWrite) * uB;
-                const float* pOld = ring.data() + size_t(uOldest) * uB;
-                double A = 0.0, Q = 0.0, A0 = 0.0, Q0 = 0.0;
+                double A = 0.0, Q = 0.0;
                 for (uint32_t j = s; j < e; ++j)
                 {
                     A += double(std::sqrt(pNew[j]));
                     Q += double(pNew[j]);
-                    A0 += double(std::sqrt(pOld[j]));
-                    Q0 += double(pOld[j]);
                 }
+                // The oldest slot's sums were formed when it was new, from the same values.
+                double* pSlotSums = m_bandSums.data() + ((size_t(c) * kLevels + m) * uR) * 2 * uBands;
+                const double A0 = pSlotSums[(size_t(uOldest) * uBands + b) * 2];
+                const double Q0 = pSlotSums[(size_t(uOldest) * uBands + b) * 2 + 1];
+                pSlotSums[(size_t(uWrite) * uBands + b) * 2] = A;
+                pSlotSums[(size_t(uWrite) * uBands + b) * 2 + 1] = Q;
                 double& SA = m_sumRoots[(size_t(c) * kLevels + m) * uBands + b];
                 double& SQ = m_sumSquares[(size_t(c) * kLevels + m) * uBands + b];
                 SA += A;

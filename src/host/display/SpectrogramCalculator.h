@@ -156,6 +156,8 @@ private:
     uint32_t m_uHistorySize = 0;
     std::vector<double> m_sumRoots;   // SA: (channel * 4 + level) rows of one value per band
     std::vector<double> m_sumSquares; // SQ, the same shape
+    // Per channel, level and history slot the (A, Q) sums of every band of that slot.
+    std::vector<double> m_bandSums;
     std::vector<float> m_bandWeights; // 4 rows of one value per band
     std::vector<float> m_binWeights;  // 4 rows of B values
     // Reassigned output rows: [channel * levels + level] of B values.

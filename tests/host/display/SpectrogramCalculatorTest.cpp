@@ -235,6 +235,10 @@ TEST(SpectrogramCalculator, MultiResolutionBandsMeetAtTheirBinsAt44100Hz)
     EXPECT_EQ(rig.calculator.FrequencyToBin(800.0f), 149u);
     EXPECT_EQ(rig.calculator.FrequencyToBin(1600.0f), 297u);
     EXPECT_EQ(rig.calculator.FrequencyToBin(30000.0f), rig.calculator.GetBinCount() - 1);
+    // At 22050 Hz the fade out of level 2 ends at the last bin.
+    SpectrogramRig slow(1, std::vector<float>(4096, 0.0f), FixedSettings(1, 6), 50, 40, 22050.0f);
+    EXPECT_EQ(slow.calculator.FrequencyToBin(12800.0f), slow.calculator.GetBinCount() - 1);
+    EXPECT_EQ(slow.PassAll(), UI::AudioCalculator::kDone);
 }
 
 // An onset (a sine that starts at frame 40) appears at the same column whatever the

@@ -65,11 +65,11 @@ struct SpectrogramDisplayThreads : HeadlessDisplay
 {
     UI::Spectrogram* pDisplay = nullptr;
 
-    void OpenSpectrogram(int32_t iWidth, int32_t iHeight, bool bStarved = false)
+    void OpenSpectrogram(int32_t iWidth, int32_t iHeight, bool bStarved = false, uint32_t uSeconds = 4)
     {
         StartUpdater();
         Open(Size(iWidth + 20, iHeight + 20));
-        SetClip(1, 44100 * 4);
+        SetClip(1, 44100 * uSeconds);
         if (bStarved)
             pDisplay = new StarvedSpectrogram(&canvas, Frame(), nullptr, "Spectrogram", &timeScale, &ampScale,
                                               &freqScale, &magScale, pUpdater.get());
@@ -107,8 +107,8 @@ TEST_F(SpectrogramDisplayThreads, ShowsTheMelAxisAndSettersBeforeASourceReachThe
 // stored and pushed.
 TEST_F(SpectrogramDisplayThreads, SettersPushOnlyNewValuesInsideTheirTables)
 {
-    OpenSpectrogram(160, 80);
-    pDisplay->SetSource(Sweep(44100 * 4));
+    OpenSpectrogram(160, 80, false, 1);
+    pDisplay->SetSource(Sweep(44100));
     struct Case
     {
         const char* szSetter;

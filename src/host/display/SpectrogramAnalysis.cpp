@@ -178,9 +178,15 @@ uint32_t SpectrogramCalculator::PackRGB(float r, float g, float b)
 
 float SpectrogramCalculator::PowerToLevel(double dPower, uint32_t uWindow) const
 {
-    const float fScale = kTableTop / (m_fTableHigh - m_fTableLow);
-    const float fOffset = (20.0f * std::log10(2.0f / float(uWindow)) - m_fTableLow) * fScale;
-    return float(std::log(dPower)) * float(10.0 / M_LN10) * fScale + fOffset;
+    // The scale and the offset of a window length change only with the table's range; the
+    // last pair is kept, since a column asks for the same length bin after bin.
+    if (uWindow != m_levelCache.uWindow || m_fTableLow != m_levelCache.fLow || m_fTableHigh != m_levelCache.fHigh)
+    {
+        const float fScale = kTableTop / (m_fTableHigh - m_fTableLow);
+        m_levelCache = {uWindow, m_fTableLow, m_fTableHigh, float(10.0 / M_LN10) * fScale,
+                        (20.0f * std::log10(2.0f / float(uWindow)) - m_fTableLow) * fScale};
+    }
+    return float(std::log(dPower)) * m_levelCache.fScale + m_levelCache.fOffset;
 }
 
 uint8_t SpectrogramCalculator::PowerToIndex(double dPower, uint32_t uWindow) const

@@ -173,6 +173,15 @@ private:
     std::vector<double> m_output;
     std::vector<float> m_power;
     std::vector<std::vector<float>> m_levelPower; // per level B values
+    struct LevelCache
+    {
+        uint32_t uWindow = 0;
+        float fLow = 0.0f;
+        float fHigh = 0.0f;
+        float fScale = 0.0f;
+        float fOffset = 0.0f;
+    };
+    mutable LevelCache m_levelCache; // of PowerToLevel; the pass's thread only
     bool m_bOverBudget = false;
     int32_t m_iNextColumn = 0;
     uint64_t m_uAnalysedFrames = 0;

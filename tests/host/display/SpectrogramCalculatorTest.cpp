@@ -572,3 +572,48 @@ TEST(SpectrogramCalculator, HostileSamplesAndViewsDrawWithinTheStore)
         }
 }
 } // namespace
+
+namespace
+{
+// Rows above half the sampling rate show the last bin, in both drawings.
+TEST(SpectrogramCalculator, RowsAboveHalfTheRateShowTheLastBin)
+{
+    for (bool bBilinear : {false, true})
+    {
+        UI::SpectrogramSettings s = FixedSettings(0, 3);
+        s.bBilinear = bBilinear;
+        std::vector<float> signal = Sine(20000, 21900.0, 0.9);
+        SpectrogramRig rig(1, signal, s, 80, 101);
+        rig.view.freqRange = rig.view.visibleFreqRange = float_range{0.0f, 44100.0f};
+        rig.ApplyView();
+        ASSERT_EQ(rig.PassAll(), UI::AudioCalculator::kDone);
+        const auto& table = rig.calculator.GetColorTable();
+        const uint32_t uLast = rig.calculator.GetBinCount() - 1;
+        for (int32_t x = 10; x < 70; x += 7)
+        {
+            // The top rows (well above 22050 Hz) all show the last bin: of the nearest frame,
+            // or interpolating, a value between the frames under the pixel.
+            const auto first = uint64_t(std::floor(rig.calculator.PixelToFrameF(float(x) - 0.5f)));
+            const auto last = uint64_t(std::ceil(rig.calculator.PixelToFrameF(float(x) + 0.5f)));
+            uint8_t uLow = 255, uHigh = 0;
+            for (uint64_t f = first; f <= last; ++f)
+            {
+                uLow = std::min(uLow, rig.Column(0, f)[uLast]);
+                uHigh = std::max(uHigh, rig.Column(0, f)[uLast]);
+            }
+            const uint8_t* p = rig.Column(0, uint64_t(std::nearbyint(rig.calculator.PixelToFrameF(float(x)))));
+            ASSERT_NE(p, nullptr);
+            const uint32_t uTop = rig.pImage->Row(0)[x];
+            if (bBilinear)
+            {
+                EXPECT_NE(std::find(table.begin() + uLow, table.begin() + uHigh + 1, uTop), table.begin() + uHigh + 1)
+                    << "x " << x;
+            }
+            else
+                EXPECT_EQ(uTop, table[p[uLast]]) << "x " << x;
+            for (int32_t y = 1; y < 40; ++y)
+                ASSERT_EQ(rig.pImage->Row(y)[x], uTop) << "bilinear " << bBilinear << " x " << x;
+        }
+    }
+}
+} // namespace

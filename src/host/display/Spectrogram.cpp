@@ -1,5 +1,7 @@
 #include "host/display/Spectrogram.h"
 
+#include "UI/Context.h"
+#include "Util/CriticalSection.h"
 #include "host/display/FreqScale.h"
 #include "host/display/MagScale.h"
 #include "host/display/SpectrogramCalculator.h"
@@ -52,6 +54,9 @@ Spectrogram::Spectrogram(AudioCanvas* pCanvas, Frame* pFrame, Window* pParent, c
     Platform::EventTarget target;
     target.pData = this;
     target.pfnPosted = &Spectrogram::OnPosted;
+    // Notes are delivered under the UI lock, as the window's own events are.
+    if (Context* pContext = GetContext(); pContext != nullptr && pContext->m_pUILock != nullptr)
+        target.pLock = pContext->m_pUILock->GetNativeHandle();
     loop.AddTarget(m_uTargetId, target);
 }
 

@@ -7,6 +7,7 @@
 
 #include "UI/Frame.h"
 #include "UI/Keyboard.h"
+#include "UI/Native/InPlaceEditor.h"
 #include "UI/Native/KeyCodes.h"
 
 namespace UI
@@ -17,9 +18,13 @@ constexpr uint32_t kFirstRepeatMs = 500;
 constexpr uint32_t kRepeatMs = 100;
 constexpr uint32_t kKeyF2 = 113;
 
+// Typed entry goes to the value field over the slider unless another editor is installed.
 Slider::InPlaceEditor& InstalledEditor()
 {
-    static Slider::InPlaceEditor editor;
+    static Slider::InPlaceEditor editor = [](Frame* pFrame, const Point& centre, String& strText, uint32_t uWidth,
+                                             const std::vector<uint8_t>& rejected) {
+        return Native::EditValueInPlace(pFrame, centre, strText, int32_t(uWidth), rejected);
+    };
     return editor;
 }
 } // namespace

@@ -57,8 +57,8 @@ public:
 
     // The in-place editor of typed entry: shows a one-line field of the given width centred
     // on a point in frame coordinates, holding the text, refusing the listed characters;
-    // true with the typed text when the user accepted it. Without one installed, typed entry
-    // is treated as cancelled.
+    // true with the typed text when the user accepted it. The UI core's value field is the
+    // default; with none installed (nullptr), typed entry is treated as cancelled.
     using InPlaceEditor = std::function<bool(Frame* pFrame, const Point& ptCentre, String& strText, uint32_t uWidth,
                                              const std::vector<uint8_t>& refused)>;
     static void SetInPlaceEditor(InPlaceEditor editor);

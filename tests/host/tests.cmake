@@ -23,3 +23,6 @@ target_link_options(tamboro-test-midi-pool-module PRIVATE -Wl,-Bsymbolic)
 add_dependencies(${target} tamboro-test-midi-pool-module)
 target_compile_definitions(${target} PRIVATE
     TAMBORO_TEST_MIDI_POOL_MODULE="${CMAKE_BINARY_DIR}/test-modules/MIDIPoolModule.so")
+# The host's windows are driven on their own Xvfb with XTest and read back.
+pkg_check_modules(HOST_X11_TESTS REQUIRED IMPORTED_TARGET x11 xtst)
+target_link_libraries(${target} PRIVATE PkgConfig::HOST_X11_TESTS)

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "UI/Cursor.h"
 #include "UI/Font.h"
 #include "UI/HeadlessUI.h"
 #include "UI/Native/KeyCodes.h"
@@ -244,6 +245,23 @@ TEST_F(SimpleWidgetsTest, TheCheckBoxCoversTheSquareTheGapAndItsLabel)
     EXPECT_EQ(label->GetRect().left, 40 + box->GetWidth() / 2 - label->GetWidth() / 2);
 }
 
+TEST_F(SimpleWidgetsTest, TheLabelFollowsTheCheckBoxsVisibilityColourAndOwnTransparency)
+{
+    auto* box = new UI::SimpleCheckBox(Frame(), panel, "Mel Scale", "Mel scale");
+    const UI::Text* label = box->GetLabel();
+    box->Hide();
+    EXPECT_FALSE(label->IsVisible());
+    box->Show();
+    EXPECT_TRUE(label->IsVisible());
+    box->SetColor(0x336699);
+    EXPECT_EQ(label->GetColor(), 0x336699u);
+    box->SetTransparency(90);
+    EXPECT_EQ(label->GetTransparency(), 90);
+    box->SetEnabled(false);
+    EXPECT_EQ(box->GetEffectiveTransparency(), 210);
+    EXPECT_EQ(label->GetEffectiveTransparency(), 90) << "the label is a sibling, not dimmed with the box";
+}
+
 TEST_F(SimpleWidgetsTest, TheCheckedLabelColourWaitsForTheNextChangeOfState)
 {
     auto* box = new UI::SimpleCheckBox(Frame(), panel, "Mel Scale", "Mel scale");
@@ -383,6 +401,18 @@ TEST_F(EditTest, EnterAndF2OpenTheEditorButReturnGoesToTheParent)
         const Events logged = TakeLog();
         EXPECT_EQ(std::count(logged.begin(), logged.end(), "panel:KeyDown " + std::to_string(c.key)), c.opens ? 0 : 1);
     }
+}
+
+TEST_F(EditTest, OptionClickOpensTheEditorLikeAPlainClickAndTheFieldShowsAnIBeam)
+{
+    ModalScript script{ModalAnswer::Type("7")};
+    system.SetKeyModifiers(UI::Native::kOptionKeyBit);
+    host->Click(Point(110, 105));
+    system.SetKeyModifiers(0);
+    EXPECT_EQ(edit->GetText(), "7");
+    EXPECT_EQ(signals.Take(), (Events{"Edited"}));
+    EXPECT_EQ(edit->GetCursor().GetType(), uint32_t(UI::Cursor::IBeam));
+    EXPECT_TRUE(edit->WantsEscapeKey());
 }
 
 TEST_F(EditTest, TheFieldsFilterKeepsRefusedCharactersOut)

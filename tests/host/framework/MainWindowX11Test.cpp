@@ -12,6 +12,7 @@
 #include "UI/DrawContext.h"
 #include "UI/Frame.h"
 #include "UI/Text.h"
+#include "UI/Native/EventLoopTimer.h"
 #include "UI/Native/HostWindow.h"
 #include "host/framework/ApplicationMainWindow.h"
 #include "host/framework/CheckBox.h"
@@ -108,6 +109,8 @@ TEST_F(MainWindowX11, AMainWindowWithTheSimpleWidgetsIsShownAndAnswersClicksAndK
     window.StartTimer(33);
     window.StartTimer(500);
     EXPECT_TRUE(host.GetFrame()->IsPaintingEnabled());
+    ASSERT_NE(host.GetTimer(), nullptr);
+    EXPECT_EQ(host.GetTimer()->GetInterval(), 33u) << "the first interval stays";
     PumpFor(300);
 
     const Point origin = host.GetContentOrigin();

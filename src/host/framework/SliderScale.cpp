@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 namespace UI
 {
@@ -31,6 +32,21 @@ std::optional<float> SliderScale::TypedValue(const String& strText) const
     if (!bOk || !std::isfinite(fNumber))
         return std::nullopt;
     return fNumber < minimum ? minimum : std::min(fNumber, maximum);
+}
+
+std::optional<OverlayColumns> SliderOverlayColumns(uint32_t uPosition, bool bCentred) noexcept
+{
+    // The centred images' last column left of the middle and first column right of it.
+    constexpr int32_t kLeftOfMiddle = 45;
+    constexpr int32_t kRightOfMiddle = 48;
+    const int32_t p = int32_t(std::min<uint32_t>(uPosition, uint32_t(INT32_MAX)));
+    if (!bCentred)
+        return p > 0 ? std::optional<OverlayColumns>({0, p - 1}) : std::nullopt;
+    if (p <= kLeftOfMiddle)
+        return OverlayColumns{p, kLeftOfMiddle};
+    if (p >= kRightOfMiddle)
+        return OverlayColumns{kRightOfMiddle, p};
+    return std::nullopt;
 }
 
 String SliderReadout::TextFor(float fValue) const

@@ -26,6 +26,18 @@ struct SliderScale
     std::optional<float> TypedValue(const String& strText) const;
 };
 
+// The columns of the slider look's overlay image drawn at pixel position p, drawn at their
+// own x: from the left edge up to p - 1, or, centred, from p to the last column left of the
+// middle (45) or from the first column right of it (48) to p. The middle columns 46 and 47
+// are never covered, so a centred slider at its middle shows no fill. Unset: nothing.
+struct OverlayColumns
+{
+    int32_t first;
+    int32_t last;
+    bool operator==(const OverlayColumns&) const = default;
+};
+std::optional<OverlayColumns> SliderOverlayColumns(uint32_t uPosition, bool bCentred) noexcept;
+
 // How the read-out shows a value.
 struct SliderReadout
 {

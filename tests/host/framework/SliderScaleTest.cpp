@@ -52,6 +52,24 @@ TEST(SliderScale, TypedNumbersAreHeldToTheRangeAndOtherTextIsRefused)
         EXPECT_FALSE(scale.TypedValue(psz).has_value()) << psz;
 }
 
+TEST(SliderScale, TheOverlayFillsFromTheLeftOrGrowsFromTheMiddleLeavingItsTwoColumnsBare)
+{
+    using UI::OverlayColumns;
+    struct Case
+    {
+        uint32_t position;
+        bool centred;
+        std::optional<OverlayColumns> columns;
+    };
+    const Case cases[] = {
+        {0, false, std::nullopt},         {1, false, OverlayColumns{0, 0}},   {60, false, OverlayColumns{0, 59}},
+        {0, true, OverlayColumns{0, 45}}, {45, true, OverlayColumns{45, 45}}, {46, true, std::nullopt},
+        {47, true, std::nullopt},         {48, true, OverlayColumns{48, 48}}, {93, true, OverlayColumns{48, 93}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(UI::SliderOverlayColumns(c.position, c.centred), c.columns) << c.position << " " << c.centred;
+}
+
 TEST(SliderReadout, TheReadoutWritesTheScaledValueWithItsDecimalsSignAndUnit)
 {
     struct Case

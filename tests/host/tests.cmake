@@ -35,3 +35,6 @@ set_target_properties(tamboro-test-vst-effect PROPERTIES
     LIBRARY_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/test-vst")
 add_dependencies(${target} tamboro-test-vst-effect)
 target_compile_definitions(${target} PRIVATE TAMBORO_TEST_VST_DIR="${CMAKE_BINARY_DIR}/test-vst/")
+# The host's windows are driven on their own Xvfb with XTest and read back.
+pkg_check_modules(HOST_X11_TESTS REQUIRED IMPORTED_TARGET x11 xtst)
+target_link_libraries(${target} PRIVATE PkgConfig::HOST_X11_TESTS)

@@ -177,7 +177,8 @@ ZipReader::~ZipReader()
         unzClose(m_pState->hArchive);
 }
 
-bool ZipReader::ReadFile(const String& strName, std::vector<uint8_t>& data, bool bCaseSensitive)
+bool ZipReader::ReadFile(const String& strName, std::vector<uint8_t>& data, bool bCaseSensitive,
+                         uint32_t uMaxSize)
 {
     State& state = *m_pState;
     const EntryRecord* pEntry = nullptr;
@@ -191,7 +192,7 @@ bool ZipReader::ReadFile(const String& strName, std::vector<uint8_t>& data, bool
             break;
         }
     }
-    if (pEntry == nullptr || pEntry->uUncompressedSize > kMaxEntrySize)
+    if (pEntry == nullptr || pEntry->uUncompressedSize > kMaxEntrySize || pEntry->uUncompressedSize > uMaxSize)
         return false;
 
     unz_file_pos position {pEntry->uDirectoryOffset, pEntry->uEntryNumber};

@@ -30,7 +30,9 @@ public:
     // Inflates the first entry whose full name ("\" read as "/") equals strName, exactly
     // or, when bCaseSensitive is false, with 'A' to 'Z' folded. True when the entry was
     // read whole and its CRC-32 matched; a failed read may leave data resized and filled.
-    bool ReadFile(const String& strName, std::vector<uint8_t>& data, bool bCaseSensitive);
+    // An entry whose size is above uMaxSize (at most kMaxEntrySize) is refused unread.
+    bool ReadFile(const String& strName, std::vector<uint8_t>& data, bool bCaseSensitive,
+                  uint32_t uMaxSize = kMaxEntrySize);
 
     // The full names of the listed entries, in archive order; returns their count.
     uint32_t GetFileNames(std::vector<String>& vNames) const;

@@ -1,52 +1,42 @@
 #pragma once
 
-#include "Util/CriticalSection.h"
-#include "Util/String.h"
+#include "dsp/element/PointerRing.h"
 
-#include <atomic>
 #include <cstdint>
-#include <vector>
 
 namespace DSP
 {
 class ElementCommand;
 
-// A ring of command pointers between producers and consumers on different threads. One
-// slot always stays empty, so a ring of n slots holds n - 1 commands; a growable ring
-// doubles when a push finds it full. The FIFO never owns, deletes or reorders commands.
-//
-// The write lock ("<name> Write Lock") serialises producers, the read lock ("<name> Read
-// Lock") consumers; a producer that grows the ring takes the read lock too (write lock
-// first). A command is published by a release store of the write index after its slot is
-// filled, and a consumer acquires that index before it reads the slot.
+// The ring of an element's command FIFOs: a PointerRing of element commands (see there for
+// capacity, growth and locking). The FIFO never owns, deletes or reorders commands.
 class CommandFifo
 {
 public:
-    CommandFifo(const String& strName, uint32_t uCapacity, bool bGrowable);
-    ~CommandFifo();
-    CommandFifo(const CommandFifo&) = delete;
-    CommandFifo& operator=(const CommandFifo&) = delete;
+    CommandFifo(const String& strName, uint32_t uCapacity, bool bGrowable)
+        : m_ring(strName, uCapacity, bGrowable)
+    {
+    }
 
     // Appends at the write end; false only when the ring is full and not growable. Any
     // thread. Allocates only when it grows the ring.
-    bool Push(ElementCommand* pCommand);
+    bool Push(ElementCommand* pCommand) { return m_ring.Push(pCommand); }
     // Removes the oldest command; false when empty. Any thread; never allocates.
-    bool Pop(ElementCommand*& pCommand);
+    bool Pop(ElementCommand*& pCommand)
+    {
+        void* pEntry = nullptr;
+        if (!m_ring.Pop(pEntry))
+            return false;
+        pCommand = static_cast<ElementCommand*>(pEntry);
+        return true;
+    }
 
-    bool IsEmpty() const;
+    bool IsEmpty() const { return m_ring.IsEmpty(); }
     // Slots of the ring (one more than the commands it can hold).
-    uint32_t GetCapacity() const;
-    const String& GetName() const { return m_strName; }
+    uint32_t GetCapacity() const { return m_ring.GetCapacity(); }
+    const String& GetName() const { return m_ring.GetName(); }
 
 private:
-    String m_strName;
-    bool m_bGrowable;
-    std::atomic<uint32_t> m_uRead{0};
-    std::atomic<uint32_t> m_uWrite{0};
-    // Replaced only under both locks; the capacity is read by consumers under the read lock.
-    std::vector<ElementCommand*> m_ring;
-    std::atomic<uint32_t> m_uCapacity;
-    Util::CriticalSection m_readLock;
-    Util::CriticalSection m_writeLock;
+    PointerRing m_ring;
 };
 } // namespace DSP

@@ -1,0 +1,118 @@
+#pragma once
+
+#include "UI/Color.h"
+#include "UI/Image.h"
+#include "UI/Point.h"
+#include "UI/Rect.h"
+#include "UI/Size.h"
+#include "Util/FolderPath.h"
+#include "Util/String.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <vector>
+
+class TiXmlElement;
+
+namespace Util
+{
+class ZipReader;
+}
+
+namespace UI
+{
+// One skin of the drum editor: every image, colour, rectangle, position and number the
+// drum UI draws with, looked up by key.
+//
+// A skin is either an archive, a file whose name ends in ".tamboroskin" in any case (a zip
+// holding "skin.xml" and PNG images), or a loose "skin.xml" with its images in its folder.
+// The constructor reads the description into eight typed tables; keys are the entries'
+// names lowered in A-Z, so look-ups ignore letter case. Images are not cached: every
+// GetImage inflates (or reads) and decodes its PNG again. The archive is read once and kept
+// in memory; nothing is ever extracted to disk.
+//
+// Every failure, of loading and of a look-up, throws UI::Exception::InvalidSkin with the
+// message users see. UI thread only.
+class Skin
+{
+public:
+    // The archive, the loose description and every entry inflated from the archive are read
+    // only up to these sizes, so a huge file or a zip bomb fails instead of taking the memory.
+    static constexpr uint64_t kMaxArchiveSize = 100000000;
+    static constexpr uint32_t kMaxEntrySize = 32u * 1024u * 1024u;
+
+    // The resource name of the built-in skin in the embedded resource archive.
+    static String GetDefaultResourceName();
+
+    // Loads the skin. With bFromResources the path is a resource name of the process's
+    // resource archive; a built-in skin the archive does not hold gives an empty skin
+    // without an error (every look-up then fails). Throws InvalidSkin on every failure.
+    Skin(const String& strPath, bool bFromResources);
+    ~Skin();
+    Skin(const Skin&) = delete;
+    Skin& operator=(const Skin&) = delete;
+
+    // The skin's display name: the archive's file name without ".tamboroskin", or the name
+    // of a loose skin's folder.
+    const String& GetName() const { return m_strName; }
+    bool IsFromResources() const { return m_bFromResources; }
+
+    // Typed look-ups: the value of the last entry of that type and key, or InvalidSkin
+    // ("Can't find float '%1'" ...) naming the key as passed.
+    float GetFloat(const String& strKey) const;
+    int32_t GetInt(const String& strKey) const;
+    // A<<24 | R<<16 | G<<8 | B; A is 0 where the entry gave none.
+    Color GetColor(const String& strKey) const;
+    Size GetSize(const String& strKey) const;
+    Point GetPoint(const String& strKey) const;
+    // Inclusive edges {left, right, top, bottom}.
+    Rect GetRect(const String& strKey) const;
+    String GetString(const String& strKey) const;
+
+    // The image of the key's Image entry, or of the file named after the key; ".png" is
+    // appended to a file name without a dot. A new image on every call.
+    Image GetImage(const String& strKey) const;
+    // Whether the archive or folder holds the file key + ".png" (Image entries do not
+    // count). Never throws.
+    bool ImageExists(const String& strKey) const;
+
+    // A colour channel as "R", "G", "B" and "A" give it: a real from 0.0 to 1.0 when the
+    // text holds "." or ",", hexadecimal after "0x", else decimal; 0 to 255.
+    static bool ParseColorChannel(const String& strText, uint8_t& uChannel);
+
+private:
+    void LoadArchive(const String& strPath, bool bFromResources, std::vector<uint8_t>& description);
+    void LoadLooseDescription(const String& strPath, std::vector<uint8_t>& description);
+    void ParseDescription(const std::vector<uint8_t>& description);
+
+    void ReadImage(const TiXmlElement& element);
+    void ReadRect(const TiXmlElement& element);
+    void ReadPoint(const TiXmlElement& element);
+    void ReadSize(const TiXmlElement& element);
+    void ReadColor(const TiXmlElement& element);
+    void ReadInt(const TiXmlElement& element);
+    void ReadFloat(const TiXmlElement& element);
+    void ReadString(const TiXmlElement& element);
+
+    // The bytes of an image file of the archive or folder; false when it cannot be read.
+    bool ReadImageFile(const String& strFileName, std::vector<uint8_t>& data) const;
+
+    std::vector<uint8_t> m_archive;
+    std::unique_ptr<Util::ZipReader> m_pZip;
+    FolderPath m_folder;
+
+    std::map<String, String> m_images;
+    std::map<String, Rect> m_rects;
+    std::map<String, Point> m_points;
+    std::map<String, Size> m_sizes;
+    std::map<String, Color> m_colors;
+    std::map<String, int32_t> m_ints;
+    std::map<String, float> m_floats;
+    std::map<String, String> m_strings;
+
+    String m_strName;
+    bool m_bFromResources = false;
+    bool m_bArchive = false;
+};
+} // namespace UI

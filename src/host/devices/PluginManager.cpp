@@ -1,0 +1,138 @@
+#include "host/devices/PluginManager.h"
+
+#include "host/framework/DynamicLibrary.h"
+
+#include "Util/Dir_linux.h"
+#include "Util/Preferences.h"
+#include "Util/SpecialFolders.h"
+#include "dsp/element/Element.h"
+
+#include <algorithm>
+#include <cstdint>
+
+namespace Travik
+{
+namespace
+{
+// What an element library exports: called with index -1 it answers the number of element
+// classes in place of an element; with 0 .. n - 1 a new element of that class, or null.
+using ElementClassFactory = DSP::Element* (*)(int iIndex, DSP::ElementHost* pHost, float fSampleRate,
+                                              uint32_t uChannelConfig);
+
+const char kLibraryPattern[] = "*.so";
+const char kStandardVSTFolder[] = "/usr/lib/vst/";
+} // namespace
+
+PluginManager::PluginManager(ElementHostImpl::Clock clock)
+    : m_pElementHost(std::make_unique<ElementHostImpl>(clock))
+{
+}
+
+PluginManager::~PluginManager()
+{
+    // The descriptors go first, the element host last.
+    m_descriptors.clear();
+    m_pElementHost.reset();
+}
+
+void PluginManager::SetScanFolders(const FolderPath& elementFolder, const FolderPath& vstFolder)
+{
+    m_elementFolder = elementFolder;
+    m_vstFolder = vstFolder;
+}
+
+FolderPath PluginManager::GetElementFolder() const
+{
+    if (!m_elementFolder.IsEmpty())
+        return m_elementFolder;
+    Util::Preferences preferences("com.korvane.travik");
+    const String strFolder = preferences.GetString("KorvaneElementsPath", String());
+    if (!strFolder.IsEmpty())
+        return FolderPath(strFolder);
+    return FolderPath(Util::GetModuleFolder(String(), 0, true));
+}
+
+FolderPath PluginManager::GetVSTFolder() const
+{
+    return m_vstFolder.IsEmpty() ? FolderPath(kStandardVSTFolder) : m_vstFolder;
+}
+
+void PluginManager::ScanElements()
+{
+    const FolderPath folder = GetElementFolder();
+    std::vector<String> names;
+    Util::Dir(folder).List(names, kLibraryPattern, false, false);
+    for (const String& strName : names)
+    {
+        const FilePath path = folder + strName;
+        Util::DynamicLibrary library(path);
+        if (!library.Load())
+            continue;
+        const auto factory = reinterpret_cast<ElementClassFactory>(library.GetSymbol("ElementClassFactory"));
+        if (factory == nullptr)
+            continue;
+        const auto iClasses = int(reinterpret_cast<intptr_t>(factory(-1, nullptr, 0.0f, 0)));
+        for (int i = 0; i < iClasses; ++i)
+        {
+            DSP::Element* pElement = factory(i, m_pElementHost.get(), 44100.0f, 0);
+            if (pElement == nullptr)
+                break;
+            char szName[1024] = {};
+            pElement->GetName(sizeof(szName), szName);
+            szName[sizeof(szName) - 1] = 0;
+            PluginDescriptor descriptor;
+            descriptor.iKind = PluginDescriptor::kElement;
+            descriptor.bEnabled = true;
+            descriptor.strLibraryName = path.GetBaseName();
+            descriptor.strName = szName;
+            descriptor.path = path;
+            descriptor.bCanProcess = pElement->SupportsRealtime();
+            descriptor.bCanRunOffline = pElement->SupportsOffline();
+            descriptor.iClassIndex = i;
+            m_descriptors.push_back(descriptor);
+            pElement->Release(); // before the library closes: its code lives there
+        }
+    }
+}
+
+void PluginManager::ScanVST()
+{
+    const FolderPath folder = GetVSTFolder();
+    Util::Dir dir(folder);
+    if (!dir.Exists())
+        return;
+    std::vector<String> names;
+    dir.List(names, kLibraryPattern, false, false);
+    for (const String& strName : names)
+    {
+        PluginDescriptor descriptor;
+        descriptor.iKind = PluginDescriptor::kVST;
+        descriptor.bEnabled = true;
+        descriptor.path = folder + strName;
+        descriptor.strName = descriptor.path.GetBaseName();
+        descriptor.bCanProcess = true;
+        descriptor.bCanRunOffline = false;
+        m_descriptors.push_back(descriptor);
+    }
+}
+
+void PluginManager::Scan(int32_t iKind)
+{
+    if (iKind != PluginDescriptor::kElement && iKind != PluginDescriptor::kVST)
+        return;
+    std::erase_if(m_descriptors, [iKind](const PluginDescriptor& descriptor) {
+        return descriptor.iKind == iKind && descriptor.bEnabled;
+    });
+    if (iKind == PluginDescriptor::kElement)
+        ScanElements();
+    else
+        ScanVST();
+}
+
+void PluginManager::Rescan()
+{
+    m_descriptors.clear();
+    Scan(PluginDescriptor::kElement);
+    Scan(PluginDescriptor::kVST);
+}
+} // namespace Travik

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "host/devices/ElementHostImpl.h"
+#include "host/devices/PluginDescriptor.h"
+
+#include "Util/FolderPath.h"
+
+#include <memory>
+#include <vector>
+
+namespace Travik
+{
+// Owns the standalone host's one element host and the list of plug-ins found on disk: one
+// descriptor per element class of every element library ("*.so") in the element folder, and
+// one per library in the VST folder. Created before the engine and destroyed after it, so
+// the element host outlives every element and every device callback that locks it. The
+// descriptor list starts empty; nothing is scanned until asked.
+//
+// Element folder: the preference "KorvaneElementsPath" of "com.korvane.travik" when set,
+// else the application's own bundle. VST folder: /usr/lib/vst.
+//
+// UI thread (construction and destruction on the main thread).
+class PluginManager
+{
+public:
+    explicit PluginManager(ElementHostImpl::Clock clock = Util::GetTimeMs);
+    ~PluginManager();
+    PluginManager(const PluginManager&) = delete;
+    PluginManager& operator=(const PluginManager&) = delete;
+
+    // Never null while the manager lives.
+    ElementHostImpl* GetElementHost() const { return m_pElementHost.get(); }
+    const std::vector<PluginDescriptor>& GetDescriptors() const { return m_descriptors; }
+
+    // Appends a descriptor for every element class of every element library. A library
+    // that cannot be loaded, lacks "ElementClassFactory" or makes no element adds nothing.
+    void ScanElements();
+    // Appends a descriptor for every library in the VST folder; no library is opened.
+    void ScanVST();
+    // Replaces the enabled descriptors of one kind by a new scan; other kinds change nothing.
+    void Scan(int32_t iKind);
+    // Empties the list and scans both kinds.
+    void Rescan();
+
+    // Folders to scan instead of the standard ones; an empty path keeps the standard one.
+    void SetScanFolders(const FolderPath& elementFolder, const FolderPath& vstFolder);
+    FolderPath GetElementFolder() const;
+    FolderPath GetVSTFolder() const;
+
+private:
+    std::unique_ptr<ElementHostImpl> m_pElementHost;
+    std::vector<PluginDescriptor> m_descriptors;
+    FolderPath m_elementFolder;
+    FolderPath m_vstFolder;
+};
+} // namespace Travik

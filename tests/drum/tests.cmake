@@ -1,0 +1,8 @@
+# Skin fixtures are zipped in the test with minizip; the built-in skin test reads the
+# resource archive of the core bundle and runs the skin generator.
+target_link_libraries(${target} PRIVATE PkgConfig::MINIZIP)
+add_dependencies(${target} tamboro-resources)
+# The default skin's layout table is shared with its generator.
+target_include_directories(${target} PRIVATE "${PROJECT_SOURCE_DIR}/tools")
+# The factory kit test opens and bounces the kit the build synthesised.
+add_dependencies(${target} tamboro-factory-kit)

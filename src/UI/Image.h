@@ -33,7 +33,7 @@ public:
     // the resource archive has no such entry.
     explicit Image(const String& strName);
 
-    // A new record of size with stride = width and unset pixels, which the caller writes.
+    // A new record of size with stride = width and all pixels 0, which the caller writes.
     static Image Create(const Size& size);
     // A new record with the buffer's width, height and stride and a copy of its pixels.
     static Image FromPixelBuffer(const PixelBuffer& buffer);

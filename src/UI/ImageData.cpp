@@ -22,7 +22,7 @@ ImageData* ImageData::Allocate(int32_t iWidth, int32_t iHeight)
     pData->stride = iWidth;
     const size_t uCount = WordCount(iWidth, iHeight);
     if (uCount)
-        pData->pixels.Reset(new uint32_t[uCount]);
+        pData->pixels.Reset(new uint32_t[uCount]());
     return pData.release();
 }
 

@@ -18,7 +18,7 @@ struct ImageData
     int32_t height = 0;
     bool hasTransparency = false;
 
-    // A new record of that size with stride = width and uninitialised pixels.
+    // A new record of that size with stride = width and all pixels 0.
     static ImageData* Allocate(int32_t iWidth, int32_t iHeight);
 
     uint32_t* Data() const noexcept { return pixels.Get(); }

@@ -1,9 +1,9 @@
 #include "UI/MemoryDrawContext.h"
 
+#include "UI/Font.h"
 #include "UI/Native/WindowBlit.h"
 #include "UI/PixelLine.h"
 #include "UI/PixelOps.h"
-#include "UI/TextRendering.h"
 
 namespace UI
 {
@@ -92,10 +92,9 @@ void MemoryDrawContext::SetPixel(const Point& point, Color colour, uint8_t uTran
 void MemoryDrawContext::DrawText(Font* pFont, const Point& point, const String& strText, Color colour,
                                  uint8_t uTransparency)
 {
-    const TextRenderFunction pRender = GetTextRenderFunction();
-    if (!m_buffer || !pFont || !pRender)
+    if (!m_buffer || !pFont)
         return;
-    pRender(pFont, point + m_origin, strText, colour, uTransparency, m_clip, *m_buffer);
+    pFont->DrawText(point + m_origin, strText, colour, uTransparency, m_clip, m_buffer.Get());
 }
 
 void MemoryDrawContext::DrawBuffer(const PixelBuffer& source, const Rect& srcRect, const Point& dst,

@@ -12,7 +12,7 @@ PixelBuffer::PixelBuffer(const Size& size) : m_iWidth(size.width), m_iHeight(siz
     const size_t uCount = size_t(m_iStride) * size_t(m_iHeight);
     if (uCount == 0)
         return;
-    m_pixels.Reset(new uint32_t[uCount]);
+    m_pixels.Reset(new uint32_t[uCount]());
     m_pData = m_pixels.Get();
 }
 

@@ -9,8 +9,9 @@ namespace UI
 {
 // A drawing surface of 32-bit 0xTTRRGGBB pixels: the frame's off-screen buffer, a font's
 // glyph bitmap, a widget's scratch picture. Pixel (x, y) is GetData()[y * GetStride() + x];
-// the stride is the width rounded up to a multiple of 16. The pixels of a new buffer are
-// not initialised. A negative width or height allocates nothing (null data, stride 0).
+// the stride is the width rounded up to a multiple of 16. The pixels of a new buffer are 0,
+// so no stray heap bytes reach a screenshot. A negative width or height allocates nothing
+// (null data, stride 0).
 // UI thread only.
 class PixelBuffer
 {

@@ -1,7 +1,7 @@
 #include "UI/MemoryDrawContext.h"
 #include "UI/Native/WindowBlit.h"
 #include "UI/PixelOps.h"
-#include "UI/TextRendering.h"
+#include "UI/Font.h"
 
 #include <gtest/gtest.h>
 
@@ -223,33 +223,35 @@ TEST(MemoryDrawContextTest, CopiesOnlyTheBufferPartOfEachRectToTheWindow)
     EXPECT_TRUE(dc.GetClipRect().IsEmpty());
 }
 
-Point s_textPoint;
-Rect s_textClip;
-
-void RecordText(UI::Font*, const Point& point, const String& strText, Color, uint8_t, const Rect& clip,
-                UI::PixelBuffer& buffer)
-{
-    s_textPoint = point;
-    s_textClip = clip;
-    buffer.GetData()[0] = strText.GetLength();
-}
-
-TEST(MemoryDrawContextTest, TextGoesToTheFontRendererInBufferCoordinates)
+TEST(MemoryDrawContextTest, TextGoesToTheFontInBufferCoordinatesInsideTheClip)
 {
     MemoryDrawContext dc(Name());
-    dc.SetSize(Size(16, 16));
-    Clear(dc, 0);
-    auto* pFont = reinterpret_cast<UI::Font*>(0x2000);
-    dc.DrawText(pFont, Point(1, 1), "abc", 0, 0);
-    EXPECT_EQ(At(dc, 0, 0), 0u);
+    dc.SetSize(Size(40, 30));
+    Clear(dc, 0x01FFFFFF);
+    dc.DrawText(nullptr, Point(1, 1), "abc", 0, 0); // a null font draws nothing
+    EXPECT_EQ(CountChanged(dc, 0x01FFFFFF), 0);
 
-    UI::SetTextRenderFunction(RecordText);
+    UI::FontSpec spec;
+    spec.strFace = "DejaVu Sans";
+    spec.fSize = 14.0f;
+    spec.iMode = 1;
+    UI::Font font(spec);
     dc.SetOrigin(Point(3, 4));
-    dc.SetClipRect(Rect(2, 9, 2, 9));
-    dc.DrawText(pFont, Point(1, 1), "abc", 0, 0);
-    UI::SetTextRenderFunction(nullptr);
-    EXPECT_EQ(s_textPoint, Point(4, 5));
-    EXPECT_EQ(s_textClip, Rect(2, 9, 2, 9));
-    EXPECT_EQ(At(dc, 0, 0), 3u);
+    dc.SetClipRect(Rect(6, 20, 6, 15));
+    dc.DrawText(&font, Point(1, 1), "Wm", 0x000000, 0);
+    int iInk = 0;
+    for (int32_t y = 0; y < 30; ++y)
+        for (int32_t x = 0; x < 40; ++x)
+        {
+            const uint32_t uPixel = At(dc, x, y);
+            if (!Rect(6, 20, 6, 15).Contains(Point(x, y)))
+                ASSERT_EQ(uPixel, 0x01FFFFFFu) << x << "," << y;
+            else
+            {
+                EXPECT_EQ(uPixel >> 24, 0u) << "the drawn area is opaque";
+                iInk += (uPixel & 0xFFFFFF) != 0xFFFFFF;
+            }
+        }
+    EXPECT_GT(iInk, 10);
 }
 } // namespace

@@ -1,0 +1,121 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "UI/FontRef.h"
+#include "UI/Point.h"
+#include "Util/SharedPtr.h"
+#include "Util/String.h"
+
+namespace Util
+{
+class CriticalSection;
+class TextTable;
+} // namespace Util
+
+namespace UI
+{
+class Font;
+class Frame;
+class Palette;
+class Window;
+
+// What one user interface instance shares: its frames, the main frame (whose menu bar serves
+// every host window) and the key-target frame (which gets keys other frames leave), the font
+// table, the UI lock, the layout folder, a palette and the localised text table. Each plug-in
+// instance with an editor owns one; the standalone host owns one for its whole run.
+//
+// The UI lock is owned by the context's creator, set before the first host window is made
+// (each copies it) and held by the host windows while they handle an event or a tick; null
+// means no locking. The context itself takes no lock. UI thread only.
+class Context
+{
+public:
+    Context(const String& strProduct, uint32_t uId, int32_t bFlag, const String& strResourceFolder,
+            const String& strLayoutFolder);
+    // Frames and windows must be gone first.
+    ~Context();
+    Context(const Context&) = delete;
+    Context& operator=(const Context&) = delete;
+
+    const String& GetProduct() const noexcept { return m_strProduct; }
+    uint32_t GetId() const noexcept { return m_uId; }
+    int32_t GetFlag() const noexcept { return m_bFlag; }
+    const String& GetResourceFolder() const noexcept { return m_strResourceFolder; }
+    const String& GetLayoutFolder() const noexcept { return m_strLayoutFolder; }
+
+    // ---- Frames
+
+    const std::vector<Frame*>& GetFrames() const noexcept { return m_frames; }
+    // Called by the frame's constructor and destructor.
+    void AddFrame(Frame* pFrame);
+    void RemoveFrame(Frame* pFrame);
+    Frame* m_pMainFrame = nullptr;
+    Frame* m_pKeyTargetFrame = nullptr;
+    // While set the layout designer follows the Caps Lock key.
+    bool m_bDesignFollowsCapsLock = true;
+    // The UI lock; not owned.
+    Util::CriticalSection* m_pUILock = nullptr;
+
+    // ---- Fonts
+
+    // The font of the entry (entry 0 for an unset reference). An index beyond the table or
+    // an empty entry falls back to entry 0; null when that is empty too (a null font draws
+    // nothing and measures 0).
+    Font* GetFont(const FontRef& ref) const;
+    // Grows the table as needed (new entries empty) and replaces the entry; the old font is
+    // destroyed when nothing else holds it.
+    void SetFont(uint32_t uIndex, const SharedPtr<Font>& font);
+    uint32_t GetFontCount() const noexcept { return uint32_t(m_fonts.size()); }
+    const SharedPtr<Font>& GetFontEntry(uint32_t uIndex) const;
+
+    // ---- Tick
+
+    // The UI tick: every frame's OnTimer in list order, then the tooltip logic.
+    void OnTimer();
+
+    // ---- Tooltips (their logic comes with the tooltip service; these keep its hooks)
+
+    // Drops references to a window that goes away.
+    void ForgetWindow(Window* pWindow);
+    // Told of every mouse event a frame routes, with the point in frame coordinates.
+    void TrackMouseForToolTip(Frame* pFrame, int iType, const Point& ptFrame);
+    void UpdateToolTip();
+
+    // ---- Texts and others
+
+    Palette* GetPalette() const noexcept { return m_pPalette.get(); }
+    // The localised text table, created empty on first request.
+    Util::TextTable& GetTextTable();
+    String Translate(const String& strKey, const String& strContext);
+
+private:
+    String m_strProduct;
+    uint32_t m_uId;
+    int32_t m_bFlag;
+    String m_strResourceFolder;
+    String m_strLayoutFolder;
+    std::vector<Frame*> m_frames;
+    std::vector<SharedPtr<Font>> m_fonts;
+    std::unique_ptr<Palette> m_pPalette;
+    std::unique_ptr<Util::TextTable> m_pTextTable;
+};
+
+// While it lives, every other frame of the context that has a native window and takes input
+// ignores input (a modal loop runs in pExcept); afterwards each of them that still exists
+// takes input again.
+class ModalInputBlock
+{
+public:
+    ModalInputBlock(Context* pContext, Frame* pExcept);
+    ~ModalInputBlock();
+    ModalInputBlock(const ModalInputBlock&) = delete;
+    ModalInputBlock& operator=(const ModalInputBlock&) = delete;
+
+private:
+    Context* m_pContext;
+    std::vector<Frame*> m_frames;
+};
+} // namespace UI

@@ -36,8 +36,9 @@ public:
     // A new transform for the instance. Never null.
     virtual std::unique_ptr<DSP::TransformBase> CreateTransform(Plugin* pPlugin) = 0;
     // A new main window; null when the editor cannot be made.
-    virtual std::unique_ptr<UI::MainPluginWindow> CreateMainWindow(UI::Context* pContext, WindowRef hParent, int32_t iX, int32_t iY,
-                                                   Plugin* pPlugin, SharedPtr<HostWindowHolder>& holder) = 0;
+    virtual std::unique_ptr<UI::MainPluginWindow> CreateMainWindow(UI::Context* pContext, WindowRef hParent, int32_t iX,
+                                                                   int32_t iY, Plugin* pPlugin,
+                                                                   SharedPtr<HostWindowHolder>& holder) = 0;
     virtual ~PluginFactory() {}
 
     // The factory registered under the key, made and registered when the key is new.

@@ -15,9 +15,9 @@ std::unique_ptr<DSP::TransformBase> PluginFactoryImpl::CreateTransform(Plugin* p
     return pTransform;
 }
 
-std::unique_ptr<UI::MainPluginWindow> PluginFactoryImpl::CreateMainWindow(UI::Context* pContext, WindowRef hParent, int32_t iX,
-                                                          int32_t iY, Plugin* pPlugin,
-                                                          SharedPtr<HostWindowHolder>& holder)
+std::unique_ptr<UI::MainPluginWindow> PluginFactoryImpl::CreateMainWindow(UI::Context* pContext, WindowRef hParent,
+                                                                          int32_t iX, int32_t iY, Plugin* pPlugin,
+                                                                          SharedPtr<HostWindowHolder>& holder)
 {
     MainWindowMaker pfnMaker = s_mainWindowMaker.load();
     return pfnMaker ? pfnMaker(pContext, hParent, iX, iY, pPlugin, holder) : nullptr;

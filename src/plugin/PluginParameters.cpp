@@ -299,9 +299,10 @@ void Plugin::LoadParametersFromPreferences()
                 pElement->SetFloat(true, i, m_pPreferences->GetFloat(MakeFloatParameterKey(pElement, i), info.fDefault));
             else if (iKind == DSP::ParameterInfo::Bool)
                 pElement->SetBool(true, i,
-                    m_pPreferences->GetBool(MakeBoolParameterKey(pElement, i), info.fDefault >= 0.5f));
+                                  m_pPreferences->GetBool(MakeBoolParameterKey(pElement, i), info.fDefault >= 0.5f));
             else
-                pElement->SetUint(true, i,
+                pElement->SetUint(
+                    true, i,
                     m_pPreferences->GetUInt(MakeEnumParameterKey(pElement, i), ParameterWalk::UintOf(info.fDefault)));
         });
     }

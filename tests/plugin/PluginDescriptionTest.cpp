@@ -126,7 +126,7 @@ public:
     PluginDefinition* GetDefinition() override { return &m_definition; }
     std::unique_ptr<DSP::TransformBase> CreateTransform(Plugin*) override { return nullptr; }
     std::unique_ptr<UI::MainPluginWindow> CreateMainWindow(UI::Context*, WindowRef, int32_t, int32_t, Plugin*,
-                                           SharedPtr<HostWindowHolder>&) override
+                                                           SharedPtr<HostWindowHolder>&) override
     {
         return nullptr;
     }

@@ -291,8 +291,9 @@ public:
     {
         return std::make_unique<FakeTransform>(pPlugin, m_pJournal, m_setup);
     }
-    std::unique_ptr<UI::MainPluginWindow> CreateMainWindow(UI::Context* pContext, WindowRef hParent, int32_t iX, int32_t iY,
-                                           Plugin* pPlugin, SharedPtr<HostWindowHolder>& holder) override
+    std::unique_ptr<UI::MainPluginWindow> CreateMainWindow(UI::Context* pContext, WindowRef hParent, int32_t iX,
+                                                           int32_t iY, Plugin* pPlugin,
+                                                           SharedPtr<HostWindowHolder>& holder) override
     {
         if (!m_setup.bWithEditor)
             return nullptr;

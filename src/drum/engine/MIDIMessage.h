@@ -28,6 +28,6 @@ constexpr MIDIMessage UnpackMessage(uint32_t uWord, uint32_t uTime = 0)
 {
     const uint8_t uStatusByte = static_cast<uint8_t>(uWord >> 24);
     return {uTime, static_cast<uint8_t>(uStatusByte & 0x0F), static_cast<uint8_t>(uStatusByte & 0xF0),
-        static_cast<uint8_t>(uWord >> 16), static_cast<uint8_t>(uWord >> 8)};
+            static_cast<uint8_t>(uWord >> 16), static_cast<uint8_t>(uWord >> 8)};
 }
 } // namespace MIDI

@@ -1,6 +1,6 @@
 #include "drum/state/KitChannelData.h"
-#include "drum/engine/StepWord.h"
 
+#include "drum/engine/StepWord.h"
 
 namespace DSP::Drum
 {

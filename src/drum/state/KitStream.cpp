@@ -238,7 +238,8 @@ void KitStream::Read(Util::DataStream& stream, KitData& kit)
         channel.m_uChokeGroup.Set(ReadUInt32(stream));
 
         channel.ResetSteps();
-        const uint32_t uPatterns = fVersion >= KitVersion::kFirstWithAllPatterns ? KitChannelData::kPatterns : kPatternsOld;
+        const uint32_t uPatterns =
+            fVersion >= KitVersion::kFirstWithAllPatterns ? KitChannelData::kPatterns : kPatternsOld;
         for (uint32_t uPattern = 0; uPattern < uPatterns; ++uPattern)
             ReadPatternBlock(stream, uPattern, fVersion, channel);
 

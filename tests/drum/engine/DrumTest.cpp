@@ -406,4 +406,26 @@ TEST_F(DrumHostState, DamagedOrMissingStateIsRefusedWithoutHarm)
     Idle();
     EXPECT_EQ(Drum().GetCurrentPattern(), 0u);
 }
+
+TEST(DrumElementWithoutDocument, HasAnEmptyStateAndLeavesAStateToRestoreAlone)
+{
+    // An element whose maker attached no drum state: nothing to save, nothing to apply to.
+    TestSupport::FakeElementHost host(false);
+    DSP::Drum::Drum drum(&host, 44100, 1);
+    EXPECT_EQ(drum.GetDrumState(), nullptr);
+    EXPECT_EQ(drum.GetStateSize(), 0u);
+    std::vector<uint8_t> buffer(16, 0xAB);
+    drum.GetState(static_cast<uint32_t>(buffer.size()), buffer.data());
+    EXPECT_EQ(buffer, std::vector<uint8_t>(16, 0xAB));
+
+    // A whole kit stream, from an element with its document, changes nothing here.
+    TestSupport::FakeElementHost otherHost(false);
+    DSP::Drum::Drum other(&otherHost, 44100, 1);
+    DSP::Drum::DrumState::AttachTo(other, nullptr);
+    std::vector<uint8_t> kit(other.GetStateSize());
+    other.GetState(static_cast<uint32_t>(kit.size()), kit.data());
+    drum.SetState(static_cast<uint32_t>(kit.size()), kit.data());
+    EXPECT_EQ(drum.GetStateSize(), 0u);
+    EXPECT_EQ(drum.GetDrumState(), nullptr);
+}
 } // namespace

@@ -21,7 +21,7 @@
 #include "Util/FilePath.h"
 #include "drum/engine/Clock.h"
 #include "drum/engine/Controller.h"
-#include "drum/state/Sample.h"
+#include "drum/engine/Sample.h"
 
 #include <benchmark/benchmark.h>
 

@@ -12,7 +12,7 @@
 
 #include "drum/engine/Clock.h"
 #include "drum/engine/Controller.h"
-#include "drum/state/Sample.h"
+#include "drum/engine/Sample.h"
 
 #include <benchmark/benchmark.h>
 

@@ -79,7 +79,7 @@ Plugin::Plugin(HostCallback pfnHostCallback, void* pHostContext, const String& s
     m_bFrozenSystemDelayValid = iFrozen >= 0;
     m_nFrozenSystemDelay = m_bFrozenSystemDelayValid ? iFrozen : 0;
 
-    m_pTransform.reset(PluginFactory::GetFactory(strCoreConfig).CreateTransform(this));
+    m_pTransform = PluginFactory::GetFactory(strCoreConfig).CreateTransform(this);
 
     m_uLatency = ComputeLatency(kLockUI);
     BuildParameterMap();
@@ -97,9 +97,8 @@ Plugin::~Plugin()
     SaveParametersToPreferences();
     if (m_pMainWindow)
     {
-        EditorEventQueue::GetMain().Discard(m_pMainWindow);
-        delete m_pMainWindow;
-        m_pMainWindow = nullptr;
+        EditorEventQueue::GetMain().Discard(m_pMainWindow.get());
+        m_pMainWindow.reset();
         m_hEditorWindow = nullptr;
     }
     m_pTransform.reset();

@@ -196,7 +196,7 @@ public:
     uint32_t GetChannelConfig() const { return m_uChannelConfig; }
     uint32_t GetChannelCount() const { return m_uChannelCount; }
     bool IsInitialized() const { return m_bInitialized; }
-    UI::MainPluginWindow* GetMainWindow() const { return m_pMainWindow; }
+    UI::MainPluginWindow* GetMainWindow() const { return m_pMainWindow.get(); }
     size_t GetPendingCommandCount() const { return m_pendingCommands.size(); }
     EditorEventQueue* GetEventQueue() const { return m_pEventQueue; }
 
@@ -255,5 +255,5 @@ private:
     bool m_bProcessFlagA = false;
     bool m_bProcessFlagB = false;
     UI::Context* m_pEditorContext = nullptr; // made by the UI core; none without it
-    UI::MainPluginWindow* m_pMainWindow = nullptr;
+    std::unique_ptr<UI::MainPluginWindow> m_pMainWindow;
 };

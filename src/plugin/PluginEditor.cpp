@@ -34,9 +34,10 @@ void Plugin::CloseEditor(bool bClearReplies, bool bSaveParameters)
     if (bSaveParameters)
         SaveParametersToPreferences();
     m_hEditorWindow = nullptr;
-    UI::MainPluginWindow* pWindow = m_pMainWindow;
-    m_pMainWindow = nullptr;
-    delete pWindow;
+    // Taken out of the member first: code that runs while the window comes apart sees the
+    // editor closed.
+    std::unique_ptr<UI::MainPluginWindow> pWindow = std::move(m_pMainWindow);
+    pWindow.reset();
     m_bUpdatePosted.store(false);
     RunElementUICommands();
     if (bClearReplies)

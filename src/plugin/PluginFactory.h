@@ -4,6 +4,8 @@
 #include "Util/String.h"
 #include "plugin/PluginCoreRecords.h"
 
+#include <memory>
+
 class HostWindowHolder;
 class Plugin;
 class PluginDefinition;
@@ -31,11 +33,12 @@ public:
     PluginFactory& operator=(const PluginFactory&) = delete;
 
     virtual PluginDefinition* GetDefinition() = 0;
-    // A new transform for the instance, owned by the caller. Never null.
-    virtual DSP::TransformBase* CreateTransform(Plugin* pPlugin) = 0;
-    // A new main window owned by the caller; null when the editor cannot be made.
-    virtual UI::MainPluginWindow* CreateMainWindow(UI::Context* pContext, WindowRef hParent, int32_t iX, int32_t iY,
-                                                   Plugin* pPlugin, SharedPtr<HostWindowHolder>& holder) = 0;
+    // A new transform for the instance. Never null.
+    virtual std::unique_ptr<DSP::TransformBase> CreateTransform(Plugin* pPlugin) = 0;
+    // A new main window; null when the editor cannot be made.
+    virtual std::unique_ptr<UI::MainPluginWindow> CreateMainWindow(UI::Context* pContext, WindowRef hParent, int32_t iX,
+                                                                   int32_t iY, Plugin* pPlugin,
+                                                                   SharedPtr<HostWindowHolder>& holder) = 0;
     virtual ~PluginFactory() {}
 
     // The factory registered under the key, made and registered when the key is new.

@@ -1,20 +1,23 @@
 #include "plugin/PluginFactoryImpl.h"
 
 #include "plugin/EmptyTransform.h"
+#include "plugin/MainPluginWindow.h"
 
 std::atomic<PluginFactoryImpl::TransformMaker> PluginFactoryImpl::s_transformMaker{nullptr};
 std::atomic<PluginFactoryImpl::MainWindowMaker> PluginFactoryImpl::s_mainWindowMaker{nullptr};
 
-DSP::TransformBase* PluginFactoryImpl::CreateTransform(Plugin* pPlugin)
+std::unique_ptr<DSP::TransformBase> PluginFactoryImpl::CreateTransform(Plugin* pPlugin)
 {
     TransformMaker pfnMaker = s_transformMaker.load();
-    DSP::TransformBase* pTransform = pfnMaker ? pfnMaker(pPlugin) : nullptr;
-    return pTransform ? pTransform : new DSP::EmptyTransform(pPlugin);
+    std::unique_ptr<DSP::TransformBase> pTransform = pfnMaker ? pfnMaker(pPlugin) : nullptr;
+    if (!pTransform)
+        pTransform = std::make_unique<DSP::EmptyTransform>(pPlugin);
+    return pTransform;
 }
 
-UI::MainPluginWindow* PluginFactoryImpl::CreateMainWindow(UI::Context* pContext, WindowRef hParent, int32_t iX,
-                                                          int32_t iY, Plugin* pPlugin,
-                                                          SharedPtr<HostWindowHolder>& holder)
+std::unique_ptr<UI::MainPluginWindow> PluginFactoryImpl::CreateMainWindow(UI::Context* pContext, WindowRef hParent,
+                                                                          int32_t iX, int32_t iY, Plugin* pPlugin,
+                                                                          SharedPtr<HostWindowHolder>& holder)
 {
     MainWindowMaker pfnMaker = s_mainWindowMaker.load();
     return pfnMaker ? pfnMaker(pContext, hParent, iX, iY, pPlugin, holder) : nullptr;

@@ -13,15 +13,16 @@
 class PluginFactoryImpl : public PluginFactory
 {
 public:
-    using TransformMaker = DSP::TransformBase* (*)(Plugin* pPlugin);
-    using MainWindowMaker = UI::MainPluginWindow* (*)(UI::Context* pContext, WindowRef hParent, int32_t iX,
-                                                      int32_t iY, Plugin* pPlugin,
-                                                      SharedPtr<HostWindowHolder>& holder);
+    using TransformMaker = std::unique_ptr<DSP::TransformBase> (*)(Plugin* pPlugin);
+    using MainWindowMaker = std::unique_ptr<UI::MainPluginWindow> (*)(UI::Context* pContext, WindowRef hParent,
+                                                                      int32_t iX, int32_t iY, Plugin* pPlugin,
+                                                                      SharedPtr<HostWindowHolder>& holder);
 
     PluginDefinition* GetDefinition() override { return &m_definition; }
-    DSP::TransformBase* CreateTransform(Plugin* pPlugin) override;
-    UI::MainPluginWindow* CreateMainWindow(UI::Context* pContext, WindowRef hParent, int32_t iX, int32_t iY,
-                                           Plugin* pPlugin, SharedPtr<HostWindowHolder>& holder) override;
+    std::unique_ptr<DSP::TransformBase> CreateTransform(Plugin* pPlugin) override;
+    std::unique_ptr<UI::MainPluginWindow> CreateMainWindow(UI::Context* pContext, WindowRef hParent, int32_t iX,
+                                                           int32_t iY, Plugin* pPlugin,
+                                                           SharedPtr<HostWindowHolder>& holder) override;
 
     // Process-wide; set before instances are made.
     static void SetTransformMaker(TransformMaker pfnMaker);

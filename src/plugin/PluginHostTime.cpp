@@ -81,7 +81,7 @@ void Plugin::PostEditorUpdate(uint32_t uValue)
 {
     if (!m_hEditorWindow || !m_pMainWindow || !m_pEventQueue)
         return;
-    m_pEventQueue->Post(m_pMainWindow, EditorEventQueue::kUpdateEventKind, uValue);
+    m_pEventQueue->Post(m_pMainWindow.get(), EditorEventQueue::kUpdateEventKind, uValue);
 }
 
 void Plugin::TriggerEditorUpdate()

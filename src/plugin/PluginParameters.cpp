@@ -7,6 +7,7 @@
 #include "dsp/element/Element.h"
 #include "dsp/element/ElementMetadata.h"
 #include "plugin/ParameterDescription.h"
+#include "plugin/ParameterWalk.h"
 #include "plugin/PluginCoreDSPSet.h"
 
 #include <cmath>
@@ -20,15 +21,6 @@ constexpr uint32_t kValueTextsSize = 2048;
 uint32_t ParameterCountOf(DSP::Element* pElement)
 {
     return pElement->GetFloatCount() + pElement->GetBoolCount() + pElement->GetUintCount();
-}
-
-// Rounded half away from zero; below 0 gives 0, from 2^32 on 4294967295, NaN 0.
-uint32_t ToUint(float fValue)
-{
-    if (!(fValue > 0.0f))
-        return 0;
-    double dRounded = std::round(static_cast<double>(fValue));
-    return dRounded >= 4294967295.0 ? 4294967295u : static_cast<uint32_t>(dRounded);
 }
 
 void CopyText(char* pField, uint32_t uFieldSize, const char* pText)
@@ -86,12 +78,9 @@ void Plugin::BuildParameterMap()
     for (uint32_t e = 0; e < pSet->GetElementCount(); ++e)
     {
         DSP::Element* pElement = pSet->GetElement(e);
-        for (uint32_t i = 0; i < pElement->GetFloatCount(); ++i)
-            m_parameterMap.push_back({e, DSP::ParameterInfo::Float, i});
-        for (uint32_t i = 0; i < pElement->GetBoolCount(); ++i)
-            m_parameterMap.push_back({e, DSP::ParameterInfo::Bool, i});
-        for (uint32_t i = 0; i < pElement->GetUintCount(); ++i)
-            m_parameterMap.push_back({e, DSP::ParameterInfo::Uint, i});
+        ParameterWalk::ForEach(*pElement, [&](int32_t iKind, uint32_t i) {
+            m_parameterMap.push_back({e, static_cast<uint32_t>(iKind), i});
+        });
         if (pElement->HasState())
             bVariableStateSize = true;
     }
@@ -227,7 +216,7 @@ int32_t Plugin::SetParameterValue(uint32_t uLockIndex, ParameterValueRecord* pRe
     }
     case DSP::ParameterInfo::Uint:
     {
-        uint32_t uValue = ToUint(fValue);
+        uint32_t uValue = ParameterWalk::UintOf(fValue);
         if (pElement->GetUint(bUI, slot.uIndex) == uValue)
             return kResultDone;
         pElement->SetUint(bUI, slot.uIndex, uValue);
@@ -302,26 +291,20 @@ void Plugin::LoadParametersFromPreferences()
     for (uint32_t e = 0; e < pSet->GetElementCount(); ++e)
     {
         DSP::Element* pElement = pSet->GetElement(e);
-        for (uint32_t i = 0; i < pElement->GetFloatCount(); ++i)
-        {
-            DSP::ParameterInfo info = pElement->GetFloatInfo(i);
-            if (info.iStorage == DSP::ParameterInfo::InPreferences)
+        ParameterWalk::ForEach(*pElement, [&](int32_t iKind, uint32_t i) {
+            const DSP::ParameterInfo info = ParameterWalk::InfoOf(*pElement, iKind, i);
+            if (info.iStorage != DSP::ParameterInfo::InPreferences)
+                return;
+            if (iKind == DSP::ParameterInfo::Float)
                 pElement->SetFloat(true, i, m_pPreferences->GetFloat(MakeFloatParameterKey(pElement, i), info.fDefault));
-        }
-        for (uint32_t i = 0; i < pElement->GetBoolCount(); ++i)
-        {
-            DSP::ParameterInfo info = pElement->GetBoolInfo(i);
-            if (info.iStorage == DSP::ParameterInfo::InPreferences)
+            else if (iKind == DSP::ParameterInfo::Bool)
                 pElement->SetBool(true, i,
                                   m_pPreferences->GetBool(MakeBoolParameterKey(pElement, i), info.fDefault >= 0.5f));
-        }
-        for (uint32_t i = 0; i < pElement->GetUintCount(); ++i)
-        {
-            DSP::ParameterInfo info = pElement->GetUintInfo(i);
-            if (info.iStorage == DSP::ParameterInfo::InPreferences)
-                pElement->SetUint(true, i,
-                                  m_pPreferences->GetUInt(MakeEnumParameterKey(pElement, i), ToUint(info.fDefault)));
-        }
+            else
+                pElement->SetUint(
+                    true, i,
+                    m_pPreferences->GetUInt(MakeEnumParameterKey(pElement, i), ParameterWalk::UintOf(info.fDefault)));
+        });
     }
 }
 
@@ -331,14 +314,15 @@ void Plugin::SaveParametersToPreferences()
     for (uint32_t e = 0; e < pSet->GetElementCount(); ++e)
     {
         DSP::Element* pElement = pSet->GetElement(e);
-        for (uint32_t i = 0; i < pElement->GetFloatCount(); ++i)
-            if (pElement->GetFloatInfo(i).iStorage == DSP::ParameterInfo::InPreferences)
+        ParameterWalk::ForEach(*pElement, [&](int32_t iKind, uint32_t i) {
+            if (ParameterWalk::InfoOf(*pElement, iKind, i).iStorage != DSP::ParameterInfo::InPreferences)
+                return;
+            if (iKind == DSP::ParameterInfo::Float)
                 m_pPreferences->SetFloat(MakeFloatParameterKey(pElement, i), pElement->GetFloat(true, i));
-        for (uint32_t i = 0; i < pElement->GetBoolCount(); ++i)
-            if (pElement->GetBoolInfo(i).iStorage == DSP::ParameterInfo::InPreferences)
+            else if (iKind == DSP::ParameterInfo::Bool)
                 m_pPreferences->SetBool(MakeBoolParameterKey(pElement, i), pElement->GetBool(true, i));
-        for (uint32_t i = 0; i < pElement->GetUintCount(); ++i)
-            if (pElement->GetUintInfo(i).iStorage == DSP::ParameterInfo::InPreferences)
+            else
                 m_pPreferences->SetUInt(MakeEnumParameterKey(pElement, i), pElement->GetUint(true, i));
+        });
     }
 }

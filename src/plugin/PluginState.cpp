@@ -6,6 +6,7 @@
 #include "plugin/Plugin.h"
 
 #include "dsp/element/Element.h"
+#include "plugin/ParameterWalk.h"
 #include "plugin/PluginCoreDSPSet.h"
 
 #include <cmath>
@@ -16,14 +17,6 @@ namespace
 bool InState(const DSP::ParameterInfo& info)
 {
     return info.iStorage == DSP::ParameterInfo::InState;
-}
-
-uint32_t DefaultUint(float fDefault)
-{
-    if (!(fDefault > 0.0f))
-        return 0;
-    double dRounded = std::round(static_cast<double>(fDefault));
-    return dRounded >= 4294967295.0 ? 4294967295u : static_cast<uint32_t>(dRounded);
 }
 
 // A cursor over the chunk that refuses to step past its end.
@@ -56,35 +49,30 @@ bool WalkState(DSP::PluginCoreDSPSet* pSet, uint32_t uSize, const uint8_t* pData
     for (uint32_t e = 0; e < pSet->GetElementCount(); ++e)
     {
         DSP::Element* pElement = pSet->GetElement(e);
-        for (uint32_t i = 0; i < pElement->GetFloatCount(); ++i)
-        {
-            if (!InState(pElement->GetFloatInfo(i)))
-                continue;
-            if (!cursor.Fits(4))
+        const bool bFits = ParameterWalk::ForEach(*pElement, [&](int32_t iKind, uint32_t i) {
+            if (!InState(ParameterWalk::InfoOf(*pElement, iKind, i)))
+                return true;
+            const uint32_t uBytes = ParameterWalk::StateBytesOf(iKind);
+            if (!cursor.Fits(uBytes))
                 return false;
-            float fValue;
-            std::memcpy(&fValue, pData + cursor.Take(4), 4);
-            onFloat(pElement, i, fValue);
-        }
-        for (uint32_t i = 0; i < pElement->GetBoolCount(); ++i)
-        {
-            if (!InState(pElement->GetBoolInfo(i)))
-                continue;
-            if (!cursor.Fits(1))
-                return false;
-            onBool(pElement, i, pData[cursor.Take(1)] != 0);
-        }
-        for (uint32_t i = 0; i < pElement->GetUintCount(); ++i)
-        {
-            if (!InState(pElement->GetUintInfo(i)))
-                continue;
-            if (!cursor.Fits(4))
-                return false;
-            uint32_t uValue;
-            std::memcpy(&uValue, pData + cursor.Take(4), 4);
-            onUint(pElement, i, uValue);
-        }
-        if (!cursor.Fits(4))
+            const uint8_t* pValue = pData + cursor.Take(uBytes);
+            if (iKind == DSP::ParameterInfo::Float)
+            {
+                float fValue;
+                std::memcpy(&fValue, pValue, 4);
+                onFloat(pElement, i, fValue);
+            }
+            else if (iKind == DSP::ParameterInfo::Bool)
+                onBool(pElement, i, *pValue != 0);
+            else
+            {
+                uint32_t uValue;
+                std::memcpy(&uValue, pValue, 4);
+                onUint(pElement, i, uValue);
+            }
+            return true;
+        });
+        if (!bFits || !cursor.Fits(4))
             return false;
         int32_t iLength;
         std::memcpy(&iLength, pData + cursor.Take(4), 4);
@@ -105,12 +93,9 @@ uint32_t Plugin::ComputeStateSize()
     for (uint32_t e = 0; e < pSet->GetElementCount(); ++e)
     {
         DSP::Element* pElement = pSet->GetElement(e);
-        for (uint32_t i = 0; i < pElement->GetFloatCount(); ++i)
-            uSize += InState(pElement->GetFloatInfo(i)) ? 4 : 0;
-        for (uint32_t i = 0; i < pElement->GetBoolCount(); ++i)
-            uSize += InState(pElement->GetBoolInfo(i)) ? 1 : 0;
-        for (uint32_t i = 0; i < pElement->GetUintCount(); ++i)
-            uSize += InState(pElement->GetUintInfo(i)) ? 4 : 0;
+        ParameterWalk::ForEach(*pElement, [&](int32_t iKind, uint32_t i) {
+            uSize += InState(ParameterWalk::InfoOf(*pElement, iKind, i)) ? ParameterWalk::StateBytesOf(iKind) : 0;
+        });
         uSize += 4 + uint64_t(pElement->GetStateSize());
     }
     // A size the 32-bit field cannot carry is no size.
@@ -141,36 +126,30 @@ bool Plugin::WriteState(uint32_t uSize, uint8_t* pBuffer, bool bDefaults)
     for (uint32_t e = 0; e < pSet->GetElementCount(); ++e)
     {
         DSP::Element* pElement = pSet->GetElement(e);
-        for (uint32_t i = 0; i < pElement->GetFloatCount(); ++i)
-        {
-            DSP::ParameterInfo info = pElement->GetFloatInfo(i);
+        const bool bFits = ParameterWalk::ForEach(*pElement, [&](int32_t iKind, uint32_t i) {
+            const DSP::ParameterInfo info = ParameterWalk::InfoOf(*pElement, iKind, i);
             if (!InState(info))
-                continue;
-            if (!cursor.Fits(4))
+                return true;
+            const uint32_t uBytes = ParameterWalk::StateBytesOf(iKind);
+            if (!cursor.Fits(uBytes))
                 return false;
-            float fValue = bDefaults ? info.fDefault : pElement->GetFloat(true, i);
-            std::memcpy(pBuffer + cursor.Take(4), &fValue, 4);
-        }
-        for (uint32_t i = 0; i < pElement->GetBoolCount(); ++i)
-        {
-            DSP::ParameterInfo info = pElement->GetBoolInfo(i);
-            if (!InState(info))
-                continue;
-            if (!cursor.Fits(1))
-                return false;
-            bool bValue = bDefaults ? info.fDefault >= 0.5f : pElement->GetBool(true, i);
-            pBuffer[cursor.Take(1)] = bValue ? 1 : 0;
-        }
-        for (uint32_t i = 0; i < pElement->GetUintCount(); ++i)
-        {
-            DSP::ParameterInfo info = pElement->GetUintInfo(i);
-            if (!InState(info))
-                continue;
-            if (!cursor.Fits(4))
-                return false;
-            uint32_t uValue = bDefaults ? DefaultUint(info.fDefault) : pElement->GetUint(true, i);
-            std::memcpy(pBuffer + cursor.Take(4), &uValue, 4);
-        }
+            uint8_t* pValue = pBuffer + cursor.Take(uBytes);
+            if (iKind == DSP::ParameterInfo::Float)
+            {
+                const float fValue = bDefaults ? info.fDefault : pElement->GetFloat(true, i);
+                std::memcpy(pValue, &fValue, 4);
+            }
+            else if (iKind == DSP::ParameterInfo::Bool)
+                *pValue = (bDefaults ? info.fDefault >= 0.5f : pElement->GetBool(true, i)) ? 1 : 0;
+            else
+            {
+                const uint32_t uValue = bDefaults ? ParameterWalk::UintOf(info.fDefault) : pElement->GetUint(true, i);
+                std::memcpy(pValue, &uValue, 4);
+            }
+            return true;
+        });
+        if (!bFits)
+            return false;
         uint32_t uDataSize = pElement->GetStateSize();
         if (!cursor.Fits(4))
             return false;

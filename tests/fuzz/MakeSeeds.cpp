@@ -109,7 +109,8 @@ fs::path WriteSampleFiles(const fs::path& work)
 void WriteKits(const fs::path& sample)
 {
     DSP::StandaloneElementHost host;
-    DSP::Drum::Drum drum(&host, 44100, 1, nullptr);
+    DSP::Drum::Drum drum(&host, 44100, 1);
+    DSP::Drum::DrumState::AttachTo(drum, nullptr);
     DSP::Drum::DrumState& state = *drum.GetDrumState();
     for (uint32_t uChannels : {0u, 1u, 3u})
     {

@@ -2,7 +2,7 @@
 
 #include "FuzzSupport.h"
 
-#include "drum/engine/Transform.h"
+#include "drum/plugin/Transform.h"
 #include "plugin/Plugin.h"
 #include "plugin/PluginCoreCallback.h"
 #include "plugin/PluginCoreRecords.h"
@@ -23,8 +23,8 @@ inline int32_t QuietHost(int32_t, uint32_t uOperation, uint32_t, void*, void*)
 // core module names the drum transform when it loads; here the harness does).
 inline Plugin* MakeDrumInstance()
 {
-    PluginFactoryImpl::SetTransformMaker([](Plugin* pPlugin) -> DSP::TransformBase* {
-        return new DSP::Transform(pPlugin);
+    PluginFactoryImpl::SetTransformMaker([](Plugin* pPlugin) -> std::unique_ptr<DSP::TransformBase> {
+        return std::make_unique<DSP::Transform>(pPlugin);
     });
     auto pArgs = std::make_unique<PluginInstanceArgs>();
     std::memset(pArgs.get(), 0, sizeof(PluginInstanceArgs));

@@ -3,6 +3,7 @@
 #include "FuzzSupport.h"
 
 #include "drum/engine/Drum.h"
+#include "drum/state/DrumState.h"
 #include "dsp/element/StandaloneElementHost.h"
 
 #include <vector>
@@ -11,7 +12,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t uSize)
 {
     static DSP::StandaloneElementHost* s_pHost = new DSP::StandaloneElementHost();
     static DSP::Drum::Drum* s_pDrum = [] {
-        auto* pDrum = new DSP::Drum::Drum(s_pHost, 44100, 1, nullptr);
+        auto* pDrum = new DSP::Drum::Drum(s_pHost, 44100, 1);
+        DSP::Drum::DrumState::AttachTo(*pDrum, nullptr);
         pDrum->SetSyncEnable(false);
         return pDrum;
     }();

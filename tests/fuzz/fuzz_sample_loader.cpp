@@ -2,8 +2,8 @@
 // loader's limits, decoding and rate conversion: what it loads must be finite.
 #include "FuzzSupport.h"
 
-#include "drum/state/Sample.h"
-#include "drum/state/SampleCache.h"
+#include "drum/engine/Sample.h"
+#include "drum/engine/SampleCache.h"
 #include "drum/state/SampleLoader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t uSize)

@@ -2,13 +2,13 @@
 // drum state, driven through PluginCoreCallback with the editor-side API of the drum state
 // where a user would act. The pulse runs by hand, on the test's thread.
 #include "drum/engine/Drum.h"
-#include "drum/engine/Transform.h"
+#include "drum/plugin/Transform.h"
 #include "drum/state/DrumState.h"
+#include "object/Object.h"
 #include "plugin/HostTimeInfo.h"
 #include "plugin/Plugin.h"
 #include "plugin/PluginCoreCallback.h"
 #include "plugin/PluginFactoryImpl.h"
-#include "object/Object.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -45,9 +45,9 @@ void WriteClick(const std::string& strPath, uint32_t uFrames, float fValue)
         put16(out, uint16_t(int16_t(std::lround(fValue * 32767.0f))));
 }
 
-DSP::TransformBase* MakeDrumTransform(Plugin* pPlugin)
+std::unique_ptr<DSP::TransformBase> MakeDrumTransform(Plugin* pPlugin)
 {
-    return new DSP::Transform(pPlugin);
+    return std::make_unique<DSP::Transform>(pPlugin);
 }
 
 // Answers the drum state's bounce question with a file of the test's choice.

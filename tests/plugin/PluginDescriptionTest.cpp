@@ -124,9 +124,9 @@ class LongTextFactory : public PluginFactory
 {
 public:
     PluginDefinition* GetDefinition() override { return &m_definition; }
-    DSP::TransformBase* CreateTransform(Plugin*) override { return nullptr; }
-    UI::MainPluginWindow* CreateMainWindow(UI::Context*, WindowRef, int32_t, int32_t, Plugin*,
-                                           SharedPtr<HostWindowHolder>&) override
+    std::unique_ptr<DSP::TransformBase> CreateTransform(Plugin*) override { return nullptr; }
+    std::unique_ptr<UI::MainPluginWindow> CreateMainWindow(UI::Context*, WindowRef, int32_t, int32_t, Plugin*,
+                                                           SharedPtr<HostWindowHolder>&) override
     {
         return nullptr;
     }

@@ -287,16 +287,17 @@ public:
     {
     }
     PluginDefinition* GetDefinition() override { return &m_definition; }
-    DSP::TransformBase* CreateTransform(Plugin* pPlugin) override
+    std::unique_ptr<DSP::TransformBase> CreateTransform(Plugin* pPlugin) override
     {
-        return new FakeTransform(pPlugin, m_pJournal, m_setup);
+        return std::make_unique<FakeTransform>(pPlugin, m_pJournal, m_setup);
     }
-    UI::MainPluginWindow* CreateMainWindow(UI::Context* pContext, WindowRef hParent, int32_t iX, int32_t iY,
-                                           Plugin* pPlugin, SharedPtr<HostWindowHolder>& holder) override
+    std::unique_ptr<UI::MainPluginWindow> CreateMainWindow(UI::Context* pContext, WindowRef hParent, int32_t iX,
+                                                           int32_t iY, Plugin* pPlugin,
+                                                           SharedPtr<HostWindowHolder>& holder) override
     {
         if (!m_setup.bWithEditor)
             return nullptr;
-        return new FakeMainWindow(pContext, hParent, iX, iY, pPlugin, holder);
+        return std::make_unique<FakeMainWindow>(pContext, hParent, iX, iY, pPlugin, holder);
     }
 
 private:

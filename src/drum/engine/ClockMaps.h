@@ -1,5 +1,7 @@
 #pragma once
 
+#include "drum/engine/DrumLimits.h"
+
 #include <array>
 #include <cstdint>
 
@@ -12,7 +14,7 @@ class ClockMaps
 {
 public:
     static constexpr uint32_t kMapCount = 27;
-    static constexpr uint32_t kSteps = 64;
+    static constexpr uint32_t kSteps = Limits::kSteps;
     static constexpr uint32_t kTicksPerBar = 1920;
 
     using Map = std::array<uint32_t, kSteps>;

@@ -1,7 +1,8 @@
 #include "drum/engine/Controller.h"
 
 #include "drum/engine/ClockMaps.h"
-#include "drum/state/Sample.h"
+#include "drum/engine/Sample.h"
+#include "drum/engine/StepWord.h"
 #include "dsp/Math.h"
 #include "dsp/element/Element.h"
 
@@ -77,8 +78,8 @@ void Controller::OnTick(const int64_t& /*iPosition*/, uint32_t uSampleOffset)
             if (channel.m_pSample == nullptr)
                 continue;
             const uint32_t uWord = channel.m_Steps[channel.m_uCurrentPattern][uStep];
-            if (((uWord >> 8) & 0xFF) != 0)
-                TriggerChannel(c, static_cast<uint8_t>(uWord >> 16), uSampleOffset);
+            if (StepWord::IsOn(uWord))
+                TriggerChannel(c, StepWord::Velocity(uWord), uSampleOffset);
         }
     }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "drum/engine/ClockListener.h"
+#include "drum/engine/DrumLimits.h"
 #include "drum/engine/EngineChannel.h"
 #include "drum/engine/Song.h"
 #include "drum/engine/Voice.h"
@@ -26,12 +27,12 @@ class Sample;
 class Controller : public ClockListener
 {
 public:
-    static constexpr uint32_t kChannels = 128;
+    static constexpr uint32_t kChannels = Limits::kChannels;
     static constexpr uint32_t kVoices = 128;
     static constexpr uint32_t kMaxFrames = EngineChannel::kMaxFrames;
-    static constexpr uint32_t kAuxPairs = 7;
+    static constexpr uint32_t kAuxPairs = Limits::kAuxPairs;
     static constexpr uint32_t kAuxBuffers = 2 * kAuxPairs;
-    static constexpr uint32_t kLastPattern = 99;
+    static constexpr uint32_t kLastPattern = Limits::kLastPattern;
     static constexpr uint32_t kStepLights = 16;
     static constexpr int64_t kPatternLength = 1920;
 

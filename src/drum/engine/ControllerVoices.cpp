@@ -3,8 +3,9 @@
 #include "drum/engine/Controller.h"
 
 #include "drum/engine/Float4.h"
+#include "drum/engine/MIDIMessage.h"
+#include "drum/engine/Sample.h"
 #include "drum/engine/VoiceKernel.h"
-#include "drum/state/Sample.h"
 #include "dsp/Math.h"
 
 #include <algorithm>
@@ -17,7 +18,6 @@ namespace
 constexpr float kHeadroom = 0.7f;
 constexpr float kChokeDecayStep = 0.00453f; // a choked voice fades out in about 221 samples
 constexpr float kShortestDecay = 0.001f;    // seconds
-constexpr uint32_t kNoteOn = 0x90;
 constexpr int32_t kLowestCents = -3900;
 constexpr int32_t kHighestCents = 9299;
 
@@ -110,11 +110,10 @@ void Controller::HandleMIDI(uint32_t uCount, const uint32_t* pWords, const uint3
 {
     for (uint32_t e = 0; e < uCount; ++e)
     {
-        const uint32_t uWord = pWords[e];
-        const uint32_t uStatus = (uWord >> 24) & 0xF0;
-        const uint8_t uNote = static_cast<uint8_t>(uWord >> 16);
-        const uint8_t uVelocity = static_cast<uint8_t>(uWord >> 8);
-        if (uStatus != kNoteOn || uVelocity == 0)
+        const MIDI::MIDIMessage message = MIDI::UnpackMessage(pWords[e]);
+        const uint8_t uNote = message.uData1;
+        const uint8_t uVelocity = message.uData2;
+        if (message.uStatus != MIDI::kNoteOn || uVelocity == 0)
             continue;
         for (uint32_t c = 0; c < kChannels; ++c)
         {

@@ -2,10 +2,9 @@
 
 #include "drum/engine/Clock.h"
 #include "drum/engine/Controller.h"
+#include "drum/engine/Sample.h"
+#include "drum/engine/SampleCache.h"
 #include "drum/engine/Song.h"
-#include "drum/state/DrumState.h"
-#include "drum/state/Sample.h"
-#include "drum/state/SampleCache.h"
 
 #include <algorithm>
 #include <cmath>
@@ -15,7 +14,6 @@ namespace DSP::Drum
 namespace
 {
 constexpr uint32_t kPendingFlag = 0x80000000u;
-constexpr uint32_t kNoteOnType = 0x9;
 constexpr double kInitialTempo = 120.0;
 
 // A tick position as a 32-bit event time: the fraction dropped, limited to the range.
@@ -29,14 +27,13 @@ uint32_t SaturatedTime(double fTicks)
 }
 } // namespace
 
-Drum::Drum(ElementHost* pHost, uint32_t uSampleRate, uint32_t uChannelConfig, PluginCore* pPluginCore)
+Drum::Drum(ElementHost* pHost, uint32_t uSampleRate, uint32_t uChannelConfig)
     : ElementDispatcher<Drum>(pHost, "Drum::Drum", static_cast<float>(uSampleRate), uChannelConfig)
     , m_pClock(std::make_unique<Clock>(GetSampleRate(), kInitialTempo))
     , m_pSampleCache(std::make_unique<SampleCache>())
     , m_pController(std::make_unique<Controller>(GetSampleRate(), GetChannelConfig()))
 {
     Publish();
-    m_pDrumState = std::make_unique<DrumState>(this, pPluginCore);
     m_pClock->AddListener(m_pController.get());
 
     SetParameterCounts(this, 0, 0, 1);
@@ -66,7 +63,8 @@ Drum::~Drum()
     m_pController.reset();
     m_pSampleCache.reset();
     m_pClock.reset();
-    m_pDrumState.reset();
+    m_pDrumState = nullptr;
+    m_pDocument.reset();
 }
 
 void Drum::InitPendingList()
@@ -76,18 +74,19 @@ void Drum::InitPendingList()
 
 uint32_t Drum::GetStateSize()
 {
-    return m_pDrumState->GetStateSize();
+    return m_pDocument ? m_pDocument->GetKitSize() : 0;
 }
 
 void Drum::GetState(uint32_t uSize, void* pBuffer)
 {
-    if (pBuffer != nullptr)
-        m_pDrumState->SerializeKit(uSize, static_cast<uint8_t*>(pBuffer));
+    if (pBuffer != nullptr && m_pDocument)
+        m_pDocument->WriteKit(uSize, static_cast<uint8_t*>(pBuffer));
 }
 
 void Drum::SetState(uint32_t uSize, const void* pData)
 {
-    m_pDrumState->ParseKit(true, uSize, static_cast<const uint8_t*>(pData), {}, false);
+    if (m_pDocument)
+        m_pDocument->RestoreKit(uSize, static_cast<const uint8_t*>(pData));
 }
 
 void Drum::OnPatternParameter(uint32_t /*uIndex*/, uint32_t uValue)
@@ -141,13 +140,11 @@ void Drum::OnProcessMidi(uint32_t uCount, const uint32_t* pEvents, const uint32_
         // flag reads true.
         const uint32_t* pLearned = nullptr;
         for (uint32_t e = 0; e < uCount; ++e)
-            if ((pEvents[e] >> 28) == kNoteOnType)
+            if (MIDI::UnpackMessage(pEvents[e]).uStatus == MIDI::kNoteOn)
                 pLearned = &pEvents[e];
         if (pLearned != nullptr)
         {
-            const uint32_t uWord = *pLearned;
-            m_LearnedEvent = {0, static_cast<uint8_t>((uWord >> 24) & 0xF), 0x90, static_cast<uint8_t>(uWord >> 16),
-                static_cast<uint8_t>(uWord >> 8)};
+            m_LearnedEvent = MIDI::UnpackMessage(*pLearned);
             m_bAutoMapArmed.store(false, std::memory_order_relaxed);
             m_bAutoMapLearned.store(true, std::memory_order_release);
             if (m_bAutoMapAssign)
@@ -166,14 +163,8 @@ void Drum::OnProcessMidi(uint32_t uCount, const uint32_t* pEvents, const uint32_
             // and are dropped (the user-interface thread collects it every idle tick).
             if (m_RecordedEvents.size() >= m_RecordedEvents.capacity())
                 break;
-            const uint32_t uWord = pEvents[e];
-            MIDI::MIDIMessage message;
-            message.uTime = SaturatedTime(fPosition + static_cast<double>(pOffsets[e]) * fTicksPerSample);
-            message.uChannel = static_cast<uint8_t>((uWord >> 24) & 0xF);
-            message.uStatus = static_cast<uint8_t>((uWord >> 24) & 0xF0);
-            message.uData1 = static_cast<uint8_t>(uWord >> 16);
-            message.uData2 = static_cast<uint8_t>(uWord >> 8);
-            m_RecordedEvents.push_back(message);
+            m_RecordedEvents.push_back(MIDI::UnpackMessage(
+                pEvents[e], SaturatedTime(fPosition + static_cast<double>(pOffsets[e]) * fTicksPerSample)));
         }
     }
 

@@ -1,7 +1,9 @@
 #pragma once
 
-#include "dsp/element/ElementDispatcher.h"
+#include "drum/engine/DrumLimits.h"
+#include "drum/engine/KitDocument.h"
 #include "drum/engine/MIDIMessage.h"
+#include "dsp/element/ElementDispatcher.h"
 
 #include <atomic>
 #include <cstdint>
@@ -22,8 +24,8 @@ class Song;
 
 // The DSP element of the drum machine, named "Drum::Drum", with one unsigned parameter,
 // "Pattern" (0 to 99). It owns the real-time engine (the tick clock and the controller
-// with its channels and voices) and the user-interface document, the drum state, which it
-// creates in its constructor.
+// with its channels and voices) and the user-interface document, the drum state, which its
+// maker hands it right after making it (DrumState::AttachTo).
 //
 // The user-interface thread changes the engine only by posting commands (drum/engine/
 // commands) into the element's process FIFO; the processing thread executes them at the
@@ -41,16 +43,16 @@ public:
     static constexpr uint32_t kMaxPiece = 32;
     static constexpr uint32_t kMaxOutputs = 24;
     static constexpr uint32_t kRecordCapacity = 2000;
-    static constexpr uint32_t kLastPattern = 99;
+    static constexpr uint32_t kLastPattern = Limits::kLastPattern;
     static constexpr uint8_t kAuditionVelocity = 100;
 
     // Host transport states as the plug-in core reports them.
     static constexpr int32_t kHostStopped = 1;
     static constexpr int32_t kHostPlaying = 2;
 
-    // uSampleRate in Hz; uChannelConfig as for every element (1: stereo). pPluginCore is
-    // handed to the drum state and may be null (the bounce's private element).
-    Drum(ElementHost* pHost, uint32_t uSampleRate, uint32_t uChannelConfig, PluginCore* pPluginCore);
+    // uSampleRate in Hz; uChannelConfig as for every element (1: stereo). The element has no
+    // document until AdoptDrumState: its state is then empty.
+    Drum(ElementHost* pHost, uint32_t uSampleRate, uint32_t uChannelConfig);
     ~Drum() override;
 
     // ---- Element operations (user-interface thread unless stated).
@@ -160,7 +162,15 @@ public:
 
     // ---- Owned parts.
 
-    DrumState* GetDrumState() const { return m_pDrumState.get(); }
+    // Takes the drum state into the element's ownership; the element deletes it last, after
+    // the engine. State is DrumState, complete where this is called.
+    template <class State>
+    void AdoptDrumState(std::unique_ptr<State> pState)
+    {
+        m_pDrumState = pState.get();
+        m_pDocument = std::move(pState);
+    }
+    DrumState* GetDrumState() const { return m_pDrumState; }
     // The samples handed to the engine (user-interface thread).
     SampleCache& GetSampleCache() { return *m_pSampleCache; }
     // Empties the sample cache, releasing every sample it holds (user-interface thread).
@@ -177,7 +187,8 @@ private:
     // Stores the engine values that the user-interface thread reads.
     void Publish();
 
-    std::unique_ptr<DrumState> m_pDrumState;
+    std::unique_ptr<KitDocument> m_pDocument;
+    DrumState* m_pDrumState = nullptr; // the document, typed for the layers above
     std::unique_ptr<Clock> m_pClock;
     std::unique_ptr<SampleCache> m_pSampleCache;
     std::unique_ptr<Controller> m_pController;

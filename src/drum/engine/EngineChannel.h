@@ -1,5 +1,8 @@
 #pragma once
 
+#include "drum/engine/DrumLimits.h"
+#include "drum/engine/StepWord.h"
+
 #include <array>
 #include <cstdint>
 #include <vector>
@@ -17,10 +20,10 @@ class Sample;
 class EngineChannel
 {
 public:
-    static constexpr uint32_t kPatterns = 100;
-    static constexpr uint32_t kSteps = 64;
+    static constexpr uint32_t kPatterns = Limits::kPatterns;
+    static constexpr uint32_t kSteps = Limits::kSteps;
     static constexpr uint32_t kMaxFrames = 32;
-    static constexpr uint32_t kDefaultStepWord = 0x7F0000; // off, velocity 127
+    static constexpr uint32_t kDefaultStepWord = StepWord::Cleared(0);
     static constexpr uint8_t kDefaultNote = 60;
     static constexpr float kDefaultVolume = 0.8f;
     static constexpr float kDefaultHighPass = 20.0f;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "drum/engine/DrumLimits.h"
 #include "object/Object.h"
 
 #include <array>
@@ -20,7 +21,7 @@ class Song : public Object
 
 public:
     static constexpr int32_t kEntries = 1000;
-    static constexpr int32_t kLastPattern = 99;
+    static constexpr int32_t kLastPattern = Limits::kLastPattern;
     static constexpr int32_t kContinue = -1;
 
     // Entry 0 plays pattern 0, every other entry continues; position 0, length 8.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "drum/engine/DrumLimits.h"
+
 #include <cstdint>
 
 namespace DSP::Drum
@@ -9,5 +11,5 @@ namespace DSP::Drum
 // new channel takes the lowest identifier not in use.
 using ChannelID = uint32_t;
 
-constexpr uint32_t kMaxChannels = 128;
+constexpr uint32_t kMaxChannels = Limits::kChannels;
 } // namespace DSP::Drum

@@ -2,6 +2,8 @@
 
 #include "Util/FilePath.h"
 #include "Util/String.h"
+#include "drum/engine/DrumLimits.h"
+#include "drum/engine/StepWord.h"
 #include "drum/state/ChannelID.h"
 
 #include <cstdint>
@@ -12,19 +14,16 @@ namespace DSP::Drum
 // One channel of the drum document as the UI thread mirrors it: its 100 parts of 64 step
 // words, its sample and its mix and sound settings. Held in the drum state's channel list
 // through shared handles; UI thread only.
-//
-// A step word holds the step index in bits 0-7, the on flag in bits 8-15 (non-zero plays)
-// and the velocity in bits 16-23.
+// Its step words are laid out as drum/engine/StepWord.h says.
 class ChannelState
 {
 public:
-    static constexpr uint32_t kPatterns = 100;
-    static constexpr uint32_t kSteps = 64;
+    static constexpr uint32_t kPatterns = Limits::kPatterns;
+    static constexpr uint32_t kSteps = Limits::kSteps;
     // The word of a fresh or cleared step: off, velocity 127.
-    static constexpr uint32_t ClearedStepWord(uint32_t uStep) { return uStep | 0x7F0000u; }
-    // A word this program writes: bits 24-31 clear and a MIDI velocity (0 to 127). What
-    // comes from outside (the clipboard, which any program may fill) is checked with it.
-    static constexpr bool IsStepWord(uint32_t uWord) { return (uWord >> 24) == 0 && ((uWord >> 16) & 0xFF) <= 127; }
+    static constexpr uint32_t ClearedStepWord(uint32_t uStep) { return StepWord::Cleared(uStep); }
+    // What comes from outside (the clipboard, which any program may fill) is checked with it.
+    static constexpr bool IsStepWord(uint32_t uWord) { return StepWord::IsWellFormed(uWord); }
 
     // Every part cleared, the settings at their defaults, no sample; the identifier and
     // MIDI note as given and the sample path stored through SetSamplePath.

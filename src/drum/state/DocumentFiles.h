@@ -3,6 +3,7 @@
 #include "Util/FilePath.h"
 #include "Util/FolderPath.h"
 #include "Util/String.h"
+#include "drum/engine/DrumLimits.h"
 #include "drum/state/KitListEntry.h"
 #include "drum/state/PartPresetEntry.h"
 
@@ -19,7 +20,7 @@ namespace DSP::Drum
 class DocumentFiles
 {
 public:
-    static constexpr uint32_t kPartWords = 64;
+    static constexpr uint32_t kPartWords = Limits::kSteps;
     static constexpr uint32_t kPartFileSize = 4 * kPartWords;
     static constexpr uint32_t kCopyBlock = 2048;
 

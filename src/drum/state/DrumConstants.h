@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Util/String.h"
+#include "drum/engine/DrumLimits.h"
 #include "drum/state/ValueRange.h"
 
 #include <cstdint>
@@ -16,7 +17,7 @@ inline constexpr ValueRange<float> PanRange {-1.0f, 1.0f, 0.0f};
 // Channel volume (gain).
 inline constexpr ValueRange<float> VolumeRange {0.0f, 1.0f, 0.0f};
 // The document's current pattern.
-inline constexpr ValueRange<uint32_t> PatternRange {0, 99};
+inline constexpr ValueRange<uint32_t> PatternRange {0, Limits::kLastPattern};
 // Index of the swing clock map.
 inline constexpr ValueRange<int32_t> SwingRange {0, 26};
 // Channel high-pass and low-pass cut-offs in Hz.

@@ -2,12 +2,12 @@
 
 #include "Util/SpecialFolders.h"
 #include "drum/engine/Drum.h"
+#include "drum/engine/SampleCache.h"
 #include "drum/engine/commands/GetRecordedEventsCommand.h"
 #include "drum/engine/commands/SetChannelMIDINoteCommand.h"
 #include "drum/engine/commands/SetTempoCommand.h"
 #include "drum/engine/commands/StopAutoMapCommand.h"
 #include "drum/state/DrumConstants.h"
-#include "drum/state/SampleCache.h"
 
 #include <cmath>
 
@@ -41,6 +41,14 @@ DrumState::DrumState(Drum* pDrum, PluginCore* pPlugin)
 }
 
 DrumState::~DrumState() = default;
+
+DrumState& DrumState::AttachTo(Drum& drum, PluginCore* pPlugin)
+{
+    auto pState = std::make_unique<DrumState>(&drum, pPlugin);
+    DrumState& state = *pState;
+    drum.AdoptDrumState(std::move(pState));
+    return state;
+}
 
 // ---- Slots
 

@@ -8,7 +8,9 @@
 #include "Util/checked_bool.h"
 #include "Util/checked_float.h"
 #include "Util/checked_uint.h"
+#include "drum/engine/KitDocument.h"
 #include "drum/engine/MIDIMessage.h"
+#include "drum/engine/Sample.h"
 #include "drum/engine/Song.h"
 #include "drum/state/BounceType.h"
 #include "drum/state/ChannelID.h"
@@ -19,19 +21,18 @@
 #include "drum/state/FlaggedValue.h"
 #include "drum/state/KitListEntry.h"
 #include "drum/state/PartPresetEntry.h"
-#include "drum/state/Sample.h"
 #include "drum/state/SkinEntry.h"
 #include "drum/state/UndoHistory.h"
 #include "object/Object.h"
 
 // ---- Includes for kits, bundles, part files and document files
 #include "Util/DataStream.h"
-#include "dsp/element/ElementCommand.h"
 #include "drum/state/KitData.h"
+#include "dsp/element/ElementCommand.h"
 
 // ---- Includes for steps, parts, patterns, channels, samples, transport, MIDI export and bounce
+#include "drum/engine/SampleCache.h"
 #include "dsp/element/ElementHost.h"
-#include "drum/state/SampleCache.h"
 
 #include <memory>
 
@@ -61,12 +62,13 @@ class SampleCache;
 // The engine never calls the drum state: what flows back arrives through commands that
 // signal when they return on the UI thread, and through PollEngine on every idle tick.
 //
-// The drum element creates it in its constructor, owns it and deletes it. Everything here
+// Whoever makes a drum element attaches one (AttachTo); the element owns it and deletes it
+// after its engine. Everything here
 // runs on the UI thread; the signals are emitted synchronously on it. The signals whose
 // first parameter is a reference are questions: a receiver (the drum editor's main window)
 // writes the answer into the referenced values before the emission returns. The asker
 // starts every answer as "no" (false, empty path), so an unanswered question means no.
-class DrumState : public Object
+class DrumState : public Object, public KitDocument
 {
 public:
     template <class T>
@@ -127,10 +129,13 @@ public:
               (slotProcessRecordedEvents, (const vector<MIDI::MIDIMessage>&, vEvents))))
 
 public:
-    // Made only by the drum element's constructor, with itself and the plug-in instance
-    // (either may be null: a drum state without a plug-in has no data folder, no part
-    // presets, no skins but the built-in one and no start-up kit).
+    // Made with its drum element and the plug-in instance (either may be null: a drum state
+    // without a plug-in has no data folder, no part presets, no skins but the built-in one
+    // and no start-up kit).
     DrumState(Drum* pDrum, PluginCore* pPlugin);
+    // Makes the drum state of a new drum element and hands it to the element, which owns it
+    // from then on.
+    static DrumState& AttachTo(Drum& drum, PluginCore* pPlugin);
     // Releases what the drum state owns; saves, posts and announces nothing.
     ~DrumState() override;
 
@@ -306,6 +311,11 @@ public:
     // forgets the project location while the kit is applied.
     bool ParseKit(bool bApplySlave, uint32_t uSize, const uint8_t* pData, const FlaggedValue<FolderPath>& kitFolder,
                   bool bResetProject);
+    // The element's state: GetStateSize, SerializeKit, and ParseKit as a host restoring its
+    // project applies it (its slave-to-host flag taken, the project location kept).
+    uint32_t GetKitSize() const override { return GetStateSize(); }
+    void WriteKit(uint32_t uSize, uint8_t* pBuffer) override { SerializeKit(uSize, pBuffer); }
+    void RestoreKit(uint32_t uSize, const uint8_t* pData) override { ParseKit(true, uSize, pData, {}, false); }
     // One pattern block of the stream into the parsed channel (KitStream::ReadPatternBlock).
     static void ReadPatternBlock(Util::DataStream& stream, uint32_t uPattern, float fVersion, KitChannelData& channel);
 

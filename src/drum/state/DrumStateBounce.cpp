@@ -6,10 +6,11 @@
 #include "Util/Exception/FileIO.h"
 #include "Util/File.h"
 #include "drum/engine/Drum.h"
+#include "drum/engine/DrumLimits.h"
 #include "drum/engine/Song.h"
-#include "dsp/element/StandaloneElementHost.h"
 #include "drum/state/SampleConverter.h"
 #include "drum/state/SampleLoader.h"
+#include "dsp/element/StandaloneElementHost.h"
 
 #include <algorithm>
 #include <array>
@@ -23,7 +24,7 @@ namespace
 {
 constexpr uint32_t kBounceRate = 44100;
 constexpr uint32_t kBounceBlock = 1024;
-constexpr uint32_t kAuxPairs = 7;
+constexpr uint32_t kAuxPairs = Limits::kAuxPairs;
 
 String ExtensionOf(BounceType type)
 {
@@ -122,8 +123,9 @@ void DrumState::PrepareBounceElement()
         m_pBounceHost = std::make_unique<StandaloneElementHost>();
     // Without the plug-in the private element's own drum state opens no start-up kit: the
     // element starts empty, and holds exactly the document's channels.
-    m_pBounceOwner.reset(new Drum(m_pBounceHost.get(), kBounceRate, 1, nullptr));
+    m_pBounceOwner.reset(new Drum(m_pBounceHost.get(), kBounceRate, 1));
     m_pBounceDrum = m_pBounceOwner.get();
+    AttachTo(*m_pBounceDrum, nullptr);
 
     // The document goes straight into the private element, channel k of the list into its
     // slot k: tempo (in the single precision a saved kit keeps), swing, pattern, the song

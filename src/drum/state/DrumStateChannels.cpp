@@ -1,6 +1,7 @@
 #include "drum/state/DrumState.h"
 
 #include "drum/engine/Drum.h"
+#include "drum/engine/SampleCache.h"
 #include "drum/engine/commands/BangChannelCommand.h"
 #include "drum/engine/commands/SetChannelBitDepthIndexCommand.h"
 #include "drum/engine/commands/SetChannelChokeGroupCommand.h"
@@ -10,7 +11,6 @@
 #include "drum/engine/commands/SetChannelOutputBusCommand.h"
 #include "drum/engine/commands/SetChannelPitchCommand.h"
 #include "drum/state/DrumConstants.h"
-#include "drum/state/SampleCache.h"
 #include "dsp/Math.h"
 
 #include <algorithm>
@@ -411,7 +411,7 @@ void DrumState::BangChannel(ChannelID idChannel)
         MIDI::MIDIMessage note;
         note.uTime = m_pDrum ? static_cast<uint32_t>(std::clamp<int64_t>(m_pDrum->GetTickInPattern(), 0, 1919)) : 0;
         note.uChannel = 0;
-        note.uStatus = 0x90;
+        note.uStatus = MIDI::kNoteOn;
         note.uData1 = static_cast<uint8_t>(pChannel->m_iMIDINote);
         note.uData2 = 100;
         RecordNoteOn(note);

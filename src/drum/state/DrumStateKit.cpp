@@ -20,6 +20,7 @@
 #include "drum/engine/commands/SetTempoCommand.h"
 #include "drum/state/DrumConstants.h"
 #include "drum/state/KitStream.h"
+#include "drum/state/KitVersion.h"
 
 #include <algorithm>
 #include <cmath>
@@ -82,7 +83,7 @@ void DrumState::ApplyKit(const KitData& kit, bool bApplySlave, bool bResetProjec
     // The engine clears every slot and hands the samples back to the cache.
     RemoveAllChannels(bResetProject);
 
-    if (fVersion > 0.8f)
+    if (fVersion > KitVersion::kLastWithoutTempo)
     {
         SetDirty(true);
         // A tempo outside the range is kept as the user's (it is limited where it plays); one
@@ -110,7 +111,7 @@ void DrumState::ApplyKit(const KitData& kit, bool bApplySlave, bool bResetProjec
     PostRequest(new SetPatternCommand(m_pDrum, uPattern));
     sigUIUpdateAll();
 
-    if (fVersion > 0.95f)
+    if (fVersion > KitVersion::kLastWithoutSlaveToHost)
     {
         // Only a host restoring its state brings its slave-to-host flag; kit files keep the
         // user's, but it is sent to the engine again.
@@ -126,7 +127,7 @@ void DrumState::ApplyKit(const KitData& kit, bool bApplySlave, bool bResetProjec
     }
 
     bool bSongMode = false;
-    if (fVersion > 0.96f)
+    if (fVersion > KitVersion::kLastWithoutSong)
     {
         for (uint32_t u = 0; u < KitData::kSongEntries; ++u)
             m_pSong->SetEntry(u, kit.m_SongEntries[u]);
@@ -188,7 +189,7 @@ void DrumState::ApplyKitChannel(ChannelState& channel, uint32_t uIndex, const Ki
 
     // Kits of 0.94 and older carry sixteenth notes, on every fourth step; the steps between
     // keep those of a new channel.
-    const bool bAllSteps = fVersion > 0.94f;
+    const bool bAllSteps = fVersion > KitVersion::kLastWithSixteenths;
     for (uint32_t uPattern = 0; uPattern < KitChannelData::kPatterns; ++uPattern)
     {
         const uint32_t* pWords = data.GetPattern(uPattern);
@@ -198,25 +199,25 @@ void DrumState::ApplyKitChannel(ChannelState& channel, uint32_t uIndex, const Ki
                 part[uStep] = pWords[uStep];
     }
 
-    if (fVersion >= 0.91f)
+    if (fVersion >= KitVersion::kFirstWithPitchAndDecay)
     {
         channel.m_iPitch = PitchRange.Clamp(data.m_iPitch.m_Value);
         PostCommand(new SetChannelPitchCommand(m_pDrum, id, channel.m_iPitch));
         channel.m_fDecay = DecayRange.Clamp(data.m_fDecay.m_Value);
         PostCommand(new SetChannelDecayCommand(m_pDrum, id, channel.m_fDecay));
     }
-    if (fVersion >= 0.92f)
+    if (fVersion >= KitVersion::kFirstWithHighpass)
         channel.m_fHighpass = HighpassRange.Clamp(data.m_fHighpass.m_Value);
-    if (fVersion >= 0.93f)
+    if (fVersion >= KitVersion::kFirstWithLowpass)
         channel.m_fLowpass = LowpassRange.Clamp(data.m_fLowpass.m_Value);
-    if (fVersion >= 0.92f)
+    if (fVersion >= KitVersion::kFirstWithHighpass)
         PostCommand(new SetChannelFiltersCommand(m_pDrum, id, channel.m_fHighpass, channel.m_fLowpass));
-    if (fVersion >= 0.94f)
+    if (fVersion >= KitVersion::kFirstWithBitDepth)
     {
         channel.m_iBitDepthIndex = kBitDepthIndexRange.Clamp(data.m_iBitDepthIndex.m_Value);
         PostCommand(new SetChannelBitDepthIndexCommand(m_pDrum, id, channel.m_iBitDepthIndex));
     }
-    if (fVersion >= 1.0f)
+    if (fVersion >= KitVersion::kFirstWithOutputBus)
     {
         // A bus beyond the seven auxiliary pairs (damaged data) plays on the main bus.
         channel.m_uOutputBus = data.m_uOutputBus.m_Value <= kLastOutputBus ? data.m_uOutputBus.m_Value : 0;

@@ -3,6 +3,7 @@
 #include "Util/Exception/DataStreamIO.h"
 #include "Util/SpecialFolders.h"
 #include "drum/engine/ClockMaps.h"
+#include "drum/engine/StepWord.h"
 #include "drum/midi/Encode/Encoder.h"
 
 #include <algorithm>
@@ -13,7 +14,6 @@ namespace DSP::Drum
 namespace
 {
 constexpr uint16_t kTicksPerQuarter = 480;
-constexpr uint8_t kNoteOn = 0x90;
 
 // A data byte of a MIDI message holds 7 bits.
 uint8_t DataByte(int64_t iValue)
@@ -45,12 +45,12 @@ void DrumState::AppendPatternNoteEvents(vector<MIDI::MIDIMessage>& events, uint3
             if (uPattern >= pChannel->m_Parts.size())
                 continue;
             const uint32_t uWord = pChannel->m_Parts[uPattern][s];
-            if ((uWord & 0xFF00) == 0)
+            if (!StepWord::IsOn(uWord))
                 continue;
             const uint8_t uNote = DataByte(pChannel->m_iMIDINote);
-            const uint8_t uVelocity = DataByte((uWord >> 16) & 0xFF);
-            events.push_back({static_cast<uint32_t>(uTick), 0, kNoteOn, uNote, uVelocity});
-            events.push_back({static_cast<uint32_t>(uTick + uLength), 0, kNoteOn, uNote, 0});
+            const uint8_t uVelocity = DataByte(StepWord::Velocity(uWord));
+            events.push_back({static_cast<uint32_t>(uTick), 0, MIDI::kNoteOn, uNote, uVelocity});
+            events.push_back({static_cast<uint32_t>(uTick + uLength), 0, MIDI::kNoteOn, uNote, 0});
         }
         uTick += uLength;
     }

@@ -4,9 +4,9 @@
 #include "Util/Exception/Base.h"
 #include "Util/File.h"
 #include "drum/engine/Drum.h"
+#include "drum/engine/SampleCache.h"
 #include "drum/engine/commands/BangPreviewChannelCommand.h"
 #include "drum/engine/commands/SetChannelSampleCommand.h"
-#include "drum/state/SampleCache.h"
 #include "drum/state/SampleConverter.h"
 #include "drum/state/SampleLoader.h"
 

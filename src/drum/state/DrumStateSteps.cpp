@@ -4,6 +4,7 @@
 #include "Util/ByteStream.h"
 #include "Util/File.h"
 #include "drum/engine/ClockMaps.h"
+#include "drum/engine/StepWord.h"
 #include "drum/engine/commands/SetPartCommand.h"
 #include "drum/state/DocumentFiles.h"
 #include "drum/state/SetPartEdit.h"
@@ -19,7 +20,6 @@ namespace
 constexpr uint32_t kSteps = ChannelState::kSteps;
 constexpr uint32_t kPartBytes = kSteps * 4;
 constexpr uint32_t kMaxClipboardBytes = 10000;
-constexpr uint32_t kNoteOn = 0x90;
 
 // Reads the step words of pasted bytes (native order, as CopyPattern and CopyPart write
 // them); false when one of them is no step word (the bytes come from any program).
@@ -61,7 +61,7 @@ void DrumState::SetStepActive(ChannelID idChannel, uint32_t uStep, bool bActive)
     SetDirty(true);
     const uint32_t uPattern = static_cast<uint32_t>(m_iCurrentPattern);
     const uint32_t uOld = pChannel->m_Parts[uPattern][uStep];
-    const uint32_t uNew = (uOld & ~0xFF00u) | (bActive ? 0x100u : 0u);
+    const uint32_t uNew = StepWord::WithOn(uOld, bActive);
     const String strText = String("Set Step Active::Channel=%1,Pattern=%1,Active=%1")
                                .Arg(idChannel)
                                .Arg(uPattern)
@@ -78,7 +78,7 @@ void DrumState::SetStepInPattern(ChannelID idChannel, uint32_t uPattern, uint32_
     if (uStep >= kSteps || uPattern >= pChannel->m_Parts.size())
         return;
     const uint32_t uOld = pChannel->m_Parts[uPattern][uStep];
-    const uint32_t uNew = uVelocity ? (uStep | (uint32_t(uVelocity) << 16) | 0x100u) : uStep;
+    const uint32_t uNew = StepWord::Make(uStep, uVelocity, uVelocity != 0);
     const String strText =
         String("Set Step::Channel=%1,Pattern=%1,Step=%1").Arg(idChannel).Arg(uPattern).Arg(uStep);
     DoEdit(SharedPtr<DrumEdit>(new SetStepEdit(this, strText, true, idChannel, uPattern, uStep, uNew, uOld)));
@@ -91,7 +91,7 @@ void DrumState::SetStep(ChannelID idChannel, uint32_t uStep, uint8_t uVelocity)
 
 void DrumState::RecordNoteOn(const MIDI::MIDIMessage& note)
 {
-    if ((note.uStatus & 0xF0) != kNoteOn || note.uData2 == 0)
+    if ((note.uStatus & 0xF0) != MIDI::kNoteOn || note.uData2 == 0)
         return;
 
     uint32_t uPattern = static_cast<uint32_t>(m_iCurrentPattern);

@@ -1,5 +1,7 @@
 #include "drum/state/KitChannelData.h"
 
+#include "drum/engine/StepWord.h"
+
 namespace DSP::Drum
 {
 void KitChannelData::Clear()
@@ -26,7 +28,7 @@ void KitChannelData::ResetSteps()
     {
         uint32_t* pSteps = GetPattern(uPattern);
         for (uint32_t uStep = 0; uStep < kSteps; ++uStep)
-            pSteps[uStep] = uStep | 0x7F0000u;
+            pSteps[uStep] = StepWord::Cleared(uStep);
     }
 }
 } // namespace DSP::Drum

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Util/String.h"
+#include "drum/engine/DrumLimits.h"
 #include "drum/state/KitValue.h"
 
 #include <array>
@@ -12,8 +13,8 @@ namespace DSP::Drum
 // read by the kit apply step; values of fields that an old stream lacks keep what they held.
 struct KitChannelData
 {
-    static constexpr uint32_t kPatterns = 100;
-    static constexpr uint32_t kSteps = 64;
+    static constexpr uint32_t kPatterns = Limits::kPatterns;
+    static constexpr uint32_t kSteps = Limits::kSteps;
     static constexpr uint32_t kWords = kPatterns * kSteps;
 
     KitValue<String> m_SamplePath;
@@ -38,7 +39,7 @@ struct KitChannelData
 
     // Empties the texts and zeroes every other value and present byte; the step words stay.
     void Clear();
-    // Every step word as in a new channel: word i of each pattern is i | 0x7F0000.
+    // Every step word as in a new channel: word i of each pattern is StepWord::Cleared(i).
     void ResetSteps();
 };
 } // namespace DSP::Drum

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "drum/engine/DrumLimits.h"
 #include "drum/state/KitChannelData.h"
 #include "drum/state/KitValue.h"
 
@@ -13,7 +14,7 @@ namespace DSP::Drum
 // overwrites it field by field and never allocates for the fixed fields.
 struct KitData
 {
-    static constexpr uint32_t kMaxChannels = 128;
+    static constexpr uint32_t kMaxChannels = Limits::kChannels;
     static constexpr uint32_t kSongEntries = 1000;
 
     KitValue<float> m_fVersion;

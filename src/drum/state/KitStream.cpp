@@ -1,10 +1,12 @@
 #include "drum/state/KitStream.h"
 
 #include "Util/ByteStream.h"
-#include "Util/Exception/DataStreamIO.h"
 #include "Util/Exception/Base.h"
+#include "Util/Exception/DataStreamIO.h"
 #include "drum/engine/Song.h"
+#include "drum/engine/StepWord.h"
 #include "drum/state/ChannelState.h"
+#include "drum/state/KitVersion.h"
 
 #include <bit>
 #include <cmath>
@@ -165,7 +167,7 @@ void KitStream::WriteChannel(Util::DataStream& stream, const ChannelState& chann
         // as cleared steps so that the entry keeps its size.
         const std::vector<uint32_t>* pPart = uPattern < channel.m_Parts.size() ? &channel.m_Parts[uPattern] : nullptr;
         for (uint32_t uStep = 0; uStep < KitChannelData::kSteps; ++uStep)
-            WriteUInt32(stream, pPart && uStep < pPart->size() ? (*pPart)[uStep] : (uStep | 0x7F0000u));
+            WriteUInt32(stream, pPart && uStep < pPart->size() ? (*pPart)[uStep] : StepWord::Cleared(uStep));
     }
     WriteInt32(stream, channel.m_iPitch);
     WriteFloat(stream, channel.m_fDecay);
@@ -179,14 +181,14 @@ void KitStream::ReadPatternBlock(Util::DataStream& stream, uint32_t uPattern, fl
                                  KitChannelData& channel)
 {
     uint32_t* pSteps = channel.GetPattern(uPattern);
-    const bool bSixtyFourths = !(fVersion <= 0.94f);
+    const bool bSixtyFourths = !(fVersion <= KitVersion::kLastWithSixteenths);
     for (uint32_t uWord = 0; uWord < KitChannelData::kSteps; ++uWord)
     {
         const uint32_t uValue = ReadUInt32(stream);
         if (bSixtyFourths)
             pSteps[uWord] = uValue;
         else if (uWord < KitChannelData::kSteps / 4)
-            pSteps[4 * uWord] = (uValue & 0xFFFFFF00u) | (4 * uWord);
+            pSteps[4 * uWord] = StepWord::WithIndex(uValue, 4 * uWord);
     }
 }
 
@@ -194,7 +196,7 @@ void KitStream::Read(Util::DataStream& stream, KitData& kit)
 {
     const float fVersion = ReadFloat(stream);
     kit.m_fVersion.Set(fVersion);
-    if (fVersion > 0.8f)
+    if (fVersion > KitVersion::kLastWithoutTempo)
         kit.m_fTempo.Set(ReadFloat(stream));
     const uint32_t uChannels = ReadUInt32(stream);
     kit.m_uChannelCount.Set(uChannels);
@@ -203,9 +205,9 @@ void KitStream::Read(Util::DataStream& stream, KitData& kit)
             String("Kit holds %1 channels, at most %2 are allowed").Arg(uChannels).Arg(kMaxChannels)));
     kit.m_uSwing.Set(ReadUInt32(stream));
     kit.m_iCurrentPattern.Set(ReadInt16(stream));
-    if (fVersion > 0.95f)
+    if (fVersion > KitVersion::kLastWithoutSlaveToHost)
         kit.m_iSlaveToHost.Set(ReadInt16(stream));
-    if (fVersion > 0.96f)
+    if (fVersion > KitVersion::kLastWithoutSong)
     {
         for (int16_t& iEntry : kit.m_SongEntries)
             iEntry = ReadInt16(stream);
@@ -224,9 +226,9 @@ void KitStream::Read(Util::DataStream& stream, KitData& kit)
         channel.m_RelativeSamplePath.Set(ReadText(stream));
 
         float fVolume = ReadFloat(stream);
-        if (fVersion == 1.6f)
+        if (fVersion == KitVersion::kDecibelVolume)
             fVolume = static_cast<float>(std::exp(0.115129255 * fVolume)); // decibels to gain
-        if (fVersion >= 1.6f && fVersion < 1.625f && fVolume < -1.0f)
+        if (fVersion >= KitVersion::kDecibelVolume && fVersion < KitVersion::kFirstWithSoundVolume && fVolume < -1.0f)
             fVolume = 1.0f;
         channel.m_fVolume.Set(fVolume);
         channel.m_fPan.Set(ReadFloat(stream));
@@ -236,22 +238,23 @@ void KitStream::Read(Util::DataStream& stream, KitData& kit)
         channel.m_uChokeGroup.Set(ReadUInt32(stream));
 
         channel.ResetSteps();
-        const uint32_t uPatterns = fVersion >= 0.98f ? KitChannelData::kPatterns : kPatternsOld;
+        const uint32_t uPatterns =
+            fVersion >= KitVersion::kFirstWithAllPatterns ? KitChannelData::kPatterns : kPatternsOld;
         for (uint32_t uPattern = 0; uPattern < uPatterns; ++uPattern)
             ReadPatternBlock(stream, uPattern, fVersion, channel);
 
-        if (fVersion >= 0.91f)
+        if (fVersion >= KitVersion::kFirstWithPitchAndDecay)
         {
             channel.m_iPitch.Set(ReadInt32(stream));
             channel.m_fDecay.Set(ReadFloat(stream));
         }
-        if (fVersion >= 0.92f)
+        if (fVersion >= KitVersion::kFirstWithHighpass)
             channel.m_fHighpass.Set(ReadFloat(stream));
-        if (fVersion >= 0.93f)
+        if (fVersion >= KitVersion::kFirstWithLowpass)
             channel.m_fLowpass.Set(ReadFloat(stream));
-        if (fVersion >= 0.94f)
+        if (fVersion >= KitVersion::kFirstWithBitDepth)
             channel.m_iBitDepthIndex.Set(ReadInt32(stream));
-        if (fVersion >= 1.0f)
+        if (fVersion >= KitVersion::kFirstWithOutputBus)
             channel.m_uOutputBus.Set(ReadUInt8(stream));
     }
 }

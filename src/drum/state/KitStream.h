@@ -3,6 +3,7 @@
 #include "Util/DataStream.h"
 #include "Util/String.h"
 #include "drum/state/KitData.h"
+#include "drum/state/KitVersion.h"
 
 #include <cstdint>
 
@@ -28,7 +29,7 @@ class Song;
 class KitStream
 {
 public:
-    static constexpr float kVersion = 1.625f;
+    static constexpr float kVersion = KitVersion::kCurrent;
     static constexpr uint32_t kHeaderSize = 2024;
     // The largest channel entry: 25,636 bytes of values and steps, and two text fields of at
     // most 1024 units each.

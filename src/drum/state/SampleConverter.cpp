@@ -1,6 +1,6 @@
 #include "drum/state/SampleConverter.h"
 
-#include "drum/state/Sample.h"
+#include "drum/engine/Sample.h"
 #include "dsp/KvResampler.h"
 
 #include <algorithm>

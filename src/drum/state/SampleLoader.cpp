@@ -3,8 +3,8 @@
 #include "Audio/Decode/DecoderChoice.h"
 #include "Util/Exception/Base.h"
 #include "Util/File.h"
-#include "drum/state/Sample.h"
-#include "drum/state/SampleCache.h"
+#include "drum/engine/Sample.h"
+#include "drum/engine/SampleCache.h"
 #include "drum/state/SampleConverter.h"
 
 #include <algorithm>

@@ -5,6 +5,14 @@
 #include <cstring>
 #include <type_traits>
 
+// GCC 12 warns that ThreadSanitizer does not model std::atomic_thread_fence. The words and the
+// sequence are atomics, so no access here is a data race to it; only the fences' ordering goes
+// unchecked, and nothing else in the tree uses fences.
+#if defined(__SANITIZE_THREAD__) && defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wtsan"
+#endif
+
 namespace Travik
 {
 // A small value written by one thread and read whole by others without a lock: a sequence
@@ -58,3 +66,7 @@ private:
     std::atomic<uint64_t> m_words[kWords];
 };
 } // namespace Travik
+
+#if defined(__SANITIZE_THREAD__) && defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif

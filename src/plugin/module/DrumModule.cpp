@@ -1,12 +1,14 @@
 // The core module's product: instances get the drum machine's transform.
-#include "drum/engine/Transform.h"
+#include "drum/plugin/Transform.h"
 #include "plugin/PluginFactoryImpl.h"
+
+#include <memory>
 
 namespace
 {
-DSP::TransformBase* MakeDrumTransform(Plugin* pPlugin)
+std::unique_ptr<DSP::TransformBase> MakeDrumTransform(Plugin* pPlugin)
 {
-    return new DSP::Transform(pPlugin);
+    return std::make_unique<DSP::Transform>(pPlugin);
 }
 
 // Runs when the module is loaded, before any instance can be made.

@@ -3,6 +3,7 @@
 #include "drum/engine/Clock.h"
 #include "drum/engine/Controller.h"
 #include "drum/engine/Drum.h"
+#include "drum/state/DrumState.h"
 #include "dsp/element/ElementCommand.h"
 #include "dsp/element/FakeElementHost.h"
 
@@ -24,8 +25,9 @@ protected:
 
     DrumFixture()
         : host(true)
-        , pDrum(std::make_unique<DSP::Drum::Drum>(&host, 44100, 1, nullptr))
+        , pDrum(std::make_unique<DSP::Drum::Drum>(&host, 44100, 1))
     {
+        DSP::Drum::DrumState::AttachTo(Drum(), nullptr);
         Drum().SetSyncEnable(false);
     }
 

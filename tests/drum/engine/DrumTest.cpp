@@ -1,4 +1,5 @@
 #include "drum/engine/Drum.h"
+#include "drum/state/DrumState.h"
 #include "drum/engine/commands/SetPatternCommand.h"
 #include "drum/engine/commands/SetTempoCommand.h"
 
@@ -119,7 +120,8 @@ TEST_F(DrumElement, MatchesTheEngineDrivenDirectlyWhateverTheBlockSize)
         reference.Render(4410, uBlock);
 
         TestSupport::FakeElementHost localHost(true);
-        DSP::Drum::Drum drum(&localHost, 44100, 1, nullptr);
+        DSP::Drum::Drum drum(&localHost, 44100, 1);
+        DSP::Drum::DrumState::AttachTo(drum, nullptr);
         drum.SetSyncEnable(false);
         SetUp(drum.GetController());
         drum.SetShuttleState(1);
@@ -355,7 +357,8 @@ namespace
 TEST(PrivateDrumElement, WithoutAHostRunsItsCommandsAtOnce)
 {
     // As the bounce drives its own element on the user-interface thread.
-    DSP::Drum::Drum drum(nullptr, 44100, 1, nullptr);
+    DSP::Drum::Drum drum(nullptr, 44100, 1);
+    DSP::Drum::DrumState::AttachTo(drum, nullptr);
     drum.PostCommand(new DSP::Drum::SetTempoCommand(&drum, 99.0));
     drum.PostCommand(new DSP::Drum::SetPatternCommand(&drum, 12));
     EXPECT_EQ(drum.GetClock().GetTempo(), 99.0);
@@ -379,7 +382,8 @@ TEST_F(DrumHostState, IsTheKitByteStreamOfTheDrumState)
 
     // Another element takes it back.
     TestSupport::FakeElementHost otherHost(false);
-    DSP::Drum::Drum other(&otherHost, 44100, 1, nullptr);
+    DSP::Drum::Drum other(&otherHost, 44100, 1);
+    DSP::Drum::DrumState::AttachTo(other, nullptr);
     other.SetState(uSize, state.data());
     std::vector<uint8_t> again(uSize, 0xAB);
     other.GetState(uSize, again.data());
@@ -401,5 +405,27 @@ TEST_F(DrumHostState, DamagedOrMissingStateIsRefusedWithoutHarm)
     Block();
     Idle();
     EXPECT_EQ(Drum().GetCurrentPattern(), 0u);
+}
+
+TEST(DrumElementWithoutDocument, HasAnEmptyStateAndLeavesAStateToRestoreAlone)
+{
+    // An element whose maker attached no drum state: nothing to save, nothing to apply to.
+    TestSupport::FakeElementHost host(false);
+    DSP::Drum::Drum drum(&host, 44100, 1);
+    EXPECT_EQ(drum.GetDrumState(), nullptr);
+    EXPECT_EQ(drum.GetStateSize(), 0u);
+    std::vector<uint8_t> buffer(16, 0xAB);
+    drum.GetState(static_cast<uint32_t>(buffer.size()), buffer.data());
+    EXPECT_EQ(buffer, std::vector<uint8_t>(16, 0xAB));
+
+    // A whole kit stream, from an element with its document, changes nothing here.
+    TestSupport::FakeElementHost otherHost(false);
+    DSP::Drum::Drum other(&otherHost, 44100, 1);
+    DSP::Drum::DrumState::AttachTo(other, nullptr);
+    std::vector<uint8_t> kit(other.GetStateSize());
+    other.GetState(static_cast<uint32_t>(kit.size()), kit.data());
+    drum.SetState(static_cast<uint32_t>(kit.size()), kit.data());
+    EXPECT_EQ(drum.GetStateSize(), 0u);
+    EXPECT_EQ(drum.GetDrumState(), nullptr);
 }
 } // namespace

@@ -16,6 +16,7 @@
 #include "drum/engine/commands/SetSongModeCommand.h"
 #include "drum/engine/commands/SetStepsCommand.h"
 #include "drum/engine/commands/StartAutoMapCommand.h"
+#include "drum/state/DrumState.h"
 #include "dsp/element/FakeElementHost.h"
 
 #include "EngineTestSupport.h"
@@ -114,7 +115,8 @@ TEST(RealTime, TheDrumElementProcessesCommandsMIDIAndBlocksWithoutAllocating)
         return static_cast<float>(std::sin(n * 0.05 + c));
     });
     TestSupport::FakeElementHost host(true);
-    Drum drum(&host, 44100, 1, nullptr);
+    Drum drum(&host, 44100, 1);
+    DrumState::AttachTo(drum, nullptr);
     drum.SetSyncEnable(true);
 
     std::vector<std::vector<float>> aux(14, std::vector<float>(512));
@@ -179,7 +181,8 @@ TEST(RealTime, ThreeHundredCommandsWithoutTheUISideNeverGrowTheUIFIFOOnTheProces
 {
     using namespace DSP::Drum;
     TestSupport::FakeElementHost host(true);
-    Drum drum(&host, 44100, 1, nullptr);
+    Drum drum(&host, 44100, 1);
+    DrumState::AttachTo(drum, nullptr);
     const size_t uBefore = host.PostedCount(); // the drum state's own collector
     for (uint32_t i = 0; i < 300; ++i)
         drum.PostCommand(new SetPatternCommand(&drum, i % 100));

@@ -6,7 +6,7 @@
 
 #include "drum/engine/Clock.h"
 #include "drum/engine/Controller.h"
-#include "drum/state/Sample.h"
+#include "drum/engine/Sample.h"
 
 #include "EngineTestSupport.h"
 

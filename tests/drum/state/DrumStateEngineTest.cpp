@@ -26,7 +26,7 @@ protected:
     size_t Count(const char* szSignal) const { return size_t(std::count(m_log.begin(), m_log.end(), szSignal)); }
 
     TestSupport::FakeElementHost m_host {false};
-    Drum m_drum {&m_host, 44100, 1, nullptr};
+    Drum m_drum {&m_host, 44100, 1};
     DrumState m_state {&m_drum, nullptr};
     std::vector<std::string> m_log;
 };

@@ -18,7 +18,7 @@ class DrumStateFixture : public ::testing::Test
 {
 protected:
     DrumStateFixture()
-        : pDrum(std::make_unique<DSP::Drum::Drum>(&host, 44100, 1, nullptr))
+        : pDrum(std::make_unique<DSP::Drum::Drum>(&host, 44100, 1))
         , pState(std::make_unique<DSP::Drum::DrumState>(pDrum.get(), nullptr))
         , probe(*pState)
     {

@@ -1,4 +1,4 @@
-#include "drum/state/Sample.h"
+#include "drum/engine/Sample.h"
 #include "drum/state/SampleConverter.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 #include "drum/state/SampleLoader.h"
 
-#include "drum/state/SampleCache.h"
+#include "drum/engine/SampleCache.h"
 
-#include "drum/state/Sample.h"
+#include "drum/engine/Sample.h"
 #include "drum/state/SampleFiles.h"
 #include "support/AllocationProbe.h"
 #include "support/TestSupport.h"

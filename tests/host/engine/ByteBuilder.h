@@ -10,9 +10,12 @@
 class ByteBuilder
 {
 public:
+    // Byte by byte: GCC 12 takes the four-byte range insert for an overflow (a false
+    // -Wstringop-overflow under ThreadSanitizer).
     ByteBuilder& ID(const char* pszID)
     {
-        m_bytes.insert(m_bytes.end(), pszID, pszID + 4);
+        for (int i = 0; i < 4; ++i)
+            m_bytes.push_back(uint8_t(pszID[i]));
         return *this;
     }
     ByteBuilder& Bytes(std::initializer_list<uint8_t> bytes)

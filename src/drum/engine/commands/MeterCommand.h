@@ -1,5 +1,6 @@
 #pragma once
 
+#include "drum/engine/DrumLimits.h"
 #include "drum/engine/commands/DrumCommand.h"
 #include "object/Object.h"
 
@@ -23,7 +24,7 @@ class MeterCommand : public Object, public DrumCommand
 
 public:
     static constexpr uint32_t kLights = 16;
-    static constexpr uint32_t kFlashes = 128;
+    static constexpr uint32_t kFlashes = Limits::kChannels;
 
     explicit MeterCommand(Drum* pDrum);
 

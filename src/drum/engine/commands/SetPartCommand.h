@@ -1,6 +1,7 @@
 #pragma once
 
 #include "drum/engine/Drum.h"
+#include "drum/engine/DrumLimits.h"
 #include "drum/engine/commands/DrumCommand.h"
 
 #include <cstdint>
@@ -14,7 +15,7 @@ namespace DSP::Drum
 class SetPartCommand : public DrumCommand
 {
 public:
-    static constexpr uint32_t kSteps = 64;
+    static constexpr uint32_t kSteps = Limits::kSteps;
 
     // Copies the 64 words at pSteps (none when null).
     SetPartCommand(Drum* pDrum, uint32_t uChannel, uint32_t uPattern, const uint32_t* pSteps)

@@ -14,7 +14,13 @@ namespace
 class LittleEndianBytes
 {
 public:
-    void ID(const char* pszID) { m_bytes.insert(m_bytes.end(), pszID, pszID + 4); }
+    // Byte by byte: GCC 12 takes the four-byte range insert for an overflow (a false
+    // -Wstringop-overflow under ThreadSanitizer).
+    void ID(const char* pszID)
+    {
+        for (int i = 0; i < 4; ++i)
+            m_bytes.push_back(uint8_t(pszID[i]));
+    }
     void U16(uint32_t u)
     {
         m_bytes.push_back(uint8_t(u));

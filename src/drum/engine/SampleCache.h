@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Util/SharedPtr.h"
-#include "drum/state/Sample.h"
+#include "drum/engine/Sample.h"
 
 #include <cstdint>
 #include <vector>

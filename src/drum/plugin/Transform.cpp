@@ -1,7 +1,7 @@
-#include "drum/engine/Transform.h"
+#include "drum/plugin/Transform.h"
 
-#include "drum/engine/DSPSet.h"
 #include "drum/engine/Drum.h"
+#include "drum/plugin/DSPSet.h"
 #include "drum/state/DrumState.h"
 #include "plugin/Plugin.h"
 
@@ -10,25 +10,17 @@
 
 namespace DSP
 {
-namespace
-{
-constexpr uint32_t kAuxPairs = 7;
-} // namespace
-
-Transform::Transform(Plugin* pPlugin) : TransformBase(pPlugin), m_pSet(new DSPSet(pPlugin))
+Transform::Transform(Plugin* pPlugin) : TransformBase(pPlugin), m_pSet(std::make_unique<DSPSet>(pPlugin))
 {
     if (pPlugin != nullptr)
         m_pSet->CreateElements(pPlugin->GetSampleRate(), pPlugin->GetChannelConfig());
 }
 
-Transform::~Transform()
-{
-    delete m_pSet;
-}
+Transform::~Transform() = default;
 
 PluginCoreDSPSet* Transform::GetDSPSet()
 {
-    return m_pSet;
+    return m_pSet.get();
 }
 
 Drum::Drum* Transform::GetDrum() const

@@ -1,9 +1,9 @@
-#include "drum/engine/DSPSet.h"
 #include "drum/engine/Drum.h"
-#include "drum/engine/Transform.h"
+#include "drum/plugin/DSPSet.h"
+#include "drum/plugin/Transform.h"
 #include "drum/state/DrumState.h"
 
-#include "EngineTestSupport.h"
+#include "../engine/EngineTestSupport.h"
 
 #include <gtest/gtest.h>
 

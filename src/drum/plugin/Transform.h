@@ -1,9 +1,11 @@
 #pragma once
 
+#include "drum/engine/DrumLimits.h"
 #include "plugin/TransformBase.h"
 
 #include <array>
 #include <cstdint>
+#include <memory>
 
 class Plugin;
 
@@ -65,12 +67,13 @@ private:
     // Reads the host's time information and hands it to the drum element.
     void UpdateHostTransport();
 
-    DSPSet* m_pSet;
+    std::unique_ptr<DSPSet> m_pSet;
     // The auxiliary buses of the current host call and the frames already processed in it,
     // so that every chunk writes its own part of them.
-    std::array<float*, 14> m_AuxBase{};
-    std::array<std::array<float*, 2>, 7> m_AuxChunk{};
-    std::array<float* const*, 7> m_AuxTable{};
+    static constexpr uint32_t kAuxPairs = Drum::Limits::kAuxPairs;
+    std::array<float*, 2 * kAuxPairs> m_AuxBase{};
+    std::array<std::array<float*, 2>, kAuxPairs> m_AuxChunk{};
+    std::array<float* const*, kAuxPairs> m_AuxTable{};
     bool m_bAux = false;
     uint32_t m_uChunkOffset = 0;
 };

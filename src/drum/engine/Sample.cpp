@@ -1,4 +1,4 @@
-#include "drum/state/Sample.h"
+#include "drum/engine/Sample.h"
 
 namespace DSP::Drum
 {

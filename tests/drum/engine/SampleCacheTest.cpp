@@ -1,4 +1,4 @@
-#include "drum/state/SampleCache.h"
+#include "drum/engine/SampleCache.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,7 @@
-#include "drum/engine/DSPSet.h"
+#include "drum/plugin/DSPSet.h"
 
 #include "drum/engine/Drum.h"
+#include "drum/state/DrumState.h"
 #include "plugin/Plugin.h"
 
 #include <algorithm>
@@ -34,7 +35,8 @@ void DSPSet::CreateElements(float fSampleRate, uint32_t uChannelConfig)
 
     ElementHost* pHost = m_pPlugin;
     Drum::Drum* pOld = m_pDrum;
-    Drum::Drum* pNew = new Drum::Drum(pHost, ElementSampleRate(fSampleRate), uChannelConfig, m_pPlugin);
+    Drum::Drum* pNew = new Drum::Drum(pHost, ElementSampleRate(fSampleRate), uChannelConfig);
+    Drum::DrumState::AttachTo(*pNew, m_pPlugin);
     m_pDrum = pNew;
     if (pOld == nullptr)
     {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 #include "Util/FolderPath.h"
 #include "Util/String.h"
@@ -25,6 +26,12 @@ class Window;
 namespace Layout
 {
 constexpr size_t kMaxFileSize = 16u << 20;
+// Documents nested deeper than this are refused before they are parsed (the parser recurses
+// once per level); window trees are far shallower.
+constexpr size_t kMaxDepth = 256;
+// Places and sizes read from a file are clamped to +-kMaxCoordinate (sizes to 0 and up), so
+// that a window's rectangle arithmetic cannot overflow.
+constexpr int32_t kMaxCoordinate = 1 << 24;
 
 // "KvCanvasLayout-1".
 String RootElementName();

@@ -269,6 +269,43 @@ TEST_F(Layouts, MetricsStopAtTheFirstGapAndMalformedGeometryReadsAsZero)
               std::string::npos);
 }
 
+TEST_F(Layouts, GeometryFromAFileIsKeptWithinTheCoordinateRange)
+{
+    // A file is outside input: sizes and places that would overflow the window's rectangle
+    // arithmetic are clamped; negative sizes read as 0.
+    Write("g.layout", "<KvCanvasLayout-1 X='2147483647' Y='-2147483648' Width='2147483647' Height='-5'>"
+                      "<Child X='-2147483648' Y='2147483647' Width='2147483647' Height='2147483647' "
+                      "Type='UI::PushButton'>ok</Child>"
+                      "</KvCanvasLayout-1>");
+    ASSERT_TRUE(LoadFrom("g.layout", dialog));
+    const int32_t kMax = UI::Layout::kMaxCoordinate;
+    EXPECT_EQ(dialog->GetRect(), Rect(kMax, 2 * kMax - 1, -kMax, -kMax - 1));
+    EXPECT_EQ(button->GetRect(), Rect(Point(-kMax, kMax), Size(kMax, kMax)));
+}
+
+TEST_F(Layouts, ADocumentNestedDeeperThanAnyWindowTreeIsRefused)
+{
+    // Element nesting is bounded before the recursive parser sees the text; comments, CDATA
+    // and quoted attribute values cannot hide levels from the count.
+    const int iDepth = int(UI::Layout::kMaxDepth);
+    std::string deep = "<KvCanvasLayout-1 X='1'>";
+    for (int i = 0; i < 20000; ++i)
+        deep += "<Child a='</Child>'><!-- </Child> --><![CDATA[</Child>]]>";
+    Write("deep.layout", deep);
+    EXPECT_FALSE(LoadFrom("deep.layout", dialog));
+    EXPECT_EQ(dialog->GetRect(), Rect(Point(5, 6), Size(300, 200)));
+
+    std::string ok = "<KvCanvasLayout-1 X='1' Y='2' Width='3' Height='4'>";
+    for (int i = 0; i < iDepth - 1; ++i)
+        ok += "<Child>x";
+    for (int i = 0; i < iDepth - 1; ++i)
+        ok += "</Child><Child/>";
+    ok += "</KvCanvasLayout-1>";
+    Write("ok.layout", ok);
+    EXPECT_TRUE(LoadFrom("ok.layout", dialog));
+    EXPECT_EQ(dialog->GetRect(), Rect(Point(1, 2), Size(3, 4)));
+}
+
 TEST_F(Layouts, TwoWindowsOfOneNameTakeEveryElementOnTheFirst)
 {
     auto* pTwin = new PushButton(Frame(), dialog, "ok");

@@ -134,24 +134,88 @@ TEST(FileDialog, AFailedItemClearsTheChosenPathsInsteadOfLeavingAPartialList)
     EXPECT_FALSE(StoreChosenPaths({}, &paths));
 }
 
-TEST(FileDialog, AScriptAnswersInPlaceOfTheWindowUntilItIsRemoved)
+void NoTypeControl(void*, PlatformWindow*) {}
+
+// Answers with the paths given and records what was asked.
+class ScriptedDialogs : public ::testing::Test
 {
+protected:
+    ScriptedDialogs()
+    {
+        SetFileDialogScript([this](const FileDialogRequest& request) {
+            asked.push_back(request);
+            if (request.pState)
+                fileTypes = request.pState->fileTypes;
+            return answer;
+        });
+    }
+    ~ScriptedDialogs() override { SetFileDialogScript(nullptr); }
+
+    FilePath Open(std::vector<FilePath>* pPaths)
+    {
+        return ShowOpenFileDialog(FolderPath("/tmp"), "", "", "", 0, checked_uint(), checked_uint(), ".wav\n.aif",
+                                  "Open", nullptr, 0, 0, 0, 0, pPaths, false, nullptr, nullptr, nullptr, false);
+    }
+    FilePath Save(const char* szStart, int32_t* pTypeIndex)
+    {
+        return ShowSaveFileDialog(FolderPath(szStart), "Pattern 1.wav", "", "", 1, "Save", nullptr, 0, 0, 0, 0,
+                                  pTypeIndex, NoTypeControl, nullptr, false, true, nullptr, nullptr);
+    }
+
+    FileDialogAnswer answer;
     std::vector<FileDialogRequest> asked;
-    SetFileDialogScript([&](const FileDialogRequest& request) {
-        asked.push_back(request);
-        return FileDialogAnswer{{"/tmp/Pattern 1.aif"}, 1};
-    });
-    const FileDialogScript& script = GetFileDialogScript();
-    ASSERT_TRUE(script);
-    FileDialogRequest request;
-    request.kind = FileDialogRequest::Kind::Save;
-    request.strDefaultName = "Pattern 1.wav";
-    const FileDialogAnswer answer = script(request);
-    EXPECT_EQ(answer.paths, std::vector<String>{"/tmp/Pattern 1.aif"});
-    EXPECT_EQ(answer.typeIndex, 1);
-    ASSERT_EQ(asked.size(), 1u);
-    EXPECT_EQ(asked[0].strDefaultName, String("Pattern 1.wav"));
+    std::vector<uint32_t> fileTypes;
+};
+
+TEST_F(ScriptedDialogs, AnOpenDialogReturnsTheChoiceOrStoresSeveral)
+{
+    answer.paths = {"/tmp/kick.wav"};
+    EXPECT_EQ(Open(nullptr).GetString(), String("/tmp/kick.wav"));
+    EXPECT_FALSE(asked.back().bMultiple);
+    EXPECT_EQ(fileTypes, (std::vector<uint32_t> {FourCC("WAVE"), FourCC("AIFF")}));
+
+    std::vector<FilePath> paths;
+    answer.paths = {"/tmp/1.wav", "/tmp/2.wav", "/tmp/3.aif"};
+    EXPECT_TRUE(Open(&paths).IsEmpty());
+    EXPECT_TRUE(asked.back().bMultiple);
+    ASSERT_EQ(paths.size(), 3u);
+    EXPECT_EQ(paths[2].GetString(), String("/tmp/3.aif"));
+
+    answer.paths.clear(); // cancelled: the vector stays
+    EXPECT_TRUE(Open(&paths).IsEmpty());
+    EXPECT_EQ(paths.size(), 3u);
+}
+
+TEST_F(ScriptedDialogs, ASaveDialogProposesTheSyncedNameEvenWithoutItsStartFolder)
+{
+    TestSupport::TempDir dir;
+    const std::string strMissing = dir.Str() + "/missing";
+    for (const std::string& strStart : {dir.Str(), strMissing})
+    {
+        int32_t iType = -1;
+        answer.paths = {(strStart + "/Pattern 1.wav").c_str()};
+        answer.typeIndex = 0;
+        EXPECT_EQ(Save(strStart.c_str(), &iType).GetString(), String((strStart + "/Pattern 1.wav").c_str()));
+        EXPECT_EQ(asked.back().strDefaultName, String("Pattern 1.aif")) << strStart; // initial type 1: AIFF
+        EXPECT_EQ(iType, 0);
+
+        answer.paths.clear(); // a cancel still reports the pop-up's choice
+        answer.typeIndex = 1;
+        EXPECT_TRUE(Save(strStart.c_str(), &iType).IsEmpty());
+        EXPECT_EQ(iType, 1);
+    }
+}
+
+TEST_F(ScriptedDialogs, WithoutAScriptEveryDialogAnswersAsCancelled)
+{
+    answer.paths = {"/tmp"};
+    EXPECT_FALSE(ShowFolderDialog(FolderPath("/"), "Folder").IsEmpty());
+    EXPECT_EQ(asked.back().kind, FileDialogRequest::Kind::Folder);
     SetFileDialogScript(nullptr);
-    EXPECT_FALSE(GetFileDialogScript());
+    EXPECT_TRUE(ShowFolderDialog(FolderPath("/"), "Folder").IsEmpty());
+    EXPECT_TRUE(Open(nullptr).IsEmpty());
+    int32_t iType = 5;
+    EXPECT_TRUE(Save("/tmp", &iType).IsEmpty());
+    EXPECT_EQ(iType, 1); // the initial choice
 }
 } // namespace

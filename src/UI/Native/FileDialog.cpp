@@ -122,4 +122,87 @@ bool StoreChosenPaths(const std::vector<String>& chosen, std::vector<FilePath>* 
     }
     return !chosen.empty();
 }
+
+namespace
+{
+// The script's answer, or a cancel when there is none.
+FileDialogAnswer Ask(const FileDialogRequest& request)
+{
+    const FileDialogScript& script = GetFileDialogScript();
+    return script ? script(request) : FileDialogAnswer {};
+}
+} // namespace
+
+FilePath ShowOpenFileDialog(const FolderPath& startFolder, const String& strDefaultName, const String&, const String&,
+                            int32_t, const checked_uint& uReservedCode, const checked_uint& uFileType,
+                            const String& strExtensions, const String& strTitle, PlatformWindow*, uint32_t, uint32_t,
+                            uint32_t, uint32_t, std::vector<FilePath>* pPaths, bool,
+                            const std::vector<FileDialogOptions>* pOptions, void* pContext,
+                            void (*pfnSelection)(void* pContext, const String& strPath), bool)
+{
+    FileDialogState state(startFolder, uReservedCode, uFileType, strExtensions);
+    state.pOptions = pOptions;
+    state.pSelectionContext = pContext;
+    state.pfnSelection = pfnSelection;
+    FileDialogRequest request;
+    request.pState = &state;
+    request.kind = FileDialogRequest::Kind::Open;
+    request.startFolder = startFolder;
+    request.strDefaultName = strDefaultName;
+    request.strTitle = strTitle;
+    request.bMultiple = pPaths != nullptr;
+    const FileDialogAnswer answer = Ask(request);
+    if (answer.paths.empty())
+        return FilePath();
+    if (pPaths)
+    {
+        StoreChosenPaths(answer.paths, pPaths);
+        return FilePath();
+    }
+    FilePath path;
+    if (answer.paths.size() == 1)
+        path.Set(answer.paths[0]);
+    return path;
+}
+
+FilePath ShowSaveFileDialog(const FolderPath& startFolder, const String& strDefaultName, const String&, const String&,
+                            int32_t iInitialType, const String& strTitle, PlatformWindow*, uint32_t, uint32_t, uint32_t,
+                            uint32_t, int32_t* pTypeIndex,
+                            void (*pfnTypeControl)(void* pContext, PlatformWindow* pDialog), void* pContext, bool,
+                            bool bSyncExtension, const std::vector<FileDialogOptions>* pOptions, void*)
+{
+    FileDialogState state;
+    state.startFolder = startFolder;
+    state.pfnTypeControl = pfnTypeControl;
+    state.pTypeControlContext = pContext;
+    state.bSyncExtension = bSyncExtension;
+    state.iInitialType = iInitialType;
+    state.pOptions = pOptions;
+    state.pTypeIndex = pTypeIndex;
+    FileDialogRequest request;
+    request.pState = &state;
+    request.kind = FileDialogRequest::Kind::Save;
+    request.startFolder = startFolder;
+    request.strDefaultName = strDefaultName;
+    if (pfnTypeControl && bSyncExtension && !strDefaultName.IsEmpty())
+        request.strDefaultName = SyncSaveFileExtension(strDefaultName, iInitialType + 1);
+    request.strTitle = strTitle;
+    const FileDialogAnswer answer = Ask(request);
+    if (pfnTypeControl && pTypeIndex)
+        *pTypeIndex = answer.typeIndex.value_or(iInitialType);
+    FilePath path;
+    if (answer.paths.size() == 1)
+        path.Set(answer.paths[0]);
+    return path;
+}
+
+FolderPath ShowFolderDialog(const FolderPath& startFolder, const String& strTitle)
+{
+    FileDialogRequest request;
+    request.kind = FileDialogRequest::Kind::Folder;
+    request.startFolder = startFolder;
+    request.strTitle = strTitle;
+    const FileDialogAnswer answer = Ask(request);
+    return answer.paths.size() == 1 ? FolderPath(answer.paths[0]) : FolderPath();
+}
 } // namespace UI::Native

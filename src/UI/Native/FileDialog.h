@@ -93,6 +93,8 @@ Size FileDialogCustomAreaSize(size_t uOptions, bool bTypePane);
 // A request as the dialog functions see it.
 struct FileDialogRequest
 {
+    // The dialog's state (filter lists, options, pop-up) while it runs.
+    const FileDialogState* pState = nullptr;
     enum class Kind
     {
         Open,
@@ -117,6 +119,34 @@ struct FileDialogAnswer
 using FileDialogScript = std::function<FileDialogAnswer(const FileDialogRequest&)>;
 void SetFileDialogScript(FileDialogScript fnScript);
 const FileDialogScript& GetFileDialogScript();
+
+// ---- The dialogs. Each blocks until the user closes it and returns the choice; a cancelled
+// or failed dialog returns an empty path. While a script is set (SetFileDialogScript) it
+// answers in place of the window; without one no window can be shown yet, and the dialogs
+// answer as cancelled. The parameters the platform's dialogs took and ours do not use keep
+// their places so that callers read the same everywhere.
+
+// Several files may be chosen when pPaths is given: they are stored there (all or, when one
+// cannot be read, none) and the returned path is empty; a cancel leaves the vector as it was.
+FilePath ShowOpenFileDialog(const FolderPath& startFolder, const String& strDefaultName,
+                            const String& strFilterDescription, const String& strFilterPattern, int32_t iInitialType,
+                            const checked_uint& uReservedCode, const checked_uint& uFileType,
+                            const String& strExtensions, const String& strTitle, PlatformWindow* pParent, uint32_t,
+                            uint32_t, uint32_t, uint32_t, std::vector<FilePath>* pPaths, bool bSupportPackages,
+                            const std::vector<FileDialogOptions>* pOptions, void* pContext,
+                            void (*pfnSelection)(void* pContext, const String& strPath), bool bAllowOpenPackages);
+
+// The proposed name takes the pop-up's extension from the start when bSyncExtension and a
+// type pane (pfnTypeControl) are given, whether or not the start folder exists; the pop-up's
+// final 0-based choice goes to pTypeIndex when the dialog closes, also on a cancel.
+FilePath ShowSaveFileDialog(const FolderPath& startFolder, const String& strDefaultName,
+                            const String& strFilterDescription, const String& strFilterPattern, int32_t iInitialType,
+                            const String& strTitle, PlatformWindow* pParent, uint32_t, uint32_t, uint32_t, uint32_t,
+                            int32_t* pTypeIndex, void (*pfnTypeControl)(void* pContext, PlatformWindow* pDialog),
+                            void* pContext, bool bSupportPackages, bool bSyncExtension,
+                            const std::vector<FileDialogOptions>* pOptions, void* pNib);
+
+FolderPath ShowFolderDialog(const FolderPath& startFolder, const String& strTitle);
 
 // Stores the chosen items through pPaths: all of them, or, when one cannot be read as a
 // path (empty), none (the vector is cleared: a partial list would look like success).

@@ -11,7 +11,6 @@
 
 #include "UI/Native/FileDrop.h"
 #include "UI/Native/HostWindow.h"
-#include "UI/Native/X11FileDrag.h"
 #include "UI/PixelBuffer.h"
 
 using UI::Native::HostWindow;
@@ -149,9 +148,10 @@ private:
     Window m_source = 0;
 };
 
-using FileDragX11 = X11Testing::X11Test;
+// The suite starts a thread (the target): "Threads" gives it the label the race checker runs.
+using FileDragX11Threads = X11Testing::X11Test;
 
-TEST_F(FileDragX11, AFileDraggedOutReachesTheTargetAsItsUriWithThePictureAroundTheMouse)
+TEST_F(FileDragX11Threads, AFileDraggedOutReachesTheTargetAsItsUriWithThePictureAroundTheMouse)
 {
     const std::string strFile = m_config.Str() + "/Pattern 1.mid";
     std::ofstream(strFile) << "MThd";
@@ -167,8 +167,7 @@ TEST_F(FileDragX11, AFileDraggedOutReachesTheTargetAsItsUriWithThePictureAroundT
     image.GetData()[0] = 0xFF000000u;                                 // one invisible pixel
     XTestFakeMotionEvent(m_pClient, -1, 620, 330, CurrentTime);
     XSync(m_pClient, False);
-    const bool bDragged =
-        UI::Native::X11FileDrag::StartDrag(host, strFile.c_str(), Point(620, 330), &image, std::nullopt);
+    const bool bDragged = host.BeginDrag(strFile.c_str(), Point(620, 330), &image, std::nullopt);
     serving.join();
 
     ASSERT_TRUE(bDragged);
@@ -185,7 +184,6 @@ TEST_F(FileDragX11, AFileDraggedOutReachesTheTargetAsItsUriWithThePictureAroundT
     EXPECT_EQ(std::string(paths[0].GetCString()), strFile);
     EXPECT_NE(target.strList.find("Pattern%201.mid"), std::string::npos) << target.strList;
 
-    EXPECT_FALSE(UI::Native::X11FileDrag::StartDrag(host, (m_config.Str() + "/missing.mid").c_str(), Point(620, 330),
-                                                    nullptr, std::nullopt));
+    EXPECT_FALSE(host.BeginDrag((m_config.Str() + "/missing.mid").c_str(), Point(620, 330), nullptr, std::nullopt));
 }
 } // namespace

@@ -45,7 +45,7 @@ protected:
             return;
         m_pHost = std::make_unique<HostWindow>(m_pContext.get(), "Drop");
         m_pHost->Create(nullptr, "Drop", Rect(Point(100, 80), Size(320, 240)), false, true, nullptr, false);
-        ASSERT_TRUE(UI::Native::X11FileDrop::Enable(*m_pHost));
+        ASSERT_TRUE(m_pHost->EnableFileDrops());
         Object::Connect(m_pHost.get(), "2sigFilenamesDropped(const std::vector<String>&)", &m_log,
                         "1slotDropped(const std::vector<String>&)");
         Object::Connect(m_pHost.get(), "2sigDragMoved(const Point&)", &m_log, "1slotMoved(const Point&)");

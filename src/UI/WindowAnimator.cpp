@@ -61,37 +61,38 @@ void ApplyValue(Window* pWindow, float fValue)
 
 WindowAnimator::WindowAnimator(Frame* pFrame) : m_pFrame(pFrame) {}
 
-// ---- Starting
-
-uint32_t WindowAnimator::StartFade(Key key, Window* pWindow, uint32_t uDurationMs, uint8_t uFrom, uint8_t uTo,
-                                   WaitFor waitFor, Object* pReceiver, const char* szSlot)
+WindowAnimator::Animation WindowAnimator::Prepared(Key key, Window* pWindow, uint32_t uDurationMs, WaitFor waitFor,
+                                                   Object* pReceiver, const char* szSlot)
 {
     Animation a;
     a.key = key;
     a.uWaitFor = waitFor.value_or(0);
     a.uDuration = uDurationMs;
     a.pWindow = pWindow;
+    a.pReceiver = pReceiver;
+    a.szSlot = szSlot;
+    return a;
+}
+
+// ---- Starting
+
+uint32_t WindowAnimator::StartFade(Key key, Window* pWindow, uint32_t uDurationMs, uint8_t uFrom, uint8_t uTo,
+                                   WaitFor waitFor, Object* pReceiver, const char* szSlot)
+{
+    Animation a = Prepared(key, pWindow, uDurationMs, waitFor, pReceiver, szSlot);
     a.bTransparency = true;
     a.uTransparencyFrom = uFrom;
     a.uTransparencyTo = uTo;
-    a.pReceiver = pReceiver;
-    a.szSlot = szSlot;
     return Start(std::move(a), false);
 }
 
 uint32_t WindowAnimator::StartMove(Key key, Window* pWindow, uint32_t uDurationMs, const Rect& from, const Rect& to,
                                    WaitFor waitFor, Object* pReceiver, const char* szSlot, bool bForce)
 {
-    Animation a;
-    a.key = key;
-    a.uWaitFor = waitFor.value_or(0);
-    a.uDuration = uDurationMs;
-    a.pWindow = pWindow;
+    Animation a = Prepared(key, pWindow, uDurationMs, waitFor, pReceiver, szSlot);
     a.bGeometry = true;
     a.geometryFrom = from;
     a.geometryTo = to;
-    a.pReceiver = pReceiver;
-    a.szSlot = szSlot;
     return Start(std::move(a), bForce);
 }
 
@@ -99,35 +100,23 @@ uint32_t WindowAnimator::StartFadeMove(Key key, Window* pWindow, uint32_t uDurat
                                        const Rect& from, const Rect& to, WaitFor waitFor, Object* pReceiver,
                                        const char* szSlot)
 {
-    Animation a;
-    a.key = key;
-    a.uWaitFor = waitFor.value_or(0);
-    a.uDuration = uDurationMs;
-    a.pWindow = pWindow;
+    Animation a = Prepared(key, pWindow, uDurationMs, waitFor, pReceiver, szSlot);
     a.bTransparency = true;
     a.uTransparencyFrom = uFrom;
     a.uTransparencyTo = uTo;
     a.bGeometry = true;
     a.geometryFrom = from;
     a.geometryTo = to;
-    a.pReceiver = pReceiver;
-    a.szSlot = szSlot;
     return Start(std::move(a), false);
 }
 
 uint32_t WindowAnimator::StartText(Key key, Window* pWindow, uint32_t uDurationMs, const String& strFrom,
                                    const String& strTo, WaitFor waitFor, Object* pReceiver, const char* szSlot)
 {
-    Animation a;
-    a.key = key;
-    a.uWaitFor = waitFor.value_or(0);
-    a.uDuration = uDurationMs;
-    a.pWindow = pWindow;
+    Animation a = Prepared(key, pWindow, uDurationMs, waitFor, pReceiver, szSlot);
     a.bText = true;
     a.strTextFrom = strFrom;
     a.strTextTo = strTo;
-    a.pReceiver = pReceiver;
-    a.szSlot = szSlot;
     return Start(std::move(a), false);
 }
 
@@ -135,35 +124,23 @@ uint32_t WindowAnimator::StartFadeText(Key key, Window* pWindow, uint32_t uDurat
                                        const String& strFrom, const String& strTo, WaitFor waitFor, Object* pReceiver,
                                        const char* szSlot)
 {
-    Animation a;
-    a.key = key;
-    a.uWaitFor = waitFor.value_or(0);
-    a.uDuration = uDurationMs;
-    a.pWindow = pWindow;
+    Animation a = Prepared(key, pWindow, uDurationMs, waitFor, pReceiver, szSlot);
     a.bTransparency = true;
     a.uTransparencyFrom = uFrom;
     a.uTransparencyTo = uTo;
     a.bText = true;
     a.strTextFrom = strFrom;
     a.strTextTo = strTo;
-    a.pReceiver = pReceiver;
-    a.szSlot = szSlot;
     return Start(std::move(a), false);
 }
 
 uint32_t WindowAnimator::StartFloat(Key key, Window* pWindow, uint32_t uDurationMs, float fFrom, float fTo,
                                     WaitFor waitFor, Object* pReceiver, const char* szSlot, bool bForce)
 {
-    Animation a;
-    a.key = key;
-    a.uWaitFor = waitFor.value_or(0);
-    a.uDuration = uDurationMs;
-    a.pWindow = pWindow;
+    Animation a = Prepared(key, pWindow, uDurationMs, waitFor, pReceiver, szSlot);
     a.bValue = true;
     a.fValueFrom = fFrom;
     a.fValueTo = fTo;
-    a.pReceiver = pReceiver;
-    a.szSlot = szSlot;
     return Start(std::move(a), bForce);
 }
 

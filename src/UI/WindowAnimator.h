@@ -113,6 +113,9 @@ public:
     const std::map<uint32_t, Animation>& GetAnimations() const noexcept { return m_animations; }
 
 private:
+    // An animation with the fields every start sets.
+    static Animation Prepared(Key key, Window* pWindow, uint32_t uDurationMs, WaitFor waitFor, Object* pReceiver,
+                              const char* szSlot);
     uint32_t Start(Animation&& animation, bool bForce);
     uint32_t LowestFreeId() const;
     void CancelChain(uint32_t uId);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "UI/Native/FileDrop.h"
+#include "UI/Native/X11FileDrop.h"
 #include "UI/Native/HostWindow.h"
 #include "UI/Native/X11WindowSystem.h"
 #include "UI/PixelBuffer.h"
@@ -162,18 +163,7 @@ private:
 
     void Send(Window target, const char* pszType, long l1, long l2, long l3, long l4)
     {
-        XEvent event = {};
-        event.xclient.type = ClientMessage;
-        event.xclient.window = target;
-        event.xclient.message_type = AtomOf(pszType);
-        event.xclient.format = 32;
-        event.xclient.data.l[0] = long(m_owner);
-        event.xclient.data.l[1] = l1;
-        event.xclient.data.l[2] = l2;
-        event.xclient.data.l[3] = l3;
-        event.xclient.data.l[4] = l4;
-        XSendEvent(m_pDisplay, target, False, NoEventMask, &event);
-        XFlush(m_pDisplay);
+        X11FileDrop::SendMessage(m_pDisplay, target, m_owner, pszType, l1, l2, l3, l4);
     }
 
     // The window under the point that speaks XDND 5 or later, or none.

@@ -48,24 +48,6 @@ Atom AtomOf(const char* pszName)
     return static_cast<Atom>(Platform::X11::GetAtom(pszName));
 }
 
-void Send(Display* pDisplay, unsigned long target, unsigned long self, const char* pszType, long l1, long l2, long l3,
-          long l4)
-{
-    XEvent reply = {};
-    reply.xclient.type = ClientMessage;
-    reply.xclient.display = pDisplay;
-    reply.xclient.window = target;
-    reply.xclient.message_type = AtomOf(pszType);
-    reply.xclient.format = 32;
-    reply.xclient.data.l[0] = long(self);
-    reply.xclient.data.l[1] = l1;
-    reply.xclient.data.l[2] = l2;
-    reply.xclient.data.l[3] = l3;
-    reply.xclient.data.l[4] = l4;
-    XSendEvent(pDisplay, target, False, NoEventMask, &reply);
-    XFlush(pDisplay);
-}
-
 // Whether the source offers a URI list: among the three types of the enter message, or,
 // when it has more, in its XdndTypeList.
 bool OffersUriList(Display* pDisplay, const XClientMessageEvent& enter)
@@ -153,7 +135,7 @@ bool HandleEvent(Display* pDisplay, unsigned long xid, HostWindow* pHost, const 
             States().erase(it);
         }
         const std::vector<String> paths = PathsFromUriList(ReadList(pDisplay, xid, event.xselection), LocalHostName());
-        Send(pDisplay, drag.source, xid, "XdndFinished", 1, long(AtomOf("XdndActionCopy")), 0, 0);
+        SendMessage(pDisplay, drag.source, xid, "XdndFinished", 1, long(AtomOf("XdndActionCopy")), 0, 0);
         if (!paths.empty() && pHost)
             UnderUILock(pHost, [&] { pHost->sigFilenamesDropped(paths); });
         return true;
@@ -177,7 +159,7 @@ bool HandleEvent(Display* pDisplay, unsigned long xid, HostWindow* pHost, const 
             if (it == States().end() || it->second.source != source)
                 return true; // no enter from this source
         }
-        Send(pDisplay, source, xid, "XdndStatus", 1 | 2, 0, 0, long(AtomOf("XdndActionCopy")));
+        SendMessage(pDisplay, source, xid, "XdndStatus", 1 | 2, 0, 0, long(AtomOf("XdndActionCopy")));
         const Point root(int32_t(int16_t(message.data.l[2] >> 16)), int32_t(int16_t(message.data.l[2] & 0xFFFF)));
         Point origin;
         X11WindowSystem* pSystem = X11WindowSystem::GetInstalled();
@@ -217,10 +199,28 @@ bool HandleEvent(Display* pDisplay, unsigned long xid, HostWindow* pHost, const 
             XFlush(pDisplay);
         }
         else // nothing to read: accepted, nothing emitted
-            Send(pDisplay, source, xid, "XdndFinished", 1, long(AtomOf("XdndActionCopy")), 0, 0);
+            SendMessage(pDisplay, source, xid, "XdndFinished", 1, long(AtomOf("XdndActionCopy")), 0, 0);
         return true;
     }
     return false;
+}
+
+void SendMessage(Display* pDisplay, unsigned long target, unsigned long self, const char* pszType, long l1, long l2,
+                 long l3, long l4)
+{
+    XEvent message = {};
+    message.xclient.type = ClientMessage;
+    message.xclient.display = pDisplay;
+    message.xclient.window = target;
+    message.xclient.message_type = XInternAtom(pDisplay, pszType, False);
+    message.xclient.format = 32;
+    message.xclient.data.l[0] = long(self);
+    message.xclient.data.l[1] = l1;
+    message.xclient.data.l[2] = l2;
+    message.xclient.data.l[3] = l3;
+    message.xclient.data.l[4] = l4;
+    XSendEvent(pDisplay, target, False, NoEventMask, &message);
+    XFlush(pDisplay);
 }
 
 void Forget(unsigned long xid)

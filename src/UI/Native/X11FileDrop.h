@@ -23,5 +23,8 @@ bool Enable(HostWindow& host);
 bool HandleEvent(Display* pDisplay, unsigned long xid, HostWindow* pHost, const _XEvent& event);
 // Drops the state of a window that goes away.
 void Forget(unsigned long xid);
+// Sends the XDND client message of the type to target, from self (l[0]), and flushes.
+void SendMessage(Display* pDisplay, unsigned long target, unsigned long self, const char* pszType, long l1, long l2,
+                 long l3, long l4);
 } // namespace X11FileDrop
 } // namespace UI::Native

@@ -4,7 +4,9 @@
 #include "X11Fixture.h"
 
 #include <X11/Xatom.h>
+#include <X11/keysym.h>
 
+#include <algorithm>
 #include <atomic>
 #include <fstream>
 #include <thread>
@@ -71,6 +73,25 @@ public:
                 XFlush(m_pDisplay);
             }
         }
+    }
+
+    // The XDND messages that reached the window, read without answering.
+    std::vector<std::string> Received()
+    {
+        std::vector<std::string> names;
+        XSync(m_pDisplay, False);
+        while (XPending(m_pDisplay))
+        {
+            XEvent event;
+            XNextEvent(m_pDisplay, &event);
+            if (event.type == ClientMessage)
+            {
+                char* psz = XGetAtomName(m_pDisplay, event.xclient.message_type);
+                names.emplace_back(psz ? psz : "");
+                XFree(psz);
+            }
+        }
+        return names;
     }
 
     std::atomic<bool> bDone {false};
@@ -185,5 +206,29 @@ TEST_F(FileDragX11Threads, AFileDraggedOutReachesTheTargetAsItsUriWithThePicture
     EXPECT_NE(target.strList.find("Pattern%201.mid"), std::string::npos) << target.strList;
 
     EXPECT_FALSE(host.BeginDrag((m_config.Str() + "/missing.mid").c_str(), Point(620, 330), nullptr, std::nullopt));
+}
+
+TEST_F(FileDragX11Threads, EscapeCancelsADragWithoutDroppingAnything)
+{
+    const std::string strFile = m_config.Str() + "/Pattern 2.mid";
+    std::ofstream(strFile) << "MThd";
+    HostWindow host(m_pContext.get(), "Source");
+    host.Create(nullptr, "Source", Rect(Point(50, 50), Size(200, 100)), false, true, nullptr, false);
+    Target target(m_pServer->Display()); // under the start point: it sees the drag enter
+    std::thread pressing([&] {
+        Display* pDisplay = XOpenDisplay(m_pServer->Display().c_str());
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        XTestFakeKeyEvent(pDisplay, XKeysymToKeycode(pDisplay, XK_Escape), True, CurrentTime);
+        XTestFakeKeyEvent(pDisplay, XKeysymToKeycode(pDisplay, XK_Escape), False, CurrentTime);
+        XSync(pDisplay, False);
+        XCloseDisplay(pDisplay);
+    });
+    EXPECT_TRUE(host.BeginDrag(strFile.c_str(), Point(700, 400), nullptr, std::nullopt));
+    pressing.join();
+    const std::vector<std::string> received = target.Received();
+    ASSERT_FALSE(received.empty());
+    EXPECT_EQ(received.front(), "XdndEnter");
+    EXPECT_EQ(received.back(), "XdndLeave"); // no drop
+    EXPECT_EQ(std::count(received.begin(), received.end(), "XdndDrop"), 0);
 }
 } // namespace

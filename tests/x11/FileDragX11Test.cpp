@@ -95,6 +95,7 @@ public:
     }
 
     std::atomic<bool> bDone {false};
+    bool bVanish = false;
     int iVersion = 0;
     std::vector<Point> positions;
     std::optional<Rect> picture; // where the 40 x 20 drag picture was at the second position
@@ -119,7 +120,15 @@ private:
     {
         positions.push_back(pt);
         Reply(m_source, "XdndStatus", 1, long(Named("XdndActionCopy")));
-        if (positions.size() == 1)
+        if (positions.size() == 1 && bVanish)
+        {
+            // The window goes away while the drag is over it; the drop still ends the drag.
+            XDestroyWindow(m_pDisplay, m_window);
+            XTestFakeButtonEvent(m_pDisplay, 1, True, CurrentTime);
+            XTestFakeButtonEvent(m_pDisplay, 1, False, CurrentTime);
+            bDone = true;
+        }
+        else if (positions.size() == 1)
             XTestFakeMotionEvent(m_pDisplay, -1, 650, 350, CurrentTime);
         else if (pt == Point(650, 350) && !picture)
         {
@@ -216,8 +225,19 @@ TEST_F(FileDragX11Threads, EscapeCancelsADragWithoutDroppingAnything)
     host.Create(nullptr, "Source", Rect(Point(50, 50), Size(200, 100)), false, true, nullptr, false);
     Target target(m_pServer->Display()); // under the start point: it sees the drag enter
     std::thread pressing([&] {
+        // Escape once the drag holds the keyboard (a grab of our own is refused then).
         Display* pDisplay = XOpenDisplay(m_pServer->Display().c_str());
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        Window root = DefaultRootWindow(pDisplay);
+        for (int i = 0; i < 500; ++i)
+        {
+            const int iGrab = XGrabKeyboard(pDisplay, root, False, GrabModeAsync, GrabModeAsync, CurrentTime);
+            if (iGrab == AlreadyGrabbed)
+                break;
+            if (iGrab == GrabSuccess)
+                XUngrabKeyboard(pDisplay, CurrentTime);
+            XSync(pDisplay, False);
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
         XTestFakeKeyEvent(pDisplay, XKeysymToKeycode(pDisplay, XK_Escape), True, CurrentTime);
         XTestFakeKeyEvent(pDisplay, XKeysymToKeycode(pDisplay, XK_Escape), False, CurrentTime);
         XSync(pDisplay, False);
@@ -230,5 +250,19 @@ TEST_F(FileDragX11Threads, EscapeCancelsADragWithoutDroppingAnything)
     EXPECT_EQ(received.front(), "XdndEnter");
     EXPECT_EQ(received.back(), "XdndLeave"); // no drop
     EXPECT_EQ(std::count(received.begin(), received.end(), "XdndDrop"), 0);
+}
+
+TEST_F(FileDragX11Threads, ATargetThatVanishesDuringTheDragEndsItWithoutHarm)
+{
+    const std::string strFile = m_config.Str() + "/Pattern 3.mid";
+    std::ofstream(strFile) << "MThd";
+    HostWindow host(m_pContext.get(), "Source");
+    host.Create(nullptr, "Source", Rect(Point(50, 50), Size(200, 100)), false, true, nullptr, false);
+    Target target(m_pServer->Display());
+    target.bVanish = true;
+    std::thread serving([&] { target.Serve(); });
+    EXPECT_TRUE(host.BeginDrag(strFile.c_str(), Point(700, 400), nullptr, std::nullopt));
+    serving.join();
+    EXPECT_TRUE(target.strList.empty());
 }
 } // namespace

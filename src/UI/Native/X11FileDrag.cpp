@@ -312,6 +312,34 @@ private:
     bool m_bAccepted = false;
     bool m_bFinished = false;
 };
+// Errors on the drag's connection (a target window that went away) are expected and ignored;
+// the others go on to the handler that was installed before.
+Display* s_pDragDisplay = nullptr;
+XErrorHandler s_pfnPreviousHandler = nullptr;
+
+int OnDragError(Display* pDisplay, XErrorEvent* pError)
+{
+    if (pDisplay == s_pDragDisplay)
+        return 0;
+    return s_pfnPreviousHandler ? s_pfnPreviousHandler(pDisplay, pError) : 0;
+}
+
+class DragErrorsIgnored
+{
+public:
+    explicit DragErrorsIgnored(Display* pDisplay)
+    {
+        s_pDragDisplay = pDisplay;
+        s_pfnPreviousHandler = XSetErrorHandler(OnDragError);
+    }
+    ~DragErrorsIgnored()
+    {
+        XSetErrorHandler(s_pfnPreviousHandler);
+        s_pDragDisplay = nullptr;
+    }
+    DragErrorsIgnored(const DragErrorsIgnored&) = delete;
+    DragErrorsIgnored& operator=(const DragErrorsIgnored&) = delete;
+};
 } // namespace
 
 std::string FileUri(const std::string& strPath, const std::string& strHostName)
@@ -347,6 +375,7 @@ bool StartDrag(HostWindow& /*host*/, const String& strPath, const std::optional<
     Display* pDisplay = XOpenDisplay(DisplayString(pSystem->GetDisplay()));
     if (!pDisplay)
         return false;
+    const DragErrorsIgnored ignored(pDisplay); // outlives the drag, which closes the display
     Drag drag(pDisplay, FileUri(strFile, LocalHostName()) + "\r\n");
     if (pImage)
     {

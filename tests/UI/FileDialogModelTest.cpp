@@ -48,14 +48,14 @@ protected:
 TEST_F(FileDialogWindowModel, TheListShowsFoldersFirstThenTheFilesTheFilterLetsThrough)
 {
     FileDialogModel model(FileDialogRequest::Kind::Open, &state, FolderPath(Folder().c_str()), "");
-    EXPECT_EQ(Listed(model), (std::vector<std::string> {"sub/", "Kick.WAV", "a.wav"}));
+    EXPECT_EQ(Listed(model), (std::vector<std::string>{"sub/", "Kick.WAV", "a.wav"}));
     model.Choose(0);
-    EXPECT_EQ(Listed(model), (std::vector<std::string> {"inner.wav"}));
+    EXPECT_EQ(Listed(model), (std::vector<std::string>{"inner.wav"}));
     EXPECT_FALSE(model.SetFolder(FolderPath((Folder() + "/missing").c_str())));
-    EXPECT_EQ(Listed(model), (std::vector<std::string> {"inner.wav"}));
+    EXPECT_EQ(Listed(model), (std::vector<std::string>{"inner.wav"}));
 
     FileDialogModel folders(FileDialogRequest::Kind::Folder, nullptr, FolderPath(Folder().c_str()), "");
-    EXPECT_EQ(Listed(folders), (std::vector<std::string> {"sub/"}));
+    EXPECT_EQ(Listed(folders), (std::vector<std::string>{"sub/"}));
 }
 
 TEST_F(FileDialogWindowModel, ATypedNameAndReturnGiveTheFolderAndName)

@@ -172,7 +172,7 @@ TEST_F(ScriptedDialogs, AnOpenDialogReturnsTheChoiceOrStoresSeveral)
     answer.paths = {"/tmp/kick.wav"};
     EXPECT_EQ(Open(nullptr).GetString(), String("/tmp/kick.wav"));
     EXPECT_FALSE(asked.back().bMultiple);
-    EXPECT_EQ(fileTypes, (std::vector<uint32_t> {FourCC("WAVE"), FourCC("AIFF")}));
+    EXPECT_EQ(fileTypes, (std::vector<uint32_t>{FourCC("WAVE"), FourCC("AIFF")}));
 
     std::vector<FilePath> paths;
     answer.paths = {"/tmp/1.wav", "/tmp/2.wav", "/tmp/3.aif"};

@@ -24,9 +24,9 @@ std::vector<std::string> Paths(const std::string& strList)
 TEST(FileDrop, AUriListGivesTheLocalPathsInOrder)
 {
     EXPECT_EQ(Paths("file:///home/me/Kick%201.wav\r\nfile:///tmp/snare.aif\r\nfile://localhost/tmp/hat.wav\r\n"),
-              (std::vector<std::string> {"/home/me/Kick 1.wav", "/tmp/snare.aif", "/tmp/hat.wav"}));
+              (std::vector<std::string>{"/home/me/Kick 1.wav", "/tmp/snare.aif", "/tmp/hat.wav"}));
     EXPECT_EQ(Paths("# a comment\nFILE:///a\n\nfile://STUDIO/b%c3%a9\nfile:/c"),
-              (std::vector<std::string> {"/a", "/b\xC3\xA9", "/c"}));
+              (std::vector<std::string>{"/a", "/b\xC3\xA9", "/c"}));
 }
 
 TEST(FileDrop, UriThatAreNotLocalFilesOrAreMalformedAreSkipped)
@@ -47,7 +47,7 @@ TEST(FileDrop, UriThatAreNotLocalFilesOrAreMalformedAreSkipped)
     for (const char* sz : cases)
         EXPECT_TRUE(Paths(sz).empty()) << sz;
     static const char kWithNul[] = "file:///a\0b\nfile:///c";
-    EXPECT_EQ(Paths(std::string(kWithNul, sizeof(kWithNul) - 1)), (std::vector<std::string> {"/c"}));
+    EXPECT_EQ(Paths(std::string(kWithNul, sizeof(kWithNul) - 1)), (std::vector<std::string>{"/c"}));
 }
 
 TEST(FileDrop, TheDragImageTurnsTransparencyIntoAlphaAndCentresOnTheMouse)

@@ -94,7 +94,7 @@ public:
         return names;
     }
 
-    std::atomic<bool> bDone {false};
+    std::atomic<bool> bDone{false};
     bool bVanish = false;
     int iVersion = 0;
     std::vector<Point> positions;

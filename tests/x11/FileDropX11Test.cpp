@@ -153,7 +153,7 @@ TEST_F(FileDropX11, ThreeDroppedFilesComeAsOneSignalWithThePathsInOrder)
     EXPECT_EQ(m_finished.front() & 1, 1);
     PumpFor(50);
     ASSERT_EQ(m_log.drops.size(), 1u);
-    EXPECT_EQ(m_log.drops[0], (std::vector<std::string> {"/tmp/kick.wav", "/tmp/Snare 1.aif", "/tmp/hat.wav"}));
+    EXPECT_EQ(m_log.drops[0], (std::vector<std::string>{"/tmp/kick.wav", "/tmp/Snare 1.aif", "/tmp/hat.wav"}));
 }
 
 TEST_F(FileDropX11, ADropWithoutFilesIsAcceptedAndEmitsNothing)

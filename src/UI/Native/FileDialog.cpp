@@ -129,7 +129,7 @@ namespace
 FileDialogAnswer Ask(const FileDialogRequest& request)
 {
     const FileDialogScript& script = GetFileDialogScript();
-    return script ? script(request) : FileDialogAnswer {};
+    return script ? script(request) : FileDialogAnswer{};
 }
 } // namespace
 

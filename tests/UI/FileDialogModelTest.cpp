@@ -54,6 +54,9 @@ TEST_F(FileDialogWindowModel, TheListShowsFoldersFirstThenTheFilesTheFilterLetsT
     EXPECT_FALSE(model.SetFolder(FolderPath((Folder() + "/missing").c_str())));
     EXPECT_EQ(Listed(model), (std::vector<std::string>{"inner.wav"}));
 
+    FileDialogModel save(FileDialogRequest::Kind::Save, &state, FolderPath(Folder().c_str()), "");
+    EXPECT_EQ(Listed(save), (std::vector<std::string>{"sub/", "Kick.WAV", "a.wav", "b.txt"}));
+
     FileDialogModel folders(FileDialogRequest::Kind::Folder, nullptr, FolderPath(Folder().c_str()), "");
     EXPECT_EQ(Listed(folders), (std::vector<std::string>{"sub/"}));
 }

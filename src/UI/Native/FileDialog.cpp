@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "UI/Native/FileDialogWindow.h"
 #include "Util/Dir_linux.h"
 
 namespace UI::Native
@@ -23,6 +24,12 @@ constexpr ExtensionCodes kCodes[] = {
     {".m4a", {FourCC("M4A "), 0}}, {".m4b", {FourCC("M4B "), 0}},
     {".l", {FourCC("Sd2f"), 0}},   {".r", {FourCC("Sd2f"), 0}},
 };
+
+Context*& DialogContext()
+{
+    static Context* s_pContext = nullptr;
+    return s_pContext;
+}
 
 FileDialogScript& Script()
 {
@@ -95,6 +102,11 @@ Size FileDialogCustomAreaSize(size_t uOptions, bool bTypePane)
     return bTypePane ? Size(kWidth, 57) : Size(0, 0);
 }
 
+void SetFileDialogContext(Context* pContext)
+{
+    DialogContext() = pContext;
+}
+
 void SetFileDialogScript(FileDialogScript fnScript)
 {
     Script() = std::move(fnScript);
@@ -129,7 +141,9 @@ namespace
 FileDialogAnswer Ask(const FileDialogRequest& request)
 {
     const FileDialogScript& script = GetFileDialogScript();
-    return script ? script(request) : FileDialogAnswer{};
+    if (script)
+        return script(request);
+    return DialogContext() ? RunFileDialogWindow(DialogContext(), request) : FileDialogAnswer{};
 }
 } // namespace
 

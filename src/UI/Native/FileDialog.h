@@ -11,6 +11,11 @@
 #include "Util/String.h"
 #include "Util/checked_uint.h"
 
+namespace UI
+{
+class Context;
+}
+
 namespace UI::Native
 {
 struct PlatformWindow;
@@ -115,6 +120,10 @@ struct FileDialogAnswer
     std::optional<int32_t> typeIndex;
 };
 
+// The UI context whose windows the dialogs' own window joins (RunFileDialogWindow); without a
+// script the dialogs open their window only while one is set, and answer as cancelled otherwise.
+void SetFileDialogContext(Context* pContext);
+
 // While set, every dialog asks this function instead of opening a window.
 using FileDialogScript = std::function<FileDialogAnswer(const FileDialogRequest&)>;
 void SetFileDialogScript(FileDialogScript fnScript);
@@ -122,8 +131,7 @@ const FileDialogScript& GetFileDialogScript();
 
 // ---- The dialogs. Each blocks until the user closes it and returns the choice; a cancelled
 // or failed dialog returns an empty path. While a script is set (SetFileDialogScript) it
-// answers in place of the window; without one no window can be shown yet, and the dialogs
-// answer as cancelled. The parameters the platform's dialogs took and ours do not use keep
+// answers in place of the window; otherwise the dialog window runs (SetFileDialogContext). The parameters the platform's dialogs took and ours do not use keep
 // their places so that callers read the same everywhere.
 
 // Several files may be chosen when pPaths is given: they are stored there (all or, when one

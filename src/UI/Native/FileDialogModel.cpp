@@ -37,7 +37,8 @@ void FileDialogModel::List()
         const String strPath = PathOf(strName);
         if (Util::Dir(FolderPath(strPath)).Exists())
             m_entries.push_back({strName, true});
-        else if (m_eKind != FileDialogRequest::Kind::Folder && FileDialogFilter(m_pState, strPath))
+        else if (m_eKind == FileDialogRequest::Kind::Save ||
+                 (m_eKind == FileDialogRequest::Kind::Open && FileDialogFilter(m_pState, strPath)))
             files.push_back({strName, false});
     }
     m_entries.insert(m_entries.end(), files.begin(), files.end());

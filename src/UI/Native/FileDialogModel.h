@@ -8,7 +8,8 @@
 namespace UI::Native
 {
 // What the dialog window shows and does, apart from drawing: the entries of the current
-// folder (folders first, then the files the filter lets through, each group sorted), the
+// folder (folders first, then the files: those the filter lets through in the open dialog,
+// all in the save dialog, none in the folder dialog; each group sorted), the
 // typed name, and the answer to Return: a chosen path, or, in the save dialog, the question
 // whether an existing file may be replaced. The window draws it and feeds it keys and clicks.
 class FileDialogModel

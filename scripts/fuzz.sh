@@ -29,8 +29,7 @@ harnesses=(
     "preferences         65536   16"
     "skin_archive       131072   96"
     "skin_xml            65536   16"
-    # the layout files join here as their parser lands:
-    # "layout            65536   16"
+    "layout             65536   16"
 )
 
 cmake --preset fuzz >/dev/null

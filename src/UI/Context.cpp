@@ -3,7 +3,14 @@
 #include <algorithm>
 
 #include "UI/Font.h"
+#include "UI/Dialog/Base.h"
+#include "UI/FocusIndicator.h"
 #include "UI/Frame.h"
+#include "UI/Native/DisplayGeometry.h"
+#include "UI/Native/HostWindow.h"
+#include "UI/Native/WindowStyle.h"
+#include "UI/Native/WindowSystem.h"
+#include "UI/Window.h"
 #include "UI/Palette.h"
 #include "Util/TextTable.h"
 
@@ -11,16 +18,19 @@ namespace UI
 {
 Context::Context(const String& strProduct, uint32_t uId, int32_t bFlag, const String& strResourceFolder,
                  const String& strLayoutFolder)
-    : m_strProduct(strProduct),
-      m_uId(uId),
-      m_bFlag(bFlag),
-      m_strResourceFolder(strResourceFolder),
-      m_strLayoutFolder(strLayoutFolder),
-      m_pPalette(std::make_unique<Palette>())
+    : m_strProduct(strProduct)
+    , m_uId(uId)
+    , m_bFlag(bFlag)
+    , m_strResourceFolder(strResourceFolder)
+    , m_strLayoutFolder(strLayoutFolder)
+    , m_pPalette(std::make_unique<Palette>())
 {
 }
 
-Context::~Context() = default;
+Context::~Context()
+{
+    DestroyToolTipHost();
+}
 
 void Context::AddFrame(Frame* pFrame)
 {
@@ -68,11 +78,242 @@ void Context::OnTimer()
     UpdateToolTip();
 }
 
-void Context::ForgetWindow(Window*) {}
+// ---- Tooltips
 
-void Context::TrackMouseForToolTip(Frame*, int, const Point&) {}
+namespace
+{
+bool HasElapsed(uint32_t uNow, uint32_t uStart, uint32_t uInterval) noexcept
+{
+    return uint32_t(uNow - uStart) >= uInterval;
+}
 
-void Context::UpdateToolTip() {}
+// The window's area in screen coordinates, right and bottom inclusive.
+Rect ScreenRectOf(const Window* pWindow)
+{
+    return pWindow->GetAbsoluteRect().Offset(pWindow->GetFrame()->GetScreenOrigin());
+}
+
+// True when a later sibling of pWindow (or of an ancestor) that is shown, is a dialog and
+// contains pt covers it; a window missing from its parent's list counts as covered.
+bool IsCoveredByDialog(const Window* pWindow, const Point& pt)
+{
+    for (const Window* p = pWindow; p; p = p->GetParent())
+    {
+        std::vector<Window*> siblings;
+        if (p->GetParent())
+            siblings = p->GetParent()->GetChildren();
+        else
+            for (uint32_t i = 0; i < p->GetFrame()->GetTopLevelWindowCount(); ++i)
+                siblings.push_back(p->GetFrame()->GetTopLevelWindow(i));
+        const auto it = std::find(siblings.begin(), siblings.end(), p);
+        if (it == siblings.end())
+            return true;
+        for (auto later = it + 1; later != siblings.end(); ++later)
+        {
+            const Window* pOther = *later;
+            if (pOther && pOther->IsShownUpTo() && pOther->Inherits("UI::Dialog::Base", true) &&
+                pOther->GetAbsoluteRect().Contains(pt))
+                return true;
+        }
+    }
+    return false;
+}
+} // namespace
+
+Frame* Context::CreateToolTipHost()
+{
+    if (!m_pToolTipHost)
+    {
+        m_pToolTipHost = std::make_unique<Native::HostWindow>(this, "ToolTip HostWindow");
+        m_pToolTipHost->GetFrame()->SetPaintingEnabled(true);
+        Native::WindowStyle style;
+        style.bBorderless = true;
+        style.bFloating = false;
+        style.bResizable = true;
+        style.bFlag3 = style.bFlag4 = style.bFlag5 = true;
+        style.bFlag6 = false;
+        style.bMovableModal = false;
+        m_pToolTipHost->Create(nullptr, "ToolTip HostWindow", Rect(0, 0, 0, 0), false, false, &style, false);
+    }
+    return m_pToolTipHost->GetFrame();
+}
+
+void Context::DestroyToolTipHost()
+{
+    m_pToolTipWidget = nullptr;
+    m_pToolTipOwner = nullptr;
+    m_pLastToolTipWindow = nullptr;
+    m_pToolTipHost.reset();
+}
+
+void Context::SetToolTipWidget(Window* pWidget)
+{
+    if (!m_pToolTipHost)
+        return;
+    m_pToolTipWidget = pWidget;
+    m_pToolTipOwner = nullptr;
+    m_pLastToolTipWindow = nullptr;
+    m_lastCheck.reset();
+    m_hideTime.reset();
+    m_hoverStart.reset();
+    m_lastMousePos.reset();
+    m_pToolTipHost->GetFrame()->SetMainWindow(pWidget);
+}
+
+void Context::ForgetWindow(Window* pWindow)
+{
+    if (!pWindow)
+        return;
+    if (pWindow == m_pToolTipWidget)
+        SetToolTipWidget(nullptr);
+    else if (pWindow == m_pToolTipOwner)
+        HideToolTip();
+    else if (pWindow == m_pLastToolTipWindow)
+        m_pLastToolTipWindow = nullptr;
+    // A widget removed while no host is installed is still forgotten.
+    if (pWindow == m_pToolTipWidget)
+        m_pToolTipWidget = nullptr;
+    if (pWindow == m_pToolTipOwner)
+        m_pToolTipOwner = nullptr;
+    if (pWindow == m_pLastToolTipWindow)
+        m_pLastToolTipWindow = nullptr;
+}
+
+void Context::TrackMouseForToolTip(Frame* pFrame, int iType, const Point& ptFrame)
+{
+    if (!m_pToolTipHost || pFrame == m_pToolTipHost->GetFrame())
+        return;
+    constexpr int kMove = 6;
+    if (m_pLastToolTipWindow && !m_pLastToolTipWindow->GetAbsoluteRect().Contains(ptFrame))
+        m_pLastToolTipWindow = nullptr;
+    if (m_pToolTipOwner)
+    {
+        if (iType == kMove && m_pToolTipOwner->GetAbsoluteRect().Contains(ptFrame))
+        {
+            m_lastMousePos = ptFrame;
+            return;
+        }
+        HideToolTip();
+    }
+    if (iType != kMove)
+        m_hideTime.reset();
+    if (m_pToolTipOwner)
+    {
+        m_lastMousePos = ptFrame;
+        return;
+    }
+    if (!(iType == kMove && m_lastMousePos && *m_lastMousePos == ptFrame))
+        m_hoverStart = Native::GetTimeMs();
+    m_lastMousePos = ptFrame;
+}
+
+Frame* Context::FindFrameUnderMouse(const Point& ptGlobal) const
+{
+    // The frame that has the user's focus wins where frames overlap.
+    Native::PlatformWindow* hFocus = Native::GetWindowSystem()->GetUserFocusWindow();
+    Frame* pFound = nullptr;
+    for (Frame* pFrame : m_frames)
+    {
+        if (!pFrame->GetNativeWindow() || (m_pToolTipHost && pFrame == m_pToolTipHost->GetFrame()))
+            continue;
+        if (!Rect(pFrame->GetScreenOrigin(), pFrame->GetSize()).Contains(ptGlobal))
+            continue;
+        if (pFrame->GetNativeWindow() == hFocus)
+            return pFrame;
+        if (!pFound)
+            pFound = pFrame;
+    }
+    return pFound;
+}
+
+void Context::UpdateToolTip()
+{
+    if (!m_pToolTipWidget || !m_pToolTipHost)
+        return;
+    const uint32_t uNow = Native::GetTimeMs();
+    const uint32_t uDelay =
+        m_hideTime && !HasElapsed(uNow, *m_hideTime, m_uToolTipFollowUpMs + 1) ? 0 : m_uToolTipDelayMs;
+    if (m_hoverStart && HasElapsed(uNow, *m_hoverStart, uDelay))
+    {
+        m_hoverStart.reset();
+        const Point ptMouse = Native::GetGlobalMousePosition();
+        Frame* pFrame = FindFrameUnderMouse(ptMouse);
+        if (!pFrame)
+            return;
+        Window* pFound = nullptr;
+        if (FindToolTipWindow(pFrame, pFrame->GetMousePosition(), &pFound))
+        {
+            pFound->sigToolTipShowing(pFound);
+            // A receiver may have deleted the window or the widget.
+            if (pFound == m_pLastToolTipWindow || !m_pToolTipWidget || !pFrame->IsInTree(pFound))
+                return;
+            m_pToolTipOwner = m_pLastToolTipWindow = pFound;
+            const Window* pSource = pFound->GetToolTipSource() ? pFound->GetToolTipSource() : pFound;
+            m_pToolTipWidget->SetShownText(pSource->GetToolTip());
+            Rect place(Point(ptMouse.x, ptMouse.y + 20), m_pToolTipWidget->GetSize());
+            place = Native::ConstrainRectToDisplay(place);
+            m_pToolTipHost->SetGeometry(place.left, place.top, place.Width(), place.Height());
+            m_pToolTipHost->ShowAndSelect(true, false);
+        }
+    }
+    if (!m_pToolTipOwner)
+        return;
+    if (m_lastCheck && !HasElapsed(uNow, *m_lastCheck, m_uToolTipFollowUpMs))
+        return;
+    m_lastCheck = uNow;
+    if (ScreenRectOf(m_pToolTipOwner).Contains(Native::GetGlobalMousePosition()))
+        return;
+    HideToolTip();
+    m_hoverStart = uNow;
+    m_pLastToolTipWindow = nullptr;
+}
+
+void Context::HideToolTip()
+{
+    if (!m_pToolTipWidget || !m_pToolTipHost)
+        return;
+    if (m_pToolTipHost->IsShown())
+    {
+        m_pToolTipHost->Hide();
+        m_hideTime = Native::GetTimeMs();
+    }
+    m_pToolTipOwner = nullptr;
+    m_hoverStart.reset();
+    m_lastMousePos.reset();
+}
+
+bool Context::FindToolTipWindow(Frame* pFrame, const Point& pt, Window** ppOut) const
+{
+    Window* pFound = nullptr;
+    uint32_t uCount = pFrame->GetTopLevelWindowCount();
+    if (uCount > 0 && pFrame->GetFocusIndicator())
+        --uCount; // always the last entry
+    for (uint32_t i = uCount; i-- > 0 && !pFound;)
+    {
+        Window* pWindow = pFrame->GetTopLevelWindow(i);
+        if (pWindow && pWindow->IsVisible())
+            pFound = FindToolTipWindowIn(pWindow, pt);
+    }
+    if (ppOut)
+        *ppOut = pFound;
+    return pFound != nullptr;
+}
+
+Window* Context::FindToolTipWindowIn(Window* pWindow, const Point& pt) const
+{
+    if (!pWindow->GetAbsoluteRect().Contains(pt))
+        return nullptr;
+    const std::vector<Window*>& children = pWindow->GetChildren();
+    for (size_t i = children.size(); i-- > 0;)
+        if (children[i] && children[i]->IsVisible())
+            if (Window* pFound = FindToolTipWindowIn(children[i], pt))
+                return pFound;
+    const Window* pSource = pWindow->GetToolTipSource() ? pWindow->GetToolTipSource() : pWindow;
+    const bool bOffers = !pSource->GetToolTip().IsEmpty() || pSource->IsToolTipAlways();
+    if (bOffers && pWindow != m_pLastToolTipWindow && !IsCoveredByDialog(pWindow, pt))
+        return pWindow;
+    return nullptr;
+}
 
 Util::TextTable& Context::GetTextTable()
 {

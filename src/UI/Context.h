@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "UI/FontRef.h"
@@ -17,6 +18,10 @@ class TextTable;
 
 namespace UI
 {
+namespace Native
+{
+class HostWindow;
+}
 class Font;
 class Frame;
 class Palette;
@@ -76,13 +81,42 @@ public:
     // The UI tick: every frame's OnTimer in list order, then the tooltip logic.
     void OnTimer();
 
-    // ---- Tooltips (their logic comes with the tooltip service; these keep its hooks)
+    // ---- Tooltips
+    //
+    // The service watches the mouse events of the context's frames and, once the mouse has
+    // rested over a window that offers a tooltip for the delay, shows the text in the tooltip
+    // widget inside a borderless host window of its own, 20 pixels below the mouse. For the
+    // follow-up time after a tooltip was hidden, the next one shows without delay; a click
+    // restores the delay; the window whose tooltip was shown last shows none again until the
+    // mouse has left it. It works only while a host (CreateToolTipHost) and a widget
+    // (SetToolTipWidget, a window that takes its text through Window::SetShownText) are
+    // installed. Times are the UI clock, compared by elapsed time.
 
-    // Drops references to a window that goes away.
+    // Creates the borderless tooltip host window when there is none; returns its frame, in
+    // which the caller builds the widget.
+    Frame* CreateToolTipHost();
+    // Destroys the tooltip host window with its widget (the context's destructor does the same).
+    void DestroyToolTipHost();
+    Native::HostWindow* GetToolTipHost() const noexcept { return m_pToolTipHost.get(); }
+    // Installs (null: removes) the tooltip widget and resets the service.
+    void SetToolTipWidget(Window* pWidget);
+    Window* GetToolTipWidget() const noexcept { return m_pToolTipWidget; }
+    Window* GetToolTipOwner() const noexcept { return m_pToolTipOwner; }
+    // Drops every reference to a window that goes away (the frame calls it first).
     void ForgetWindow(Window* pWindow);
-    // Told of every mouse event a frame routes, with the point in frame coordinates.
+    // Told of every mouse event a frame with input routes, before it is dispatched, with the
+    // point in frame coordinates and the mouse event type (6 = move).
     void TrackMouseForToolTip(Frame* pFrame, int iType, const Point& ptFrame);
+    // The tooltip tick: shows a tooltip when the hover has lasted long enough, and hides it
+    // when the mouse has left its owner (checked at most once per follow-up time).
     void UpdateToolTip();
+    void HideToolTip();
+    // The topmost visible window under pt (frame coordinates) that offers a tooltip, is not
+    // the last tooltip window and is not covered by a dialog.
+    bool FindToolTipWindow(Frame* pFrame, const Point& pt, Window** ppOut) const;
+
+    uint32_t m_uToolTipDelayMs = 750;
+    uint32_t m_uToolTipFollowUpMs = 1000;
 
     // ---- Texts and others
 
@@ -101,6 +135,18 @@ private:
     std::vector<SharedPtr<Font>> m_fonts;
     std::unique_ptr<Palette> m_pPalette;
     std::unique_ptr<Util::TextTable> m_pTextTable;
+
+    Frame* FindFrameUnderMouse(const Point& ptGlobal) const;
+    Window* FindToolTipWindowIn(Window* pWindow, const Point& pt) const;
+
+    Window* m_pToolTipWidget = nullptr;
+    std::unique_ptr<Native::HostWindow> m_pToolTipHost;
+    Window* m_pToolTipOwner = nullptr;
+    Window* m_pLastToolTipWindow = nullptr;
+    std::optional<uint32_t> m_hoverStart;
+    std::optional<uint32_t> m_hideTime;
+    std::optional<uint32_t> m_lastCheck;
+    std::optional<Point> m_lastMousePos;
 };
 
 // While it lives, every other frame of the context that has a native window and takes input

@@ -124,6 +124,9 @@ public:
     WindowAnimator* GetAnimator() const noexcept { return m_pAnimator.get(); }
     const String& GetLayoutName() const noexcept { return m_strLayoutName; }
     void SetLayoutName(const String& strName) { m_strLayoutName = strName; }
+    // Window::SaveLayout and LoadLayout for all top-level windows, with the frame's name.
+    bool SaveLayout();
+    bool LoadLayout();
 
     // Default colours widgets take when they are made: entry 2 every window's colour, entry 6
     // the text colour, entries 0 and 1 the designer's readout. Owners may overwrite them.
@@ -141,6 +144,9 @@ public:
     Window* GetTopLevelWindow(uint32_t uIndex) const noexcept;
     uint32_t GetTopLevelWindowCount() const noexcept { return uint32_t(m_TopLevelWindows.size()); }
     Window* FindTopLevelWindow(const String& strName) const;
+    // Whether the window is still part of this frame's tree; asked after a handler ran
+    // during which windows were destroyed (the frame counts destructions).
+    bool IsInTree(const Window* pWindow) const;
     // Drops every reference to the window (tooltips, animations, focus, pending focus,
     // capture, with bRemoveTimers its timers, and a top-level entry), without notifications.
     void ForgetWindow(Window* pWindow, bool bRemoveTimers);
@@ -247,9 +253,6 @@ private:
     bool DispatchKey(int iType, uint32_t uKey, char ch, uint32_t uModifiers, bool bRepeat, bool* pbDesigner);
     static bool DeliverKey(Window* pWindow, int iType, uint32_t uKey, char ch, uint32_t uModifiers, bool bRepeat);
     void PaintBackground(const Rect& clip);
-    // Whether the window is still part of this frame's tree; asked after a handler ran
-    // during which windows were destroyed (the counter below moved).
-    bool IsInTree(const Window* pWindow) const;
 
     Context* m_pContext;
     Native::HostWindow* m_pHostWindow = nullptr;

@@ -183,6 +183,12 @@ public:
 
     const String& GetLayoutName() const noexcept { return m_strLayoutName; }
     void SetLayoutName(const String& strName) { m_strLayoutName = strName; }
+    // The layout designer's commands: the layout of this window's descendants (with its own
+    // geometry when asked) under "<context's layout folder>/<layout name>.layout". Saving
+    // writes a loose file and only while the environment variable VIDARA exists; loading
+    // reads the resource archive. False without a layout name (Layout.h).
+    bool SaveLayout(bool bWithOwnGeometry);
+    bool LoadLayout();
     String Translate(const String& strKey, const String& strContext) const;
 
     // 0 normal, 1 a unit for the layout designer, 3 excluded from its selection.
@@ -213,6 +219,9 @@ public:
     // True keeps Escape from rejecting a dialog while this window has the focus.
     virtual bool WantsEscapeKey() const { return false; }
     virtual void OnAnimatedValueChanged() {}
+    // Shows a text (the window animator's text steps, the tooltip service's text); false for
+    // windows that show no text, as the base. Text windows override it with their SetText.
+    virtual bool SetShownText(const String& /*strText*/) { return false; }
     // Runs while only the Window part of a child being built exists: use it as an identity.
     virtual void OnChildAdded(Window* /*pChild*/) {}
     virtual void OnChildRemoved(Window* /*pChild*/) {}

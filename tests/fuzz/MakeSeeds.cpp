@@ -3,10 +3,12 @@
 // encoders, a zip from the zip writer, a part file from the document files, a preferences
 // file from the store. scripts/fuzz.sh adds the PNG fixtures of the decoder tests and MP3
 // files from lame. Usage: make_fuzz_seeds FOLDER (one subfolder per harness).
+#include "LayoutTree.h"
 #include "PluginInstance.h"
 
 #include "Audio/Encode/AIFF/Encoder_aiff.h"
 #include "Audio/Encode/WAV/Encoder_wav.h"
+#include "UI/Layout.h"
 #include "Util/Preferences.h"
 #include "Util/ZipWriter.h"
 #include "drum/engine/Drum.h"
@@ -216,6 +218,16 @@ void WritePreferences(const fs::path& work)
             Save("preferences", entry.path().filename().string(), Load(entry.path()));
     }
 }
+
+// The layout of the harness's tree, written by the layout writer with and without a root.
+void WriteLayouts()
+{
+    Fuzz::LayoutTree tree;
+    fs::create_directories(g_root / "layout");
+    const FolderPath folder((g_root / "layout").string().c_str());
+    UI::Layout::Save(folder, "root.layout", tree.Frame(), tree.Root(), true);
+    UI::Layout::Save(folder, "frame.layout", tree.Frame(), nullptr, false);
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -239,6 +251,7 @@ int main(int argc, char** argv)
     WriteTextTable();
     WritePartFile(work);
     WritePreferences(work);
+    WriteLayouts();
     fs::remove_all(work);
     return 0;
 }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "UI/Native/NativeEvent.h"
@@ -23,6 +24,7 @@ class Context;
 class Frame;
 class KeyboardMessageHandler;
 class MemoryDrawContext;
+class PixelBuffer;
 } // namespace UI
 
 namespace UI::Native
@@ -182,6 +184,16 @@ public:
 
     // The host window bound to a native window, or null.
     static HostWindow* FindByNativeWindow(PlatformWindow* hWindow);
+
+    // ---- File drag and drop (X11FileDrop.h, X11FileDrag.h)
+
+    // Files dropped from other programs come as sigFilenamesDropped, moves of a drag as
+    // sigDragMoved; false without a native window of the X11 window system.
+    bool EnableFileDrops();
+    // Drags the file out with the picture (changed in place: pass a scratch copy); returns
+    // when the drag has ended, false when none could start.
+    bool BeginDrag(const String& strPath, const std::optional<Point>& startPoint, PixelBuffer* pImage,
+                   const std::optional<Point>& hotSpot);
 
     // The preference keys of the saved geometry.
     static String GeometryKey(const String& strName);

@@ -19,6 +19,7 @@
 #include "UI/Native/HostWindow.h"
 #include "UI/Native/NativeEvent.h"
 #include "UI/Native/WindowBlit.h"
+#include "UI/Native/X11FileDrop.h"
 #include "Util/CriticalSection.h"
 #include "Util/GetTimeMs.h"
 #include "platform/X11Connection.h"
@@ -360,6 +361,7 @@ void X11WindowSystem::Unbind(PlatformWindow* pWindow)
     const unsigned long xid = ToXWindow(pWindow);
     // Not under our mutex: the removal waits for a delivery that may want it.
     Platform::EventLoop::Instance().RemoveTarget(xid);
+    X11FileDrop::Forget(xid);
     std::lock_guard<std::recursive_mutex> guard(m_mutex);
     m_bindings.erase(xid);
 }
@@ -680,6 +682,9 @@ void X11WindowSystem::HandleXEvent(Binding& binding, const XEvent& xevent)
     if (!pHost)
         return;
     using Kind = NativeEvent::Kind;
+    if ((xevent.type == ClientMessage || xevent.type == SelectionNotify) &&
+        X11FileDrop::HandleEvent(m_pDisplay, binding.xid, pHost, xevent))
+        return;
     if (xevent.type == ClientMessage)
     {
         if (xevent.xclient.message_type == AtomOf("WM_PROTOCOLS") && xevent.xclient.format == 32 &&

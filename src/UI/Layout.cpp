@@ -1,0 +1,350 @@
+#include "UI/Layout.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <tinyxml.h>
+
+#include "UI/Context.h"
+#include "UI/Frame.h"
+#include "UI/Window.h"
+#include "Util/Exception/FileIO.h"
+#include "Util/File.h"
+#include "Util/FilePath.h"
+#include "Util/ResourceArchive.h"
+
+namespace UI
+{
+namespace Layout
+{
+namespace
+{
+constexpr const char* kChild = "Child";
+constexpr const char* kDialogClass = "UI::Dialog::Base";
+
+bool IsDialog(const Window* pWindow)
+{
+    return pWindow->Inherits(kDialogClass, true);
+}
+
+void WriteGeometry(const Window* pWindow, TiXmlElement* pElement)
+{
+    const Rect& r = pWindow->GetRect();
+    pElement->SetAttribute("X", r.left);
+    pElement->SetAttribute("Y", r.top);
+    pElement->SetAttribute("Width", r.Width());
+    pElement->SetAttribute("Height", r.Height());
+}
+
+void WriteMetrics(const Window* pWindow, TiXmlElement* pElement)
+{
+    for (uint32_t i = 0; i < pWindow->GetMetricCount(); ++i)
+        pElement->SetAttribute(("Metric" + std::to_string(i)).c_str(), pWindow->GetMetric(i));
+}
+
+// The attribute's text; empty when absent.
+String Attribute(const TiXmlElement* pElement, const char* szName)
+{
+    const char* sz = pElement->Attribute(szName);
+    return String(sz ? sz : "");
+}
+
+int32_t IntAttribute(const TiXmlElement* pElement, const char* szName, bool* pbOk)
+{
+    const String str = Attribute(pElement, szName);
+    bool bOk = false;
+    const int32_t i = str.IsEmpty() ? 0 : str.ToInt(&bOk);
+    if (pbOk)
+        *pbOk = bOk;
+    return bOk ? i : 0;
+}
+
+int32_t Clamped(int32_t i, int32_t iLow) noexcept
+{
+    return std::clamp(i, iLow, kMaxCoordinate);
+}
+
+void ReadGeometry(Window* pWindow, const TiXmlElement* pElement)
+{
+    pWindow->SetGeometry(Clamped(IntAttribute(pElement, "X", nullptr), -kMaxCoordinate),
+                         Clamped(IntAttribute(pElement, "Y", nullptr), -kMaxCoordinate),
+                         Clamped(IntAttribute(pElement, "Width", nullptr), 0),
+                         Clamped(IntAttribute(pElement, "Height", nullptr), 0));
+}
+
+void ReadMetrics(Window* pWindow, const TiXmlElement* pElement)
+{
+    // The metric table grows to the highest index read: a hostile file cannot make it
+    // larger than its own attribute count.
+    for (uint32_t i = 0;; ++i)
+    {
+        bool bOk = false;
+        const int32_t iValue = IntAttribute(pElement, ("Metric" + std::to_string(i)).c_str(), &bOk);
+        if (!bOk)
+            break;
+        pWindow->SetMetric(i, iValue, true);
+    }
+}
+
+TiXmlElement* AppendChild(TiXmlElement* pParent, const Window* pWindow)
+{
+    TiXmlElement element(kChild);
+    element.LinkEndChild(new TiXmlText(pWindow->GetName().GetCString()));
+    return static_cast<TiXmlElement*>(pParent->InsertEndChild(element));
+}
+
+void WriteChildren(const Window* pWindow, TiXmlElement* pParent, bool bTopLevel)
+{
+    const int32_t iRole = pWindow->GetDesignRole();
+    const bool bFull = (bTopLevel && iRole != 3) || IsStandardControl(pWindow) || iRole == 1 || iRole == 2;
+    TiXmlElement* pElement = AppendChild(pParent, pWindow);
+    if (!pElement)
+        return;
+    if (bFull)
+    {
+        WriteGeometry(pWindow, pElement);
+        WriteMetrics(pWindow, pElement);
+        pElement->SetAttribute("Type", pWindow->GetClassName());
+    }
+    for (const Window* pChild : pWindow->GetChildren())
+        if (pChild && !IsDialog(pChild))
+            WriteChildren(pChild, pElement, false);
+    if (Attribute(pElement, "X").IsEmpty() && !pElement->FirstChildElement())
+        pParent->RemoveChild(pElement);
+}
+
+void ApplyChildren(Frame* pFrame, Window* pParent, const TiXmlElement* pElement)
+{
+    const TiXmlNode* pFirst = pElement->FirstChild();
+    const TiXmlText* pName = pFirst ? pFirst->ToText() : nullptr;
+    if (!pName || !pName->Value() || !*pName->Value())
+        return;
+    const String strName(pName->Value());
+    Window* pWindow = pParent ? pParent->FindChild(strName) : pFrame->FindTopLevelWindow(strName);
+    if (!pWindow)
+        return;
+    if (!Attribute(pElement, "X").IsEmpty())
+    {
+        ReadGeometry(pWindow, pElement);
+        ReadMetrics(pWindow, pElement);
+        if (Attribute(pElement, "Type") != String(pWindow->GetClassName()))
+            return;
+    }
+    for (const TiXmlElement* pChild = pElement->FirstChildElement(); pChild; pChild = pChild->NextSiblingElement())
+        ApplyChildren(pFrame, pWindow, pChild);
+}
+
+// Skips from p to just past the first occurrence of szEnd; the end of the text when absent.
+const char* SkipPast(const char* p, const char* pEnd, const char* szEnd)
+{
+    const size_t uLen = std::strlen(szEnd);
+    for (; p + uLen <= pEnd; ++p)
+        if (std::memcmp(p, szEnd, uLen) == 0)
+            return p + uLen;
+    return pEnd;
+}
+
+// The deepest element nesting of the text, counted without the parser: comments, CDATA,
+// declarations and quoted attribute values are skipped, and a count that passes the limit
+// stops the scan. It never counts less than the parser would nest.
+size_t NestingDepth(const char* p, const char* pEnd)
+{
+    size_t uDepth = 0, uMax = 0;
+    while (p < pEnd && uMax <= kMaxDepth)
+    {
+        if (*p != '<')
+        {
+            ++p;
+            continue;
+        }
+        const size_t uLeft = size_t(pEnd - p);
+        if (uLeft >= 4 && std::memcmp(p, "<!--", 4) == 0)
+            p = SkipPast(p + 4, pEnd, "-->");
+        else if (uLeft >= 9 && std::memcmp(p, "<![CDATA[", 9) == 0)
+            p = SkipPast(p + 9, pEnd, "]]>");
+        else if (uLeft >= 2 && (p[1] == '!' || p[1] == '?'))
+            p = SkipPast(p + 2, pEnd, ">");
+        else if (uLeft >= 2 && p[1] == '/')
+        {
+            uDepth -= uDepth > 0 ? 1 : 0;
+            p = SkipPast(p + 2, pEnd, ">");
+        }
+        else
+        {
+            // A start tag: to its '>' outside quotes; "/>" closes it at once.
+            char quote = 0;
+            const char* q = p + 1;
+            for (; q < pEnd && (quote || *q != '>'); ++q)
+                if (quote ? *q == quote : (*q == '"' || *q == '\''))
+                    quote = quote ? 0 : *q;
+            if (q >= pEnd || q[-1] != '/')
+                uMax = std::max(uMax, ++uDepth);
+            p = q < pEnd ? q + 1 : pEnd;
+        }
+    }
+    return uMax;
+}
+
+bool Parse(TiXmlDocument& document, const char* pText, size_t uSize)
+{
+    if (!pText || uSize == 0)
+        return false;
+    if (NestingDepth(pText, pText + uSize) > kMaxDepth)
+        return false;
+    const std::string text(pText, uSize); // TinyXML reads up to a NUL
+    document.Parse(text.c_str(), nullptr, TIXML_ENCODING_UTF8);
+    return !document.Error();
+}
+
+bool ParseResource(TiXmlDocument& document, const String& strName)
+{
+    const uint8_t* pData = nullptr;
+    uint32_t uSize = 0;
+    Util::ResourceArchive::Get().Find(strName, pData, uSize);
+    return Parse(document, reinterpret_cast<const char*>(pData), uSize);
+}
+
+// The whole file; false when it is empty, too large or cannot be read.
+bool ReadFile(const FilePath& path, std::vector<uint8_t>& bytes)
+{
+    try
+    {
+        Util::File file(path);
+        file.Open(Util::File::kOpenRead);
+        const checked_uint64 size = file.GetSize();
+        if (!size.IsValid() || size.uValue == 0 || size.uValue > kMaxFileSize)
+            return false;
+        bytes.resize(size_t(size.uValue));
+        file.Read(bytes.data(), uint32_t(bytes.size()));
+        return true;
+    }
+    catch (const Util::Exception::FileIO&)
+    {
+        return false;
+    }
+}
+
+bool ApplyDocument(const TiXmlDocument& document, Frame* pFrame, Window* pRoot)
+{
+    const TiXmlElement* pRootElement = document.FirstChildElement();
+    if (!pRootElement || String(pRootElement->Value()) != RootElementName())
+        return false;
+    if (pRoot && !Attribute(pRootElement, "X").IsEmpty())
+    {
+        ReadGeometry(pRoot, pRootElement);
+        ReadMetrics(pRoot, pRootElement);
+    }
+    for (const TiXmlElement* p = pRootElement->FirstChildElement(); p; p = p->NextSiblingElement())
+        ApplyChildren(pFrame, pRoot, p);
+    return true;
+}
+
+// "<layout folder>/<layout name>.layout".
+String LayoutPath(const Context* pContext, const String& strLayoutName)
+{
+    return String("%3/%4").Arg(pContext->GetLayoutFolder()).Arg(strLayoutName + ".layout");
+}
+
+bool IsSavingAllowed()
+{
+    return std::getenv("VIDARA") != nullptr;
+}
+} // namespace
+
+String RootElementName()
+{
+    return String("%1-%2").Arg("KvCanvasLayout").Arg(1);
+}
+
+bool IsStandardControl(const Window* pWindow)
+{
+    static const char* const kControls[] = {"UI::CheckBox", "UI::ComboBox",     "UI::Edit",
+                                            "UI::ListBox",  "UI::PixmapButton", "UI::PushButton"};
+    for (const char* sz : kControls)
+        if (pWindow->Inherits(sz, true))
+            return true;
+    return false;
+}
+
+bool Save(const FolderPath& folder, const String& strName, Frame* pFrame, Window* pRoot, bool bRootGeometry)
+{
+    TiXmlDocument document;
+    document.LinkEndChild(new TiXmlDeclaration("1.0", "", "yes"));
+    auto* pRootElement =
+        static_cast<TiXmlElement*>(document.InsertEndChild(TiXmlElement(RootElementName().GetCString())));
+    if (!pRootElement)
+        return false;
+    if (pRoot && bRootGeometry)
+    {
+        WriteGeometry(pRoot, pRootElement);
+        WriteMetrics(pRoot, pRootElement);
+    }
+    std::vector<Window*> entries;
+    if (pRoot)
+        entries = pRoot->GetChildren();
+    else if (pFrame)
+        for (uint32_t i = 0; i < pFrame->GetTopLevelWindowCount(); ++i)
+            entries.push_back(pFrame->GetTopLevelWindow(i));
+    for (const Window* pEntry : entries)
+        if (pEntry && !IsDialog(pEntry))
+            WriteChildren(pEntry, pRootElement, true);
+    const FilePath path = folder.IsEmpty() ? FilePath(strName) : folder + strName;
+    return document.SaveFile(path.GetString().GetCString());
+}
+
+bool Load(const FolderPath& folder, const String& strName, Frame* pFrame, Window* pRoot)
+{
+    TiXmlDocument document;
+    bool bParsed = false;
+    const FilePath path = folder.IsEmpty() ? FilePath() : folder + strName;
+    if (!folder.IsEmpty() && Util::File(path).Exists())
+    {
+        std::vector<uint8_t> bytes;
+        bParsed = ReadFile(path, bytes) && Parse(document, reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    }
+    else
+        bParsed = ParseResource(document, strName);
+    return bParsed && ApplyDocument(document, pFrame, pRoot);
+}
+
+bool Apply(const char* pText, size_t uSize, Frame* pFrame, Window* pRoot)
+{
+    TiXmlDocument document;
+    return Parse(document, pText, uSize) && ApplyDocument(document, pFrame, pRoot);
+}
+} // namespace Layout
+
+// ---- The layout designer's entry points on windows and frames
+
+bool Window::SaveLayout(bool bWithOwnGeometry)
+{
+    if (m_strLayoutName.IsEmpty() || !Layout::IsSavingAllowed())
+        return false;
+    return Layout::Save(FolderPath(), Layout::LayoutPath(GetContext(), m_strLayoutName), GetFrame(), this,
+                        bWithOwnGeometry);
+}
+
+bool Window::LoadLayout()
+{
+    if (m_strLayoutName.IsEmpty())
+        return false;
+    return Layout::Load(FolderPath(), Layout::LayoutPath(GetContext(), m_strLayoutName), GetFrame(), this);
+}
+
+bool Frame::SaveLayout()
+{
+    if (GetLayoutName().IsEmpty() || !Layout::IsSavingAllowed())
+        return false;
+    return Layout::Save(FolderPath(), Layout::LayoutPath(GetContext(), GetLayoutName()), this, nullptr, false);
+}
+
+bool Frame::LoadLayout()
+{
+    if (GetLayoutName().IsEmpty())
+        return false;
+    return Layout::Load(FolderPath(), Layout::LayoutPath(GetContext(), GetLayoutName()), this, nullptr);
+}
+} // namespace UI

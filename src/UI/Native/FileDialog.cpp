@@ -1,0 +1,222 @@
+#include "UI/Native/FileDialog.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "UI/Native/FileDialogWindow.h"
+#include "Util/Dir_linux.h"
+
+namespace UI::Native
+{
+namespace
+{
+struct ExtensionCodes
+{
+    const char* szExtension;
+    uint32_t codes[2];
+};
+
+constexpr ExtensionCodes kCodes[] = {
+    {".aif", {FourCC("AIFF"), 0}}, {".aiff", {FourCC("AIFF"), 0}},
+    {".wav", {FourCC("WAVE"), 0}}, {".mp3", {FourCC("MPG3"), FourCC("Mp3 ")}},
+    {".mov", {FourCC("MooV"), 0}}, {".avi", {FourCC("AVI "), 0}},
+    {".dv", {FourCC("dvc!"), 0}},  {".m4v", {FourCC("M4V "), 0}},
+    {".m4a", {FourCC("M4A "), 0}}, {".m4b", {FourCC("M4B "), 0}},
+    {".l", {FourCC("Sd2f"), 0}},   {".r", {FourCC("Sd2f"), 0}},
+};
+
+Context*& DialogContext()
+{
+    static Context* s_pContext = nullptr;
+    return s_pContext;
+}
+
+FileDialogScript& Script()
+{
+    static FileDialogScript s_script;
+    return s_script;
+}
+} // namespace
+
+FileDialogState::FileDialogState(const FolderPath& start, const checked_uint& uReserved, const checked_uint& uFileType,
+                                 const String& strExtensions)
+    : startFolder(start)
+    , uReservedCode(uReserved)
+{
+    extensions = Util::Split('\n', strExtensions);
+    if (uFileType.IsValid() && uFileType.uValue != 0)
+        fileTypes.push_back(uFileType.uValue);
+    const std::vector<uint32_t> codes = FileTypeCodes(extensions);
+    fileTypes.insert(fileTypes.end(), codes.begin(), codes.end());
+}
+
+std::vector<uint32_t> FileTypeCodes(const std::vector<String>& extensions)
+{
+    std::vector<uint32_t> codes;
+    for (const String& strExtension : extensions)
+    {
+        const String strLower = strExtension.ToLower();
+        for (const ExtensionCodes& entry : kCodes)
+        {
+            if (strLower != entry.szExtension)
+                continue;
+            for (uint32_t uCode : entry.codes)
+                if (uCode != 0 && std::find(codes.begin(), codes.end(), uCode) == codes.end())
+                    codes.push_back(uCode);
+        }
+    }
+    return codes;
+}
+
+bool FileDialogFilter(const FileDialogState* pState, const String& strPath, std::optional<uint32_t> fileType)
+{
+    if (!pState || strPath.IsEmpty())
+        return true;
+    if (Util::Dir(FolderPath(strPath)).Exists())
+        return true;
+    const String strLower = strPath.ToLower();
+    for (const String& strExtension : pState->extensions)
+        if (!strExtension.IsEmpty() && strLower.EndsWith(strExtension.ToLower()))
+            return true;
+    if (!fileType)
+        return false;
+    return std::find(pState->fileTypes.begin(), pState->fileTypes.end(), *fileType) != pState->fileTypes.end();
+}
+
+String SyncSaveFileExtension(const String& strName, int32_t iPopupValue)
+{
+    if (iPopupValue <= 0)
+        return strName;
+    const String strExtension = iPopupValue == kFileTypeAiff ? ".aif" : ".wav";
+    const checked_uint uDot = strName.FindCharReverse('.');
+    if (uDot.IsValid() && uDot.uValue > 0)
+        return strName.Left(uDot.uValue) + strExtension;
+    return strName + strExtension;
+}
+
+Size FileDialogCustomAreaSize(size_t uOptions, bool bTypePane)
+{
+    constexpr int32_t kWidth = 446;
+    if (uOptions > 0)
+        return Size(kWidth, int32_t(45 + 12 * std::min<size_t>(uOptions, 1000)));
+    return bTypePane ? Size(kWidth, 57) : Size(0, 0);
+}
+
+void SetFileDialogContext(Context* pContext)
+{
+    DialogContext() = pContext;
+}
+
+void SetFileDialogScript(FileDialogScript fnScript)
+{
+    Script() = std::move(fnScript);
+}
+
+const FileDialogScript& GetFileDialogScript()
+{
+    return Script();
+}
+
+bool StoreChosenPaths(const std::vector<String>& chosen, std::vector<FilePath>* pPaths)
+{
+    if (!pPaths)
+        return false;
+    pPaths->clear();
+    for (const String& strPath : chosen)
+    {
+        if (strPath.IsEmpty())
+        {
+            pPaths->clear();
+            return false;
+        }
+        pPaths->emplace_back();
+        pPaths->back().Set(strPath);
+    }
+    return !chosen.empty();
+}
+
+namespace
+{
+// The script's answer, or a cancel when there is none.
+FileDialogAnswer Ask(const FileDialogRequest& request)
+{
+    const FileDialogScript& script = GetFileDialogScript();
+    if (script)
+        return script(request);
+    return DialogContext() ? RunFileDialogWindow(DialogContext(), request) : FileDialogAnswer{};
+}
+} // namespace
+
+FilePath ShowOpenFileDialog(const FolderPath& startFolder, const String& strDefaultName, const String&, const String&,
+                            int32_t, const checked_uint& uReservedCode, const checked_uint& uFileType,
+                            const String& strExtensions, const String& strTitle, PlatformWindow*, uint32_t, uint32_t,
+                            uint32_t, uint32_t, std::vector<FilePath>* pPaths, bool,
+                            const std::vector<FileDialogOptions>* pOptions, void* pContext,
+                            void (*pfnSelection)(void* pContext, const String& strPath), bool)
+{
+    FileDialogState state(startFolder, uReservedCode, uFileType, strExtensions);
+    state.pOptions = pOptions;
+    state.pSelectionContext = pContext;
+    state.pfnSelection = pfnSelection;
+    FileDialogRequest request;
+    request.pState = &state;
+    request.kind = FileDialogRequest::Kind::Open;
+    request.startFolder = startFolder;
+    request.strDefaultName = strDefaultName;
+    request.strTitle = strTitle;
+    request.bMultiple = pPaths != nullptr;
+    const FileDialogAnswer answer = Ask(request);
+    if (answer.paths.empty())
+        return FilePath();
+    if (pPaths)
+    {
+        StoreChosenPaths(answer.paths, pPaths);
+        return FilePath();
+    }
+    FilePath path;
+    if (answer.paths.size() == 1)
+        path.Set(answer.paths[0]);
+    return path;
+}
+
+FilePath ShowSaveFileDialog(const FolderPath& startFolder, const String& strDefaultName, const String&, const String&,
+                            int32_t iInitialType, const String& strTitle, PlatformWindow*, uint32_t, uint32_t, uint32_t,
+                            uint32_t, int32_t* pTypeIndex,
+                            void (*pfnTypeControl)(void* pContext, PlatformWindow* pDialog), void* pContext, bool,
+                            bool bSyncExtension, const std::vector<FileDialogOptions>* pOptions, void*)
+{
+    FileDialogState state;
+    state.startFolder = startFolder;
+    state.pfnTypeControl = pfnTypeControl;
+    state.pTypeControlContext = pContext;
+    state.bSyncExtension = bSyncExtension;
+    state.iInitialType = iInitialType;
+    state.pOptions = pOptions;
+    state.pTypeIndex = pTypeIndex;
+    FileDialogRequest request;
+    request.pState = &state;
+    request.kind = FileDialogRequest::Kind::Save;
+    request.startFolder = startFolder;
+    request.strDefaultName = strDefaultName;
+    if (pfnTypeControl && bSyncExtension && !strDefaultName.IsEmpty())
+        request.strDefaultName = SyncSaveFileExtension(strDefaultName, iInitialType + 1);
+    request.strTitle = strTitle;
+    const FileDialogAnswer answer = Ask(request);
+    if (pfnTypeControl && pTypeIndex)
+        *pTypeIndex = answer.typeIndex.value_or(iInitialType);
+    FilePath path;
+    if (answer.paths.size() == 1)
+        path.Set(answer.paths[0]);
+    return path;
+}
+
+FolderPath ShowFolderDialog(const FolderPath& startFolder, const String& strTitle)
+{
+    FileDialogRequest request;
+    request.kind = FileDialogRequest::Kind::Folder;
+    request.startFolder = startFolder;
+    request.strTitle = strTitle;
+    const FileDialogAnswer answer = Ask(request);
+    return answer.paths.size() == 1 ? FolderPath(answer.paths[0]) : FolderPath();
+}
+} // namespace UI::Native

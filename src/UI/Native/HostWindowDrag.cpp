@@ -1,0 +1,18 @@
+// The host window's part in file drag and drop: both directions run on the X11 window system.
+#include "UI/Native/HostWindow.h"
+#include "UI/Native/X11FileDrag.h"
+#include "UI/Native/X11FileDrop.h"
+
+namespace UI::Native
+{
+bool HostWindow::EnableFileDrops()
+{
+    return X11FileDrop::Enable(*this);
+}
+
+bool HostWindow::BeginDrag(const String& strPath, const std::optional<Point>& startPoint, PixelBuffer* pImage,
+                           const std::optional<Point>& hotSpot)
+{
+    return X11FileDrag::StartDrag(*this, strPath, startPoint, pImage, hotSpot);
+}
+} // namespace UI::Native

@@ -1,0 +1,231 @@
+#include "UI/Native/X11FileDrop.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "UI/Native/FileDrop.h"
+#include "UI/Native/HostWindow.h"
+#include "UI/Native/X11WindowSystem.h"
+#include "Util/CriticalSection.h"
+#include "Util/ScopedLock.h"
+#include "platform/X11Connection.h"
+
+namespace UI::Native::X11FileDrop
+{
+namespace
+{
+constexpr long kVersion = 5;
+// A URI list longer than this is not read (32-bit units of the property request).
+constexpr long kMaxListLongs = 1 << 20;
+
+// One drag over one of our windows.
+struct DragState
+{
+    unsigned long source = 0;
+    bool bUriList = false;
+    bool bDropPending = false;
+};
+
+std::mutex& StateMutex()
+{
+    static std::mutex s_mutex;
+    return s_mutex;
+}
+
+std::map<unsigned long, DragState>& States()
+{
+    static std::map<unsigned long, DragState> s_states;
+    return s_states;
+}
+
+Atom AtomOf(const char* pszName)
+{
+    return static_cast<Atom>(Platform::X11::GetAtom(pszName));
+}
+
+// Whether the source offers a URI list: among the three types of the enter message, or,
+// when it has more, in its XdndTypeList.
+bool OffersUriList(Display* pDisplay, const XClientMessageEvent& enter)
+{
+    const Atom uriList = AtomOf("text/uri-list");
+    if ((enter.data.l[1] & 1) == 0)
+        return Atom(enter.data.l[2]) == uriList || Atom(enter.data.l[3]) == uriList || Atom(enter.data.l[4]) == uriList;
+    Atom type = None;
+    int iFormat = 0;
+    unsigned long uItems = 0, uAfter = 0;
+    unsigned char* pData = nullptr;
+    bool bFound = false;
+    if (XGetWindowProperty(pDisplay, Window(enter.data.l[0]), AtomOf("XdndTypeList"), 0, 256, False, XA_ATOM, &type,
+                           &iFormat, &uItems, &uAfter, &pData) == Success &&
+        pData && type == XA_ATOM && iFormat == 32)
+    {
+        const auto* pAtoms = reinterpret_cast<const Atom*>(pData);
+        for (unsigned long i = 0; i < uItems && !bFound; ++i)
+            bFound = pAtoms[i] == uriList;
+    }
+    if (pData)
+        XFree(pData);
+    return bFound;
+}
+
+// Runs fn under the host window's UI lock, as its event handler does.
+template <class Fn>
+void UnderUILock(HostWindow* pHost, Fn&& fn)
+{
+    if (Util::CriticalSection* pLock = pHost->GetUILock())
+    {
+        Util::ScopedLock lock(*pLock);
+        fn();
+    }
+    else
+        fn();
+}
+
+// The URI list the source wrote into our property, deleted as it is read; empty when the
+// conversion failed or the answer is not a plain 8-bit text.
+std::string ReadList(Display* pDisplay, unsigned long xid, const XSelectionEvent& answer)
+{
+    if (answer.property == None)
+        return {};
+    Atom type = None;
+    int iFormat = 0;
+    unsigned long uItems = 0, uAfter = 0;
+    unsigned char* pData = nullptr;
+    std::string list;
+    if (XGetWindowProperty(pDisplay, xid, answer.property, 0, kMaxListLongs, True, AnyPropertyType, &type, &iFormat,
+                           &uItems, &uAfter, &pData) == Success &&
+        pData && iFormat == 8 && uAfter == 0 && type != AtomOf("INCR"))
+        list.assign(reinterpret_cast<const char*>(pData), uItems);
+    if (pData)
+        XFree(pData);
+    return list;
+}
+} // namespace
+
+bool Enable(HostWindow& host)
+{
+    X11WindowSystem* pSystem = X11WindowSystem::GetInstalled();
+    if (!pSystem || !host.GetNativeWindow())
+        return false;
+    const long version = kVersion;
+    XChangeProperty(pSystem->GetDisplay(), X11WindowSystem::ToXWindow(host.GetNativeWindow()), AtomOf("XdndAware"),
+                    XA_ATOM, 32, PropModeReplace, reinterpret_cast<const unsigned char*>(&version), 1);
+    XFlush(pSystem->GetDisplay());
+    return true;
+}
+
+bool HandleEvent(Display* pDisplay, unsigned long xid, HostWindow* pHost, const XEvent& event)
+{
+    if (event.type == SelectionNotify)
+    {
+        if (event.xselection.selection != AtomOf("XdndSelection"))
+            return false;
+        DragState drag;
+        {
+            std::lock_guard<std::mutex> guard(StateMutex());
+            auto it = States().find(xid);
+            if (it == States().end() || !it->second.bDropPending)
+                return true;
+            drag = it->second;
+            States().erase(it);
+        }
+        const std::vector<String> paths = PathsFromUriList(ReadList(pDisplay, xid, event.xselection), LocalHostName());
+        SendMessage(pDisplay, drag.source, xid, "XdndFinished", 1, long(AtomOf("XdndActionCopy")), 0, 0);
+        if (!paths.empty() && pHost)
+            UnderUILock(pHost, [&] { pHost->sigFilenamesDropped(paths); });
+        return true;
+    }
+    if (event.type != ClientMessage || event.xclient.format != 32)
+        return false;
+    const XClientMessageEvent& message = event.xclient;
+    const unsigned long source = static_cast<unsigned long>(message.data.l[0]);
+    if (message.message_type == AtomOf("XdndEnter"))
+    {
+        const bool bUriList = OffersUriList(pDisplay, message);
+        std::lock_guard<std::mutex> guard(StateMutex());
+        States()[xid] = DragState{source, bUriList, false};
+        return true;
+    }
+    if (message.message_type == AtomOf("XdndPosition"))
+    {
+        {
+            std::lock_guard<std::mutex> guard(StateMutex());
+            auto it = States().find(xid);
+            if (it == States().end() || it->second.source != source)
+                return true; // no enter from this source
+        }
+        SendMessage(pDisplay, source, xid, "XdndStatus", 1 | 2, 0, 0, long(AtomOf("XdndActionCopy")));
+        const Point root(int32_t(int16_t(message.data.l[2] >> 16)), int32_t(int16_t(message.data.l[2] & 0xFFFF)));
+        Point origin;
+        X11WindowSystem* pSystem = X11WindowSystem::GetInstalled();
+        if (pHost && pSystem && pSystem->GetContentOrigin(X11WindowSystem::ToPlatformWindow(xid), origin))
+        {
+            const Point ptFrame(root.x - origin.x, root.y - origin.y);
+            UnderUILock(pHost, [&] { pHost->sigDragMoved(ptFrame); });
+        }
+        return true;
+    }
+    if (message.message_type == AtomOf("XdndLeave"))
+    {
+        std::lock_guard<std::mutex> guard(StateMutex());
+        States().erase(xid);
+        return true;
+    }
+    if (message.message_type == AtomOf("XdndDrop"))
+    {
+        bool bAsk = false;
+        {
+            std::lock_guard<std::mutex> guard(StateMutex());
+            auto it = States().find(xid);
+            if (it == States().end() || it->second.source != source)
+                return true;
+            if (it->second.bUriList)
+            {
+                it->second.bDropPending = true;
+                bAsk = true;
+            }
+            else
+                States().erase(it);
+        }
+        if (bAsk)
+        {
+            XConvertSelection(pDisplay, AtomOf("XdndSelection"), AtomOf("text/uri-list"), AtomOf("TAMBORO_XDND_DROP"),
+                              xid, Time(message.data.l[2]));
+            XFlush(pDisplay);
+        }
+        else // nothing to read: accepted, nothing emitted
+            SendMessage(pDisplay, source, xid, "XdndFinished", 1, long(AtomOf("XdndActionCopy")), 0, 0);
+        return true;
+    }
+    return false;
+}
+
+void SendMessage(Display* pDisplay, unsigned long target, unsigned long self, const char* pszType, long l1, long l2,
+                 long l3, long l4)
+{
+    XEvent message = {};
+    message.xclient.type = ClientMessage;
+    message.xclient.display = pDisplay;
+    message.xclient.window = target;
+    message.xclient.message_type = XInternAtom(pDisplay, pszType, False);
+    message.xclient.format = 32;
+    message.xclient.data.l[0] = long(self);
+    message.xclient.data.l[1] = l1;
+    message.xclient.data.l[2] = l2;
+    message.xclient.data.l[3] = l3;
+    message.xclient.data.l[4] = l4;
+    XSendEvent(pDisplay, target, False, NoEventMask, &message);
+    XFlush(pDisplay);
+}
+
+void Forget(unsigned long xid)
+{
+    std::lock_guard<std::mutex> guard(StateMutex());
+    States().erase(xid);
+}
+} // namespace UI::Native::X11FileDrop

@@ -1,0 +1,107 @@
+// What the file dialog window shows and does with keys and clicks, apart from drawing: the
+// filtered listing, typing a name, Return, and the question before a file is replaced.
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "UI/Native/FileDialogModel.h"
+#include "support/TestSupport.h"
+
+namespace
+{
+using UI::Native::FileDialogModel;
+using UI::Native::FileDialogRequest;
+using UI::Native::FileDialogState;
+using Step = FileDialogModel::Step;
+
+class FileDialogWindowModel : public ::testing::Test
+{
+protected:
+    FileDialogWindowModel() : state(FolderPath(), checked_uint(), checked_uint(), ".wav")
+    {
+        std::filesystem::create_directory(dir.Path() / "sub");
+        for (const char* sz : {"a.wav", "b.txt", ".hidden.wav", "Kick.WAV", "sub/inner.wav"})
+            std::ofstream(dir.Path() / sz) << "x";
+    }
+    std::string Folder() const { return dir.Str(); }
+    std::vector<std::string> Listed(const FileDialogModel& model) const
+    {
+        std::vector<std::string> names;
+        for (const FileDialogModel::Entry& e : model.GetEntries())
+            names.push_back(std::string(e.strName.GetCString()) + (e.bFolder ? "/" : ""));
+        return names;
+    }
+    void Type(FileDialogModel& model, const char* sz)
+    {
+        for (; *sz; ++sz)
+            model.TypeCharacter(*sz);
+    }
+
+    TestSupport::TempDir dir;
+    FileDialogState state;
+};
+
+TEST_F(FileDialogWindowModel, TheListShowsFoldersFirstThenTheFilesTheFilterLetsThrough)
+{
+    FileDialogModel model(FileDialogRequest::Kind::Open, &state, FolderPath(Folder().c_str()), "");
+    EXPECT_EQ(Listed(model), (std::vector<std::string>{"sub/", "Kick.WAV", "a.wav"}));
+    model.Choose(0);
+    EXPECT_EQ(Listed(model), (std::vector<std::string>{"inner.wav"}));
+    EXPECT_FALSE(model.SetFolder(FolderPath((Folder() + "/missing").c_str())));
+    EXPECT_EQ(Listed(model), (std::vector<std::string>{"inner.wav"}));
+
+    FileDialogModel save(FileDialogRequest::Kind::Save, &state, FolderPath(Folder().c_str()), "");
+    EXPECT_EQ(Listed(save), (std::vector<std::string>{"sub/", "Kick.WAV", "a.wav", "b.txt"}));
+
+    FileDialogModel folders(FileDialogRequest::Kind::Folder, nullptr, FolderPath(Folder().c_str()), "");
+    EXPECT_EQ(Listed(folders), (std::vector<std::string>{"sub/"}));
+}
+
+TEST_F(FileDialogWindowModel, ATypedNameAndReturnGiveTheFolderAndName)
+{
+    FileDialogModel model(FileDialogRequest::Kind::Save, &state, FolderPath(Folder().c_str()), "");
+    EXPECT_EQ(model.Return(), Step::Stay); // no name yet
+    Type(model, "new/\x01.wav");           // no separators or control characters in a name
+    EXPECT_EQ(std::string(model.GetName().GetCString()), "new.wav");
+    ASSERT_EQ(model.Return(), Step::Done);
+    EXPECT_EQ(std::string(model.GetResult().GetCString()), Folder() + "/new.wav");
+
+    model.SetName("sub"); // a folder's name enters it
+    EXPECT_EQ(model.Return(), Step::Stay);
+    EXPECT_EQ(std::string(model.GetFolder().GetString().GetCString()).rfind(Folder() + "/sub", 0), 0u);
+    EXPECT_TRUE(model.GetName().IsEmpty());
+
+    model.SetName("Gr\xC3\xBC");
+    model.Backspace(); // a whole character
+    EXPECT_EQ(std::string(model.GetName().GetCString()), "Gr");
+}
+
+TEST_F(FileDialogWindowModel, AnExistingNameAsksBeforeItIsReplaced)
+{
+    FileDialogModel model(FileDialogRequest::Kind::Save, &state, FolderPath(Folder().c_str()), "a.wav");
+    ASSERT_EQ(model.Return(), Step::AskReplace);
+    EXPECT_EQ(model.Confirm(false), Step::Stay);
+    EXPECT_TRUE(model.GetResult().IsEmpty());
+    ASSERT_EQ(model.Return(), Step::AskReplace);
+    ASSERT_EQ(model.Confirm(true), Step::Done);
+    EXPECT_EQ(std::string(model.GetResult().GetCString()), Folder() + "/a.wav");
+}
+
+TEST_F(FileDialogWindowModel, TheOpenDialogTakesOnlyListedFiles)
+{
+    const struct
+    {
+        const char* szName;
+        Step expected;
+    } cases[] = {{"a.wav", Step::Done}, {"b.txt", Step::Stay}, {"missing.wav", Step::Stay}, {"..", Step::Stay}};
+    for (const auto& c : cases)
+    {
+        FileDialogModel model(FileDialogRequest::Kind::Open, &state, FolderPath(Folder().c_str()), c.szName);
+        EXPECT_EQ(model.Return(), c.expected) << c.szName;
+    }
+}
+} // namespace

@@ -1,0 +1,133 @@
+// The file dialog window under Xvfb: the test answers it as a user would, from a thread with
+// an X connection of its own (the program's thread runs the dialog's modal loop), and
+// writes screenshots of what it showed.
+#include "X11Fixture.h"
+
+#include <X11/keysym.h>
+
+#include <fstream>
+#include <thread>
+
+#include "UI/Native/FileDialog.h"
+
+namespace
+{
+using namespace UI::Native;
+
+class FileDialogX11Threads : public X11Testing::X11Test
+{
+protected:
+    void SetUp() override
+    {
+        X11Test::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        SetFileDialogContext(m_pContext.get());
+        std::filesystem::create_directory(m_folder.Path() / "Kits");
+        for (const char* sz : {"a.wav", "notes.txt", "Snare.aif"})
+            std::ofstream(m_folder.Path() / sz) << "x";
+    }
+    void TearDown() override
+    {
+        SetFileDialogContext(nullptr);
+        X11Test::TearDown();
+    }
+    FilePath Save(const char* szName)
+    {
+        return ShowSaveFileDialog(FolderPath(m_folder.Str().c_str()), szName, "", "", 0, "Save Pattern", nullptr, 0, 0,
+                                  0, 0, nullptr, nullptr, nullptr, false, false, nullptr, nullptr);
+    }
+    TestSupport::TempDir m_folder;
+
+    // Waits for the dialog's window at (200, 150), shoots it, clicks into it and types the keys.
+    static void AnswerDialog(const std::string& strDisplay, const std::string& strShot, const std::vector<KeySym>& keys)
+    {
+        Display* pDisplay = XOpenDisplay(strDisplay.c_str());
+        Window root = DefaultRootWindow(pDisplay);
+        Window dialog = 0;
+        for (int i = 0; i < 500 && !dialog; ++i)
+        {
+            int x = 0, y = 0;
+            Window child = 0;
+            XWindowAttributes a;
+            if (XTranslateCoordinates(pDisplay, root, root, 210, 160, &x, &y, &child) && child &&
+                XGetWindowAttributes(pDisplay, child, &a) && a.map_state == IsViewable && a.width == 480)
+                dialog = child;
+            else
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        if (!dialog)
+        {
+            XCloseDisplay(pDisplay);
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(300)); // painted
+        auto shoot = [&](const std::string& strName) {
+            XWindowAttributes a;
+            XGetWindowAttributes(pDisplay, dialog, &a);
+            XImage* pImage =
+                XGetImage(pDisplay, dialog, 0, 0, unsigned(a.width), unsigned(a.height), AllPlanes, ZPixmap);
+            if (!pImage)
+                return;
+            std::vector<uint32_t> pixels;
+            for (int y = 0; y < a.height; ++y)
+                for (int x = 0; x < a.width; ++x)
+                    pixels.push_back(uint32_t(XGetPixel(pImage, x, y)) & 0xFFFFFF);
+            XDestroyImage(pImage);
+            Screenshot(strName, pixels, a.width, a.height);
+        };
+        shoot(strShot);
+        XTestFakeMotionEvent(pDisplay, -1, 220, 160, CurrentTime);
+        XTestFakeButtonEvent(pDisplay, 1, True, CurrentTime);
+        XTestFakeButtonEvent(pDisplay, 1, False, CurrentTime);
+        for (size_t i = 0; i < keys.size(); ++i)
+        {
+            const KeySym key = keys[i];
+            XSync(pDisplay, False);
+            std::this_thread::sleep_for(std::chrono::milliseconds(i + 1 == keys.size() ? 300 : 50));
+            if (i > 0 && i + 1 == keys.size())
+                shoot(strShot + "-last"); // what the user sees before the last key
+            XTestFakeKeyEvent(pDisplay, XKeysymToKeycode(pDisplay, key), True, CurrentTime);
+            XTestFakeKeyEvent(pDisplay, XKeysymToKeycode(pDisplay, key), False, CurrentTime);
+        }
+        XSync(pDisplay, False);
+        XCloseDisplay(pDisplay);
+    }
+};
+
+TEST_F(FileDialogX11Threads, ATypedNameAndReturnGiveTheFolderAndName)
+{
+    std::thread user(AnswerDialog, m_pServer->Display(), "file-dialog-save",
+                     std::vector<KeySym>{XK_n, XK_e, XK_w, XK_Return});
+    const FilePath chosen = Save("");
+    user.join();
+    EXPECT_EQ(std::string(chosen.GetString().GetCString()), m_folder.Str() + "/new");
+}
+
+TEST_F(FileDialogX11Threads, AnExistingNameAsksBeforeItIsReplaced)
+{
+    std::thread user(AnswerDialog, m_pServer->Display(), "file-dialog-replace",
+                     std::vector<KeySym>{XK_Return, XK_Return});
+    const FilePath chosen = Save("a.wav");
+    user.join();
+    EXPECT_EQ(std::string(chosen.GetString().GetCString()), m_folder.Str() + "/a.wav");
+}
+
+TEST_F(FileDialogX11Threads, TheOpenDialogListsTheFilteredFolderAndOpensATypedName)
+{
+    std::thread user(AnswerDialog, m_pServer->Display(), "file-dialog-open",
+                     std::vector<KeySym>{XK_a, XK_period, XK_w, XK_a, XK_v, XK_Return});
+    const FilePath chosen = ShowOpenFileDialog(FolderPath(m_folder.Str().c_str()), "", "", "", 0, checked_uint(),
+                                               checked_uint(), ".wav\n.aif", "Open Sample", nullptr, 0, 0, 0, 0,
+                                               nullptr, false, nullptr, nullptr, nullptr, false);
+    user.join();
+    EXPECT_EQ(std::string(chosen.GetString().GetCString()), m_folder.Str() + "/a.wav");
+}
+
+TEST_F(FileDialogX11Threads, EscapeCancels)
+{
+    std::thread user(AnswerDialog, m_pServer->Display(), "file-dialog-cancel", std::vector<KeySym>{XK_Escape});
+    EXPECT_TRUE(Save("a.wav").IsEmpty());
+    user.join();
+}
+} // namespace

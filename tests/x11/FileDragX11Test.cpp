@@ -1,0 +1,268 @@
+// A file dragged out of a host window to another X client speaking XDND 5: the test plays
+// the target (a file manager's window) on a thread with a connection of its own, and moves
+// and releases the pointer with XTest while the program's drag runs.
+#include "X11Fixture.h"
+
+#include <X11/Xatom.h>
+#include <X11/keysym.h>
+
+#include <algorithm>
+#include <atomic>
+#include <fstream>
+#include <thread>
+
+#include "UI/Native/FileDrop.h"
+#include "UI/Native/HostWindow.h"
+#include "UI/PixelBuffer.h"
+
+using UI::Native::HostWindow;
+
+namespace
+{
+// The target: an XDND-aware window at (600, 300), 200 x 200. It accepts every position,
+// moves the pointer on after the first, notes where the drag picture is at the second and
+// then releases the button; it reads the list on the drop and finishes.
+class Target
+{
+public:
+    explicit Target(const std::string& strDisplay) : m_pDisplay(XOpenDisplay(strDisplay.c_str()))
+    {
+        Window root = DefaultRootWindow(m_pDisplay);
+        XSetWindowAttributes attributes = {};
+        attributes.override_redirect = True;
+        m_window = XCreateWindow(m_pDisplay, root, 600, 300, 200, 200, 0, CopyFromParent, InputOutput, CopyFromParent,
+                                 CWOverrideRedirect, &attributes);
+        const long version = 5;
+        XChangeProperty(m_pDisplay, m_window, Named("XdndAware"), XA_ATOM, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(&version), 1);
+        XMapRaised(m_pDisplay, m_window);
+        XSync(m_pDisplay, False);
+    }
+    ~Target() { XCloseDisplay(m_pDisplay); }
+
+    void Serve()
+    {
+        const auto tEnd = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!bDone && std::chrono::steady_clock::now() < tEnd)
+        {
+            if (!XPending(m_pDisplay))
+            {
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                continue;
+            }
+            XEvent event;
+            XNextEvent(m_pDisplay, &event);
+            if (event.type == SelectionNotify)
+            {
+                Read(event.xselection);
+                Reply(m_source, "XdndFinished", 1, long(Named("XdndActionCopy")));
+                bDone = true;
+            }
+            if (event.type != ClientMessage)
+                continue;
+            const XClientMessageEvent& m = event.xclient;
+            m_source = Window(m.data.l[0]);
+            if (m.message_type == Named("XdndEnter"))
+                iVersion = int(m.data.l[1] >> 24);
+            else if (m.message_type == Named("XdndPosition"))
+                OnPosition(Point(int(m.data.l[2] >> 16), int(m.data.l[2] & 0xFFFF)));
+            else if (m.message_type == Named("XdndDrop"))
+            {
+                XConvertSelection(m_pDisplay, Named("XdndSelection"), Named("text/uri-list"), Named("DROPPED"),
+                                  m_window, Time(m.data.l[2]));
+                XFlush(m_pDisplay);
+            }
+        }
+    }
+
+    // The XDND messages that reached the window, read without answering.
+    std::vector<std::string> Received()
+    {
+        std::vector<std::string> names;
+        XSync(m_pDisplay, False);
+        while (XPending(m_pDisplay))
+        {
+            XEvent event;
+            XNextEvent(m_pDisplay, &event);
+            if (event.type == ClientMessage)
+            {
+                char* psz = XGetAtomName(m_pDisplay, event.xclient.message_type);
+                names.emplace_back(psz ? psz : "");
+                XFree(psz);
+            }
+        }
+        return names;
+    }
+
+    std::atomic<bool> bDone{false};
+    bool bVanish = false;
+    int iVersion = 0;
+    std::vector<Point> positions;
+    std::optional<Rect> picture; // where the 40 x 20 drag picture was at the second position
+    std::string strList;
+
+private:
+    Atom Named(const char* psz) { return XInternAtom(m_pDisplay, psz, False); }
+    void Reply(Window to, const char* pszType, long l1, long l4)
+    {
+        XEvent event = {};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = to;
+        event.xclient.message_type = Named(pszType);
+        event.xclient.format = 32;
+        event.xclient.data.l[0] = long(m_window);
+        event.xclient.data.l[1] = l1;
+        event.xclient.data.l[4] = l4;
+        XSendEvent(m_pDisplay, to, False, NoEventMask, &event);
+        XFlush(m_pDisplay);
+    }
+    void OnPosition(const Point& pt)
+    {
+        positions.push_back(pt);
+        Reply(m_source, "XdndStatus", 1, long(Named("XdndActionCopy")));
+        if (positions.size() == 1 && bVanish)
+        {
+            // The window goes away while the drag is over it; the drop still ends the drag.
+            XDestroyWindow(m_pDisplay, m_window);
+            XTestFakeButtonEvent(m_pDisplay, 1, True, CurrentTime);
+            XTestFakeButtonEvent(m_pDisplay, 1, False, CurrentTime);
+            bDone = true;
+        }
+        else if (positions.size() == 1)
+            XTestFakeMotionEvent(m_pDisplay, -1, 650, 350, CurrentTime);
+        else if (pt == Point(650, 350) && !picture)
+        {
+            XSync(m_pDisplay, False);
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            picture = FindPicture();
+            XTestFakeButtonEvent(m_pDisplay, 1, True, CurrentTime);
+            XTestFakeButtonEvent(m_pDisplay, 1, False, CurrentTime);
+        }
+        XSync(m_pDisplay, False);
+    }
+    std::optional<Rect> FindPicture()
+    {
+        Window root = 0, parent = 0;
+        Window* pChildren = nullptr;
+        unsigned int uCount = 0;
+        std::optional<Rect> found;
+        if (XQueryTree(m_pDisplay, DefaultRootWindow(m_pDisplay), &root, &parent, &pChildren, &uCount))
+            for (unsigned int i = 0; i < uCount; ++i)
+            {
+                XWindowAttributes a;
+                if (XGetWindowAttributes(m_pDisplay, pChildren[i], &a) && a.map_state == IsViewable && a.width == 40 &&
+                    a.height == 20)
+                    found = Rect(Point(a.x, a.y), Size(a.width, a.height));
+            }
+        if (pChildren)
+            XFree(pChildren);
+        return found;
+    }
+    void Read(const XSelectionEvent& answer)
+    {
+        Atom type = None;
+        int iFormat = 0;
+        unsigned long uItems = 0, uAfter = 0;
+        unsigned char* pData = nullptr;
+        if (answer.property != None &&
+            XGetWindowProperty(m_pDisplay, m_window, answer.property, 0, 65536, True, AnyPropertyType, &type, &iFormat,
+                               &uItems, &uAfter, &pData) == Success &&
+            pData)
+            strList.assign(reinterpret_cast<const char*>(pData), uItems);
+        if (pData)
+            XFree(pData);
+    }
+
+    Display* m_pDisplay;
+    Window m_window = 0;
+    Window m_source = 0;
+};
+
+// The suite starts a thread (the target): "Threads" gives it the label the race checker runs.
+using FileDragX11Threads = X11Testing::X11Test;
+
+TEST_F(FileDragX11Threads, AFileDraggedOutReachesTheTargetAsItsUriWithThePictureAroundTheMouse)
+{
+    const std::string strFile = m_config.Str() + "/Pattern 1.mid";
+    std::ofstream(strFile) << "MThd";
+    HostWindow host(m_pContext.get(), "Source");
+    host.Create(nullptr, "Source", Rect(Point(50, 50), Size(200, 100)), false, true, nullptr, false);
+
+    Target target(m_pServer->Display());
+    std::thread serving([&] { target.Serve(); });
+    UI::PixelBuffer image(Size(40, 20));
+    for (int32_t y = 0; y < 20; ++y)
+        for (int32_t x = 0; x < 40; ++x)
+            image.GetData()[y * image.GetStride() + x] = 0x00FF0000u; // opaque red
+    image.GetData()[0] = 0xFF000000u;                                 // one invisible pixel
+    XTestFakeMotionEvent(m_pClient, -1, 620, 330, CurrentTime);
+    XSync(m_pClient, False);
+    const bool bDragged = host.BeginDrag(strFile.c_str(), Point(620, 330), &image, std::nullopt);
+    serving.join();
+
+    ASSERT_TRUE(bDragged);
+    EXPECT_TRUE(target.bDone);
+    EXPECT_EQ(target.iVersion, 5);
+    ASSERT_GE(target.positions.size(), 2u);
+    EXPECT_EQ(target.positions.front(), Point(620, 330));
+    ASSERT_TRUE(target.picture.has_value());
+    EXPECT_EQ(*target.picture, Rect(Point(650 - 20, 350 - 10), Size(40, 20))); // the centre under the mouse
+    EXPECT_EQ(image.GetData()[1], 0xFFFF0000u); // transparency became alpha in the caller's copy
+    EXPECT_EQ(image.GetData()[0], 0x00000000u);
+    const std::vector<String> paths = UI::Native::PathsFromUriList(target.strList, UI::Native::LocalHostName());
+    ASSERT_EQ(paths.size(), 1u);
+    EXPECT_EQ(std::string(paths[0].GetCString()), strFile);
+    EXPECT_NE(target.strList.find("Pattern%201.mid"), std::string::npos) << target.strList;
+
+    EXPECT_FALSE(host.BeginDrag((m_config.Str() + "/missing.mid").c_str(), Point(620, 330), nullptr, std::nullopt));
+}
+
+TEST_F(FileDragX11Threads, EscapeCancelsADragWithoutDroppingAnything)
+{
+    const std::string strFile = m_config.Str() + "/Pattern 2.mid";
+    std::ofstream(strFile) << "MThd";
+    HostWindow host(m_pContext.get(), "Source");
+    host.Create(nullptr, "Source", Rect(Point(50, 50), Size(200, 100)), false, true, nullptr, false);
+    Target target(m_pServer->Display()); // under the start point: it sees the drag enter
+    std::thread pressing([&] {
+        // Escape once the drag holds the keyboard (a grab of our own is refused then).
+        Display* pDisplay = XOpenDisplay(m_pServer->Display().c_str());
+        Window root = DefaultRootWindow(pDisplay);
+        for (int i = 0; i < 500; ++i)
+        {
+            const int iGrab = XGrabKeyboard(pDisplay, root, False, GrabModeAsync, GrabModeAsync, CurrentTime);
+            if (iGrab == AlreadyGrabbed)
+                break;
+            if (iGrab == GrabSuccess)
+                XUngrabKeyboard(pDisplay, CurrentTime);
+            XSync(pDisplay, False);
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        XTestFakeKeyEvent(pDisplay, XKeysymToKeycode(pDisplay, XK_Escape), True, CurrentTime);
+        XTestFakeKeyEvent(pDisplay, XKeysymToKeycode(pDisplay, XK_Escape), False, CurrentTime);
+        XSync(pDisplay, False);
+        XCloseDisplay(pDisplay);
+    });
+    EXPECT_TRUE(host.BeginDrag(strFile.c_str(), Point(700, 400), nullptr, std::nullopt));
+    pressing.join();
+    const std::vector<std::string> received = target.Received();
+    ASSERT_FALSE(received.empty());
+    EXPECT_EQ(received.front(), "XdndEnter");
+    EXPECT_EQ(received.back(), "XdndLeave"); // no drop
+    EXPECT_EQ(std::count(received.begin(), received.end(), "XdndDrop"), 0);
+}
+
+TEST_F(FileDragX11Threads, ATargetThatVanishesDuringTheDragEndsItWithoutHarm)
+{
+    const std::string strFile = m_config.Str() + "/Pattern 3.mid";
+    std::ofstream(strFile) << "MThd";
+    HostWindow host(m_pContext.get(), "Source");
+    host.Create(nullptr, "Source", Rect(Point(50, 50), Size(200, 100)), false, true, nullptr, false);
+    Target target(m_pServer->Display());
+    target.bVanish = true;
+    std::thread serving([&] { target.Serve(); });
+    EXPECT_TRUE(host.BeginDrag(strFile.c_str(), Point(700, 400), nullptr, std::nullopt));
+    serving.join();
+    EXPECT_TRUE(target.strList.empty());
+}
+} // namespace

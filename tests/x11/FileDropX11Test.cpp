@@ -1,0 +1,183 @@
+// Files dropped on a host window by another X client speaking XDND 5: the test plays the
+// file manager (the drag source) on its own connection.
+#include "X11Fixture.h"
+
+#include <X11/Xatom.h>
+
+#include "UI/Native/HostWindow.h"
+#include "UI/Native/X11FileDrop.h"
+
+using UI::Native::HostWindow;
+using UI::Native::X11WindowSystem;
+
+namespace UI::Testing
+{
+class DropLog : public Object
+{
+    TAMBORO_OBJECT(UI::Testing::DropLog, Object,
+                   SLOTS((slotDropped, (const std::vector<String>&, files)), (slotMoved, (const Point&, pt))))
+
+public:
+    DropLog() : Object("Drop Log") {}
+    std::vector<std::vector<std::string>> drops;
+    std::vector<Point> moves;
+
+    void slotDropped(const std::vector<String>& files)
+    {
+        std::vector<std::string> names;
+        for (const String& str : files)
+            names.emplace_back(str.GetCString());
+        drops.push_back(names);
+    }
+    void slotMoved(const Point& pt) { moves.push_back(pt); }
+};
+} // namespace UI::Testing
+
+namespace
+{
+class FileDropX11 : public X11Testing::X11Test
+{
+protected:
+    void SetUp() override
+    {
+        X11Test::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        m_pHost = std::make_unique<HostWindow>(m_pContext.get(), "Drop");
+        m_pHost->Create(nullptr, "Drop", Rect(Point(100, 80), Size(320, 240)), false, true, nullptr, false);
+        ASSERT_TRUE(m_pHost->EnableFileDrops());
+        Object::Connect(m_pHost.get(), "2sigFilenamesDropped(const std::vector<String>&)", &m_log,
+                        "1slotDropped(const std::vector<String>&)");
+        Object::Connect(m_pHost.get(), "2sigDragMoved(const Point&)", &m_log, "1slotMoved(const Point&)");
+        m_target = X11WindowSystem::ToXWindow(m_pHost->GetNativeWindow());
+        m_source = XCreateSimpleWindow(m_pClient, DefaultRootWindow(m_pClient), 0, 0, 10, 10, 0, 0, 0);
+        XSetSelectionOwner(m_pClient, Named("XdndSelection"), m_source, CurrentTime);
+        XSync(m_pClient, False);
+        ASSERT_TRUE(PumpUntil([&] {
+            XWindowAttributes attributes;
+            return XGetWindowAttributes(m_pClient, m_target, &attributes) && attributes.map_state == IsViewable;
+        }));
+    }
+    void TearDown() override
+    {
+        m_pHost.reset();
+        X11Test::TearDown();
+    }
+
+    Atom Named(const char* psz) { return XInternAtom(m_pClient, psz, False); }
+    void Send(const char* pszType, long l1, long l2, long l3, long l4)
+    {
+        XEvent event = {};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = m_target;
+        event.xclient.message_type = Named(pszType);
+        event.xclient.format = 32;
+        event.xclient.data.l[0] = long(m_source);
+        event.xclient.data.l[1] = l1;
+        event.xclient.data.l[2] = l2;
+        event.xclient.data.l[3] = l3;
+        event.xclient.data.l[4] = l4;
+        XSendEvent(m_pClient, m_target, False, NoEventMask, &event);
+        XSync(m_pClient, False);
+    }
+    // The source's side: answers the request for the list, records status and finish.
+    void ServeSource()
+    {
+        while (XPending(m_pClient))
+        {
+            XEvent event;
+            XNextEvent(m_pClient, &event);
+            if (event.type == SelectionRequest)
+            {
+                const XSelectionRequestEvent& request = event.xselectionrequest;
+                XEvent answer = {};
+                answer.xselection.type = SelectionNotify;
+                answer.xselection.requestor = request.requestor;
+                answer.xselection.selection = request.selection;
+                answer.xselection.target = request.target;
+                answer.xselection.time = request.time;
+                answer.xselection.property = None;
+                if (request.target == Named("text/uri-list"))
+                {
+                    XChangeProperty(m_pClient, request.requestor, request.property, request.target, 8, PropModeReplace,
+                                    reinterpret_cast<const unsigned char*>(m_strList.data()), int(m_strList.size()));
+                    answer.xselection.property = request.property;
+                }
+                XSendEvent(m_pClient, request.requestor, False, NoEventMask, &answer);
+                XSync(m_pClient, False);
+                ++m_iRequests;
+            }
+            else if (event.type == ClientMessage && event.xclient.message_type == Named("XdndStatus"))
+                m_status.push_back(event.xclient.data.l[1]);
+            else if (event.type == ClientMessage && event.xclient.message_type == Named("XdndFinished"))
+                m_finished.push_back(event.xclient.data.l[1]);
+        }
+    }
+    // Enter with the types, one position at the frame point, then the drop; true when the
+    // window finished the drop.
+    bool Drag(Atom type1, Atom type2, const Point& ptFrame)
+    {
+        Send("XdndEnter", 5L << 24, long(type1), long(type2), 0);
+        Point origin;
+        EXPECT_TRUE(m_pSystem->GetContentOrigin(m_pHost->GetNativeWindow(), origin));
+        Send("XdndPosition", 0, long((origin.x + ptFrame.x) << 16 | (origin.y + ptFrame.y)), CurrentTime,
+             long(Named("XdndActionCopy")));
+        if (!PumpUntil([&] {
+                ServeSource();
+                return !m_status.empty() && !m_log.moves.empty();
+            }))
+            return false;
+        Send("XdndDrop", 0, CurrentTime, 0, 0);
+        return PumpUntil([&] {
+            ServeSource();
+            return !m_finished.empty();
+        });
+    }
+
+    std::unique_ptr<HostWindow> m_pHost;
+    UI::Testing::DropLog m_log;
+    unsigned long m_target = 0;
+    Window m_source = 0;
+    std::string m_strList;
+    int m_iRequests = 0;
+    std::vector<long> m_status;
+    std::vector<long> m_finished;
+};
+
+TEST_F(FileDropX11, ThreeDroppedFilesComeAsOneSignalWithThePathsInOrder)
+{
+    m_strList = "file:///tmp/kick.wav\r\nfile:///tmp/Snare%201.aif\r\nfile://localhost/tmp/hat.wav\r\n";
+    ASSERT_TRUE(Drag(Named("text/uri-list"), Named("text/plain"), Point(30, 40)));
+    EXPECT_EQ(m_status.front() & 1, 1);            // accepted
+    EXPECT_EQ(m_log.moves.front(), Point(30, 40)); // frame coordinates
+    EXPECT_EQ(m_finished.front() & 1, 1);
+    PumpFor(50);
+    ASSERT_EQ(m_log.drops.size(), 1u);
+    EXPECT_EQ(m_log.drops[0], (std::vector<std::string>{"/tmp/kick.wav", "/tmp/Snare 1.aif", "/tmp/hat.wav"}));
+}
+
+TEST_F(FileDropX11, ADropWithoutFilesIsAcceptedAndEmitsNothing)
+{
+    const struct
+    {
+        const char* szName;
+        const char* szType;
+        const char* szList;
+    } cases[] = {
+        {"plain text", "text/plain", ""},
+        {"a list of foreign URIs", "text/uri-list", "http://example.org/a.wav\r\nfile://far/b.wav\r\n"},
+    };
+    for (const auto& c : cases)
+    {
+        m_strList = c.szList;
+        m_status.clear();
+        m_finished.clear();
+        m_log.moves.clear();
+        ASSERT_TRUE(Drag(Named(c.szType), None, Point(5, 6))) << c.szName;
+        EXPECT_EQ(m_finished.front() & 1, 1) << c.szName;
+        PumpFor(50);
+        EXPECT_TRUE(m_log.drops.empty()) << c.szName;
+    }
+    EXPECT_EQ(m_iRequests, 1); // only the URI list was asked for
+}
+} // namespace

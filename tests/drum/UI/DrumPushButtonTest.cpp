@@ -10,6 +10,7 @@
 #include "UI/Context.h"
 #include "UI/Font.h"
 #include "UI/HeadlessUI.h"
+#include "drum/UI/SkinnedWidgetTest.h"
 #include "UI/ImageCache.h"
 #include "UI/MemoryDrawContext.h"
 #include "UI/PixelBuffer.h"
@@ -22,9 +23,7 @@
 
 namespace
 {
-using HeadlessUI::HeadlessTest;
-
-constexpr Color kPanel = 0x1E2430;
+using SkinnedWidgets::kPanel;
 
 // Every channel within 3 (blending rounds once per overlapping draw).
 bool Near(uint32_t a, uint32_t b)
@@ -35,25 +34,12 @@ bool Near(uint32_t a, uint32_t b)
     return true;
 }
 
-class DrumPushButtonTest : public HeadlessTest
+class DrumPushButtonTest : public SkinnedWidgets::SkinnedWidgetTest
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        const std::filesystem::path bundle = std::filesystem::path(TAMBORO_BINARY_DIR) / "tamborocore.bundle";
-        ASSERT_TRUE(Util::ResourceArchive::Get().Load(FolderPath(bundle.string().c_str())));
-        s_pSkin = std::make_unique<UI::Skin>(UI::Skin::GetDefaultResourceName(), true);
-    }
-    static void TearDownTestSuite() { s_pSkin.reset(); }
-
-    DrumPushButtonTest()
-    {
-        panel = Make(nullptr, "panel", Rect(Point(0, 0), Size(400, 300)));
-        panel->fill = kPanel;
-    }
     UI::DrumPushButton* MakeButton(const char* pszCaption, const Rect& rect)
     {
-        auto* p = new UI::DrumPushButton(Frame(), panel, "Fit Button", "InfoPanel", s_pSkin.get(), pszCaption);
+        auto* p = new UI::DrumPushButton(Frame(), panel, "Fit Button", "InfoPanel", Skin().get(), pszCaption);
         p->SetGeometry(rect.left, rect.top, rect.Width(), rect.Height());
         return p;
     }
@@ -72,19 +58,14 @@ protected:
             picture.Lay(tile, at + Point(x, 0), t);
         picture.Lay(right, at + Point(xr, 0), t);
     }
-
-    static std::unique_ptr<UI::Skin> s_pSkin;
-    HeadlessUI::LogWindow* panel;
 };
-
-std::unique_ptr<UI::Skin> DrumPushButtonTest::s_pSkin;
 
 TEST_F(DrumPushButtonTest, TheHeightIsTheLeftImagesAndAPressLeavesTheFocusAlone)
 {
     UI::DrumPushButton* pButton = MakeButton("Fit", Rect(Point(20, 20), Size(80, 60)));
     EXPECT_EQ(pButton->GetSize(), Size(80, Piece("Normal", "Left").GetSize().height));
     EXPECT_TRUE(pButton->Inherits("UI::PushButton", true));
-    EXPECT_EQ(pButton->GetCaptionColour(), s_pSkin->GetColor("InfoPanelButtonCaptionColor"));
+    EXPECT_EQ(pButton->GetCaptionColour(), Skin()->GetColor("InfoPanelButtonCaptionColor"));
     auto* pOther = Make(panel, "other", Rect(Point(200, 200), Size(20, 20)));
     Frame()->SetFocus(pOther);
     host->Click(pButton->GetAbsolutePosition() + Point(5, 5));
@@ -93,7 +74,7 @@ TEST_F(DrumPushButtonTest, TheHeightIsTheLeftImagesAndAPressLeavesTheFocusAlone)
 
 TEST_F(DrumPushButtonTest, AMissingCaptionColourThrowsOutOfTheConstructor)
 {
-    EXPECT_THROW(new UI::DrumPushButton(Frame(), panel, "Odd Button", "NoSuchPanel", s_pSkin.get(), "Odd"),
+    EXPECT_THROW(new UI::DrumPushButton(Frame(), panel, "Odd Button", "NoSuchPanel", Skin().get(), "Odd"),
                  UI::Exception::InvalidSkin);
 }
 

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "UI/HeadlessUI.h"
+#include "drum/UI/SkinnedWidgetTest.h"
 #include "UI/WidgetShot.h"
 #include "Util/FolderPath.h"
 #include "Util/ResourceArchive.h"
@@ -18,50 +19,29 @@
 
 namespace
 {
-using HeadlessUI::HeadlessTest;
+using SkinnedWidgets::kPanel;
 
-constexpr Color kPanel = 0x1E2430;
-
-class MasterDisplaysShot : public HeadlessTest
+class MasterDisplaysShot : public SkinnedWidgets::SkinnedWidgetTest
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        const std::filesystem::path bundle = std::filesystem::path(TAMBORO_BINARY_DIR) / "tamborocore.bundle";
-        ASSERT_TRUE(Util::ResourceArchive::Get().Load(FolderPath(bundle.string().c_str())));
-        s_pSkin = std::make_unique<UI::Skin>(UI::Skin::GetDefaultResourceName(), true);
-    }
-    static void TearDownTestSuite() { s_pSkin.reset(); }
-
-    MasterDisplaysShot()
-    {
-        panel = Make(nullptr, "panel", Rect(Point(0, 0), Size(400, 300)));
-        panel->fill = kPanel;
-    }
-
     std::vector<Rect> Cells(const std::string& strBase, const std::vector<const char*>& places) const
     {
         std::vector<Rect> cells;
         for (const char* pszPlace : places)
-            cells.push_back(s_pSkin->GetRect((strBase + "DigitRect" + pszPlace).c_str()));
+            cells.push_back(Skin()->GetRect((strBase + "DigitRect" + pszPlace).c_str()));
         return cells;
     }
-
-    static std::unique_ptr<UI::Skin> s_pSkin;
-    HeadlessUI::LogWindow* panel;
 };
-
-std::unique_ptr<UI::Skin> MasterDisplaysShot::s_pSkin;
 
 TEST_F(MasterDisplaysShot, TempoAndPatternDisplaysShowTheirDigitsBesideTheStepper)
 {
     const std::string strTempo = "MasterTempoDisplay";
     const std::string strPattern = "MasterPatternDisplay";
-    const UI::Image tempoBack = s_pSkin->GetImage((strTempo + "BackgroundImage").c_str());
-    const UI::Image tempoStrip = s_pSkin->GetImage((strTempo + "Digits").c_str());
-    const UI::Image patternBack = s_pSkin->GetImage((strPattern + "BackgroundImage").c_str());
-    const UI::Image patternStrip = s_pSkin->GetImage((strPattern + "Digits").c_str());
-    const UI::Image stepperImage = s_pSkin->GetImage("MasterPatternDisplayStepperBackgroundImage");
+    const UI::Image tempoBack = Skin()->GetImage((strTempo + "BackgroundImage").c_str());
+    const UI::Image tempoStrip = Skin()->GetImage((strTempo + "Digits").c_str());
+    const UI::Image patternBack = Skin()->GetImage((strPattern + "BackgroundImage").c_str());
+    const UI::Image patternStrip = Skin()->GetImage((strPattern + "Digits").c_str());
+    const UI::Image stepperImage = Skin()->GetImage("MasterPatternDisplayStepperBackgroundImage");
     const std::vector<Rect> tempoCells = Cells(strTempo, {"Hundreds", "Tens", "Ones", "Tenths", "Hundredths"});
     const std::vector<Rect> patternCells = Cells(strPattern, {"Tens", "Ones"});
 

@@ -1,39 +1,60 @@
 #pragma once
 
+#include <cstdint>
+
 #include "UI/Window.h"
+#include "Util/checked_uint.h"
 
 namespace UI
 {
-// STAND-IN until the widgets bring the animated focus frame: a top-level window named
-// "FocusIndicator" that outlines the focus window. It jumps where the real one glides, and
-// the factory below can be replaced by the widgets' own.
+// The window that marks the keyboard focus: a top-level window of the frame that the frame
+// lays over the focused window's frame rectangle while the focus display is on. Between two
+// windows of the same focus group it glides in 125 ms, its edges moving linearly on the
+// frame's ticks; a window of another group, or animations switched off in the frame's
+// animator, makes it jump. A new move starts from wherever the running glide has brought
+// it. The plain indicator paints nothing; a subclass made by the factory may paint the
+// mark. UI thread only.
 class FocusIndicator : public Window
 {
-    TAMBORO_OBJECT(UI::FocusIndicator, UI::Window)
+    TAMBORO_OBJECT(UI::FocusIndicator, UI::Window, SLOTS((slotAnimationComplete)))
 
 public:
+    static constexpr uint32_t kGlideMs = 125;
+
     FocusIndicator(Frame* pFrame, Window* pParent);
 
-    // Stops a glide, then takes the group and jumps to rect (frame coordinates).
+    // Places the indicator on rect (frame coordinates) for a window of the focus group.
     void MoveTo(const Rect& rect, const void* pFocusGroup);
-    // Ends a running glide (none in the stand-in).
-    void StopAnimation() {}
+    // Stops a running glide where it stands.
+    void StopAnimation();
+    bool IsAnimating() const noexcept { return m_bAnimating; }
     // Lets the indicator adjust the focus rectangle before it is placed; as is here.
     virtual void AdjustFocusRect(Rect& /*rect*/) {}
 
     const void* GetCurrentFocusGroup() const noexcept { return m_pFocusGroup; }
     void SetCurrentFocusGroup(const void* pGroup) noexcept { m_pFocusGroup = pGroup; }
 
+    // Clears the glide's state.
+    void slotAnimationComplete();
+
     void Paint(DrawContext* pDC) override;
+    void OnTimer(uint32_t uTimerId) override;
 
 private:
+    void PlaceAt(const Rect& rect);
+
     const void* m_pFocusGroup = nullptr;
+    bool m_bAnimating = false;
+    checked_uint m_uTimer; // the glide's per-tick timer
+    Rect m_from;
+    Rect m_to;
+    uint32_t m_uStartMs = 0;
 };
 
 // Makes the frame's focus indicator (a top-level window when pParent is null). The frame
 // calls it once from its constructor; it never returns null.
 using FocusIndicatorFactory = FocusIndicator* (*)(Frame* pFrame, Window* pParent);
 FocusIndicator* CreateFocusIndicator(Frame* pFrame, Window* pParent);
-// Replaces the factory (null brings the stand-in back).
+// Replaces the factory (null brings the plain indicator back).
 void SetFocusIndicatorFactory(FocusIndicatorFactory pFactory) noexcept;
 } // namespace UI

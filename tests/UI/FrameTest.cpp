@@ -185,6 +185,7 @@ TEST_F(TabChain, TheFirstTabShowsTheIndicatorAndLaterTabsMoveSkippingDisabledWin
     b->SetEnabled(false);
     host->KeyDown(UI::Native::kKeyTab);
     EXPECT_EQ(Frame()->GetFocusWindow(), c);
+    host->Tick(UI::FocusIndicator::kGlideMs); // the indicator glides there
     EXPECT_EQ(pIndicator->GetAbsoluteRect(), c->GetAbsoluteRect());
     host->KeyDown(UI::Native::kKeyTab);
     EXPECT_EQ(Frame()->GetFocusWindow(), a);

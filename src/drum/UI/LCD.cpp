@@ -6,19 +6,13 @@
 
 #include "UI/DrawContext.h"
 #include "UI/Frame.h"
+#include "UI/ScrollBar.h"
 
 namespace UI
 {
 namespace
 {
 constexpr uint32_t kBlankGlyph = 10;
-
-float DistanceBetween(const Point& a, const Point& b)
-{
-    const float dx = float(a.x - b.x);
-    const float dy = float(a.y - b.y);
-    return std::sqrt(dx * dx + dy * dy);
-}
 } // namespace
 
 LCD::LCD(Frame* pFrame, Window* pParent, const String& strName, const Image& background, const Image& digitStrip,
@@ -76,7 +70,7 @@ uint32_t LCD::FindNearestDigit(const Point& pt) const
     {
         const Rect& r = m_digitRects[i];
         const Point centre(r.left + r.Width() / 2, r.top + r.Height() / 2);
-        const float fDistance = DistanceBetween(pt, centre);
+        const float fDistance = Distance(pt, centre);
         if (i == 0 || fDistance < fBest)
         {
             uBest = i;

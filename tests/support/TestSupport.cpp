@@ -6,6 +6,7 @@
 #include <fstream>
 #include <stdexcept>
 #include <sys/wait.h>
+#include <thread>
 
 namespace TestSupport
 {
@@ -46,6 +47,18 @@ std::string CommandOutput(const std::string& strCommand)
 bool HaveProgram(const std::string& strName)
 {
     return RunCommand("command -v " + strName + " >/dev/null 2>&1") == 0;
+}
+
+bool WaitUntil(const std::function<bool()>& fnCondition, std::chrono::milliseconds limit)
+{
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!fnCondition())
+    {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
 }
 
 std::string PythonReads(const std::vector<uint8_t>& bytes, const std::string& strScript)

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -32,6 +34,11 @@ std::string CommandOutput(const std::string& strCommand);
 
 // True when the named program is found on PATH.
 bool HaveProgram(const std::string& strName);
+
+// Polls the condition (every millisecond) until it holds; false when the limit passed first.
+// For tests whose other threads make it true.
+bool WaitUntil(const std::function<bool()>& fnCondition,
+               std::chrono::milliseconds limit = std::chrono::milliseconds(5000));
 
 // What a python3 script prints when it reads the bytes: the bytes are written to a file, and
 // the script runs with `struct` and `sys` imported and the file's content in `b`.

@@ -1,0 +1,48 @@
+#pragma once
+
+namespace UI::Native
+{
+// How a native host window looks and behaves; callers fill it field by field. On X11 the
+// styles become window-manager hints:
+// - bMovableModal (wins over every other flag): a dialog (_NET_WM_WINDOW_TYPE_DIALOG,
+//   _NET_WM_STATE_MODAL, transient for the main window), fixed size;
+// - else bBorderless: an override-redirect window, which no window manager decorates;
+// - else bFloating: a utility window (_NET_WM_WINDOW_TYPE_UTILITY, transient for the
+//   main window);
+// - else a document window (_NET_WM_WINDOW_TYPE_NORMAL).
+// bResizable leaves the size free; otherwise the minimum and maximum sizes are the size.
+struct WindowStyle
+{
+    bool bBorderless = false;
+    bool bFloating = false;
+    bool bResizable = true;
+    // Carried with the record and stored; the host window does not interpret them.
+    bool bFlag3 = true;
+    bool bFlag4 = true;
+    bool bFlag5 = true;
+    bool bFlag6 = false;
+    bool bMovableModal = false;
+
+    bool operator==(const WindowStyle& other) const noexcept = default;
+};
+
+// The kind of native window a style gives.
+enum class WindowKind
+{
+    Document,
+    Floating,
+    Borderless,
+    MovableModal,
+};
+
+constexpr WindowKind KindOfStyle(const WindowStyle& style) noexcept
+{
+    if (style.bMovableModal)
+        return WindowKind::MovableModal;
+    if (style.bBorderless)
+        return WindowKind::Borderless;
+    if (style.bFloating)
+        return WindowKind::Floating;
+    return WindowKind::Document;
+}
+} // namespace UI::Native

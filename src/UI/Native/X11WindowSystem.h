@@ -1,0 +1,176 @@
+#pragma once
+
+#include <cstdint>
+#include <atomic>
+#include <map>
+#include <memory>
+#include <mutex>
+
+#include "UI/Cursor.h"
+#include "UI/Native/DisplayGeometry.h"
+#include "UI/Native/NativeEvent.h"
+#include "UI/Native/WindowBackend.h"
+#include "UI/Native/WindowSystem.h"
+#include "UI/Point.h"
+#include "UI/Size.h"
+#include "platform/EventLoop.h"
+
+typedef struct _XDisplay Display;
+union _XEvent;
+struct _XImage;
+
+namespace UI::Native
+{
+// The X11 window system: native windows on the process's one X connection (the platform
+// layer's), their events through the process's event loop, the copy of frame buffers into
+// windows (through a shared-memory segment when the server is local, else XPutImage; rows
+// are converted only when the visual is not 24-bit TrueColor with the usual masks), focus,
+// pointer and modifier state, cursors and monitors.
+//
+// A native window is named by its X window id carried in the PlatformWindow pointer
+// (PlatformWindow* == (PlatformWindow*)(uintptr_t)xid), the form in which ids cross the
+// plug-in interface as well.
+//
+// Each copy of the UI library in a process installs its own instance (the host's and the
+// core's); both register their windows with the one event loop, which hands every event to
+// the copy that made the window. Plug-in instances of one copy share the instance, each
+// under its own UI lock, possibly on two threads (the loop's and a foreign host's): the
+// instance keeps its own state under a mutex of its own and never holds it while it calls a
+// host window.
+class X11WindowSystem final : public WindowSystem, public WindowBackend
+{
+public:
+    // Makes the X11 system current (window system, window backend and blit function) when a
+    // display can be opened; the instance then lives until the process ends. Null without a
+    // display. Later calls answer the same instance.
+    static X11WindowSystem* Install();
+    // The instance when installed, else null; never opens a display.
+    static X11WindowSystem* GetInstalled();
+    // Takes the instance down again and closes the connection (tests, which start an X
+    // server of their own for each case). Every window must be gone.
+    static void Uninstall();
+
+    static PlatformWindow* ToPlatformWindow(unsigned long xid) noexcept
+    {
+        return reinterpret_cast<PlatformWindow*>(static_cast<uintptr_t>(xid));
+    }
+    static unsigned long ToXWindow(PlatformWindow* pWindow) noexcept
+    {
+        return static_cast<unsigned long>(reinterpret_cast<uintptr_t>(pWindow));
+    }
+
+    Display* GetDisplay() const noexcept { return m_pDisplay; }
+    // Whether buffer rows go to the server as they are (24-bit TrueColor, masks 0xFF0000,
+    // 0xFF00, 0xFF, 32 bits per pixel).
+    bool UsesDirectPixels() const noexcept { return m_bDirectPixels; }
+    // Describes buffer rows of 0xTTRRGGBB words (iStride pixels apart) as a 24-bit ZPixmap
+    // image in the layout of the usual visual, without copying; false when Xlib refuses.
+    static bool DescribeBufferImage(_XImage& image, const uint32_t* pTopLeft, int32_t iStride, const Size& size);
+    // Whether copies go through a shared-memory segment (MIT-SHM, a local server).
+    bool UsesSharedMemory() const noexcept { return m_pShm != nullptr; }
+    // Copies go through the socket from now on (a server that cannot share memory; tests).
+    void DisableSharedMemory();
+    DisplayList GetDisplays();
+
+    // The X cursor of a cursor value (built and cached on first use); 0 when none can be made.
+    unsigned long GetXCursor(const Cursor& cursor);
+    // ---- WindowSystem
+
+    uint32_t GetTimeMs() override;
+    PlatformWindow* GetUserFocusWindow() override;
+    void SetUserFocusWindow(PlatformWindow* pWindow) override;
+    bool GetContentOrigin(PlatformWindow* pWindow, Point& origin) override;
+    Point GetGlobalMousePosition() override;
+    uint32_t GetMouseButtons() override { return m_uButtons.load(); }
+    uint32_t GetKeyModifiers() override { return m_uKeyModifiers.load(); }
+    bool PostEvent(const PostedEvent& event) override;
+    void ApplyCursor(const Cursor& cursor) override;
+    // Builds the cursor from its planes (X bitmaps read the leftmost pixel from the least
+    // significant bit, so each byte is reversed) and keeps it under the name; a name already
+    // known keeps its first cursor.
+    bool RegisterNamedCursor(const String& strName, const Size& size, const Point& hotSpot,
+                             const uint8_t* pTransparencyBits, const uint8_t* pGreyBits) override;
+
+    // ---- WindowBackend
+
+    PlatformWindow* CreateWindow(const WindowStyle& style, const Rect& rcContent, const String& strTitle,
+                                 PlatformWindow* pTransientFor) override;
+    void DisposeWindow(PlatformWindow* pWindow) override;
+    void Bind(PlatformWindow* pWindow, HostWindow* pHostWindow, Util::CriticalSection* pLock) override;
+    void Unbind(PlatformWindow* pWindow) override;
+    void SetBindingLock(PlatformWindow* pWindow, Util::CriticalSection* pLock) override;
+    void Show(PlatformWindow* pWindow) override;
+    void Hide(PlatformWindow* pWindow) override;
+    void BringToFront(PlatformWindow* pWindow, bool bActivate) override;
+    void SendBehind(PlatformWindow* pWindow) override;
+    void Collapse(PlatformWindow* pWindow) override;
+    bool GetStructureBounds(PlatformWindow* pWindow, Rect& rcStructure) override;
+    bool GetContentBounds(PlatformWindow* pWindow, Rect& rcContent) override;
+    void SetStructureBounds(PlatformWindow* pWindow, const Rect& rcStructure) override;
+    Rect ContentRectFor(const Rect& rcStructure, const WindowStyle& style) override;
+    Rect StructureRectFor(const Rect& rcContent, const WindowStyle& style) override;
+    void SetTitle(PlatformWindow* pWindow, const String& strTitle) override;
+    bool GetTitle(PlatformWindow* pWindow, String& strTitle) override;
+    void SetResizable(PlatformWindow* pWindow, bool bResizable) override;
+    bool PostFrameworkEvent(PlatformWindow* pWindow, uint32_t uKind, const void* pAddressee,
+                            uint32_t uValue) override;
+
+    // The click count a press of the button at the time and place gets: the previous count
+    // plus one when the same button was pressed less than kDoubleClickMs before and at most
+    // kDoubleClickDistance pixels away in either direction, else 1.
+    static constexpr uint32_t kDoubleClickMs = 400;
+    static constexpr int32_t kDoubleClickDistance = 4;
+    struct ClickTracker
+    {
+        uint32_t uButton = 0;
+        uint32_t uTimeMs = 0;
+        Point pt;
+        uint32_t uCount = 0;
+        uint32_t OnPress(uint32_t uButtonPressed, uint32_t uTime, const Point& ptPress) noexcept;
+    };
+
+    ~X11WindowSystem() override;
+
+private:
+    struct Binding;
+    explicit X11WindowSystem(Display* pDisplay);
+
+    static void OnXEvent(void* pData, const _XEvent& event);
+    static void OnPosted(void* pData, const Platform::Message& message);
+    static void Blit(PlatformWindow* pWindow, const uint32_t* pTopLeft, int32_t iStride, const Rect& windowRect);
+    void BlitConverted(unsigned long xid, const uint32_t* pTopLeft, int32_t iStride, const Rect& windowRect);
+    bool BlitShared(unsigned long xid, const uint32_t* pTopLeft, int32_t iStride, const Rect& windowRect);
+    struct SharedImage;
+    // A segment that holds at least the size; null when shared memory cannot be used.
+    SharedImage* SharedImageFor(const Size& size);
+    void ReleaseSharedImage();
+    void HandleXEvent(Binding& binding, const _XEvent& event);
+    // Fills the event from the X event and the tracked state; false for events that are
+    // not passed on. Called with m_mutex held.
+    bool TranslateXEvent(Binding& binding, const _XEvent& xevent, NativeEvent& event);
+    void TrackState(unsigned int uState);
+    bool WindowIsViewable(unsigned long xid);
+    void ApplySizeHints(unsigned long xid, const WindowStyle& style, const Size& size, bool bPosition);
+    // The frame extents the window manager gives windows of the kind (0 without one).
+    Rect FrameExtents(unsigned long xid, const WindowStyle& style);
+    unsigned long BuildCursor(const Cursor& cursor);
+
+    Display* m_pDisplay;
+    std::recursive_mutex m_mutex; // guards the maps, caches, segment and click series below
+    bool m_bDirectPixels = false;
+    void* m_pGC = nullptr; // the GC of the root window's depth
+    std::unique_ptr<SharedImage> m_pShm;
+    bool m_bShmRefused = false; // the server or the system refused shared memory once
+    std::map<unsigned long, std::unique_ptr<Binding>> m_bindings;
+    std::map<unsigned long, WindowStyle> m_styles; // of the windows this system made
+    std::map<int, Rect> m_knownExtents;            // by window kind, as last read
+    std::atomic<uint32_t> m_uButtons{0};
+    std::atomic<uint32_t> m_uKeyModifiers{0};
+    ClickTracker m_clicks;
+    std::atomic<unsigned long> m_pointerWindow{0}; // the window the pointer was last seen in
+    std::map<uint32_t, unsigned long> m_builtinCursors;
+    std::map<String, unsigned long> m_namedCursors;
+    unsigned long m_appliedCursor = 0;
+    unsigned long m_appliedCursorWindow = 0;
+};
+} // namespace UI::Native

@@ -1,0 +1,644 @@
+#include "platform/EventLoop.h"
+
+#include <X11/Xlib.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <exception>
+#include <vector>
+
+namespace Platform
+{
+namespace
+{
+// The signal handler reaches the loop through this pipe alone (write is async-signal-safe).
+int s_signalPipe[2] = {-1, -1};
+struct sigaction s_oldInt;
+struct sigaction s_oldTerm;
+
+void OnSignal(int iSignal)
+{
+    const int iSavedErrno = errno;
+    const unsigned char c = static_cast<unsigned char>(iSignal);
+    [[maybe_unused]] ssize_t n = write(s_signalPipe[1], &c, 1);
+    errno = iSavedErrno;
+}
+
+void MakePipe(int fds[2])
+{
+    if (pipe2(fds, O_NONBLOCK | O_CLOEXEC) != 0)
+    {
+        std::perror("Tamboro event loop: pipe");
+        fds[0] = fds[1] = -1;
+    }
+}
+
+void DrainPipe(int fd)
+{
+    unsigned char buf[64];
+    while (read(fd, buf, sizeof buf) > 0)
+    {
+    }
+}
+
+// Holds an owner's lock (a recursive mutex) for one delivery; none when null.
+class OwnerLock
+{
+public:
+    explicit OwnerLock(pthread_mutex_t* pLock) : m_pLock(pLock)
+    {
+        if (m_pLock)
+            pthread_mutex_lock(m_pLock);
+    }
+    ~OwnerLock()
+    {
+        if (m_pLock)
+            pthread_mutex_unlock(m_pLock);
+    }
+    OwnerLock(const OwnerLock&) = delete;
+    OwnerLock& operator=(const OwnerLock&) = delete;
+
+private:
+    pthread_mutex_t* m_pLock;
+};
+
+// A handler that throws must not end the loop (nor the thread it runs on).
+template <class Fn>
+void CallGuarded(const char* pszWhat, Fn&& fn)
+{
+    try
+    {
+        fn();
+    }
+    catch (const std::exception& e)
+    {
+        std::fprintf(stderr, "Tamboro event loop: a %s handler threw: %s\n", pszWhat, e.what());
+    }
+    catch (...)
+    {
+        std::fprintf(stderr, "Tamboro event loop: a %s handler threw\n", pszWhat);
+    }
+}
+
+constexpr int kMaxWaitMs = 100;        // see TimeoutMs
+constexpr int kMaxXEventsPerPass = 256; // timers and posted events are not starved
+} // namespace
+
+EventLoop& EventLoop::Instance()
+{
+    // Never destroyed: its thread may still wait for an owner's lock when the process ends.
+    static EventLoop* s_pLoop = new EventLoop;
+    return *s_pLoop;
+}
+
+namespace
+{
+// At the end of the process a loop thread that ended by itself is collected; one that still
+// runs is let go (it may wait for a lock nobody gives back now).
+struct CollectAtExit
+{
+    ~CollectAtExit() { EventLoop::Instance().LetOwnThreadGo(); }
+} s_collectAtExit;
+} // namespace
+
+void EventLoop::LetOwnThreadGo()
+{
+    std::lock_guard<std::mutex> control(m_threadMutex);
+    if (!m_ownThread.joinable() || m_ownThread.get_id() == std::this_thread::get_id())
+        return;
+    bool bRunning = false;
+    {
+        std::lock_guard<std::mutex> guard(m_mutex);
+        bRunning = m_bOwnThreadRunning;
+    }
+    if (bRunning)
+        m_ownThread.detach();
+    else
+        m_ownThread.join();
+}
+
+EventLoop::EventLoop()
+{
+    MakePipe(m_wakePipe);
+    MakePipe(s_signalPipe);
+}
+
+EventLoop::~EventLoop() = default;
+
+// ---------------------------------------------------------------- targets
+
+template <class Entries>
+void EventLoop::RemoveWhenIdle(Entries& entries, uint64_t uId)
+{
+    std::unique_lock<std::mutex> guard(m_mutex);
+    const std::thread::id me = std::this_thread::get_id();
+    for (;;)
+    {
+        auto it = entries.find(uId);
+        if (it == entries.end())
+            return;
+        // A delivery on the calling thread (the caller is inside it) goes on; one on
+        // another thread is waited for.
+        if (it->second.iBusy == 0 || it->second.busyThread == me)
+        {
+            entries.erase(it);
+            guard.unlock();
+            Wake(); // the loop's own thread may have nothing left to serve
+            return;
+        }
+        m_idle.wait(guard);
+    }
+}
+
+uint64_t EventLoop::NewTargetId()
+{
+    std::lock_guard<std::mutex> guard(m_mutex);
+    return m_uNextTargetId++;
+}
+
+void EventLoop::AddTarget(uint64_t uId, const EventTarget& target)
+{
+    {
+        std::lock_guard<std::mutex> guard(m_mutex);
+        m_targets[uId].handler = target;
+    }
+    EnsureServed();
+}
+
+void EventLoop::RemoveTarget(uint64_t uId)
+{
+    RemoveWhenIdle(m_targets, uId);
+}
+
+void EventLoop::SetTargetLock(uint64_t uId, pthread_mutex_t* pLock)
+{
+    std::lock_guard<std::mutex> guard(m_mutex);
+    auto it = m_targets.find(uId);
+    if (it != m_targets.end())
+        it->second.handler.pLock = pLock;
+}
+
+bool EventLoop::HasTarget(uint64_t uId)
+{
+    std::lock_guard<std::mutex> guard(m_mutex);
+    return m_targets.count(uId) != 0;
+}
+
+void EventLoop::Post(uint64_t uTarget, const Message& message)
+{
+    {
+        std::lock_guard<std::mutex> guard(m_mutex);
+        m_posted.push_back({uTarget, message});
+    }
+    Wake();
+}
+
+// ---------------------------------------------------------------- timers
+
+uint64_t EventLoop::AddTimer(uint32_t uIntervalMs, TimerFunction pfnTick, void* pData, pthread_mutex_t* pLock)
+{
+    uint64_t uId = 0;
+    {
+        std::lock_guard<std::mutex> guard(m_mutex);
+        uId = m_uNextTimerId++;
+        Timer& timer = m_timers[uId];
+        timer.uIntervalMs = uIntervalMs ? uIntervalMs : 1;
+        timer.due = Clock::now();
+        timer.pfnTick = pfnTick;
+        timer.pData = pData;
+        timer.pLock = pLock;
+    }
+    Wake();
+    EnsureServed();
+    return uId;
+}
+
+void EventLoop::RemoveTimer(uint64_t uId)
+{
+    RemoveWhenIdle(m_timers, uId);
+}
+
+void EventLoop::SetTimerLock(uint64_t uId, pthread_mutex_t* pLock)
+{
+    std::lock_guard<std::mutex> guard(m_mutex);
+    auto it = m_timers.find(uId);
+    if (it != m_timers.end())
+        it->second.pLock = pLock;
+}
+
+// ---------------------------------------------------------------- running
+
+void EventLoop::DeclareProgramLoop(bool bProgramRuns)
+{
+    {
+        std::lock_guard<std::mutex> guard(m_mutex);
+        m_bProgramLoop = bProgramRuns;
+    }
+    if (!bProgramRuns)
+        EnsureServed();
+}
+
+int EventLoop::Run()
+{
+    RunUntil(nullptr);
+    return 0;
+}
+
+void EventLoop::Quit()
+{
+    m_bQuit = true;
+    Wake();
+}
+
+bool EventLoop::RunModal(const std::function<bool()>& fnDone)
+{
+    return RunUntil(fnDone);
+}
+
+void EventLoop::Wake()
+{
+    if (m_wakePipe[1] >= 0)
+    {
+        const unsigned char c = 0;
+        [[maybe_unused]] ssize_t n = write(m_wakePipe[1], &c, 1); // a full pipe wakes as well
+    }
+}
+
+bool EventLoop::IsLoopThread() const
+{
+    return m_loopThread.load() == std::this_thread::get_id();
+}
+
+bool EventLoop::HasOwnThread()
+{
+    std::lock_guard<std::mutex> guard(m_mutex);
+    return m_bOwnThreadRunning;
+}
+
+bool EventLoop::RunUntil(const std::function<bool()>& fnDone)
+{
+    // One thread runs the loop at a time: a thread that starts running it takes over from
+    // the loop's own thread.
+    const bool bOwnThread = std::this_thread::get_id() == m_ownThreadId.load();
+    if (!bOwnThread)
+    {
+        ++m_iCallerRuns; // from here on EnsureServed starts no own thread
+        if (!IsLoopThread())
+            StopOwnThread();
+    }
+    const std::thread::id previous = m_loopThread.exchange(std::this_thread::get_id());
+    ++m_iRunDepth;
+    bool bDone = false;
+    const auto fnStop = [&] {
+        if (!bDone && fnDone && fnDone())
+            bDone = true;
+        return bDone || m_bQuit.load();
+    };
+    while (!fnStop())
+        RunOnce(fnStop);
+    m_loopThread = previous;
+    if (!bOwnThread)
+        --m_iCallerRuns;
+    // The outermost run consumes the quit request, so that a later Run runs again; what is
+    // left to serve then goes back to the loop's own thread (unless the program runs it).
+    if (--m_iRunDepth == 0)
+    {
+        m_bQuit = false;
+        if (!bOwnThread)
+            EnsureServed();
+    }
+    return bDone;
+}
+
+int EventLoop::TimeoutMs()
+{
+    std::lock_guard<std::mutex> guard(m_mutex);
+    if (!m_posted.empty())
+        return 0;
+    // Another thread's X calls may read our events off the socket while we sleep; a
+    // bounded wait lets the loop find them even when that thread did not wake it.
+    int iTimeout = m_pDisplay.load() ? kMaxWaitMs : 1000;
+    const Clock::time_point now = Clock::now();
+    for (const auto& [uId, timer] : m_timers)
+    {
+        if (timer.iBusy)
+            continue;
+        if (timer.due <= now)
+            return 0;
+        const auto ms = std::chrono::ceil<std::chrono::milliseconds>(timer.due - now).count();
+        if (ms < iTimeout)
+            iTimeout = static_cast<int>(ms);
+    }
+    return iTimeout;
+}
+
+void EventLoop::RunOnce(const std::function<bool()>& fnStop)
+{
+    Display* pDisplay = m_pDisplay.load();
+    pollfd fds[3];
+    nfds_t uCount = 0;
+    fds[uCount++] = {m_wakePipe[0], POLLIN, 0};
+    fds[uCount++] = {s_signalPipe[0], POLLIN, 0};
+    int iTimeout = TimeoutMs();
+    if (pDisplay)
+    {
+        XFlush(pDisplay);
+        if (XEventsQueued(pDisplay, QueuedAlready) > 0)
+            iTimeout = 0;
+        fds[uCount++] = {ConnectionNumber(pDisplay), POLLIN, 0};
+    }
+    const int iReady = poll(fds, uCount, iTimeout);
+    if (iReady > 0 && (fds[0].revents & POLLIN))
+        DrainPipe(m_wakePipe[0]);
+    if (iReady > 0 && (fds[1].revents & POLLIN))
+        DeliverSignals();
+    if (pDisplay && iReady > 0 && (fds[2].revents & (POLLHUP | POLLERR | POLLNVAL)))
+    {
+        // The server went away. Xlib reports it through its error handlers (ours only
+        // reports); stop watching the dead socket so that the loop does not spin on it.
+        std::fprintf(stderr, "Tamboro event loop: the X connection was lost\n");
+        m_pDisplay.compare_exchange_strong(pDisplay, nullptr);
+        pDisplay = nullptr;
+    }
+    if (!fnStop())
+        DeliverPosted(fnStop);
+    if (pDisplay && !fnStop())
+        DeliverX(fnStop);
+    if (!fnStop())
+        RunDueTimers(fnStop);
+}
+
+void EventLoop::DeliverSignals()
+{
+    unsigned char buf[16];
+    ssize_t n = 0;
+    while ((n = read(s_signalPipe[0], buf, sizeof buf)) > 0)
+    {
+        for (ssize_t i = 0; i < n; ++i)
+        {
+            TerminationFunction pfn = nullptr;
+            void* pData = nullptr;
+            {
+                std::lock_guard<std::mutex> guard(m_mutex);
+                pfn = m_pfnTerminate;
+                pData = m_pTerminateData;
+            }
+            if (pfn)
+                CallGuarded("termination", [&] { pfn(pData, buf[i]); });
+            else
+                Quit();
+        }
+    }
+}
+
+void EventLoop::DeliverPosted(const std::function<bool()>& fnStop)
+{
+    size_t uCount = 0;
+    {
+        std::lock_guard<std::mutex> guard(m_mutex);
+        uCount = m_posted.size();
+    }
+    // Only what was queued before this pass: events posted by the handlers wait for the next.
+    for (size_t i = 0; i < uCount && !fnStop(); ++i)
+    {
+        Posted posted{};
+        {
+            std::lock_guard<std::mutex> guard(m_mutex);
+            if (m_posted.empty())
+                return;
+            posted = m_posted.front();
+            m_posted.pop_front();
+        }
+        DeliverToTarget(posted.uTarget, nullptr, &posted);
+    }
+}
+
+void EventLoop::DeliverX(const std::function<bool()>& fnStop)
+{
+    for (int i = 0; i < kMaxXEventsPerPass && !fnStop(); ++i)
+    {
+        Display* pDisplay = m_pDisplay.load();
+        if (!pDisplay || XPending(pDisplay) <= 0)
+            return;
+        XEvent event;
+        XNextEvent(pDisplay, &event);
+        if (event.type == MappingNotify)
+        {
+            XRefreshKeyboardMapping(&event.xmapping);
+            continue;
+        }
+        DeliverToTarget(event.xany.window, &event, nullptr);
+    }
+}
+
+void EventLoop::DeliverToTarget(uint64_t uId, const XEvent* pEvent, const Posted* pPosted)
+{
+    pthread_mutex_t* pLock = nullptr;
+    {
+        std::lock_guard<std::mutex> guard(m_mutex);
+        auto it = m_targets.find(uId);
+        if (it == m_targets.end())
+            return;
+        pLock = it->second.handler.pLock;
+    }
+    for (;;)
+    {
+        OwnerLock ownerLock(pLock);
+        std::unique_lock<std::mutex> guard(m_mutex);
+        auto it = m_targets.find(uId);
+        if (it == m_targets.end())
+            return;
+        if (it->second.handler.pLock != pLock)
+        {
+            pLock = it->second.handler.pLock; // the owner changed its lock meanwhile
+            continue;
+        }
+        const EventTarget handler = it->second.handler;
+        ++it->second.iBusy;
+        it->second.busyThread = std::this_thread::get_id();
+        guard.unlock();
+
+        if (pEvent && handler.pfnXEvent)
+            CallGuarded("window", [&] { handler.pfnXEvent(handler.pData, *pEvent); });
+        else if (pPosted && handler.pfnPosted)
+            CallGuarded("posted-event", [&] { handler.pfnPosted(handler.pData, pPosted->message); });
+
+        guard.lock();
+        it = m_targets.find(uId);
+        if (it != m_targets.end())
+            --it->second.iBusy;
+        m_idle.notify_all();
+        return;
+    }
+}
+
+void EventLoop::RunDueTimers(const std::function<bool()>& fnStop)
+{
+    std::vector<uint64_t> due;
+    {
+        std::lock_guard<std::mutex> guard(m_mutex);
+        const Clock::time_point now = Clock::now();
+        for (const auto& [uId, timer] : m_timers)
+            if (timer.iBusy == 0 && timer.due <= now) // a tick never runs inside itself
+                due.push_back(uId);
+    }
+    for (uint64_t uId : due)
+    {
+        if (fnStop())
+            return;
+        TickTimer(uId);
+    }
+}
+
+void EventLoop::TickTimer(uint64_t uId)
+{
+    pthread_mutex_t* pLock = nullptr;
+    {
+        std::lock_guard<std::mutex> guard(m_mutex);
+        auto it = m_timers.find(uId);
+        if (it == m_timers.end())
+            return;
+        pLock = it->second.pLock;
+    }
+    for (;;)
+    {
+        OwnerLock ownerLock(pLock);
+        std::unique_lock<std::mutex> guard(m_mutex);
+        auto it = m_timers.find(uId);
+        if (it == m_timers.end())
+            return;
+        Timer& timer = it->second;
+        if (timer.pLock != pLock)
+        {
+            pLock = timer.pLock;
+            continue;
+        }
+        const Clock::time_point now = Clock::now();
+        if (timer.iBusy || timer.due > now)
+            return;
+        // The next tick is scheduled before this one runs, so that a nested loop inside
+        // the tick does not see it due again.
+        const auto interval = std::chrono::milliseconds(timer.uIntervalMs);
+        timer.due += interval;
+        if (timer.due <= now)
+            timer.due = now + interval;
+        ++timer.iBusy;
+        timer.busyThread = std::this_thread::get_id();
+        const TimerFunction pfnTick = timer.pfnTick;
+        void* const pData = timer.pData;
+        guard.unlock();
+
+        CallGuarded("timer", [&] { pfnTick(pData); });
+
+        guard.lock();
+        it = m_timers.find(uId);
+        if (it != m_timers.end())
+            --it->second.iBusy;
+        m_idle.notify_all();
+        return;
+    }
+}
+
+// ---------------------------------------------------------------- the own thread
+
+void EventLoop::EnsureServed()
+{
+    // The thread that runs the loop serves it (and must not wait for the control lock,
+    // which StopOwnThread holds while it joins the own thread).
+    if (IsLoopThread())
+        return;
+    std::lock_guard<std::mutex> control(m_threadMutex);
+    {
+        std::lock_guard<std::mutex> guard(m_mutex);
+        if (m_bProgramLoop || m_bOwnThreadRunning || m_iCallerRuns.load() > 0)
+            return;
+        if (m_targets.empty() && m_timers.empty() && m_posted.empty())
+            return;
+        m_bOwnThreadRunning = true;
+    }
+    // A thread that ended on its own is collected first; it delivers nothing any more.
+    if (m_ownThread.joinable())
+        m_ownThread.join();
+    m_bStopOwnThread = false;
+    try
+    {
+        m_ownThread = std::thread([this] { OwnThreadBody(); });
+    }
+    catch (const std::exception& e)
+    {
+        std::fprintf(stderr, "Tamboro event loop: cannot start its thread: %s\n", e.what());
+        std::lock_guard<std::mutex> guard(m_mutex);
+        m_bOwnThreadRunning = false;
+    }
+}
+
+void EventLoop::StopOwnThread()
+{
+    std::lock_guard<std::mutex> control(m_threadMutex);
+    if (!m_ownThread.joinable() || m_ownThread.get_id() == std::this_thread::get_id())
+        return;
+    m_bStopOwnThread = true;
+    Wake();
+    m_ownThread.join();
+    m_bStopOwnThread = false;
+}
+
+void EventLoop::OwnThreadBody()
+{
+    pthread_setname_np(pthread_self(), "Tamboro Events");
+    m_ownThreadId = std::this_thread::get_id();
+    RunUntil([this] {
+        if (m_bStopOwnThread.load())
+            return true;
+        std::lock_guard<std::mutex> guard(m_mutex);
+        if (m_targets.empty() && m_timers.empty() && m_posted.empty())
+        {
+            m_bOwnThreadRunning = false; // decided under the lock that EnsureServed takes
+            return true;
+        }
+        return false;
+    });
+    std::lock_guard<std::mutex> guard(m_mutex);
+    m_bOwnThreadRunning = false;
+}
+
+// ---------------------------------------------------------------- signals and X
+
+void EventLoop::SetTerminationHandler(TerminationFunction pfn, void* pData)
+{
+    std::lock_guard<std::mutex> guard(m_mutex);
+    m_pfnTerminate = pfn;
+    m_pTerminateData = pData;
+    if (pfn && !m_bSignalsInstalled && s_signalPipe[1] >= 0)
+    {
+        struct sigaction action = {};
+        action.sa_handler = OnSignal;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESTART;
+        sigaction(SIGINT, &action, &s_oldInt);
+        sigaction(SIGTERM, &action, &s_oldTerm);
+        m_bSignalsInstalled = true;
+    }
+    else if (!pfn && m_bSignalsInstalled)
+    {
+        sigaction(SIGINT, &s_oldInt, nullptr);
+        sigaction(SIGTERM, &s_oldTerm, nullptr);
+        m_bSignalsInstalled = false;
+    }
+}
+
+void EventLoop::SetXConnection(_XDisplay* pDisplay)
+{
+    // Before a connection closes, the loop's own thread must be out of its X pass.
+    if (!pDisplay)
+        StopOwnThread();
+    m_pDisplay = pDisplay;
+    Wake();
+    if (!pDisplay)
+        EnsureServed();
+}
+} // namespace Platform

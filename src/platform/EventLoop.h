@@ -1,0 +1,210 @@
+#pragma once
+
+#include <pthread.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <thread>
+
+#include "platform/PlatformExport.h"
+
+union _XEvent;
+struct _XDisplay;
+
+namespace Platform
+{
+// An event posted to a target.
+struct Message
+{
+    uint32_t uKind = 0;
+    uint64_t uValue = 0;
+    // Whom the sender meant (the receiver checks that it is itself), or null.
+    const void* pAddressee = nullptr;
+};
+
+// What the loop delivers to one target: a native window (its id is the X window id) or any
+// other receiver of posted events (an id from NewTargetId). Both copies of the UI library
+// in a process (the host's and the core's) register their windows here with functions of
+// their own code, so each event reaches the copy that made the window.
+struct EventTarget
+{
+    void* pData = nullptr;
+    // An event of the X window whose id is the target's id; may be null.
+    void (*pfnXEvent)(void* pData, const _XEvent& event) = nullptr;
+    // An event posted to the target (Post); may be null.
+    void (*pfnPosted)(void* pData, const Message& message) = nullptr;
+    // When not null, held around every delivery: the owner's UI lock (a recursive mutex).
+    pthread_mutex_t* pLock = nullptr;
+};
+
+// Called on every tick of a timer, with the timer's lock held.
+using TimerFunction = void (*)(void* pData);
+// Called when the process receives SIGINT or SIGTERM, on the loop's thread.
+using TerminationFunction = void (*)(void* pData, int iSignal);
+
+// The process's one event loop: our own poll() over the X connection (when one is open), a
+// wake-up pipe and a signal pipe. It delivers X events to the target of their window,
+// events posted from any thread (a queue under a mutex, announced through the wake-up
+// pipe; never X client messages, which any client could forge), and timer ticks.
+//
+// Who runs it: a program of ours calls DeclareProgramLoop and then Run on its main thread.
+// In a process that never does so (a foreign host that loads the core), the loop runs on a
+// thread of its own, started when the first target or timer is added and ended when the
+// last one goes.
+//
+// Every delivery and tick holds the lock its target or timer was given (the owner's UI
+// lock) for its whole duration and is never started for a target or timer already removed;
+// the loop's own mutex is never held while a handler runs. Lock order: an owner's lock
+// before the loop's mutex, never the other way.
+//
+// Unless said otherwise, every method may be called from any thread but the audio thread.
+class TAMBORO_PLATFORM_API EventLoop
+{
+public:
+    static EventLoop& Instance();
+
+    EventLoop(const EventLoop&) = delete;
+    EventLoop& operator=(const EventLoop&) = delete;
+
+    // --- Targets
+    // A fresh id for a target without a window; never an X id.
+    uint64_t NewTargetId();
+    // Adds or replaces the target under the id.
+    void AddTarget(uint64_t uId, const EventTarget& target);
+    // After the return no delivery to the target is running or will start, except a
+    // delivery of the calling thread that called this from inside (it goes on; later
+    // ones do not happen). The caller holds the target's lock or no lock at all.
+    void RemoveTarget(uint64_t uId);
+    void SetTargetLock(uint64_t uId, pthread_mutex_t* pLock);
+    bool HasTarget(uint64_t uId);
+
+    // Queues an event for the target and wakes the loop. Events reach their target in the
+    // order they were posted; an event for a target removed meanwhile is dropped.
+    void Post(uint64_t uTarget, const Message& message);
+
+    // --- Timers
+    // Installs a running timer: the first tick at once, then one every uIntervalMs (at
+    // least 1). Ticks missed while the loop was busy are not made up. Returns its id.
+    uint64_t AddTimer(uint32_t uIntervalMs, TimerFunction pfnTick, void* pData, pthread_mutex_t* pLock);
+    // Like RemoveTarget: afterwards no tick of the timer runs or starts.
+    void RemoveTimer(uint64_t uId);
+    void SetTimerLock(uint64_t uId, pthread_mutex_t* pLock);
+
+    // --- Running
+    // The calling program runs the loop itself (Run on its main thread); the loop then
+    // never starts a thread of its own. False takes the declaration back (tests that play a
+    // foreign host after one that played ours).
+    void DeclareProgramLoop(bool bProgramRuns = true);
+    // Runs the loop on the calling thread until Quit; answers 0. A loop running on the
+    // loop's own thread is stopped first and the calling thread takes over.
+    int Run();
+    // Ends the running Run and every RunModal inside it.
+    void Quit();
+    // Runs the loop until fnDone answers true (asked before every delivery and tick) or
+    // Quit is called; false in the second case. Nests: a modal dialog runs one inside a handler.
+    // Called on the loop's thread (from a handler) or where no loop runs.
+    bool RunModal(const std::function<bool()>& fnDone);
+    // Wakes the loop so that it looks at its state again (after changing what fnDone reads
+    // from another thread, after X requests made on another thread).
+    void Wake();
+    // True on the thread that runs the loop now.
+    bool IsLoopThread() const;
+    // True while the loop runs on a thread of its own.
+    bool HasOwnThread();
+
+    // Catches SIGINT and SIGTERM while a function is set (null puts the previous actions
+    // back): the signal handler only writes the signal's number into a pipe, and the loop
+    // calls the function. Without a function set at that moment the loop quits.
+    void SetTerminationHandler(TerminationFunction pfn, void* pData);
+
+    // At the end of the process: collects the loop's own thread when it has ended, else
+    // lets it go.
+    void LetOwnThreadGo();
+
+    // Called by the X connection when it opens or closes (null): the loop then watches
+    // the connection's socket and delivers its events. Closing stops the loop's own thread
+    // first (it starts again when it has something to serve); a program's loop must not be
+    // running on another thread then.
+    void SetXConnection(_XDisplay* pDisplay);
+
+private:
+    using Clock = std::chrono::steady_clock;
+    struct Target
+    {
+        EventTarget handler;
+        int iBusy = 0;
+        std::thread::id busyThread;
+    };
+    struct Timer
+    {
+        uint32_t uIntervalMs = 0;
+        Clock::time_point due;
+        TimerFunction pfnTick = nullptr;
+        void* pData = nullptr;
+        pthread_mutex_t* pLock = nullptr;
+        int iBusy = 0;
+        std::thread::id busyThread;
+    };
+    struct Posted
+    {
+        uint64_t uTarget;
+        Message message;
+    };
+
+    EventLoop();
+    ~EventLoop();
+
+    // One pass: waits (no longer than until the next timer is due), then delivers signals,
+    // posted events, X events and due timers, asking fnStop before each delivery.
+    void RunOnce(const std::function<bool()>& fnStop);
+    // Runs until the stop condition holds. The calling thread becomes the loop's thread.
+    bool RunUntil(const std::function<bool()>& fnDone);
+    void DeliverPosted(const std::function<bool()>& fnStop);
+    void DeliverX(const std::function<bool()>& fnStop);
+    void RunDueTimers(const std::function<bool()>& fnStop);
+    void DeliverSignals();
+    void DeliverToTarget(uint64_t uId, const _XEvent* pEvent, const Posted* pPosted);
+    void TickTimer(uint64_t uId);
+    // Erases the target or timer once no other thread delivers to it.
+    template <class Entries>
+    void RemoveWhenIdle(Entries& entries, uint64_t uId);
+    // Starts the loop's own thread when nobody serves the loop.
+    void EnsureServed();
+    void StopOwnThread();
+    void OwnThreadBody();
+    int TimeoutMs();
+
+    mutable std::mutex m_mutex;
+    std::condition_variable m_idle;                // a delivery or tick ended
+    std::map<uint64_t, Target> m_targets;          // by id
+    std::map<uint64_t, Timer> m_timers;            // by id
+    std::deque<Posted> m_posted;
+    uint64_t m_uNextTargetId = uint64_t(1) << 40; // X ids use 29 bits
+    uint64_t m_uNextTimerId = 1;
+
+    std::atomic<bool> m_bQuit{false};
+    std::atomic<int> m_iRunDepth{0};   // nested runs on the loop's thread
+    std::atomic<int> m_iCallerRuns{0}; // of them, runs on a thread other than the own thread
+    std::atomic<std::thread::id> m_loopThread{};
+    bool m_bProgramLoop = false;
+
+    std::mutex m_threadMutex; // serialises starting and stopping the own thread
+    std::thread m_ownThread;
+    std::atomic<std::thread::id> m_ownThreadId{};
+    bool m_bOwnThreadRunning = false; // under m_mutex
+    std::atomic<bool> m_bStopOwnThread{false};
+
+    std::atomic<_XDisplay*> m_pDisplay{nullptr};
+    int m_wakePipe[2] = {-1, -1};
+
+    TerminationFunction m_pfnTerminate = nullptr; // under m_mutex
+    void* m_pTerminateData = nullptr;
+    bool m_bSignalsInstalled = false;
+};
+} // namespace Platform

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <cstdint>
+
+#include "platform/PlatformExport.h"
+
+typedef struct _XDisplay Display;
+
+// The process's one connection to the X server, shared by every module that loads the
+// platform layer (the host and the core it loads use the same connection, as they once
+// used the same window server). The core never receives the host's own connection.
+namespace Platform::X11
+{
+// The connection to the server named by $DISPLAY, opened by the first call: XInitThreads
+// first, then an error handler that reports errors of this connection on stderr and never
+// ends the process (errors of other connections go to the handler that was installed
+// before), an I/O error handler that lets the process live on when the server goes away,
+// and detectable key repeat (Xkb). The event loop watches it from then on. Null when no
+// server can be reached; the reason is reported once, and later calls answer null at once
+// until CloseDisplay. Any thread.
+TAMBORO_PLATFORM_API Display* GetDisplay();
+
+// Null when no connection is open; never opens one.
+TAMBORO_PLATFORM_API Display* GetOpenDisplay();
+
+// Closes the connection (tests, and the end of a program); every window must be gone.
+// Afterwards GetDisplay tries again.
+TAMBORO_PLATFORM_API void CloseDisplay();
+
+// The protocol errors reported on the connection since it was opened.
+TAMBORO_PLATFORM_API uint64_t GetErrorCount();
+
+// True when the key repeat of the server is detectable: a held key then sends repeated
+// presses without releases between them.
+TAMBORO_PLATFORM_API bool HasDetectableKeyRepeat();
+
+// Sends the pending requests. Called off the loop's thread, it also wakes the loop, since
+// the calls before it may have read events into the queue that the loop would not see.
+TAMBORO_PLATFORM_API void Flush();
+
+// While a trap is set, protocol errors on the connection are counted by the trap alone,
+// neither reported nor added to GetErrorCount: for requests that may fail by design (an
+// extension the server refuses). EndErrorTrap syncs with the server and answers whether an
+// error arrived since BeginErrorTrap. Traps do not nest; the loop's thread and the UI
+// thread must not set them at once.
+TAMBORO_PLATFORM_API void BeginErrorTrap();
+TAMBORO_PLATFORM_API bool EndErrorTrap();
+
+// The atom of the name, interned once per connection; 0 without a connection.
+TAMBORO_PLATFORM_API unsigned long GetAtom(const char* pszName);
+} // namespace Platform::X11

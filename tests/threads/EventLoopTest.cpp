@@ -1,0 +1,397 @@
+#include <gtest/gtest.h>
+
+#include <pthread.h>
+#include <signal.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/EventLoop.h"
+#include "support/TestSupport.h"
+
+using Platform::EventLoop;
+using Platform::EventTarget;
+
+namespace
+{
+using namespace std::chrono_literals;
+
+// Ends a run that would otherwise hang when the behaviour under test is broken.
+class Watchdog
+{
+public:
+    explicit Watchdog(std::chrono::milliseconds limit)
+        : m_thread([this, limit] {
+              std::unique_lock<std::mutex> guard(m_mutex);
+              if (!m_cv.wait_for(guard, limit, [this] { return m_bDone; }))
+              {
+                  m_bFired = true;
+                  EventLoop::Instance().Quit();
+              }
+          })
+    {
+    }
+    ~Watchdog()
+    {
+        {
+            std::lock_guard<std::mutex> guard(m_mutex);
+            m_bDone = true;
+        }
+        m_cv.notify_all();
+        m_thread.join();
+    }
+    bool Fired()
+    {
+        std::lock_guard<std::mutex> guard(m_mutex);
+        return m_bFired;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_cv;
+    bool m_bDone = false;
+    bool m_bFired = false;
+    std::thread m_thread;
+};
+
+class RecursiveMutex
+{
+public:
+    RecursiveMutex()
+    {
+        pthread_mutexattr_t attr;
+        pthread_mutexattr_init(&attr);
+        pthread_mutexattr_settype(&attr, PTHREAD_MUTEX_RECURSIVE);
+        pthread_mutex_init(&m_mutex, &attr);
+        pthread_mutexattr_destroy(&attr);
+    }
+    ~RecursiveMutex() { pthread_mutex_destroy(&m_mutex); }
+    pthread_mutex_t* Get() { return &m_mutex; }
+
+private:
+    pthread_mutex_t m_mutex;
+};
+
+// A target that records the posted events it receives, in order.
+struct Recorder
+{
+    std::mutex mutex;
+    std::vector<std::pair<uint32_t, uint64_t>> events;
+    std::thread::id lastThread;
+
+    static void OnPosted(void* pData, const Platform::Message& message)
+    {
+        auto* pSelf = static_cast<Recorder*>(pData);
+        std::lock_guard<std::mutex> guard(pSelf->mutex);
+        pSelf->events.emplace_back(message.uKind, message.uValue);
+        pSelf->lastThread = std::this_thread::get_id();
+    }
+    std::thread::id LastThread()
+    {
+        std::lock_guard<std::mutex> guard(mutex);
+        return lastThread;
+    }
+    size_t Count()
+    {
+        std::lock_guard<std::mutex> guard(mutex);
+        return events.size();
+    }
+    EventTarget Target(pthread_mutex_t* pLock = nullptr)
+    {
+        EventTarget target;
+        target.pData = this;
+        target.pfnPosted = OnPosted;
+        target.pLock = pLock;
+        return target;
+    }
+};
+
+} // namespace
+
+TEST(EventLoop, EventsPostedFromManyThreadsAllArriveInEachThreadsOrder)
+{
+    EventLoop& loop = EventLoop::Instance();
+    Recorder recorder;
+    const uint64_t uTarget = loop.NewTargetId();
+    loop.AddTarget(uTarget, recorder.Target());
+
+    constexpr uint32_t kThreads = 4;
+    constexpr uint64_t kEach = 500;
+    std::vector<std::thread> posters;
+    Watchdog watchdog(10s);
+    // The posters start once this thread runs the loop.
+    EXPECT_TRUE(loop.RunModal([&] {
+        for (uint32_t t = uint32_t(posters.size()); t < kThreads; ++t)
+            posters.emplace_back([&loop, uTarget, t] {
+                for (uint64_t i = 0; i < kEach; ++i)
+                    loop.Post(uTarget, {t, i});
+            });
+        return recorder.Count() == kThreads * kEach;
+    }));
+    for (std::thread& poster : posters)
+        poster.join();
+    loop.RemoveTarget(uTarget);
+
+    std::vector<uint64_t> next(kThreads, 0);
+    for (const auto& [uKind, uValue] : recorder.events)
+    {
+        ASSERT_LT(uKind, kThreads);
+        EXPECT_EQ(uValue, next[uKind]) << "from thread " << uKind;
+        next[uKind] = uValue + 1;
+    }
+    EXPECT_EQ(recorder.LastThread(), std::this_thread::get_id()) << "delivered on the thread that runs the loop";
+}
+
+TEST(EventLoop, AnEventPostedToARemovedTargetIsDropped)
+{
+    EventLoop& loop = EventLoop::Instance();
+    Recorder gone;
+    Recorder kept;
+    const uint64_t uGone = loop.NewTargetId();
+    const uint64_t uKept = loop.NewTargetId();
+    loop.AddTarget(uGone, gone.Target());
+    loop.AddTarget(uKept, kept.Target());
+    loop.Post(uGone, {1, 1});
+    loop.Post(uKept, {2, 2});
+    loop.RemoveTarget(uGone);
+    Watchdog watchdog(5s);
+    EXPECT_TRUE(loop.RunModal([&] { return kept.Count() == 1; }));
+    loop.RemoveTarget(uKept);
+    EXPECT_EQ(gone.Count(), 0u);
+}
+
+TEST(EventLoop, ATimersFirstTickComesAtOnceAndLaterTicksFollow)
+{
+    EventLoop& loop = EventLoop::Instance();
+    std::atomic<int> ticks{0};
+    // A one-minute interval: only an immediate first tick can end the run before the
+    // watchdog does.
+    const uint64_t uSlow = loop.AddTimer(60000, [](void* p) { ++*static_cast<std::atomic<int>*>(p); }, &ticks, nullptr);
+    {
+        Watchdog watchdog(10s);
+        EXPECT_TRUE(loop.RunModal([&] { return ticks.load() >= 1; }));
+    }
+    loop.RemoveTimer(uSlow);
+
+    std::atomic<int> fast{0};
+    const uint64_t uFast = loop.AddTimer(5, [](void* p) { ++*static_cast<std::atomic<int>*>(p); }, &fast, nullptr);
+    {
+        Watchdog watchdog(10s);
+        EXPECT_TRUE(loop.RunModal([&] { return fast.load() >= 4; }));
+    }
+    loop.RemoveTimer(uFast);
+    EXPECT_EQ(ticks.load(), 1);
+}
+
+TEST(EventLoop, ATickHoldsTheTimersLockSoItNeverRunsBesideTheOwnersOperation)
+{
+    EventLoop& loop = EventLoop::Instance();
+    RecursiveMutex uiLock;
+    struct State
+    {
+        bool bOwnerInside = false; // written and read only under uiLock
+        int iTicks = 0;            // under uiLock
+        int iOverlaps = 0;         // under uiLock
+    } state;
+    const uint64_t uTimer = loop.AddTimer(
+        1,
+        [](void* p) {
+            auto* pState = static_cast<State*>(p);
+            ++pState->iTicks;
+            if (pState->bOwnerInside)
+                ++pState->iOverlaps;
+        },
+        &state, uiLock.Get());
+    // Nobody runs a loop here: the loop's own thread serves the timer.
+    ASSERT_TRUE(TestSupport::WaitUntil([&] { return loop.HasOwnThread(); }));
+    for (int i = 0; i < 20; ++i)
+    {
+        pthread_mutex_lock(uiLock.Get());
+        state.bOwnerInside = true;
+        std::this_thread::sleep_for(2ms);
+        state.bOwnerInside = false;
+        pthread_mutex_unlock(uiLock.Get());
+        std::this_thread::sleep_for(1ms);
+    }
+    pthread_mutex_lock(uiLock.Get());
+    loop.RemoveTimer(uTimer); // under the timer's own lock, as an owner closing its window does
+    const int iTicks = state.iTicks;
+    pthread_mutex_unlock(uiLock.Get());
+    EXPECT_GT(iTicks, 0);
+    EXPECT_EQ(state.iOverlaps, 0);
+    EXPECT_TRUE(TestSupport::WaitUntil([&] { return !loop.HasOwnThread(); })) << "the own thread ends with the last timer";
+}
+
+TEST(EventLoop, RemovingATimerWaitsForItsRunningTickAndNoTickFollows)
+{
+    EventLoop& loop = EventLoop::Instance();
+    struct State
+    {
+        std::atomic<bool> bInTick{false};
+        std::atomic<bool> bRemoved{false};
+        std::atomic<int> iLateTicks{0};
+    } state;
+    const uint64_t uTimer = loop.AddTimer(
+        1,
+        [](void* p) {
+            auto* pState = static_cast<State*>(p);
+            if (pState->bRemoved)
+                ++pState->iLateTicks;
+            pState->bInTick = true;
+            std::this_thread::sleep_for(20ms);
+            pState->bInTick = false;
+        },
+        &state, nullptr);
+    ASSERT_TRUE(TestSupport::WaitUntil([&] { return state.bInTick.load(); }));
+    loop.RemoveTimer(uTimer);
+    EXPECT_FALSE(state.bInTick.load()) << "RemoveTimer returned while the tick still ran";
+    state.bRemoved = true;
+    std::this_thread::sleep_for(30ms);
+    EXPECT_EQ(state.iLateTicks.load(), 0);
+}
+
+TEST(EventLoop, ANestedModalRunEndsOnItsOwnConditionAndQuitEndsEveryLevel)
+{
+    EventLoop& loop = EventLoop::Instance();
+    struct State
+    {
+        std::vector<std::string> log;
+        bool bDialogDone = false;
+        bool bInnerResult = true;
+        bool bOuterDone = false;
+    } state;
+    EventTarget target;
+    target.pData = &state;
+    target.pfnPosted = [](void* p, const Platform::Message& message) {
+        auto* pState = static_cast<State*>(p);
+        auto& loopRef = EventLoop::Instance();
+        switch (message.uKind)
+        {
+        case 1: // opens a "dialog" that waits for event 2
+            pState->log.push_back("open");
+            loopRef.RunModal([pState] { return pState->bDialogDone; });
+            pState->log.push_back("closed");
+            break;
+        case 2:
+            pState->log.push_back("answer");
+            pState->bDialogDone = true;
+            break;
+        case 3: // a dialog ended by Quit
+            pState->log.push_back("open again");
+            pState->bInnerResult = loopRef.RunModal([] { return false; });
+            pState->log.push_back("quit reached the dialog");
+            break;
+        case 4:
+            pState->log.push_back("quit");
+            loopRef.Quit();
+            break;
+        }
+    };
+    const uint64_t uTarget = loop.NewTargetId();
+    loop.AddTarget(uTarget, target);
+    Watchdog watchdog(10s);
+    bool bPosted = false;
+    // Posted once this thread runs the loop (the loop's own thread would take them before).
+    EXPECT_FALSE(loop.RunModal([&] {
+        if (!bPosted)
+            for (uint32_t uKind = 1; uKind <= 4; ++uKind)
+                loop.Post(uTarget, {uKind, 0});
+        bPosted = true;
+        return false;
+    }));
+    loop.RemoveTarget(uTarget);
+    EXPECT_FALSE(watchdog.Fired());
+    EXPECT_EQ(state.log, (std::vector<std::string>{"open", "answer", "closed", "open again", "quit",
+                                                     "quit reached the dialog"}));
+    EXPECT_FALSE(state.bInnerResult);
+
+    // The quit was used up: a later run runs again.
+    std::atomic<int> ticks{0};
+    const uint64_t uTimer = loop.AddTimer(1, [](void* p) { ++*static_cast<std::atomic<int>*>(p); }, &ticks, nullptr);
+    EXPECT_TRUE(loop.RunModal([&] { return ticks.load() >= 2; }));
+    loop.RemoveTimer(uTimer);
+}
+
+TEST(EventLoop, SigtermReachesTheTerminationHandlerOnTheLoopsThread)
+{
+    EventLoop& loop = EventLoop::Instance();
+    struct State
+    {
+        std::atomic<int> iSignal{0};
+        std::thread::id thread;
+    } state;
+    loop.SetTerminationHandler(
+        [](void* p, int iSignal) {
+            auto* pState = static_cast<State*>(p);
+            pState->thread = std::this_thread::get_id();
+            pState->iSignal = iSignal;
+        },
+        &state);
+    // Aimed at the loop's thread: under ThreadSanitizer a signal to the process may wait on a
+    // thread that sleeps in a wait of its own.
+    const pthread_t loopThread = pthread_self();
+    std::thread sender([loopThread] { pthread_kill(loopThread, SIGTERM); });
+    Watchdog watchdog(10s);
+    EXPECT_TRUE(loop.RunModal([&] { return state.iSignal.load() != 0; }));
+    sender.join();
+    loop.SetTerminationHandler(nullptr, nullptr);
+    EXPECT_EQ(state.iSignal.load(), SIGTERM);
+    EXPECT_EQ(state.thread, std::this_thread::get_id());
+}
+
+TEST(EventLoop, AThrowingHandlerDoesNotEndTheLoop)
+{
+    EventLoop& loop = EventLoop::Instance();
+    Recorder after;
+    EventTarget thrower;
+    thrower.pfnPosted = [](void*, const Platform::Message&) { throw std::runtime_error("handler failure"); };
+    const uint64_t uThrower = loop.NewTargetId();
+    const uint64_t uAfter = loop.NewTargetId();
+    loop.AddTarget(uThrower, thrower);
+    loop.AddTarget(uAfter, after.Target());
+    loop.Post(uThrower, {0, 0});
+    loop.Post(uAfter, {7, 7});
+    Watchdog watchdog(10s);
+    EXPECT_TRUE(loop.RunModal([&] { return after.Count() == 1; }));
+    loop.RemoveTarget(uThrower);
+    loop.RemoveTarget(uAfter);
+}
+
+TEST(EventLoop, AThreadThatRunsTheLoopTakesOverFromTheLoopsOwnThread)
+{
+    EventLoop& loop = EventLoop::Instance();
+    Recorder recorder;
+    const uint64_t uTarget = loop.NewTargetId();
+    loop.AddTarget(uTarget, recorder.Target());
+    loop.Post(uTarget, {1, 0});
+    ASSERT_TRUE(TestSupport::WaitUntil([&] { return recorder.Count() == 1; }));
+    const std::thread::id ownThread = recorder.LastThread();
+    EXPECT_NE(ownThread, std::this_thread::get_id());
+
+    {
+        Watchdog watchdog(10s);
+        bool bPosted = false;
+        EXPECT_TRUE(loop.RunModal([&] {
+            if (!bPosted) // by now this thread runs the loop
+                loop.Post(uTarget, {2, 0});
+            bPosted = true;
+            return recorder.Count() == 2;
+        }));
+    }
+    EXPECT_EQ(recorder.LastThread(), std::this_thread::get_id());
+    EXPECT_FALSE(loop.IsLoopThread());
+
+    // Afterwards the own thread serves the target again.
+    loop.Post(uTarget, {3, 0});
+    EXPECT_TRUE(TestSupport::WaitUntil([&] { return recorder.Count() == 3; }));
+    EXPECT_NE(recorder.LastThread(), std::this_thread::get_id());
+    loop.RemoveTarget(uTarget);
+    EXPECT_TRUE(TestSupport::WaitUntil([&] { return !loop.HasOwnThread(); }));
+}

@@ -1,0 +1,224 @@
+#include "X11Fixture.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <thread>
+
+#include "UI/Application.h"
+#include "UI/Native/HostWindow.h"
+#include "Util/Preferences.h"
+#include "object/Object.h"
+
+using UI::Native::HostWindow;
+using UI::Native::X11WindowSystem;
+
+namespace UI::Testing
+{
+// Logs the close protocol's signals in order and plays the receivers' parts.
+class CloseLog : public Object
+{
+    TAMBORO_OBJECT(UI::Testing::CloseLog, Object,
+        SLOTS((slotConfirm),
+              (slotUserClosed),
+              (slotUserClosedWith, (Native::HostWindow*, pInstance)),
+              (slotPreDestroy)))
+
+public:
+    CloseLog() : Object("Close Log") {}
+
+    std::vector<std::string> log;
+    HostWindow* pWindow = nullptr;
+    bool bReject = false;
+    bool bDeleteOnClose = false;
+    HostWindow* pClosedWith = nullptr;
+
+    void slotConfirm()
+    {
+        log.push_back("confirm");
+        if (bReject)
+            pWindow->RejectClose();
+    }
+    void slotUserClosed()
+    {
+        log.push_back("user closed");
+        if (bDeleteOnClose)
+        {
+            delete pWindow;
+            pWindow = nullptr;
+        }
+    }
+    void slotUserClosedWith(Native::HostWindow* pInstance)
+    {
+        log.push_back("user closed with window");
+        pClosedWith = pInstance;
+    }
+    void slotPreDestroy() { log.push_back("pre destroy"); }
+
+    void Watch(HostWindow* pHost, bool bPlainUserClosed = true)
+    {
+        pWindow = pHost;
+        Object::Connect(pHost, "2sigConfirmClose()", this, "1slotConfirm()");
+        if (bPlainUserClosed)
+            Object::Connect(pHost, "2sigUserClosed()", this, "1slotUserClosed()");
+        Object::Connect(pHost, "2sigUserClosed(Native::HostWindow*)", this, "1slotUserClosedWith(Native::HostWindow*)");
+        Object::Connect(pHost, "2sigPreDestroy()", this, "1slotPreDestroy()");
+    }
+};
+} // namespace UI::Testing
+
+namespace
+{
+using UI::Testing::CloseLog;
+
+class CloseProtocolX11 : public X11Testing::X11Test
+{
+protected:
+    HostWindow* MakeShown(const char* pszName)
+    {
+        auto* pWindow = new HostWindow(m_pContext.get(), pszName);
+        pWindow->Create(nullptr, pszName, Rect(Point(60, 60), Size(200, 150)), false, true, nullptr, false);
+        pWindow->GetFrame()->SetPaintingEnabled(true);
+        return pWindow;
+    }
+    // What a window manager sends when the user clicks the close box.
+    void SendDeleteWindow(HostWindow* pWindow)
+    {
+        XEvent event = {};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = X11WindowSystem::ToXWindow(pWindow->GetNativeWindow());
+        event.xclient.message_type = XInternAtom(m_pClient, "WM_PROTOCOLS", False);
+        event.xclient.format = 32;
+        event.xclient.data.l[0] = long(XInternAtom(m_pClient, "WM_DELETE_WINDOW", False));
+        event.xclient.data.l[1] = CurrentTime;
+        XSendEvent(m_pClient, event.xclient.window, False, NoEventMask, &event);
+        XSync(m_pClient, False);
+    }
+    bool WindowExists(unsigned long xid)
+    {
+        SyncWithServer();
+        XWindowAttributes attributes;
+        // Asking for a destroyed window makes the client's default handler complain: use
+        // a handler of our own for the one request.
+        auto* pfnOld = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+        const bool bExists = XGetWindowAttributes(m_pClient, xid, &attributes) != 0;
+        XSync(m_pClient, False);
+        XSetErrorHandler(pfnOld);
+        return bExists;
+    }
+};
+} // namespace
+
+TEST_F(CloseProtocolX11, ARejectedCloseKeepsTheWindowAndEmitsNothingElse)
+{
+    std::unique_ptr<HostWindow> pWindow(MakeShown("Kept"));
+    CloseLog log;
+    log.Watch(pWindow.get());
+    log.bReject = true;
+    SendDeleteWindow(pWindow.get());
+    ASSERT_TRUE(PumpUntil([&] { return !log.log.empty(); }));
+    PumpFor(100);
+    EXPECT_EQ(log.log, std::vector<std::string>{"confirm"});
+    EXPECT_NE(pWindow->GetNativeWindow(), nullptr);
+    EXPECT_TRUE(WindowExists(X11WindowSystem::ToXWindow(pWindow->GetNativeWindow())));
+}
+
+TEST_F(CloseProtocolX11, AnAcceptedCloseTellsOneReceiverThenDestroysTheNativeWindow)
+{
+    std::unique_ptr<HostWindow> pWindow(MakeShown("Closed"));
+    const unsigned long xid = X11WindowSystem::ToXWindow(pWindow->GetNativeWindow());
+    CloseLog log;
+    log.Watch(pWindow.get());
+    SendDeleteWindow(pWindow.get());
+    ASSERT_TRUE(PumpUntil([&] { return pWindow->GetNativeWindow() == nullptr; }));
+    // sigUserClosed() has a receiver, so the variant with the window is not emitted.
+    EXPECT_EQ(log.log, (std::vector<std::string>{"confirm", "user closed", "pre destroy"}));
+    EXPECT_FALSE(WindowExists(xid));
+    EXPECT_FALSE(pWindow->IsClosing());
+}
+
+TEST_F(CloseProtocolX11, WithoutAPlainReceiverTheReceiverOfTheWindowVariantHearsIt)
+{
+    std::unique_ptr<HostWindow> pWindow(MakeShown("Variant"));
+    CloseLog log;
+    log.Watch(pWindow.get(), false);
+    SendDeleteWindow(pWindow.get());
+    ASSERT_TRUE(PumpUntil([&] { return pWindow->GetNativeWindow() == nullptr; }));
+    EXPECT_EQ(log.log, (std::vector<std::string>{"confirm", "user closed with window", "pre destroy"}));
+    EXPECT_EQ(log.pClosedWith, pWindow.get());
+}
+
+TEST_F(CloseProtocolX11, AReceiverMayDeleteTheWindowItIsToldAbout)
+{
+    HostWindow* pWindow = MakeShown("Deleted");
+    const unsigned long xid = X11WindowSystem::ToXWindow(pWindow->GetNativeWindow());
+    CloseLog log;
+    log.Watch(pWindow);
+    log.bDeleteOnClose = true;
+    SendDeleteWindow(pWindow);
+    ASSERT_TRUE(PumpUntil([&] { return log.pWindow == nullptr; }));
+    // The destructor ends the native window: sigPreDestroy comes from there.
+    EXPECT_EQ(log.log, (std::vector<std::string>{"confirm", "user closed", "pre destroy"}));
+    PumpFor(100);
+    EXPECT_FALSE(WindowExists(xid));
+}
+
+TEST_F(CloseProtocolX11, GeometryIsSavedOnCloseAndRestoredAndAPlaceOffEveryScreenIsPulledBack)
+{
+    Util::Preferences preferences("com.test.geometry");
+    {
+        HostWindow window(m_pContext.get(), "Main", nullptr, &preferences);
+        window.CreateWithSavedGeometry(nullptr, "Main", Rect(Point(300, 400), Size(450, 300)), false, true, nullptr,
+                                       false, true);
+        ASSERT_NE(window.GetNativeWindow(), nullptr);
+        window.SetGeometry(120, 90, 500, 320);
+        window.DisposeNativeWindow();
+    }
+    EXPECT_EQ(preferences.GetString("HostWindowGeometry/Main.Geometry", ""), String("[(120,90)-(619,409) 500x320]"));
+    EXPECT_FALSE(preferences.GetBool("HostWindowGeometry/Main.Maximized", true));
+    {
+        HostWindow window(m_pContext.get(), "Main", nullptr, &preferences);
+        window.CreateWithSavedGeometry(nullptr, "Main", Rect(Point(0, 0), Size(100, 50)), false, true, nullptr, false,
+                                       true);
+        EXPECT_EQ(window.GetBounds(), Rect(120, 619, 90, 409));
+        Rect rcContent;
+        ASSERT_TRUE(m_pSystem->GetContentBounds(window.GetNativeWindow(), rcContent));
+        EXPECT_EQ(rcContent, Rect(120, 619, 90, 409)) << "no window manager: the content is the whole window";
+        EXPECT_EQ(window.GetFrame()->GetSize(), Size(500, 320));
+    }
+    // A place saved on a monitor that is gone: the window comes back on the screen (1280 x 800).
+    preferences.SetString("HostWindowGeometry/Main.Geometry", "[(3000,2000)-(3449,2299) 450x300]");
+    {
+        HostWindow window(m_pContext.get(), "Main", nullptr, &preferences);
+        window.CreateWithSavedGeometry(nullptr, "Main", Rect(Point(0, 0), Size(100, 50)), false, true, nullptr, false,
+                                       true);
+        const Rect rc = window.GetBounds();
+        EXPECT_EQ(rc.GetSize(), Size(450, 300));
+        EXPECT_EQ(Rect::Union(Rect(0, 1279, 0, 799), rc), Rect(0, 1279, 0, 799)) << rc.ToString().GetCString();
+    }
+}
+
+TEST_F(CloseProtocolX11, ClosingTheMainWindowEndsRunAndSigtermAsksTheMainWindowFirst)
+{
+    Application application("Korvane", "Tamboro");
+    HostWindow* pMain = MakeShown("Main");
+    application.SetMainWindow(pMain->GetNativeWindow());
+    CloseLog log;
+    log.Watch(pMain);
+    log.bReject = true; // the first request is refused (the user cancels)
+    std::thread signaller([] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        kill(getpid(), SIGTERM);
+    });
+    signaller.join();
+    ASSERT_TRUE(PumpUntil([&] { return !log.log.empty(); }));
+    EXPECT_EQ(log.log, std::vector<std::string>{"confirm"});
+    EXPECT_NE(pMain->GetNativeWindow(), nullptr) << "the program goes on";
+
+    log.bReject = false;
+    SendDeleteWindow(pMain);
+    EXPECT_EQ(application.Run(), 0); // returns once the main window has closed
+    EXPECT_EQ(pMain->GetNativeWindow(), nullptr);
+    EXPECT_EQ(log.log, (std::vector<std::string>{"confirm", "confirm", "user closed", "pre destroy"}));
+    delete pMain;
+}

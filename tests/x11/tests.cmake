@@ -1,0 +1,6 @@
+# The X11 tests drive their own Xvfb with XTest and read pixels back.
+pkg_check_modules(X11_TESTS REQUIRED IMPORTED_TARGET x11 xtst xrandr)
+target_link_libraries(${target} PRIVATE PkgConfig::X11_TESTS)
+# XFixes reads the cursor the server shows.
+pkg_check_modules(XFIXES_TESTS REQUIRED IMPORTED_TARGET xfixes)
+target_link_libraries(${target} PRIVATE PkgConfig::XFIXES_TESTS)

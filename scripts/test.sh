@@ -32,3 +32,6 @@ fi
 cmake --preset tsan "${ci_flags[@]}"
 cmake --build --preset tsan -j "$jobs" --target "${thread_programs[@]}"
 ctest --preset tsan -j "$jobs"
+
+# The libFuzzer harnesses, each for a short fixed time (scripts/fuzz.sh says how).
+bash scripts/fuzz.sh

@@ -1,7 +1,9 @@
 #include "UI/PngDecoder.h"
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstring>
+#include <vector>
 
 #include <png.h>
 
@@ -9,6 +11,15 @@ namespace UI
 {
 namespace
 {
+// Deflate turns at most about 1032 bytes out of each byte it reads: image data that would
+// need more than this many times the file's bytes cannot be in the file.
+constexpr uint64_t kMaxInflateRatio = 1040;
+
+// The ancillary chunks the decoder has no use for. libpng skips them without reading
+// them into memory, whatever length they declare; tRNS stays, for transparency.
+constexpr png_byte kIgnoredChunks[] = "bKGD\0cHRM\0eXIf\0gAMA\0hIST\0iCCP\0iTXt\0oFFs\0pCAL\0pHYs\0"
+                                      "sBIT\0sCAL\0sPLT\0sRGB\0sTER\0tEXt\0tIME\0zTXt";
+
 // The bytes being decoded and how far libpng has read them.
 struct MemorySource
 {
@@ -33,34 +44,6 @@ void ReadFromMemory(png_structp png, png_bytep pOut, png_size_t uCount)
 }
 
 void OnWarning(png_structp, png_const_charp) {}
-
-// What a successful read leaves for the conversion (owned by the libpng structures).
-struct DecodedRows
-{
-    png_bytepp ppRows = nullptr;
-    png_uint_32 uWidth = 0;
-    png_uint_32 uHeight = 0;
-    int iColourType = 0;
-    int iBitDepth = 0;
-};
-
-// Runs libpng over the source; false on any error. Only plain data lives in this frame, so
-// libpng's long jump out of an error skips no destructor.
-bool ReadRows(png_structp png, png_infop info, MemorySource* pSource, DecodedRows* pRows)
-{
-    if (setjmp(png_jmpbuf(png)))
-        return false;
-    png_set_user_limits(png, kMaxPngDimension, kMaxPngDimension);
-    png_set_read_fn(png, pSource, ReadFromMemory);
-    png_read_png(png, info,
-                 PNG_TRANSFORM_EXPAND | PNG_TRANSFORM_SCALE_16 | PNG_TRANSFORM_INVERT_ALPHA, nullptr);
-    pRows->ppRows = png_get_rows(png, info);
-    pRows->uWidth = png_get_image_width(png, info);
-    pRows->uHeight = png_get_image_height(png, info);
-    pRows->iColourType = png_get_color_type(png, info);
-    pRows->iBitDepth = png_get_bit_depth(png, info);
-    return true;
-}
 
 // One row of 8-bit samples into pixels; t is the inverted alpha libpng delivers.
 void ConvertRow(const png_byte* p, uint32_t* pOut, png_uint_32 uWidth, int iColourType)
@@ -88,6 +71,88 @@ void ConvertRow(const png_byte* p, uint32_t* pOut, png_uint_32 uWidth, int iColo
         }
     }
 }
+
+// What the read leaves for the image: the converted pixels, row after row.
+struct DecodedPixels
+{
+    std::vector<uint32_t> pixels;
+    std::vector<png_byte> row;
+    std::vector<png_byte> interlaced;
+    std::vector<png_bytep> interlacedRows;
+    png_uint_32 uWidth = 0;
+    png_uint_32 uHeight = 0;
+};
+
+// Runs libpng over the source; false on any error. Only plain data live in this frame
+// (the vectors are the caller's), so libpng's long jump out of an error skips no
+// destructor.
+bool ReadPixels(png_structp png, png_infop info, MemorySource* pSource, DecodedPixels* pOut)
+{
+    if (setjmp(png_jmpbuf(png)))
+        return false;
+    png_set_user_limits(png, kMaxPngDimension, kMaxPngDimension);
+    // A chunk can hold no more than the file: a declared length beyond that is refused
+    // before anything is allocated for it.
+    png_set_chunk_malloc_max(png, std::max<png_alloc_size_t>(pSource->uSize, 1));
+    png_set_chunk_cache_max(png, 64);
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, kIgnoredChunks,
+                                int(sizeof kIgnoredChunks / 5));
+    png_set_read_fn(png, pSource, ReadFromMemory);
+    png_read_info(png, info);
+
+    const png_uint_32 uWidth = png_get_image_width(png, info);
+    const png_uint_32 uHeight = png_get_image_height(png, info);
+    const uint64_t uPixels = uint64_t(uWidth) * uHeight;
+    if (uWidth == 0 || uHeight == 0 || uPixels > kMaxPngPixels)
+        return false;
+    // The filtered rows as stored: each row's filter byte and samples. More than the file
+    // could inflate to means a header that lies about the data behind it.
+    const uint64_t uStoredBytes = uint64_t(uHeight) * (1 + uint64_t(png_get_rowbytes(png, info)));
+    if (uStoredBytes > kMaxInflateRatio * pSource->uSize)
+        return false;
+
+    png_set_expand(png);
+    png_set_scale_16(png);
+    png_set_invert_alpha(png);
+    const int iPasses = png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+    const int iColourType = png_get_bit_depth(png, info) == 8 ? png_get_color_type(png, info) : -1;
+    const size_t uRowBytes = png_get_rowbytes(png, info);
+
+    pOut->uWidth = uWidth;
+    pOut->uHeight = uHeight;
+    if (iPasses > 1)
+    {
+        // Interlaced rows fill in over seven passes, so all of them are needed at once;
+        // the bound above keeps them within what the file can really hold.
+        pOut->interlaced.resize(uRowBytes * uHeight);
+        pOut->interlacedRows.resize(uHeight);
+        for (png_uint_32 y = 0; y < uHeight; ++y)
+            pOut->interlacedRows[y] = pOut->interlaced.data() + uRowBytes * y;
+        png_read_image(png, pOut->interlacedRows.data());
+        pOut->pixels.resize(size_t(uPixels));
+        for (png_uint_32 y = 0; y < uHeight; ++y)
+            ConvertRow(pOut->interlacedRows[y], pOut->pixels.data() + size_t(y) * uWidth, uWidth, iColourType);
+    }
+    else
+    {
+        // Row by row as the data arrive: a file cut short or lying about its height costs
+        // only the rows it really holds.
+        pOut->row.resize(uRowBytes);
+        for (png_uint_32 y = 0; y < uHeight; ++y)
+        {
+            png_read_row(png, pOut->row.data(), nullptr);
+            // Room grows by doubling, never beyond the whole image.
+            const size_t uNeeded = size_t(y + 1) * uWidth;
+            if (uNeeded > pOut->pixels.capacity())
+                pOut->pixels.reserve(std::min<size_t>(std::max(uNeeded, 2 * pOut->pixels.capacity()), size_t(uPixels)));
+            pOut->pixels.resize(uNeeded);
+            ConvertRow(pOut->row.data(), pOut->pixels.data() + size_t(y) * uWidth, uWidth, iColourType);
+        }
+    }
+    png_read_end(png, nullptr);
+    return true;
+}
 } // namespace
 
 Image DecodePng(uint32_t uSize, const void* pData)
@@ -111,20 +176,18 @@ Image DecodePng(uint32_t uSize, const void* pData)
     } release {&png, &info};
 
     MemorySource source {static_cast<const uint8_t*>(pData), uSize, 0};
-    DecodedRows rows;
-    if (!ReadRows(png, info, &source, &rows) || !rows.ppRows || rows.uWidth == 0 || rows.uHeight == 0 ||
-        rows.uWidth > kMaxPngDimension || rows.uHeight > kMaxPngDimension)
+    DecodedPixels decoded;
+    if (!ReadPixels(png, info, &source, &decoded))
         return Image();
 
-    Image image = Image::Create(Size(int32_t(rows.uWidth), int32_t(rows.uHeight)));
-    const int iColourType = rows.iBitDepth == 8 ? rows.iColourType : -1;
+    Image image = Image::Create(Size(int32_t(decoded.uWidth), int32_t(decoded.uHeight)));
     bool bTransparent = false;
-    for (png_uint_32 y = 0; y < rows.uHeight; ++y)
+    for (png_uint_32 y = 0; y < decoded.uHeight; ++y)
     {
-        uint32_t* pOut = image->Row(int32_t(y));
-        ConvertRow(rows.ppRows[y], pOut, rows.uWidth, iColourType);
-        for (png_uint_32 x = 0; x < rows.uWidth && !bTransparent; ++x)
-            bTransparent = (pOut[x] >> 24) != 0;
+        const uint32_t* pRow = decoded.pixels.data() + size_t(y) * decoded.uWidth;
+        std::copy(pRow, pRow + decoded.uWidth, image->Row(int32_t(y)));
+        for (png_uint_32 x = 0; x < decoded.uWidth && !bTransparent; ++x)
+            bTransparent = (pRow[x] >> 24) != 0;
     }
     image->hasTransparency = bTransparent;
     return image;

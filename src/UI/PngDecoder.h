@@ -17,6 +17,11 @@ Image DecodePngFromMemory(uint32_t uSize, const void* pData);
 // The decoder behind DecodePngFromMemory and the image cache.
 Image DecodePng(uint32_t uSize, const void* pData);
 
-// The largest width and height accepted, so a hostile header cannot ask for gigabytes.
+// The largest width and height accepted, and the most pixels, so that a hostile header
+// cannot ask for gigabytes. Beyond these, the decoder reads rows as their data arrive,
+// refuses a header whose rows the file's bytes could not inflate to, and allocates no chunk
+// longer than the file: no file costs more than a small multiple of the image it really
+// holds.
 constexpr uint32_t kMaxPngDimension = 16384;
+constexpr uint64_t kMaxPngPixels = uint64_t(4096) * 4096;
 } // namespace UI

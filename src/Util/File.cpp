@@ -19,6 +19,11 @@ File::File(const FilePath& path) : m_path(path)
 
 File::~File()
 {
+    if (m_pReplacement)
+    {
+        Abandon();
+        return;
+    }
     try
     {
         Close();
@@ -30,13 +35,18 @@ File::~File()
 
 void File::SetPath(const FilePath& path)
 {
-    if (m_pStream)
-    {
-        std::fclose(m_pStream);
-        m_pStream = nullptr;
-        m_uOpenFlags = 0;
-    }
+    Abandon();
     m_path = path;
+}
+
+void File::Abandon() noexcept
+{
+    if (m_pStream)
+        std::fclose(m_pStream);
+    m_pStream = nullptr;
+    m_uOpenFlags = 0;
+    m_pReplacement.reset();
+    m_bWriteFailed = false;
 }
 
 const char* File::GetOpenMode(uint32_t uFlags)
@@ -67,6 +77,24 @@ void File::Open(uint32_t uFlags)
     if (m_pStream)
         Close();
 
+    m_bWriteFailed = false;
+    if ((uFlags & kOpenReplace) && (uFlags & (kOpenWrite | kOpenReadWrite)) && !(uFlags & kOpenAppend))
+    {
+        // A new, empty file beside the path: opening it for writing leaves the path alone.
+        auto pReplacement = std::make_unique<FileReplacement>(m_path);
+        const int fd = pReplacement->TakeDescriptor();
+        m_pStream = fdopen(fd, (uFlags & (kOpenRead | kOpenReadWrite)) ? "w+b" : "wb");
+        if (!m_pStream)
+        {
+            const int iErrno = errno;
+            close(fd);
+            TAMBORO_THROW(FileIO(String("Error opening file"), m_path, FileIO::OpenError, iErrno));
+        }
+        m_pReplacement = std::move(pReplacement);
+        m_uOpenFlags = uFlags;
+        return;
+    }
+
     // "e": the descriptor is not inherited by programs this process starts.
     std::string strMode = std::string(GetOpenMode(uFlags)) + "e";
     m_pStream = std::fopen(m_path.GetString().GetCString(), strMode.c_str());
@@ -79,6 +107,33 @@ void File::Close()
 {
     if (!m_pStream)
         return;
+    if (m_pReplacement)
+    {
+        // Every byte must have reached the file before it may take the path's place: a
+        // write that failed earlier (a full disk) or the last flush failing abandons it.
+        int iErrno = 0;
+        bool bWhole = !m_bWriteFailed && !std::ferror(m_pStream);
+        if (bWhole && std::fflush(m_pStream) != 0)
+        {
+            iErrno = errno;
+            bWhole = false;
+        }
+        if (!bWhole)
+        {
+            Abandon();
+            TAMBORO_THROW(FileIO(String("Close failed: the file was not written whole"), m_path,
+                                 FileIO::CloseError, iErrno));
+        }
+        const int iResult = std::fclose(m_pStream);
+        iErrno = errno;
+        m_pStream = nullptr;
+        m_uOpenFlags = 0;
+        std::unique_ptr<FileReplacement> pReplacement = std::move(m_pReplacement);
+        if (iResult != 0)
+            TAMBORO_THROW(FileIO(String("Close failed"), m_path, FileIO::CloseError, iErrno));
+        pReplacement->Commit();
+        return;
+    }
     int iResult = std::fclose(m_pStream);
     int iErrno = errno;
     m_pStream = nullptr;
@@ -143,6 +198,7 @@ void File::Write(const void* pData, uint32_t uCount)
     size_t uWritten = std::fwrite(pData, 1, uCount, m_pStream);
     if (uWritten < uCount)
     {
+        m_bWriteFailed = true;
         int iErrno = std::ferror(m_pStream) ? errno : 0;
         TAMBORO_THROW(FileIO(String("Attempt to write %1 bytes, only wrote %2 bytes")
                                  .Arg(uCount)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Util/FileReplacement.h"
 #include "Util/FileTimes.h"
 #include "Util/FilePath.h"
 #include "Util/String.h"
@@ -7,6 +8,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <vector>
 
 namespace Util
@@ -30,6 +32,12 @@ public:
         kOpenAppend = 0x10,
         kOpenTruncate = 0x20,
         kOpenText = 0x40, // Linux makes no difference between text and binary files
+        // With kOpenWrite (and optionally kOpenRead): the bytes go into a new temporary file
+        // beside the path (Util::FileReplacement), and only a Close after every write
+        // succeeded puts it in the path's place. Until then the file at the path keeps its
+        // previous bytes; a failed write makes Close throw and remove the new file, and a
+        // stream dropped without Close (the destructor, SetPath) is removed as well.
+        kOpenReplace = 0x80,
     };
 
     File() = default;
@@ -47,6 +55,7 @@ public:
     // open is closed first (a failure of that close is thrown).
     void Open(uint32_t uFlags);
     // Nothing when closed. The file counts as closed afterwards even when the close fails.
+    // A replacing stream is synced and put in place here (see kOpenReplace).
     void Close();
     bool IsOpen() const { return m_pStream != nullptr; }
     // True only after a read has tried to go past the end; false while closed.
@@ -92,8 +101,13 @@ public:
     static const char* GetOpenMode(uint32_t uFlags);
 
 private:
+    // Closes the stream; a replacement is removed rather than put in place.
+    void Abandon() noexcept;
+
     FilePath m_path;
     std::FILE* m_pStream = nullptr;
     uint32_t m_uOpenFlags = 0;
+    std::unique_ptr<FileReplacement> m_pReplacement;
+    bool m_bWriteFailed = false;
 };
 } // namespace Util

@@ -32,8 +32,10 @@ public:
     Preferences& operator=(const Preferences&) = delete;
 
     // Writes pending values to disk (all users first, for administrators) and reads what
-    // others wrote.
-    void Synchronize();
+    // others wrote. True when every pending value reached its file (or nothing was
+    // pending and the files could be read); false when a domain could not be written, and
+    // then its values stay pending for the next call.
+    bool Synchronize();
     // Whether the user this process runs as belongs to the group "admin".
     static bool IsAdminUser();
     bool WritesAllUsers() const { return m_bAdminUser; }

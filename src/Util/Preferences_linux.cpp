@@ -57,13 +57,14 @@ Preferences::~Preferences()
     Synchronize();
 }
 
-void Preferences::Synchronize()
+bool Preferences::Synchronize()
 {
     if (!IsText(m_strAppId))
-        return;
+        return false;
+    bool bWritten = true;
     if (m_bAdminUser)
-        Registry().Synchronize(Bytes(m_strAppId), true);
-    Registry().Synchronize(Bytes(m_strAppId), false);
+        bWritten = Registry().Synchronize(Bytes(m_strAppId), true);
+    return Registry().Synchronize(Bytes(m_strAppId), false) && bWritten;
 }
 
 bool Preferences::IsAdminUser()

@@ -2,12 +2,18 @@
 
 #include <minizip/unzip.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace Util
 {
 namespace
 {
+// Deflate's largest expansion (a byte of input yields at most about 1032 of output), with
+// room for the headers of a stored entry.
+constexpr uint64_t kMaxInflateRatio = 1040;
+constexpr uint64_t kInflateSlack = 64;
+
 // The caller's bytes, read through minizip's file functions.
 struct MemorySource
 {
@@ -193,6 +199,12 @@ bool ZipReader::ReadFile(const String& strName, std::vector<uint8_t>& data, bool
         }
     }
     if (pEntry == nullptr || pEntry->uUncompressedSize > kMaxEntrySize || pEntry->uUncompressedSize > uMaxSize)
+        return false;
+    // The sizes are the archive's own claims: the compressed bytes lie inside the archive,
+    // and deflate makes at most about 1032 bytes of each, so that a small archive cannot
+    // make the reader allocate for an entry it could not hold.
+    const uint64_t uCompressed = std::min<uint64_t>(pEntry->uCompressedSize, state.source.uSize);
+    if (pEntry->uUncompressedSize > uCompressed * kMaxInflateRatio + kInflateSlack)
         return false;
 
     unz_file_pos position {pEntry->uDirectoryOffset, pEntry->uEntryNumber};

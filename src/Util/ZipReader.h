@@ -16,7 +16,8 @@ class ZipReader
 {
 public:
     // Entries larger than this are refused when extracted (their sizes are the archive's
-    // own claim, and extraction allocates them whole).
+    // own claim, and extraction allocates them whole), and so are entries claiming more
+    // than their compressed bytes inside the archive could inflate to.
     static constexpr uint32_t kMaxEntrySize = 128u * 1024u * 1024u;
 
     // Opens the archive and lists its entries (folders left out). *pbOk is true only when

@@ -223,16 +223,7 @@ bool ReadDomainFile(const std::string& strFile, ValueMap& values)
     close(fd);
     if (!bOk)
         return false;
-    std::string_view data = strData;
-    size_t uStart = 0;
-    while (uStart < data.size())
-    {
-        size_t uEnd = data.find('\n', uStart);
-        if (uEnd == std::string_view::npos)
-            uEnd = data.size();
-        ParseLine(data.substr(uStart, uEnd - uStart), values);
-        uStart = uEnd + 1;
-    }
+    values = ParsePreferencesText(strData);
     return true;
 }
 
@@ -466,6 +457,21 @@ bool PreferencesRegistry::Synchronize(const std::string& strId, bool bAllUsers)
     std::lock_guard<std::mutex> guard(m_mutex);
     Domain* pDomain = Find(strId, bAllUsers);
     return pDomain && pDomain->Synchronize();
+}
+
+std::map<std::string, PreferenceValue> ParsePreferencesText(std::string_view data)
+{
+    ValueMap values;
+    size_t uStart = 0;
+    while (uStart < data.size())
+    {
+        size_t uEnd = data.find('\n', uStart);
+        if (uEnd == std::string_view::npos)
+            uEnd = data.size();
+        ParseLine(data.substr(uStart, uEnd - uStart), values);
+        uStart = uEnd + 1;
+    }
+    return values;
 }
 
 bool IsValidUtf8Text(const char* p, size_t uSize)

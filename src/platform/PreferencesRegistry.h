@@ -5,6 +5,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/PlatformExport.h"
@@ -71,6 +72,10 @@ private:
     std::mutex m_mutex;
     std::map<std::string, std::unique_ptr<Domain>> m_domains; // by file path
 };
+
+// The values of a domain file's text: one "<kind>\t<key>\t<value>" line each; lines that do
+// not read as a value are skipped.
+TAMBORO_PLATFORM_API std::map<std::string, PreferenceValue> ParsePreferencesText(std::string_view text);
 
 // True when the bytes are valid UTF-8 and hold no NUL.
 TAMBORO_PLATFORM_API bool IsValidUtf8Text(const char* p, size_t uSize);

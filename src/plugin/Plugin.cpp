@@ -8,6 +8,7 @@
 #include "dsp/element/Element.h"
 #include "dsp/element/ElementImpl.h"
 #include "plugin/EditorEventQueue.h"
+#include "plugin/HostTimeInfo.h"
 #include "plugin/HostWindowHolder.h"
 #include "plugin/MainPluginWindow.h"
 #include "plugin/PluginCoreDSPSet.h"
@@ -15,6 +16,7 @@
 #include "plugin/PluginFactory.h"
 #include "plugin/ThreadController.h"
 #include "plugin/TransformBase.h"
+#include "platform/TimerService.h"
 
 #include <algorithm>
 #include <atomic>
@@ -23,6 +25,12 @@
 namespace
 {
 std::atomic<Plugin::Clock> s_clock{&Util::GetTimeMs};
+std::atomic<bool> s_bAutomaticPulse{true};
+
+void PulseTick(void* pPlugin)
+{
+    static_cast<Plugin*>(pPlugin)->RunPulseIfFree();
+}
 
 // How long after the start of its last block an instance still counts as processing.
 constexpr uint32_t kProcessingGraceMs = 2500;
@@ -75,12 +83,17 @@ Plugin::Plugin(HostCallback pfnHostCallback, void* pHostContext, const String& s
 
     m_uLatency = ComputeLatency(kLockUI);
     BuildParameterMap();
-    // The pulse window of the user-interface core runs RunPulse every GetPulseInterval ms.
     LoadParametersFromPreferences();
+    // Last, once the instance is whole: the pulse may tick on another thread from now on.
+    if (const uint32_t uInterval = GetPulseInterval(); uInterval != 0 && s_bAutomaticPulse.load())
+        m_uPulseTimer = Platform::TimerService::Register(uInterval, &PulseTick, this);
 }
 
 Plugin::~Plugin()
 {
+    // First, so that no tick runs while the instance comes apart.
+    if (m_uPulseTimer != 0)
+        Platform::TimerService::Unregister(m_uPulseTimer);
     SaveParametersToPreferences();
     if (m_pMainWindow)
     {
@@ -133,8 +146,9 @@ void Plugin::ApplyAudioFormat(float fSampleRate, uint32_t uChannelConfig, float 
         bSecondRateValid == m_bSecondRateValid && (!bSecondRateValid || fSecondRate == m_fSecondRate))
         return;
 
-    Util::ScopedLock processingLock(GetThreadController().GetProcessingLock());
+    // The one lock order of the instance: the UI lock, then the processing lock.
     Util::ScopedLock uiLock(GetThreadController().GetUILock());
+    Util::ScopedLock processingLock(GetThreadController().GetProcessingLock());
 
     std::vector<uint8_t> snapshot(GetStateSize(), 0);
     if (!GetState(static_cast<uint32_t>(snapshot.size()), snapshot.data()))
@@ -227,7 +241,7 @@ void Plugin::SetProcessingState(uint32_t uLockIndex, bool bStart, bool bKeep)
         m_pMainWindow->OnProcessingStateChanged(bStart, bKeep);
 }
 
-void Plugin::Process(uint32_t uFrames, float** ppChannels, const HostTimeInfo* pTimeInfo, bool bFlagA, bool bFlagB)
+void Plugin::Process(uint32_t uFrames, float** ppChannels, const HostTimeInfo* pTimeInfo, bool bFlagA, bool bFlagB) noexcept
 {
     m_bProcessFlagA = bFlagA;
     m_bProcessFlagB = bFlagB;
@@ -239,11 +253,23 @@ void Plugin::Process(uint32_t uFrames, float** ppChannels, const HostTimeInfo* p
     uint32_t uChannels = std::min<uint32_t>(m_uChannelCount, DSP::Element::kMaxChannels);
     if (!ppChannels)
         uChannels = 0;
+    // A later chunk of a long block sees the host's time moved on by the frames already
+    // processed; otherwise the clock would take the block's start for the chunk's start
+    // and relocate.
+    HostTimeInfo chunkTime{};
     for (uint32_t uDone = 0; uDone < uFrames;)
     {
         uint32_t uChunk = std::min(uFrames - uDone, DSP::GetMaxProcessFrames());
         for (uint32_t c = 0; c < uChannels; ++c)
             chunk[c] = ppChannels[c] ? ppChannels[c] + uDone : nullptr;
+        if (uDone != 0 && pTimeInfo != nullptr)
+        {
+            chunkTime = *pTimeInfo;
+            chunkTime.dSamplePosition += uDone;
+            if (chunkTime.dTempo > 0.0 && m_fSampleRate > 0.0f)
+                chunkTime.dPPQPosition += uDone / double(m_fSampleRate) / 60.0 * chunkTime.dTempo;
+            m_pHostTimeInfo = &chunkTime;
+        }
         m_pTransform->Process(uChunk, chunk);
         uDone += uChunk;
     }
@@ -269,17 +295,17 @@ Util::CriticalSection* Plugin::GetProcessingLock()
     return &GetThreadController().GetProcessingLock();
 }
 
-void Plugin::BeginProcess(uint32_t uAuxBusCount, float** const* ppAuxBuses)
+void Plugin::BeginProcess(uint32_t uAuxBusCount, float** const* ppAuxBuses) noexcept
 {
     m_pTransform->BeginProcess(uAuxBusCount, ppAuxBuses);
 }
 
-void Plugin::EndProcess()
+void Plugin::EndProcess() noexcept
 {
     m_pTransform->EndProcess();
 }
 
-void Plugin::ProcessMidi(uint32_t uCount, const uint32_t* pMessages, const uint32_t* pOffsets)
+void Plugin::ProcessMidi(uint32_t uCount, const uint32_t* pMessages, const uint32_t* pOffsets) noexcept
 {
     m_pTransform->ProcessMidi(uCount, pMessages, pOffsets);
 }
@@ -331,6 +357,11 @@ uint32_t Plugin::GetPulseInterval() const
     return GetDefinition().GetPulseInterval();
 }
 
+void Plugin::SetAutomaticPulse(bool bOn)
+{
+    s_bAutomaticPulse.store(bOn);
+}
+
 void Plugin::RunPulse()
 {
     Util::ScopedLock lock(GetThreadController().GetUILock());
@@ -338,6 +369,15 @@ void Plugin::RunPulse()
         return;
     RunElementUICommands();
     m_pTransform->DoIdleWork();
+}
+
+void Plugin::RunPulseIfFree()
+{
+    Util::CriticalSection& uiLock = GetThreadController().GetUILock();
+    if (!uiLock.TryLock())
+        return;
+    RunPulse();
+    uiLock.Unlock();
 }
 
 void Plugin::RunElementUICommands()

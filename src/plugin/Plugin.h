@@ -100,10 +100,10 @@ public:
     void Reset() override;
     // Processing thread, under the processing lock; allocates nothing.
     void Process(uint32_t uFrames, float** ppChannels, const HostTimeInfo* pTimeInfo, bool bFlagA,
-                 bool bFlagB) override;
-    void BeginProcess(uint32_t uAuxBusCount, float** const* ppAuxBuses) override;
-    void EndProcess() override;
-    void ProcessMidi(uint32_t uCount, const uint32_t* pMessages, const uint32_t* pOffsets) override;
+                 bool bFlagB) noexcept override;
+    void BeginProcess(uint32_t uAuxBusCount, float** const* ppAuxBuses) noexcept override;
+    void EndProcess() noexcept override;
+    void ProcessMidi(uint32_t uCount, const uint32_t* pMessages, const uint32_t* pOffsets) noexcept override;
     uint32_t TransformQuery(uint32_t uWord) override;
     void TransformSet(uint32_t uWord) override;
     void TransformNotify() override;
@@ -163,10 +163,19 @@ public:
     void ClearEditorUpdate() { m_bUpdatePosted.store(false); }
     bool IsEditorUpdatePending() const { return m_bUpdatePosted.load(); }
 
-    // ---- Pulse: what the pulse window's timer runs every GetPulseInterval ms on the
-    // user-interface thread. Takes the UI lock.
+    // ---- Pulse: every GetPulseInterval ms the elements' returned commands are completed
+    // and the transform's idle work runs, under the UI lock. An instance registers its
+    // pulse with the platform layer's timer service (docs/pulse.md), which runs it on a
+    // thread of its own whenever the host runs no event loop of ours.
+    // Takes the UI lock, waiting for it.
     void RunPulse();
+    // The timer's tick: runs the pulse when the UI lock is free, else leaves it to the next
+    // tick, so that a host holding the lock never holds up the timer thread.
+    void RunPulseIfFree();
     uint32_t GetPulseInterval() const;
+    // Whether new instances register their pulse with the timer service (default true).
+    // Tests that run the pulse by hand turn it off before they create instances.
+    static void SetAutomaticPulse(bool bOn);
 
     // ---- Version text and help (PluginHelp.cpp). User-interface thread.
     String GetVersionString() const;
@@ -219,7 +228,8 @@ private:
     uint32_t ComputeStateSize();
     bool WriteState(uint32_t uSize, uint8_t* pBuffer, bool bDefaults);
 
-    bool m_bInitialized = false;
+    std::atomic<bool> m_bInitialized{false}; // set by operation 4 under either lock; read by the pulse
+    uint64_t m_uPulseTimer = 0; // the timer service's identifier; 0 without a timer
     std::unique_ptr<Util::Preferences> m_pPreferences;
     float m_fSampleRate = 0.0f;
     float m_fSecondRate = 0.0f;

@@ -59,10 +59,10 @@ public:
     // Processing thread, under the processing lock.
     virtual void Reset() = 0;
     virtual void Process(uint32_t uFrames, float** ppChannels, const HostTimeInfo* pTimeInfo, bool bFlagA,
-                         bool bFlagB) = 0;
-    virtual void BeginProcess(uint32_t /*uAuxBusCount*/, float** const* /*ppAuxBuses*/) {}
-    virtual void EndProcess() {}
-    virtual void ProcessMidi(uint32_t /*uCount*/, const uint32_t* /*pMessages*/, const uint32_t* /*pOffsets*/) {}
+                         bool bFlagB) noexcept = 0;
+    virtual void BeginProcess(uint32_t /*uAuxBusCount*/, float** const* /*ppAuxBuses*/) noexcept {}
+    virtual void EndProcess() noexcept {}
+    virtual void ProcessMidi(uint32_t /*uCount*/, const uint32_t* /*pMessages*/, const uint32_t* /*pOffsets*/) noexcept {}
     virtual uint32_t TransformQuery(uint32_t uWord) = 0;
     virtual void TransformSet(uint32_t uWord) = 0;
     virtual void TransformNotify() = 0;

@@ -43,6 +43,26 @@ bool LockAllowed(LockRule rule, uint32_t uLockIndex)
     }
 }
 
+// Which locks the entry point holds around an operation.
+enum class LockSet
+{
+    Named,      // the lock the caller names
+    UI,         // the UI lock, whichever the caller names: the operation works on the document
+    UIThenProcessing, // both, in the instance's one lock order
+};
+
+// Initialisation and the host message open documents, which belong to the user-interface
+// side: they run under the UI lock (and take the processing lock, in order, only for as long
+// as they run a command at once). The format change rebuilds the elements under both locks.
+LockSet LockSetOf(uint32_t uOperation)
+{
+    if (uOperation == kOpInitialize || uOperation == kOpHostMessage)
+        return LockSet::UI;
+    if (uOperation == kOpSetAudioFormat)
+        return LockSet::UIThenProcessing;
+    return LockSet::Named;
+}
+
 // Operations whose record is checked before the lock is taken.
 bool NeedsRecordFirst(uint32_t uOperation)
 {
@@ -212,6 +232,17 @@ extern "C" int32_t PluginCoreCallback(int32_t iVersion, uint32_t uOperation, uin
     if (!LockAllowed(RuleOf(uOperation), uLockIndex))
         return kResultLockNotAllowed;
 
-    Util::ScopedLock lock(pInstance->GetThreadController().GetLock(uLockIndex));
+    // One order for the two locks: the UI lock first, then the processing lock. An operation
+    // that may hold both takes the UI lock first, whatever lock it names; otherwise a format
+    // change named with lock 0 on one thread and a state load or a processing-state change
+    // under lock 1 on another would wait for each other for good.
+    ThreadController& controller = pInstance->GetThreadController();
+    const LockSet locks = LockSetOf(uOperation);
+    Util::ScopedLock firstLock(locks == LockSet::Named ? controller.GetLock(uLockIndex) : controller.GetUILock());
+    if (locks == LockSet::UIThenProcessing)
+    {
+        Util::ScopedLock processingLock(controller.GetProcessingLock());
+        return Work(uOperation, uLockIndex, pInstance, pRecord);
+    }
     return Work(uOperation, uLockIndex, pInstance, pRecord);
 }

@@ -47,14 +47,14 @@ public:
     // Builds the elements anew for the format (and at construction). Both locks held.
     virtual void CreateElements(float fSampleRate, uint32_t uChannelConfig) = 0;
     // Around every host processing call (which may be cut into several Process chunks).
-    virtual void BeginProcess(uint32_t /*uAuxBusCount*/, float** const* /*ppAuxBuses*/) {}
-    virtual void EndProcess() {}
+    virtual void BeginProcess(uint32_t /*uAuxBusCount*/, float** const* /*ppAuxBuses*/) noexcept {}
+    virtual void EndProcess() noexcept {}
     // Operation 23's bytes; false when not accepted.
     virtual bool LoadStateChunk(uint32_t /*uSize*/, const uint8_t* /*pData*/) { return false; }
     // One chunk of at most GetMaxProcessFrames frames, in place. Processing thread.
-    virtual void Process(uint32_t /*uFrames*/, float** /*ppChannels*/) {}
+    virtual void Process(uint32_t /*uFrames*/, float** /*ppChannels*/) noexcept {}
     // MIDI events of the current block: status in bits 31-24, data in 23-16 and 15-8.
-    virtual void ProcessMidi(uint32_t /*uCount*/, const uint32_t* /*pMessages*/, const uint32_t* /*pOffsets*/) {}
+    virtual void ProcessMidi(uint32_t /*uCount*/, const uint32_t* /*pMessages*/, const uint32_t* /*pOffsets*/) noexcept {}
     // Private requests of hosts (operations 17 to 20).
     virtual uint32_t TransformQuery(uint32_t /*uWord*/) { return 0; }
     virtual void TransformSet(uint32_t /*uWord*/) {}

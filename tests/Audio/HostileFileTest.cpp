@@ -3,50 +3,13 @@
 // large allocation.
 #include "Audio/Decode/DecoderChoice.h"
 #include "CodecTestSupport.h"
+#include "support/AllocationCounter.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
 
 using namespace CodecTest;
-
-namespace
-{
-// The largest single allocation through operator new while a watch is active.
-std::atomic<bool> g_bWatching{false};
-std::atomic<size_t> g_uLargest{0};
-} // namespace
-
-void* operator new(size_t uSize)
-{
-    if (g_bWatching.load(std::memory_order_relaxed))
-    {
-        size_t uSeen = g_uLargest.load(std::memory_order_relaxed);
-        while (uSize > uSeen && !g_uLargest.compare_exchange_weak(uSeen, uSize))
-        {
-        }
-    }
-    if (void* p = std::malloc(uSize ? uSize : 1))
-        return p;
-    throw std::bad_alloc();
-}
-
-// The replaced operator new takes its memory from malloc, so free is its match.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void operator delete(void* p) noexcept
-{
-    std::free(p);
-}
-
-void operator delete(void* p, size_t) noexcept
-{
-    std::free(p);
-}
-#pragma GCC diagnostic pop
 
 namespace
 {
@@ -131,9 +94,8 @@ TEST_P(HostileFile, TruncationsAndDamageAreRefusedOrReadSafely)
         variants.push_back(damaged);
     }
 
-    g_uLargest = 0;
-    g_bWatching = true;
     size_t uRefused = 0;
+    TestSupport::LargestAllocationWatch watch;
     for (const Bytes& variant : variants)
     {
         WriteFile(strPath, variant);
@@ -141,10 +103,9 @@ TEST_P(HostileFile, TruncationsAndDamageAreRefusedOrReadSafely)
         if (HasFatalFailure())
             break;
     }
-    g_bWatching = false;
     EXPECT_GT(uRefused, 0u);
     // The seed files are a few hundred kilobytes; nothing may ask for much more.
-    EXPECT_LT(g_uLargest.load(), size_t(4) << 20);
+    EXPECT_LT(watch.Largest(), size_t(4) << 20);
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, HostileFile, ::testing::Values(

@@ -208,3 +208,53 @@ TEST(Mp3Probe, SaysNoToOtherFiles)
     EXPECT_EQ(decoder.GetTotalFrames(), 0u);
 }
 } // namespace
+
+namespace
+{
+// A silent MPEG-1 frame at 44.1 kHz, mono, without CRC, of layer I (32 kbit/s) or II
+// (128 kbit/s): the header, then nothing allocated.
+Bytes SilentFrame(int iLayer)
+{
+    Bytes frame(iLayer == 1 ? 136 : 417, 0);
+    frame[0] = 0xFF;
+    frame[1] = iLayer == 1 ? 0xFF : 0xFD;
+    frame[2] = iLayer == 1 ? 0x40 : 0x80;
+    frame[3] = 0xC0;
+    return frame;
+}
+} // namespace
+
+TEST(Mp3Decoder, AStreamThatMixesLayersAnnouncesWhatItDelivers)
+{
+    TestSupport::TempDir dir;
+    const std::string strWav = dir.Str() + "/in.wav";
+    const std::string strLayer3 = dir.Str() + "/layer3.mp3";
+    ASSERT_EQ(TestSupport::RunCommand("sox -n -r 44100 -c 1 -b 16 '" + strWav + "' synth 0.1 sine 440 2>/dev/null"), 0);
+    // Without the info frame, whose count would speak for the layer III frames alone.
+    ASSERT_EQ(TestSupport::RunCommand("lame --silent -t -b 128 '" + strWav + "' '" + strLayer3 + "'"), 0);
+    const Bytes layer3 = ReadFile(strLayer3);
+
+    // Layer III frames of 1152 samples, then frames of layers II, I and II (1152, 384, 1152).
+    Bytes mixed = layer3;
+    for (int i = 0; i < 3; ++i)
+    {
+        const Bytes frame = SilentFrame(i == 1 ? 1 : 2);
+        mixed.insert(mixed.end(), frame.begin(), frame.end());
+    }
+    const std::string strMixed = dir.Str() + "/mixed.mp3";
+    WriteFile(strMixed, mixed);
+
+    Decoder reference{FilePath(strLayer3.c_str())};
+    reference.ReadHeader();
+    const uint32_t uLayer3Samples = reference.GetTotalFrames() + Decoder::kDecoderDelay;
+    ASSERT_EQ(uLayer3Samples % 1152, 0u);
+
+    Decoder decoder{FilePath(strMixed.c_str())};
+    decoder.ReadHeader();
+    EXPECT_EQ(decoder.GetTotalFrames(), uLayer3Samples + 1152 + 384 + 1152 - Decoder::kDecoderDelay);
+    // Asked for more, it delivers exactly the frames it announced.
+    std::vector<float> samples(size_t(decoder.GetTotalFrames()) + 5000);
+    uint32_t uRead = 0;
+    decoder.ReadFloatInterleaved(uint32_t(samples.size()), samples.data(), uRead);
+    EXPECT_EQ(uRead, decoder.GetTotalFrames());
+}

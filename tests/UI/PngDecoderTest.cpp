@@ -2,6 +2,7 @@
 #include "UI/PngDecoder.h"
 #include "Util/ResourceArchive.h"
 
+#include "support/AllocationProbe.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -25,8 +26,11 @@ const std::map<std::string, Bytes>& Fixtures()
         const std::string strScript = std::string(TAMBORO_SOURCE_DIR) + "/tests/UI/fixtures/write_pngs.py";
         if (TestSupport::RunCommand("python3 '" + strScript + "' '" + dir.Str() + "'") != 0)
             return files;
-        for (const char* pszName : {"rgb.png", "grey.png", "rgba.png", "grey_alpha.png", "palette_trns.png",
-                                    "grey_1bit.png", "rgb_16bit.png", "huge.png"})
+        for (const char* pszName :
+             {"rgb.png", "grey.png", "rgba.png", "grey_alpha.png", "palette_trns.png", "grey_1bit.png",
+              "rgb_16bit.png", "huge.png", "claims_16384.png", "claims_4096.png", "claims_4096_interlaced.png",
+              "long_text_chunk.png", "long_private_chunk.png", "long_profile_chunk.png", "interlaced.png",
+              "interlaced_twin.png", "large.png"})
         {
             std::ifstream in(dir.Path() / pszName, std::ios::binary);
             files[pszName] = Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -106,6 +110,45 @@ TEST_F(PngDecoderTest, BadDataGivesAnEmptyImage)
     for (const auto& c : cases)
         EXPECT_TRUE(UI::DecodePngFromMemory(c.uSize, c.pData).IsEmpty()) << c.pszWhat;
     EXPECT_TRUE(Decode("huge.png").IsEmpty());
+}
+
+TEST_F(PngDecoderTest, InterlacedImagesDecodeLikeTheirPlainTwins)
+{
+    const UI::Image interlaced = Decode("interlaced.png");
+    const UI::Image plain = Decode("interlaced_twin.png");
+    ASSERT_FALSE(plain.IsEmpty());
+    ASSERT_EQ(interlaced.GetSize(), Size(5, 3));
+    for (int32_t i = 0; i < 15; ++i)
+        EXPECT_EQ(interlaced->Data()[i], plain->Data()[i]) << i;
+}
+
+// A hostile header costs what the file really holds: no image, and no allocation beyond
+// a small bound, however large the picture or chunk it claims.
+TEST_F(PngDecoderTest, HostileHeadersAreRefusedWithoutLargeAllocations)
+{
+    if (!TestSupport::AllocationProbeIsAvailable())
+        GTEST_SKIP() << "allocations are measured only in a sanitizer build";
+    for (const char* pszName : {"claims_16384.png", "claims_4096.png", "claims_4096_interlaced.png",
+                                "long_text_chunk.png", "long_private_chunk.png", "long_profile_chunk.png", "huge.png"})
+    {
+        UI::Image image;
+        const TestSupport::AllocationPeak peak = TestSupport::MeasureAllocations([&] { image = Decode(pszName); });
+        EXPECT_TRUE(image.IsEmpty()) << pszName;
+        EXPECT_LT(peak.uLargest, size_t(256 * 1024)) << pszName;
+        EXPECT_LT(peak.uPeakHeld, size_t(512 * 1024)) << pszName;
+    }
+}
+
+TEST_F(PngDecoderTest, ALargeImageCostsASmallMultipleOfItsPixels)
+{
+    if (!TestSupport::AllocationProbeIsAvailable())
+        GTEST_SKIP() << "allocations are measured only in a sanitizer build";
+    UI::Image image;
+    const TestSupport::AllocationPeak peak = TestSupport::MeasureAllocations([&] { image = Decode("large.png"); });
+    ASSERT_EQ(image.GetSize(), Size(1024, 1024));
+    EXPECT_EQ(image->Data()[1024 * 1024 - 1], 0x00010203u);
+    const size_t uImageBytes = 4 * 1024 * 1024;
+    EXPECT_LT(peak.uPeakHeld, 4 * uImageBytes);
 }
 
 std::string LE32(uint32_t u)

@@ -277,3 +277,22 @@ TEST(PreferencesAdmin, MembershipComesFromTheRealUser)
     EXPECT_EQ(Util::Preferences::IsAdminUser(), bAdmin);
 }
 } // namespace
+
+TEST_F(PreferencesStore, SynchronizeTellsWhetherTheValuesReachedTheDisk)
+{
+    {
+        Util::Preferences prefs(kId, false);
+        EXPECT_TRUE(prefs.Synchronize()) << "nothing pending";
+        prefs.SetInt("k", 1);
+        EXPECT_TRUE(prefs.Synchronize());
+        EXPECT_TRUE(fs::exists(UserFile()));
+    }
+    // A configuration folder that cannot exist, below a file: even root cannot write there.
+    std::ofstream(m_temp.Path() / "blocked") << "a file";
+    m_env.Set("XDG_CONFIG_HOME", m_temp.Str() + "/blocked/config");
+    Util::Preferences prefs(kId, false);
+    prefs.SetInt("k", 2);
+    EXPECT_FALSE(prefs.Synchronize());
+    EXPECT_FALSE(prefs.Synchronize()) << "the value stays pending";
+    EXPECT_EQ(prefs.GetInt("k", 0), 2);
+}

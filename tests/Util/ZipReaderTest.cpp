@@ -197,6 +197,9 @@ TEST_P(ZipReaderSizeClaim, SizesBeyondTheDataFailWithoutReadingOutside)
 INSTANTIATE_TEST_SUITE_P(Claims, ZipReaderSizeClaim,
                          ::testing::Values(SizeClaim {"HugeUncompressed", 24, 0x7FFFFFFF},
                                            SizeClaim {"LargerUncompressed", 24, 0x10000},
+                                           // Within the entry limit, beyond what the knob's
+                                           // compressed bytes could inflate to.
+                                           SizeClaim {"UncompressedBeyondItsData", 24, 100000000},
                                            SizeClaim {"CompressedPastTheEnd", 20, 0x10000},
                                            SizeClaim {"CompressedHuge", 20, 0xFFFFFFF0}),
                          [](const auto& paramInfo) { return std::string(paramInfo.param.pName); });

@@ -1,3 +1,5 @@
+# The counting allocator proves the processing paths allocate nothing.
+target_link_libraries(${target} PRIVATE tamboro-test-allocation)
 # Skin fixtures are zipped in the test with minizip; the built-in skin test reads the
 # resource archive of the core bundle and runs the skin generator.
 target_link_libraries(${target} PRIVATE PkgConfig::MINIZIP)

@@ -1,6 +1,6 @@
 #include "dsp/Crossover.h"
 
-#include "AllocationCounter.h"
+#include "support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "dsp/KvResampler.h"
 #include "dsp/KvResamplerImpl.h"
 
-#include "AllocationCounter.h"
+#include "support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 

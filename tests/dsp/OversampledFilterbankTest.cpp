@@ -2,7 +2,7 @@
 
 #include "dsp/KaiserBesselDerivedWindow.h"
 
-#include "AllocationCounter.h"
+#include "support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 

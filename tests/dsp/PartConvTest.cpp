@@ -1,6 +1,6 @@
 #include "dsp/PartConv.h"
 
-#include "AllocationCounter.h"
+#include "support/AllocationCounter.h"
 #include "Noise.h"
 
 #include <gtest/gtest.h>

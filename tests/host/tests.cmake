@@ -1,7 +1,7 @@
 # The host's engine library is linked only into the host and its tests.
 target_link_libraries(${target} PRIVATE tamboro-host)
-# The counting allocator of the signal tests proves the audio-thread paths allocate nothing.
-target_sources(${target} PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/dsp/AllocationCounter.cpp")
+# The counting allocator proves the audio-thread paths allocate nothing.
+target_link_libraries(${target} PRIVATE tamboro-test-allocation)
 # An element library for the plug-in manager's scan, loaded at run time from its own folder.
 add_library(tamboro-test-element-library MODULE
     "${CMAKE_CURRENT_SOURCE_DIR}/host/devices/fixtures/ThreeElementsLibrary.cpp")
@@ -11,3 +11,15 @@ set_target_properties(tamboro-test-element-library PROPERTIES
     LIBRARY_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/test-elements")
 add_dependencies(${target} tamboro-test-element-library)
 target_compile_definitions(${target} PRIVATE TAMBORO_TEST_ELEMENTS_DIR="${CMAKE_BINARY_DIR}/test-elements/")
+# A module with its own copy of the device pool (as the core carries one), loaded at run time:
+# its PortMidi users count in the one platform layer of the process.
+add_library(tamboro-test-midi-pool-module MODULE "${CMAKE_CURRENT_SOURCE_DIR}/host/devices/fixtures/MIDIPoolModule.cpp")
+target_link_libraries(tamboro-test-midi-pool-module PRIVATE tamboro-host)
+set_target_properties(tamboro-test-midi-pool-module PROPERTIES
+    PREFIX "" OUTPUT_NAME "MIDIPoolModule"
+    CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON
+    LIBRARY_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/test-modules")
+target_link_options(tamboro-test-midi-pool-module PRIVATE -Wl,-Bsymbolic)
+add_dependencies(${target} tamboro-test-midi-pool-module)
+target_compile_definitions(${target} PRIVATE
+    TAMBORO_TEST_MIDI_POOL_MODULE="${CMAKE_BINARY_DIR}/test-modules/MIDIPoolModule.so")

@@ -12,6 +12,8 @@ uint32_t s_uNextKey = 0;
 
 void PluginFixture::SetUpTestSuite()
 {
+    // The tests run the pulse by hand, on the test's own thread.
+    Plugin::SetAutomaticPulse(false);
     static std::string s_strRoot;
     if (!s_strRoot.empty())
         return;

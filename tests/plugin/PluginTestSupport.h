@@ -193,14 +193,14 @@ public:
         Log("CreateElements");
         m_set.CreateElements(fRate, uConfig);
     }
-    void BeginProcess(uint32_t uCount, float** const*) override { Log("BeginProcess " + std::to_string(uCount)); }
-    void EndProcess() override { Log("EndProcess"); }
+    void BeginProcess(uint32_t uCount, float** const*) noexcept override { Log("BeginProcess " + std::to_string(uCount)); }
+    void EndProcess() noexcept override { Log("EndProcess"); }
     bool LoadStateChunk(uint32_t uSize, const uint8_t*) override
     {
         Log("LoadStateChunk " + std::to_string(uSize));
         return m_setup.bHandlesChunks && uSize > 0;
     }
-    void Process(uint32_t uFrames, float** ppChannels) override
+    void Process(uint32_t uFrames, float** ppChannels) noexcept override
     {
         m_pJournal->chunkFrames.push_back(uFrames);
         m_pJournal->chunkChannels.emplace_back(ppChannels, ppChannels + GetPlugin()->GetChannelCount());
@@ -211,7 +211,7 @@ public:
         if (onProcess)
             onProcess();
     }
-    void ProcessMidi(uint32_t uCount, const uint32_t*, const uint32_t*) override
+    void ProcessMidi(uint32_t uCount, const uint32_t*, const uint32_t*) noexcept override
     {
         Log("ProcessMidi " + std::to_string(uCount));
     }

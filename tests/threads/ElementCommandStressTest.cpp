@@ -24,7 +24,7 @@ public:
         m_floats[0].rangeMax = 1.0f;
         m_floats[0].bClamp = true;
     }
-    void OnProcess(uint32_t uFrames, float** ppBuffers) override
+    void OnProcess(uint32_t uFrames, float** ppBuffers) noexcept override
     {
         for (uint32_t c = 0; c < 2; ++c)
             for (uint32_t i = 0; i < uFrames; ++i)

@@ -7,7 +7,7 @@
 #include "host/engine/commands/SetLoopRegionEngineCommand.h"
 #include "host/engine/commands/SetTrackMuteSoloCommand.h"
 
-#include "dsp/AllocationCounter.h"
+#include "support/AllocationCounter.h"
 
 #include <atomic>
 #include <thread>

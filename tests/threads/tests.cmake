@@ -1,4 +1,6 @@
 # The host engine's rings are exercised here too.
 target_link_libraries(${target} PRIVATE tamboro-host)
-# The counting allocator proves the audio-thread paths of the engine allocate nothing.
-target_sources(${target} PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/dsp/AllocationCounter.cpp")
+# The counting allocator proves the processing paths allocate nothing.
+target_link_libraries(${target} PRIVATE tamboro-test-allocation)
+# Tests load the built core bundle from the build tree, as a host does.
+add_dependencies(${target} tamborocore)

@@ -68,7 +68,8 @@ void PCMEncoder::StartContainer(uint32_t uID, bool bBigEndian)
     m_bDataStarted = false;
     m_dataSizePosition = checked_uint();
 
-    m_file.Open(Util::File::kOpenWrite);
+    // The file at the path keeps its bytes until Finish has written the whole new one.
+    m_file.Open(Util::File::kOpenWrite | Util::File::kOpenReplace);
     WriteFourCC(m_file, uID);
     m_sizePosition = checked_uint(uint32_t(m_file.Tell().uValue));
     WriteU32(m_file, 0, bBigEndian);

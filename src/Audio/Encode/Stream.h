@@ -38,7 +38,9 @@ public:
     virtual uint32_t GetType() = 0;
     virtual FilePath GetFile() = 0;
     virtual StreamFormat GetFormat() = 0;
-    // Opens (creates or empties) the file and writes the header.
+    // Opens a new file and writes the header. The file takes the path's place only when
+    // Finish has written and closed it whole; until then, and after any failed write, a file
+    // already at the path keeps its bytes (Util::File::kOpenReplace).
     virtual void WriteHeader() = 0;
     // uFrames frames of 32-bit floats, nominal range -1 to 1: one array per channel, or
     // frame after frame.
@@ -52,7 +54,8 @@ public:
     virtual void WriteChunk(uint32_t uID, const std::vector<uint8_t>& data) = 0;
     // Application data stored under a four-character key.
     virtual void WriteChunkNamed(uint32_t uKey, const std::vector<uint8_t>& data) = 0;
-    // Closes the sample data, patches the sizes and closes the file.
+    // Closes the sample data, patches the sizes, closes the file and puts it in place; a
+    // failure of any earlier write makes it throw instead and leaves the path alone.
     virtual void Finish() = 0;
 };
 } // namespace Audio::Encode

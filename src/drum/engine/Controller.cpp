@@ -308,7 +308,7 @@ void Controller::SetChannelBus(uint32_t uChannel, int32_t iBus)
 
 void Controller::SetChannelDecay(uint32_t uChannel, float fDecay)
 {
-    if (uChannel < kChannels)
+    if (uChannel < kChannels && !std::isnan(fDecay))
         m_Channels[uChannel]->m_fDecay = fDecay;
 }
 
@@ -368,6 +368,8 @@ void Controller::SetChannelSample(uint32_t uChannel, bool bIsChannel, const Samp
         channel.ResetSteps();
         channel.ResetParameters();
     }
+    if (pSample != channel.m_pSample)
+        channel.ResetFilterState();
     channel.m_pSample = pSample;
     SetChannelMixer(uChannel, channel.m_bMute, channel.m_bSolo, channel.m_fPan, channel.m_fVolume);
 }

@@ -115,7 +115,7 @@ Drum::PendingPattern Drum::GetPendingPattern() const
 
 // ---- Processing.
 
-void Drum::OnProcess(uint32_t uFrames, float** ppBuffers)
+void Drum::OnProcess(uint32_t uFrames, float** ppBuffers) noexcept
 {
     const uint32_t uOutputs = std::min(GetChannelCount(), kMaxOutputs);
     for (uint32_t uOffset = 0; uOffset < uFrames;)
@@ -129,19 +129,23 @@ void Drum::OnProcess(uint32_t uFrames, float** ppBuffers)
     Publish();
 }
 
-void Drum::OnProcessMidi(uint32_t uCount, const uint32_t* pEvents, const uint32_t* pOffsets)
+void Drum::OnProcessMidi(uint32_t uCount, const uint32_t* pEvents, const uint32_t* pOffsets) noexcept
 {
     if (uCount == 0 || pEvents == nullptr || pOffsets == nullptr)
         return;
 
     if (m_bAutoMapArmed.load(std::memory_order_relaxed))
     {
-        // Every note-on of the block is learned in turn: the last one wins.
+        // The last note-on of the block is learned. The event is written once, before the
+        // flag publishes it: the user-interface thread reads it without a lock once the
+        // flag reads true.
+        const uint32_t* pLearned = nullptr;
         for (uint32_t e = 0; e < uCount; ++e)
+            if ((pEvents[e] >> 28) == kNoteOnType)
+                pLearned = &pEvents[e];
+        if (pLearned != nullptr)
         {
-            const uint32_t uWord = pEvents[e];
-            if ((uWord >> 28) != kNoteOnType)
-                continue;
+            const uint32_t uWord = *pLearned;
             m_LearnedEvent = {0, static_cast<uint8_t>((uWord >> 24) & 0xF), 0x90, static_cast<uint8_t>(uWord >> 16),
                 static_cast<uint8_t>(uWord >> 8)};
             m_bAutoMapArmed.store(false, std::memory_order_relaxed);

@@ -67,9 +67,9 @@ public:
     // Voices, clock and sequencer keep running across a reset.
     void OnReset() override {}
     // Processing thread: one framework block, rendered in pieces of at most 32 frames.
-    void OnProcess(uint32_t uFrames, float** ppBuffers) override;
+    void OnProcess(uint32_t uFrames, float** ppBuffers) noexcept override;
     // Processing thread: Auto-Map learning, recording, then playing the note-ons.
-    void OnProcessMidi(uint32_t uCount, const uint32_t* pEvents, const uint32_t* pOffsets) override;
+    void OnProcessMidi(uint32_t uCount, const uint32_t* pEvents, const uint32_t* pOffsets) noexcept override;
 
     // ---- Host transport (processing thread).
 
@@ -93,6 +93,9 @@ public:
     // 0 stops, 1 plays; the same state again changes nothing.
     void SetShuttleState(int32_t iState);
     void SetPattern(uint32_t uPattern);
+    // Counts a pattern or tempo request of the drum state as served (its command ran), so
+    // that the drum state knows whether a value it asked for may still be on its way.
+    void CountServedRequest() { m_uRequestsServed.fetch_add(1, std::memory_order_release); }
     void SetClockMap(uint32_t uIndex);
     void SetSongMode(bool bOn);
     void SetSong(const Song& song);
@@ -140,6 +143,8 @@ public:
     };
     PendingPattern GetPendingPattern() const;
     uint32_t GetSongPosition() const { return m_uSongPosition.load(std::memory_order_relaxed); }
+    // How many requests the engine has served (CountServedRequest), modulo 2^32.
+    uint32_t GetRequestsServed() const { return m_uRequestsServed.load(std::memory_order_acquire); }
     double GetTempo() const { return m_fTempo.load(std::memory_order_relaxed); }
     // The controller's tick within the current bar (0 to 1919).
     int64_t GetTickInPattern() const { return m_iTickInPattern.load(std::memory_order_relaxed); }
@@ -197,6 +202,7 @@ private:
     std::atomic<uint32_t> m_uCurrentPattern{0};
     std::atomic<uint32_t> m_uPendingPattern{0}; // pattern | kPendingFlag while one waits
     std::atomic<uint32_t> m_uSongPosition{0};
+    std::atomic<uint32_t> m_uRequestsServed{0};
     std::atomic<double> m_fTempo{0.0};
     std::atomic<int64_t> m_iTickInPattern{0};
 };

@@ -219,6 +219,14 @@ void EngineChannel::ResetParameters()
     m_iBitDepth = 0;
 }
 
+void EngineChannel::ResetFilterState()
+{
+    m_InputHistory = {};
+    m_HighPassHistory = {};
+    m_LowPassHistory = {};
+    m_uDenormalCounter = 0;
+}
+
 void EngineChannel::ResetSteps()
 {
     for (Pattern& pattern : m_Steps)
@@ -230,21 +238,22 @@ void EngineChannel::ResetSteps()
 
 void EngineChannel::SetPan(float fPan)
 {
-    if (fPan == m_fPan)
+    // A value that is not a number changes nothing: it would reach every later sample.
+    if (fPan == m_fPan || std::isnan(fPan))
         return;
     m_fPan = std::clamp(fPan, -1.0f, 1.0f);
 }
 
 void EngineChannel::SetVolume(float fVolume)
 {
-    if (fVolume == m_fVolume)
+    if (fVolume == m_fVolume || std::isnan(fVolume))
         return;
     m_fVolume = std::clamp(fVolume, 0.0f, 1.0f);
 }
 
 void EngineChannel::SetHighPass(float fSetting)
 {
-    if (fSetting == m_fHighPass)
+    if (fSetting == m_fHighPass || std::isnan(fSetting))
         return;
     m_fHighPass = fSetting;
     ComputeFilters();
@@ -252,7 +261,7 @@ void EngineChannel::SetHighPass(float fSetting)
 
 void EngineChannel::SetLowPass(float fSetting)
 {
-    if (fSetting == m_fLowPass)
+    if (fSetting == m_fLowPass || std::isnan(fSetting))
         return;
     m_fLowPass = fSetting;
     ComputeFilters();

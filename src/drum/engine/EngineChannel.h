@@ -39,6 +39,9 @@ public:
     void ResetParameters();
     // Every step of every pattern back to off, velocity 127.
     void ResetSteps();
+    // Clears the filter histories: the slot's next sound starts from silence, whatever the
+    // last one left behind.
+    void ResetFilterState();
 
     // Clamped to -1 … 1 and 0 … 1.
     void SetPan(float fPan);

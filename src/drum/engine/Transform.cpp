@@ -6,6 +6,7 @@
 #include "plugin/Plugin.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace DSP
 {
@@ -45,10 +46,14 @@ void Transform::CreateElements(float fSampleRate, uint32_t uChannelConfig)
 void Transform::Initialize()
 {
     if (Drum::Drum* pDrum = GetDrum())
-        pDrum->GetDrumState()->LoadStartupKit();
+        pDrum->GetDrumState()->OpenStartupDocument();
 }
 
-void Transform::DoIdleWork() {}
+void Transform::DoIdleWork()
+{
+    if (Drum::Drum* pDrum = GetDrum())
+        pDrum->GetDrumState()->PollEngine();
+}
 
 bool Transform::LoadStateChunk(uint32_t uSize, const uint8_t* pData)
 {
@@ -58,20 +63,21 @@ bool Transform::LoadStateChunk(uint32_t uSize, const uint8_t* pData)
     return pDrum->GetDrumState()->ParseKit(true, uSize, pData, {}, false);
 }
 
-bool Transform::HostMessage(uint32_t /*uLockIndex*/, uint32_t uCode, uint32_t uSize, const void* pData)
+bool Transform::HostMessage(uint32_t /*uLockIndex*/, uint32_t uCode, uint32_t uFlag, const void* pData)
 {
     if (uCode != kOpenDocumentMessage)
         return false;
-    if (uSize == 0)
-        return true;
     Drum::Drum* pDrum = GetDrum();
-    if (pDrum == nullptr)
+    if (uFlag == 0 || pDrum == nullptr)
         return true;
-    // The path ends at its zero byte, and never beyond the buffer the host gave.
+    // The path ends at its zero byte, and never beyond the 1024 bytes a host sends.
     String strPath;
     if (pData != nullptr)
-        strPath = String(static_cast<const char*>(pData), uSize);
-    pDrum->GetDrumState()->LoadDefaultKit(strPath);
+    {
+        const char* pText = static_cast<const char*>(pData);
+        strPath = String(pText, static_cast<uint32_t>(strnlen(pText, kOpenDocumentMaxBytes)));
+    }
+    pDrum->GetDrumState()->OpenDocumentPath(strPath);
     return true;
 }
 
@@ -87,13 +93,13 @@ bool Transform::HostPosition(bool bMusicalValid, double fMusical, bool bSampleVa
     }
     if (!bSampleValid)
         return false;
-    fPosition = static_cast<double>(iSample) / fSampleRate / 60.0 * fTempo * 960.0;
+    fPosition = static_cast<double>(iSample) / fSampleRate / 60.0 * fTempo;
     return true;
 }
 
 int64_t Transform::TicksFromPosition(double fPosition)
 {
-    const double fTicks = std::trunc(fPosition * 0.5);
+    const double fTicks = std::trunc(fPosition * kTicksPerQuarterNote);
     if (!(fTicks == fTicks))
         return 0; // NaN
     if (fTicks >= 9.2e18)
@@ -126,7 +132,7 @@ void Transform::UpdateHostTransport()
 
 // ---- Processing
 
-void Transform::BeginProcess(uint32_t uAuxBusCount, float** const* ppAuxBuses)
+void Transform::BeginProcess(uint32_t uAuxBusCount, float** const* ppAuxBuses) noexcept
 {
     m_uChunkOffset = 0;
     m_bAux = uAuxBusCount == kAuxPairs && ppAuxBuses != nullptr;
@@ -148,7 +154,7 @@ void Transform::BeginProcess(uint32_t uAuxBusCount, float** const* ppAuxBuses)
     }
 }
 
-void Transform::EndProcess()
+void Transform::EndProcess() noexcept
 {
     m_bAux = false;
     m_uChunkOffset = 0;
@@ -156,7 +162,7 @@ void Transform::EndProcess()
         pDrum->ClearAuxOutputBuffers();
 }
 
-void Transform::Process(uint32_t uFrames, float** ppChannels)
+void Transform::Process(uint32_t uFrames, float** ppChannels) noexcept
 {
     Drum::Drum* pDrum = GetDrum();
     if (pDrum == nullptr)
@@ -181,7 +187,7 @@ void Transform::Process(uint32_t uFrames, float** ppChannels)
     m_uChunkOffset += uFrames;
 }
 
-void Transform::ProcessMidi(uint32_t uCount, const uint32_t* pMessages, const uint32_t* pOffsets)
+void Transform::ProcessMidi(uint32_t uCount, const uint32_t* pMessages, const uint32_t* pOffsets) noexcept
 {
     Drum::Drum* pDrum = GetDrum();
     if (pDrum == nullptr)

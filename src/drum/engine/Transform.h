@@ -25,6 +25,8 @@ class Transform : public TransformBase
 public:
     // The host message that carries the path of a document to open.
     static constexpr uint32_t kOpenDocumentMessage = 0x800680a2u;
+    // The longest path it carries, its zero byte included.
+    static constexpr uint32_t kOpenDocumentMaxBytes = 1024;
 
     // Creates the DSP set and at once the drum element for the plug-in's format.
     explicit Transform(Plugin* pPlugin);
@@ -36,22 +38,27 @@ public:
     void Initialize() override;
     void DoIdleWork() override;
     bool LoadStateChunk(uint32_t uSize, const uint8_t* pData) override;
-    bool HostMessage(uint32_t uLockIndex, uint32_t uCode, uint32_t uSize, const void* pData) override;
+    // The open-document message with a non-zero flag opens the path it carries.
+    bool HostMessage(uint32_t uLockIndex, uint32_t uCode, uint32_t uFlag, const void* pData) override;
     // Both locks held.
     void CreateElements(float fSampleRate, uint32_t uChannelConfig) override;
     // Processing thread.
-    void BeginProcess(uint32_t uAuxBusCount, float** const* ppAuxBuses) override;
-    void EndProcess() override;
-    void Process(uint32_t uFrames, float** ppChannels) override;
-    void ProcessMidi(uint32_t uCount, const uint32_t* pMessages, const uint32_t* pOffsets) override;
+    void BeginProcess(uint32_t uAuxBusCount, float** const* ppAuxBuses) noexcept override;
+    void EndProcess() noexcept override;
+    void Process(uint32_t uFrames, float** ppChannels) noexcept override;
+    void ProcessMidi(uint32_t uCount, const uint32_t* pMessages, const uint32_t* pOffsets) noexcept override;
 
     Drum::Drum* GetDrum() const;
 
-    // The host's musical position (960ths of a quarter note) when it has one, else the one
-    // its sample position gives at its tempo; false when it has neither.
+    // The clock's resolution.
+    static constexpr double kTicksPerQuarterNote = 480.0;
+    // The host's musical position in quarter notes (the host record's unit, docs/host-time.md)
+    // when it has one, else the one its sample position gives at its tempo; false when it
+    // has neither.
     static bool HostPosition(bool bMusicalValid, double fMusical, bool bSampleValid, int64_t iSample,
         double fSampleRate, double fTempo, double& fPosition);
-    // A musical position in 960ths as ticks (480 per quarter note), truncated toward zero.
+    // A musical position in quarter notes as ticks (480 per quarter note), truncated toward
+    // zero.
     static int64_t TicksFromPosition(double fPosition);
 
 private:

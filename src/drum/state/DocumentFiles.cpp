@@ -36,7 +36,7 @@ bool DocumentFiles::WriteTextFile(const FilePath& path, const String& strText)
 {
     try
     {
-        Util::FileStream stream(path, Util::File::kOpenWrite);
+        Util::FileStream stream(path, Util::File::kOpenWrite | Util::File::kOpenReplace);
         const char* pText = strText.GetCString();
         for (uint32_t u = 0; u < strText.GetLength(); ++u)
             stream << static_cast<uint8_t>(pText[u]);
@@ -56,7 +56,7 @@ bool DocumentFiles::CopyFile(const FilePath& source, const FilePath& destination
     try
     {
         Util::FileStream input(source, Util::File::kOpenRead);
-        Util::FileStream output(destination, Util::File::kOpenWrite);
+        Util::FileStream output(destination, Util::File::kOpenWrite | Util::File::kOpenReplace);
         std::array<uint8_t, kCopyBlock> buffer;
         uint32_t uRemaining = input.GetSize();
         while (uRemaining != 0)
@@ -113,7 +113,8 @@ bool DocumentFiles::WriteProjectFile(const FolderPath& folder, const String& str
     const String strFileName = strName + kProjectExtension;
     try
     {
-        Util::FileStream stream(FilePath(folder.GetString() + strFileName), Util::File::kOpenWrite);
+        Util::FileStream stream(FilePath(folder.GetString() + strFileName),
+                                Util::File::kOpenWrite | Util::File::kOpenReplace);
         for (const char c : {'T', 'm', 'b', 'r', 'P', 'r', 'o', 'j'})
             stream << static_cast<uint8_t>(c);
         KitStream::WriteFloat(stream, KitStream::kVersion);
@@ -130,7 +131,7 @@ bool DocumentFiles::WritePartFile(const FilePath& path, const uint32_t* pWords)
 {
     try
     {
-        Util::FileStream stream(path, Util::File::kOpenWrite);
+        Util::FileStream stream(path, Util::File::kOpenWrite | Util::File::kOpenReplace);
         for (uint32_t u = 0; u < kPartWords; ++u)
             KitStream::WriteUInt32(stream, pWords[u]);
         stream.Close();

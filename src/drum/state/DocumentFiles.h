@@ -12,8 +12,10 @@
 namespace DSP::Drum
 {
 // The small files of the drum document and the folder listings it browses. None of these
-// throws: failures come back as false or as an empty list. UI thread (any one thread at a
-// time); never the audio thread.
+// throws: failures come back as false or as an empty list. Every file written here replaces
+// its predecessor only when it was written whole (Util::File::kOpenReplace): a write that
+// fails leaves the previous file as it was and nothing beside it. UI thread (any one thread
+// at a time); never the audio thread.
 class DocumentFiles
 {
 public:
@@ -21,14 +23,12 @@ public:
     static constexpr uint32_t kPartFileSize = 4 * kPartWords;
     static constexpr uint32_t kCopyBlock = 2048;
 
-    // Creates or empties the file and writes the text's bytes (no terminator, no mark).
+    // Writes the text's bytes (no terminator, no mark) as the file's whole content.
     static bool WriteTextFile(const FilePath& path, const String& strText);
 
-    // Copies the source's bytes into the destination (created or emptied), 2048 bytes at a
-    // time. True at once when both name the same file: equal normal texts, or (on a file
-    // system that ignores case, or through links) the same file on disk, which must never
-    // be emptied before it is read. False on any file failure; a partly written
-    // destination stays.
+    // Copies the source's bytes into the destination, 2048 bytes at a time. True at once
+    // when both name the same file: equal normal texts, or (on a file system that ignores
+    // case, or through links) the same file on disk. False on any file failure.
     static bool CopyFile(const FilePath& source, const FilePath& destination);
 
     // The project file "<name>.tamboroproject" in the folder: "TmbrProj" and the float

@@ -28,6 +28,7 @@ DrumState::DrumState(Drum* pDrum, PluginCore* pPlugin)
     // One command collects the notes the engine records, for as long as the element lives.
     if (m_pDrum)
     {
+        m_iSeenEngineSongPosition = int32_t(m_pDrum->GetSongPosition());
         GetRecordedEventsCommand* pCollect = new GetRecordedEventsCommand(m_pDrum);
         Object::Connect(pCollect, "2sigRecordedEvents(const vector<MIDI::MIDIMessage>&)", this,
                         "1slotProcessRecordedEvents(const vector<MIDI::MIDIMessage>&)");
@@ -49,8 +50,9 @@ void DrumState::slotClearedSamples(const vector<DSP::Drum::Sample*>& pClearedSam
         slotClearedSample(pSample);
 }
 
-void DrumState::slotClearedSample(DSP::Drum::Sample* /*pSample*/)
+void DrumState::slotClearedSample(DSP::Drum::Sample* pSample)
 {
+    GetSampleCache().ReleaseSample(pSample);
 }
 
 void DrumState::slotShuttleStateChanged()
@@ -61,12 +63,12 @@ void DrumState::slotShuttleStateChanged()
 void DrumState::slotProcessRecordedEvents(const vector<MIDI::MIDIMessage>& vEvents)
 {
     for (const MIDI::MIDIMessage& message : vEvents)
-        RecordEvent(message);
+        RecordNoteOn(message);
 }
 
 // ---- The engine
 
-void DrumState::PostCommand(DSP::ElementCommand* pCommand) const
+void DrumState::PostCommand(DSP::ElementCommand* pCommand)
 {
     if (!pCommand)
         return;
@@ -96,57 +98,46 @@ void DrumState::PollEngine()
     if (!m_pDrum)
         return;
 
+    // The engine's pattern and tempo are taken over only once every pattern and tempo the
+    // drum state asked for has arrived, and the pattern only when none waits for the end of
+    // the bar: until then the mirror holds the newer choice.
+    const bool bRequestWaiting = int32_t(m_uRequestsPosted - m_pDrum->GetRequestsServed()) > 0;
     const int32_t iPattern = int32_t(m_pDrum->GetCurrentPattern());
-    if (iPattern != m_iCurrentPattern)
+    if (!bRequestWaiting && !m_pDrum->GetPendingPattern().bPending && iPattern != m_iCurrentPattern)
     {
         m_iCurrentPattern = iPattern;
         sigCurrentPatternChanged();
     }
 
+    // The song position only when the engine changed it since the last poll.
     const int32_t iSongPosition = int32_t(m_pDrum->GetSongPosition());
-    if (iSongPosition != m_pSong->GetPosition())
+    if (iSongPosition != m_iSeenEngineSongPosition)
     {
-        m_pSong->SetPosition(iSongPosition);
-        sigUIUpdateSongProperties();
+        m_iSeenEngineSongPosition = iSongPosition;
+        if (iSongPosition != m_pSong->GetPosition())
+        {
+            m_pSong->SetPosition(iSongPosition);
+            sigUIUpdateSongProperties();
+        }
     }
 
-    if (m_bSlaveToHost)
+    if (m_bSlaveToHost && !bRequestWaiting)
     {
         // Compared as the mirror would store it, so that a host tempo beyond the range does
-        // not post the same limited tempo again on every tick.
-        // A tempo that is not a number is never taken.
+        // not post the same limited tempo again on every tick. A tempo that is not a
+        // number is never taken.
         const double dTempo = double(float(m_pDrum->GetTempo()));
         if (!std::isnan(dTempo) && TempoRange.Clamp(dTempo) != m_dTempo)
-            TakeHostTempo(dTempo);
+            SetTempo(dTempo, true, false);
     }
 
     if (m_pDrum->IsAutoMapLearned())
     {
-        TakeLearnedNote(ChannelID(m_pDrum->GetAutoMapChannel()), m_pDrum->GetLearnedEvent().uData1);
+        // The learned note: in the mirror and the engine, without telling the channel's view.
+        SetChannelMIDINote(ChannelID(m_pDrum->GetAutoMapChannel()), m_pDrum->GetLearnedEvent().uData1, false);
         sigDoneAutoMapping();
         PostCommand(new StopAutoMapCommand(m_pDrum));
     }
-}
-
-void DrumState::TakeHostTempo(double dTempo)
-{
-    m_dTempo = TempoRange.Clamp(dTempo);
-    PostCommand(new SetTempoCommand(m_pDrum, m_dTempo));
-    sigUIUpdateTempo();
-}
-
-void DrumState::TakeLearnedNote(ChannelID idChannel, int32_t iNote)
-{
-    ChannelState* pChannel = FindChannel(idChannel);
-    if (!pChannel)
-        return;
-    SetDirty(true);
-    pChannel->m_iMIDINote = iNote;
-    PostCommand(new SetChannelMIDINoteCommand(m_pDrum, idChannel, uint32_t(iNote)));
-}
-
-void DrumState::RecordEvent(const MIDI::MIDIMessage& /*message*/)
-{
 }
 
 // ---- Notifications

@@ -138,7 +138,7 @@ public:
     Drum* GetDrum() const { return m_pDrum; }
     // Hands the command to the drum element, which runs it and deletes it; without a drum
     // element the command is deleted unrun.
-    void PostCommand(DSP::ElementCommand* pCommand) const;
+    void PostCommand(DSP::ElementCommand* pCommand);
 
     // Called on every idle tick: takes over what the engine changed by itself (the pattern
     // it plays, its song position, the host's tempo while following the host, the note a
@@ -147,7 +147,7 @@ public:
 
     // ---- Slots
 
-    // Release engine-returned samples from the drum element's sample cache, in order.
+    // Release samples that the engine handed back from the sample cache, in order.
     void slotClearedSamples(const vector<DSP::Drum::Sample*>& pClearedSamples);
     void slotClearedSample(DSP::Drum::Sample* pSample);
     // Re-emits sigShuttleStateChanged.
@@ -251,17 +251,17 @@ private:
 
     // The skins folder below the data folder; not set without a data folder.
     FlaggedValue<FolderPath> SkinsFolder() const;
-    // Takes the tempo the engine follows from the host into the mirror.
-    void TakeHostTempo(double dTempo);
-    // Gives a channel the note it learned, in the mirror and the engine, without telling the UI.
-    void TakeLearnedNote(ChannelID idChannel, int32_t iNote);
-    // Turns one recorded MIDI event into steps.
-    void RecordEvent(const MIDI::MIDIMessage& message);
 
     Drum* m_pDrum;
     PluginCore* m_pPlugin;
     PluginDefinition* m_pDefinition = nullptr;
     int32_t m_iCurrentPattern = 0;
+    // The pattern and tempo requests posted to the engine (modulo 2^32). While the engine has
+    // served fewer, the mirror keeps the values asked for.
+    uint32_t m_uRequestsPosted = 0;
+    // The song position PollEngine saw last time: only a change the engine made by itself
+    // since then is taken into the mirror.
+    int32_t m_iSeenEngineSongPosition = 0;
     bool m_bSongMode = false;
     bool m_bSlaveToHost = true;
     bool m_bRecording = false;
@@ -320,10 +320,13 @@ public:
     bool SaveProject();
     // Saves the bundle strName (".tamboro" added unless present) into the parent folder and
     // ties the document to it; with bAskBeforeOverwrite an existing one is replaced only
-    // after a yes. Clears the changed flag when the bundle was written.
+    // after a yes. Clears the changed flag when the bundle was written; a bundle that could
+    // not be written whole leaves the document where it was.
     bool SaveBundle(const FolderPath& parent, const String& strName, bool bCopySamples, bool bAskBeforeOverwrite);
     // Writes the bundle's folders, Info.plist, PkgInfo, project file, icon, Desktop.ini,
-    // the copied samples and the kit file; false when a required piece failed.
+    // the copied samples and the kit file; false when a required piece failed, and then
+    // what this write created is removed again and the channels keep their sample paths
+    // (files of an earlier bundle keep their bytes).
     bool WriteKitBundle(const FolderPath& parent, const String& strName, bool bCopySamples);
     // Opens a bundle (a name ending in ".tamboro" or a separator), a project file
     // (".tamboroproject": its bundle) or a kit file (".kit": "Tamboro.kit" of its folder),
@@ -347,6 +350,10 @@ public:
     // Opens a bundle folder or a kit or project file named by the host; false when nothing
     // exists at the path.
     bool OpenDocumentPath(const String& strPath);
+    // At the plug-in's initialisation: the document that the standalone host names as the
+    // single argument of its command line, if any. Never the start-up kit again: that was
+    // opened at construction, and a state the host restored since then stays.
+    void OpenStartupDocument();
     // Opens what the path names (as OpenDocumentPath), or the start-up kit when the path is
     // empty or names nothing that exists.
     bool LoadDefaultKit(const String& strPath);
@@ -394,20 +401,10 @@ private:
     // One channel of the kit at list position uIndex: sample, settings, steps, engine.
     void ApplyKitChannel(ChannelState& channel, uint32_t uIndex, const KitChannelData& data, float fVersion,
                          const FlaggedValue<FilePath>& kitFile);
-    // Points every channel whose sample exists at its copy in the bundle's samples folder.
-    void CopySamplesIntoBundle(const FolderPath& samples);
+    // Points every channel whose sample exists at its copy in the bundle's samples folder;
+    // returns the copies it made (files that were not there before).
+    std::vector<FilePath> CopySamplesIntoBundle(const FolderPath& samples);
 
-    // The steps of applying a kit that touch the channel list and the engine.
-    // Hands a command to the drum element; without one (a document alone) it is dropped.
-    void PostKitCommand(DSP::ElementCommand* pCommand);
-    // The list position of the first selected channel; not valid when none is selected.
-    checked_uint FirstSelectedIndexForKit() const;
-    // Removes every channel (the engine hands their samples back) and frees every
-    // identifier; with bClearLocation the project location is forgotten too.
-    void RemoveChannelsForKit(bool bClearLocation);
-    // A new empty channel at the front of the list with the lowest free identifier and the
-    // next MIDI note; null when all 128 identifiers are taken.
-    ChannelState* AddChannelForKit();
     // Selects the channel at that list position and no other.
     void SelectOnlyForKit(uint32_t uIndex);
     // Loads the channel's sample from its path and hands it to the engine; a channel whose
@@ -507,7 +504,8 @@ public:
         ChannelID idChannel = 0;
         bool bToChannel = true;
     };
-    // The drum element's loaded samples.
+    // The loaded samples: the drum element's cache, the one the engine's samples belong to
+    // (a drum state without an element has its own).
     SampleCache& GetSampleCache();
     // The rate at which samples are loaded: the drum element's.
     float GetEngineSampleRate() const;
@@ -565,15 +563,14 @@ public:
     static String GetBounceFileName(const String& strChosen, BounceType type, checked_uint uChannelIndex);
 
 private:
-    static bool ReadWholeFile(const FilePath& file, std::vector<uint8_t>& bytes);
     void PostPart(const ChannelState& channel, uint32_t uPattern);
+    // Posts a pattern or tempo command and counts it (m_uRequestsPosted).
+    void PostRequest(DSP::ElementCommand* pCommand);
     void PrepareBounceElement();
     void ReleaseBounceSamples();
-    Object* GetSampleReleaser();
 
+    // The cache of a drum state without a drum element; with one, the element's cache.
     std::unique_ptr<SampleCache> m_pSampleCache;
-    // Releases the samples that cleared channels hand back; made with the cache.
-    std::unique_ptr<Object> m_pSampleReleaser;
     std::unique_ptr<ElementHost> m_pBounceHost;
     // Owns the bounce element that m_pBounceDrum points at; destroyed before its host.
     struct BounceDrumDeleter

@@ -8,6 +8,7 @@
 #include "drum/engine/Drum.h"
 #include "drum/engine/Song.h"
 #include "dsp/element/StandaloneElementHost.h"
+#include "drum/state/SampleConverter.h"
 #include "drum/state/SampleLoader.h"
 
 #include <algorithm>
@@ -115,13 +116,19 @@ void DrumState::PrepareBounceElement()
     m_pBounceOwner.reset();
     if (!m_pBounceHost)
         m_pBounceHost = std::make_unique<StandaloneElementHost>();
-    m_pBounceOwner.reset(new Drum(m_pBounceHost.get(), kBounceRate, 1, m_pPlugin));
+    // Without the plug-in the private element's own drum state opens no start-up kit: the
+    // element starts empty, and holds exactly the document's channels.
+    m_pBounceOwner.reset(new Drum(m_pBounceHost.get(), kBounceRate, 1, nullptr));
     m_pBounceDrum = m_pBounceOwner.get();
 
     // The document goes straight into the private element, channel k of the list into its
     // slot k: tempo (in the single precision a saved kit keeps), swing, pattern, the song
     // from its first bar, and every channel's sample, steps and settings.
     Drum& drum = *m_pBounceDrum;
+    // The document's samples were prepared for the engine's rate; at another rate than the
+    // bounce's they would play at the wrong pitch and length, so the private element loads
+    // its own copies at the bounce's rate into its own cache, which goes with it.
+    const bool bSharedSamples = SampleConverter::RoundRate(GetEngineSampleRate()) == kBounceRate;
     drum.SetSyncEnable(false);
     drum.SetTempo(static_cast<float>(m_dTempo));
     drum.SetClockMap(static_cast<uint32_t>(std::clamp(m_iSwing, 0, 26)));
@@ -134,8 +141,11 @@ void DrumState::PrepareBounceElement()
     for (uint32_t uSlot = 0; uSlot < m_Channels.size() && uSlot < kMaxChannels; ++uSlot)
     {
         const ChannelState& channel = *m_Channels[uSlot];
-        Sample* pSample = channel.m_bHasSample ? SampleLoader::FindCached(GetSampleCache(), channel.m_SamplePath)
-                                               : nullptr;
+        Sample* pSample = nullptr;
+        if (channel.m_bHasSample && bSharedSamples)
+            pSample = SampleLoader::FindCached(GetSampleCache(), channel.m_SamplePath);
+        else if (channel.m_bHasSample)
+            SampleLoader::LoadSample(drum.GetSampleCache(), pSample, channel.m_SamplePath, float(kBounceRate));
         drum.SetChannelSample(uSlot, true, pSample);
         drum.SetChannelSteps(uSlot, channel.m_Parts);
         drum.SetChannelMixer(uSlot, channel.m_bMute, channel.m_bSolo, channel.m_fPan, channel.m_fVolume);
@@ -199,38 +209,36 @@ bool DrumState::RenderBounce(const FilePath& path, bool bSong, BounceType type, 
     float* const* pairs[kAuxPairs] = {pair, pair, pair, pair, pair, pair, pair};
     drum.SetAuxOutputBuffers(kAuxPairs, pairs);
 
-    for (uint32_t uDone = 0; uDone < uTotal;)
-    {
-        const uint32_t uFrames = std::min(kBounceBlock, uTotal - uDone);
-        drum.Process(0, nullptr);
-        if (channel.bValid)
-            drum.IsolateChannel(channel.uValue);
-        drum.AdvanceClock(uFrames);
-        drum.Process(uFrames, pair);
-        try
-        {
-            m_pBounceEncoder->WriteFloatDeinterleaved(uFrames, pair);
-        }
-        catch (const Util::Exception::FileIO&)
-        {
-        }
-        catch (const Util::Exception::DataStreamIO&)
-        {
-        }
-        uDone += uFrames;
-    }
+    // The encoder writes a new file beside any earlier one of that name and puts it in place
+    // only when Finish has it whole; the first failure (a full disk) ends the bounce, and
+    // dropping the encoder then removes what it had begun.
+    bool bWritten = true;
     try
     {
+        for (uint32_t uDone = 0; uDone < uTotal;)
+        {
+            const uint32_t uFrames = std::min(kBounceBlock, uTotal - uDone);
+            drum.Process(0, nullptr);
+            if (channel.bValid)
+                drum.IsolateChannel(channel.uValue);
+            drum.AdvanceClock(uFrames);
+            drum.Process(uFrames, pair);
+            m_pBounceEncoder->WriteFloatDeinterleaved(uFrames, pair);
+            uDone += uFrames;
+        }
         m_pBounceEncoder->Finish();
     }
     catch (const Util::Exception::FileIO&)
     {
+        bWritten = false;
     }
     catch (const Util::Exception::DataStreamIO&)
     {
+        bWritten = false;
     }
+    m_pBounceEncoder.Reset();
     drum.ClearAuxOutputBuffers();
     drum.Reset();
-    return true;
+    return bWritten;
 }
 } // namespace DSP::Drum

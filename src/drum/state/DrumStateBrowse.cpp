@@ -1,5 +1,7 @@
 #include "drum/state/DrumState.h"
 
+#include "plugin/Plugin.h"
+
 #include "Util/Dir_linux.h"
 #include "drum/state/DocumentFiles.h"
 
@@ -74,6 +76,20 @@ bool DrumState::OpenDocumentPath(const String& strPath)
         return true;
     }
     return false;
+}
+
+void DrumState::OpenStartupDocument()
+{
+    // Only the standalone host names a document on its command line: the program and one
+    // argument.
+    auto* pPlugin = dynamic_cast<Plugin*>(m_pPlugin);
+    if (!pPlugin || pPlugin->GetHostKind() != 0)
+        return;
+    if (pPlugin->QueryHostValue() != 2)
+        return;
+    const String strPath = pPlugin->QueryHostString(1);
+    if (!strPath.IsEmpty())
+        OpenDocumentPath(strPath);
 }
 
 bool DrumState::LoadDefaultKit(const String& strPath)

@@ -18,7 +18,6 @@ namespace
 {
 constexpr const char* kBundleExtension = ".tamboro";
 constexpr const char* kKitFileName = "Tamboro.kit";
-constexpr const char* kNewKitFileName = ".Tamboro.kit.new";
 constexpr const char* kProjectExtension = ".tamboroproject";
 constexpr const char* kKitFileExtension = ".kit";
 constexpr const char* kResourcesFolder = "Contents\\Resources\\";
@@ -68,13 +67,93 @@ bool DrumState::SaveBundle(const FolderPath& parent, const String& strName, bool
         if (!bReplace)
             return true;
     }
+    // The bundle is written under its new location (its project file takes the name), but
+    // the document moves there only when the whole bundle was written.
+    const FlaggedValue<FolderPath> previousFolder = m_ProjectFolder;
+    const FlaggedValue<String> previousName = m_ProjectName;
     m_ProjectFolder = {parent, true};
     m_ProjectName = {strBundle, true};
     const bool bWritten = WriteKitBundle(parent, strBundle, bCopySamples);
     if (bWritten)
+    {
         SetDirty(false);
+    }
+    else
+    {
+        m_ProjectFolder = previousFolder;
+        m_ProjectName = previousName;
+    }
     return bWritten;
 }
+
+namespace
+{
+// What one write of a bundle created: the folders and files that did not exist before it.
+// A write that fails takes them away again, newest first, so that a failed save leaves the
+// disk as it found it; files that existed keep their bytes, since every file is replaced
+// only when it was written whole.
+class BundleCreations
+{
+public:
+    // Creates the folder, and its missing parents first, unless it exists; false when it
+    // cannot be created.
+    bool Folder(const FolderPath& folder)
+    {
+        Util::Dir dir(folder);
+        if (dir.Exists())
+            return true;
+        const FolderPath parent = folder.GetParent();
+        if (parent.IsEmpty() || parent.GetString() == folder.GetString() || !Folder(parent))
+            return false;
+        try
+        {
+            dir.Create(false);
+        }
+        catch (const Util::Exception::FileIO&)
+        {
+            return false;
+        }
+        m_folders.push_back(folder);
+        return true;
+    }
+
+    // Runs the write of one file and records the file when the write made it.
+    template <class Write>
+    bool File(const FilePath& file, Write&& write)
+    {
+        const bool bExisted = DocumentNames::FileExists(file);
+        const bool bWritten = write();
+        if (bWritten && !bExisted)
+            m_files.push_back(file);
+        return bWritten;
+    }
+
+    void Record(const FilePath& file) { m_files.push_back(file); }
+
+    void Undo()
+    {
+        for (auto it = m_files.rbegin(); it != m_files.rend(); ++it)
+            Util::File(*it).Remove(false);
+        for (auto it = m_folders.rbegin(); it != m_folders.rend(); ++it)
+        {
+            try
+            {
+                Util::Dir(*it).Remove();
+            }
+            catch (const Util::Exception::FileIO&)
+            {
+                // Something else was put there meanwhile: it stays, and so does the folder.
+            }
+        }
+        m_files.clear();
+        m_folders.clear();
+    }
+
+private:
+    std::vector<FolderPath> m_folders;
+    std::vector<FilePath> m_files;
+};
+} // namespace
 
 bool DrumState::WriteKitBundle(const FolderPath& parent, const String& strName, bool bCopySamples)
 {
@@ -85,81 +164,84 @@ bool DrumState::WriteKitBundle(const FolderPath& parent, const String& strName, 
     const FolderPath samples(resources.GetString() + "Samples\\");
     const FolderPath folderInfo(bundle.GetString() + FolderInfoName + "\\");
 
-    try
-    {
-        Util::Dir(bundle).Create(true);
-        Util::Dir(contents).Create(true);
-        Util::Dir(resources).Create(true);
-        if (bCopySamples)
-            Util::Dir(samples).Create(true);
-    }
-    catch (const Util::Exception::FileIO&)
-    {
+    BundleCreations created;
+    std::vector<FilePath> previousSamplePaths;
+    previousSamplePaths.reserve(m_Channels.size());
+    for (const SharedPtr<ChannelState>& pChannel : m_Channels)
+        previousSamplePaths.push_back(pChannel->m_SamplePath);
+    const auto fail = [&] {
+        created.Undo();
+        for (uint32_t i = 0; i < m_Channels.size() && i < previousSamplePaths.size(); ++i)
+            m_Channels[i]->SetSamplePath(previousSamplePaths[i]);
         return false;
-    }
+    };
 
-    if (!WriteTextFile(contents + "Info.plist", KitInfoPlist) || !WriteTextFile(contents + "PkgInfo", KitPkgInfo))
-        return false;
-    WriteProjectFile(bundle, GetProjectName());
+    if (!created.Folder(bundle) || !created.Folder(contents) || !created.Folder(resources) ||
+        (bCopySamples && !created.Folder(samples)))
+        return fail();
 
-    try
-    {
-        Util::Dir(folderInfo).Create(true);
-    }
-    catch (const Util::Exception::FileIO&)
-    {
-        return false;
-    }
-    try
-    {
-        const uint8_t* pIcon = nullptr;
-        uint32_t uIconSize = 0;
-        Util::ResourceArchive::Get().Find(kIconEntry, pIcon, uIconSize);
-        Util::FileStream icon(folderInfo + "TamboroDocument.ico", Util::File::kOpenWrite);
-        if (pIcon && uIconSize != 0)
-            icon.Write(uIconSize, pIcon);
-        icon.Close();
-    }
-    catch (const Util::Exception::DataStreamIO&)
-    {
-        // The icon only decorates the folder.
-    }
+    if (!created.File(contents + "Info.plist", [&] { return WriteTextFile(contents + "Info.plist", KitInfoPlist); }) ||
+        !created.File(contents + "PkgInfo", [&] { return WriteTextFile(contents + "PkgInfo", KitPkgInfo); }))
+        return fail();
+    const String strProjectFile = GetProjectName() + kProjectExtension;
+    created.File(bundle + strProjectFile, [&] { return WriteProjectFile(bundle, GetProjectName()); });
+
+    if (!created.Folder(folderInfo))
+        return fail();
+    created.File(folderInfo + "TamboroDocument.ico", [&] {
+        try
+        {
+            const uint8_t* pIcon = nullptr;
+            uint32_t uIconSize = 0;
+            Util::ResourceArchive::Get().Find(kIconEntry, pIcon, uIconSize);
+            Util::FileStream icon(folderInfo + "TamboroDocument.ico",
+                                  Util::File::kOpenWrite | Util::File::kOpenReplace);
+            if (pIcon && uIconSize != 0)
+                icon.Write(uIconSize, pIcon);
+            icon.Close();
+            return true;
+        }
+        catch (const Util::Exception::DataStreamIO&)
+        {
+            // The icon only decorates the folder.
+            return false;
+        }
+    });
     const FilePath desktopIni = bundle + "Desktop.ini";
     if (!FileExists(desktopIni))
-        WriteTextFile(desktopIni, KitDesktopIni);
+        created.File(desktopIni, [&] { return WriteTextFile(desktopIni, KitDesktopIni); });
 
     if (bCopySamples)
-        CopySamplesIntoBundle(samples);
+    {
+        for (const FilePath& copy : CopySamplesIntoBundle(samples))
+            created.Record(copy);
+    }
 
     std::vector<uint8_t> buffer(GetStateSize(), 0);
     if (!SerializeKit(static_cast<uint32_t>(buffer.size()), buffer.data(), {bundle, true}))
-        return false;
+        return fail();
     // The kit file is written beside the old one and then put in its place, so that a write
     // that fails (a full disk) leaves the previous kit whole.
     const FilePath kitFile = resources + kKitFileName;
-    const FilePath newKitFile = resources + kNewKitFileName;
-    try
-    {
-        Util::FileStream kit(newKitFile, Util::File::kOpenWrite);
-        kit.Write(static_cast<uint32_t>(buffer.size()), buffer.data());
-        kit.Close();
-        Util::File::Rename(newKitFile, kitFile);
-    }
-    catch (const Util::Exception::DataStreamIO&)
-    {
-        Util::File(newKitFile).Remove(false);
-        return false;
-    }
-    catch (const Util::Exception::FileIO&)
-    {
-        Util::File(newKitFile).Remove(false);
-        return false;
-    }
-    return true;
+    const bool bKitWritten = created.File(kitFile, [&] {
+        try
+        {
+            Util::FileStream kit(kitFile, Util::File::kOpenWrite | Util::File::kOpenReplace);
+            kit.Write(static_cast<uint32_t>(buffer.size()), buffer.data());
+            kit.Close();
+            return true;
+        }
+        catch (const Util::Exception::DataStreamIO&)
+        {
+            return false;
+        }
+    });
+    return bKitWritten ? true : fail();
 }
 
-void DrumState::CopySamplesIntoBundle(const FolderPath& samples)
+std::vector<FilePath> DrumState::CopySamplesIntoBundle(const FolderPath& samples)
 {
+    std::vector<FilePath> copies;
     for (const SharedPtr<ChannelState>& pChannel : m_Channels)
     {
         const FilePath source = pChannel->m_SamplePath;
@@ -179,11 +261,13 @@ void DrumState::CopySamplesIntoBundle(const FolderPath& samples)
             }
             else if (CopyFile(source, target))
             {
+                copies.push_back(target);
                 pChannel->SetSamplePath(target);
             }
             break;
         }
     }
+    return copies;
 }
 
 bool DrumState::OpenPath(const FolderPath& folder, const String& strName)

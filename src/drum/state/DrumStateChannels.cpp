@@ -9,7 +9,7 @@
 #include "drum/engine/commands/SetChannelMIDINoteCommand.h"
 #include "drum/engine/commands/SetChannelOutputBusCommand.h"
 #include "drum/engine/commands/SetChannelPitchCommand.h"
-#include "drum/state/PostToEngine.h"
+#include "drum/state/DrumConstants.h"
 #include "drum/state/SampleCache.h"
 #include "dsp/Math.h"
 
@@ -22,21 +22,7 @@ namespace
 {
 constexpr int32_t kMinPitch = -2400;
 constexpr int32_t kMaxPitch = 2400;
-constexpr float kMinHighpass = 20.0f;
-constexpr float kMaxHighpass = 13000.0f;
-constexpr float kMinLowpass = 30.0f;
-constexpr float kMaxLowpass = 19000.0f;
 constexpr uint32_t kLastBus = 7;
-
-// The value limited to the range; NaN stays NaN, as the engine's own limits treat it.
-float Clamp(float fValue, float fMin, float fMax)
-{
-    if (fValue < fMin)
-        return fMin;
-    if (fValue > fMax)
-        return fMax;
-    return fValue;
-}
 
 String SampleFileNames()
 {
@@ -195,7 +181,7 @@ void DrumState::DeleteChannel(ChannelID idChannel)
     if (!uIndex.bValid)
         return;
     sigUIUpdateDeleteChannel(idChannel);
-    SetChannelSample(SampleTarget{idChannel, true}, nullptr, FilePath(), GetSampleReleaser(),
+    SetChannelSample(SampleTarget{idChannel, true}, nullptr, FilePath(), this,
                      "1slotClearedSample(DSP::Drum::Sample*)");
     // Found again: a receiver of the signals above may have changed the list.
     const checked_uint uNow = GetChannelIndex(idChannel);
@@ -299,7 +285,7 @@ void DrumState::SetChannelMIDINote(ChannelID idChannel, uint8_t uNote, bool bNot
         return;
     SetDirty(true);
     pChannel->m_iMIDINote = uNote;
-    PostToEngine(m_pDrum, new SetChannelMIDINoteCommand(m_pDrum, idChannel, uNote));
+    PostCommand(new SetChannelMIDINoteCommand(m_pDrum, idChannel, uNote));
     if (bNotify)
         sigUIUpdateChannel(idChannel);
 }
@@ -311,7 +297,7 @@ void DrumState::SetChannelChokeGroup(ChannelID idChannel, int32_t iGroup)
         return;
     SetDirty(true);
     pChannel->m_iChokeGroup = iGroup;
-    PostToEngine(m_pDrum, new SetChannelChokeGroupCommand(m_pDrum, idChannel, iGroup));
+    PostCommand(new SetChannelChokeGroupCommand(m_pDrum, idChannel, iGroup));
     sigUIUpdateChannel(idChannel);
 }
 
@@ -325,7 +311,7 @@ void DrumState::SetChannelOutputBus(ChannelID idChannel, uint32_t uBus)
     if (uBus <= kLastBus)
     {
         pChannel->m_uOutputBus = uBus;
-        PostToEngine(m_pDrum, new SetChannelOutputBusCommand(m_pDrum, idChannel, uBus));
+        PostCommand(new SetChannelOutputBusCommand(m_pDrum, idChannel, uBus));
     }
     SetDirty(true);
 }
@@ -337,7 +323,7 @@ void DrumState::SetChannelBitDepthIndex(ChannelID idChannel, int32_t iIndex)
         return;
     SetDirty(true);
     pChannel->m_iBitDepthIndex = iIndex;
-    PostToEngine(m_pDrum, new SetChannelBitDepthIndexCommand(m_pDrum, idChannel, iIndex));
+    PostCommand(new SetChannelBitDepthIndexCommand(m_pDrum, idChannel, iIndex));
     sigUIUpdateChannelDSP(idChannel);
 }
 
@@ -347,7 +333,7 @@ void DrumState::SetChannelPitch(ChannelID idChannel, int32_t iCents)
     if (!pChannel)
         return;
     pChannel->m_iPitch = std::clamp(iCents, kMinPitch, kMaxPitch);
-    PostToEngine(m_pDrum, new SetChannelPitchCommand(m_pDrum, idChannel, pChannel->m_iPitch));
+    PostCommand(new SetChannelPitchCommand(m_pDrum, idChannel, pChannel->m_iPitch));
     sigUIUpdateChannelDSP(idChannel);
     SetDirty(true);
 }
@@ -357,8 +343,8 @@ void DrumState::SetChannelHighpass(ChannelID idChannel, float fHz)
     ChannelState* pChannel = FindChannel(idChannel);
     if (!pChannel)
         return;
-    pChannel->m_fHighpass = Clamp(fHz, kMinHighpass, kMaxHighpass);
-    PostToEngine(m_pDrum, new SetChannelFiltersCommand(m_pDrum, idChannel, pChannel->m_fHighpass, pChannel->m_fLowpass));
+    pChannel->m_fHighpass = HighpassRange.Clamp(fHz);
+    PostCommand(new SetChannelFiltersCommand(m_pDrum, idChannel, pChannel->m_fHighpass, pChannel->m_fLowpass));
     sigUIUpdateChannelDSP(idChannel);
     SetDirty(true);
 }
@@ -368,8 +354,8 @@ void DrumState::SetChannelLowpass(ChannelID idChannel, float fHz)
     ChannelState* pChannel = FindChannel(idChannel);
     if (!pChannel)
         return;
-    pChannel->m_fLowpass = Clamp(fHz, kMinLowpass, kMaxLowpass);
-    PostToEngine(m_pDrum, new SetChannelFiltersCommand(m_pDrum, idChannel, pChannel->m_fHighpass, pChannel->m_fLowpass));
+    pChannel->m_fLowpass = LowpassRange.Clamp(fHz);
+    PostCommand(new SetChannelFiltersCommand(m_pDrum, idChannel, pChannel->m_fHighpass, pChannel->m_fLowpass));
     sigUIUpdateChannelDSP(idChannel);
     SetDirty(true);
 }
@@ -379,8 +365,8 @@ void DrumState::SetChannelDecay(ChannelID idChannel, float fDecay)
     ChannelState* pChannel = FindChannel(idChannel);
     if (!pChannel)
         return;
-    pChannel->m_fDecay = Clamp(fDecay, 0.0f, 1.0f);
-    PostToEngine(m_pDrum, new SetChannelDecayCommand(m_pDrum, idChannel, pChannel->m_fDecay));
+    pChannel->m_fDecay = DecayRange.Clamp(fDecay);
+    PostCommand(new SetChannelDecayCommand(m_pDrum, idChannel, pChannel->m_fDecay));
     sigUIUpdateChannelDSP(idChannel);
     SetDirty(true);
 }
@@ -430,7 +416,7 @@ void DrumState::BangChannel(ChannelID idChannel)
         note.uData2 = 100;
         RecordNoteOn(note);
     }
-    PostToEngine(m_pDrum, new BangChannelCommand(m_pDrum, idChannel));
+    PostCommand(new BangChannelCommand(m_pDrum, idChannel));
 }
 
 void DrumState::BangChannelAt(uint32_t uIndex)

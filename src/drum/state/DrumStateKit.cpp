@@ -10,7 +10,6 @@
 #include "drum/engine/commands/SetChannelOutputBusCommand.h"
 #include "drum/engine/commands/SetChannelParametersCommand.h"
 #include "drum/engine/commands/SetChannelPitchCommand.h"
-#include "drum/engine/commands/SetChannelSampleCommand.h"
 #include "drum/engine/commands/SetClockMapCommand.h"
 #include "drum/engine/commands/SetPatternCommand.h"
 #include "drum/engine/commands/SetSongCommand.h"
@@ -23,6 +22,7 @@
 #include "drum/state/KitStream.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace DSP::Drum
@@ -77,22 +77,25 @@ void DrumState::ApplyKit(const KitData& kit, bool bApplySlave, bool bResetProjec
                          const FlaggedValue<FolderPath>& kitFolder)
 {
     const float fVersion = kit.m_fVersion.m_Value;
-    const checked_uint uSelected = FirstSelectedIndexForKit();
+    const checked_uint uSelected = GetFirstSelectedChannelIndex();
 
-    RemoveChannelsForKit(bResetProject);
+    // The engine clears every slot and hands the samples back to the cache.
+    RemoveAllChannels(bResetProject);
 
     if (fVersion > 0.8f)
     {
         SetDirty(true);
-        m_dUserTempo = kit.m_fTempo.m_Value;
-        m_dTempo = TempoRange.Clamp(kit.m_fTempo.m_Value);
-        PostKitCommand(new SetTempoCommand(m_pDrum, m_dTempo));
+        // A tempo outside the range is kept as the user's (it is limited where it plays); one
+        // that is not a number is not.
+        m_dUserTempo = std::isnan(kit.m_fTempo.m_Value) ? TempoRange.fallback : kit.m_fTempo.m_Value;
+        m_dTempo = TempoRange.Clamp(m_dUserTempo);
+        PostRequest(new SetTempoCommand(m_pDrum, m_dTempo));
         sigUIUpdateTempo();
     }
 
     // A swing outside the 27 clock maps (damaged data) is held to the nearest one.
     m_iSwing = SwingRange.Clamp(static_cast<int32_t>(std::min<uint32_t>(kit.m_uSwing.m_Value, 1000)));
-    PostKitCommand(new SetClockMapCommand(m_pDrum, static_cast<uint32_t>(m_iSwing)));
+    PostCommand(new SetClockMapCommand(m_pDrum, static_cast<uint32_t>(m_iSwing)));
     sigUIUpdateSwing();
 
     const uint32_t uPattern = PatternRange.Clamp(static_cast<uint32_t>(kit.m_iCurrentPattern.m_Value));
@@ -101,9 +104,10 @@ void DrumState::ApplyKit(const KitData& kit, bool bApplySlave, bool bResetProjec
         const bool bPlaying = m_pDrum && m_pDrum->GetShuttleState() != 0;
         const uint32_t uEntry = static_cast<uint32_t>(m_pSong->GetPosition() + (bPlaying ? 1 : 0));
         m_pSong->SetEntry(uEntry, static_cast<int32_t>(uPattern));
-        PostKitCommand(new SetSongEntryCommand(m_pDrum, uEntry, static_cast<int32_t>(uPattern)));
+        PostCommand(new SetSongEntryCommand(m_pDrum, uEntry, static_cast<int32_t>(uPattern)));
     }
-    PostKitCommand(new SetPatternCommand(m_pDrum, uPattern));
+    m_iCurrentPattern = static_cast<int32_t>(uPattern);
+    PostRequest(new SetPatternCommand(m_pDrum, uPattern));
     sigUIUpdateAll();
 
     if (fVersion > 0.95f)
@@ -111,11 +115,11 @@ void DrumState::ApplyKit(const KitData& kit, bool bApplySlave, bool bResetProjec
         // Only a host restoring its state brings its slave-to-host flag; kit files keep the
         // user's, but it is sent to the engine again.
         m_bSlaveToHost = bApplySlave ? kit.m_iSlaveToHost.m_Value != 0 : m_bSlaveToHost;
-        PostKitCommand(new SetSyncEnableCommand(m_pDrum, m_bSlaveToHost));
+        PostCommand(new SetSyncEnableCommand(m_pDrum, m_bSlaveToHost));
         if (!m_bSlaveToHost)
         {
             m_dTempo = TempoRange.Clamp(m_dUserTempo);
-            PostKitCommand(new SetTempoCommand(m_pDrum, m_dTempo));
+            PostRequest(new SetTempoCommand(m_pDrum, m_dTempo));
             sigUIUpdateTempo();
         }
         sigUIUpdateSlaveToHost();
@@ -127,7 +131,7 @@ void DrumState::ApplyKit(const KitData& kit, bool bApplySlave, bool bResetProjec
         for (uint32_t u = 0; u < KitData::kSongEntries; ++u)
             m_pSong->SetEntry(u, kit.m_SongEntries[u]);
         m_pSong->SetLength(static_cast<uint32_t>(std::max<int32_t>(kit.m_iSongLength.m_Value, 0)));
-        PostKitCommand(new SetSongCommand(m_pDrum, *m_pSong));
+        PostCommand(new SetSongCommand(m_pDrum, *m_pSong));
         bSongMode = kit.m_iSongMode.m_Value > 0;
     }
 
@@ -135,7 +139,7 @@ void DrumState::ApplyKit(const KitData& kit, bool bApplySlave, bool bResetProjec
     // order of their creation; the kit's entries are applied by list position.
     const uint32_t uCount = std::min(kit.m_uChannelCount.m_Value, KitData::kMaxChannels);
     for (uint32_t u = 0; u < uCount; ++u)
-        AddChannelForKit();
+        AddChannel(FilePath(), false, checked_uint(0));
 
     const FlaggedValue<FilePath> kitFile {kitFolder.bSet ? kitFolder.value + "Tamboro.kit" : FilePath(),
                                           kitFolder.bSet};
@@ -146,7 +150,7 @@ void DrumState::ApplyKit(const KitData& kit, bool bApplySlave, bool bResetProjec
     if (!m_bProjectOpened)
     {
         m_bSongMode = bSongMode;
-        PostKitCommand(new SetSongModeCommand(m_pDrum, bSongMode));
+        PostCommand(new SetSongModeCommand(m_pDrum, bSongMode));
         sigUIUpdateSongMode();
     }
     SetDirty(false);
@@ -177,10 +181,10 @@ void DrumState::ApplyKitChannel(ChannelState& channel, uint32_t uIndex, const Ki
     channel.m_bMute = data.m_uMute.m_Value != 0;
     channel.m_bSolo = data.m_uSolo.m_Value != 0;
     channel.m_iMIDINote = data.m_uMIDINote.m_Value;
-    PostKitCommand(new SetChannelMIDINoteCommand(m_pDrum, id, data.m_uMIDINote.m_Value));
+    PostCommand(new SetChannelMIDINoteCommand(m_pDrum, id, data.m_uMIDINote.m_Value));
     sigUIUpdateChannel(id);
     channel.m_iChokeGroup = static_cast<int32_t>(data.m_uChokeGroup.m_Value);
-    PostKitCommand(new SetChannelChokeGroupCommand(m_pDrum, id, channel.m_iChokeGroup));
+    PostCommand(new SetChannelChokeGroupCommand(m_pDrum, id, channel.m_iChokeGroup));
 
     // Kits of 0.94 and older carry sixteenth notes, on every fourth step; the steps between
     // keep those of a new channel.
@@ -197,82 +201,36 @@ void DrumState::ApplyKitChannel(ChannelState& channel, uint32_t uIndex, const Ki
     if (fVersion >= 0.91f)
     {
         channel.m_iPitch = PitchRange.Clamp(data.m_iPitch.m_Value);
-        PostKitCommand(new SetChannelPitchCommand(m_pDrum, id, channel.m_iPitch));
+        PostCommand(new SetChannelPitchCommand(m_pDrum, id, channel.m_iPitch));
         channel.m_fDecay = DecayRange.Clamp(data.m_fDecay.m_Value);
-        PostKitCommand(new SetChannelDecayCommand(m_pDrum, id, channel.m_fDecay));
+        PostCommand(new SetChannelDecayCommand(m_pDrum, id, channel.m_fDecay));
     }
     if (fVersion >= 0.92f)
         channel.m_fHighpass = HighpassRange.Clamp(data.m_fHighpass.m_Value);
     if (fVersion >= 0.93f)
         channel.m_fLowpass = LowpassRange.Clamp(data.m_fLowpass.m_Value);
     if (fVersion >= 0.92f)
-        PostKitCommand(new SetChannelFiltersCommand(m_pDrum, id, channel.m_fHighpass, channel.m_fLowpass));
+        PostCommand(new SetChannelFiltersCommand(m_pDrum, id, channel.m_fHighpass, channel.m_fLowpass));
     if (fVersion >= 0.94f)
     {
         channel.m_iBitDepthIndex = kBitDepthIndexRange.Clamp(data.m_iBitDepthIndex.m_Value);
-        PostKitCommand(new SetChannelBitDepthIndexCommand(m_pDrum, id, channel.m_iBitDepthIndex));
+        PostCommand(new SetChannelBitDepthIndexCommand(m_pDrum, id, channel.m_iBitDepthIndex));
     }
     if (fVersion >= 1.0f)
     {
         // A bus beyond the seven auxiliary pairs (damaged data) plays on the main bus.
         channel.m_uOutputBus = data.m_uOutputBus.m_Value <= kLastOutputBus ? data.m_uOutputBus.m_Value : 0;
-        PostKitCommand(new SetChannelOutputBusCommand(m_pDrum, id, channel.m_uOutputBus));
+        PostCommand(new SetChannelOutputBusCommand(m_pDrum, id, channel.m_uOutputBus));
     }
     sigUIUpdateChannelDSP(id);
 
-    PostKitCommand(new SetStepsCommand(m_pDrum, id, channel.m_Parts));
-    // The engine gets the volume as stored; it limits it itself.
-    PostKitCommand(new SetChannelParametersCommand(m_pDrum, id, channel.m_bMute, channel.m_bSolo, channel.m_fPan,
-                                                   data.m_fVolume.m_Value));
+    PostCommand(new SetStepsCommand(m_pDrum, id, channel.m_Parts));
+    PostCommand(new SetChannelParametersCommand(m_pDrum, id, channel.m_bMute, channel.m_bSolo, channel.m_fPan,
+                                                   channel.m_fVolume));
     sigUIUpdateChannelParametersChanged(id);
 }
 
-// ---- What applying a kit does to the channel list and the engine
-
-void DrumState::PostKitCommand(ElementCommand* pCommand)
-{
-    if (m_pDrum)
-        m_pDrum->PostCommand(pCommand);
-    else
-        delete pCommand;
-}
-
-checked_uint DrumState::FirstSelectedIndexForKit() const
-{
-    for (uint32_t u = 0; u < m_Channels.size(); ++u)
-        if (m_Channels[u]->m_bSelected)
-            return checked_uint(u);
-    return checked_uint();
-}
-
-void DrumState::RemoveChannelsForKit(bool bClearLocation)
-{
-    while (!m_Channels.empty())
-    {
-        const ChannelID id = m_Channels.front()->m_ID;
-        // The engine clears the slot and hands its sample back to slotClearedSample.
-        SetChannelSampleCommand* pCommand = new SetChannelSampleCommand(m_pDrum, id, true, nullptr);
-        Object::Connect(pCommand, "2sigClearedSample(DSP::Drum::Sample*)", this, "1slotClearedSample(DSP::Drum::Sample*)");
-        PostKitCommand(pCommand);
-        m_Channels.erase(m_Channels.begin());
-        sigUIUpdateDeleteChannel(id);
-    }
-    if (bClearLocation)
-        ClearProjectLocation();
-    m_ChannelIDsInUse.assign(m_ChannelIDsInUse.size(), false);
-}
-
-ChannelState* DrumState::AddChannelForKit()
-{
-    const checked_uint uID = FindFreeChannelID();
-    if (!uID.IsValid())
-        return nullptr;
-    m_ChannelIDsInUse[uID.Value()] = true;
-    const int32_t iNote = m_iNextMIDINote;
-    m_iNextMIDINote = m_iNextMIDINote >= 127 ? 0 : m_iNextMIDINote + 1;
-    m_Channels.insert(m_Channels.begin(), SharedPtr<ChannelState>(new ChannelState(uID.Value(), iNote)));
-    return m_Channels.front().Get();
-}
+// ---- What applying a kit does to the selection and the engine
 
 void DrumState::SelectOnlyForKit(uint32_t uIndex)
 {

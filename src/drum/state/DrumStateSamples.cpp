@@ -6,27 +6,20 @@
 #include "drum/engine/Drum.h"
 #include "drum/engine/commands/BangPreviewChannelCommand.h"
 #include "drum/engine/commands/SetChannelSampleCommand.h"
-#include "drum/state/PostToEngine.h"
 #include "drum/state/SampleCache.h"
 #include "drum/state/SampleConverter.h"
 #include "drum/state/SampleLoader.h"
-#include "drum/state/SampleReleaser.h"
 
 namespace DSP::Drum
 {
 
 SampleCache& DrumState::GetSampleCache()
 {
+    if (m_pDrum)
+        return m_pDrum->GetSampleCache();
     if (!m_pSampleCache)
         m_pSampleCache = std::make_unique<SampleCache>();
     return *m_pSampleCache;
-}
-
-Object* DrumState::GetSampleReleaser()
-{
-    if (!m_pSampleReleaser)
-        m_pSampleReleaser = std::make_unique<SampleReleaser>(GetSampleCache());
-    return m_pSampleReleaser.get();
 }
 
 float DrumState::GetEngineSampleRate() const
@@ -62,7 +55,7 @@ void DrumState::SetChannelSample(SampleTarget target, Sample* pSample, const Fil
     auto* pCommand = new SetChannelSampleCommand(m_pDrum, target.idChannel, target.bToChannel, pSample);
     if (pReceiver && pszSlot)
         Object::Connect(pCommand, "2sigClearedSample(DSP::Drum::Sample*)", pReceiver, pszSlot);
-    PostToEngine(m_pDrum, pCommand);
+    PostCommand(pCommand);
 }
 
 void DrumState::AssignSample(ChannelID idChannel, bool bToChannel, const FilePath& path, bool bReportErrors)
@@ -143,6 +136,6 @@ void DrumState::AuditionSample(const String& strFile)
     if (!IsSampleFileName(strFile) || !Util::File(FilePath(strFile)).Exists())
         return;
     AssignSample(0, false, FilePath(strFile), false);
-    PostToEngine(m_pDrum, new BangPreviewChannelCommand(m_pDrum));
+    PostCommand(new BangPreviewChannelCommand(m_pDrum));
 }
 } // namespace DSP::Drum

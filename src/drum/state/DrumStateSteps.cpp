@@ -2,13 +2,10 @@
 
 #include "UI/Native/Clipboard.h"
 #include "Util/ByteStream.h"
-#include "Util/Exception/DataStreamIO.h"
-#include "Util/Exception/FileIO.h"
 #include "Util/File.h"
-#include "Util/FileStream.h"
 #include "drum/engine/ClockMaps.h"
 #include "drum/engine/commands/SetPartCommand.h"
-#include "drum/state/PostToEngine.h"
+#include "drum/state/DocumentFiles.h"
 #include "drum/state/SetPartEdit.h"
 #include "drum/state/SetStepEdit.h"
 
@@ -34,16 +31,11 @@ String WithExtension(const String& strName, const String& strExtension)
 {
     return strName.EndsWith(strExtension, true) ? strName : strName + strExtension;
 }
-
-uint32_t ReadBigEndian(const uint8_t* p)
-{
-    return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
-}
 } // namespace
 
 void DrumState::PostPart(const ChannelState& channel, uint32_t uPattern)
 {
-    PostToEngine(m_pDrum, new SetPartCommand(m_pDrum, channel.m_ID, uPattern, channel.m_Parts[uPattern]));
+    PostCommand(new SetPartCommand(m_pDrum, channel.m_ID, uPattern, channel.m_Parts[uPattern]));
 }
 
 void DrumState::SetStepActive(ChannelID idChannel, uint32_t uStep, bool bActive)
@@ -227,36 +219,9 @@ bool DrumState::SavePartPreset(ChannelID idChannel)
     if (!pChannel)
         return false;
     const FilePath file(WithExtension(chosen.GetString(), PartFileExtension()));
-    try
-    {
-        Util::FileStream stream(file, Util::File::kOpenWrite);
-        stream.SetByteOrder(Util::ByteOrderBigEndian);
-        for (uint32_t uWord : pChannel->m_Parts[static_cast<uint32_t>(m_iCurrentPattern)])
-            stream << uWord;
-        stream.Close();
-    }
-    catch (const Util::Exception::DataStreamIO&)
-    {
+    if (!DocumentFiles::WritePartFile(file, pChannel->m_Parts[static_cast<uint32_t>(m_iCurrentPattern)].data()))
         return false;
-    }
     BuildPartPresetList();
-    return true;
-}
-
-bool DrumState::ReadWholeFile(const FilePath& file, std::vector<uint8_t>& bytes)
-{
-    try
-    {
-        Util::FileStream stream(file, Util::File::kOpenRead);
-        bytes.resize(stream.GetSize());
-        if (!bytes.empty())
-            stream.Read(static_cast<uint32_t>(bytes.size()), bytes.data());
-        stream.Close();
-    }
-    catch (const Util::Exception::DataStreamIO&)
-    {
-        return false;
-    }
     return true;
 }
 
@@ -265,7 +230,7 @@ void DrumState::LoadPartPreset(ChannelID idChannel, uint32_t uIndex)
     if (uIndex >= m_PartPresets.size() || !HasChannel(idChannel))
         return;
     std::vector<uint8_t> bytes;
-    if (!ReadWholeFile(m_PartPresets[uIndex].path, bytes))
+    if (!DocumentFiles::ReadWholeFile(m_PartPresets[uIndex].path, bytes))
     {
         sigError(kErrorLoadPart);
         return;
@@ -284,7 +249,7 @@ void DrumState::LoadPartFromFile(ChannelID idChannel)
     if (chosen.IsEmpty() || !HasChannel(idChannel))
         return;
     std::vector<uint8_t> bytes;
-    if (ReadWholeFile(chosen, bytes) && !bytes.empty())
+    if (DocumentFiles::ReadWholeFile(chosen, bytes) && !bytes.empty())
         ApplyPartData(idChannel, static_cast<uint32_t>(bytes.size()), bytes.data());
 }
 
@@ -295,8 +260,7 @@ bool DrumState::ApplyPartData(ChannelID idChannel, uint32_t uLength, const uint8
     if (!pChannel || uLength < kPartBytes || !pData)
         return false;
     const uint32_t uPattern = static_cast<uint32_t>(m_iCurrentPattern);
-    for (uint32_t i = 0; i < kSteps; ++i)
-        pChannel->m_Parts[uPattern][i] = ReadBigEndian(pData + 4 * i);
+    DocumentFiles::ReadPartData(std::vector<uint8_t>(pData, pData + kPartBytes), pChannel->m_Parts[uPattern].data());
     PostPart(*pChannel, uPattern);
     sigUIUpdateChannel(idChannel);
     SetDirty(true);

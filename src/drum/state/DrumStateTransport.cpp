@@ -11,9 +11,12 @@
 #include "drum/engine/commands/SetSongPositionCommand.h"
 #include "drum/engine/commands/SetSyncEnableCommand.h"
 #include "drum/engine/commands/SetTempoCommand.h"
-#include "drum/state/PostToEngine.h"
 
 #include <algorithm>
+
+#include <cmath>
+
+#include "drum/state/DrumConstants.h"
 
 namespace DSP::Drum
 {
@@ -35,13 +38,13 @@ void DrumState::SetShuttleState(int32_t iState)
         return;
     auto* pCommand = new SetShuttleStateCommand(m_pDrum, iState);
     Object::Connect(pCommand, "2sigShuttleStateChanged()", this, "1slotShuttleStateChanged()");
-    PostToEngine(m_pDrum, pCommand);
+    PostCommand(pCommand);
 }
 
 void DrumState::SetRecording(bool bRecording)
 {
     m_bRecording = bRecording;
-    PostToEngine(m_pDrum, new SetRecordingCommand(m_pDrum, bRecording));
+    PostCommand(new SetRecordingCommand(m_pDrum, bRecording));
     sigRecordChanged();
 }
 
@@ -49,17 +52,19 @@ void DrumState::SetTempo(double dTempo, bool bFromHost, bool bMarkDirty)
 {
     if (bMarkDirty)
         SetDirty(true);
+    if (std::isnan(dTempo))
+        dTempo = TempoRange.fallback;
     if (!bFromHost)
         m_dUserTempo = dTempo;
-    m_dTempo = dTempo < 20.0 ? 20.0 : std::min(240.0, dTempo);
-    PostToEngine(m_pDrum, new SetTempoCommand(m_pDrum, m_dTempo));
+    m_dTempo = TempoRange.Clamp(dTempo);
+    PostRequest(new SetTempoCommand(m_pDrum, m_dTempo));
     sigUIUpdateTempo();
 }
 
 void DrumState::SetSlaveToHost(bool bSlave)
 {
     m_bSlaveToHost = bSlave;
-    PostToEngine(m_pDrum, new SetSyncEnableCommand(m_pDrum, bSlave));
+    PostCommand(new SetSyncEnableCommand(m_pDrum, bSlave));
     if (!bSlave)
         SetTempo(m_dUserTempo, false, false);
     sigUIUpdateSlaveToHost();
@@ -68,8 +73,15 @@ void DrumState::SetSlaveToHost(bool bSlave)
 void DrumState::SetSongMode(bool bSongMode)
 {
     m_bSongMode = bSongMode;
-    PostToEngine(m_pDrum, new SetSongModeCommand(m_pDrum, bSongMode));
+    PostCommand(new SetSongModeCommand(m_pDrum, bSongMode));
     sigUIUpdateSongMode();
+}
+
+void DrumState::PostRequest(DSP::ElementCommand* pCommand)
+{
+    if (m_pDrum)
+        ++m_uRequestsPosted;
+    PostCommand(pCommand);
 }
 
 void DrumState::SetPattern(uint32_t uPattern, bool bWriteSong)
@@ -81,9 +93,10 @@ void DrumState::SetPattern(uint32_t uPattern, bool bWriteSong)
         const uint32_t uIndex =
             static_cast<uint32_t>(m_pSong->GetPosition()) + (GetEngineShuttleState() == 1 ? 1u : 0u);
         m_pSong->SetEntry(uIndex, static_cast<int32_t>(uPattern));
-        PostToEngine(m_pDrum, new SetSongEntryCommand(m_pDrum, uIndex, static_cast<int32_t>(uPattern)));
+        PostCommand(new SetSongEntryCommand(m_pDrum, uIndex, static_cast<int32_t>(uPattern)));
     }
-    PostToEngine(m_pDrum, new SetPatternCommand(m_pDrum, uPattern));
+    m_iCurrentPattern = static_cast<int32_t>(uPattern);
+    PostRequest(new SetPatternCommand(m_pDrum, uPattern));
     sigUIUpdateAll();
 }
 
@@ -105,7 +118,7 @@ void DrumState::SetSwing(int32_t iSwing)
 {
     SetDirty(true);
     m_iSwing = iSwing;
-    PostToEngine(m_pDrum, new SetClockMapCommand(m_pDrum, static_cast<uint32_t>(iSwing)));
+    PostCommand(new SetClockMapCommand(m_pDrum, static_cast<uint32_t>(iSwing)));
     sigUIUpdateSwing();
 }
 
@@ -126,7 +139,7 @@ void DrumState::SetSongPosition(float fPosition)
     else if (fPosition >= 0.0f)
         uBar = static_cast<uint32_t>(fPosition);
     m_pSong->SetPosition(static_cast<int32_t>(uBar));
-    PostToEngine(m_pDrum, new SetSongPositionCommand(m_pDrum, uBar));
+    PostCommand(new SetSongPositionCommand(m_pDrum, uBar));
     SetPattern(static_cast<uint32_t>(m_pSong->GetPatternAt(static_cast<int32_t>(uBar))), false);
     sigUIUpdateSongProperties();
 }
@@ -136,7 +149,7 @@ void DrumState::SetSongLength(uint32_t uLength)
     SetDirty(true);
     uLength = std::min(uLength, kLastSongPosition);
     m_pSong->SetLength(uLength);
-    PostToEngine(m_pDrum, new SetSongLengthCommand(m_pDrum, uLength));
+    PostCommand(new SetSongLengthCommand(m_pDrum, uLength));
     sigUIUpdateSongProperties();
 }
 } // namespace DSP::Drum

@@ -31,8 +31,12 @@ void SampleConverter::Convert(Sample& sample, uint32_t uFileRate, float fRate)
     if (uTarget == 0)
         return;
 
+    // Blocks no longer than the sample (in whole 64-frame steps): the converter's buffers
+    // grow with its block times the ratio of the rates, and a short sample must not pay
+    // for a long block.
+    const uint32_t uBlock = std::min(kBlockFrames, std::max<uint32_t>(64, (sample.m_uFrames + 63) / 64 * 64));
     KvResampler::ResamplerEngine* pConverter = nullptr;
-    KvResampler::CreateResampler(nullptr, &pConverter, uFileRate, uRate, sample.m_uChannels, false, kBlockFrames,
+    KvResampler::CreateResampler(nullptr, &pConverter, uFileRate, uRate, sample.m_uChannels, false, uBlock,
                                  KvResampler::GetQualityParams(0.5f));
     if (!pConverter)
         return;
@@ -46,47 +50,49 @@ void SampleConverter::Convert(Sample& sample, uint32_t uFileRate, float fRate)
     const uint32_t uLatency = pConverter->GetLatency();
     const uint32_t uMaxOut = std::max<uint32_t>(pConverter->GetMaxVariableFrames(), 1);
 
-    std::vector<float> input(static_cast<size_t>(uChannels) * kBlockFrames);
+    std::vector<float> input(static_cast<size_t>(uChannels) * uBlock);
     std::vector<float> output(static_cast<size_t>(uChannels) * uMaxOut);
     std::vector<float> result(static_cast<size_t>(uChannels) * uTarget, 0.0f);
     std::vector<const float*> inputs(uChannels);
     std::vector<float*> outputs(uChannels);
     for (uint32_t c = 0; c < uChannels; ++c)
     {
-        inputs[c] = input.data() + static_cast<size_t>(c) * kBlockFrames;
+        inputs[c] = input.data() + static_cast<size_t>(c) * uBlock;
         outputs[c] = output.data() + static_cast<size_t>(c) * uMaxOut;
     }
 
     // Enough blocks to pass the delay and the whole target, with room to spare; a converter
     // that yields less than it promises leaves the rest silent instead of looping forever.
     const double dInputNeeded = (static_cast<double>(uTarget) + uLatency) * uFileRate / uRate;
-    const uint64_t uMaxBlocks = static_cast<uint64_t>(dInputNeeded / kBlockFrames) + 4;
+    const uint64_t uMaxBlocks = static_cast<uint64_t>(dInputNeeded / uBlock) + 4;
 
     uint32_t uRead = 0;
     uint32_t uWritten = 0;
     uint32_t uSkipped = 0;
-    for (uint64_t uBlock = 0; uWritten < uTarget && uBlock < uMaxBlocks; ++uBlock)
+    for (uint64_t uCall = 0; uWritten < uTarget && uCall < uMaxBlocks; ++uCall)
     {
         const uint32_t uAvailable = std::min(pConverter->GetVariableFrames(0), uMaxOut);
-        const uint32_t uCopy = uRead < sample.m_uFrames ? std::min(kBlockFrames, sample.m_uFrames - uRead) : 0;
+        const uint32_t uCopy = uRead < sample.m_uFrames ? std::min(uBlock, sample.m_uFrames - uRead) : 0;
         for (uint32_t c = 0; c < uChannels; ++c)
         {
-            float* pIn = input.data() + static_cast<size_t>(c) * kBlockFrames;
+            float* pIn = input.data() + static_cast<size_t>(c) * uBlock;
             if (uCopy)
                 std::memcpy(pIn, sample.m_ChannelData[c] + uRead, uCopy * sizeof(float));
-            std::fill(pIn + uCopy, pIn + kBlockFrames, 0.0f);
+            std::fill(pIn + uCopy, pIn + uBlock, 0.0f);
         }
         uRead += uCopy;
         pConverter->ProcessFloat(inputs.data(), outputs.data());
 
-        uint32_t uTake = std::min(uAvailable, uTarget - uWritten);
+        // The converter's delay is skipped from what it yields, whatever is still to write:
+        // a sample shorter than the delay is flushed out by the silence fed after it, never
+        // dropped with the delay.
         uint32_t uFrom = 0;
         if (uSkipped < uLatency)
         {
-            uFrom = std::min(uTake, uLatency - uSkipped);
+            uFrom = std::min(uAvailable, uLatency - uSkipped);
             uSkipped += uFrom;
-            uTake -= uFrom;
         }
+        const uint32_t uTake = std::min(uAvailable - uFrom, uTarget - uWritten);
         for (uint32_t c = 0; c < uChannels; ++c)
         {
             std::memcpy(result.data() + static_cast<size_t>(c) * uTarget + uWritten,

@@ -11,7 +11,8 @@ class Sample;
 class SampleConverter
 {
 public:
-    // Input blocks of the conversion, in frames.
+    // The longest input block of the conversion, in frames (a shorter sample converts in
+    // blocks of its own length, rounded up to 64 frames).
     static constexpr uint32_t kBlockFrames = 8192;
 
     // Rounds fRate to whole Hz; when that differs from uFileRate, replaces the sample's data

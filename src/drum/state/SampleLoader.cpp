@@ -7,6 +7,8 @@
 #include "drum/state/SampleCache.h"
 #include "drum/state/SampleConverter.h"
 
+#include <algorithm>
+#include <cmath>
 #include <exception>
 #include <memory>
 
@@ -25,6 +27,10 @@ ErrorCode Decode(Sample& sample, const FilePath& path, float fRate)
     const Audio::StreamFormat format = pDecoder->ReadHeader();
     if ((format.uChannels != 1 && format.uChannels != 2) || format.uSampleRate == 0)
         return kErrorSampleChannels;
+    // The conversion sizes its filters and buffers from the ratio of the rates: a rate far
+    // outside what audio files use would cost gigabytes for a file of a few bytes.
+    if (format.uSampleRate < SampleLoader::kMinSampleRate || format.uSampleRate > SampleLoader::kMaxSampleRate)
+        return kErrorSampleNotAudio;
 
     const uint32_t uTotal = pDecoder->GetTotalFrames();
     if (uTotal == 0)
@@ -42,6 +48,17 @@ ErrorCode Decode(Sample& sample, const FilePath& path, float fRate)
         return kErrorSampleNotAudio;
     // A file shorter than its header announced keeps its real length.
     sample.m_uFrames = uRead;
+    // A float file may hold any bits: NaN and infinities become silence and the rest is
+    // kept within reach of the engine's gains, so that no sample can make the mix
+    // non-finite.
+    for (uint32_t c = 0; c < format.uChannels; ++c)
+    {
+        float* pChannel = sample.m_ChannelData[c];
+        for (uint32_t i = 0; i < uRead; ++i)
+            pChannel[i] = std::isfinite(pChannel[i])
+                              ? std::clamp(pChannel[i], -SampleLoader::kMaxMagnitude, SampleLoader::kMaxMagnitude)
+                              : 0.0f;
+    }
 
     SampleConverter::Convert(sample, format.uSampleRate, fRate);
     return kErrorNone;

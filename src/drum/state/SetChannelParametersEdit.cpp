@@ -4,6 +4,8 @@
 #include "drum/state/DrumConstants.h"
 #include "drum/state/DrumState.h"
 
+#include <cmath>
+
 namespace DSP::Drum
 {
 namespace
@@ -41,13 +43,20 @@ void SetChannelParametersEdit::Apply(const Values& values)
         pChannel->m_bMute = values.mute.bValue;
     if (values.solo.bValid)
         pChannel->m_bSolo = values.solo.bValue;
-    if (values.pan.bValid)
-        pChannel->m_fPan = values.pan.fValue;
-    if (values.volume.bValid)
-        pChannel->m_fVolume = VolumeRange.Clamp(values.volume.fValue);
+    // The pan is kept as given (the engine limits it), but never as a NaN.
+    checked_float pan = values.pan;
+    if (pan.bValid && std::isnan(pan.fValue))
+        pan.fValue = PanRange.fallback;
+    if (pan.bValid)
+        pChannel->m_fPan = pan.fValue;
+    checked_float volume = values.volume;
+    if (volume.bValid && std::isnan(volume.fValue))
+        volume.fValue = VolumeRange.fallback;
+    if (volume.bValid)
+        pChannel->m_fVolume = VolumeRange.Clamp(volume.fValue);
     m_pState->PostCommand(new SetChannelParametersCommand(m_pState->GetDrum(), m_ChannelID,
                                                           Optional<bool>(values.mute), Optional<bool>(values.solo),
-                                                          Optional<float>(values.pan), Optional<float>(values.volume)));
+                                                          Optional<float>(pan), Optional<float>(volume)));
     m_pState->sigUIUpdateChannel(m_ChannelID);
 }
 } // namespace DSP::Drum

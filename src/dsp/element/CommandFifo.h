@@ -21,6 +21,10 @@ public:
     // Appends at the write end; false only when the ring is full and not growable. Any
     // thread. Allocates only when it grows the ring.
     bool Push(ElementCommand* pCommand) { return m_ring.Push(pCommand); }
+    // Appends without ever growing the ring; false when it is full. Never allocates.
+    bool PushWithoutGrowing(ElementCommand* pCommand) { return m_ring.PushWithoutGrowing(pCommand); }
+    // Whether a push without growing would fail now (exact for the only producer).
+    bool IsFull() const { return m_ring.IsFull(); }
     // Removes the oldest command; false when empty. Any thread; never allocates.
     bool Pop(ElementCommand*& pCommand)
     {

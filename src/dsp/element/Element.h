@@ -70,7 +70,7 @@ public:
     // Clears all running state. Processing thread.
     virtual void Reset() = 0;
     // Processes one host block in place. Processing thread.
-    virtual void Process(uint32_t uFrames, float** ppBuffers) = 0;
+    virtual void Process(uint32_t uFrames, float** ppBuffers) noexcept = 0;
     // Renders the offline host's selection; false when cancelled or on a failed transfer.
     virtual bool RunOffline(ElementOfflineHost* pHost) = 0;
 

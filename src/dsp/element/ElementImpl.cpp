@@ -116,12 +116,23 @@ void ElementImpl::PostCommand(ElementCommand* pCommand)
 
 void ElementImpl::RunProcessCommands()
 {
+    RunProcessCommands(true);
+}
+
+void ElementImpl::RunProcessCommands(bool bMayGrowReplies) noexcept
+{
+    // The only producer of the UI FIFO is the thread that holds the processing lock, so
+    // room seen here is still there at the push. On the processing thread the UI FIFO never
+    // grows: while it is full the rest of the commands wait for the next block.
     ElementCommand* pCommand = nullptr;
-    while (m_processFifo.Pop(pCommand))
+    while ((bMayGrowReplies || !m_uiFifo.IsFull()) && m_processFifo.Pop(pCommand))
     {
         if (pCommand->bActive && !RunSide(pCommand, false))
             pCommand->bActive = false;
-        m_uiFifo.Push(pCommand);
+        if (bMayGrowReplies)
+            m_uiFifo.Push(pCommand);
+        else
+            m_uiFifo.PushWithoutGrowing(pCommand);
     }
 }
 
@@ -207,10 +218,10 @@ void ElementImpl::SetValidRange(uint32_t uFirst, bool bFirstSet, uint32_t uCount
     m_bValidCountSet = bCountSet;
 }
 
-void ElementImpl::Process(uint32_t uFrames, float** ppBuffers)
+void ElementImpl::Process(uint32_t uFrames, float** ppBuffers) noexcept
 {
     if (!ProcessesCommandsItself())
-        RunProcessCommands();
+        RunProcessCommands(false);
     if (uFrames == 0 || ppBuffers == nullptr)
         return;
 
@@ -257,14 +268,14 @@ void ElementImpl::Process(uint32_t uFrames, float** ppBuffers)
     }
 }
 
-void ElementImpl::OnProcess(uint32_t, float**) {}
+void ElementImpl::OnProcess(uint32_t, float**) noexcept {}
 
-void ElementImpl::ProcessMidi(uint32_t uCount, const uint32_t* pEvents, const uint32_t* pOffsets)
+void ElementImpl::ProcessMidi(uint32_t uCount, const uint32_t* pEvents, const uint32_t* pOffsets) noexcept
 {
     OnProcessMidi(uCount, pEvents, pOffsets);
 }
 
-void ElementImpl::OnProcessMidi(uint32_t, const uint32_t*, const uint32_t*) {}
+void ElementImpl::OnProcessMidi(uint32_t, const uint32_t*, const uint32_t*) noexcept {}
 
 void ElementImpl::SetFixedBlockSize(uint32_t uBlockSize)
 {

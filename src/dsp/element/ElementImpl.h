@@ -54,8 +54,9 @@ public:
     uint32_t GetTail() override;
     // Processing thread.
     void Reset() override;
-    // Processing thread, with the host's processing lock held.
-    void Process(uint32_t uFrames, float** ppBuffers) override;
+    // Processing thread, with the host's processing lock held. Never allocates in
+    // pass-through mode and never throws.
+    void Process(uint32_t uFrames, float** ppBuffers) noexcept override;
     bool RunOffline(ElementOfflineHost* pHost) override;
     // Every command still queued is reported done to the host, then deleted.
     ~ElementImpl() override;
@@ -69,7 +70,7 @@ public:
     virtual void SetValidRange(uint32_t uFirst, bool bFirstSet, uint32_t uCount, bool bCountSet);
     // MIDI events of the current block: one word each (status in bits 24-31, data bytes in
     // bits 16-23 and 8-15) and one frame offset each. Processing thread.
-    virtual void ProcessMidi(uint32_t uCount, const uint32_t* pEvents, const uint32_t* pOffsets);
+    virtual void ProcessMidi(uint32_t uCount, const uint32_t* pEvents, const uint32_t* pOffsets) noexcept;
     // The largest piece handed to OnProcess (0: no limit).
     virtual uint32_t GetMaxBlockSize() { return 8192; }
     virtual uint32_t GetElementLatency() { return 0; }
@@ -77,8 +78,8 @@ public:
     virtual uint32_t GetElementTail() { return 0; }
     virtual void OnReset() {}
     // One piece of audio, processed in place; a channel the host did not supply is null.
-    virtual void OnProcess(uint32_t uFrames, float** ppBuffers);
-    virtual void OnProcessMidi(uint32_t uCount, const uint32_t* pEvents, const uint32_t* pOffsets);
+    virtual void OnProcess(uint32_t uFrames, float** ppBuffers) noexcept;
+    virtual void OnProcessMidi(uint32_t uCount, const uint32_t* pEvents, const uint32_t* pOffsets) noexcept;
     // Whether the offline render writes its result back.
     virtual bool ProducesOfflineOutput() { return true; }
     // True when Process leaves the queued processing-side commands alone (the element
@@ -92,9 +93,13 @@ public:
     // Hands a command created with new to the element, which owns it from now on.
     // User-interface thread (or any thread that is not the processing thread).
     void PostCommand(ElementCommand* pCommand);
-    // The processing-side drain: Execute of every queued command, then to the UI FIFO.
-    // Processing thread (or the offline render's thread).
+    // The processing-side drain: Execute of every queued command, then to the UI FIFO,
+    // which grows as needed. The user-interface thread under the processing lock, or the
+    // offline render's thread.
     void RunProcessCommands();
+    // The same without ever growing the UI FIFO: commands that find it full stay queued
+    // for the next call. Processing thread; never allocates.
+    void RunProcessCommands(bool bMayGrowReplies) noexcept;
 
     // A fixed adapter block of uBlockSize frames (0: pass-through); adds uBlockSize - 1
     // frames of latency. Not while Process runs.

@@ -16,6 +16,27 @@ PointerRing::PointerRing(const String& strName, uint32_t uCapacity, bool bGrowab
 
 PointerRing::~PointerRing() = default;
 
+bool PointerRing::PushWithoutGrowing(void* pEntry)
+{
+    Util::ScopedLock writeLock(m_writeLock);
+    const uint32_t uCapacity = m_uCapacity.load(std::memory_order_relaxed);
+    const uint32_t uWrite = m_uWrite.load(std::memory_order_relaxed);
+    const uint32_t uNext = uWrite + 1 == uCapacity ? 0 : uWrite + 1;
+    if (uNext == m_uRead.load(std::memory_order_acquire))
+        return false;
+    m_ring[uWrite] = pEntry;
+    m_uWrite.store(uNext, std::memory_order_release);
+    return true;
+}
+
+bool PointerRing::IsFull() const
+{
+    const uint32_t uCapacity = m_uCapacity.load(std::memory_order_relaxed);
+    const uint32_t uWrite = m_uWrite.load(std::memory_order_relaxed);
+    const uint32_t uNext = uWrite + 1 == uCapacity ? 0 : uWrite + 1;
+    return uNext == m_uRead.load(std::memory_order_acquire);
+}
+
 bool PointerRing::Push(void* pEntry)
 {
     Util::ScopedLock writeLock(m_writeLock);
@@ -53,13 +74,15 @@ void PointerRing::GrowHoldingWriteLock(uint32_t uSlots)
     const uint32_t uCapacity = m_uCapacity.load(std::memory_order_relaxed);
     if (uSlots <= uCapacity)
         return;
+    // Allocated before the read lock is taken; after the swap it holds the old ring, which
+    // is freed once the read lock is released (locals go in the reverse order).
+    std::vector<void*> grown(uSlots, nullptr);
     // The read lock keeps consumers out while the entries move; the read index read under
     // it is final, so no entry taken meanwhile is handed out again.
     Util::ScopedLock readLock(m_readLock);
     const uint32_t uRead = m_uRead.load(std::memory_order_relaxed);
     const uint32_t uWrite = m_uWrite.load(std::memory_order_relaxed);
     const uint32_t uHeld = uWrite >= uRead ? uWrite - uRead : uCapacity - uRead + uWrite;
-    std::vector<void*> grown(uSlots, nullptr);
     for (uint32_t uTo = 0, uFrom = uRead; uTo < uHeld; ++uTo)
     {
         grown[uTo] = m_ring[uFrom];

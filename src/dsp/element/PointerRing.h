@@ -14,9 +14,11 @@ namespace DSP
 // finds it full. The ring never owns, deletes or reorders what it holds.
 //
 // The write lock ("<name> Write Lock") serialises producers, the read lock ("<name> Read
-// Lock") consumers; growing takes the write lock, then the read lock. An entry is published
-// by a release store of the write index after its slot is filled, and a consumer acquires
-// that index before it reads the slot.
+// Lock") consumers; growing takes the write lock, then the read lock, and holds the read lock
+// only to move the held entries and swap the rings: the doubled ring is allocated before it,
+// and the old one freed after it, so a consumer on the audio thread never waits for an
+// allocation. An entry is published by a release store of the write index after its slot is
+// filled, and a consumer acquires that index before it reads the slot.
 //
 // A real-time consumer or producer uses the Try forms: they never wait for a lock that
 // another thread holds, and report a busy lock as an empty ring (TryPop) or a refused hold
@@ -32,6 +34,12 @@ public:
     // Appends at the write end; false only when the ring is full and not growable. Any
     // thread. Allocates only when it grows the ring.
     bool Push(void* pEntry);
+    // Appends without ever growing the ring; false when it is full. Any thread; never
+    // allocates.
+    bool PushWithoutGrowing(void* pEntry);
+    // Whether a push without growing would fail now. Exact for the only producer; another
+    // thread's pop can only make room.
+    bool IsFull() const;
     // Removes the oldest entry; false when empty. Any thread; never allocates.
     bool Pop(void*& pEntry);
     // Pop without waiting: false when the ring is empty or another thread holds the read

@@ -45,6 +45,8 @@ public:
         kOpenBufferSize = 6,
         kOpenChannelMap = 7,
         kOpenSampleRate = 9,
+        // The sound system could not be had (busy, gone); strError names it and why.
+        kOpenUnavailable = 10,
     };
 
     // Results of Start beside 0 (started, or already started).

@@ -1,5 +1,6 @@
 #include "host/devices/PluginManager.h"
 
+#include "host/devices/ElementPlugin.h"
 #include "host/framework/DynamicLibrary.h"
 
 #include "Util/Dir_linux.h"
@@ -127,6 +128,18 @@ void PluginManager::Scan(int32_t iKind)
         ScanElements();
     else
         ScanVST();
+}
+
+std::unique_ptr<Plugin> PluginManager::CreatePlugin(uint32_t uSampleRate, uint32_t uChannelConfig,
+                                                    const PluginDescriptor& descriptor, bool, const checked_uint&)
+{
+    if (!descriptor.bEnabled || descriptor.iKind != PluginDescriptor::kElement)
+        return nullptr;
+    auto pPlugin = std::make_unique<ElementPlugin>(descriptor.path, descriptor.iClassIndex, uSampleRate, uChannelConfig,
+                                                   m_pElementHost.get());
+    if (!pPlugin->IsValid())
+        return nullptr;
+    return pPlugin;
 }
 
 void PluginManager::Rescan()

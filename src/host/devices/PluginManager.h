@@ -4,12 +4,15 @@
 #include "host/devices/PluginDescriptor.h"
 
 #include "Util/FolderPath.h"
+#include "Util/checked_uint.h"
 
 #include <memory>
 #include <vector>
 
 namespace Travik
 {
+class Plugin;
+
 // Owns the standalone host's one element host and the list of plug-ins found on disk: one
 // descriptor per element class of every element library ("*.so") in the element folder, and
 // one per library in the VST folder. Created before the engine and destroyed after it, so
@@ -41,6 +44,15 @@ public:
     void Scan(int32_t iKind);
     // Empties the list and scans both kinds.
     void Rescan();
+
+    // A ready plug-in of a descriptor, owned by the caller: an element plug-in of the
+    // descriptor's library and class for kind 0, with the manager's element host. Null for a
+    // disabled descriptor, for VST libraries (no VST host is built into this program), for
+    // other kinds and for a plug-in that does not come up (the half-made one is deleted).
+    // bScanOnly and the block size are for VST plug-ins.
+    std::unique_ptr<Plugin> CreatePlugin(uint32_t uSampleRate, uint32_t uChannelConfig,
+                                         const PluginDescriptor& descriptor, bool bScanOnly,
+                                         const checked_uint& uBlockSize);
 
     // Folders to scan instead of the standard ones; an empty path keeps the standard one.
     void SetScanFolders(const FolderPath& elementFolder, const FolderPath& vstFolder);

@@ -8,7 +8,7 @@
 #include "host/engine/PlayHeadHistory.h"
 #include "host/engine/ProcessedChunkEvent.h"
 #include "host/engine/TestToneGenerator.h"
-#include "host/engine/Encode/WAV/Encoder.h"
+#include "host/engine/OutputLog.h"
 
 #include "host/devices/ElementHostImpl.h"
 #include "host/devices/PluginManager.h"
@@ -338,14 +338,6 @@ void Engine::AudioCallback(uint32_t uFrames, float** ppOutputs, uint32_t uTimeMs
     m_majorLock.Unlock();
 }
 
-void Engine::RenderBlock(uint32_t uFrames, float** ppOutputs, uint32_t, uint32_t, int32_t)
-{
-    // The tracks, inserts, test tone and output log are rendered here; a block that
-    // renders nothing is silent.
-    for (uint32_t c = 0; c < m_uOutputChannels; ++c)
-        std::fill_n(ppOutputs[c], uFrames, 0.0f);
-}
-
 // ---- Configuration
 
 void Engine::GetFallbackRates(float fRate, checked_float& first, checked_float& second)
@@ -379,6 +371,9 @@ void Engine::SetSampleRate(float fRate)
         return;
     StopIfRunning();
     m_fSampleRate = fRate;
+    // The log follows the engine's rate in a new file; the recording so far stays.
+    if (m_pLogWriter)
+        m_pLogWriter->Continue(m_uOutputChannels, RoundRate(fRate));
 }
 
 void Engine::SetBufferSize(const checked_uint& uFrames, const checked_uint& uSecond)
@@ -550,6 +545,18 @@ void Engine::ConfigureBandLimit()
     m_fConfiguredBandHigh = m_fBandHigh;
     const float frequencies[2] = {m_fBandLow, m_fBandHigh};
     m_pCrossover->Configure(3, 2048, frequencies, m_fSampleRate, 0.5f, 9.0f);
+}
+
+void Engine::PrepareBandLimit(float fLow, float fHigh)
+{
+    Util::ScopedLock lock(m_majorLock);
+    const float fOldLow = m_fBandLow;
+    const float fOldHigh = m_fBandHigh;
+    m_fBandLow = fLow;
+    m_fBandHigh = fHigh;
+    ConfigureBandLimit();
+    m_fBandLow = fOldLow;
+    m_fBandHigh = fOldHigh;
 }
 
 void Engine::EnsureBlockCapacity(uint32_t uFrames)

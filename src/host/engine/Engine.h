@@ -35,10 +35,7 @@ class PluginManager;
 class TestToneGenerator;
 struct ProcessedChunkEvent;
 
-namespace Encode::WAV
-{
-class Encoder;
-}
+class OutputLog;
 
 // The standalone host's real-time audio engine: 128 tracks of clip slots with insert
 // plug-ins, a master insert list, the transport (play position, loop region, stop and
@@ -140,7 +137,10 @@ public:
                        const SampleRange& range, SourceRingHolder* pSourceHolder,
                        ProcessedRingHolder* pProcessedHolder);
     void MoveClip(uint32_t uClipId, uint32_t uSlot, int32_t iNewTrack, SampleIndex newFirst);
-    void UpdateClip(uint32_t uClipId, uint32_t uSlot, int32_t iChannelCount, const SampleRange& range);
+    // A clip now plays another version: the slot's ring is flushed and refilled; with
+    // bSetRange the slot also takes the version's channel count and range.
+    void UpdateClip(uint32_t uClipId, uint32_t uSlot, int32_t iChannelCount, const SampleRange& range,
+                    bool bSetRange = true);
     void RemoveClip(uint32_t uClipId, uint32_t uSlot);
     void SetMIDILearning(bool bLearning);
     void EditMIDIMapping(int32_t iOperation, int32_t iIndex, const MIDIAutomationMapping& mapping);
@@ -148,9 +148,9 @@ public:
     // puts pWriter (opened by the sender; null when the log goes off) in place of the
     // current writer, which it hands back for the sender to finish and delete. Otherwise it
     // hands pWriter back untouched. Neither opens nor closes a file.
-    Encode::WAV::Encoder* SwapOutputLog(bool bEnable, const FilePath& path, Encode::WAV::Encoder* pWriter);
-    // Finishes the current writer and, while the log is on, opens a new one on the log
-    // path for the engine's output format. Not on the audio thread: it opens a file.
+    OutputLog* SwapOutputLog(bool bEnable, const FilePath& path, OutputLog* pWriter);
+    // Finishes the current log and, while the log is on, opens a new one on the log path
+    // for the engine's output format. Not on the audio thread: it opens a file.
     void OpenOutputLog();
 
     // Any thread: the counters of sent play/stop and seek commands not yet executed.
@@ -158,6 +158,10 @@ public:
     void AddPendingSeek() { m_iPendingSeek.fetch_add(1, std::memory_order_acq_rel); }
     // Any thread.
     void WakeDiskReader();
+    // The play position and the loop region, for the disk reader to follow: any thread,
+    // without the lock (an atomic word and a sequence lock).
+    const std::atomic<SampleIndex>& GetPlayPositionSource() const { return m_position; }
+    const SeqLocked<SampleRange>& GetLoopRegionSource() const { return m_loopRegion; }
 
     // ---- Buffers of the render, under the major lock.
     // Sizes the engine-rate buffers and the crossover for blocks of uFrames frames.
@@ -165,6 +169,31 @@ public:
     // Rebuilds the rate converter between the engine and device rates, and the
     // device-rate buffers.
     void UpdateRateConversion();
+    // Configures the band-limited playback filter for a band about to be set, so that the
+    // render never configures (allocates) it. Never the audio thread: takes the major lock.
+    void PrepareBandLimit(float fLow, float fHigh);
+
+    // ---- The render: audio thread, major lock held (or engine stopped). No allocation
+    // while the block fits the capacity the buffers were sized for.
+    // Renders uFrames frames at the engine rate into the engine output buffer: the test
+    // tone, or the tracks with their inserts, the input (interleaved or mono by the input
+    // mode; may be null) and the master inserts, and writes the block's play-head record.
+    void Render(uint32_t uFrames, const float* pInput, uint32_t uTimeMs, uint32_t uNowMs, bool bAdjustTime);
+    // The engine-rate output of the last Render, one channel per output channel.
+    float* const* GetEngineOutput() const { return m_engineOutputChannels.data(); }
+    // Adds uCount frames of a slot's clip, from clip offset on, into the first uChannels
+    // channels of ppTrack from uDestOffset on. uCount comes back smaller when processed audio
+    // ran short. False when the source ring ran dry or the layout is not supported; the
+    // frames of this call are then not added. bStarved is set when a chunk was released.
+    bool ReadClipSlot(uint32_t uSlot, SampleIndex clipOffset, uint32_t& uCount, uint32_t uDestOffset,
+                      uint32_t uChannels, float* const* ppTrack, bool& bStarved);
+    // Copies uCount frames of the slot's source ring into ppDest from uDestOffset on.
+    bool ReadSourceRing(uint32_t uSlot, SampleIndex clipOffset, uint32_t uCount, uint32_t uDestOffset,
+                        uint32_t uChannels, float* const* ppDest, bool& bStarved);
+    // Adds (with bBypass: only consumes) the slot's processed frames from clip offset on;
+    // the clip offsets it delivered.
+    SampleRange ReadProcessedRing(uint32_t uSlot, SampleIndex clipOffset, uint32_t uCount, uint32_t uDestOffset,
+                                  uint32_t uChannels, float* const* ppDest, bool bBypass);
 
     // ---- Read access for the render and for tests (major lock held, or engine stopped).
     const Track& GetTrack(uint32_t uIndex) const { return m_tracks[uIndex]; }
@@ -178,7 +207,7 @@ public:
     float GetBandHigh() const { return m_fBandHigh; }
     const MIDIAutomationState* GetMIDIAutomationState() const { return m_pMIDIAutomation.get(); }
     const FilePath& GetLogPath() const { return m_logPath; }
-    const Encode::WAV::Encoder* GetLogWriter() const { return m_pLogWriter.get(); }
+    const OutputLog* GetLogWriter() const { return m_pLogWriter.get(); }
     const checked_uint& GetBlockCapacity() const { return m_uBlockCapacity; }
     KvResampler::ResamplerEngine* GetRateConverter() const { return m_pRateConverter; }
     PluginManager* GetPluginManager() const { return m_pPluginManager; }
@@ -206,6 +235,39 @@ private:
     void ConfigureBandLimit();
     // Fills the outputs of one device block; major lock and processing lock held.
     void RenderBlock(uint32_t uFrames, float** ppOutputs, uint32_t uTimeMs, uint32_t uNowMs, int32_t iFlag);
+
+    // What one Render found out on its way.
+    struct BlockState
+    {
+        bool bWasPlaying = false;
+        SampleIndex startPosition = 0;
+        uint32_t uPlayFrames = 0;      // frames before playback stops in this block
+        bool bStopReached = false;
+        SampleCount framesPlayed = 0;
+        bool bEndedEarly = false;      // processed audio ran short
+        uint32_t uEarlyLength = 0;
+        bool bReadFailed = false;
+        bool bStarved = false;
+    };
+    // The frames of a block in playing order, in runs that end where the loop wraps.
+    SampleIndex LoopEntry(SampleIndex position, const SampleRange& loop) const;
+    static uint32_t RunLength(SampleIndex position, uint32_t uLeft, const SampleRange& loop);
+    static SampleIndex AfterRun(SampleIndex position, uint32_t uLength, const SampleRange& loop);
+    SampleIndex Advance(SampleIndex position, uint32_t uFrames, const SampleRange& loop) const;
+    // How many of uFrames frames from the start position play before the stop sample ends
+    // playback (its frame is the last one played), and whether it does.
+    void PlanStop(uint32_t uFrames, const SampleRange& loop, const MarkedSample& stop);
+    // True when no active slot (with bProcessed: no processed slot) waits for its ring.
+    bool AreRingsReady(bool bProcessed) const;
+    void PlayTracks(uint32_t uFrames, const SampleRange& loop);
+    void PlayTrack(Track& track, uint32_t uFrames, const SampleRange& loop);
+    void RunTrackInserts(Track& track, uint32_t uFrames);
+    void AdvancePosition(const SampleRange& loop);
+    void MixInput(uint32_t uFrames, const float* pInput);
+    void ApplyBandLimit(uint32_t uFrames);
+    void WriteHistory(uint32_t uFrames, uint32_t uTimeMs, const SampleRange& loop, const MarkedSample& stop);
+    // A rendered engine-rate block into the output log.
+    void LogBlock(uint32_t uFrames);
 
     // ---- Locks, devices, pipes (in the order they are built)
     Util::CriticalSection m_majorLock;
@@ -272,6 +334,7 @@ private:
     std::vector<float*> m_engineOutputChannels;
     std::vector<float*> m_deviceOutputChannels;
     std::vector<ProcessedChunkEvent> m_processedChunkEvents;
+    BlockState m_block;
 
     // ---- Tracks, slots, inserts
     InsertList m_masterInserts;
@@ -280,8 +343,7 @@ private:
 
     // ---- Test tone and output log
     std::unique_ptr<TestToneGenerator> m_pTestTone;
-    std::unique_ptr<Encode::WAV::Encoder> m_pLogWriter;
+    std::unique_ptr<OutputLog> m_pLogWriter;
     FilePath m_logPath;
-    std::vector<float> m_logBuffer;
 };
 } // namespace Travik

@@ -1,14 +1,21 @@
 #include "host/engine/EngineEnvironment.h"
 
-#include "host/devices/DevicePoolUI.h"
-#include "host/engine/EngineDiskReader.h"
+#include "host/devices/DevicePool.h"
+#include "host/engine/DiskReader.h"
+
+#include "Util/SpecialFolders.h"
 
 namespace Travik
 {
 EngineEnvironment EngineEnvironment::Standard()
 {
-    // The makers of the system's device pool (audio and MIDI devices) and of the disk
-    // reader belong here; an engine built without them plays nowhere and loads no clips.
-    return EngineEnvironment {};
+    EngineEnvironment environment;
+    environment.makeDiskReader = DiskReader::MakerFor(Util::GetTempFolder());
+    // The engine's pool manages audio only (ALSA, or the null device with no sound card);
+    // the plug-in's MIDI comes through a pool of its own.
+    environment.makeDevicePool = [](EngineUI& owner) -> std::unique_ptr<DevicePoolUI> {
+        return std::make_unique<DevicePool>(&owner, true, false);
+    };
+    return environment;
 }
 } // namespace Travik

@@ -3,7 +3,7 @@
 #include "host/engine/Engine.h"
 
 #include "host/devices/Plugin.h"
-#include "host/engine/Encode/WAV/Encoder.h"
+#include "host/engine/OutputLog.h"
 #include "host/engine/MIDIAutomationState.h"
 
 #include <algorithm>
@@ -31,11 +31,11 @@ void Engine::SetPlaying(bool bPlay, bool bFromCommand)
 void Engine::SeekTo(SampleIndex position, bool bFromCommand)
 {
     m_position.store(position, std::memory_order_release);
+    // Playback waits until the rings are refilled from the new position, also after the
+    // render's own seek at the stop sample: until then the disk reader owns the rings.
+    m_bWaitForSourceBuffers = true;
     if (bFromCommand)
-    {
-        m_bWaitForSourceBuffers = true;
         m_iPendingSeek.fetch_sub(1, std::memory_order_acq_rel);
-    }
     RequestSourceFlushes();
     WakeDiskReader();
 }
@@ -185,12 +185,24 @@ void Engine::MoveClip(uint32_t uClipId, uint32_t uSlot, int32_t iNewTrack, Sampl
         pSlot->range = SampleRange {newFirst, newFirst + (old.last - old.first)};
 }
 
-void Engine::UpdateClip(uint32_t uClipId, uint32_t uSlot, int32_t iChannelCount, const SampleRange& range)
+void Engine::UpdateClip(uint32_t uClipId, uint32_t uSlot, int32_t iChannelCount, const SampleRange& range,
+                        bool bSetRange)
 {
-    if (ClipSlot* pSlot = FindSlot(uClipId, uSlot))
+    ClipSlot* pSlot = FindSlot(uClipId, uSlot);
+    if (pSlot == nullptr)
+        return;
+    if (bSetRange)
     {
         pSlot->iChannelCount = iChannelCount;
         pSlot->range = range;
+    }
+    // The ring holds the old version's audio: the disk reader discards and refills it, and
+    // playback waits for that as after a seek.
+    if (pSlot->pSourceHolder != nullptr)
+    {
+        pSlot->pSourceHolder->RequestFlush();
+        m_bWaitForSourceBuffers = true;
+        WakeDiskReader();
     }
 }
 
@@ -223,13 +235,13 @@ void Engine::EditMIDIMapping(int32_t iOperation, int32_t iIndex, const MIDIAutom
         m_pMIDIAutomation->EditMapping(iOperation, iIndex, mapping);
 }
 
-Encode::WAV::Encoder* Engine::SwapOutputLog(bool bEnable, const FilePath& path, Encode::WAV::Encoder* pWriter)
+OutputLog* Engine::SwapOutputLog(bool bEnable, const FilePath& path, OutputLog* pWriter)
 {
     if (bEnable == m_bLogOn.load(std::memory_order_acquire))
         return pWriter;
     m_bLogOn.store(bEnable, std::memory_order_release);
     m_logPath = path;
-    Encode::WAV::Encoder* pOld = m_pLogWriter.release();
+    OutputLog* pOld = m_pLogWriter.release();
     m_pLogWriter.reset(pWriter);
     return pOld;
 }
@@ -242,10 +254,8 @@ void Engine::OpenOutputLog()
     if (!m_bLogOn.load(std::memory_order_acquire))
         return;
     const uint32_t uRate = m_fSampleRate > 0.0f ? uint32_t(std::lround(double(m_fSampleRate))) : 0;
-    bool bOk = false;
-    auto pWriter = std::make_unique<Encode::WAV::Encoder>(Encode::WAV::Format {m_uOutputChannels, 2, uRate, false},
-                                                          m_logPath, &bOk);
-    if (bOk)
+    auto pWriter = std::make_unique<OutputLog>(m_logPath, m_uOutputChannels, uRate);
+    if (pWriter->IsOpen())
         m_pLogWriter = std::move(pWriter);
 }
 } // namespace Travik

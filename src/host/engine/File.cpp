@@ -28,6 +28,32 @@ File::File(const FilePath& path, bool* pbOk, uint32_t uFlags, int* pError)
         *pbOk = bOk;
 }
 
+File::File(const FilePath& path, int iDescriptor, bool* pbOk, int* pError)
+    : m_pLock(std::make_unique<Util::CriticalSection>(String("Travik File %1").Arg(path.GetString()))),
+      m_path(path)
+{
+    bool bOk = false;
+    m_bAppend = true;
+    m_pFile = iDescriptor >= 0 ? fdopen(iDescriptor, "a+b") : nullptr;
+    if (m_pFile == nullptr)
+    {
+        SetError(pError, iDescriptor >= 0 ? errno : EBADF);
+        if (iDescriptor >= 0)
+            close(iDescriptor);
+    }
+    else
+    {
+        struct stat info;
+        if (fstat(fileno(m_pFile), &info) == 0)
+        {
+            m_uEndOffset = uint64_t(info.st_size);
+            bOk = true;
+        }
+    }
+    if (pbOk)
+        *pbOk = bOk;
+}
+
 File::~File()
 {
     Util::ScopedLock lock(*m_pLock);

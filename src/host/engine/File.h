@@ -35,6 +35,10 @@ public:
 
     // Opens the file at once; *pbOk receives Open's result.
     File(const FilePath& path, bool* pbOk, uint32_t uFlags, int* pError);
+    // Takes over a descriptor already open for reading and writing on path (a file the
+    // caller created exclusively) as an append-and-read stream; the file then closes it.
+    // *pbOk is false when the stream cannot be made (the descriptor is closed then too).
+    File(const FilePath& path, int iDescriptor, bool* pbOk, int* pError);
     ~File();
     File(const File&) = delete;
     File& operator=(const File&) = delete;

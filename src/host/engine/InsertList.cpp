@@ -24,8 +24,11 @@ bool InsertList::Contains(const Plugin* pPlugin) const
 
 bool InsertList::Insert(Plugin* pPlugin, uint32_t uIndex, bool bBypass)
 {
-    // A plug-in listed twice would be processed twice per block and deleted twice.
-    if (pPlugin == nullptr || m_entries.size() >= m_uMaxEntries || uIndex > m_entries.size() || Contains(pPlugin))
+    // A plug-in listed twice would be processed twice per block and deleted twice. The
+    // render hands a plug-in the one or two channels of a track or of the engine output, so
+    // one that processes more channels would reach past them.
+    if (pPlugin == nullptr || m_entries.size() >= m_uMaxEntries || uIndex > m_entries.size() || Contains(pPlugin) ||
+        pPlugin->GetChannelCount() > kMaxPluginChannels)
         return false;
     m_entries.insert(m_entries.begin() + uIndex, InsertEntry {pPlugin, bBypass});
     return true;

@@ -23,10 +23,14 @@ struct InsertEntry
 class InsertList
 {
 public:
+    // The most channels a listed plug-in may process: the render's buffers have two.
+    static constexpr uint32_t kMaxPluginChannels = 2;
+
     explicit InsertList(uint32_t uMaxEntries);
 
     // Inserts before uIndex (uIndex = count appends); false, nothing changed, when the list
-    // is full, the index is beyond the count or the plug-in is null or already listed.
+    // is full, the index is beyond the count, or the plug-in is null, already listed or
+    // processes more than kMaxPluginChannels channels.
     bool Insert(Plugin* pPlugin, uint32_t uIndex, bool bBypass);
     // Erases the entry at uIndex when it holds pPlugin; false otherwise.
     bool Remove(Plugin* pPlugin, uint32_t uIndex);

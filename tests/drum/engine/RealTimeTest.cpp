@@ -1,5 +1,5 @@
-// The processing path allocates nothing: a counting operator new for this test program,
-// armed only around the calls the processing thread makes.
+// The processing path allocates nothing: the counting allocator of the test support, armed
+// only around the calls the processing thread makes.
 #include "drum/engine/Clock.h"
 #include "drum/engine/Controller.h"
 #include "drum/engine/Drum.h"
@@ -19,85 +19,21 @@
 #include "dsp/element/FakeElementHost.h"
 
 #include "EngineTestSupport.h"
+#include "support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <cmath>
-#include <cstdlib>
-#include <new>
 
-namespace
-{
-thread_local bool g_bCounting = false;
-std::atomic<int> g_iAllocations{0};
-
-void* CountedAllocation(std::size_t uSize)
-{
-    if (g_bCounting)
-        ++g_iAllocations;
-    if (void* p = std::malloc(uSize == 0 ? 1 : uSize))
-        return p;
-    throw std::bad_alloc();
-}
-
-// Counts the allocations made on this thread while it lives.
-class AllocationCounter
-{
-public:
-    AllocationCounter()
-    {
-        g_iAllocations = 0;
-        g_bCounting = true;
-    }
-    ~AllocationCounter() { g_bCounting = false; }
-    int Count() const { return g_iAllocations; }
-};
-} // namespace
-
-void* operator new(std::size_t uSize)
-{
-    return CountedAllocation(uSize);
-}
-void* operator new[](std::size_t uSize)
-{
-    return CountedAllocation(uSize);
-}
-void* operator new(std::size_t uSize, const std::nothrow_t&) noexcept
-{
-    if (g_bCounting)
-        ++g_iAllocations;
-    return std::malloc(uSize == 0 ? 1 : uSize);
-}
-void* operator new[](std::size_t uSize, const std::nothrow_t&) noexcept
-{
-    if (g_bCounting)
-        ++g_iAllocations;
-    return std::malloc(uSize == 0 ? 1 : uSize);
-}
-void operator delete(void* p) noexcept
-{
-    std::free(p);
-}
-void operator delete[](void* p) noexcept
-{
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept
-{
-    std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept
-{
-    std::free(p);
-}
+using TestSupport::AllocationCounter;
 
 TEST(RealTime, TheCountingAllocatorSeesAnAllocation)
 {
     AllocationCounter counter;
     auto* p = new int(3);
     delete p;
-    EXPECT_EQ(counter.Count(), 1);
+    EXPECT_EQ(counter.Count(), 1u);
 }
 
 TEST(RealTime, PlayingAndRenderingAllocateNothing)
@@ -168,7 +104,7 @@ TEST(RealTime, PlayingAndRenderingAllocateNothing)
     controller.StopAllVoices();
     clock.Stop();
     controller.SetShuttleState(0);
-    EXPECT_EQ(counter.Count(), 0);
+    EXPECT_EQ(counter.Count(), 0u);
 }
 
 TEST(RealTime, TheDrumElementProcessesCommandsMIDIAndBlocksWithoutAllocating)
@@ -234,7 +170,39 @@ TEST(RealTime, TheDrumElementProcessesCommandsMIDIAndBlocksWithoutAllocating)
             drum.Process(512, buffers);
         }
         drum.ClearAuxOutputBuffers();
-        ASSERT_EQ(counter.Count(), 0) << "block " << iBlock;
+        ASSERT_EQ(counter.Count(), 0u) << "block " << iBlock;
     }
     drum.RunUICommands();
+}
+
+TEST(RealTime, ThreeHundredCommandsWithoutTheUISideNeverGrowTheUIFIFOOnTheProcessingThread)
+{
+    using namespace DSP::Drum;
+    TestSupport::FakeElementHost host(true);
+    Drum drum(&host, 44100, 1, nullptr);
+    const size_t uBefore = host.PostedCount(); // the drum state's own collector
+    for (uint32_t i = 0; i < 300; ++i)
+        drum.PostCommand(new SetPatternCommand(&drum, i % 100));
+    ASSERT_EQ(host.PostedCount(), uBefore + 300);
+
+    // Ten blocks and no user-interface side: what the UI FIFO cannot take waits, unrun.
+    std::vector<float> left(512), right(512);
+    float* buffers[] = {left.data(), right.data()};
+    for (int iBlock = 0; iBlock < 10; ++iBlock)
+    {
+        AllocationCounter counter;
+        host.ProcessLocked(drum, 512, buffers);
+        ASSERT_EQ(counter.Count(), 0u) << "block " << iBlock;
+    }
+    EXPECT_NE(drum.GetCurrentPattern(), 299u % 100) << "the last command still waits";
+
+    // Once the UI side runs between blocks, every command completes in order.
+    for (int iRound = 0; iRound < 10 && host.DoneCount() < 300; ++iRound)
+    {
+        drum.RunUICommands();
+        host.ProcessLocked(drum, 512, buffers);
+    }
+    drum.RunUICommands();
+    EXPECT_EQ(host.DoneCount(), 300u);
+    EXPECT_EQ(drum.GetCurrentPattern(), 299u % 100);
 }

@@ -1,6 +1,7 @@
 #include "drum/engine/DSPSet.h"
 #include "drum/engine/Drum.h"
 #include "drum/engine/Transform.h"
+#include "drum/state/DrumState.h"
 
 #include "EngineTestSupport.h"
 
@@ -12,15 +13,15 @@
 
 namespace
 {
-TEST(DrumTransport, MusicalPositionsBecomeTicksTruncated)
+TEST(DrumTransport, MusicalPositionsInQuarterNotesBecomeTicksTruncated)
 {
     struct Case
     {
         double fMusical;
         int64_t iTicks;
     };
-    for (const Case& c : {Case{1920.0, 960}, Case{1921.0, 960}, Case{-1.0, 0}, Case{-3.0, -1}, Case{0.0, 0},
-             Case{1919.999, 959}, Case{NAN, 0}})
+    for (const Case& c : {Case{2.0, 960}, Case{2.0 + 1.0 / 960.0, 960}, Case{-1.0 / 960.0, 0},
+             Case{-3.0 / 960.0, -1}, Case{0.0, 0}, Case{1919.999 / 960.0, 959}, Case{NAN, 0}})
     {
         double fPosition = 0.0;
         ASSERT_TRUE(DSP::Transform::HostPosition(true, c.fMusical, true, 123456, 44100.0, 120.0, fPosition));
@@ -32,7 +33,7 @@ TEST(DrumTransport, ASamplePositionStandsInForAMissingMusicalOne)
 {
     double fPosition = 0.0;
     ASSERT_TRUE(DSP::Transform::HostPosition(false, 0.0, true, 44100, 44100.0, 120.0, fPosition));
-    EXPECT_EQ(fPosition, 1920.0);
+    EXPECT_EQ(fPosition, 2.0) << "one second at 120 beats per minute is two quarter notes";
     EXPECT_EQ(DSP::Transform::TicksFromPosition(fPosition), 960);
 
     ASSERT_TRUE(DSP::Transform::HostPosition(false, 0.0, true, 44100, 44100.0, 0.0, fPosition));
@@ -76,14 +77,17 @@ protected:
 
 TEST_F(DrumTransform, AnswersOnlyTheOpenDocumentMessage)
 {
-    EXPECT_FALSE(transform.HostMessage(1, 0x12345678u, 10, "x"));
+    EXPECT_FALSE(transform.HostMessage(1, 0x12345678u, 1, "x"));
     EXPECT_FALSE(transform.HostMessage(1, 0x800680a3u, 0, nullptr));
-    EXPECT_TRUE(transform.HostMessage(1, DSP::Transform::kOpenDocumentMessage, 0, nullptr)) << "size 0: nothing";
-    // A path that names nothing opens the start-up kit (none without a data folder); a
-    // text without its zero byte is read only as far as the size says.
-    const char unterminated[4] = {'/', 'n', 'o', 'x'};
-    EXPECT_TRUE(transform.HostMessage(1, DSP::Transform::kOpenDocumentMessage, 4, unterminated));
-    EXPECT_TRUE(transform.HostMessage(1, DSP::Transform::kOpenDocumentMessage, 1024, nullptr));
+    const size_t uChannels = transform.GetDrum()->GetDrumState()->GetChannelCount();
+    EXPECT_TRUE(transform.HostMessage(1, DSP::Transform::kOpenDocumentMessage, 0, "/")) << "flag 0: nothing";
+    EXPECT_TRUE(transform.HostMessage(1, DSP::Transform::kOpenDocumentMessage, 1, nullptr));
+    EXPECT_TRUE(transform.HostMessage(1, DSP::Transform::kOpenDocumentMessage, 1, ""));
+    // A path that names nothing opens nothing (never the start-up kit); a text without its
+    // zero byte is read no further than the 1024 bytes a host sends.
+    const std::vector<char> unterminated(DSP::Transform::kOpenDocumentMaxBytes, 'x');
+    EXPECT_TRUE(transform.HostMessage(1, DSP::Transform::kOpenDocumentMessage, 1, unterminated.data()));
+    EXPECT_EQ(transform.GetDrum()->GetDrumState()->GetChannelCount(), uChannels);
 }
 
 TEST_F(DrumTransform, LoadsTheStateChunkAsKitData)

@@ -76,8 +76,10 @@ TEST_F(ChannelParametersEdit, VolumeIsLimitedInTheMirrorAndPanIsStoredAsGiven)
     m_state.SetChannelParameters(3, {}, {}, checked_float(3.0f), {});
     EXPECT_EQ(m_channel.m_fPan, 3.0f);
 
-    m_state.SetChannelParameters(3, {}, {}, {}, checked_float(NAN));
-    EXPECT_TRUE(std::isnan(m_channel.m_fVolume));
+    // A volume or pan that is not a number would reach every later sample: it is never stored.
+    m_state.SetChannelParameters(3, {}, {}, checked_float(NAN), checked_float(NAN));
+    EXPECT_EQ(m_channel.m_fVolume, 0.0f);
+    EXPECT_EQ(m_channel.m_fPan, 0.0f);
 }
 
 TEST_F(ChannelParametersEdit, AnUnchangedValueIsStillRecorded)

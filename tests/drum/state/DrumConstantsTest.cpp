@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <fstream>
 
 using namespace DSP::Drum;
@@ -18,13 +20,22 @@ TEST(DrumConstants, RangesClampToTheirEnds)
     EXPECT_EQ(SwingRange.Clamp(-1), 0);
     EXPECT_EQ(SwingRange.Clamp(27), 26);
     EXPECT_EQ(PatternRange.Clamp(100u), 99u);
-    EXPECT_EQ(PatternParameterRange.max, PatternRange.max);
     EXPECT_EQ(HighpassRange.min, 20.0f);
     EXPECT_EQ(HighpassRange.max, 13000.0f);
     EXPECT_EQ(LowpassRange.min, 30.0f);
     EXPECT_EQ(LowpassRange.max, 19000.0f);
     EXPECT_EQ(VolumeRange.Clamp(1.5f), 1.0f);
     EXPECT_EQ(DecayRange.max, 1.0f);
+}
+
+TEST(DrumConstants, AValueThatIsNotANumberBecomesTheRangesFallback)
+{
+    EXPECT_EQ(TempoRange.Clamp(NAN), 120.0);
+    EXPECT_EQ(PanRange.Clamp(NAN), 0.0f);
+    EXPECT_EQ(VolumeRange.Clamp(NAN), 0.0f);
+    EXPECT_EQ(HighpassRange.Clamp(NAN), 20.0f);
+    EXPECT_EQ(LowpassRange.Clamp(NAN), 19000.0f);
+    EXPECT_EQ(DecayRange.Clamp(NAN), 1.0f);
 }
 
 TEST(DrumConstants, BundleTextsAreExact)

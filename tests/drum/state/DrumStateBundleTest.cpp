@@ -130,19 +130,21 @@ TEST_F(KitBundle, AKitFileThatCannotBeWrittenLeavesThePreviousOne)
     DrumStateTestAccess::AddChannel(m_state, 0);
     ASSERT_TRUE(m_state.SaveBundle(FolderOf(m_dir.Path()), "Drums", false, false));
     const fs::path resources = Bundle("Drums.tamboro") / "Contents/Resources";
-    // Something in the way of the new kit file.
-    fs::create_directories(resources / ".Tamboro.kit.new/blocked");
+    // A folder of the kit file's name, not empty, cannot be replaced by the new kit file.
+    fs::rename(resources / "Tamboro.kit", m_dir.Path() / "saved.kit");
+    fs::create_directories(resources / "Tamboro.kit/blocked");
 
     DrumStateTestAccess::AddChannel(m_state, 1);
     m_state.SetDirty(true);
     EXPECT_FALSE(m_state.SaveProject());
     EXPECT_TRUE(m_state.IsDirty());
-    EXPECT_EQ(fs::file_size(resources / "Tamboro.kit"), 2024u + 29740u);
+    EXPECT_TRUE(fs::is_directory(resources / "Tamboro.kit/blocked"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(resources), fs::directory_iterator()), 1);
 
-    fs::remove_all(resources / ".Tamboro.kit.new");
+    fs::remove_all(resources / "Tamboro.kit");
     EXPECT_TRUE(m_state.SaveProject());
     EXPECT_EQ(fs::file_size(resources / "Tamboro.kit"), 2024u + 2 * 29740u);
-    EXPECT_FALSE(fs::exists(resources / ".Tamboro.kit.new"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(resources), fs::directory_iterator()), 1);
 }
 
 TEST_F(KitBundle, CopiedSamplesAreFoundAgainAndNeverMixedUp)
@@ -176,4 +178,29 @@ TEST_F(KitBundle, CopiedSamplesAreFoundAgainAndNeverMixedUp)
     EXPECT_EQ(ReadAll(samples / "kick 2.wav"), "second kick");
     EXPECT_EQ(ReadAll(Bundle("Drums.tamboro") / "Desktop.ini"), "mine");
     EXPECT_FALSE(fs::exists(samples / "kick 3.wav"));
+}
+
+TEST_F(KitBundle, AFailedSaveAsTakesBackTheSamplesItCopiedAndKeepsTheChannelsOnTheirFiles)
+{
+    WriteAll(m_dir.Path() / "a/kick.wav", "kick");
+    ChannelState& channel = DrumStateTestAccess::AddChannel(m_state, 0, PathOf(m_dir.Path() / "a/kick.wav"));
+    ASSERT_TRUE(m_state.SaveBundle(FolderOf(m_dir.Path()), "Home", false, false));
+    // An earlier bundle whose kit file is a folder, not empty: the new kit file cannot
+    // take its place, after the samples were copied.
+    const fs::path away = Bundle("Away.tamboro");
+    fs::create_directories(away / "Contents/Resources/Tamboro.kit/blocked");
+    m_state.SetDirty(true);
+    m_answers.m_bYes = true;
+
+    EXPECT_FALSE(m_state.SaveBundle(FolderOf(m_dir.Path()), "Away", true, true));
+
+    EXPECT_STREQ(m_state.GetProjectName().GetCString(), "Home");
+    EXPECT_TRUE(m_state.IsDirty());
+    EXPECT_EQ(channel.m_SamplePath.GetString(), PathOf(m_dir.Path() / "a/kick.wav").GetString());
+    // What this save created is gone; what was there before stays.
+    EXPECT_FALSE(fs::exists(away / "Contents/Resources/Samples"));
+    EXPECT_FALSE(fs::exists(away / "Contents/Info.plist"));
+    EXPECT_FALSE(fs::exists(away / "Away.tamboroproject"));
+    EXPECT_TRUE(fs::is_directory(away / "Contents/Resources/Tamboro.kit/blocked"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(away), fs::directory_iterator()), 1);
 }

@@ -4,12 +4,14 @@
 
 #include "drum/state/Sample.h"
 #include "drum/state/SampleFiles.h"
+#include "support/AllocationProbe.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 
 namespace
@@ -76,7 +78,25 @@ INSTANTIATE_TEST_SUITE_P(
                  44100.0f, DSP::Drum::kErrorSampleEmpty},
         LoadCase{"TextNamedWav", [](const std::string& f) { SampleFiles::WriteText(f, 5000); }, 44100.0f,
                  DSP::Drum::kErrorSampleNotAudio},
-        LoadCase{"MissingFile", [](const std::string&) {}, 44100.0f, DSP::Drum::kErrorSampleNotAudio}),
+        LoadCase{"MissingFile", [](const std::string&) {}, 44100.0f, DSP::Drum::kErrorSampleNotAudio},
+        // Rates outside 1 kHz ... 384 kHz are no audio files: 60 frames at 1 Hz once cost
+        // gigabytes of converter set-up.
+        LoadCase{"OneHertz", [](const std::string& f) { SampleFiles::WriteWav16(f, 1, 1, 60, kSilence); }, 44100.0f,
+                 DSP::Drum::kErrorSampleNotAudio},
+        LoadCase{"JustBelowOneKilohertz",
+                 [](const std::string& f) { SampleFiles::WriteWav16(f, 1, 999, 100, kSilence); }, 44100.0f,
+                 DSP::Drum::kErrorSampleNotAudio},
+        LoadCase{"OneKilohertz", [](const std::string& f) { SampleFiles::WriteWav16(f, 1, 1000, 100, kSilence); },
+                 44100.0f, DSP::Drum::kErrorNone},
+        LoadCase{"ThreeHundredEightyFourKilohertzToOneKilohertz",
+                 [](const std::string& f) { SampleFiles::WriteWav16(f, 2, 384000, 1000, kSilence); }, 1000.0f,
+                 DSP::Drum::kErrorNone},
+        LoadCase{"JustAboveThreeHundredEightyFourKilohertz",
+                 [](const std::string& f) { SampleFiles::WriteWav16(f, 1, 384001, 100, kSilence); }, 44100.0f,
+                 DSP::Drum::kErrorSampleNotAudio},
+        LoadCase{"FourGigahertz",
+                 [](const std::string& f) { SampleFiles::WriteWav16(f, 1, 4000000000u, 100, kSilence); }, 44100.0f,
+                 DSP::Drum::kErrorSampleNotAudio}),
     [](const ::testing::TestParamInfo<LoadCase>& paramInfo) { return std::string(paramInfo.param.pszName); });
 
 TEST(SampleLoader, SecondLoadOfAPathInAnotherCaseSharesTheSampleWithoutReadingTheDisk)
@@ -123,6 +143,67 @@ TEST(SampleLoader, StereoSampleAtTheElementRateIsDecodedUnchanged)
         ASSERT_FLOAT_EQ(pSample->GetChannel(0)[f], f / 512.0f);
         ASSERT_FLOAT_EQ(pSample->GetChannel(1)[f], -0.25f);
     }
+}
+
+// The converter's buffers grow with its block times the ratio of the rates: with the rates
+// limited to 1 kHz ... 384 kHz and blocks no longer than the sample, a short sample costs a
+// small set-up even at the most extreme ratio (a 1 Hz file once cost 11 GB).
+TEST(SampleLoader, TheMostExtremeRatesCostABoundedConversion)
+{
+    if (!TestSupport::AllocationProbeIsAvailable())
+        GTEST_SKIP() << "allocations are measured only in a sanitizer build";
+    TestSupport::TempDir dir;
+    const struct
+    {
+        uint32_t uFileRate;
+        float fElementRate;
+        size_t uBound;
+    } cases[] = {{1000, 384000.0f, size_t(8) << 20}, {1000, 44100.0f, size_t(8) << 20}};
+    for (const auto& c : cases)
+    {
+        const std::string strFile = (dir.Path() / ("s" + std::to_string(c.uFileRate) + ".wav")).string();
+        SampleFiles::WriteWav16(strFile, 2, c.uFileRate, 100, kSilence);
+        SampleCache cache;
+        Sample* pSample = nullptr;
+        const TestSupport::AllocationPeak peak = TestSupport::MeasureAllocations([&] {
+            EXPECT_EQ(SampleLoader::LoadSample(cache, pSample, FilePath(strFile.c_str()), c.fElementRate),
+                      DSP::Drum::kErrorNone);
+        });
+        EXPECT_LT(peak.uPeakHeld, c.uBound) << c.fElementRate;
+    }
+}
+
+TEST(SampleLoader, FloatSamplesBeyondReasonLoadAsSilenceOrWithinTheLimit)
+{
+    TestSupport::TempDir dir;
+    const std::string strFile = (dir.Path() / "float.wav").string();
+    const float values[] = {std::nanf(""), INFINITY, -INFINITY, 1e30f, -1e30f, -0.5f, 63.0f};
+    const uint32_t uBytes = sizeof values;
+    std::ofstream out(strFile, std::ios::binary);
+    auto u32 = [&](uint32_t u) { out.write(reinterpret_cast<const char*>(&u), 4); };
+    auto u16 = [&](uint16_t u) { out.write(reinterpret_cast<const char*>(&u), 2); };
+    out << "RIFF";
+    u32(36 + uBytes);
+    out << "WAVEfmt ";
+    u32(16);
+    u16(3); // IEEE float
+    u16(1);
+    u32(44100);
+    u32(44100 * 4);
+    u16(4);
+    u16(32);
+    out << "data";
+    u32(uBytes);
+    out.write(reinterpret_cast<const char*>(values), uBytes);
+    out.close();
+
+    SampleCache cache;
+    Sample* pSample = nullptr;
+    ASSERT_EQ(SampleLoader::LoadSample(cache, pSample, FilePath(strFile.c_str()), 44100.0f), DSP::Drum::kErrorNone);
+    ASSERT_EQ(pSample->m_uFrames, 7u);
+    const float expected[] = {0.0f, 0.0f, 0.0f, 64.0f, -64.0f, -0.5f, 63.0f};
+    for (uint32_t f = 0; f < 7; ++f)
+        EXPECT_EQ(pSample->GetChannel(0)[f], expected[f]) << f;
 }
 
 TEST(SampleLoader, ConvertsToTheElementRateAlignedWithTheInput)

@@ -87,3 +87,24 @@ TEST_F(CommandFifoTest, AFullRingThatMayNotGrowRefusesAndKeepsWhatItHolds)
     for (int i = 1; i < 4; ++i)
         EXPECT_EQ(PopNumber(fifo), i);
 }
+
+TEST_F(CommandFifoTest, APushWithoutGrowingRefusesAFullRingEvenAGrowableOne)
+{
+    CommandFifo fifo("Test", 8, true);
+    for (int i = 0; i < 7; ++i)
+    {
+        EXPECT_FALSE(fifo.IsFull());
+        ASSERT_TRUE(fifo.PushWithoutGrowing(commands[i]));
+    }
+    EXPECT_TRUE(fifo.IsFull());
+    EXPECT_FALSE(fifo.PushWithoutGrowing(commands[7]));
+    EXPECT_EQ(fifo.GetCapacity(), 8u);
+    EXPECT_EQ(PopNumber(fifo), 0);
+    EXPECT_FALSE(fifo.IsFull());
+    ASSERT_TRUE(fifo.PushWithoutGrowing(commands[7]));
+    // The ordinary push still grows it, in order.
+    ASSERT_TRUE(fifo.Push(commands[8]));
+    EXPECT_EQ(fifo.GetCapacity(), 16u);
+    for (int i = 1; i <= 8; ++i)
+        ASSERT_EQ(PopNumber(fifo), i);
+}

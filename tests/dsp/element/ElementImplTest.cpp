@@ -1,7 +1,7 @@
 #include "FakeElementHost.h"
 #include "TestElement.h"
 
-#include "../AllocationCounter.h"
+#include "support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 
@@ -25,13 +25,13 @@ class RecordingElement : public TestElement
 {
 public:
     using TestElement::TestElement;
-    void OnProcess(uint32_t uFrames, float** ppBuffers) override
+    void OnProcess(uint32_t uFrames, float** ppBuffers) noexcept override
     {
         Piece piece{uFrames, std::vector<float*>(ppBuffers, ppBuffers + GetChannelCount()), 0, 0};
         GetBlockValidRange(&piece.uFirstValid, &piece.uValidEnd);
         pieces.push_back(piece);
     }
-    void OnProcessMidi(uint32_t uCount, const uint32_t* pEvents, const uint32_t* pOffsets) override
+    void OnProcessMidi(uint32_t uCount, const uint32_t* pEvents, const uint32_t* pOffsets) noexcept override
     {
         midiCalls.push_back({uCount, pEvents, pOffsets});
     }
@@ -228,7 +228,7 @@ TEST(ElementImpl, MidiReachesTheHookUnchangedEvenWithoutEvents)
 
 // The processing thread allocates nothing, commands included, unless more commands come
 // back than the UI FIFO holds (127): then that FIFO doubles, once.
-TEST(ElementImpl, ProcessingAllocatesNothingExceptWhenTheUIFifoGrows)
+TEST(ElementImpl, ProcessingNeverAllocatesAndWhatTheFullUIFifoCannotTakeWaitsForTheNextBlock)
 {
     FakeElementHost host(true);
     TestElement element(&host);
@@ -248,7 +248,14 @@ TEST(ElementImpl, ProcessingAllocatesNothingExceptWhenTheUIFifoGrows)
     {
         TestSupport::AllocationCounter counter;
         element.Process(4096, buffers);
-        EXPECT_EQ(counter.Count(), 1u);
+        EXPECT_EQ(counter.Count(), 0u);
+    }
+    EXPECT_EQ(iExecuted, 100 + 127) << "the UI FIFO holds 127 replies";
+    element.RunUICommands();
+    {
+        TestSupport::AllocationCounter counter;
+        element.Process(4096, buffers);
+        EXPECT_EQ(counter.Count(), 0u);
     }
     element.RunUICommands();
     EXPECT_EQ(iExecuted, 300);

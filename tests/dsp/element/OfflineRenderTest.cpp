@@ -117,7 +117,7 @@ public:
     }
     uint32_t GetElementLatency() override { return m_uDelay; }
     bool ProducesOfflineOutput() override { return bWrites; }
-    void OnProcess(uint32_t uFrames, float** ppBuffers) override
+    void OnProcess(uint32_t uFrames, float** ppBuffers) noexcept override
     {
         ++iPieces;
         if (pLock != nullptr)

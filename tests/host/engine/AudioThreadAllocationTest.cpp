@@ -2,7 +2,7 @@
 #include "host/engine/PlayHeadHistory.h"
 #include "host/engine/TestToneGenerator.h"
 
-#include "dsp/AllocationCounter.h"
+#include "support/AllocationCounter.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 #include "host/engine/CommandPipe.h"
 
 #include "Util/CriticalSection.h"
-#include "dsp/AllocationCounter.h"
+#include "support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -304,6 +305,34 @@ TEST_F(EngineDecoder, WavExtensibleIntegerOpens)
     EXPECT_EQ(decoder.GetFrameCount(), 1u);
 }
 
+TEST_F(EngineDecoder, WavFloatNaNAndInfinitiesReadAsSilence)
+{
+    const auto path = m_dir.Path() / "float.wav";
+    const float values[] = {std::nanf(""), INFINITY, -INFINITY, 2.5f};
+    ByteBuilder b = WavStart(3, 1, 44100, 32);
+    b.ID("data").LE32(sizeof values);
+    for (float f : values)
+    {
+        uint32_t u = 0;
+        std::memcpy(&u, &f, 4);
+        b.LE32(u);
+    }
+    b.Save(path);
+    bool bOk = false;
+    Travik::Decode::WAV::Decoder decoder(PathOf(path), &bOk);
+    ASSERT_TRUE(bOk);
+    float samples[4] = {9, 9, 9, 9};
+    ASSERT_TRUE(decoder.ReadFloat(0, 4, samples, nullptr));
+    EXPECT_EQ(samples[0], 0.0f);
+    EXPECT_EQ(samples[1], 0.0f);
+    EXPECT_EQ(samples[2], 0.0f);
+    EXPECT_EQ(samples[3], 2.5f);
+    double doubles[4] = {9, 9, 9, 9};
+    ASSERT_TRUE(decoder.ReadDouble(0, 4, doubles, nullptr));
+    EXPECT_EQ(doubles[0], 0.0);
+    EXPECT_EQ(doubles[3], 2.5);
+}
+
 // ---- AIFF structure
 
 TEST_F(EngineDecoder, AiffReadPastTheSoundDataFailsAndLeavesTheOutput)
@@ -328,6 +357,30 @@ TEST_F(EngineDecoder, AiffReadPastTheSoundDataFailsAndLeavesTheOutput)
     EXPECT_EQ(samples[0], 0.5f);
     EXPECT_EQ(samples[1], -0.5f);
     EXPECT_EQ(samples[3], 2.0f / 32768.0f);
+}
+
+TEST_F(EngineDecoder, AiffStopsAtTheAnnouncedFramesWhenTheSoundDataHoldMore)
+{
+    const auto path = m_dir.Path() / "long.aiff";
+    // COMM announces 2 frames; SSND holds 4.
+    ByteBuilder b = AiffWithComm(false, 1, 2, 16, kRate44100, nullptr);
+    b.ID("SSND").BE32(8 + 8).BE32(0).BE32(0).BE16(1).BE16(2).BE16(3).BE16(4);
+    b.Save(path);
+    bool bOk = false;
+    Travik::Decode::AIFF::Decoder decoder(PathOf(path), &bOk);
+    ASSERT_TRUE(bOk);
+    EXPECT_EQ(decoder.GetFrameCount(), 2u);
+    float samples[4] = {9, 9, 9, 9};
+    ASSERT_TRUE(decoder.ReadFloat(0, 2, samples, nullptr));
+    EXPECT_EQ(samples[1], 2.0f / 32768.0f);
+    for (const auto& [uFrame, uFrames] : {std::pair<uint64_t, uint32_t>{1, 2}, {2, 1}, {0, 4}, {3, 1}})
+    {
+        int iError = 0;
+        samples[0] = 9;
+        EXPECT_FALSE(decoder.ReadFloat(uFrame, uFrames, samples, &iError)) << uFrame << "+" << uFrames;
+        EXPECT_EQ(iError, Decoder::kErrorPastSoundData);
+        EXPECT_EQ(samples[0], 9.0f);
+    }
 }
 
 TEST_F(EngineDecoder, AiffSoundDataBeginAtTheirStatedOffset)

@@ -51,14 +51,15 @@ TEST_F(EngineCommands, PlayAndStopResetTheInsertsOnlyWhenTheTransportChanges)
     EXPECT_EQ(pTrackInsert->iResets, 2);
 }
 
-TEST_F(EngineCommands, ASeekRequestsFlushesAndOnlyACommandedSeekWaitsForTheRings)
+TEST_F(EngineCommands, EverySeekRequestsFlushesAndWaitsForTheRings)
 {
     Travik::SourceRingHolder source;
     SendAndRun(new Travik::EngineAddClipCommand(7, 3, 0, 2, SampleRange {0, 999}, &source, nullptr));
 
+    EXPECT_FALSE(Engine().IsWaitingForSourceBuffers());
     Engine().SeekTo(500, false); // the render's own seek, at the stop sample
     EXPECT_TRUE(source.TakeFlushRequest());
-    EXPECT_FALSE(Engine().IsWaitingForSourceBuffers());
+    EXPECT_TRUE(Engine().IsWaitingForSourceBuffers());
 
     SendAndRun(new Travik::SeekCommand(100)); // transport stopped
     EXPECT_TRUE(source.TakeFlushRequest());

@@ -17,6 +17,20 @@ struct EngineFixture : ::testing::Test
 
     void Build(bool bDiskReaderComesUp = true)
     {
+        Build([this, bDiskReaderComesUp](Travik::Engine&, Atomic::CommandPipeLow&,
+                                         Atomic::CommandPipeLow*& pOut) -> std::unique_ptr<Travik::EngineDiskReader> {
+            pOut = nullptr;
+            std::unique_ptr<EngineFakes::FakeDiskReader> pNew;
+            if (bDiskReaderComesUp)
+                pNew = std::make_unique<EngineFakes::FakeDiskReader>();
+            pDiskReader = pNew.get();
+            return pNew;
+        });
+    }
+
+    // An engine with another disk reader (the real one).
+    void Build(Travik::EngineEnvironment::DiskReaderMaker makeDiskReader)
+    {
         pEngine.reset();
         Travik::EngineEnvironment environment;
         environment.makeDevicePool = [this](Travik::EngineUI&) {
@@ -24,15 +38,7 @@ struct EngineFixture : ::testing::Test
             pPool = pNew.get();
             return pNew;
         };
-        environment.makeDiskReader = [this, bDiskReaderComesUp](Travik::Engine&, Atomic::CommandPipeLow&,
-                                                                 Atomic::CommandPipeLow*& pOut) {
-            pOut = nullptr;
-            std::unique_ptr<EngineFakes::FakeDiskReader> pNew;
-            if (bDiskReaderComesUp)
-                pNew = std::make_unique<EngineFakes::FakeDiskReader>();
-            pDiskReader = pNew.get();
-            return pNew;
-        };
+        environment.makeDiskReader = std::move(makeDiskReader);
         pEngine = std::make_unique<Travik::Engine>(bOk, pEngineUI, pPoolOut, pUIPipe, pDiskReaderPipe, &manager,
                                                    environment);
     }

@@ -41,7 +41,48 @@ mpg123_handle* NewHandle(int& iError)
     return pHandle;
 }
 
+// The samples of one frame at its own rate, as output at uRate.
+uint64_t OutputSamples(uint64_t uSamples, long lFrameRate, long lRate)
+{
+    if (lFrameRate <= 0 || lFrameRate == lRate)
+        return uSamples;
+    return (uSamples * uint64_t(lRate) + uint64_t(lFrameRate) / 2) / uint64_t(lFrameRate);
+}
 } // namespace
+
+bool Decoder::CountSamples(const FilePath& path, long lRate, uint64_t& uSamples)
+{
+    // A handle of its own walks the frame headers without decoding them.
+    int iError = MPG123_OK;
+    mpg123_handle* pHandle = NewHandle(iError);
+    if (!pHandle)
+        return false;
+    struct Release
+    {
+        mpg123_handle* p;
+        ~Release()
+        {
+            mpg123_close(p);
+            mpg123_delete(p);
+        }
+    } release{pHandle};
+    if (mpg123_open(pHandle, path.GetString().GetCString()) != MPG123_OK)
+        return false;
+    uSamples = 0;
+    for (;;)
+    {
+        const int iResult = mpg123_framebyframe_next(pHandle);
+        if (iResult == MPG123_DONE)
+            return true;
+        if (iResult != MPG123_OK && iResult != MPG123_NEW_FORMAT)
+            return uSamples != 0;
+        mpg123_frameinfo info{};
+        const int iSamplesPerFrame = mpg123_spf(pHandle);
+        if (mpg123_info(pHandle, &info) != MPG123_OK || iSamplesPerFrame <= 0)
+            return false;
+        uSamples += OutputSamples(uint64_t(iSamplesPerFrame), info.rate, lRate);
+    }
+}
 
 Decoder::Decoder(const FilePath& path) : m_path(path)
 {
@@ -150,12 +191,11 @@ StreamFormat Decoder::ReadHeader()
     if (iResult != MPG123_OK || lRate <= 0 || (iChannels != 1 && iChannels != 2))
         failWith("Cannot get property data format %1", iResult);
 
-    // A full scan counts the MPEG frames exactly, with or without an info frame.
-    iResult = mpg123_scan(m_pHandle);
-    const off_t frames = mpg123_framelength(m_pHandle);
-    const int iSamplesPerFrame = mpg123_spf(m_pHandle);
-    if (iResult != MPG123_OK || frames < 0 || iSamplesPerFrame <= 0)
-        failWith("Cannot get property packet count %1", iResult);
+    // Every MPEG frame is counted with its own length: a stream that mixes layers or
+    // versions has frames of 384, 576 and 1152 samples.
+    uint64_t uSamples = 0;
+    if (!CountSamples(m_path, lRate, uSamples))
+        failWith("Cannot get property packet count %1", MPG123_ERR);
 
     // From here on the output keeps this one format, whatever later frames say.
     mpg123_format_none(m_pHandle);
@@ -164,8 +204,8 @@ StreamFormat Decoder::ReadHeader()
     if (iResult < 0)
         failWith("Cannot get property packet count %1", iResult);
 
-    const uint32_t uProduct = uint32_t(uint64_t(frames)) * uint32_t(iSamplesPerFrame);
-    m_uTotalFrames = uProduct > kDecoderDelay - 1 ? uProduct - kDecoderDelay : 0;
+    const uint64_t uTotal = uSamples > kDecoderDelay - 1 ? uSamples - kDecoderDelay : 0;
+    m_uTotalFrames = uint32_t(std::min<uint64_t>(uTotal, UINT32_MAX));
     m_uPosition = 0;
     m_uSkip = kDecoderDelay;
     m_format = StreamFormat{};
@@ -245,6 +285,10 @@ uint32_t Decoder::Decode(uint32_t uFrames, float* pDst)
             return 0;
     }
 
+    // The total counted at the start bounds every read: the decoder never delivers more.
+    uFrames = std::min(uFrames, m_uTotalFrames > m_uPosition ? m_uTotalFrames - m_uPosition : 0);
+    if (uFrames == 0)
+        return 0;
     const size_t nHave = ReadBytes(reinterpret_cast<uint8_t*>(pDst), size_t(uFrames) * uFrameBytes);
     const uint32_t uProduced = uint32_t(nHave / uFrameBytes);
     m_uPosition += uProduced;

@@ -65,6 +65,9 @@ private:
     size_t ReadBytes(uint8_t* pOut, size_t nWanted);
     // Decodes up to uFrames frames into pDst; returns the frames produced (fewer at the end).
     uint32_t Decode(uint32_t uFrames, float* pDst);
+    // The samples per channel of the whole stream, frame by frame, at the output rate; false
+    // when the file cannot be walked.
+    static bool CountSamples(const FilePath& path, long lRate, uint64_t& uSamples);
     // The prelude of every read: no frames read yet, a read before the header fails, and
     // false when there is nothing to read.
     bool StartRead(const char* szOperation, uint32_t uFrames, uint32_t& uFramesRead);

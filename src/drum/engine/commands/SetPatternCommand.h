@@ -17,6 +17,7 @@ public:
     bool Execute() override
     {
         m_pDrum->SetPattern(m_uPattern);
+        m_pDrum->CountServedRequest();
         return false;
     }
 

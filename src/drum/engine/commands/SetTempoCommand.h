@@ -16,6 +16,7 @@ public:
     bool Execute() override
     {
         m_pDrum->SetTempo(m_fBPM);
+        m_pDrum->CountServedRequest();
         return false;
     }
 

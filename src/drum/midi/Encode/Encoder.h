@@ -18,8 +18,9 @@ namespace MIDI::Encode
 class Encoder
 {
 public:
-    // Creates or empties the file and writes the header chunk with the division in ticks
-    // per quarter note.
+    // Starts a new file that takes the path's place only when Finish closes it whole (an
+    // earlier file of that name stays as it was until then, and after any failure), and
+    // writes the header chunk with the division in ticks per quarter note.
     Encoder(const FilePath& path, uint16_t uDivision);
     // Finishes a file that is still open, dropping a failure of that.
     virtual ~Encoder();

@@ -19,6 +19,42 @@ void FileDecoder::ReadHeaderIfOpened(bool* pbOk)
     }
 }
 
+uint32_t FileDecoder::GetChannelCount()
+{
+    Util::ScopedLock lock(*m_pLock);
+    return m_uChannels;
+}
+
+float FileDecoder::GetSampleRate()
+{
+    Util::ScopedLock lock(*m_pLock);
+    return m_fSampleRate;
+}
+
+uint64_t FileDecoder::GetFileSize()
+{
+    Util::ScopedLock lock(*m_pLock);
+    return m_uFileSize;
+}
+
+uint64_t FileDecoder::GetFrameCount()
+{
+    Util::ScopedLock lock(*m_pLock);
+    return m_uFrames;
+}
+
+bool FileDecoder::IsOpen()
+{
+    Util::ScopedLock lock(*m_pLock);
+    return m_file.IsOpen();
+}
+
+bool FileDecoder::Close()
+{
+    Util::ScopedLock lock(*m_pLock);
+    return m_file.Close();
+}
+
 bool FileDecoder::Open(const FilePath& path)
 {
     Util::ScopedLock lock(*m_pLock);

@@ -15,12 +15,14 @@ namespace Travik::Decode
 class FileDecoder : public Decoder
 {
 public:
-    uint32_t GetChannelCount() override { return m_uChannels; }
-    float GetSampleRate() override { return m_fSampleRate; }
-    uint64_t GetFileSize() override { return m_uFileSize; }
-    uint64_t GetFrameCount() override { return m_uFrames; }
-    bool IsOpen() override { return m_file.IsOpen(); }
-    bool Close() override { return m_file.Close(); }
+    // The header's fields are read under the lock that Open writes them under, so a reader
+    // on another thread sees them all from one header.
+    uint32_t GetChannelCount() override;
+    float GetSampleRate() override;
+    uint64_t GetFileSize() override;
+    uint64_t GetFrameCount() override;
+    bool IsOpen() override;
+    bool Close() override;
     bool Open(const FilePath& path) override;
 
 protected:

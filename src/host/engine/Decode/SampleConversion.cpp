@@ -5,6 +5,7 @@
 #include "dsp/VecConvert.h"
 
 #include <algorithm>
+#include <cmath>
 #include <exception>
 
 namespace Travik::Decode
@@ -53,7 +54,12 @@ void Convert(uint32_t uBytes, bool bFloat, size_t nSamples, const uint8_t* pSrc,
         if (uBytes == 2)
             Int16(n, reinterpret_cast<const int16_t*>(p), pDst + uDone);
         else if (bFloat)
+        {
             Float32(n, reinterpret_cast<const float*>(p), pDst + uDone);
+            // A file's NaN or infinity would poison every sum it enters (mixing, filters,
+            // meters): such a sample reads as silence.
+            std::replace_if(pDst + uDone, pDst + uDone + n, [](T value) { return !std::isfinite(value); }, T(0));
+        }
         else
             Int32(n, reinterpret_cast<const int32_t*>(p), pDst + uDone);
         uDone += n;

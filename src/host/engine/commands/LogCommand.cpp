@@ -1,6 +1,6 @@
 #include "host/engine/commands/LogCommand.h"
 
-#include "host/engine/Encode/WAV/Encoder.h"
+#include "host/engine/OutputLog.h"
 
 #include <cmath>
 
@@ -20,9 +20,8 @@ void LogCommand::OnSend()
     Engine& engine = GetEngine();
     const float fRate = engine.GetSampleRate();
     const uint32_t uRate = fRate > 0.0f ? uint32_t(std::lround(double(fRate))) : 0;
-    bool bOk = false;
-    auto* pWriter = new Encode::WAV::Encoder({engine.GetOutputChannelCount(), 2, uRate, false}, m_path, &bOk);
-    if (bOk)
+    auto* pWriter = new OutputLog(m_path, engine.GetOutputChannelCount(), uRate);
+    if (pWriter->IsOpen())
         m_pWriter = pWriter;
     else
         delete pWriter;

@@ -6,13 +6,10 @@
 
 namespace Travik
 {
-namespace Encode::WAV
-{
-class Encoder;
-}
+class OutputLog;
 
 // Switches the engine's output log on (into a new WAV file at the path) or off. The file
-// work stays on the sender: the writer is opened when the command is sent, swapped in by
+// work stays off the audio thread: the log is opened when the command is sent, swapped in by
 // Execute, and the one it replaces is finished and deleted on completion. When the log is
 // already in the asked state nothing changes, the path included.
 class LogCommand : public EngineCommand
@@ -32,6 +29,6 @@ private:
     bool m_bEnable;
     // Before Execute the new writer (null when it could not be opened: the log is then on
     // without a writer); after it, the writer to finish.
-    Encode::WAV::Encoder* m_pWriter = nullptr;
+    OutputLog* m_pWriter = nullptr;
 };
 } // namespace Travik

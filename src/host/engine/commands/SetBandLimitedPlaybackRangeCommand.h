@@ -5,11 +5,14 @@
 namespace Travik
 {
 // Tracks play only the band between low and high (Hz); a range with high < low plays
-// them whole.
+// them whole. The filter is configured for the band on the sender, so the audio thread
+// never builds it.
 class SetBandLimitedPlaybackRangeCommand : public EngineCommand
 {
 public:
     SetBandLimitedPlaybackRangeCommand(float fLow, float fHigh) : m_fLow(fLow), m_fHigh(fHigh) {}
+
+    void OnSend() override { GetEngine().PrepareBandLimit(m_fLow, m_fHigh); }
 
     bool Execute() override
     {

@@ -39,6 +39,7 @@ Decoder::~Decoder() = default;
 
 void Decoder::GetFormat(int* pnBits, bool* pbFloat)
 {
+    Util::ScopedLock lock(*m_pLock);
     if (pnBits)
         *pnBits = int(m_uBytesPerSample * 8);
     if (pbFloat)
@@ -165,9 +166,16 @@ bool Decoder::ReadFrames(uint64_t uFrame, uint32_t uFrames, T* pDst, int* pError
         return true;
     Util::ScopedLock lock(*m_pLock);
     const uint64_t uFrameBytes = uint64_t(m_uChannels) * m_uBytesPerSample;
+    // The frames that COMM announces, never sound data beyond them (SSND may hold more).
+    if (uFrame > m_uFrames || uFrames > m_uFrames - uFrame)
+    {
+        if (pError)
+            *pError = kErrorPastSoundData;
+        return false;
+    }
     const uint64_t uOffset = m_uDataStart + uFrame * uFrameBytes;
     const uint64_t uLength = uint64_t(uFrames) * uFrameBytes;
-    if (uFrame > m_uDataSize || uOffset + uLength > uint64_t(m_uDataStart) + m_uDataSize)
+    if (uOffset + uLength > uint64_t(m_uDataStart) + m_uDataSize)
     {
         if (pError)
             *pError = kErrorPastSoundData;

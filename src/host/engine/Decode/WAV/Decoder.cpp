@@ -31,6 +31,7 @@ Decoder::~Decoder() = default;
 
 void Decoder::GetFormat(int* pnBits, bool* pbFloat)
 {
+    Util::ScopedLock lock(*m_pLock);
     if (pnBits)
         *pnBits = m_nBits;
     if (pbFloat)

@@ -1,0 +1,2 @@
+# The engine and its devices are the host's.
+target_link_libraries(bench_${name} PRIVATE tamboro-host)

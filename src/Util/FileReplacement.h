@@ -1,0 +1,56 @@
+#pragma once
+
+#include "Util/FilePath.h"
+
+namespace Util
+{
+// The one way this system writes a file that may replace an existing one. The new content
+// goes into a new temporary file in the target's own folder (".<name>.<random>", created
+// exclusively); only Commit, called once that file is whole and closed, forces it to the
+// disk and renames it over the target in one step. Until then, and whenever anything
+// fails, the target keeps its previous bytes; a replacement that is not committed removes
+// its temporary file when it goes, so a failure leaves nothing behind.
+//
+// The temporary file gets the permissions (and, where permitted, the owner) of the file it
+// replaces, or those a new file would get (0666 less the umask). A target that is a symbolic link keeps the link: the
+// file it points to is replaced.
+//
+// Any writer can fill the temporary file: through the descriptor TakeDescriptor hands
+// over, or by opening GetTemporaryPath itself. Util::File does so for its kOpenReplace mode.
+// Failures throw Util::Exception::FileIO naming the target. One thread at a time; never
+// the audio thread.
+class FileReplacement
+{
+public:
+    // Creates the temporary file (OpenError when the folder refuses it: missing, read-only,
+    // full).
+    explicit FileReplacement(const FilePath& target);
+    // Removes the temporary file unless it was committed; closes a descriptor still held.
+    ~FileReplacement();
+    FileReplacement(const FileReplacement&) = delete;
+    FileReplacement& operator=(const FileReplacement&) = delete;
+
+    // The path the caller named.
+    const FilePath& GetTarget() const { return m_target; }
+    // Where the new content goes until Commit.
+    const FilePath& GetTemporaryPath() const { return m_temporary; }
+    // The temporary file's open descriptor (read and write, close-on-exec), which the caller
+    // closes from then on; -1 after the first call.
+    int TakeDescriptor();
+
+    // Forces the temporary file's content to the disk, then renames it over the target.
+    // The writer must have closed it. On failure (CloseError for the disk, RenameError for
+    // the renaming) the temporary file is removed and the target is left as it was.
+    void Commit();
+    // Removes the temporary file now; nothing after a commit.
+    void Discard() noexcept;
+    bool IsCommitted() const { return m_bCommitted; }
+
+private:
+    FilePath m_target;
+    FilePath m_temporary;
+    String m_strWriteTarget; // the link's destination when the target is a symbolic link
+    int m_fd = -1;
+    bool m_bCommitted = false;
+};
+} // namespace Util

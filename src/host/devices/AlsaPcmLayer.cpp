@@ -1,0 +1,423 @@
+#include "host/devices/AlsaPcmLayer.h"
+
+#include "host/devices/DeviceDescriptor.h"
+#include "platform/SoundSystem.h"
+
+#include <alsa/asoundlib.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+
+namespace Travik::DriverBridge
+{
+namespace
+{
+constexpr int64_t kStopSliceNs = 20'000'000;
+// A PCM that lets this many cycles run in a row without a wait does not pace the stream.
+constexpr uint32_t kUnpacedStreak = AlsaPcmLayer::kPeriods + 64;
+constexpr int kPollTimeoutMs = 200;
+
+// Drains the wake-up counter.
+void DrainWakeFd(int iFd)
+{
+    eventfd_t value = 0;
+    while (iFd >= 0 && eventfd_read(iFd, &value) == 0)
+    {
+    }
+}
+} // namespace
+
+int AlsaPcmLayer::OpenPcm(snd_pcm_t** ppPcm, const char* pszName)
+{
+    Platform::QuietAlsaMessages();
+    return snd_pcm_open(ppPcm, pszName, SND_PCM_STREAM_PLAYBACK,
+                        SND_PCM_NONBLOCK | SND_PCM_NO_AUTO_RESAMPLE | SND_PCM_NO_AUTO_CHANNELS);
+}
+
+AlsaPcmLayer::AlsaPcmLayer(std::string strPcmName, Opener opener, void* pOpenerContext)
+    : m_strName(std::move(strPcmName))
+    , m_opener(opener)
+    , m_pOpenerContext(pOpenerContext)
+{
+}
+
+int AlsaPcmLayer::Open(snd_pcm_t** ppPcm) const
+{
+    return m_opener != nullptr ? m_opener(m_pOpenerContext, ppPcm, m_strName.c_str())
+                               : OpenPcm(ppPcm, m_strName.c_str());
+}
+
+AlsaPcmLayer::~AlsaPcmLayer()
+{
+    Release();
+}
+
+int32_t AlsaPcmLayer::GetDriverType() const
+{
+    return DeviceDescriptor::kDriverALSA;
+}
+
+// ---- Set-up
+
+bool AlsaPcmLayer::Acquire(std::string& strError)
+{
+    if (m_pPcm != nullptr)
+        return true;
+    const auto fail = [&](const std::string& strWhat, int iError) {
+        strError = "The ALSA device \"" + m_strName + "\" " + strWhat;
+        if (iError < 0)
+            strError += std::string(": ") + snd_strerror(iError);
+        Release();
+        return false;
+    };
+    if (const int iError = Open(&m_pPcm); iError < 0)
+    {
+        m_pPcm = nullptr;
+        return fail("can't be opened", iError);
+    }
+    if (const int iError = snd_pcm_hw_params_malloc(&m_pParams); iError < 0)
+        return fail("can't be set up", iError);
+    if (const int iError = snd_pcm_hw_params_any(m_pPcm, m_pParams); iError < 0)
+        return fail("can't be set up", iError);
+    if (const int iError = snd_pcm_hw_params_set_access(m_pPcm, m_pParams, SND_PCM_ACCESS_RW_INTERLEAVED); iError < 0)
+        return fail("takes no interleaved frames", iError);
+    if (const int iError = snd_pcm_hw_params_set_format(m_pPcm, m_pParams, SND_PCM_FORMAT_FLOAT_LE); iError < 0)
+        return fail("takes no 32-bit float samples", iError);
+    // A PCM that takes several channel counts is opened in stereo where it can be.
+    unsigned uMin = 0, uMax = 0;
+    snd_pcm_hw_params_get_channels_min(m_pParams, &uMin);
+    snd_pcm_hw_params_get_channels_max(m_pParams, &uMax);
+    m_uChannels = std::clamp(2u, uMin, std::max(uMin, uMax));
+    if (const int iError = snd_pcm_hw_params_set_channels(m_pPcm, m_pParams, m_uChannels); iError < 0)
+        return fail("takes no channel count that can be used", iError);
+    m_dRate = 0.0;
+    m_bRateFixed = false;
+    m_uAskedRate = 0;
+    m_bClockPaced.store(false, std::memory_order_relaxed);
+    return true;
+}
+
+void AlsaPcmLayer::Release()
+{
+    RemoveIOProc();
+    if (m_pParams != nullptr)
+    {
+        snd_pcm_hw_params_free(m_pParams);
+        m_pParams = nullptr;
+    }
+    if (m_pPcm != nullptr)
+    {
+        snd_pcm_close(m_pPcm);
+        m_pPcm = nullptr;
+    }
+    m_bRateFixed = false;
+}
+
+template <typename Change>
+bool AlsaPcmLayer::Narrow(Change change)
+{
+    if (m_pPcm == nullptr || m_pParams == nullptr || m_bCommitted)
+        return false;
+    snd_pcm_hw_params_t* pTrial = nullptr;
+    if (snd_pcm_hw_params_malloc(&pTrial) < 0)
+        return false;
+    snd_pcm_hw_params_copy(pTrial, m_pParams);
+    const bool bOk = change(pTrial) >= 0;
+    if (bOk)
+        snd_pcm_hw_params_copy(m_pParams, pTrial);
+    snd_pcm_hw_params_free(pTrial);
+    return bOk;
+}
+
+bool AlsaPcmLayer::SetNominalRate(double dRate)
+{
+    // ALSA rates are whole numbers of frames per second.
+    if (!(dRate >= 1.0 && dRate <= 4.0e6) || dRate != std::floor(dRate))
+        return false;
+    const unsigned uRate = unsigned(dRate);
+    if (m_uAskedRate == 0)
+        m_uAskedRate = uRate;
+    if (m_bRateFixed ||
+        !Narrow([&](snd_pcm_hw_params_t* p) { return snd_pcm_hw_params_set_rate(m_pPcm, p, uRate, 0); }))
+        return false;
+    m_dRate = uRate;
+    m_bRateFixed = true;
+    return true;
+}
+
+bool AlsaPcmLayer::GetNominalRate(double& dRate)
+{
+    if (!m_bRateFixed)
+    {
+        // The rate the card runs at nearest to what was asked for.
+        unsigned uRate = m_uAskedRate != 0 ? m_uAskedRate : 48000;
+        if (!Narrow(
+                [&](snd_pcm_hw_params_t* p) { return snd_pcm_hw_params_set_rate_near(m_pPcm, p, &uRate, nullptr); }))
+            return false;
+        m_dRate = uRate;
+        m_bRateFixed = true;
+    }
+    dRate = m_dRate;
+    return true;
+}
+
+bool AlsaPcmLayer::SetPeriodFrames(uint32_t uFrames)
+{
+    if (uFrames == 0)
+        return false;
+    return Narrow([&](snd_pcm_hw_params_t* p) {
+        snd_pcm_uframes_t uPeriod = uFrames;
+        int iError = snd_pcm_hw_params_set_period_size_near(m_pPcm, p, &uPeriod, nullptr);
+        if (iError < 0)
+            return iError;
+        snd_pcm_uframes_t uBuffer = uPeriod * kPeriods;
+        return snd_pcm_hw_params_set_buffer_size_near(m_pPcm, p, &uBuffer);
+    });
+}
+
+bool AlsaPcmLayer::GetPeriodFrames(uint32_t& uFrames)
+{
+    snd_pcm_uframes_t uPeriod = 0;
+    int iDir = 0;
+    if (m_pParams == nullptr || snd_pcm_hw_params_get_period_size(m_pParams, &uPeriod, &iDir) < 0)
+        return false;
+    uFrames = uint32_t(std::min<snd_pcm_uframes_t>(uPeriod, UINT32_MAX));
+    return true;
+}
+
+bool AlsaPcmLayer::GetLatencyFrames(uint32_t& uFrames)
+{
+    snd_pcm_uframes_t uPeriod = 0, uBuffer = 0;
+    int iDir = 0;
+    if (m_pParams == nullptr || snd_pcm_hw_params_get_period_size(m_pParams, &uPeriod, &iDir) < 0 ||
+        snd_pcm_hw_params_get_buffer_size(m_pParams, &uBuffer) < 0 || uBuffer < uPeriod)
+        return false;
+    uFrames = uint32_t(std::min<snd_pcm_uframes_t>(uBuffer - uPeriod, UINT32_MAX));
+    return true;
+}
+
+bool AlsaPcmLayer::GetStreamLayout(std::vector<uint32_t>& channelsPerBuffer)
+{
+    if (m_pPcm == nullptr)
+        return false;
+    channelsPerBuffer.assign(1, m_uChannels);
+    return true;
+}
+
+bool AlsaPcmLayer::GetPreferredStereoPair(uint32_t& uLeft, uint32_t& uRight)
+{
+    // Asked before Open too: then the PCM is opened for the question alone.
+    snd_pcm_t* pPcm = m_pPcm;
+    if (pPcm == nullptr && Open(&pPcm) < 0)
+        return false;
+    bool bFound = false;
+    if (snd_pcm_chmap_query_t** ppMaps = snd_pcm_query_chmaps(pPcm))
+    {
+        for (snd_pcm_chmap_query_t** pp = ppMaps; *pp != nullptr && !bFound; ++pp)
+        {
+            const snd_pcm_chmap_t& map = (*pp)->map;
+            uint32_t uFL = 0, uFR = 0;
+            for (unsigned i = 0; i < map.channels; ++i)
+            {
+                if (map.pos[i] == SND_CHMAP_FL)
+                    uFL = i + 1;
+                else if (map.pos[i] == SND_CHMAP_FR)
+                    uFR = i + 1;
+            }
+            if (uFL != 0 && uFR != 0)
+            {
+                uLeft = uFL;
+                uRight = uFR;
+                bFound = true;
+            }
+        }
+        snd_pcm_free_chmaps(ppMaps);
+    }
+    if (pPcm != m_pPcm)
+        snd_pcm_close(pPcm);
+    return bFound;
+}
+
+bool AlsaPcmLayer::GetChannelName(uint32_t uChannel, std::string& strName)
+{
+    if (m_pPcm == nullptr || !m_bCommitted || uChannel == 0)
+        return false;
+    snd_pcm_chmap_t* pMap = snd_pcm_get_chmap(m_pPcm);
+    if (pMap == nullptr)
+        return false;
+    bool bFound = false;
+    if (uChannel <= pMap->channels && pMap->pos[uChannel - 1] != SND_CHMAP_UNKNOWN)
+    {
+        if (const char* pszName = snd_pcm_chmap_long_name(snd_pcm_chmap_position(pMap->pos[uChannel - 1])))
+        {
+            strName = pszName;
+            bFound = true;
+        }
+    }
+    free(pMap);
+    return bFound;
+}
+
+// ---- The stream
+
+bool AlsaPcmLayer::AddIOProc(IOProc proc, void* pClient)
+{
+    uint32_t uPeriod = 0;
+    if (proc == nullptr || m_pPcm == nullptr || m_bCommitted || !m_bRateFixed || !GetPeriodFrames(uPeriod) ||
+        uPeriod == 0)
+        return false;
+    if (snd_pcm_hw_params(m_pPcm, m_pParams) < 0)
+        return false;
+    m_bCommitted = true;
+    snd_pcm_uframes_t uBuffer = 0;
+    snd_pcm_hw_params_get_buffer_size(m_pParams, &uBuffer);
+    snd_pcm_sw_params_t* pSw = nullptr;
+    bool bOk = snd_pcm_sw_params_malloc(&pSw) >= 0;
+    // Playback starts once the ring is full; the thread is woken when a period has room.
+    bOk = bOk && snd_pcm_sw_params_current(m_pPcm, pSw) >= 0 &&
+          snd_pcm_sw_params_set_start_threshold(m_pPcm, pSw, uBuffer) >= 0 &&
+          snd_pcm_sw_params_set_avail_min(m_pPcm, pSw, uPeriod) >= 0 && snd_pcm_sw_params(m_pPcm, pSw) >= 0;
+    if (pSw != nullptr)
+        snd_pcm_sw_params_free(pSw);
+    const int iCount = bOk ? snd_pcm_poll_descriptors_count(m_pPcm) : -1;
+    if (iCount >= 0)
+    {
+        m_pollFds.assign(size_t(iCount) + 1, pollfd{});
+        bOk = snd_pcm_poll_descriptors(m_pPcm, m_pollFds.data(), unsigned(iCount)) == iCount;
+        m_iWakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+        m_pollFds.back() = pollfd{m_iWakeFd, POLLIN, 0};
+        bOk = bOk && m_iWakeFd >= 0;
+    }
+    if (!bOk || iCount < 0)
+    {
+        RemoveIOProc();
+        return false;
+    }
+    InstallProc(proc, pClient, uPeriod, m_uChannels);
+    return true;
+}
+
+void AlsaPcmLayer::RemoveIOProc()
+{
+    StopIO();
+    RemoveProc();
+    if (m_iWakeFd >= 0)
+        close(m_iWakeFd);
+    m_iWakeFd = -1;
+    m_pollFds.clear();
+    if (m_bCommitted && m_pPcm != nullptr)
+        snd_pcm_hw_free(m_pPcm);
+    m_bCommitted = false;
+}
+
+bool AlsaPcmLayer::PrepareIO()
+{
+    if (!m_bCommitted || snd_pcm_prepare(m_pPcm) < 0)
+        return false;
+    DrainWakeFd(m_iWakeFd);
+    m_bClockPaced.store(false, std::memory_order_relaxed);
+    return true;
+}
+
+void AlsaPcmLayer::FinishIO()
+{
+    snd_pcm_drop(m_pPcm);
+}
+
+void AlsaPcmLayer::WakeIO()
+{
+    if (m_iWakeFd >= 0)
+        eventfd_write(m_iWakeFd, 1);
+}
+
+// ---- The I/O thread
+
+bool AlsaPcmLayer::Recover(long iError) noexcept
+{
+    if (iError == -EPIPE || iError == -ESTRPIPE)
+        CountUnderrun();
+    return snd_pcm_recover(m_pPcm, int(iError), 1) >= 0;
+}
+
+bool AlsaPcmLayer::WritePeriod(const float* pFrames) noexcept
+{
+    const snd_pcm_uframes_t uPeriod = GetFrames();
+    const bool bClockPaced = m_bClockPaced.load(std::memory_order_relaxed);
+    snd_pcm_uframes_t uDone = 0;
+    while (uDone < uPeriod && IsRunning())
+    {
+        const snd_pcm_sframes_t iWritten =
+            snd_pcm_writei(m_pPcm, pFrames + size_t(uDone) * m_uChannels, uPeriod - uDone);
+        if (iWritten == -EAGAIN)
+        {
+            // Paced by the clock, a full ring drops the rest of the period.
+            if (bClockPaced)
+                return true;
+            poll(m_pollFds.data(), nfds_t(m_pollFds.size()), kPollTimeoutMs);
+            continue;
+        }
+        if (iWritten < 0)
+        {
+            if (!Recover(iWritten))
+                return false;
+            continue;
+        }
+        uDone += snd_pcm_uframes_t(iWritten);
+    }
+    return true;
+}
+
+void AlsaPcmLayer::IOLoop()
+{
+    const snd_pcm_uframes_t uPeriod = GetFrames();
+    const nfds_t uPcmFds = nfds_t(m_pollFds.size() - 1);
+    uint32_t uStreak = 0;
+    const auto paceByClock = [&] {
+        m_bClockPaced.store(true, std::memory_order_relaxed);
+        m_clock.Begin(GetFrames(), m_dRate);
+    };
+    while (IsRunning())
+    {
+        if (m_bClockPaced.load(std::memory_order_relaxed))
+        {
+            if (!m_clock.WaitNext(kStopSliceNs))
+                continue;
+            if (!IsRunning())
+                break;
+            WritePeriod(RunCycle(m_clock.PeriodStartNs(m_clock.GetIndex())));
+            AdvanceClock(m_clock);
+            continue;
+        }
+        const snd_pcm_sframes_t iAvail = snd_pcm_avail_update(m_pPcm);
+        if (iAvail < 0)
+        {
+            if (!Recover(iAvail))
+                paceByClock();
+            continue;
+        }
+        if (snd_pcm_uframes_t(iAvail) < uPeriod)
+        {
+            uStreak = 0;
+            if (poll(m_pollFds.data(), nfds_t(m_pollFds.size()), kPollTimeoutMs) > 0)
+            {
+                if (m_pollFds.back().revents & POLLIN)
+                    DrainWakeFd(m_iWakeFd);
+                unsigned short uEvents = 0;
+                snd_pcm_poll_descriptors_revents(m_pPcm, m_pollFds.data(), unsigned(uPcmFds), &uEvents);
+            }
+            continue;
+        }
+        if (++uStreak > kUnpacedStreak)
+        {
+            paceByClock();
+            continue;
+        }
+        if (!WritePeriod(RunCycle()))
+            paceByClock();
+    }
+}
+} // namespace Travik::DriverBridge

@@ -1,0 +1,94 @@
+#pragma once
+
+#include "host/devices/PeriodClock.h"
+#include "host/devices/ThreadedPcmLayer.h"
+
+#include <string>
+#include <vector>
+
+struct _snd_pcm;
+struct _snd_pcm_hw_params;
+struct pollfd;
+
+namespace Travik::DriverBridge
+{
+// An ALSA playback PCM as a PCM layer: 32-bit float interleaved frames, written from the
+// layer's I/O thread one period at a time as the PCM asks for them (poll on its
+// descriptors).
+//
+// Set-up narrows one hardware configuration: the rate is set exactly (the PCM is opened
+// without ALSA's own resampler, so a rate the card cannot run at is refused and the engine
+// converts instead), the period is the nearest the card takes, the ring holds kPeriods
+// periods. The layout is one interleaved buffer of the card's channels (a converting PCM
+// that takes any count gets two).
+//
+// The I/O thread never waits for anything but the PCM itself: an underrun is recovered with
+// snd_pcm_recover and counted; a PCM that never makes the thread wait (ALSA's "null"
+// plug-in, a file sink) is paced by the clock instead, as the null device is; a PCM that
+// cannot be recovered (unplugged) goes on being paced by the clock, so that the callback
+// keeps its rhythm until the owner stops the device.
+class AlsaPcmLayer : public ThreadedPcmLayer
+{
+public:
+    // Opens a playback PCM for the name: 0 or a negative ALSA error.
+    using Opener = int (*)(void* pContext, _snd_pcm** ppPcm, const char* pszName);
+
+    // The PCM name: "default", "plughw:1,0", "null"... Another opener than OpenPcm (tests:
+    // a PCM made in the process) may stand in.
+    explicit AlsaPcmLayer(std::string strPcmName, Opener opener = nullptr, void* pOpenerContext = nullptr);
+    ~AlsaPcmLayer() override;
+
+    int32_t GetDriverType() const override;
+    std::string GetName() const override { return m_strName; }
+    bool Acquire(std::string& strError) override;
+    void Release() override;
+    bool SetNominalRate(double dRate) override;
+    bool GetNominalRate(double& dRate) override;
+    bool SetPeriodFrames(uint32_t uFrames) override;
+    bool GetPeriodFrames(uint32_t& uFrames) override;
+    bool GetLatencyFrames(uint32_t& uFrames) override;
+    bool GetStreamLayout(std::vector<uint32_t>& channelsPerBuffer) override;
+    bool GetPreferredStereoPair(uint32_t& uLeft, uint32_t& uRight) override;
+    bool GetChannelName(uint32_t uChannel, std::string& strName) override;
+    bool AddIOProc(IOProc proc, void* pClient) override;
+    void RemoveIOProc() override;
+
+    // True when the I/O thread paces the PCM by the clock (it never made the thread wait).
+    bool IsClockPaced() const { return m_bClockPaced.load(std::memory_order_relaxed); }
+
+    // Periods in the ring.
+    static constexpr uint32_t kPeriods = 3;
+    // Opens the PCM for playback, quietly (ALSA's own messages are not printed), without
+    // ALSA's resampling and channel mapping; 0 or a negative ALSA error.
+    static int OpenPcm(_snd_pcm** ppPcm, const char* pszName);
+
+private:
+    bool PrepareIO() override;
+    void FinishIO() override;
+    void WakeIO() override;
+    void IOLoop() override;
+    // Writes one period; false when the PCM failed and could not be recovered.
+    bool WritePeriod(const float* pFrames) noexcept;
+    bool Recover(long iError) noexcept;
+    // Copies the configuration, lets change narrow the copy, and keeps it on success.
+    template <typename Change>
+    bool Narrow(Change change);
+
+    int Open(_snd_pcm** ppPcm) const;
+
+    std::string m_strName;
+    Opener m_opener;
+    void* m_pOpenerContext;
+    _snd_pcm* m_pPcm = nullptr;
+    _snd_pcm_hw_params* m_pParams = nullptr;
+    uint32_t m_uChannels = 0;
+    double m_dRate = 0.0;
+    bool m_bRateFixed = false;
+    uint32_t m_uAskedRate = 0;
+    bool m_bCommitted = false;
+    std::vector<pollfd> m_pollFds; // the PCM's descriptors, then the wake-up descriptor
+    int m_iWakeFd = -1;
+    std::atomic<bool> m_bClockPaced{false};
+    PeriodClock m_clock;
+};
+} // namespace Travik::DriverBridge

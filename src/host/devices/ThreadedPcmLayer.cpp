@@ -1,0 +1,122 @@
+#include "host/devices/ThreadedPcmLayer.h"
+
+#include "Util/Thread.h"
+
+#include <algorithm>
+#include <system_error>
+
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#endif
+
+namespace Travik::DriverBridge
+{
+ThreadedPcmLayer::~ThreadedPcmLayer()
+{
+    // A subclass stops its own loop in its destructor; this is the last safeguard.
+    if (m_thread.joinable())
+    {
+        m_bRunning.store(false, std::memory_order_release);
+        m_thread.join();
+    }
+}
+
+void ThreadedPcmLayer::InstallProc(IOProc proc, void* pClient, uint32_t uFrames, uint32_t uChannels)
+{
+    m_uFrames = uFrames;
+    m_uChannels = uChannels;
+    m_buffer.assign(size_t(uFrames) * std::max<uint32_t>(uChannels, 1), 0.0f);
+    m_outputBuffer.uChannels = uChannels;
+    m_outputBuffer.uByteSize = uint32_t(size_t(uFrames) * uChannels * sizeof(float));
+    m_outputBuffer.pData = m_buffer.data();
+    m_outputList.uNumberBuffers = 1;
+    m_outputList.pBuffers = &m_outputBuffer;
+    m_proc = proc;
+    m_pClient = pClient;
+}
+
+void ThreadedPcmLayer::RemoveProc()
+{
+    m_proc = nullptr;
+    m_pClient = nullptr;
+}
+
+void ThreadedPcmLayer::SetCycleObserver(CycleObserver observer, void* pContext)
+{
+    m_observer = observer;
+    m_pObserverContext = pContext;
+}
+
+bool ThreadedPcmLayer::StartIO()
+{
+    if (m_thread.joinable())
+        return true;
+    if (m_proc == nullptr || !PrepareIO())
+        return false;
+    m_bRunning.store(true, std::memory_order_release);
+    try
+    {
+        m_thread = std::thread([this] { ThreadMain(); });
+    }
+    catch (const std::system_error&)
+    {
+        m_bRunning.store(false, std::memory_order_release);
+        FinishIO();
+        return false;
+    }
+    return true;
+}
+
+void ThreadedPcmLayer::StopIO()
+{
+    if (!m_thread.joinable())
+        return;
+    m_bRunning.store(false, std::memory_order_release);
+    WakeIO();
+    m_thread.join();
+    FinishIO();
+}
+
+PcmStats ThreadedPcmLayer::GetStats() const
+{
+    PcmStats stats;
+    stats.uCycles = m_uCycles.load(std::memory_order_relaxed);
+    stats.uDeadlineMisses = m_uMisses.load(std::memory_order_relaxed);
+    stats.uUnderruns = m_uUnderruns.load(std::memory_order_relaxed);
+    stats.uLostPeriods = m_uLostPeriods.load(std::memory_order_relaxed);
+    stats.bRealTime = m_bRealTime.load(std::memory_order_relaxed);
+    return stats;
+}
+
+void ThreadedPcmLayer::ThreadMain() noexcept
+{
+    // Without the right to real-time scheduling the thread plays on at its normal priority.
+    m_bRealTime.store(Util::Thread::RequestRealTimeScheduling(kRealTimePriority), std::memory_order_relaxed);
+#if defined(__SSE__)
+    _MM_SET_FLUSH_ZERO_MODE(_MM_FLUSH_ZERO_ON);
+#endif
+    IOLoop();
+}
+
+void ThreadedPcmLayer::AdvanceClock(PeriodClock& clock) noexcept
+{
+    bool bMissed = false;
+    uint64_t uLost = 0;
+    clock.Advance(bMissed, uLost);
+    if (bMissed)
+        CountMiss();
+    if (uLost != 0)
+        CountUnderrun(uLost);
+}
+
+const float* ThreadedPcmLayer::RunCycle(int64_t iScheduledNs) noexcept
+{
+    std::fill(m_buffer.begin(), m_buffer.end(), 0.0f);
+    if (m_proc != nullptr)
+        m_proc(m_pClient, &m_outputList);
+    m_uCycles.fetch_add(1, std::memory_order_relaxed);
+    if (m_observer != nullptr)
+        m_observer(m_pObserverContext, m_buffer.data(), m_uFrames, m_uChannels, iScheduledNs);
+    return m_buffer.data();
+}
+} // namespace Travik::DriverBridge

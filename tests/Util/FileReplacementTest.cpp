@@ -1,0 +1,232 @@
+#include "FileTestSupport.h"
+#include "support/ScratchDisk.h"
+#include "support/TestSupport.h"
+#include "Util/Exception/DataStreamIO.h"
+#include "Util/Exception/FileIO.h"
+#include "Util/File.h"
+#include "Util/FileReplacement.h"
+#include "Util/FileStream.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+using FileTestSupport::Failure;
+using FileTestSupport::ReadText;
+using FileTestSupport::WriteText;
+using Util::File;
+using Util::Exception::FileIO;
+
+namespace
+{
+namespace fs = std::filesystem;
+
+FilePath ToPath(const fs::path& path)
+{
+    return FilePath(String(path.string().c_str()));
+}
+
+// The names in a folder, sorted.
+std::vector<std::string> Names(const fs::path& folder)
+{
+    std::vector<std::string> names;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Writes the text through a replacing file: open, write in pieces, close.
+void WriteReplacing(const fs::path& path, const std::string& strText)
+{
+    File file(ToPath(path));
+    file.Open(File::kOpenWrite | File::kOpenReplace);
+    for (size_t u = 0; u < strText.size(); u += 1000)
+    {
+        const size_t uCount = std::min<size_t>(1000, strText.size() - u);
+        file.Write(strText.data() + u, uint32_t(uCount));
+    }
+    file.Close();
+}
+
+class FileReplacementTest : public FileTestSupport::TempFolderTest
+{
+};
+} // namespace
+
+TEST_F(FileReplacementTest, KeepsTheOldBytesUntilTheCloseThenPutsTheNewOnesInPlace)
+{
+    const fs::path target = Disk("kit.bin");
+    WriteText(target, "old content");
+    {
+        File file(ToPath(target));
+        file.Open(File::kOpenWrite | File::kOpenReplace);
+        file.Write("new", 3);
+        file.Seek(0);
+        file.Write("N", 1);
+        EXPECT_EQ(ReadText(target), "old content");
+        EXPECT_EQ(file.GetSize().uValue, 3u);
+        file.Close();
+    }
+    EXPECT_EQ(ReadText(target), "New");
+    EXPECT_EQ(Names(m_temp.Path()), std::vector<std::string>{"kit.bin"});
+}
+
+TEST_F(FileReplacementTest, CreatesAMissingFileAndStreamsWriteThroughItToo)
+{
+    const fs::path target = Disk("new.bin");
+    {
+        Util::FileStream stream(ToPath(target), File::kOpenWrite | File::kOpenReplace);
+        stream.SetByteOrder(Util::ByteOrderBigEndian);
+        stream << uint32_t(0x41424344);
+        EXPECT_FALSE(fs::exists(target));
+        stream.Close();
+    }
+    EXPECT_EQ(ReadText(target), "ABCD");
+    EXPECT_EQ(Names(m_temp.Path()), std::vector<std::string>{"new.bin"});
+}
+
+TEST_F(FileReplacementTest, LeavesTheOldFileAndNoTraceWhenTheWriterGivesUp)
+{
+    const fs::path target = Disk("part.cpart");
+    WriteText(target, "old");
+    {
+        File file(ToPath(target));
+        file.Open(File::kOpenWrite | File::kOpenReplace);
+        file.Write("half of it", 10);
+        // Gone without Close, as when an exception leaves the writer.
+    }
+    {
+        Util::FileStream stream(ToPath(target), File::kOpenWrite | File::kOpenReplace);
+        stream << uint32_t(7);
+    }
+    {
+        // A new path while open abandons the replacement as well.
+        File file(ToPath(target));
+        file.Open(File::kOpenWrite | File::kOpenReplace);
+        file.Write("x", 1);
+        file.SetPath(ToPath(Disk("other")));
+    }
+    EXPECT_EQ(ReadText(target), "old");
+    EXPECT_EQ(Names(m_temp.Path()), std::vector<std::string>{"part.cpart"});
+}
+
+TEST_F(FileReplacementTest, KeepsThePermissionsAndOwnerOfTheReplacedFileAndTheLinkThatNamesIt)
+{
+    const fs::path real = Disk("real.kit");
+    const fs::path link = Disk("link.kit");
+    WriteText(real, "old");
+    ASSERT_EQ(chmod(real.c_str(), 0640), 0);
+    // Root saving another user's file gives the new one to that user.
+    const bool bRoot = geteuid() == 0;
+    if (bRoot)
+    {
+        ASSERT_EQ(chown(real.c_str(), 4321, 4321), 0);
+    }
+    fs::create_symlink(real, link);
+
+    WriteReplacing(link, "new");
+
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(ReadText(real), "new");
+    struct stat status{};
+    ASSERT_EQ(stat(real.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0640u);
+    if (bRoot)
+    {
+        EXPECT_EQ(status.st_uid, 4321u);
+        EXPECT_EQ(status.st_gid, 4321u);
+    }
+}
+
+TEST_F(FileReplacementTest, ReportsARenameThatFailsAndRemovesTheNewFile)
+{
+    // A folder of the target's name that is not empty cannot be replaced by a file.
+    const fs::path target = Disk("taken");
+    fs::create_directory(target);
+    WriteText(target / "inside", "keep");
+
+    const auto failure = Failure([&] { WriteReplacing(target, "new"); });
+
+    ASSERT_TRUE(failure.has_value());
+    EXPECT_EQ(failure->GetKind(), uint32_t(FileIO::RenameError));
+    EXPECT_EQ(FileTestSupport::Str(failure->GetFile().GetString()), target.string());
+    EXPECT_EQ(ReadText(target / "inside"), "keep");
+    EXPECT_EQ(Names(m_temp.Path()), std::vector<std::string>{"taken"});
+}
+
+TEST_F(FileReplacementTest, HandsItsTemporaryFileToAnyWriterAndCommitsIt)
+{
+    const fs::path target = Disk("audio.wav");
+    WriteText(target, "old");
+    {
+        Util::FileReplacement replacement(ToPath(target));
+        const fs::path temporary(FileTestSupport::Str(replacement.GetTemporaryPath().GetString()));
+        EXPECT_EQ(temporary.parent_path(), m_temp.Path());
+        EXPECT_EQ(temporary.filename().string().rfind(".audio.wav.", 0), 0u);
+        const int fd = replacement.TakeDescriptor();
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(write(fd, "fresh", 5), 5);
+        close(fd);
+        EXPECT_EQ(ReadText(target), "old");
+        replacement.Commit();
+        EXPECT_TRUE(replacement.IsCommitted());
+    }
+    EXPECT_EQ(ReadText(target), "fresh");
+    EXPECT_EQ(Names(m_temp.Path()), std::vector<std::string>{"audio.wav"});
+}
+
+// Full and read-only disks, on a tmpfs of the test's own.
+TEST(FileReplacementOnDisk, FailsOnAFullDiskAndKeepsThePreviousFileByteForByte)
+{
+    TestSupport::ScratchDisk disk(256 * 1024);
+    TAMBORO_SKIP_WITHOUT_SCRATCH_DISK(disk);
+    const fs::path target = disk.Path() / "bounce.wav";
+    const std::string strOld(100000, 'o');
+    WriteReplacing(target, strOld);
+    ASSERT_TRUE(disk.Fill(16 * 1024));
+
+    // Larger than the space left, smaller than the stdio buffer's multiple: the failure may
+    // show at a write or only at the close; either way it is reported.
+    const auto failure = Failure([&] { WriteReplacing(target, std::string(100000, 'n')); });
+
+    ASSERT_TRUE(failure.has_value());
+    EXPECT_EQ(ReadText(target), strOld);
+    EXPECT_EQ(Names(disk.Path()), (std::vector<std::string>{".filler", "bounce.wav"}));
+}
+
+TEST(FileReplacementOnDisk, FailsOnAFullDiskEvenWhenTheWholeFileFitsTheBuffer)
+{
+    TestSupport::ScratchDisk disk(64 * 1024);
+    TAMBORO_SKIP_WITHOUT_SCRATCH_DISK(disk);
+    const fs::path target = disk.Path() / "Tamboro.kit";
+    WriteReplacing(target, "old kit");
+    ASSERT_TRUE(disk.Fill());
+
+    const auto failure = Failure([&] { WriteReplacing(target, "new kit"); });
+
+    ASSERT_TRUE(failure.has_value());
+    EXPECT_EQ(failure->GetKind(), uint32_t(FileIO::CloseError));
+    EXPECT_EQ(ReadText(target), "old kit");
+    EXPECT_EQ(Names(disk.Path()), (std::vector<std::string>{".filler", "Tamboro.kit"}));
+}
+
+TEST(FileReplacementOnDisk, FailsInAReadOnlyFolderEvenForRoot)
+{
+    TestSupport::ScratchDisk disk(64 * 1024);
+    TAMBORO_SKIP_WITHOUT_SCRATCH_DISK(disk);
+    const fs::path target = disk.Path() / "pattern.mid";
+    WriteReplacing(target, "old");
+    ASSERT_TRUE(disk.MakeReadOnly());
+
+    const auto failure = Failure([&] { WriteReplacing(target, "new"); });
+
+    ASSERT_TRUE(failure.has_value());
+    EXPECT_EQ(failure->GetKind(), uint32_t(FileIO::OpenError));
+    EXPECT_EQ(failure->GetErrno(), EROFS);
+    EXPECT_EQ(ReadText(target), "old");
+}

@@ -1,0 +1,257 @@
+#include "ClockedAlsaPcm.h"
+
+#include "host/devices/AlsaDriver.h"
+#include "host/devices/AlsaPcmLayer.h"
+#include "host/devices/DevicePool.h"
+#include "host/devices/DriverBridge.h"
+#include "host/devices/PcmDevice.h"
+#include "host/devices/PluginManager.h"
+#include "host/engine/Engine.h"
+#include "host/engine/EngineEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <thread>
+#include <vector>
+
+using Travik::DriverBridge::AlsaDriver;
+using Travik::DriverBridge::AlsaPcmLayer;
+using Travik::DriverBridge::Device;
+using Travik::DriverBridge::DeviceDescriptor;
+using Travik::DriverBridge::PcmDevice;
+using Travik::DriverBridge::PeriodClock;
+
+namespace
+{
+// Records when each callback ran; optionally plays a sine.
+struct TimedRenderer
+{
+    static constexpr size_t kMaxCalls = 8192;
+
+    TimedRenderer() : callTimesNs(kMaxCalls, 0) {}
+
+    static void Callback(void* pContext, uint32_t uFrames, float** ppChannels, uint32_t, int32_t)
+    {
+        auto& self = *static_cast<TimedRenderer*>(pContext);
+        const uint64_t uCall = self.uCalls.load(std::memory_order_relaxed);
+        if (uCall < kMaxCalls)
+            self.callTimesNs[uCall] = PeriodClock::NowNs();
+        for (uint32_t k = 0; k < uFrames; ++k)
+        {
+            const float fSample =
+                self.fHz > 0.0f ? 0.25f * float(std::sin(self.dPhase + 2.0 * M_PI * self.fHz * k / self.fRate)) : 0.0f;
+            ppChannels[0][k] = fSample;
+            ppChannels[1][k] = fSample;
+        }
+        if (self.fHz > 0.0f)
+            self.dPhase = std::fmod(self.dPhase + 2.0 * M_PI * self.fHz * uFrames / self.fRate, 2.0 * M_PI);
+        self.uCalls.store(uCall + 1, std::memory_order_release);
+    }
+
+    std::vector<int64_t> callTimesNs;
+    std::atomic<uint64_t> uCalls{0};
+    float fHz = 0.0f;
+    float fRate = 48000.0f;
+    double dPhase = 0.0;
+};
+
+int32_t OpenDevice(PcmDevice& device, TimedRenderer& renderer, uint32_t uFrames, String& strError)
+{
+    return device.Open(&TimedRenderer::Callback, &renderer, renderer.fRate, checked_float(44100.0f), {}, 2, {},
+                       checked_uint(uFrames), checked_uint(), strError);
+}
+
+double Percentile(std::vector<double> values, double dFraction)
+{
+    if (values.empty())
+        return 0.0;
+    std::sort(values.begin(), values.end());
+    return values[std::min(values.size() - 1, size_t(dFraction * double(values.size())))];
+}
+} // namespace
+
+// ALSA's "null" plug-in takes every write at once: the layer finds that it never waits and
+// paces the stream by the clock, so the callback still runs once per period.
+TEST(AlsaDeviceThreads, ARealStreamOnTheNullPlugInRunsFor5SecondsAtThePeriodRate)
+{
+    PcmDevice device(std::make_unique<AlsaPcmLayer>("null"));
+    TimedRenderer renderer;
+    String strError;
+    const int32_t iOpen = OpenDevice(device, renderer, 128, strError);
+    if (iOpen == PcmDevice::kOpenUnavailable)
+        GTEST_SKIP() << "no ALSA null PCM here: " << strError.GetCString();
+    ASSERT_EQ(iOpen, 0) << strError.GetCString();
+    EXPECT_EQ(device.GetDriverType(), DeviceDescriptor::kDriverALSA);
+    EXPECT_EQ(device.GetSampleRate(), 48000.0f);
+    const uint32_t uFrames = device.GetBufferFrames();
+    ASSERT_GT(uFrames, 0u);
+    ASSERT_EQ(device.Start(), 0);
+    std::this_thread::sleep_for(std::chrono::seconds(5));
+    device.Stop();
+    device.Close();
+
+    const auto& layer = static_cast<AlsaPcmLayer&>(device.GetLayer());
+    const Travik::DriverBridge::PcmStats stats = device.GetStats();
+    const uint64_t uCalls = std::min<uint64_t>(renderer.uCalls.load(), TimedRenderer::kMaxCalls);
+    const double dPeriodMs = uFrames * 1000.0 / 48000.0;
+    std::vector<double> intervalsMs;
+    for (uint64_t k = 1; k < uCalls; ++k)
+        intervalsMs.push_back(double(renderer.callTimesNs[k] - renderer.callTimesNs[k - 1]) / 1e6);
+    // The callback's timing, for the log.
+    std::vector<double> paced(intervalsMs.begin() + std::min<size_t>(intervalsMs.size(), 100), intervalsMs.end());
+    std::printf("[   INFO   ] ALSA \"null\": %u frames (%.3f ms), %llu calls in 5 s, clock paced %s, real-time %s, "
+                "underruns %llu, interval p50 %.3f ms, p99 %.3f ms, max %.3f ms\n",
+                uFrames, dPeriodMs, (unsigned long long)uCalls, layer.IsClockPaced() ? "yes" : "no",
+                stats.bRealTime ? "yes" : "no", (unsigned long long)stats.uUnderruns, Percentile(paced, 0.5),
+                Percentile(paced, 0.99), paced.empty() ? 0.0 : *std::max_element(paced.begin(), paced.end()));
+    EXPECT_TRUE(layer.IsClockPaced());
+    const double dPeriods = 5000.0 / dPeriodMs;
+    // The ring filled back to back first; then one call per period (some lost on a loaded
+    // machine).
+    EXPECT_GE(double(uCalls + stats.uLostPeriods), dPeriods - 2.0);
+    EXPECT_LE(double(uCalls), dPeriods + AlsaPcmLayer::kPeriods + 80.0);
+    EXPECT_NEAR(Percentile(paced, 0.5), dPeriodMs, dPeriodMs / 2);
+}
+
+// A PCM clocked like a sound card: the layer waits on its poll descriptor for each period;
+// an underrun is recovered with snd_pcm_recover, counted, and the stream plays on.
+TEST(AlsaDeviceThreads, AnUnderrunIsRecoveredAndCountedAndTheStreamPlaysOn)
+{
+    DeviceFakes::ClockedAlsaPcm pcm;
+    PcmDevice device(std::make_unique<AlsaPcmLayer>("clocked", &DeviceFakes::ClockedAlsaPcm::Open, &pcm));
+    TimedRenderer renderer;
+    String strError;
+    ASSERT_EQ(OpenDevice(device, renderer, 128, strError), 0) << strError.GetCString();
+    EXPECT_EQ(device.GetSampleRate(), 48000.0f);
+    EXPECT_EQ(device.GetBufferFrames(), 128u);
+    EXPECT_EQ(device.GetLatencyMs(), 5u); // two periods of the three-period ring wait ahead
+    const auto& layer = static_cast<AlsaPcmLayer&>(device.GetLayer());
+    const auto waitForCalls = [&](uint64_t uMore) {
+        const uint64_t uTarget = renderer.uCalls.load() + uMore;
+        for (int i = 0; i < 2000 && renderer.uCalls.load() < uTarget; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return renderer.uCalls.load() >= uTarget;
+    };
+
+    ASSERT_EQ(device.Start(), 0);
+    ASSERT_TRUE(waitForCalls(40));
+    EXPECT_FALSE(layer.IsClockPaced()); // the PCM keeps the time
+    const uint64_t uUnderrunsBefore = device.GetStats().uUnderruns;
+    pcm.ForceUnderrun();
+    for (int i = 0; i < 2000 && device.GetStats().uUnderruns == uUnderrunsBefore; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_GT(device.GetStats().uUnderruns, uUnderrunsBefore);
+    EXPECT_TRUE(waitForCalls(40)) << "the stream stopped after the underrun";
+    EXPECT_FALSE(layer.IsClockPaced());
+    device.Stop();
+    device.Close();
+    EXPECT_GE(pcm.Prepares(), 2); // set-up, then the recovery
+    // Every cycle's period reached the PCM (rendered, or silent while Start held the lock).
+    EXPECT_GT(pcm.FramesReceived(), 80u * 128u);
+    EXPECT_LE(pcm.FramesReceived(), device.GetStats().uCycles * 128u);
+}
+
+TEST(AlsaDeviceThreads, ADeviceThatCannotBeOpenedSaysWhich)
+{
+    PcmDevice device(std::make_unique<AlsaPcmLayer>("tamboro_no_such_pcm"));
+    TimedRenderer renderer;
+    String strError;
+    EXPECT_EQ(OpenDevice(device, renderer, 128, strError), PcmDevice::kOpenUnavailable);
+    EXPECT_NE(std::string(strError.GetCString()).find("tamboro_no_such_pcm"), std::string::npos);
+    EXPECT_EQ(device.GetState(), Device::kClosed);
+}
+
+TEST(AlsaDeviceThreads, EnumerationListsTheSoundCardsAndNothingWithoutThem)
+{
+    AlsaDriver driver;
+    std::vector<DeviceDescriptor> devices{DeviceDescriptor()};
+    driver.EnumerateDevices(devices);
+    for (const DeviceDescriptor& device : devices)
+    {
+        EXPECT_EQ(device.iDriverType, DeviceDescriptor::kDriverALSA);
+        EXPECT_FALSE(device.strName.IsEmpty());
+        std::printf("[   INFO   ] %s%s\n", device.strName.GetCString(), device.bDefault ? " (default)" : "");
+    }
+    if (access("/dev/snd", F_OK) != 0)
+    {
+        EXPECT_TRUE(devices.empty());
+    }
+    EXPECT_EQ(AlsaDriver::PcmName(AlsaDriver::kDefaultDeviceId), "default");
+    EXPECT_EQ(AlsaDriver::PcmName((2u << 8) | 3u), "plughw:2,3");
+}
+
+// The standard environment's pool: with no sound card the default descriptor gives the null
+// device, and the engine runs its callback on it.
+TEST(AlsaDeviceThreads, TheStandardEngineRunsOnTheDefaultDeviceOrTheNullDevice)
+{
+    Travik::PluginManager manager;
+    bool bOk = false;
+    Travik::EngineUI* pEngine = nullptr;
+    Travik::DevicePoolUI* pPool = nullptr;
+    Atomic::CommandPipeLow *pUIPipe = nullptr, *pDiskReaderPipe = nullptr;
+    Travik::Engine engine(bOk, pEngine, pPool, pUIPipe, pDiskReaderPipe, &manager,
+                          Travik::EngineEnvironment::Standard());
+    ASSERT_TRUE(bOk);
+    ASSERT_NE(pPool, nullptr);
+    EXPECT_EQ(pPool->GetMIDIInputCount(), 0u); // the engine's pool is audio only
+    DeviceDescriptor device;
+    pPool->GetDefaultAudioDevice(device);
+    std::vector<DeviceDescriptor> devices;
+    pPool->GetAudioDevices(devices);
+    if (devices.empty())
+    {
+        EXPECT_EQ(device.iDriverType, DeviceDescriptor::kNoDriver);
+    }
+    // The null device always, so that the test runs the same on every machine.
+    pPool->SelectAudioDevice(DeviceDescriptor::kNoDriver, 0);
+    String strError;
+    ASSERT_TRUE(pEngine->Start(strError)) << strError.GetCString();
+    auto* pDevice = static_cast<PcmDevice*>(pPool->GetAudioDevice());
+    while (pDevice->GetStats().uCycles < 10)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    pEngine->Stop();
+    EXPECT_EQ(pDevice->GetState(), Device::kClosed);
+    EXPECT_EQ(pEngine->GetDeviceSampleRate(), pEngine->GetSampleRate());
+}
+
+// The manual check on a machine with a sound card (docs/devices.md): TAMBORO_SOUND_CHECK=1
+// plays 3 s of a 440 Hz tone on the default device.
+TEST(AlsaDeviceThreads, PlaysA440HzToneOnTheDefaultDeviceWhenAskedTo)
+{
+    if (std::getenv("TAMBORO_SOUND_CHECK") == nullptr)
+        GTEST_SKIP() << "set TAMBORO_SOUND_CHECK=1 to hear a 440 Hz tone on the default device";
+    Travik::DriverBridge::DriverBridge bridge;
+    bridge.RefreshDevices();
+    DeviceDescriptor chosen;
+    for (const DeviceDescriptor& device : bridge.GetDevices())
+    {
+        if (device.bDefault || chosen.iDriverType == DeviceDescriptor::kNoDriver)
+            chosen = device;
+    }
+    if (chosen.iDriverType == DeviceDescriptor::kNoDriver)
+        GTEST_SKIP() << "no sound card";
+    std::printf("[   INFO   ] playing 440 Hz on %s\n", chosen.strName.GetCString());
+    std::unique_ptr<Device> pDevice = bridge.CreateDevice(chosen.iDriverType, chosen.uDeviceId);
+    TimedRenderer renderer;
+    renderer.fHz = 440.0f;
+    String strError;
+    auto& device = static_cast<PcmDevice&>(*pDevice);
+    ASSERT_EQ(OpenDevice(device, renderer, 512, strError), 0) << strError.GetCString();
+    renderer.fRate = device.GetSampleRate();
+    ASSERT_EQ(device.Start(), 0);
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    device.Stop();
+    std::printf("[   INFO   ] %.0f Hz, %u frames, %llu calls, %llu underruns\n", device.GetSampleRate(),
+                device.GetBufferFrames(), (unsigned long long)renderer.uCalls.load(),
+                (unsigned long long)device.GetStats().uUnderruns);
+    EXPECT_EQ(device.GetStats().uUnderruns, 0u);
+}

@@ -1,0 +1,156 @@
+#pragma once
+
+// An ALSA playback PCM made in the process (ALSA's I/O plug-in interface) whose hardware
+// pointer follows the monotonic clock at 48 kHz, as a sound card's would, and whose poll
+// descriptor is a timer that fires once per period. The test can make its pointer report an
+// underrun. It takes 32-bit float stereo, interleaved, at 48 kHz only.
+
+#include <alsa/asoundlib.h>
+#include <alsa/pcm_external.h>
+#include <poll.h>
+#include <sys/timerfd.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <ctime>
+
+namespace DeviceFakes
+{
+class ClockedAlsaPcm
+{
+public:
+    static constexpr unsigned kRate = 48000;
+
+    ClockedAlsaPcm()
+    {
+        m_callbacks.start = &Start;
+        m_callbacks.stop = &Stop;
+        m_callbacks.pointer = &Pointer;
+        m_callbacks.transfer = &Transfer;
+        m_callbacks.prepare = &Prepare;
+        m_callbacks.poll_revents = &PollRevents;
+        m_callbacks.close = &CloseCallback;
+    }
+
+    // The opener for AlsaPcmLayer: makes the PCM (one at a time).
+    static int Open(void* pContext, snd_pcm_t** ppPcm, const char* pszName)
+    {
+        auto& self = *static_cast<ClockedAlsaPcm*>(pContext);
+        self.m_io = snd_pcm_ioplug_t{};
+        self.m_io.version = SND_PCM_IOPLUG_VERSION;
+        self.m_io.name = "Tamboro clocked test PCM";
+        self.m_io.callback = &self.m_callbacks;
+        self.m_io.private_data = &self;
+        self.m_iTimerFd = timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
+        self.m_io.poll_fd = self.m_iTimerFd;
+        self.m_io.poll_events = POLLIN;
+        int iError = snd_pcm_ioplug_create(&self.m_io, pszName, SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK);
+        if (iError < 0)
+            return iError;
+        static const unsigned accesses[] = {SND_PCM_ACCESS_RW_INTERLEAVED};
+        static const unsigned formats[] = {SND_PCM_FORMAT_FLOAT_LE};
+        static const unsigned rates[] = {kRate};
+        if ((iError = snd_pcm_ioplug_set_param_list(&self.m_io, SND_PCM_IOPLUG_HW_ACCESS, 1, accesses)) < 0 ||
+            (iError = snd_pcm_ioplug_set_param_list(&self.m_io, SND_PCM_IOPLUG_HW_FORMAT, 1, formats)) < 0 ||
+            (iError = snd_pcm_ioplug_set_param_minmax(&self.m_io, SND_PCM_IOPLUG_HW_CHANNELS, 2, 2)) < 0 ||
+            (iError = snd_pcm_ioplug_set_param_list(&self.m_io, SND_PCM_IOPLUG_HW_RATE, 1, rates)) < 0 ||
+            (iError = snd_pcm_ioplug_set_param_minmax(&self.m_io, SND_PCM_IOPLUG_HW_PERIOD_BYTES, 64 * 8, 4096 * 8)) <
+                0 ||
+            (iError = snd_pcm_ioplug_set_param_minmax(&self.m_io, SND_PCM_IOPLUG_HW_PERIODS, 2, 4)) < 0)
+        {
+            snd_pcm_ioplug_delete(&self.m_io);
+            return iError;
+        }
+        *ppPcm = self.m_io.pcm;
+        return 0;
+    }
+
+    // The next pointer query reports an underrun.
+    void ForceUnderrun() { m_iForcedUnderruns.fetch_add(1); }
+    uint64_t FramesReceived() const { return m_uFrames.load(); }
+    int Prepares() const { return m_iPrepares.load(); }
+
+private:
+    static ClockedAlsaPcm& Self(snd_pcm_ioplug_t* pIo) { return *static_cast<ClockedAlsaPcm*>(pIo->private_data); }
+    static int64_t NowNs()
+    {
+        timespec now{};
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        return int64_t(now.tv_sec) * 1000000000 + now.tv_nsec;
+    }
+    void ArmTimer(snd_pcm_uframes_t uPeriod)
+    {
+        const int64_t iNs = uPeriod == 0 ? 0 : int64_t(uPeriod) * 1000000000 / kRate;
+        itimerspec spec{};
+        spec.it_interval.tv_sec = time_t(iNs / 1000000000);
+        spec.it_interval.tv_nsec = long(iNs % 1000000000);
+        spec.it_value = spec.it_interval;
+        timerfd_settime(m_iTimerFd, 0, &spec, nullptr);
+    }
+
+    static int Start(snd_pcm_ioplug_t* pIo)
+    {
+        Self(pIo).m_iStartNs = NowNs();
+        Self(pIo).m_bStarted = true;
+        Self(pIo).ArmTimer(pIo->period_size);
+        return 0;
+    }
+    static int Stop(snd_pcm_ioplug_t* pIo)
+    {
+        Self(pIo).m_bStarted = false;
+        Self(pIo).ArmTimer(0);
+        return 0;
+    }
+    static int Prepare(snd_pcm_ioplug_t* pIo)
+    {
+        Self(pIo).m_iPrepares.fetch_add(1);
+        Self(pIo).m_bStarted = false;
+        Self(pIo).ArmTimer(0);
+        return 0;
+    }
+    static snd_pcm_sframes_t Pointer(snd_pcm_ioplug_t* pIo)
+    {
+        ClockedAlsaPcm& self = Self(pIo);
+        if (self.m_iForcedUnderruns.load() > 0)
+        {
+            self.m_iForcedUnderruns.fetch_sub(1);
+            return -EPIPE;
+        }
+        // Until it starts, the card plays nothing.
+        if (!self.m_bStarted)
+            return 0;
+        const int64_t iFrames = (NowNs() - self.m_iStartNs) * int64_t(kRate) / 1000000000;
+        return snd_pcm_sframes_t(uint64_t(iFrames) % pIo->buffer_size);
+    }
+    static snd_pcm_sframes_t Transfer(snd_pcm_ioplug_t* pIo, const snd_pcm_channel_area_t*, snd_pcm_uframes_t,
+                                      snd_pcm_uframes_t uSize)
+    {
+        Self(pIo).m_uFrames.fetch_add(uSize);
+        return snd_pcm_sframes_t(uSize);
+    }
+    static int PollRevents(snd_pcm_ioplug_t* pIo, struct pollfd*, unsigned int, unsigned short* pRevents)
+    {
+        uint64_t uTicks = 0;
+        if (read(Self(pIo).m_iTimerFd, &uTicks, sizeof uTicks) < 0)
+            uTicks = 0;
+        *pRevents = POLLOUT;
+        return 0;
+    }
+    static int CloseCallback(snd_pcm_ioplug_t* pIo)
+    {
+        close(Self(pIo).m_iTimerFd);
+        Self(pIo).m_iTimerFd = -1;
+        return 0;
+    }
+
+    snd_pcm_ioplug_t m_io{};
+    snd_pcm_ioplug_callback_t m_callbacks{};
+    int m_iTimerFd = -1;
+    int64_t m_iStartNs = 0;
+    std::atomic<bool> m_bStarted{false};
+    std::atomic<int> m_iForcedUnderruns{0};
+    std::atomic<uint64_t> m_uFrames{0};
+    std::atomic<int> m_iPrepares{0};
+};
+} // namespace DeviceFakes

@@ -1,7 +1,7 @@
 #include "DisplayFixture.h"
+#include "Golden.h"
 
 #include "UI/PixelOps.h"
-#include "UI/PngEncoder.h"
 #include "host/display/AudioDisplay.h"
 #include "host/display/AudioDisplayFrame.h"
 #include "host/display/AudioProgressLabel.h"
@@ -11,7 +11,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <filesystem>
 #include <vector>
 
 namespace
@@ -332,11 +331,12 @@ TEST_F(WaveformFrameThreads, TheFrameShowsItsBorderBothImagesAndTheLaneSeparator
             if (ScreenPixel(x, y) != (expected.GetData()[y * expected.GetStride() + x] & 0x00FFFFFFu) && ++nDifferent < 5)
                 ADD_FAILURE() << "pixel " << x << "," << y;
     EXPECT_EQ(nDifferent, 0u);
-    const std::filesystem::path dir = std::filesystem::path(TAMBORO_BINARY_DIR) / "screenshots" / "display";
-    std::filesystem::create_directories(dir);
-    const UI::PixelBuffer& screen = system.GetScreen();
-    ASSERT_TRUE(UI::WritePngFile((dir / "frame-two-waveforms.png").c_str(), screen.GetData(), screen.GetStride(),
-                                 Size(W, H), false));
+    // The picture the X11 test finds on a real server.
+    UI::Image shot = UI::Image::Create(Size(W, H));
+    for (int32_t y = 0; y < H; ++y)
+        for (int32_t x = 0; x < W; ++x)
+            shot->Row(y)[x] = ScreenPixel(x, y);
+    DisplayTest::ExpectGolden(*shot, "frame-two-waveforms");
     // The analog waveform lies over the plain one and covers its bars: the red shows.
     std::size_t nRed = 0;
     for (int32_t y = 6; y < 207; ++y)

@@ -40,7 +40,9 @@ inline void ExpectGolden(const UI::ImageData& image, const std::string& strName)
         }
     ASSERT_TRUE(UI::WritePngFile((shots / (strName + "-preview.png")).c_str(), preview.data(), size.width, size, false));
     if (std::getenv("TAMBORO_UPDATE_GOLDEN"))
+    {
         ASSERT_TRUE(UI::WritePngFile(golden.c_str(), image.Data(), image.stride, size, true));
+    }
 
     std::ifstream in(golden, std::ios::binary);
     ASSERT_TRUE(in) << "no golden " << golden;

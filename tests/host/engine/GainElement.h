@@ -37,7 +37,7 @@ public:
 
     bool SupportsOffline() override { return false; }
 
-    void OnProcess(uint32_t uFrames, float** ppBuffers) override
+    void OnProcess(uint32_t uFrames, float** ppBuffers) noexcept override
     {
         const float fGain = bMute ? 0.0f : std::atomic_ref<float>(fGainValue).load(std::memory_order_relaxed);
         for (uint32_t c = 0; c < GetChannelCount(); ++c)

@@ -13,7 +13,7 @@
 #include "host/engine/commands/SetStopSampleCommand.h"
 
 #include "Util/ScopedLock.h"
-#include "dsp/AllocationCounter.h"
+#include "support/AllocationCounter.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>

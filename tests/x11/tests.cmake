@@ -4,3 +4,5 @@ target_link_libraries(${target} PRIVATE PkgConfig::X11_TESTS)
 # XFixes reads the cursor the server shows.
 pkg_check_modules(XFIXES_TESTS REQUIRED IMPORTED_TARGET xfixes)
 target_link_libraries(${target} PRIVATE PkgConfig::XFIXES_TESTS)
+# The audio display's screenshot test shows the host's display windows on the server.
+target_link_libraries(${target} PRIVATE tamboro-host)

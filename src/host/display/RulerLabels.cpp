@@ -88,4 +88,29 @@ String FormatSeconds(float v, float fEnd, int32_t nDecimals)
     const float fSeconds = v - 60.0f * float(m);
     return String("%1:").Arg((long long)m) + PaddedSeconds(fSeconds, nDecimals);
 }
+
+String FormatAmplitude(uint32_t uMode, float v, int32_t nDecimals)
+{
+    switch (uMode)
+    {
+    case 0:
+    {
+        const float g = DSP::Math::GainToDb(std::fabs(v));
+        return g > -400.0f ? String("%1").Arg(g, nDecimals, 'f') : String("-oo");
+    }
+    case 1:
+        return String("%1").Arg(v, nDecimals, 'f');
+    case 2:
+        return String("%1").Arg((long long)ScaleMath::RoundToInt64(double(v * 32767.0f)));
+    case 3:
+        return String("%1").Arg(v * 100.0f, std::max(nDecimals - 2, 0), 'f');
+    default:
+        return String();
+    }
+}
+
+String FormatMagnitude(float v, int32_t nDecimals)
+{
+    return String("%1").Arg(std::fabs(v), nDecimals, 'f');
+}
 } // namespace UI::RulerLabels

@@ -55,4 +55,12 @@ inline float LabelValue(float fStep, int64_t i)
 // reaches an hour. Seconds are padded to two digits by their printed value, so a value just
 // below ten that prints as 10 is not padded.
 String FormatSeconds(float v, float fEnd, int32_t nDecimals);
+
+// The amplitude ruler's text of the value v in its unit: 0 decibels of |v| ("-oo" below the
+// decibel floor), 1 the value itself, 2 the 16-bit sample value (rounded half away from
+// zero), 3 percent (two decimals fewer); any other unit an empty text.
+String FormatAmplitude(uint32_t uMode, float v, int32_t nDecimals);
+
+// The magnitude ruler's text of v dB: its magnitude, the sign never shown (-40 reads 40).
+String FormatMagnitude(float v, int32_t nDecimals);
 } // namespace UI::RulerLabels

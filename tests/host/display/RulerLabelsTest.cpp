@@ -125,4 +125,32 @@ TEST(RulerLabels, SecondsReadAsMinutesAndHoursOnceTheVisiblePartReachesThem)
                           Case{69.9999f, 100.0f, 0, "1:10"}})
         EXPECT_STREQ(UI::RulerLabels::FormatSeconds(c.v, c.fEnd, c.nDecimals).GetCString(), c.text) << c.v;
 }
+// -1 .. 1 on a lane of 200 rows: a step of 0.5 with one decimal, in each of the four units.
+TEST(RulerLabels, AmplitudesReadInDecibelsSampleValues16BitValuesOrPercent)
+{
+    const UI::RulerLabels::Step step = UI::RulerLabels::ChooseStep(12, 200, 2.0f, Mantissas::OneFive);
+    ASSERT_EQ(step.fStep, 0.5f);
+    ASSERT_EQ(step.nDecimals, 1);
+    const char* const expected[4][5] = {{"0.0", "-6.0", "-oo", "-6.0", "0.0"},
+                                        {"-1.0", "-0.5", "0.0", "0.5", "1.0"},
+                                        {"-32767", "-16384", "0", "16384", "32767"},
+                                        {"-100", "-50", "0", "50", "100"}};
+    for (uint32_t uMode = 0; uMode < 4; ++uMode)
+        for (int64_t i = -2; i <= 2; ++i)
+            EXPECT_STREQ(UI::RulerLabels::FormatAmplitude(uMode, UI::RulerLabels::LabelValue(0.5f, i), 1).GetCString(),
+                         expected[uMode][i + 2])
+                << uMode << " " << i;
+    // Below the decibel floor, and an unknown unit.
+    EXPECT_STREQ(UI::RulerLabels::FormatAmplitude(0, 1e-21f, 1).GetCString(), "-oo");
+    EXPECT_STREQ(UI::RulerLabels::FormatAmplitude(4, 0.5f, 1).GetCString(), "");
+    // Percent of a 0.05 step: whole percents.
+    EXPECT_STREQ(UI::RulerLabels::FormatAmplitude(3, 0.1f, 2).GetCString(), "10");
+}
+
+TEST(RulerLabels, MagnitudesShowNoSign)
+{
+    EXPECT_STREQ(UI::RulerLabels::FormatMagnitude(-120.0f, 0).GetCString(), "120");
+    EXPECT_STREQ(UI::RulerLabels::FormatMagnitude(0.0f, 0).GetCString(), "0");
+    EXPECT_STREQ(UI::RulerLabels::FormatMagnitude(-2.2f, 1).GetCString(), "2.2");
+}
 } // namespace

@@ -257,6 +257,11 @@ TEST_F(AudioDisplayThreads, TheWheelZoomsAroundTheSampleUnderThePointer)
     timeScale.SetVisibleRange(SampleRange {0, 9999}, false);
     EXPECT_TRUE(host->Wheel(Point(10 + 100, 10 + 20), -3));
     EXPECT_EQ(timeScale.GetVisibleRange(), (SampleRange {0, 9999}));
+    // A clip of no samples: the count is limited to none, and the view stays as it was.
+    timeScale.SetTotalSamples(0);
+    const SampleRange before = timeScale.GetVisibleRange();
+    EXPECT_TRUE(host->Wheel(Point(10 + 100, 10 + 20), -1));
+    EXPECT_EQ(timeScale.GetVisibleRange(), before);
 }
 
 TEST_F(AudioDisplayThreads, TheWheelIsLeftToTheParentWithoutAnImage)

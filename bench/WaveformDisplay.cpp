@@ -10,6 +10,7 @@
 
 #include "dsp/Vec.h"
 #include "host/display/AudioDisplaySource.h"
+#include "UI/Image.h"
 #include "host/display/WaveformCalculator.h"
 
 #include <benchmark/benchmark.h>

@@ -27,12 +27,10 @@ float PowerOfTen(int64_t k)
 {
     return float(DSP::Math::Pow(10.0, double(k)));
 }
-} // namespace
 
-Step ChooseStep(float fStepPixels, float fLanePixels, float fSpan, Mantissas mantissas)
+// The step for d, the span of the spacing's pixels.
+Step ChooseStepForSpanOf(float d, Mantissas mantissas)
 {
-    const float fPixelsPerUnit = fLanePixels / fSpan;
-    const float d = fStepPixels / fPixelsPerUnit;
     // A span or a lane of nothing (or of no number) has no step; its rulers make no labels.
     if (!(std::isfinite(d) && d > 0.0f))
         return Step{};
@@ -53,6 +51,35 @@ Step ChooseStep(float fStepPixels, float fLanePixels, float fSpan, Mantissas man
     else
         step.nDecimals = int32_t(std::max(-k1, -k2)) + (step.fStep != c1 ? 1 : 0);
     return step;
+}
+} // namespace
+
+Step ChooseStep(float fStepPixels, float fLanePixels, float fSpan, Mantissas mantissas)
+{
+    const float fPixelsPerUnit = fLanePixels / fSpan;
+    return ChooseStepForSpanOf(fStepPixels / fPixelsPerUnit, mantissas);
+}
+
+float TimeStepPixels(int32_t nUnit, float fEnd, float fSpan)
+{
+    if (nUnit == 0)
+    {
+        if (fEnd < 3600.0f && fSpan > 30.0f)
+            return 35.0f;
+        return fSpan < 0.01f ? 85.0f : fSpan < 1.0f ? 65.0f : 45.0f;
+    }
+    if (nUnit == 1)
+        return fEnd < 10000.0f ? 35.0f : fEnd < 10000000.0f ? 45.0f : 65.0f;
+    return 45.0f;
+}
+
+Step ChooseTimeStep(int32_t nUnit, float fPixels, float fEnd, float fSpan)
+{
+    const float fPixelsPerUnit = fPixels / fSpan;
+    float d = TimeStepPixels(nUnit, fEnd, fSpan) / fPixelsPerUnit;
+    if (nUnit == 1 && d < 1.0f)
+        d = 1.0f;
+    return ChooseStepForSpanOf(d, Mantissas::OneTwoFive);
 }
 
 IndexRange GetIndexRange(float fLo, float fHi, float fStep, float fLanePixels, float fStepPixels)

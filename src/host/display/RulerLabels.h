@@ -49,6 +49,15 @@ inline float LabelValue(float fStep, int64_t i)
     return fStep * float(i);
 }
 
+// The time ruler's label spacing N in pixels for its unit (0 seconds, 1 samples, others) and
+// the visible part's end and span in that unit: wider for longer texts (hours, decimals,
+// large sample numbers).
+float TimeStepPixels(int32_t nUnit, float fEnd, float fSpan);
+
+// The time ruler's step: the 1, 2, 5 rule over fPixels showing fSpan units with spacing N; in
+// samples (unit 1) never below one sample.
+Step ChooseTimeStep(int32_t nUnit, float fPixels, float fEnd, float fSpan);
+
 // The time ruler's text of v seconds, for a visible part ending at fEnd seconds, with the
 // step's decimals: "12.5" while the part ends before a minute; minutes and seconds ("1:05",
 // "1:15.5") before an hour; hours too ("0:59:30", "1:02:05") once the part or the value

@@ -153,4 +153,27 @@ TEST(RulerLabels, MagnitudesShowNoSign)
     EXPECT_STREQ(UI::RulerLabels::FormatMagnitude(0.0f, 0).GetCString(), "0");
     EXPECT_STREQ(UI::RulerLabels::FormatMagnitude(-2.2f, 1).GetCString(), "2.2");
 }
+// The time ruler's spacing by unit and extent, and its steps: 10 s on 500 pixels gives a label
+// every second (50 pixels) and 10 samples one at every sample, never a fraction of one.
+TEST(RulerLabels, TimeStepsFollowTheUnitAndNeverSplitASample)
+{
+    struct Case
+    {
+        int32_t nUnit;
+        float fPixels, fEnd, fSpan;
+        float fSpacing, fStep;
+        int32_t nDecimals;
+    };
+    for (const Case& c : {Case{0, 500, 10.0f, 10.0f, 45, 1.0f, 0}, Case{0, 1000, 100.0f, 60.0f, 35, 5.0f, 0},
+                          Case{0, 500, 0.5f, 0.5f, 65, 0.1f, 1}, Case{0, 500, 0.005f, 0.005f, 85, 0.001f, 3},
+                          Case{0, 500, 4000.0f, 60.0f, 45, 10.0f, 0}, Case{1, 500, 10.0f, 10.0f, 35, 1.0f, 0},
+                          Case{1, 500, 20000.0f, 20000.0f, 45, 2000.0f, 0}, Case{1, 500, 2e7f, 2e7f, 65, 5e6f, 0},
+                          Case{2, 500, 10.0f, 10.0f, 45, 1.0f, 0}})
+    {
+        EXPECT_EQ(UI::RulerLabels::TimeStepPixels(c.nUnit, c.fEnd, c.fSpan), c.fSpacing) << c.nUnit << " " << c.fSpan;
+        const UI::RulerLabels::Step step = UI::RulerLabels::ChooseTimeStep(c.nUnit, c.fPixels, c.fEnd, c.fSpan);
+        EXPECT_FLOAT_EQ(step.fStep, c.fStep) << c.nUnit << " " << c.fSpan;
+        EXPECT_EQ(step.nDecimals, c.nDecimals) << c.nUnit << " " << c.fSpan;
+    }
+}
 } // namespace

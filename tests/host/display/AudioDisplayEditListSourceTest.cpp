@@ -1,12 +1,16 @@
 #include "host/display/AudioCanvas.h"
 #include "host/display/AudioDisplayEditListSource.h"
+#include "host/display/WaveformCalculator.h"
 #include "host/engine/Clip.h"
 #include "host/engine/ErrorContext.h"
 
+#include "MemorySource.h"
+#include "UI/Image.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -194,5 +198,51 @@ TEST_F(EditListSourceTest, WithoutAReaderTheSourceIsEmptyAndItsReadsFail)
     EXPECT_FALSE(source.ReadInterleavedFloat(1, &f));
     EXPECT_FALSE(source.ReadFloat(1, channels));
     EXPECT_FALSE(source.Clone()->ReadInterleavedFloat(1, &f));
+}
+// The waveform calculator reads the clip through the source as it reads the same samples held
+// in memory: equal summaries and equal pictures, plain and analog.
+TEST_F(EditListSourceTest, AWaveformOfTheClipEqualsTheWaveformOfItsSamples)
+{
+    for (const bool bAnalog : {false, true})
+    {
+        SCOPED_TRACE(bAnalog);
+        auto pSource = MakeSource();
+        DisplayTest::MemorySource memory(2, reference);
+        UI::WaveformCalculator through(pSource.get(), UI::WaveformSettings{30, bAnalog});
+        UI::WaveformCalculator direct(&memory, UI::WaveformSettings{30, bAnalog});
+        UI::AudioViewGeometry view;
+        view.nChannels = 2;
+        view.nTotalSamples = kFrames;
+        view.visibleSamples = Travik::SampleRange{0, kFrames - 1};
+        view.ampRange = view.visibleAmpRange = float_range{-1.0f, 1.0f};
+        view.freqRange = view.visibleFreqRange = float_range{0.0f, 22050.0f};
+        view.magRange = float_range{-120.0f, 0.0f};
+        UI::Image images[2] = {UI::Image::Create(Size{300, 101}), UI::Image::Create(Size{300, 101})};
+        UI::WaveformCalculator* calculators[2] = {&through, &direct};
+        for (int k = 0; k < 2; ++k)
+        {
+            bool bRecalculate = false;
+            bool bRerender = false;
+            calculators[k]->ApplyGeometry(view, bRecalculate, bRerender);
+            calculators[k]->SetDirtyRange(view.visibleSamples, true);
+            std::fill_n(images[k]->Data(), 300 * 101, UI::WaveformCalculator::kClear);
+            images[k]->hasTransparency = true;
+            ASSERT_EQ(calculators[k]->Run(*images[k], nullptr, nullptr), UI::WaveformCalculator::kDone);
+        }
+        const auto& summary = through.GetBlockSummary();
+        const auto& expected = direct.GetBlockSummary();
+        ASSERT_EQ(summary.size(), 2u);
+        for (std::size_t ch = 0; ch < 2; ++ch)
+        {
+            ASSERT_EQ(summary[ch].size(), expected[ch].size());
+            ASSERT_EQ(summary[ch].size(), kFrames / 256);
+            for (std::size_t b = 0; b < summary[ch].size(); ++b)
+            {
+                EXPECT_EQ(summary[ch][b].fMin, expected[ch][b].fMin) << ch << " " << b;
+                EXPECT_EQ(summary[ch][b].fMax, expected[ch][b].fMax) << ch << " " << b;
+            }
+        }
+        EXPECT_TRUE(std::equal(images[0]->Data(), images[0]->Data() + 300 * 101, images[1]->Data()));
+    }
 }
 } // namespace

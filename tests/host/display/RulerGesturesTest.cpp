@@ -31,6 +31,8 @@ TEST(RulerGestures, ATimeDragKeepsTheGrabbedSampleUnderThePointerAndStopsAtTheEn
     // A clip no longer than the view stays where it is.
     EXPECT_EQ(UI::RulerGestures::DragFirstSample(50, 0, 500, 1000, 1000, 0), 0u);
     EXPECT_EQ(UI::RulerGestures::DragFirstSample(50, 0, 500, 1000, 800, 3), 3u);
+    // A ruler of no width has no column to keep the sample under.
+    EXPECT_EQ(UI::RulerGestures::DragFirstSample(5000, 0, 0, 1000, 100000, 42), 42u);
 }
 
 TEST(RulerGestures, TheTimeWheelZoomsBy1Point2PerNotchAndAlwaysWidensWhenZoomingOut)

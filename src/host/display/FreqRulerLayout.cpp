@@ -1,6 +1,7 @@
 #include "host/display/FreqRulerLayout.h"
 
 #include "host/display/FreqScale.h"
+#include "host/display/RulerLabels.h"
 
 #include <array>
 
@@ -78,5 +79,51 @@ std::vector<LevelLabel> GetLevelLabels(const FreqScale& scale, uint32_t uLane, b
         }
     }
     return labels;
+}
+
+LinearLayout GetLinearLayout(const FreqScale& scale, uint32_t uLane, bool bVertical)
+{
+    LinearLayout layout;
+    PixelRange lane = scale.GetLanePixels(uLane);
+    if (!bVertical)
+    {
+        uLane = 0;
+        lane = PixelRange{0, scale.GetPixelCount() - 1};
+    }
+    if (lane.last < lane.first || lane.last - lane.first + 1 < 2)
+        return layout;
+    const float fSpacing = bVertical ? 15.0f : 40.0f;
+    // Where one pixel covers the most hertz: the top row of a bottom-up lane, the last column.
+    const int32_t iEdge = bVertical ? lane.first : lane.last - 1;
+    const double dPixelHz =
+        bVertical ? scale.LanePixelToFrequency(uLane, iEdge, true) - scale.LanePixelToFrequency(uLane, iEdge + 1, true)
+                  : scale.LanePixelToFrequency(uLane, iEdge + 1, true) - scale.LanePixelToFrequency(uLane, iEdge, true);
+    const RulerLabels::Step step =
+        RulerLabels::ChooseStepForSpan(float(dPixelHz) * fSpacing, RulerLabels::Mantissas::OneTwoFive);
+    const float_range& visible = scale.GetVisibleRange();
+    const float fLength = float(lane.last - lane.first + 1);
+    const RulerLabels::IndexRange indices =
+        RulerLabels::GetIndexRange(visible.lo, visible.hi, step.fStep, fLength, fSpacing);
+    const auto InLane = [&](int32_t p) { return lane.first <= p && p <= lane.last; };
+    const uint32_t nMinors = step.bTwo ? 1 : 4;
+    const float fMinorStep = step.fStep / float(nMinors + 1);
+    for (int64_t i = indices.iFirst; i <= indices.iLast; ++i)
+    {
+        const float v = RulerLabels::LabelValue(step.fStep, i);
+        const int32_t p = scale.LaneFrequencyToPixel(uLane, double(v), false);
+        layout.labels.push_back(LinearLayout::Label{v, step.nDecimals, uint32_t(i - indices.iFirst), p});
+        if (InLane(p))
+            layout.majorTicks.push_back(p);
+        float fMinor = v;
+        for (uint32_t k = 0; k < nMinors; ++k)
+        {
+            fMinor += fMinorStep;
+            const int32_t pMinor = scale.LaneFrequencyToPixel(uLane, double(fMinor), false);
+            if (InLane(pMinor))
+                layout.minorTicks.push_back(pMinor);
+        }
+    }
+    layout.bLaidOut = true;
+    return layout;
 }
 } // namespace UI::FreqRulerLayout

@@ -38,5 +38,25 @@ struct LevelLabel
 // axes take their lists, the logarithmic axis its own. Labels that would overlap one made
 // before are the caller's to drop (it knows the text sizes).
 std::vector<LevelLabel> GetLevelLabels(const FreqScale& scale, uint32_t uLane, bool bVertical);
+
+// The linear layout of one lane (vertical) or of the whole axis (horizontal, through lane 0):
+// labels stepped by 1, 2 or 5 times a power of ten, the step measured where one pixel covers
+// the most hertz (15 pixels vertical, 40 horizontal), and the ticks.
+struct LinearLayout
+{
+    struct Label
+    {
+        float fHz = 0.0f;
+        int32_t nDecimals = 0;
+        uint32_t uIndex = 0; // within the lane
+        int32_t iPixel = 0;  // not clipped
+    };
+    // False for a lane too short (under 2 pixels): nothing to show.
+    bool bLaidOut = false;
+    std::vector<Label> labels;
+    std::vector<int32_t> majorTicks;
+    std::vector<int32_t> minorTicks;
+};
+LinearLayout GetLinearLayout(const FreqScale& scale, uint32_t uLane, bool bVertical);
 } // namespace FreqRulerLayout
 } // namespace UI

@@ -54,6 +54,11 @@ Step ChooseStepForSpanOf(float d, Mantissas mantissas)
 }
 } // namespace
 
+Step ChooseStepForSpan(float d, Mantissas mantissas)
+{
+    return ChooseStepForSpanOf(d, mantissas);
+}
+
 Step ChooseStep(float fStepPixels, float fLanePixels, float fSpan, Mantissas mantissas)
 {
     const float fPixelsPerUnit = fLanePixels / fSpan;

@@ -31,6 +31,9 @@ struct Step
 // of 0.
 Step ChooseStep(float fStepPixels, float fLanePixels, float fSpan, Mantissas mantissas);
 
+// The same for d, the span of the spacing's pixels, measured by the caller.
+Step ChooseStepForSpan(float d, Mantissas mantissas);
+
 struct IndexRange
 {
     int64_t iFirst = 0;

@@ -93,4 +93,40 @@ TEST(FreqRulerLayout, EachLaneIsLabelledWithinItsOwnRows)
         }
     }
 }
+// Linear, 0 .. 22050 Hz on a vertical lane of 300 pixels: one pixel is about 73.5 Hz, so the
+// step is 2000 Hz: labels 0 .. 22000 at the scale's rows, one minor tick midway between
+// neighbours (the one after 22000 lies beyond the lane).
+TEST(FreqRulerLayout, ALinearAxisIsLabelledEvery2000HzOn300Pixels)
+{
+    const Scale scale(UI::FreqScale::kLinear, 300, 1, float_range{0.0f, 22050.0f});
+    const UI::FreqRulerLayout::LinearLayout layout = UI::FreqRulerLayout::GetLinearLayout(scale, 0, true);
+    ASSERT_TRUE(layout.bLaidOut);
+    ASSERT_EQ(layout.labels.size(), 12u);
+    for (uint32_t i = 0; i < 12; ++i)
+    {
+        EXPECT_EQ(layout.labels[i].fHz, 2000.0f * float(i));
+        EXPECT_EQ(layout.labels[i].nDecimals, 0);
+        EXPECT_EQ(layout.labels[i].uIndex, i);
+        EXPECT_EQ(layout.labels[i].iPixel, scale.LaneFrequencyToPixel(0, 2000.0 * i, false));
+    }
+    EXPECT_EQ(layout.majorTicks.size(), 12u);
+    ASSERT_EQ(layout.minorTicks.size(), 11u);
+    EXPECT_EQ(layout.minorTicks[0], scale.LaneFrequencyToPixel(0, 1000.0, false));
+}
+
+// Zoomed into a mel axis the linear layout takes over: 15 pixels at the top of the lane span a
+// little more than 5 Hz (the warping widens the pixels as the frequency rises), so the step
+// is 10 Hz.
+TEST(FreqRulerLayout, AZoomedInWarpedAxisIsLabelledLinearly)
+{
+    Scale scale(UI::FreqScale::kMel, 300, 1, float_range{0.0f, 22050.0f});
+    scale.SetVisibleRange(float_range{1000.0f, 1100.0f}, false);
+    ASSERT_FALSE(UI::FreqRulerLayout::UsesLevels(scale, true));
+    const UI::FreqRulerLayout::LinearLayout layout = UI::FreqRulerLayout::GetLinearLayout(scale, 0, true);
+    ASSERT_FALSE(layout.labels.empty());
+    EXPECT_EQ(layout.labels.front().fHz, 1000.0f);
+    EXPECT_EQ(layout.labels.back().fHz, 1100.0f);
+    EXPECT_EQ(layout.labels.size(), 11u);
+    EXPECT_EQ(layout.labels[1].fHz - layout.labels[0].fHz, 10.0f);
+}
 } // namespace

@@ -1,7 +1,8 @@
 // The vector and conversion routines against plain scalar loops, and the real FFT (forward
 // then inverse) against FFTW3, all measured in the same run. After the usual table, a summary
-// (from CPU time, which other processes on a shared machine disturb less than wall time)
-// prints each ratio: for the vector routines the scalar loop's time over ours (above 1 means
+// (from CPU time, which other processes on a shared machine disturb less than wall time, and
+// the median of the repetitions when --benchmark_repetitions asks for several) prints each
+// ratio: for the vector routines the scalar loop's time over ours (above 1 means
 // ours is faster), for the FFT our time over FFTW's (the target is at most 2 for n <= 8192).
 #include "dsp/FFT.h"
 #include "dsp/Vec.h"
@@ -10,6 +11,7 @@
 #include <benchmark/benchmark.h>
 #include <fftw3.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -232,7 +234,8 @@ void RunFftwDouble(benchmark::State& state, int k)
     fftw_free(spectrum);
 }
 
-// Collects the time per iteration of every run for the summary.
+// Collects the time per iteration of every repetition of every run; the summary takes
+// their median (with --benchmark_repetitions a single disturbed repetition moves it little).
 class RatioReporter : public benchmark::ConsoleReporter
 {
 public:
@@ -241,17 +244,23 @@ public:
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs)
             if (run.run_type == Run::RT_Iteration && !run.error_occurred)
-                m_times[run.benchmark_name()] = run.GetAdjustedCPUTime();
+                m_times[run.benchmark_name()].push_back(run.GetAdjustedCPUTime());
     }
 
+    // The median over the repetitions (the mean of the middle two for an even count).
     double Time(const std::string& strName) const
     {
         const auto it = m_times.find(strName);
-        return it == m_times.end() ? 0.0 : it->second;
+        if (it == m_times.end() || it->second.empty())
+            return 0.0;
+        std::vector<double> times = it->second;
+        std::sort(times.begin(), times.end());
+        const size_t n = times.size();
+        return n % 2 == 1 ? times[n / 2] : 0.5 * (times[n / 2 - 1] + times[n / 2]);
     }
 
 private:
-    std::map<std::string, double> m_times;
+    std::map<std::string, std::vector<double>> m_times;
 };
 
 const uint32_t kVecSizes[] = {64, 512, 8192};

@@ -102,6 +102,8 @@ void KvResamplerImpl::Setup(const ResamplerParams& params)
         SetupPolyphase();
     m_inPointers.assign(m_uChannels, nullptr);
     m_outPointers.assign(m_uChannels, nullptr);
+    m_historyPointers.assign(m_uChannels, nullptr);
+    m_pDotProducts = DotProductsBest();
     Reset();
 }
 
@@ -361,49 +363,11 @@ uint32_t KvResamplerImpl::Schedule(uint32_t nSteps, bool bWhileHeld)
 
 void KvResamplerImpl::DotProducts(uint32_t nOutputs, double* const* ppOut)
 {
-    const uint32_t T = m_uTaps;
-    const double* pTable = m_phaseTable.data();
-    const uint32_t* pRead = m_scheduleRead.data();
-    const uint32_t* pPhase = m_schedulePhase.data();
     for (uint32_t c = 0; c < m_uChannels; ++c)
-    {
-        const double* x = m_history.GetChannel(int32_t(c));
-        double* pOut = ppOut[c];
-        uint32_t j = 0;
-        // Four outputs at a time: four independent sums, each in ascending tap order.
-        for (; j + 4 <= nOutputs; j += 4)
-        {
-            const double* x0 = x + pRead[j];
-            const double* x1 = x + pRead[j + 1];
-            const double* x2 = x + pRead[j + 2];
-            const double* x3 = x + pRead[j + 3];
-            const double* h0 = pTable + size_t(pPhase[j]) * T;
-            const double* h1 = pTable + size_t(pPhase[j + 1]) * T;
-            const double* h2 = pTable + size_t(pPhase[j + 2]) * T;
-            const double* h3 = pTable + size_t(pPhase[j + 3]) * T;
-            double a0 = 0.0, a1 = 0.0, a2 = 0.0, a3 = 0.0;
-            for (uint32_t k = 0; k < T; ++k)
-            {
-                a0 += x0[k] * h0[k];
-                a1 += x1[k] * h1[k];
-                a2 += x2[k] * h2[k];
-                a3 += x3[k] * h3[k];
-            }
-            pOut[j] = a0;
-            pOut[j + 1] = a1;
-            pOut[j + 2] = a2;
-            pOut[j + 3] = a3;
-        }
-        for (; j < nOutputs; ++j)
-        {
-            const double* xj = x + pRead[j];
-            const double* hj = pTable + size_t(pPhase[j]) * T;
-            double a = 0.0;
-            for (uint32_t k = 0; k < T; ++k)
-                a += xj[k] * hj[k];
-            pOut[j] = a;
-        }
-    }
+        m_historyPointers[c] = m_history.GetChannel(int32_t(c));
+    const DotProductJob job{m_historyPointers.data(), m_uChannels, m_phaseTable.data(), m_uTaps,
+                            m_scheduleRead.data(), m_schedulePhase.data(), nOutputs, ppOut};
+    m_pDotProducts(job);
 }
 
 void KvResamplerImpl::ProcessPolyphase(const double* const* ppIn, double* const* ppOut)

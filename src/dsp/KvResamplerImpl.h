@@ -3,6 +3,7 @@
 #include "dsp/Conv.h"
 #include "dsp/DataTailT.h"
 #include "dsp/ResamplerEngine.h"
+#include "dsp/ResamplerKernelTable.h"
 
 #include <cstdint>
 #include <memory>
@@ -13,7 +14,8 @@ namespace KvResampler
 // Rational-ratio polyphase sample-rate converter. Both rates are reduced by their greatest
 // common divisor to an upsampling factor L and a downsampling factor M; a low-pass prototype
 // designed at L times the input rate is split into L phases of T taps, and every output
-// sample is one dot product (in double) of one phase with the newest T inputs. Equal rates
+// sample is one dot product (in double) of one phase with the newest T inputs, for all
+// channels of a call in one pass (vectorised; the same results on every processor). Equal rates
 // pass the input through unchanged.
 //
 // With a fixed input and a long filter (length 16 or more) the converter works in two
@@ -104,5 +106,7 @@ private:
     std::vector<uint32_t> m_schedulePhase;
     std::vector<const double*> m_inPointers;
     std::vector<double*> m_outPointers;
+    std::vector<const double*> m_historyPointers;
+    DotProductsFunction m_pDotProducts = nullptr;
 };
 } // namespace KvResampler

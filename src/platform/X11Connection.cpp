@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/EventLoop.h"
+#include "platform/X11Clipboard.h"
 
 namespace Platform::X11
 {
@@ -112,6 +113,7 @@ void CloseDisplay()
         return;
     // Outside our lock: the loop's thread, which the loop stops here, may be waiting for it.
     EventLoop::Instance().SetXConnection(nullptr);
+    Clipboard::OnDisplayClosing();
     {
         std::lock_guard<std::mutex> guard(s_mutex);
         s_pDisplay = nullptr;

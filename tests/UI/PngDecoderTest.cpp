@@ -2,6 +2,7 @@
 #include "UI/PngDecoder.h"
 #include "Util/ResourceArchive.h"
 
+#include "UI/TestArchive.h"
 #include "support/AllocationProbe.h"
 #include "support/TestSupport.h"
 
@@ -17,28 +18,7 @@ namespace
 {
 using Bytes = std::vector<uint8_t>;
 
-// The fixtures, written by an encoder of their own (python3's zlib and struct).
-const std::map<std::string, Bytes>& Fixtures()
-{
-    static const std::map<std::string, Bytes> s_files = [] {
-        std::map<std::string, Bytes> files;
-        TestSupport::TempDir dir;
-        const std::string strScript = std::string(TAMBORO_SOURCE_DIR) + "/tests/UI/fixtures/write_pngs.py";
-        if (TestSupport::RunCommand("python3 '" + strScript + "' '" + dir.Str() + "'") != 0)
-            return files;
-        for (const char* pszName :
-             {"rgb.png", "grey.png", "rgba.png", "grey_alpha.png", "palette_trns.png", "grey_1bit.png",
-              "rgb_16bit.png", "huge.png", "claims_16384.png", "claims_4096.png", "claims_4096_interlaced.png",
-              "long_text_chunk.png", "long_private_chunk.png", "long_profile_chunk.png", "interlaced.png",
-              "interlaced_twin.png", "large.png"})
-        {
-            std::ifstream in(dir.Path() / pszName, std::ios::binary);
-            files[pszName] = Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        }
-        return files;
-    }();
-    return s_files;
-}
+using TestArchive::Fixtures;
 
 UI::Image Decode(const std::string& strName)
 {
@@ -151,32 +131,9 @@ TEST_F(PngDecoderTest, ALargeImageCostsASmallMultipleOfItsPixels)
     EXPECT_LT(peak.uPeakHeld, 4 * uImageBytes);
 }
 
-std::string LE32(uint32_t u)
-{
-    return {char(u & 0xFF), char((u >> 8) & 0xFF), char((u >> 16) & 0xFF), char(u >> 24)};
-}
-
-// Makes the process's resource archive hold the fixtures under names of their own (the
-// same bytes in every test, since the archive loads once per process).
 void LoadArchive()
 {
-    const std::vector<std::pair<std::string, Bytes>> entries = {
-        {"Skin/Knob.png", Fixtures().at("rgba.png")},
-        {"Skin/knob.png", Fixtures().at("grey.png")},
-        {"Skin/Broken.png", Bytes(40, 7)},
-    };
-    size_t uIndexSize = 1;
-    for (const auto& entry : entries)
-        uIndexSize += entry.first.size() + 1 + 8;
-    std::string strIndex, strData;
-    for (const auto& entry : entries)
-    {
-        strIndex += entry.first + std::string(1, '\0') + LE32(uint32_t(uIndexSize + strData.size())) +
-                    LE32(uint32_t(entry.second.size()));
-        strData.append(entry.second.begin(), entry.second.end());
-    }
-    const std::string strArchive = strIndex + std::string(1, '\0') + strData;
-    ASSERT_TRUE(Util::ResourceArchive::Get().LoadBytes(Bytes(strArchive.begin(), strArchive.end())));
+    ASSERT_TRUE(TestArchive::Load());
 }
 
 TEST_F(PngDecoderTest, CacheDecodesEachNameOnceAndSharesIt)

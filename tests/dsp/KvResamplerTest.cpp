@@ -1,5 +1,6 @@
 #include "dsp/KvResampler.h"
 #include "dsp/KvResamplerImpl.h"
+#include "dsp/ResamplerKernelTable.h"
 
 #include "support/AllocationCounter.h"
 
@@ -303,3 +304,61 @@ TEST(KvResampler, ProcessingAllocatesNothing)
     }
 }
 } // namespace
+
+TEST(KvResampler, EveryDotProductKernelGivesTheSameBits)
+{
+    // Tap counts around the blocks of 16 and 4, one to three channels, odd output counts.
+    std::mt19937 random(5);
+    std::uniform_real_distribution<double> value(-1.0, 1.0);
+    const KvResampler::DotProductsFunction kernels[] = {
+        KvResampler::DotProductsPlain(), KvResampler::DotProductsAvx2(), KvResampler::DotProductsAvx512()};
+    for (uint32_t T : {4u, 7u, 16u, 20u, 36u, 132u, 135u})
+    {
+        for (uint32_t uChannels : {1u, 2u, 3u})
+        {
+            const uint32_t uPhases = 5, uOutputs = 11, uLength = 64 + T;
+            std::vector<double> table(size_t(uPhases) * T);
+            for (double& f : table)
+                f = value(random);
+            std::vector<std::vector<double>> history(uChannels, std::vector<double>(uLength));
+            std::vector<const double*> pHistory;
+            for (auto& channel : history)
+            {
+                for (double& f : channel)
+                    f = value(random);
+                pHistory.push_back(channel.data());
+            }
+            std::vector<uint32_t> read(uOutputs), phase(uOutputs);
+            for (uint32_t j = 0; j < uOutputs; ++j)
+            {
+                read[j] = (j * 37) % 64;
+                phase[j] = (j * 3) % uPhases;
+            }
+            std::vector<std::vector<std::vector<double>>> results;
+            for (const KvResampler::DotProductsFunction pKernel : kernels)
+            {
+                if (pKernel == nullptr)
+                    continue;
+                std::vector<std::vector<double>> out(uChannels, std::vector<double>(uOutputs));
+                std::vector<double*> pOut;
+                for (auto& channel : out)
+                    pOut.push_back(channel.data());
+                pKernel({pHistory.data(), uChannels, table.data(), T, read.data(), phase.data(), uOutputs, pOut.data()});
+                results.push_back(out);
+            }
+            // And the sums are dot products (to the rounding of a different order).
+            for (uint32_t c = 0; c < uChannels; ++c)
+            {
+                for (uint32_t j = 0; j < uOutputs; ++j)
+                {
+                    long double fExact = 0.0L;
+                    for (uint32_t k = 0; k < T; ++k)
+                        fExact += static_cast<long double>(history[c][read[j] + k]) * table[size_t(phase[j]) * T + k];
+                    EXPECT_NEAR(results[0][c][j], static_cast<double>(fExact), 1e-13);
+                }
+            }
+            for (size_t r = 1; r < results.size(); ++r)
+                EXPECT_EQ(results[r], results[0]) << "kernel " << r << ", " << T << " taps, " << uChannels << " channels";
+        }
+    }
+}

@@ -7,11 +7,6 @@
 
 #include <vector>
 
-// The output must stay finite. The check waits for the kit reader to refuse NaN among the
-// channel values (corpus/drum_state_chunk/non-finite-kit-values makes the output NaN today);
-// until then the harness looks for crashes, memory errors and allocations only.
-constexpr bool kCheckOutputIsFinite = false;
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t uSize)
 {
     static DSP::StandaloneElementHost* s_pHost = new DSP::StandaloneElementHost();
@@ -37,11 +32,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t uSize)
     {
         drum.AdvanceClock(kFrames);
         drum.Process(kFrames, buffers);
-        if (kCheckOutputIsFinite)
-        {
-            Fuzz::CheckFinite(left.data(), kFrames, "non-finite output (left)");
-            Fuzz::CheckFinite(right.data(), kFrames, "non-finite output (right)");
-        }
+        // Non-finite kit values (corpus/drum_state_chunk/non-finite-kit-values) must not
+        // reach the output.
+        Fuzz::CheckFinite(left.data(), kFrames, "non-finite output (left)");
+        Fuzz::CheckFinite(right.data(), kFrames, "non-finite output (right)");
     }
     drum.SetShuttleState(0);
     drum.StopAllVoices();

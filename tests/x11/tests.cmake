@@ -6,3 +6,9 @@ pkg_check_modules(XFIXES_TESTS REQUIRED IMPORTED_TARGET xfixes)
 target_link_libraries(${target} PRIVATE PkgConfig::XFIXES_TESTS)
 # The audio display's screenshot test shows the host's display windows on the server.
 target_link_libraries(${target} PRIVATE tamboro-host)
+# The second X client of the clipboard tests: a program of its own, as another application is.
+add_executable(x11-clipboard-peer "${dir}/peer/ClipboardPeer.c")
+target_compile_options(x11-clipboard-peer PRIVATE -Wall -Wextra)
+target_link_libraries(x11-clipboard-peer PRIVATE PkgConfig::X11_TESTS)
+add_dependencies(${target} x11-clipboard-peer)
+target_compile_definitions(${target} PRIVATE TAMBORO_CLIPBOARD_PEER="$<TARGET_FILE:x11-clipboard-peer>")

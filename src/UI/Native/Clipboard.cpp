@@ -1,23 +1,15 @@
 #include "UI/Native/Clipboard.h"
 
-#include <mutex>
+#include <map>
+
+#include "platform/X11Clipboard.h"
 
 namespace UI::Native
 {
 namespace
 {
-struct ProcessClipboard
-{
-    std::mutex lock;
-    std::optional<ClipboardData> data;
-    String strText;
-};
-
-ProcessClipboard& TheClipboard()
-{
-    static ProcessClipboard s_clipboard;
-    return s_clipboard;
-}
+// The most text the clipboard hands over (the limit of platform strings).
+constexpr size_t kMaxTextBytes = 1000000;
 } // namespace
 
 uint32_t RegisterClipboardFormat(const String& /*strName*/, uint32_t uFlavour)
@@ -27,38 +19,36 @@ uint32_t RegisterClipboardFormat(const String& /*strName*/, uint32_t uFlavour)
 
 void SetClipboard(const std::optional<ClipboardData>& data, const String& strText)
 {
-    ProcessClipboard& clipboard = TheClipboard();
-    const std::lock_guard<std::mutex> guard(clipboard.lock);
-    clipboard.data.reset();
-    clipboard.strText = String();
+    std::map<uint32_t, std::vector<uint8_t>> flavours;
     if (data && !data->bytes.empty())
-        clipboard.data = data;
-    clipboard.strText = strText;
+        flavours[data->uFlavour] = data->bytes;
+    Platform::Clipboard::Put(flavours, strText.GetCString());
 }
 
 void GetClipboardData(uint32_t uFlavour, std::vector<uint8_t>& out, uint32_t uMaxSize)
 {
-    ProcessClipboard& clipboard = TheClipboard();
-    const std::lock_guard<std::mutex> guard(clipboard.lock);
-    if (!clipboard.data || clipboard.data->uFlavour != uFlavour)
-        return;
-    const std::vector<uint8_t>& bytes = clipboard.data->bytes;
-    if (bytes.empty() || bytes.size() > uMaxSize)
-        return;
-    out = bytes;
+    std::vector<uint8_t> bytes;
+    switch (Platform::Clipboard::ReadFlavour(uFlavour, bytes, uMaxSize))
+    {
+    case Platform::Clipboard::ReadResult::Read:
+        out.swap(bytes);
+        break;
+    case Platform::Clipboard::ReadResult::Failed:
+        // A transfer that broke off leaves nothing a caller could take for data.
+        out.clear();
+        break;
+    default:
+        break;
+    }
 }
 
 bool ClipboardHasFormat(uint32_t uFlavour)
 {
-    ProcessClipboard& clipboard = TheClipboard();
-    const std::lock_guard<std::mutex> guard(clipboard.lock);
-    return clipboard.data && clipboard.data->uFlavour == uFlavour;
+    return Platform::Clipboard::HasFlavour(uFlavour);
 }
 
 String GetClipboardText()
 {
-    ProcessClipboard& clipboard = TheClipboard();
-    const std::lock_guard<std::mutex> guard(clipboard.lock);
-    return clipboard.strText;
+    return String(Platform::Clipboard::ReadText(kMaxTextBytes).c_str());
 }
 } // namespace UI::Native

@@ -8,8 +8,9 @@
 
 // The system clipboard as the drum state uses it: private flavours of bytes and one text.
 //
-// Until the UI core's X11 clipboard exists this is a process-local clipboard: what one part
-// of the process puts is what any part of it reads. UI thread only.
+// The X11 CLIPBOARD selection (Platform::Clipboard): a private flavour is a target of its
+// own, the text goes out as UTF-8. Without a display the clipboard stays inside the
+// process. Reads from another program run a nested loop of the event loop. UI thread only.
 namespace UI::Native
 {
 // Bytes under a private flavour (a four-character code).
@@ -27,7 +28,9 @@ uint32_t RegisterClipboardFormat(const String& strName, uint32_t uFlavour);
 void SetClipboard(const std::optional<ClipboardData>& data, const String& strText);
 
 // Copies the clipboard's bytes of that flavour into out when it holds 1 to uMaxSize of
-// them; otherwise out is left as it is.
+// them; out is left as it is when there are none or more; when the transfer from another
+// program breaks off, out is emptied. The bytes come from any program on the display:
+// callers check them as they would a file.
 void GetClipboardData(uint32_t uFlavour, std::vector<uint8_t>& out, uint32_t uMaxSize);
 
 // True when the clipboard holds bytes of that flavour.

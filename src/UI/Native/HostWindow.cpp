@@ -9,6 +9,7 @@
 #include "UI/MemoryDrawContext.h"
 #include "UI/Native/DisplayGeometry.h"
 #include "UI/Native/EventLoopTimer.h"
+#include "UI/Native/MenuBar.h"
 #include "UI/Native/WindowBackend.h"
 #include "UI/Native/WindowSystem.h"
 #include "Util/Preferences.h"
@@ -49,10 +50,20 @@ HostWindow::~HostWindow()
     DestroyNativeWindow(true);
     *m_pAlive = false; // from here on no handler may touch the window
     m_pTimer.reset();
+    m_pMenuBar.reset();
     delete m_pFrame;
     m_pFrame = nullptr;
     delete m_pDrawContext;
     m_pDrawContext = nullptr;
+}
+
+MenuBar* HostWindow::GetMenuBar()
+{
+    if (!m_pFrame)
+        return nullptr;
+    if (!m_pMenuBar)
+        m_pMenuBar = std::make_unique<MenuBar>(m_pFrame);
+    return m_pMenuBar.get();
 }
 
 HostWindow* HostWindow::FindByNativeWindow(PlatformWindow* hWindow)

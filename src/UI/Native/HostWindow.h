@@ -28,6 +28,7 @@ class MemoryDrawContext;
 namespace UI::Native
 {
 class EventLoopTimer;
+class MenuBar;
 class WindowBackend;
 
 // Binds one native window to one Frame: creates the window from a style (or adopts one
@@ -160,6 +161,10 @@ public:
     Util::CriticalSection* GetUILock() const noexcept { return m_pUILock; }
     Util::Preferences* GetPreferences() const noexcept { return m_pPreferences; }
     EventLoopTimer* GetTimer() const noexcept { return m_pTimer.get(); }
+    // The window's menu bar, made on the first call (its strip is painted in the frame);
+    // null without a frame.
+    MenuBar* GetMenuBar();
+    MenuBar* GetMenuBarIfAny() const noexcept { return m_pMenuBar.get(); }
     // The idle callback and context tick of one timer tick (what EventLoopTimer calls).
     void OnTimerTick();
 
@@ -187,6 +192,9 @@ private:
     bool HandleKeyEvent(const NativeEvent& event);
     bool HandleFrameworkEvent(const NativeEvent& event);
     bool HandleCommandEvent(const NativeEvent& event);
+    // The menu bar that serves this window's commands and shortcuts: that of the host
+    // window of the context's main frame; null when any of them is missing.
+    MenuBar* GetServingMenuBar() const;
     bool HandleClose();
     void HandleClosed();
     void InvalidateWholeFrame();
@@ -210,6 +218,7 @@ private:
     WindowStyle m_Style;
     Rect m_rcBounds;
     std::unique_ptr<EventLoopTimer> m_pTimer;
+    std::unique_ptr<MenuBar> m_pMenuBar;
     IdleCallback m_pfnIdle = nullptr;
     void* m_pIdleData = nullptr;
     KeyboardMessageHandler* m_pPreKeyHandler = nullptr;

@@ -3,11 +3,14 @@
 #include <algorithm>
 #include <optional>
 
+#include "UI/Context.h"
 #include "UI/Frame.h"
 #include "UI/KeyboardMessageHandler.h"
 #include "UI/Native/HostWindow.h"
 #include "UI/Native/HostWindowEmitProxy.h"
 #include "UI/Native/KeyCodes.h"
+#include "UI/Native/MenuBar.h"
+#include "UI/Native/ModalScript.h"
 #include "UI/Native/WindowBackend.h"
 #include "UI/Native/WindowSystem.h"
 #include "Util/ScopedLock.h"
@@ -155,6 +158,16 @@ bool HostWindow::HandleKeyEvent(const NativeEvent& event)
     const uint32_t uModifiers = GetModifierWord();
 
     const std::shared_ptr<bool> pAlive = m_pAlive;
+    // A menu entry's shortcut goes to the menu bar before anything else sees the key.
+    if (!bKeyUp)
+    {
+        if (MenuBar* pBar = GetServingMenuBar())
+        {
+            const uint32_t uShortcutModifiers = uModifiers | (UI::IsOptionKeyDown() ? kModalOptionBit : 0);
+            if (const uint32_t uCommand = pBar->FindShortcut(uKey, uShortcutModifiers))
+                return pBar->HandleCommand(uCommand);
+        }
+    }
     bool bConsumed = m_pPreKeyHandler && m_pPreKeyHandler->HandleKeyboardMessage(bKeyUp, uKey, cChar, uModifiers, bRepeat);
     if (!bConsumed && *pAlive && m_pFrame)
         bConsumed = m_pFrame->HandleKey(bKeyUp ? Frame::kKeyUp : Frame::kKeyDown, uKey, cChar, uModifiers, bRepeat);
@@ -165,12 +178,19 @@ bool HostWindow::HandleKeyEvent(const NativeEvent& event)
 
 bool HostWindow::HandleCommandEvent(const NativeEvent& event)
 {
-    // Only commands chosen from a menu; the menu bar that serves them is that of the host
-    // window of the context's main frame. Menu bars come with the menus; until then no
-    // command is taken.
+    // Only commands chosen from a menu.
     if (event.uCommandAttributes != 1)
         return false;
-    return false;
+    MenuBar* pBar = GetServingMenuBar();
+    return pBar && pBar->HandleCommand(event.uCommandId);
+}
+
+MenuBar* HostWindow::GetServingMenuBar() const
+{
+    if (!m_pContext || !m_pContext->m_pMainFrame)
+        return nullptr;
+    HostWindow* pMain = m_pContext->m_pMainFrame->GetHostWindow();
+    return pMain ? pMain->GetMenuBarIfAny() : nullptr;
 }
 
 bool HostWindow::HandleFrameworkEvent(const NativeEvent& event)

@@ -346,6 +346,7 @@ void Controller::SetChannelSample(uint32_t uChannel, bool bIsChannel, const Samp
             }
         }
         preview.m_pSample = pSample;
+        m_bActiveChanged = true;
         if (pSample == nullptr)
             preview.ResetParameters();
         return;
@@ -371,6 +372,7 @@ void Controller::SetChannelSample(uint32_t uChannel, bool bIsChannel, const Samp
     if (pSample != channel.m_pSample)
         channel.ResetFilterState();
     channel.m_pSample = pSample;
+    m_bActiveChanged = true;
     SetChannelMixer(uChannel, channel.m_bMute, channel.m_bSolo, channel.m_fPan, channel.m_fVolume);
 }
 
@@ -397,6 +399,12 @@ void Controller::GetMeterData(uint8_t* pLights, uint8_t* pFlashes)
         pFlashes[c] = channel.m_uFlash;
         channel.m_uFlash = Decayed(channel.m_uFlash, kFlashDecay);
     }
+}
+
+void Controller::SetStemBuffers(uint32_t uCount, float* const* const* ppStems)
+{
+    m_uStems = ppStems != nullptr ? std::min(uCount, kChannels) : 0;
+    m_ppStems = m_uStems != 0 ? ppStems : nullptr;
 }
 
 void Controller::SetAuxOutputBuffers(uint32_t uCount, float* const* const* ppBuffers)

@@ -117,6 +117,12 @@ public:
     // Seven stereo auxiliary pairs (ppBuffers[k][0] left, [k][1] right), whole-block
     // buffers; ignored unless uCount is 7.
     void SetAuxOutputBuffers(uint32_t uCount, float* const* const* ppBuffers);
+    // Stems: per sequencer channel c < uCount a pair of whole-block buffers (ppStems[c][0]
+    // left, [1] right; a null pair or side is skipped). Every piece writes into them, at
+    // its block offset, what each channel adds to its destination (zeros for a channel
+    // without a sample or whose bus is dropped), so that one pass over a song gives every
+    // channel's own file. uCount 0 ends it.
+    void SetStemBuffers(uint32_t uCount, float* const* const* ppStems);
     // Renders one piece of at most 32 frames into ppOutputs (one pointer per output,
     // null for an absent one); uBlockOffset is the piece's offset within the block, at
     // which the auxiliary buffers are written.
@@ -136,6 +142,7 @@ private:
     void SetCurrentPattern(uint32_t uPattern);
     void UpdateSolo();
     void RenderVoice(Voice& voice, uint32_t uFrames);
+    void WriteStems(uint32_t uSides, uint32_t uFrames, uint32_t uBlockOffset);
     template <bool StereoSample, bool StereoOut>
     void RenderRun(Voice& voice, float* pLeft, float* pRight, uint32_t uCount, uint64_t uStep, float fEnvelope,
         float fDecayStep);
@@ -157,6 +164,11 @@ private:
     uint8_t m_uDenormalCounter = 0;
     std::array<float, 128> m_GainTable;
     std::array<Voice, kVoices> m_Voices;
+    // One bit per voice that may be busy: set when a voice starts, cleared when rendering
+    // finds it free (a voice freed elsewhere keeps its bit until then).
+    static constexpr uint32_t kBusyWords = kVoices / 64;
+    std::array<uint64_t, kBusyWords> m_uBusy{};
+    void MarkBusy(uint32_t uVoice) { m_uBusy[uVoice / 64] |= uint64_t{1} << (uVoice % 64); }
     uint32_t m_uNextVoice = 0;
     bool m_bSongMode = false;
     Song m_Song;
@@ -165,8 +177,20 @@ private:
     alignas(16) std::array<std::array<float, 4>, 256> m_Interpolation;
     int64_t m_iPatternLength = kPatternLength;
     std::array<float, 1200> m_PitchTable; // 2^(k / 1200)
-    // Channels post-processed in the current piece (scratch, sized at construction).
+    // The channels that hold a sample, in list order, then the preview channel when it
+    // holds one; listed anew after a sample changed.
     std::array<EngineChannel*, kChannels + 1> m_Active{};
+    std::array<uint32_t, kChannels + 1> m_ActiveIndex{}; // list index, kChannels for the preview
     uint32_t m_uActive = 0;
+    bool m_bActiveChanged = true;
+    // Per channel of m_Active the destination index of its two sides (main outputs, then
+    // auxiliary buffers; kNoRoute: dropped), the channels whose chains run in the piece,
+    // and per destination the contributions it takes.
+    static constexpr uint8_t kNoRoute = 0xFF;
+    std::array<std::array<uint8_t, 2>, kChannels + 1> m_Routes{};
+    std::array<EngineChannel*, kChannels + 1> m_Run{};
+    std::array<std::array<const float*, 2 * (kChannels + 1)>, 2 + kAuxBuffers> m_Sources{};
+    uint32_t m_uStems = 0;
+    float* const* const* m_ppStems = nullptr;
 };
 } // namespace DSP::Drum

@@ -3,6 +3,7 @@
 #include "drum/engine/Controller.h"
 
 #include "drum/engine/DenormalGuard.h"
+#include "drum/engine/Float4.h"
 #include "dsp/Vec.h"
 
 #include <algorithm>
@@ -36,59 +37,170 @@ void Controller::RenderVoices(uint32_t uFrames)
         return;
 
     // Only channels that hold a sample are rendered and post-processed.
-    m_uActive = 0;
-    for (auto& pChannel : m_Channels)
+    if (m_bActiveChanged)
     {
-        if (pChannel->m_pSample != nullptr)
-            m_Active[m_uActive++] = pChannel.get();
+        m_bActiveChanged = false;
+        m_uActive = 0;
+        for (uint32_t c = 0; c < kChannels; ++c)
+        {
+            if (m_Channels[c]->m_pSample == nullptr)
+                continue;
+            m_ActiveIndex[m_uActive] = c;
+            m_Active[m_uActive++] = m_Channels[c].get();
+        }
+        if (m_pPreview->m_pSample != nullptr)
+        {
+            m_ActiveIndex[m_uActive] = kChannels;
+            m_Active[m_uActive++] = m_pPreview.get();
+        }
     }
-    if (m_pPreview->m_pSample != nullptr)
-        m_Active[m_uActive++] = m_pPreview.get();
     for (uint32_t a = 0; a < m_uActive; ++a)
-        m_Active[a]->ClearRenderBuffers();
+        m_Active[a]->BeginPiece();
 
-    for (Voice& voice : m_Voices)
+    // The busy voices in voice order (the order in which they add into a channel).
+    for (uint32_t w = 0; w < kBusyWords; ++w)
     {
-        if (!voice.IsFree())
-            RenderVoice(voice, uFrames);
+        for (uint64_t uBits = m_uBusy[w]; uBits != 0; uBits &= uBits - 1)
+        {
+            const uint32_t v = 64 * w + static_cast<uint32_t>(__builtin_ctzll(uBits));
+            Voice& voice = m_Voices[v];
+            if (!voice.IsFree())
+                RenderVoice(voice, uFrames);
+            if (voice.IsFree())
+                m_uBusy[w] &= ~(uint64_t{1} << (v % 64));
+        }
     }
 }
+
+namespace
+{
+// destination[k] += sources[0][k], then sources[1][k], … : each destination frame is
+// read and written once, and receives its sources in their order. The whole piece stays in
+// registers, so the additions of different frames run side by side.
+void MixInto(float* pDestination, const float* const* ppSources, uint32_t uSources, uint32_t uFrames)
+{
+    constexpr uint32_t kBlocks = EngineChannel::kMaxFrames / 4;
+    if (uFrames == EngineChannel::kMaxFrames)
+    {
+        Float4 sum[kBlocks];
+        for (uint32_t b = 0; b < kBlocks; ++b)
+            sum[b] = LoadFloat4(pDestination + 4 * b);
+        for (uint32_t i = 0; i < uSources; ++i)
+        {
+            const float* pSource = ppSources[i];
+            for (uint32_t b = 0; b < kBlocks; ++b)
+                sum[b] += LoadFloat4(pSource + 4 * b);
+        }
+        for (uint32_t b = 0; b < kBlocks; ++b)
+            StoreFloat4(pDestination + 4 * b, sum[b]);
+        return;
+    }
+    for (uint32_t k = 0; k < uFrames; ++k)
+    {
+        float f = pDestination[k];
+        for (uint32_t i = 0; i < uSources; ++i)
+            f += ppSources[i][k];
+        pDestination[k] = f;
+    }
+}
+} // namespace
 
 void Controller::PostProcess(uint32_t uFrames, float* const* ppOutputs, uint32_t uBlockOffset)
 {
     if (uFrames > kMaxFrames || m_uOutputs == 0)
         return;
 
-    // Channel by channel the chain is guard, filters, bit depth, volume, routing; it runs
-    // eight channels at a time, which changes nothing in the result.
+    // Channel by channel the chain is guard, filters, bit depth, volume, routing. Silent
+    // pieces that ran before are replayed; the other chains run eight channels at a time;
+    // then every destination receives its channels' contributions in channel order.
     const uint32_t uSides = m_uOutputs == 1 ? 1 : 2;
-    const uint32_t uGroup = EngineChannel::kGroupSize;
-    for (uint32_t a = 0; a < m_uActive; a += uGroup)
+
+    // The destinations: the main outputs, then the auxiliary buffers; a pointer that
+    // appears twice is one destination.
+    float* destinations[2 + kAuxBuffers];
+    uint32_t uDestinations = 0;
+    for (uint32_t j = 0; j < uSides; ++j)
+        destinations[uDestinations++] = ppOutputs[j];
+    for (uint32_t j = 0; j < kAuxBuffers; ++j)
+        destinations[uDestinations++] = m_AuxOutputs[j] != nullptr ? m_AuxOutputs[j] + uBlockOffset : nullptr;
+    uint8_t target[2 + kAuxBuffers];
+    for (uint32_t d = 0; d < uDestinations; ++d)
     {
-        const uint32_t uCount = std::min(uGroup, m_uActive - a);
-        float* destinations[EngineChannel::kGroupSize][2] = {};
-        for (uint32_t l = 0; l < uCount; ++l)
+        target[d] = static_cast<uint8_t>(d);
+        for (uint32_t e = 0; e < d; ++e)
         {
-            EngineChannel& channel = *m_Active[a + l];
-            const int32_t iBus = channel.m_iOutputBus;
-            if (iBus >= 1 && iBus <= static_cast<int32_t>(kAuxPairs))
+            if (destinations[e] == destinations[d])
             {
-                // An auxiliary pair takes the first two outputs.
-                const uint32_t uFirst = 2 * static_cast<uint32_t>(iBus) - 2;
-                for (uint32_t j = 0; j < uSides; ++j)
-                {
-                    float* pAux = m_AuxOutputs[uFirst + j];
-                    destinations[l][j] = pAux != nullptr ? pAux + uBlockOffset : nullptr;
-                }
-                continue;
+                target[d] = static_cast<uint8_t>(e);
+                break;
             }
-            // Main, also for a bus outside 1 to 7.
-            for (uint32_t j = 0; j < uSides; ++j)
-                destinations[l][j] = ppOutputs[j];
-            if (m_uOutputs > 2)
-                channel.PostProcessSilentBuffers(2, ppOutputs, uFrames);
         }
-        EngineChannel::PostProcessGroup(&m_Active[a], destinations, uCount, uSides, uFrames);
+    }
+
+    uint32_t uRun = 0;
+    for (uint32_t a = 0; a < m_uActive; ++a)
+    {
+        EngineChannel& channel = *m_Active[a];
+        // An auxiliary pair takes the first two outputs; any other bus is Main.
+        const int32_t iBus = channel.m_iOutputBus;
+        const bool bAux = iBus >= 1 && iBus <= static_cast<int32_t>(kAuxPairs);
+        for (uint32_t j = 0; j < uSides; ++j)
+        {
+            const uint32_t d = bAux ? uSides + 2 * static_cast<uint32_t>(iBus) - 2 + j : j;
+            m_Routes[a][j] = destinations[d] != nullptr ? target[d] : kNoRoute;
+        }
+        if (m_uOutputs > 2 && !bAux)
+            channel.PostProcessSilentBuffers(2, ppOutputs, uFrames);
+        if (channel.IsSounding() || !channel.ReplaySilentPiece(uSides, uFrames))
+            m_Run[uRun++] = &channel;
+    }
+    for (uint32_t r = 0; r < uRun; r += EngineChannel::kGroupSize)
+        EngineChannel::RunChainGroup(&m_Run[r], std::min(EngineChannel::kGroupSize, uRun - r), uSides, uFrames);
+
+    // Every destination is read and written once, taking its channels in their order.
+    uint32_t uSourceCount[2 + kAuxBuffers] = {};
+    for (uint32_t a = 0; a < m_uActive; ++a)
+    {
+        for (uint32_t j = 0; j < uSides; ++j)
+        {
+            const uint8_t d = m_Routes[a][j];
+            if (d != kNoRoute)
+                m_Sources[d][uSourceCount[d]++] = m_Active[a]->GetContribution(j);
+        }
+    }
+    for (uint32_t d = 0; d < uDestinations; ++d)
+    {
+        if (uSourceCount[d] != 0)
+            MixInto(destinations[d], m_Sources[d].data(), uSourceCount[d], uFrames);
+    }
+    if (m_uStems != 0)
+        WriteStems(uSides, uFrames, uBlockOffset);
+}
+
+void Controller::WriteStems(uint32_t uSides, uint32_t uFrames, uint32_t uBlockOffset)
+{
+    for (uint32_t c = 0; c < m_uStems; ++c)
+    {
+        float* const* pStem = m_ppStems[c];
+        if (pStem == nullptr)
+            continue;
+        for (uint32_t j = 0; j < 2; ++j)
+        {
+            if (pStem[j] != nullptr)
+                std::fill_n(pStem[j] + uBlockOffset, uFrames, 0.0f);
+        }
+    }
+    for (uint32_t a = 0; a < m_uActive; ++a)
+    {
+        const uint32_t c = m_ActiveIndex[a]; // the preview channel has no stem
+        if (c >= m_uStems || m_ppStems[c] == nullptr)
+            continue;
+        for (uint32_t j = 0; j < uSides; ++j)
+        {
+            float* pStem = m_ppStems[c][j];
+            if (pStem != nullptr && m_Routes[a][j] != kNoRoute)
+                std::copy_n(m_Active[a]->GetContribution(j), uFrames, pStem + uBlockOffset);
+        }
     }
 }
 } // namespace DSP::Drum

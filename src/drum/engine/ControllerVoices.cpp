@@ -3,6 +3,7 @@
 #include "drum/engine/Controller.h"
 
 #include "drum/engine/Float4.h"
+#include "drum/engine/VoiceKernel.h"
 #include "drum/state/Sample.h"
 #include "dsp/Math.h"
 
@@ -79,6 +80,7 @@ void Controller::TriggerChannel(uint32_t uChannel, uint8_t uVelocity, uint32_t u
     voice.m_bIsChannel = true;
     voice.m_uStartDelay = uSampleOffset;
     StartVoice(voice, channel, m_GainTable[std::min<uint32_t>(uVelocity, 127)], m_fSampleRate);
+    MarkBusy(m_uNextVoice);
     m_uNextVoice = (m_uNextVoice + 1) % kVoices;
 }
 
@@ -89,6 +91,7 @@ void Controller::TriggerPreview(uint8_t uVelocity)
     voice.m_bIsChannel = false;
     voice.m_uStartDelay = 0;
     StartVoice(voice, *m_pPreview, m_GainTable[std::min<uint32_t>(uVelocity, 127)], m_fSampleRate);
+    MarkBusy(m_uNextVoice);
     m_uNextVoice = (m_uNextVoice + 1) % kVoices;
 }
 
@@ -139,6 +142,48 @@ float Controller::PlaybackRate(int32_t iCents) const
     return m_PitchTable[static_cast<uint32_t>(iShifted % 1200)] * kOctaves[iShifted / 1200];
 }
 
+namespace
+{
+// out[k] += x[i + k × uStride] × envelope(k) × gain, for the frames of a voice whose read
+// position stays on whole frames.
+template <bool StereoSample, bool StereoOut>
+void RenderWholeSteps(const float* pL, const float* pR, float* pLeft, float* pRight, uint32_t uCount, uint32_t i,
+    uint32_t uStride, float fEnvelope, float fDecayStep, float fGainL, float fGainR)
+{
+    const Float4 envelope = SplatFloat4(fEnvelope), decay = SplatFloat4(fDecayStep), zero = SplatFloat4(0.0f);
+    const Float4 gainL = SplatFloat4(fGainL), gainR = SplatFloat4(fGainR);
+    Float4 frames = {0.0f, 1.0f, 2.0f, 3.0f};
+    uint32_t k = 0;
+    for (; k + 4 <= uCount; k += 4, frames += SplatFloat4(4.0f))
+    {
+        const Float4 env = MaxFloat4(envelope - frames * decay, zero);
+        Float4 sL, sR;
+        if (uStride == 1)
+        {
+            sL = LoadFloat4(pL + i + k);
+            sR = LoadFloat4(pR + i + k);
+        }
+        else
+        {
+            const uint32_t j = i + k * uStride;
+            sL = Float4{pL[j], pL[j + uStride], pL[j + 2 * uStride], pL[j + 3 * uStride]};
+            sR = Float4{pR[j], pR[j + uStride], pR[j + 2 * uStride], pR[j + 3 * uStride]};
+        }
+        StoreFloat4(pLeft + k, LoadFloat4(pLeft + k) + sL * env * gainL);
+        if constexpr (StereoOut)
+            StoreFloat4(pRight + k, LoadFloat4(pRight + k) + (StereoSample ? sR : sL) * env * gainR);
+    }
+    for (; k < uCount; ++k)
+    {
+        const float fEnv = std::max(fEnvelope - static_cast<float>(k) * fDecayStep, 0.0f);
+        const float sL = pL[i + k * uStride];
+        pLeft[k] += sL * fEnv * fGainL;
+        if constexpr (StereoOut)
+            pRight[k] += (StereoSample ? pR[i + k * uStride] : sL) * fEnv * fGainR;
+    }
+}
+} // namespace
+
 // Renders uCount frames of the voice from its read position, with the envelope
 // max(fEnvelope - k × fDecayStep, 0) at frame k, added into pLeft (and pRight).
 //   s = c0·x[i−1] + c1·x[i] + c2·x[i+1] + c3·x[i+2] (neighbours clamped into the sample)
@@ -155,24 +200,31 @@ void Controller::RenderRun(Voice& voice, float* pLeft, float* pRight, uint32_t u
     const float fGainR = kHeadroom * voice.m_fVelocityGain * voice.m_fRightGain;
     uint64_t uPos = voice.m_uPosition;
 
+    if (static_cast<uint32_t>(uPos) == 0 && static_cast<uint32_t>(uStep) == 0)
+    {
+        // A whole-frame step (no pitch, or whole octaves up) on a whole frame: the weights
+        // are 0, 1, 0, 0 and the interpolation gives the sample itself.
+        RenderWholeSteps<StereoSample, StereoOut>(pL, pR, pLeft, pRight, uCount, static_cast<uint32_t>(uPos >> 32),
+            static_cast<uint32_t>(uStep >> 32), fEnvelope, fDecayStep, fGainL, fGainR);
+        voice.m_uPosition = uPos + uStep * uCount;
+        return;
+    }
+
+    VoiceRun run{pL, pR, uLast, m_Interpolation.data(), pLeft, pRight, uCount, uPos, uStep, fEnvelope, fDecayStep,
+        fGainL, fGainR};
+    if constexpr (StereoSample && StereoOut)
+    {
+        if (RenderStereoRunAvx(run))
+        {
+            voice.m_uPosition = run.uPosition;
+            return;
+        }
+    }
+
     auto renderFrame = [&](uint32_t k)
     {
-        const uint32_t i = static_cast<uint32_t>(uPos >> 32);
-        const float* w = m_Interpolation[static_cast<uint32_t>(uPos) >> 24].data();
+        RenderClampedFrame<StereoSample, StereoOut>(run, uPos, k);
         uPos += uStep;
-        const uint32_t iBefore = i == 0 ? 0 : i - 1;
-        const uint32_t iAfter = i + 1 <= uLast ? i + 1 : i;
-        const uint32_t iAfter2 = i + 2 <= uLast ? i + 2 : i;
-        const float fEnv = std::max(fEnvelope - static_cast<float>(k) * fDecayStep, 0.0f);
-        const float sL = (w[0] * pL[iBefore] + w[2] * pL[iAfter]) + (w[1] * pL[i] + w[3] * pL[iAfter2]);
-        pLeft[k] += sL * fEnv * fGainL;
-        if constexpr (StereoOut)
-        {
-            const float sR = StereoSample
-                ? (w[0] * pR[iBefore] + w[2] * pR[iAfter]) + (w[1] * pR[i] + w[3] * pR[iAfter2])
-                : sL;
-            pRight[k] += sR * fEnv * fGainR;
-        }
     };
 
     const Float4 envelope = SplatFloat4(fEnvelope), decay = SplatFloat4(fDecayStep), zero = SplatFloat4(0.0f);
@@ -262,6 +314,7 @@ void Controller::RenderVoice(Voice& voice, uint32_t uFrames)
             ? voice.m_iChokeCountdown - static_cast<int32_t>(n)
             : Voice::kNotChoked;
 
+    channel.MarkSounding();
     float* pLeft = channel.GetRenderBuffer(0) + d;
     float* pRight = m_uOutputs >= 2 ? channel.GetRenderBuffer(1) + d : nullptr;
     const bool bStereoSample = sample.m_uChannels >= 2;

@@ -238,6 +238,11 @@ void Drum::ClearAuxOutputBuffers()
     m_pController->SetAuxOutputBuffers(Controller::kAuxPairs, pairs);
 }
 
+void Drum::SetStemBuffers(uint32_t uCount, float* const* const* ppStems)
+{
+    m_pController->SetStemBuffers(uCount, ppStems);
+}
+
 // ---- Engine operations.
 
 void Drum::SetTempo(double fBPM)

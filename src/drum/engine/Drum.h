@@ -84,6 +84,9 @@ public:
     void SetAuxOutputBuffers(uint32_t uCount, float* const* const* ppBuffers);
     // Forgets the auxiliary buffers, so that nothing is written to them outside a block.
     void ClearAuxOutputBuffers();
+    // Per channel c < uCount a pair of whole-block buffers that every block fills with what
+    // that channel alone adds to the outputs (its stem); uCount 0 ends it.
+    void SetStemBuffers(uint32_t uCount, float* const* const* ppStems);
 
     // ---- Engine operations: processing thread, or the user-interface thread under the
     // host's processing lock (commands), or the thread that drives a private element.

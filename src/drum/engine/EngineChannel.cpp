@@ -1,5 +1,6 @@
 #include "drum/engine/EngineChannel.h"
 
+#include "drum/engine/ChannelChainLanes.h"
 #include "drum/engine/DenormalGuard.h"
 #include "drum/engine/Float4.h"
 #include "dsp/Math.h"
@@ -7,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace DSP::Drum
 {
@@ -67,45 +69,15 @@ float BitDepthScale(int32_t iIndex)
     }
 }
 
-// Per lane of a group: where the render buffers are, the guard offsets of this piece,
-// the settings, and where the result goes (a scratch sink when nowhere).
-struct Lane
-{
-    const float* pBuffers[2];
-    const float* pGuard[2];
-    float* pDestinations[2];
-    Float4 volume;
-    int32_t iBitDepth;
-};
-
-// Adds one lane's four frames (uValid of them) to its destination: bit depth, volume, sum.
-inline void EmitLane(const Lane& lane, uint32_t s, uint32_t uOffset, uint32_t uValid, Float4 v)
-{
-    if (lane.iBitDepth != 0)
-    {
-        for (uint32_t j = 0; j < 4; ++j)
-            v[j] = EngineChannel::QuantiseToBitDepth(v[j], lane.iBitDepth);
-    }
-    v *= lane.volume;
-    float* pDestination = lane.pDestinations[s] + uOffset;
-    if (uValid == 4)
-    {
-        StoreFloat4(pDestination, LoadFloat4(pDestination) + v);
-        return;
-    }
-    for (uint32_t j = 0; j < uValid; ++j)
-        pDestination[j] += v[j];
-}
-
 // The chain over up to 32 frames of 4 × Groups channels at once, lane l of group g =
 // channel 4g + l, with the four-frame blocks transposed in and out of the lanes. The
 // groups' recursions are independent, so running them side by side hides the latency of
 // each. Per lane and sample:
 //   x = buffer + guard
 //   hp = gHP × (x − x1) + cHP × hp1;   lp = gLP × (hp + hp1) + cLP × lp1
-//   destination += quantised(lp) × volume
+//   contribution = quantised(lp) × volume
 template <uint32_t Sides, uint32_t Groups>
-void ProcessLanes(const Lane* pLanes, const Float4 (*pCoefficients)[4], Float4 (*pHistory)[2][3], uint32_t uFrames)
+void ProcessLanes(const ChainLane* pLanes, const Float4 (*pCoefficients)[4], Float4 (*pHistory)[2][3], uint32_t uFrames)
 {
     constexpr uint32_t kChains = Sides * Groups;
     Float4 signal[kChains][EngineChannel::kMaxFrames];
@@ -113,7 +85,7 @@ void ProcessLanes(const Lane* pLanes, const Float4 (*pCoefficients)[4], Float4 (
 
     for (uint32_t g = 0; g < Groups; ++g)
     {
-        const Lane* lanes = pLanes + 4 * g;
+        const ChainLane* lanes = pLanes + 4 * g;
         for (uint32_t s = 0; s < Sides; ++s)
         {
             Float4* pSignal = signal[g * Sides + s];
@@ -171,23 +143,21 @@ void ProcessLanes(const Lane* pLanes, const Float4 (*pCoefficients)[4], Float4 (
         }
     }
 
-    // Back out of the lanes, frame block by frame block and channel by channel, so that
-    // channels sharing a destination reach it in their order.
+    // Back out of the lanes, frame block by frame block.
     for (uint32_t b = 0; b < uBlocks; ++b)
     {
-        const uint32_t uValid = std::min(4u, uFrames - 4 * b);
         for (uint32_t g = 0; g < Groups; ++g)
         {
-            const Lane* lanes = pLanes + 4 * g;
+            const ChainLane* lanes = pLanes + 4 * g;
             for (uint32_t s = 0; s < Sides; ++s)
             {
                 const Float4* pSignal = signal[g * Sides + s];
                 Float4 v0 = pSignal[4 * b], v1 = pSignal[4 * b + 1], v2 = pSignal[4 * b + 2], v3 = pSignal[4 * b + 3];
                 TransposeFloat4(v0, v1, v2, v3);
-                EmitLane(lanes[0], s, 4 * b, uValid, v0);
-                EmitLane(lanes[1], s, 4 * b, uValid, v1);
-                EmitLane(lanes[2], s, 4 * b, uValid, v2);
-                EmitLane(lanes[3], s, 4 * b, uValid, v3);
+                EmitLane(lanes[0], s, 4 * b, v0);
+                EmitLane(lanes[1], s, 4 * b, v1);
+                EmitLane(lanes[2], s, 4 * b, v2);
+                EmitLane(lanes[3], s, 4 * b, v3);
             }
         }
     }
@@ -198,6 +168,7 @@ EngineChannel::EngineChannel(float fSampleRate, uint32_t uOutputs)
     : m_fSampleRate(fSampleRate)
     , m_uOutputs(uOutputs)
     , m_RenderData(static_cast<size_t>(uOutputs) * kMaxFrames, 0.0f)
+    , m_SilentPieces(kSilentPieces)
 {
     ResetSteps();
     ComputeFilters();
@@ -277,8 +248,12 @@ void EngineChannel::ComputeFilters()
     m_fLowPassCoefficient = lowPass.fCoefficient;
 }
 
-void EngineChannel::ClearRenderBuffers()
+void EngineChannel::BeginPiece()
 {
+    m_bSounding = false;
+    if (!m_bWritten)
+        return;
+    m_bWritten = false;
     // A few hundred bytes: stored inline rather than through a library call.
     float* p = m_RenderData.data();
     for (size_t i = 0; i < m_RenderData.size(); i += 4)
@@ -287,44 +262,124 @@ void EngineChannel::ClearRenderBuffers()
 
 void EngineChannel::PostProcessSilentBuffers(uint32_t uFirst, float* const* ppDestinations, uint32_t uFrames)
 {
+    // The buffers hold zeros: guard, volume and routing leave the scaled offset.
     for (uint32_t j = uFirst; j < m_uOutputs; ++j)
     {
-        float* pBuffer = GetRenderBuffer(j);
-        DenormalGuard::Apply(pBuffer, j, m_uDenormalCounter, uFrames);
-        Vec::ScaleFloat(uFrames, pBuffer, m_fVolume);
-        if (ppDestinations[j] != nullptr)
-            Vec::AddFloat(uFrames, pBuffer, ppDestinations[j]);
+        float* pDestination = ppDestinations[j];
+        if (pDestination == nullptr)
+            continue;
+        const float* pGuard = DenormalGuard::Offsets(j) + m_uDenormalCounter;
+        for (uint32_t k = 0; k < uFrames; ++k)
+            pDestination[k] += (0.0f + pGuard[k]) * m_fVolume;
     }
 }
 
-void EngineChannel::PostProcessGroup(EngineChannel* const* ppChannels, float* const (*ppDestinations)[2],
-    uint32_t uCount, uint32_t uSides, uint32_t uFrames)
+void EngineChannel::GetFilterState(float (*pState)[2]) const
 {
-    // Lanes without a channel run on silence; results meant for nowhere go to a sink.
+    for (uint32_t s = 0; s < 2; ++s)
+    {
+        pState[0][s] = m_InputHistory[s];
+        pState[1][s] = m_HighPassHistory[s];
+        pState[2][s] = m_LowPassHistory[s];
+    }
+}
+
+void EngineChannel::SetFilterState(const float (*pState)[2])
+{
+    for (uint32_t s = 0; s < 2; ++s)
+    {
+        m_InputHistory[s] = pState[0][s];
+        m_HighPassHistory[s] = pState[1][s];
+        m_LowPassHistory[s] = pState[2][s];
+    }
+}
+
+bool EngineChannel::MatchesSilentPiece(const SilentPiece& piece, uint32_t uSides, uint32_t uFrames) const
+{
+    if (!piece.bValid || piece.uCounter != m_uDenormalCounter || piece.uFrames != uFrames || piece.uSides != uSides
+        || piece.iBitDepth != m_iBitDepth)
+        return false;
+    // Bit patterns, not values: the same state is the same bits.
+    const float fSettings[5] = {
+        m_fHighPassGain, m_fHighPassCoefficient, m_fLowPassGain, m_fLowPassCoefficient, m_fVolume};
+    float fState[3][2];
+    GetFilterState(fState);
+    return std::memcmp(piece.fSettings, fSettings, sizeof fSettings) == 0
+        && std::memcmp(piece.fStart, fState, sizeof fState) == 0;
+}
+
+bool EngineChannel::ReplaySilentPiece(uint32_t uSides, uint32_t uFrames)
+{
+    const SilentPiece& piece = m_SilentPieces[m_uDenormalCounter / kMaxFrames];
+    if (!MatchesSilentPiece(piece, uSides, uFrames))
+        return false;
+    SetFilterState(piece.fEnd);
+    m_pContribution[0] = piece.fOutput[0];
+    m_pContribution[1] = piece.fOutput[1];
+    m_uDenormalCounter = static_cast<uint8_t>(m_uDenormalCounter + uFrames);
+    return true;
+}
+
+bool EngineChannel::HoldsSilence(uint32_t uSides, uint32_t uFrames) const
+{
+    for (uint32_t s = 0; s < uSides; ++s)
+    {
+        const float* p = m_RenderData.data() + s * kMaxFrames;
+        for (uint32_t k = 0; k < uFrames; ++k)
+        {
+            if (p[k] != 0.0f)
+                return false;
+        }
+    }
+    return true;
+}
+
+void EngineChannel::RememberSilentPiece(uint32_t uSides, uint32_t uFrames)
+{
+    SilentPiece& piece = m_SilentPieces[m_uPieceCounter / kMaxFrames];
+    piece.bValid = true;
+    piece.uCounter = m_uPieceCounter;
+    piece.uFrames = uFrames;
+    piece.uSides = uSides;
+    const float fSettings[5] = {
+        m_fHighPassGain, m_fHighPassCoefficient, m_fLowPassGain, m_fLowPassCoefficient, m_fVolume};
+    std::memcpy(piece.fSettings, fSettings, sizeof fSettings);
+    piece.iBitDepth = m_iBitDepth;
+    std::memcpy(piece.fStart, m_fPieceStart, sizeof m_fPieceStart);
+    GetFilterState(piece.fEnd);
+    for (uint32_t s = 0; s < uSides; ++s)
+        std::copy_n(GetRenderBuffer(s), uFrames, piece.fOutput[s]);
+}
+
+void EngineChannel::RunChainGroup(EngineChannel* const* ppChannels, uint32_t uCount, uint32_t uSides, uint32_t uFrames)
+{
+    // Lanes without a channel run on silence into a sink.
     alignas(16) static const float kSilence[kMaxFrames] = {};
     alignas(16) float sink[kMaxFrames];
-    Lane lanes[kGroupSize];
+    ChainLane lanes[kGroupSize];
     alignas(16) float coefficients[2][4][4] = {};
     alignas(16) float fHistory[2][2][3][4] = {};
 
     for (uint32_t l = 0; l < kGroupSize; ++l)
     {
-        Lane& lane = lanes[l];
+        ChainLane& lane = lanes[l];
         if (l >= uCount)
         {
             lane = {{kSilence, kSilence}, {kSilence, kSilence}, {sink, sink}, SplatFloat4(0.0f), 0};
             continue;
         }
         EngineChannel& channel = *ppChannels[l];
+        channel.GetFilterState(channel.m_fPieceStart);
+        channel.m_uPieceCounter = channel.m_uDenormalCounter;
+        channel.m_bPieceSilent = !channel.m_bSounding && channel.HoldsSilence(uSides, uFrames);
         lane.volume = SplatFloat4(channel.m_fVolume);
         lane.iBitDepth = channel.m_iBitDepth;
         for (uint32_t s = 0; s < 2; ++s)
         {
             const bool bSide = s < uSides;
-            float* pDestination = bSide ? ppDestinations[l][s] : nullptr;
             lane.pBuffers[s] = bSide ? channel.GetRenderBuffer(s) : kSilence;
             lane.pGuard[s] = bSide ? DenormalGuard::Offsets(s) + channel.m_uDenormalCounter : kSilence;
-            lane.pDestinations[s] = pDestination != nullptr ? pDestination : sink;
+            lane.pContributions[s] = bSide ? channel.GetRenderBuffer(s) : sink;
         }
         const uint32_t g = l / 4, i = l % 4;
         coefficients[g][0][i] = channel.m_fHighPassGain;
@@ -355,16 +410,16 @@ void EngineChannel::PostProcessGroup(EngineChannel* const* ppChannels, float* co
     const bool bTwoGroups = uCount > 4;
     if (uSides > 1)
     {
-        if (bTwoGroups)
+        if (bTwoGroups && !ProcessEightLanesAvx(2, lanes, coefficientLanes, history, uFrames))
             ProcessLanes<2, 2>(lanes, coefficientLanes, history, uFrames);
-        else
+        else if (!bTwoGroups)
             ProcessLanes<2, 1>(lanes, coefficientLanes, history, uFrames);
     }
     else
     {
-        if (bTwoGroups)
+        if (bTwoGroups && !ProcessEightLanesAvx(1, lanes, coefficientLanes, history, uFrames))
             ProcessLanes<1, 2>(lanes, coefficientLanes, history, uFrames);
-        else
+        else if (!bTwoGroups)
             ProcessLanes<1, 1>(lanes, coefficientLanes, history, uFrames);
     }
 
@@ -387,6 +442,11 @@ void EngineChannel::PostProcessGroup(EngineChannel* const* ppChannels, float* co
             channel.m_LowPassHistory[s] = fHistory[g][s][2][i];
         }
         channel.m_uDenormalCounter = static_cast<uint8_t>(channel.m_uDenormalCounter + uFrames);
+        channel.m_bWritten = true;
+        channel.m_pContribution[0] = channel.GetRenderBuffer(0);
+        channel.m_pContribution[1] = uSides > 1 ? channel.GetRenderBuffer(1) : nullptr;
+        if (channel.m_bPieceSilent)
+            channel.RememberSilentPiece(uSides, uFrames);
     }
 }
 

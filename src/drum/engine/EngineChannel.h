@@ -25,7 +25,7 @@ public:
     static constexpr float kDefaultVolume = 0.8f;
     static constexpr float kDefaultHighPass = 20.0f;
     static constexpr float kDefaultLowPass = 19000.0f;
-    static constexpr uint32_t kGroupSize = 8; // channels post-processed together
+    static constexpr uint32_t kGroupSize = 8; // channels whose chains run together
 
     using Pattern = std::array<uint32_t, kSteps>;
 
@@ -54,17 +54,36 @@ public:
     uint32_t GetOutputCount() const { return m_uOutputs; }
 
     // Post-processing, in the order the controller runs it over a piece.
-    void ClearRenderBuffers();
-    // The whole chain for render buffers 0 to uSides - 1 of up to eight channels at once,
-    // one channel per SIMD lane: the denormal guard (an alternating ±1e-10 / ±2e-10 offset,
-    // so that the filters never see denormal numbers on silent input), high-pass and
-    // low-pass, bit depth and volume, then the result is added into ppDestinations[l][s]
-    // (null drops it). Every lane computes exactly what the scalar chain computes, and
-    // destinations shared by several lanes receive them in lane order.
-    static void PostProcessGroup(EngineChannel* const* ppChannels, float* const (*ppDestinations)[2], uint32_t uCount,
-        uint32_t uSides, uint32_t uFrames);
+    // Zeroes the render buffers when anything wrote into them since they were last zeroed,
+    // and starts the piece as silent.
+    void BeginPiece();
+    // A voice wrote into render buffers 0 and 1 in this piece.
+    void MarkSounding()
+    {
+        m_bSounding = true;
+        m_bWritten = true;
+    }
+    bool IsSounding() const { return m_bSounding; }
+    // A silent piece whose chain ran before from the same state, at the same place of the
+    // guard and with the same settings, gives what it gave then: the contributions are
+    // taken from that piece and the filter state moves on to where it went. True when it
+    // did; false leaves everything as it was. A channel without voices settles into a
+    // fixed cycle of the guard's 256 samples within a few time constants of its high-pass
+    // (the guard keeps the state from ever reaching zero), so its pieces are replayed from
+    // then on and its chain costs nothing.
+    bool ReplaySilentPiece(uint32_t uSides, uint32_t uFrames);
+    // The chain for render buffers 0 to uSides - 1 of up to eight channels at once, one
+    // channel per SIMD lane: the denormal guard (an alternating ±1e-10 / ±2e-10 offset, so
+    // that the filters never see denormal numbers on silent input), high-pass and low-pass,
+    // bit depth and volume. Each render buffer becomes the channel's contribution to its
+    // destination, and silent pieces are remembered for ReplaySilentPiece. Every lane
+    // computes exactly what the scalar chain computes.
+    static void RunChainGroup(EngineChannel* const* ppChannels, uint32_t uCount, uint32_t uSides, uint32_t uFrames);
+    // What the channel adds to the destination of render buffer uSide in this piece (after
+    // RunChainGroup or a successful ReplaySilentPiece).
+    const float* GetContribution(uint32_t uSide) const { return m_pContribution[uSide]; }
     // Render buffers from uFirst on carry no voice: their guard offset, scaled by the
-    // volume, is added into ppDestinations[j] (null skips). Runs before PostProcessGroup,
+    // volume, is added into ppDestinations[j] (null skips). Runs before RunChainGroup,
     // which advances the guard's counter.
     void PostProcessSilentBuffers(uint32_t uFirst, float* const* ppDestinations, uint32_t uFrames);
     // The nearest step of the bit-depth grid of iIndex (1 = 12 bits, 2 = 8, 3 = 4, other
@@ -96,12 +115,42 @@ public:
     int32_t m_iBitDepth = 0; // 0 off, 1 = 12 bits, 2 = 8 bits, 3 = 4 bits
 
 private:
+    // A silent piece as the chain ran it: the key (where the guard stood, the frames, the
+    // settings, the filter state at the start), the state at the end, the contributions.
+    struct SilentPiece
+    {
+        bool bValid = false;
+        uint8_t uCounter = 0;
+        uint32_t uFrames = 0;
+        uint32_t uSides = 0;
+        float fSettings[5] = {}; // the four filter coefficients and the volume
+        int32_t iBitDepth = 0;
+        float fStart[3][2] = {};
+        float fEnd[3][2] = {};
+        alignas(16) float fOutput[2][kMaxFrames] = {};
+    };
+    static constexpr uint32_t kSilentPieces = 256 / kMaxFrames; // one per 32-frame phase of the guard
+
     void ComputeFilters();
+    void GetFilterState(float (*pState)[2]) const;
+    void SetFilterState(const float (*pState)[2]);
+    bool MatchesSilentPiece(const SilentPiece& piece, uint32_t uSides, uint32_t uFrames) const;
+    void RememberSilentPiece(uint32_t uSides, uint32_t uFrames);
+    // Render buffers 0 to uSides - 1 hold zeros over the piece.
+    bool HoldsSilence(uint32_t uSides, uint32_t uFrames) const;
 
     float m_fSampleRate;
     uint32_t m_uOutputs;
     uint8_t m_uDenormalCounter = 0;
     std::vector<float> m_RenderData; // kMaxFrames floats per output channel
+    bool m_bWritten = false;  // the render buffers hold something other than zeros
+    bool m_bSounding = false; // a voice wrote in this piece
+    const float* m_pContribution[2] = {};
+    // The piece in the chain: its state at the start and where the guard stood.
+    float m_fPieceStart[3][2] = {};
+    uint8_t m_uPieceCounter = 0;
+    bool m_bPieceSilent = false;
+    std::vector<SilentPiece> m_SilentPieces;
 
     // Filter histories of render buffers 0 and 1: previous input, previous high-pass output
     // (also the low-pass's previous input), previous low-pass output.

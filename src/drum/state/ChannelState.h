@@ -22,6 +22,9 @@ public:
     static constexpr uint32_t kSteps = 64;
     // The word of a fresh or cleared step: off, velocity 127.
     static constexpr uint32_t ClearedStepWord(uint32_t uStep) { return uStep | 0x7F0000u; }
+    // A word this program writes: bits 24-31 clear and a MIDI velocity (0 to 127). What
+    // comes from outside (the clipboard, which any program may fill) is checked with it.
+    static constexpr bool IsStepWord(uint32_t uWord) { return (uWord >> 24) == 0 && ((uWord >> 16) & 0xFF) <= 127; }
 
     // Every part cleared, the settings at their defaults, no sample; the identifier and
     // MIDI note as given and the sample path stored through SetSamplePath.

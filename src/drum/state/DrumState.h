@@ -285,7 +285,6 @@ private:
     Drum* m_pBounceDrum = nullptr;
     FilePath m_AuditionedPath;
     bool m_bProjectOpened = false;
-    SharedPtr<Audio::Encode::Stream> m_pBounceEncoder;
 
     // The two sections below each state their own access (public: or private:) first.
 
@@ -554,8 +553,10 @@ public:
 
     // Renders the current pattern or the song into one file or one file per channel.
     bool Bounce(bool bSong);
-    // Renders one file; false when it could not be started.
-    bool RenderBounce(const FilePath& path, bool bSong, BounceType type, checked_uint channel);
+    // Renders the pattern's bar or the song once from its start into the files: the mix into
+    // the one file, or with bStems channel k's own sound into file k. False when a file could
+    // not be written whole (the others are written all the same).
+    bool RenderBounce(const std::vector<FilePath>& files, bool bSong, BounceType type, bool bStems);
     // Frames of one bar at 44100 Hz and the tempo.
     static uint32_t GetBounceFramesPerBar(double dTempo);
     // The file a bounce writes: the chosen name with the type's extension, or, for the

@@ -12,6 +12,10 @@
 #include "drum/state/SampleLoader.h"
 
 #include <algorithm>
+#include <array>
+#include <memory>
+#include <optional>
+#include <vector>
 
 namespace DSP::Drum
 {
@@ -61,10 +65,11 @@ bool DrumState::Bounce(bool bSong)
     if (Util::File(path).Exists())
     {
         bool bReplace = false;
-        sigPromptYesNo(bReplace,
-                       Translate("The file \"%1\" already exists in this location.  Are you sure you want to replace it?")
-                           .Arg(path.GetFileName()),
-                       Translate("If you choose to replace this file, it will overwrite all contents."));
+        sigPromptYesNo(
+            bReplace,
+            Translate("The file \"%1\" already exists in this location.  Are you sure you want to replace it?")
+                .Arg(path.GetFileName()),
+            Translate("If you choose to replace this file, it will overwrite all contents."));
         if (!bReplace)
             return true;
     }
@@ -72,22 +77,21 @@ bool DrumState::Bounce(bool bSong)
     PrepareBounceElement();
     sigShowBounceProgress();
 
-    bool bFailed = false;
+    std::vector<FilePath> files;
     if (!bSeparate)
-    {
-        bFailed = !RenderBounce(FilePath(GetBounceFileName(path.GetString(), type, checked_uint())), bSong, type,
-                                checked_uint());
-    }
+        files.emplace_back(GetBounceFileName(path.GetString(), type, checked_uint()));
     else
     {
-        const String strBase = BaseName(path.GetString());
+        // One pass writes every channel's file, each channel heard as in the mix (chokes
+        // included) whatever its mute or solo, so that the files add up to the whole kit.
         for (uint32_t i = 0; i < m_Channels.size(); ++i)
         {
-            if (!RenderBounce(FilePath(GetBounceFileName(path.GetString(), type, checked_uint(i))), bSong, type,
-                              checked_uint(i)))
-                bFailed = true;
+            files.emplace_back(GetBounceFileName(path.GetString(), type, checked_uint(i)));
+            if (i < kMaxChannels)
+                m_pBounceDrum->SetChannelMixer(i, false, false, std::nullopt, std::nullopt);
         }
     }
+    const bool bFailed = !RenderBounce(files, bSong, type, bSeparate);
     ReleaseBounceSamples();
     if (bFailed)
         sigError(kErrorBounce);
@@ -171,7 +175,7 @@ void DrumState::ReleaseBounceSamples()
         m_pBounceDrum->SetChannelSample(uSlot, true, nullptr);
 }
 
-bool DrumState::RenderBounce(const FilePath& path, bool bSong, BounceType type, checked_uint channel)
+bool DrumState::RenderBounce(const std::vector<FilePath>& files, bool bSong, BounceType type, bool bStems)
 {
     if (!m_pBounceDrum)
         return false;
@@ -184,21 +188,37 @@ bool DrumState::RenderBounce(const FilePath& path, bool bSong, BounceType type, 
     format.uSampleRate = kBounceRate;
     format.bFloat = false;
     format.uChannelMask = 0;
-    try
+
+    // The encoder writes a new file beside any earlier one of that name and puts it in place
+    // only when Finish has it whole; a file's first failure (a full disk) ends that file, and
+    // dropping its encoder then removes what it had begun. The other files go on.
+    bool bWritten = true;
+    std::vector<std::unique_ptr<Audio::Encode::Stream>> encoders(files.size());
+    const auto attempt = [&](size_t i, auto&& operation) {
+        try
+        {
+            operation(encoders[i]);
+        }
+        catch (const Util::Exception::FileIO&)
+        {
+            encoders[i].reset();
+            bWritten = false;
+        }
+        catch (const Util::Exception::DataStreamIO&)
+        {
+            encoders[i].reset();
+            bWritten = false;
+        }
+    };
+    for (size_t i = 0; i < files.size(); ++i)
     {
-        if (type == kBounceWAV)
-            m_pBounceEncoder.Reset(new Audio::Encode::WAV::Encoder(path, format));
-        else
-            m_pBounceEncoder.Reset(new Audio::Encode::AIFF::Encoder(path, format));
-        m_pBounceEncoder->WriteHeader();
-    }
-    catch (const Util::Exception::FileIO&)
-    {
-        return false;
-    }
-    catch (const Util::Exception::DataStreamIO&)
-    {
-        return false;
+        attempt(i, [&](std::unique_ptr<Audio::Encode::Stream>& pEncoder) {
+            if (type == kBounceWAV)
+                pEncoder = std::make_unique<Audio::Encode::WAV::Encoder>(files[i], format);
+            else
+                pEncoder = std::make_unique<Audio::Encode::AIFF::Encoder>(files[i], format);
+            pEncoder->WriteHeader();
+        });
     }
 
     Drum& drum = *m_pBounceDrum;
@@ -209,36 +229,53 @@ bool DrumState::RenderBounce(const FilePath& path, bool bSong, BounceType type, 
     float* const* pairs[kAuxPairs] = {pair, pair, pair, pair, pair, pair, pair};
     drum.SetAuxOutputBuffers(kAuxPairs, pairs);
 
-    // The encoder writes a new file beside any earlier one of that name and puts it in place
-    // only when Finish has it whole; the first failure (a full disk) ends the bounce, and
-    // dropping the encoder then removes what it had begun.
-    bool bWritten = true;
-    try
+    // Stems: each channel's own contribution, every block, into its own pair of buffers.
+    const uint32_t uStems = bStems ? static_cast<uint32_t>(std::min<size_t>(files.size(), kMaxChannels)) : 0;
+    std::vector<float> stemData(size_t(uStems) * 2 * kBounceBlock, 0.0f);
+    std::vector<std::array<float*, 2>> stemPairs(uStems);
+    std::vector<float* const*> stemPointers(uStems);
+    for (uint32_t c = 0; c < uStems; ++c)
     {
-        for (uint32_t uDone = 0; uDone < uTotal;)
+        stemPairs[c] = {stemData.data() + size_t(2 * c) * kBounceBlock,
+                        stemData.data() + size_t(2 * c + 1) * kBounceBlock};
+        stemPointers[c] = stemPairs[c].data();
+    }
+    drum.SetStemBuffers(uStems, stemPointers.data());
+
+    for (uint32_t uDone = 0;
+         uDone < uTotal && std::any_of(encoders.begin(), encoders.end(), [](const auto& p) { return bool(p); });)
+    {
+        const uint32_t uFrames = std::min(kBounceBlock, uTotal - uDone);
+        drum.Process(0, nullptr);
+        drum.AdvanceClock(uFrames);
+        drum.Process(uFrames, pair);
+        for (size_t i = 0; i < encoders.size(); ++i)
         {
-            const uint32_t uFrames = std::min(kBounceBlock, uTotal - uDone);
-            drum.Process(0, nullptr);
-            if (channel.bValid)
-                drum.IsolateChannel(channel.uValue);
-            drum.AdvanceClock(uFrames);
-            drum.Process(uFrames, pair);
-            m_pBounceEncoder->WriteFloatDeinterleaved(uFrames, pair);
-            uDone += uFrames;
+            const float* const* ppSource = bStems ? (i < uStems ? stemPointers[i] : nullptr) : pair;
+            if (ppSource == nullptr)
+            {
+                // A channel beyond the engine's reach has a silent file.
+                std::fill(left.begin(), left.end(), 0.0f);
+                std::fill(right.begin(), right.end(), 0.0f);
+                ppSource = pair;
+            }
+            attempt(i, [&](std::unique_ptr<Audio::Encode::Stream>& pEncoder) {
+                if (pEncoder)
+                    pEncoder->WriteFloatDeinterleaved(uFrames, ppSource);
+            });
         }
-        m_pBounceEncoder->Finish();
+        uDone += uFrames;
     }
-    catch (const Util::Exception::FileIO&)
+    for (size_t i = 0; i < encoders.size(); ++i)
     {
-        bWritten = false;
+        attempt(i, [](std::unique_ptr<Audio::Encode::Stream>& pEncoder) {
+            if (pEncoder)
+                pEncoder->Finish();
+        });
+        encoders[i].reset();
     }
-    catch (const Util::Exception::DataStreamIO&)
-    {
-        bWritten = false;
-    }
-    m_pBounceEncoder.Reset();
+    drum.SetStemBuffers(0, nullptr);
     drum.ClearAuxOutputBuffers();
-    drum.Reset();
     return bWritten;
 }
 } // namespace DSP::Drum

@@ -21,6 +21,21 @@ constexpr uint32_t kPartBytes = kSteps * 4;
 constexpr uint32_t kMaxClipboardBytes = 10000;
 constexpr uint32_t kNoteOn = 0x90;
 
+// Reads the step words of pasted bytes (native order, as CopyPattern and CopyPart write
+// them); false when one of them is no step word (the bytes come from any program).
+bool ReadPastedWords(const std::vector<uint8_t>& bytes, std::vector<uint32_t>& words)
+{
+    Util::ByteStream stream(bytes);
+    words.resize(bytes.size() / 4);
+    for (uint32_t& uWord : words)
+    {
+        stream >> uWord;
+        if (!ChannelState::IsStepWord(uWord))
+            return false;
+    }
+    return true;
+}
+
 String PartFileExtension()
 {
     return ".cpart";
@@ -161,16 +176,15 @@ void DrumState::PastePattern()
 {
     std::vector<uint8_t> bytes;
     UI::Native::GetClipboardData(kPatternClipboardFlavour, bytes, kMaxClipboardBytes);
-    if (bytes.size() % kPartBytes != 0)
+    std::vector<uint32_t> words;
+    if (bytes.size() % kPartBytes != 0 || !ReadPastedWords(bytes, words))
         return;
     const uint32_t uPattern = static_cast<uint32_t>(m_iCurrentPattern);
     const size_t uRecords = bytes.size() / kPartBytes;
-    Util::ByteStream stream(bytes);
     for (size_t k = 0; k < uRecords && k < m_Channels.size(); ++k)
     {
         ChannelState& channel = *m_Channels[k];
-        for (uint32_t i = 0; i < kSteps; ++i)
-            stream >> channel.m_Parts[uPattern][i];
+        std::copy_n(words.begin() + static_cast<std::ptrdiff_t>(k * kSteps), kSteps, channel.m_Parts[uPattern].begin());
         PostPart(channel, uPattern);
     }
     sigUIUpdateAllChannels();
@@ -197,12 +211,11 @@ void DrumState::PastePart()
         return;
     std::vector<uint8_t> bytes;
     UI::Native::GetClipboardData(kPartClipboardFlavour, bytes, kMaxClipboardBytes);
-    if (bytes.size() != kPartBytes)
+    std::vector<uint32_t> words;
+    if (bytes.size() != kPartBytes || !ReadPastedWords(bytes, words))
         return;
     const uint32_t uPattern = static_cast<uint32_t>(m_iCurrentPattern);
-    Util::ByteStream stream(bytes);
-    for (uint32_t i = 0; i < kSteps; ++i)
-        stream >> pChannel->m_Parts[uPattern][i];
+    std::copy(words.begin(), words.end(), pChannel->m_Parts[uPattern].begin());
     PostPart(*pChannel, uPattern);
     sigUIUpdateChannel(pChannel->m_ID);
     SetDirty(true);

@@ -43,8 +43,6 @@ double MeasuredGain(EngineChannel& channel, double fFrequency, double fRate)
     double a = 0.0, b = 0.0;
     EngineChannel* pChannel = &channel;
     channel.SetVolume(1.0f);
-    float left[32], right[32];
-    float* const destinations[1][2] = {{left, right}};
     for (uint32_t uStart = 0; uStart < uTotal; uStart += 32)
     {
         for (uint32_t k = 0; k < 32; ++k)
@@ -53,11 +51,10 @@ double MeasuredGain(EngineChannel& channel, double fFrequency, double fRate)
             channel.GetRenderBuffer(0)[k] = static_cast<float>(std::sin(fPhase));
             channel.GetRenderBuffer(1)[k] = static_cast<float>(std::cos(fPhase));
         }
-        std::fill_n(left, 32, 0.0f);
-        std::fill_n(right, 32, 0.0f);
-        EngineChannel::PostProcessGroup(&pChannel, destinations, 1, 2, 32);
+        EngineChannel::RunChainGroup(&pChannel, 1, 2, 32);
         if (uStart < uTotal - 8192)
             continue;
+        const float* left = channel.GetContribution(0);
         for (uint32_t k = 0; k < 32; ++k)
         {
             const double fPhase = 2.0 * M_PI * fFrequency * (uStart + k) / fRate;
@@ -93,8 +90,7 @@ TEST(ChannelChain, FilterGainMatchesTheTransferFunctionOfItsCoefficients)
 
 TEST(ChannelChain, ChannelsProcessedTogetherMatchTheScalarChainBitForBit)
 {
-    // The scalar chain of one channel, as plain code: guard, filters, bit depth, volume,
-    // added into the destination.
+    // The scalar chain of one channel, as plain code: guard, filters, bit depth, volume.
     struct Reference
     {
         float x1[2] = {}, hp1[2] = {}, lp1[2] = {};
@@ -121,20 +117,7 @@ TEST(ChannelChain, ChannelsProcessedTogetherMatchTheScalarChainBitForBit)
             }
             for (uint32_t uFrames : {1u, 5u, 17u, 32u, 31u, 4u, 32u, 32u, 32u, 32u, 32u})
             {
-                // Channels 0, 2 and 6 share a pair of destinations, as channels on the same
-                // bus do; channel 3's right side goes nowhere.
-                std::vector<std::vector<float>> actual(16, std::vector<float>(32, 0.5f));
-                std::vector<std::vector<float>> expected = actual;
-                auto target = [](std::vector<std::vector<float>>& buffers, uint32_t c, uint32_t s) {
-                    const uint32_t uPair = c == 2 || c == 6 ? 0 : c;
-                    return uPair == 3 && s == 1 ? nullptr : buffers[2 * uPair + s].data();
-                };
-                float* destinations[EngineChannel::kGroupSize][2] = {};
-                for (uint32_t c = 0; c < uCount; ++c)
-                {
-                    destinations[c][0] = target(actual, c, 0);
-                    destinations[c][1] = target(actual, c, 1);
-                }
+                std::vector<std::vector<float>> expected(2 * uCount, std::vector<float>(uFrames));
                 for (uint32_t c = 0; c < uCount; ++c)
                 {
                     EngineChannel& ch = *channels[c];
@@ -145,7 +128,6 @@ TEST(ChannelChain, ChannelsProcessedTogetherMatchTheScalarChainBitForBit)
                             ch.GetRenderBuffer(s)[k] = noise(random) * (k % 7 == 0 ? 1e-12f : 1.0f);
                         if (s >= uSides)
                             continue;
-                        float* pExpected = target(expected, c, s);
                         const float fGuard = s == 0 ? 1e-10f : 2e-10f;
                         for (uint32_t k = 0; k < uFrames; ++k)
                         {
@@ -155,8 +137,7 @@ TEST(ChannelChain, ChannelsProcessedTogetherMatchTheScalarChainBitForBit)
                             ref.x1[s] = x;
                             ref.hp1[s] = hp;
                             ref.lp1[s] = lp;
-                            if (pExpected != nullptr)
-                                pExpected[k] += EngineChannel::QuantiseToBitDepth(lp, ch.m_iBitDepth) * ch.m_fVolume;
+                            expected[2 * c + s][k] = EngineChannel::QuantiseToBitDepth(lp, ch.m_iBitDepth) * ch.m_fVolume;
                         }
                         for (float* p : {&ref.x1[s], &ref.hp1[s], &ref.lp1[s]})
                         {
@@ -166,12 +147,16 @@ TEST(ChannelChain, ChannelsProcessedTogetherMatchTheScalarChainBitForBit)
                     }
                     ref.uCounter = static_cast<uint8_t>(ref.uCounter + uFrames);
                 }
-                EngineChannel::PostProcessGroup(pointers.data(), destinations, uCount, uSides, uFrames);
-                for (uint32_t d = 0; d < 16; ++d)
+                EngineChannel::RunChainGroup(pointers.data(), uCount, uSides, uFrames);
+                for (uint32_t c = 0; c < uCount; ++c)
                 {
-                    for (uint32_t k = 0; k < 32; ++k)
-                        ASSERT_EQ(actual[d][k], expected[d][k])
-                            << uCount << " lanes, " << uSides << " sides, " << uFrames << " frames, destination " << d << " frame " << k;
+                    for (uint32_t s = 0; s < uSides; ++s)
+                    {
+                        for (uint32_t k = 0; k < uFrames; ++k)
+                            ASSERT_EQ(channels[c]->GetContribution(s)[k], expected[2 * c + s][k])
+                                << uCount << " lanes, " << uSides << " sides, " << uFrames << " frames, channel " << c
+                                << " side " << s << " frame " << k;
+                    }
                 }
             }
         }
@@ -360,5 +345,57 @@ TEST(ChannelChain, FiltersStayStableAtLowSampleRates)
         EXPECT_LT(std::abs(channel.GetHighPassCoefficient()), 1.0f) << fRate;
         for (float f : engine.outputs[0])
             ASSERT_TRUE(std::isfinite(f) && std::abs(f) < 2.0f) << fRate;
+    }
+}
+
+TEST(ChannelChain, ASilentChannelSettlesIntoReplayedPiecesThatEqualItsChain)
+{
+    for (uint32_t uSides : {1u, 2u})
+    {
+        SCOPED_TRACE(uSides);
+        // Twins: one always runs its chain, the other replays silent pieces when it can.
+        EngineChannel running(44100.0f, 2), replaying(44100.0f, 2);
+        EngineChannel* pRunning = &running;
+        EngineChannel* pReplaying = &replaying;
+        uint32_t uReplayedLate = 0, uPieces = 0;
+        for (uint32_t uPiece = 0; uPiece < 2000; ++uPiece)
+        {
+            if (uPiece == 1200)
+            {
+                // New settings: nothing remembered applies until the chain ran with them.
+                running.SetVolume(0.5f);
+                replaying.SetVolume(0.5f);
+                EXPECT_FALSE(replaying.ReplaySilentPiece(uSides, 32));
+            }
+            for (EngineChannel* pChannel : {pRunning, pReplaying})
+            {
+                pChannel->BeginPiece();
+                if (uPiece == 0)
+                {
+                    for (uint32_t k = 0; k < 32; ++k)
+                        pChannel->GetRenderBuffer(0)[k] = pChannel->GetRenderBuffer(1)[k] = 0.9f;
+                    pChannel->MarkSounding();
+                }
+            }
+            // Pieces of 32 frames, with a stretch of shorter ones.
+            const uint32_t uFrames = uPiece >= 400 && uPiece < 500 ? 7 : 32;
+            EngineChannel::RunChainGroup(&pRunning, 1, uSides, uFrames);
+            const bool bReplayed = replaying.ReplaySilentPiece(uSides, uFrames);
+            if (!bReplayed)
+                EngineChannel::RunChainGroup(&pReplaying, 1, uSides, uFrames);
+            for (uint32_t s = 0; s < uSides; ++s)
+            {
+                for (uint32_t k = 0; k < uFrames; ++k)
+                    ASSERT_EQ(replaying.GetContribution(s)[k], running.GetContribution(s)[k])
+                        << "piece " << uPiece << " side " << s << " frame " << k;
+            }
+            if ((uPiece >= 800 && uPiece < 1200) || uPiece >= 1600)
+            {
+                ++uPieces;
+                uReplayedLate += bReplayed ? 1 : 0;
+            }
+        }
+        // Settled within half a second of silence: from then on every piece is replayed.
+        EXPECT_EQ(uReplayedLate, uPieces);
     }
 }

@@ -3,6 +3,8 @@
 #include "drum/state/SampleFiles.h"
 #include "support/TestSupport.h"
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 
@@ -52,13 +54,14 @@ class Bounce : public DrumStateFixture
 protected:
     Bounce()
     {
-        SampleFiles::WriteWav16(Path("hit.wav"), 1, 44100, 2000, [](uint32_t, uint32_t f) { return f < 1000 ? 0.5 : -0.5; });
+        SampleFiles::WriteWav16(Path("hit.wav"), 1, 44100, 2000,
+                                [](uint32_t, uint32_t f) { return f < 1000 ? 0.5 : -0.5; });
     }
     std::string Path(const std::string& strName) const { return (dir.Path() / strName).string(); }
     DSP::Drum::ChannelID AddHit(uint32_t uStep)
     {
-        EXPECT_TRUE(State().AddChannel(FilePath(Path("hit.wav").c_str()), false,
-                                       checked_uint(State().GetChannelCount())));
+        EXPECT_TRUE(
+            State().AddChannel(FilePath(Path("hit.wav").c_str()), false, checked_uint(State().GetChannelCount())));
         const DSP::Drum::ChannelID id = State().GetChannelIDAt(State().GetChannelCount() - 1).uValue;
         State().SetStep(id, uStep, 127);
         return id;
@@ -73,9 +76,22 @@ protected:
     // sox's peak amplitude of the file.
     double Peak(const std::string& strFile)
     {
-        const std::string strOut = TestSupport::CommandOutput("sox '" + strFile + "' -n stat 2>&1 | grep 'Maximum amplitude'");
+        const std::string strOut =
+            TestSupport::CommandOutput("sox '" + strFile + "' -n stat 2>&1 | grep 'Maximum amplitude'");
         const size_t uColon = strOut.find(':');
         return uColon == std::string::npos ? -1.0 : std::stod(strOut.substr(uColon + 1));
+    }
+
+    // The largest magnitude in uFrames frames from uStart, in steps of 16 bits, as sox reads it.
+    double Loudest(const std::string& strFile, uint32_t uStart, uint32_t uFrames)
+    {
+        const std::string strOut =
+            TestSupport::CommandOutput("sox '" + strFile + "' -n trim " + std::to_string(uStart) + "s " +
+                                       std::to_string(uFrames) + "s stat 2>&1 | grep -E '^(Max|Min)imum amplitude'");
+        double dLoudest = -1.0;
+        for (size_t uColon = strOut.find(':'); uColon != std::string::npos; uColon = strOut.find(':', uColon + 1))
+            dLoudest = std::max(dLoudest, std::abs(std::stod(strOut.substr(uColon + 1))));
+        return dLoudest * 32768.0;
     }
 
     TestSupport::TempDir dir;
@@ -131,6 +147,63 @@ TEST_F(Bounce, EachChannelAloneEvenWhenMutedOrAnotherIsSoloed)
     }
     EXPECT_TRUE(State().FindChannel(a)->m_bMute);
     EXPECT_TRUE(State().FindChannel(b)->m_bSolo);
+}
+
+TEST_F(Bounce, EachChannelFileHoldsOnlyItsOwnChannelAndTheFilesAddUpToTheMix)
+{
+    if (!TestSupport::HaveProgram("sox"))
+        GTEST_SKIP() << "sox is not installed";
+    // a: from frame 0 until c chokes it at step 1 (frame 1378), and from the last step
+    // (86821) to the bar's end; b: 2000 frames from the middle (44100); c: 2000 frames from
+    // step 1. a is muted and b soloed in the document: each file still holds its channel.
+    // Every channel's filters let a tail of a few thousand frames ring on after its sound.
+    const DSP::Drum::ChannelID a = AddHit(0);
+    State().SetStep(a, 63, 127);
+    const DSP::Drum::ChannelID b = AddHit(32);
+    const DSP::Drum::ChannelID c = AddHit(1);
+    State().SetChannelChokeGroup(a, 1);
+    State().SetChannelChokeGroup(c, 1);
+    State().SetChannelPan(c, -0.5f);
+    State().SetChannelMute(a, true);
+    State().SetChannelSolo(b, true);
+    probe.strBrowseAnswer = Path("Kit.wav");
+    probe.bSeparateAnswer = true;
+    ASSERT_TRUE(State().Bounce(false));
+    const std::string strA = Path("Kit_01.wav"), strB = Path("Kit_02.wav"), strC = Path("Kit_03.wav");
+
+    // Sound where the channel plays, exact silence long after it, and none of a's last hit,
+    // cut by the bar's end, in the files after a's.
+    const struct
+    {
+        const std::string& strFile;
+        uint32_t uStart, uEnd;
+        bool bSounds;
+    } spans[] = {
+        {strA, 0, 1300, true},   {strA, 7000, 86800, false}, {strA, 86900, 88200, true},
+        {strB, 0, 44050, false}, {strB, 44150, 46000, true}, {strB, 52000, 88200, false},
+        {strC, 0, 1370, false},  {strC, 1450, 3300, true},   {strC, 9000, 88200, false},
+    };
+    for (const auto& span : spans)
+    {
+        const double dLoudest = Loudest(span.strFile, span.uStart, span.uEnd - span.uStart);
+        if (span.bSounds)
+            EXPECT_GT(dLoudest, 1000.0) << span.strFile << " from " << span.uStart;
+        else
+            EXPECT_EQ(dLoudest, 0.0) << span.strFile << " from " << span.uStart;
+    }
+
+    // The mix of the same document, less every channel's file: no more than the rounding of
+    // the four files to 16 bits.
+    State().SetChannelMute(a, false);
+    State().SetChannelSolo(b, false);
+    probe.strBrowseAnswer = Path("Mix.wav");
+    probe.bSeparateAnswer = false;
+    ASSERT_TRUE(State().Bounce(false));
+    ASSERT_EQ(TestSupport::RunCommand("sox -D -m -v 1 '" + strA + "' -v 1 '" + strB + "' -v 1 '" + strC + "' -v -1 '" +
+                                      Path("Mix.wav") + "' -e floating-point -b 32 '" + Path("Rest.wav") + "'"),
+              0);
+    EXPECT_GT(Loudest(Path("Mix.wav"), 0, 88200), 1000.0);
+    EXPECT_LE(Loudest(Path("Rest.wav"), 0, 88200), 2.0);
 }
 
 TEST_F(Bounce, CancelAndDeclinedOverwriteWriteNothing)

@@ -3,6 +3,7 @@
 #include "UI/Native/Clipboard.h"
 #include "support/TestSupport.h"
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -157,6 +158,44 @@ TEST_F(Steps, PasteOfTheWrongSizeChangesNothing)
         UI::Native::SetClipboard(UI::Native::ClipboardData{kPartFlavour, std::vector<uint8_t>(uSize, 1)}, String());
         State().PastePart();
         EXPECT_EQ(Word(id, 1), 1u | 0x7F0000u);
+    }
+}
+
+TEST_F(Steps, PastedBytesThatHoldNoStepWordsAreRefusedWhole)
+{
+    // Any program may fill the clipboard: a word with bits 24-31 set or a velocity above 127
+    // refuses the whole paste, as a record of the wrong size does.
+    const ChannelID id = AddEmptyChannel();
+    State().SelectChannelOnly(id);
+    const struct
+    {
+        const char* pszWhat;
+        uint32_t uWord;
+        bool bTaken;
+    } cases[] = {{"a step on at velocity 127", 0x007F0100u, true},
+                 {"velocity 128", 0x00800100u, false},
+                 {"bit 24 set", 0x01000100u, false},
+                 {"all bits set", 0xFFFFFFFFu, false}};
+    for (const auto& c : cases)
+    {
+        for (uint32_t uFlavour : {kPartFlavour, kPatternFlavour})
+        {
+            State().ClearPattern();
+            State().SetDirty(false);
+            std::vector<uint8_t> bytes(256);
+            for (uint32_t i = 0; i < 64; ++i)
+            {
+                const uint32_t uWord = i == 9 ? c.uWord | 9u : i | 0x7F0000u;
+                std::memcpy(bytes.data() + 4 * i, &uWord, 4); // native order, as a copy writes
+            }
+            UI::Native::SetClipboard(UI::Native::ClipboardData{uFlavour, bytes}, String());
+            if (uFlavour == kPartFlavour)
+                State().PastePart();
+            else
+                State().PastePattern();
+            EXPECT_EQ(Word(id, 9), c.bTaken ? c.uWord | 9u : 9u | 0x7F0000u) << c.pszWhat;
+            EXPECT_EQ(State().IsDirty(), c.bTaken) << c.pszWhat;
+        }
     }
 }
 

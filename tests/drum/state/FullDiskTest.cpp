@@ -135,9 +135,9 @@ TEST_P(DocumentOnDisk, AFailedWriteIsReportedAndLeavesThePreviousFilesByteForByt
 INSTANTIATE_TEST_SUITE_P(Writers, DocumentOnDisk,
                          ::testing::Combine(::testing::ValuesIn(kWriters),
                                             ::testing::Values(Disk::Full, Disk::ReadOnly)),
-                         [](const auto& info) {
-                             return std::string(std::get<0>(info.param).pszName) +
-                                    (std::get<1>(info.param) == Disk::Full ? "OnAFullDisk" : "OnAReadOnlyDisk");
+                         [](const auto& testInfo) {
+                             return std::string(std::get<0>(testInfo.param).pszName) +
+                                    (std::get<1>(testInfo.param) == Disk::Full ? "OnAFullDisk" : "OnAReadOnlyDisk");
                          });
 
 class BounceOnDisk : public DocumentOnDisk

@@ -1,0 +1,24 @@
+// The same kernels as ResamplerKernelsPlain.cpp, vectorised for AVX2; chosen at run time only
+// on processors that have it.
+#if defined(__x86_64__) || defined(__i386__)
+#pragma GCC target("avx2")
+#include "dsp/ResamplerKernels.h"
+
+namespace KvResampler
+{
+DotProductsFunction DotProductsAvx2()
+{
+    return &DotProductsKernel;
+}
+} // namespace KvResampler
+#else
+#include "dsp/ResamplerKernelTable.h"
+
+namespace KvResampler
+{
+DotProductsFunction DotProductsAvx2()
+{
+    return nullptr;
+}
+} // namespace KvResampler
+#endif

@@ -1,0 +1,212 @@
+/* A second X client for the clipboard tests: it reads the CLIPBOARD selection as another
+ * program would, or offers bytes on it.
+ *
+ *   ClipboardPeer get TARGET OUTFILE    converts the selection to TARGET; writes the bytes to
+ *                                       OUTFILE and the type's name to OUTFILE.type.
+ *                                       Exit 0, 2 when the owner refused, 3 on time-out.
+ *   ClipboardPeer put TARGET INFILE     owns the selection with INFILE's bytes under TARGET
+ *                                       (and TARGETS) until another client takes it or 30 s
+ *                                       have passed. Exit 0.
+ *   ClipboardPeer put32 TARGET INFILE   the same, but answers with 32-bit items (a malformed
+ *                                       answer for a byte flavour).
+ *   ClipboardPeer putincr TARGET INFILE the same, but sends the bytes incrementally (INCR) in
+ *                                       chunks of 4000, as owners of large data do.
+ *
+ * The display is $DISPLAY. Exit 1 for a usage, file or connection error. */
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/select.h>
+#include <time.h>
+
+static int WaitForEvent(Display* pDisplay, XEvent* pEvent, int iType, double dSeconds)
+{
+    struct timespec start;
+    clock_gettime(CLOCK_MONOTONIC, &start);
+    for (;;)
+    {
+        while (XPending(pDisplay))
+        {
+            XNextEvent(pDisplay, pEvent);
+            if (pEvent->type == iType)
+                return 1;
+        }
+        struct timespec now;
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        const double dElapsed = (double)(now.tv_sec - start.tv_sec) + (double)(now.tv_nsec - start.tv_nsec) / 1e9;
+        if (dElapsed > dSeconds)
+            return 0;
+        fd_set fds;
+        FD_ZERO(&fds);
+        FD_SET(ConnectionNumber(pDisplay), &fds);
+        struct timeval tv = {0, 50000};
+        select(ConnectionNumber(pDisplay) + 1, &fds, NULL, NULL, &tv);
+    }
+}
+
+static int Get(Display* pDisplay, Window window, Atom target, const char* pszOut)
+{
+    const Atom clipboard = XInternAtom(pDisplay, "CLIPBOARD", False);
+    const Atom property = XInternAtom(pDisplay, "PEER_TRANSFER", False);
+    XConvertSelection(pDisplay, clipboard, target, property, window, CurrentTime);
+    XFlush(pDisplay);
+    XEvent event;
+    if (!WaitForEvent(pDisplay, &event, SelectionNotify, 10.0))
+        return 3;
+    if (event.xselection.property == None)
+        return 2;
+    Atom type = None;
+    int iFormat = 0;
+    unsigned long uItems = 0;
+    unsigned long uAfter = 0;
+    unsigned char* pData = NULL;
+    if (XGetWindowProperty(pDisplay, window, property, 0, 0x1FFFFFFF, True, AnyPropertyType, &type, &iFormat, &uItems,
+                           &uAfter, &pData) != Success)
+        return 1;
+    FILE* pFile = fopen(pszOut, "wb");
+    if (!pFile)
+        return 1;
+    const size_t uItemBytes = iFormat == 32 ? sizeof(long) : (size_t)(iFormat / 8);
+    if (pData && uItems)
+        fwrite(pData, uItemBytes, uItems, pFile);
+    fclose(pFile);
+    if (pData)
+        XFree(pData);
+
+    char szTypePath[4096];
+    snprintf(szTypePath, sizeof(szTypePath), "%s.type", pszOut);
+    pFile = fopen(szTypePath, "w");
+    if (!pFile)
+        return 1;
+    char* pszType = type != None ? XGetAtomName(pDisplay, type) : NULL;
+    fputs(pszType ? pszType : "None", pFile);
+    fclose(pFile);
+    if (pszType)
+        XFree(pszType);
+    return 0;
+}
+
+/* Sends the bytes to the requestor's property as an INCR transfer: the size first, then a
+ * chunk each time the requestor has deleted the property, then an empty chunk. */
+static void SendIncrementally(Display* pDisplay, const XSelectionRequestEvent* pRequest, const XSelectionEvent* pReply,
+                              const unsigned char* pBytes, size_t uSize)
+{
+    const Atom incr = XInternAtom(pDisplay, "INCR", False);
+    XSelectInput(pDisplay, pRequest->requestor, PropertyChangeMask);
+    const long lSize = (long)uSize;
+    XChangeProperty(pDisplay, pRequest->requestor, pRequest->property, incr, 32, PropModeReplace,
+                    (const unsigned char*)&lSize, 1);
+    XSendEvent(pDisplay, pRequest->requestor, False, NoEventMask, (XEvent*)pReply);
+    XFlush(pDisplay);
+    size_t uSent = 0;
+    for (;;)
+    {
+        XEvent event;
+        if (!WaitForEvent(pDisplay, &event, PropertyNotify, 5.0))
+            break;
+        if (event.xproperty.window != pRequest->requestor || event.xproperty.atom != pRequest->property ||
+            event.xproperty.state != PropertyDelete)
+            continue;
+        const size_t uChunk = uSize - uSent < 4000 ? uSize - uSent : 4000;
+        XChangeProperty(pDisplay, pRequest->requestor, pRequest->property, pRequest->target, 8, PropModeReplace,
+                        pBytes + uSent, (int)uChunk);
+        XFlush(pDisplay);
+        if (uChunk == 0)
+            break;
+        uSent += uChunk;
+    }
+    XSelectInput(pDisplay, pRequest->requestor, NoEventMask);
+    XFlush(pDisplay);
+}
+
+static int Put(Display* pDisplay, Window window, Atom target, const char* pszIn, int bWide, int bIncremental)
+{
+    FILE* pFile = fopen(pszIn, "rb");
+    if (!pFile)
+        return 1;
+    static unsigned char bytes[1 << 20];
+    const size_t uSize = fread(bytes, 1, sizeof(bytes), pFile);
+    fclose(pFile);
+
+    const Atom clipboard = XInternAtom(pDisplay, "CLIPBOARD", False);
+    const Atom targets = XInternAtom(pDisplay, "TARGETS", False);
+    XSetSelectionOwner(pDisplay, clipboard, window, CurrentTime);
+    XFlush(pDisplay);
+    if (XGetSelectionOwner(pDisplay, clipboard) != window)
+        return 1;
+    struct timespec start;
+    clock_gettime(CLOCK_MONOTONIC, &start);
+    for (;;)
+    {
+        XEvent event;
+        if (!WaitForEvent(pDisplay, &event, SelectionRequest, 1.0))
+        {
+            struct timespec now;
+            clock_gettime(CLOCK_MONOTONIC, &now);
+            if (now.tv_sec - start.tv_sec > 30 || XGetSelectionOwner(pDisplay, clipboard) != window)
+                return 0;
+            continue;
+        }
+        const XSelectionRequestEvent* pRequest = &event.xselectionrequest;
+        XSelectionEvent reply;
+        memset(&reply, 0, sizeof(reply));
+        reply.type = SelectionNotify;
+        reply.requestor = pRequest->requestor;
+        reply.selection = pRequest->selection;
+        reply.target = pRequest->target;
+        reply.time = pRequest->time;
+        reply.property = None;
+        if (pRequest->target == targets)
+        {
+            const Atom offered[2] = {targets, target};
+            XChangeProperty(pDisplay, pRequest->requestor, pRequest->property, XA_ATOM, 32, PropModeReplace,
+                            (const unsigned char*)offered, 2);
+            reply.property = pRequest->property;
+        }
+        else if (pRequest->target == target)
+        {
+            if (bIncremental)
+            {
+                reply.property = pRequest->property;
+                SendIncrementally(pDisplay, pRequest, &reply, bytes, uSize);
+                continue;
+            }
+            if (bWide)
+            {
+                long items[4] = {1, 2, 3, 4};
+                XChangeProperty(pDisplay, pRequest->requestor, pRequest->property, target, 32, PropModeReplace,
+                                (const unsigned char*)items, 4);
+            }
+            else
+                XChangeProperty(pDisplay, pRequest->requestor, pRequest->property, target, 8, PropModeReplace, bytes,
+                                (int)uSize);
+            reply.property = pRequest->property;
+        }
+        XSendEvent(pDisplay, pRequest->requestor, False, NoEventMask, (XEvent*)&reply);
+        XFlush(pDisplay);
+    }
+}
+
+int main(int argc, char** argv)
+{
+    if (argc != 4)
+    {
+        fprintf(stderr, "usage: %s get|put|put32|putincr TARGET FILE\n", argv[0]);
+        return 1;
+    }
+    Display* pDisplay = XOpenDisplay(NULL);
+    if (!pDisplay)
+        return 1;
+    const Window window = XCreateSimpleWindow(pDisplay, DefaultRootWindow(pDisplay), 0, 0, 1, 1, 0, 0, 0);
+    const Atom target = XInternAtom(pDisplay, argv[2], False);
+    int iResult = 1;
+    if (strcmp(argv[1], "get") == 0)
+        iResult = Get(pDisplay, window, target, argv[3]);
+    else if (strcmp(argv[1], "put") == 0 || strcmp(argv[1], "put32") == 0 || strcmp(argv[1], "putincr") == 0)
+        iResult = Put(pDisplay, window, target, argv[3], strcmp(argv[1], "put32") == 0, strcmp(argv[1], "putincr") == 0);
+    XCloseDisplay(pDisplay);
+    return iResult;
+}

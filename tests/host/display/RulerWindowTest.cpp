@@ -173,6 +173,18 @@ TEST_F(Rulers, TimeCodeLabelsEveryWholeSecondWithATickPerFrame)
     EXPECT_EQ(ShownTexts(*pRuler), (std::vector<std::string>{"0:0:1:0"}));
     // 29 frames after each of the first two seconds.
     EXPECT_EQ(pRuler->GetMinorTicks().size(), 58u);
+
+    // Drop-frame numbering skips frames 0 and 1 at the start of minute 1.
+    pRuler->SetFrameRate(29.97f);
+    pRuler->m_bDropFrame = true;
+    timeScale.SetTotalSamples(uint64_t(44100) * 100);
+    timeScale.SetVisibleRange(Travik::SampleRange{uint64_t(44100) * 59, uint64_t(44100) * 61}, false);
+    const std::vector<std::string> texts = Texts(*pRuler);
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "0:1:0:2"), texts.end());
+    // A view of a single sample is measured as one sample wide: a bounded layout.
+    timeScale.SetVisibleRange(Travik::SampleRange{1000, 1000}, false);
+    EXPECT_TRUE(pRuler->IsLaidOut());
+    EXPECT_LE(pRuler->GetLabels().size(), 2u);
 }
 
 TEST_F(Rulers, ATimeDragKeepsTheGrabbedSampleUnderThePointerAndStopsAtTheEnds)

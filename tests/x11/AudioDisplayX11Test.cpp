@@ -33,6 +33,29 @@ class AudioDisplayX11 : public X11Testing::X11Test
 {
 };
 
+// The editor's canvas and four scales for a stereo clip of 8000 samples, all of it shown.
+struct EditorScales
+{
+    UI::AudioCanvas canvas {44100.0f};
+    UI::TimeScale timeScale {"Time"};
+    UI::AmpScale ampScale {"Amplitude"};
+    UI::FreqScale freqScale {"Frequency", true};
+    UI::MagScale magScale {"Magnitude"};
+
+    EditorScales()
+    {
+        timeScale.SetTotalSamples(8000);
+        timeScale.SetVisibleRange(Travik::SampleRange {0, 7999}, false);
+        ampScale.SetChannelCount(2);
+        ampScale.SetRange(float_range {-1.0f, 1.0f});
+        ampScale.SetVisibleRange(float_range {-1.0f, 1.0f}, false);
+        freqScale.SetChannelCount(2);
+        freqScale.SetRange(float_range {0.0f, 22050.0f});
+        freqScale.SetVisibleRange(float_range {0.0f, 22050.0f}, false);
+        magScale.SetRange(float_range {-120.0f, 0.0f}, false);
+    }
+};
+
 SharedPtr<UI::AudioDisplaySource> StereoSine(std::size_t nFrames)
 {
     std::vector<float> frames(nFrames * 2);
@@ -54,20 +77,12 @@ TEST_F(AudioDisplayX11, TheDisplayFrameOnTheServerEqualsTheHeadlessGolden)
     const UI::Image expected = UI::DecodePngFromMemory(uint32_t(bytes.size()), bytes.data());
     ASSERT_EQ(expected.GetSize(), Size(412, 213));
 
-    UI::AudioCanvas canvas(44100.0f);
-    UI::TimeScale timeScale("Time");
-    UI::AmpScale ampScale("Amplitude");
-    UI::FreqScale freqScale("Frequency", true);
-    UI::MagScale magScale("Magnitude");
-    timeScale.SetTotalSamples(8000);
-    timeScale.SetVisibleRange(Travik::SampleRange{0, 7999}, false);
-    ampScale.SetChannelCount(2);
-    ampScale.SetRange(float_range{-1.0f, 1.0f});
-    ampScale.SetVisibleRange(float_range{-1.0f, 1.0f}, false);
-    freqScale.SetChannelCount(2);
-    freqScale.SetRange(float_range{0.0f, 22050.0f});
-    freqScale.SetVisibleRange(float_range{0.0f, 22050.0f}, false);
-    magScale.SetRange(float_range{-120.0f, 0.0f}, false);
+    EditorScales scales;
+    UI::AudioCanvas& canvas = scales.canvas;
+    UI::TimeScale& timeScale = scales.timeScale;
+    UI::AmpScale& ampScale = scales.ampScale;
+    UI::FreqScale& freqScale = scales.freqScale;
+    UI::MagScale& magScale = scales.magScale;
     UI::AudioUpdater updater;
     {
         auto pWindow = std::make_unique<HostWindow>(m_pContext.get(), "Display");
@@ -114,20 +129,12 @@ TEST_F(AudioDisplayX11, TheDisplayFrameOnTheServerEqualsTheHeadlessGolden)
 // audio-display-rulers.png).
 TEST_F(AudioDisplayX11, TheDisplayFrameShowsItsFourRulersOnTheServer)
 {
-    UI::AudioCanvas canvas(44100.0f);
-    UI::TimeScale timeScale("Time");
-    UI::AmpScale ampScale("Amplitude");
-    UI::FreqScale freqScale("Frequency", true);
-    UI::MagScale magScale("Magnitude");
-    timeScale.SetTotalSamples(8000);
-    timeScale.SetVisibleRange(Travik::SampleRange{0, 7999}, false);
-    ampScale.SetChannelCount(2);
-    ampScale.SetRange(float_range{-1.0f, 1.0f});
-    ampScale.SetVisibleRange(float_range{-1.0f, 1.0f}, false);
-    freqScale.SetChannelCount(2);
-    freqScale.SetRange(float_range{0.0f, 22050.0f});
-    freqScale.SetVisibleRange(float_range{0.0f, 22050.0f}, false);
-    magScale.SetRange(float_range{-120.0f, 0.0f}, false);
+    EditorScales scales;
+    UI::AudioCanvas& canvas = scales.canvas;
+    UI::TimeScale& timeScale = scales.timeScale;
+    UI::AmpScale& ampScale = scales.ampScale;
+    UI::FreqScale& freqScale = scales.freqScale;
+    UI::MagScale& magScale = scales.magScale;
     UI::AudioUpdater updater;
     {
         const Size size(640, 400);

@@ -89,21 +89,12 @@ void AmpRuler::LayoutLabels()
 
 std::vector<int32_t> AmpRuler::GetLaneSeparatorStarts() const
 {
-    std::vector<int32_t> starts;
-    for (uint32_t uLane = 1; uLane < m_pScale->GetChannelCount(); ++uLane)
-        starts.push_back(m_pScale->GetLanePixels(uLane).first);
-    return starts;
+    return LaterLaneStarts(*m_pScale);
 }
 
 checked_uint AmpRuler::FindLane(int32_t y) const
 {
-    for (uint32_t uLane = 0; uLane < m_pScale->GetChannelCount(); ++uLane)
-    {
-        const PixelRange lane = m_pScale->GetLanePixels(uLane);
-        if (lane.first <= y && y <= lane.last)
-            return uLane;
-    }
-    return checked_uint();
+    return FindLaneOf(*m_pScale, y);
 }
 
 bool AmpRuler::OnMouseDown(const Point& pt, uint32_t /*uModifiers*/)

@@ -164,22 +164,12 @@ void FreqRuler::LayoutLevels()
 
 std::vector<int32_t> FreqRuler::GetLaneSeparatorStarts() const
 {
-    std::vector<int32_t> starts;
-    if (IsVertical())
-        for (uint32_t uLane = 1; uLane < m_pScale->GetChannelCount(); ++uLane)
-            starts.push_back(m_pScale->GetLanePixels(uLane).first);
-    return starts;
+    return IsVertical() ? LaterLaneStarts(*m_pScale) : std::vector<int32_t>{};
 }
 
 checked_uint FreqRuler::FindLane(int32_t iPixel) const
 {
-    for (uint32_t uLane = 0; uLane < m_pScale->GetChannelCount(); ++uLane)
-    {
-        const PixelRange lane = m_pScale->GetLanePixels(uLane);
-        if (lane.first <= iPixel && iPixel <= lane.last)
-            return uLane;
-    }
-    return checked_uint();
+    return FindLaneOf(*m_pScale, iPixel);
 }
 
 bool FreqRuler::OnMouseDown(const Point& pt, uint32_t /*uModifiers*/)

@@ -2,6 +2,8 @@
 
 #include "UI/Text.h"
 #include "UI/Window.h"
+#include "Util/checked_uint.h"
+#include "host/display/PixelRange.h"
 #include "Util/SharedPtr.h"
 #include "Util/String.h"
 
@@ -105,6 +107,27 @@ protected:
 
     // First pixels of the lanes after the first (a separator is drawn 3 pixels above each).
     virtual std::vector<int32_t> GetLaneSeparatorStarts() const { return {}; }
+    // The first lane of a scale with channel lanes whose pixels hold iPixel; unset for none.
+    template <class LaneScale>
+    static checked_uint FindLaneOf(const LaneScale& scale, int32_t iPixel)
+    {
+        for (uint32_t uLane = 0; uLane < scale.GetChannelCount(); ++uLane)
+        {
+            const PixelRange lane = scale.GetLanePixels(uLane);
+            if (lane.first <= iPixel && iPixel <= lane.last)
+                return uLane;
+        }
+        return checked_uint();
+    }
+    // The first pixels of a lane scale's lanes after the first.
+    template <class LaneScale>
+    static std::vector<int32_t> LaterLaneStarts(const LaneScale& scale)
+    {
+        std::vector<int32_t> starts;
+        for (uint32_t uLane = 1; uLane < scale.GetChannelCount(); ++uLane)
+            starts.push_back(scale.GetLanePixels(uLane).first);
+        return starts;
+    }
     // Drawn after the background and border, before the ticks.
     virtual void PaintBackground(DrawContext* /*pDC*/) {}
     // Scrolls the scale by the auto-scroll factor: negative before the start of the axis,

@@ -408,6 +408,88 @@ TEST_F(Rulers, APressBetweenFrequencyLanesStartsNoDragAndTheWheelZoomsAboutThePo
     EXPECT_EQ(freqScale.GetVisibleRange().hi, 22050.0f);
 }
 
+TEST_F(Rulers, VerticalRulersAutoScrollTheirScalesByTheirAmountTowardThePointersSide)
+{
+    struct Case
+    {
+        int32_t y;     // of the pointer, the rulers 200 rows high
+        float fFactor; // of the ruler's amount
+    };
+    // Below: full speed 200 rows past the end. Above: D is the screen row of the ruler's top
+    // (0 here), taken as 30.
+    for (const Case& c : {Case{400, 1.0f}, Case{300, 0.5f}, Case{-15, -0.5f}, Case{-60, -1.0f}, Case{100, 0.0f}})
+    {
+        UI::AmpRuler* pAmp = MakeAmpRuler(1, 200, float_range{-0.5f, 0.5f});
+        UI::AmpScale twinAmp("Twin");
+        twinAmp.SetChannelCount(1);
+        twinAmp.SetPixelCount(200);
+        twinAmp.SetRange(float_range{-1.0f, 1.0f});
+        twinAmp.SetVisibleRange(float_range{-0.5f, 0.5f}, false);
+        twinAmp.ScrollByPixels(40.0f * c.fFactor);
+        ASSERT_TRUE(pAmp->OnMouseDown(Point{20, 100}, 0));
+        pAmp->AutoScroll(Point{20, c.y});
+        EXPECT_EQ(ampScale.GetVisibleRange().lo, twinAmp.GetVisibleRange().lo) << c.y;
+        EXPECT_EQ(ampScale.GetVisibleRange().hi, twinAmp.GetVisibleRange().hi) << c.y;
+        pAmp->OnMouseUp(Point{20, c.y}, 0);
+        delete pAmp;
+
+        UI::MagRuler* pMag = MakeMagRuler(200, float_range{-100.0f, -40.0f});
+        UI::MagScale twinMag("Twin");
+        twinMag.SetPixelCount(200);
+        twinMag.SetRange(float_range{-100.0f, -40.0f}, false);
+        twinMag.ScrollByPixels(30.0f * c.fFactor);
+        ASSERT_TRUE(pMag->OnMouseDown(Point{20, 100}, 0));
+        pMag->AutoScroll(Point{20, c.y});
+        EXPECT_EQ(magScale.GetRange().lo, twinMag.GetRange().lo) << c.y;
+        EXPECT_EQ(magScale.GetRange().hi, twinMag.GetRange().hi) << c.y;
+        pMag->OnMouseUp(Point{20, c.y}, 0);
+        delete pMag;
+    }
+}
+
+TEST_F(Rulers, TheMagnitudeWheelZoomsAboutThePointerAndClampsEachEndAtTheLimits)
+{
+    UI::MagRuler* pRuler = MakeMagRuler(300, float_range{-120.0f, 0.0f});
+    const float fUnder = magScale.PixelToValue(100.0f, false);
+    EXPECT_TRUE(pRuler->OnMouseWheel(Point{20, 100}, 120, 0));
+    EXPECT_NEAR(magScale.GetRange().hi - magScale.GetRange().lo, 120.0f / 1.1f, 0.5f);
+    EXPECT_NEAR(magScale.PixelToValue(100.0f, false), fUnder, 0.5f);
+    // Out at the limits each end stops on its own.
+    for (int i = 0; i < 20; ++i)
+        pRuler->OnMouseWheel(Point{20, 100}, -120, 0);
+    EXPECT_EQ(magScale.GetRange().lo, -200.0f);
+    EXPECT_EQ(magScale.GetRange().hi, 10.0f);
+}
+
+TEST_F(Rulers, AHorizontalFrequencyRulerLabelsAlongXAndPausesItsDragOutside)
+{
+    // Frequency rising with x, as a horizontal ruler needs.
+    UI::FreqScale alongX("Along x", false);
+    alongX.SetMode(UI::FreqScale::kLinear);
+    alongX.SetChannelCount(1);
+    alongX.SetPixelCount(400);
+    alongX.SetRange(float_range{0.0f, 22050.0f});
+    alongX.SetVisibleRange(float_range{0.0f, 11025.0f}, false);
+    auto* pRuler = new UI::FreqRuler(&canvas, Frame(), nullptr, "Freq", &alongX, UI::FreqRuler::kHorizontal, 19);
+    pRuler->SetGeometry(0, 0, 400, 19);
+    ASSERT_GE(pRuler->GetLabels().size(), 3u);
+    const UI::RulerWindow::Label& label = pRuler->GetLabels()[2];
+    EXPECT_EQ(label.pLabel->GetRect().top, 4);
+    EXPECT_EQ(label.pLabel->GetRect().left, label.iPosition - label.pLabel->GetWidth() / 2);
+    EXPECT_EQ(pRuler->GetUnitLabel()->GetRect().TopLeft(), (Point{2, 2}));
+
+    ASSERT_TRUE(pRuler->OnMouseDown(Point{200, 5}, 0));
+    EXPECT_TRUE(pRuler->OnMouseMove(Point{200, 40}, 0)); // below the ruler: paused
+    const float_range paused = alongX.GetVisibleRange();
+    EXPECT_TRUE(pRuler->OnMouseMove(Point{150, 60}, 0));
+    EXPECT_EQ(alongX.GetVisibleRange().lo, paused.lo);
+    EXPECT_TRUE(pRuler->OnMouseMove(Point{120, 5}, 0)); // back: no jump
+    EXPECT_EQ(alongX.GetVisibleRange().lo, paused.lo);
+    EXPECT_TRUE(pRuler->OnMouseMove(Point{100, 5}, 0));
+    EXPECT_NE(alongX.GetVisibleRange().lo, paused.lo);
+    pRuler->OnMouseUp(Point{100, 5}, 0);
+}
+
 TEST_F(Rulers, ARulerTooShortHasNoLabelsUntilItGrowsAndARightClickOnlySignals)
 {
     UI::AmpRuler* pRuler = MakeAmpRuler(1, 1, float_range{-1.0f, 1.0f});

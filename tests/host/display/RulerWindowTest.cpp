@@ -1,7 +1,11 @@
 #include "DisplayFixture.h"
 #include "SignalCounter.h"
 
+#include "UI/Application.h"
 #include "UI/PngEncoder.h"
+#include "Util/Preferences.h"
+#include "support/EnvironmentGuard.h"
+#include "support/TestSupport.h"
 #include "UI/Text.h"
 #include "host/display/AmpRuler.h"
 #include "host/display/AudioDisplayFrame.h"
@@ -273,6 +277,27 @@ TEST_F(Rulers, AmplitudeLabelsInEveryUnit)
         EXPECT_EQ(Texts(*pRuler), c.texts) << c.uMode;
         EXPECT_EQ(pRuler->GetChildCount(), 11u);
     }
+}
+
+TEST_F(Rulers, TheAmplitudeUnitComesFromThePreferencesAndGoesBackToThem)
+{
+    TestSupport::TempDir config;
+    TestSupport::EnvironmentGuard env;
+    env.Set("XDG_CONFIG_HOME", config.Str());
+    Application application("Korvane", "Tamboro");
+    application.GetPreferences()->SetUInt(UI::AmpRuler::kModePreference, 2);
+    UI::AmpRuler* pRuler = MakeAmpRuler(1, 200, float_range{-1.0f, 1.0f});
+    EXPECT_EQ(pRuler->GetMode(), 2u);
+    EXPECT_EQ(pRuler->GetUnitLabel()->GetText(), "16-bit");
+    pRuler->SetMode(3);
+    EXPECT_EQ(application.GetPreferences()->GetUInt(UI::AmpRuler::kModePreference, 0), 3u);
+    delete pRuler;
+    // An unknown unit: empty texts, while the ticks and label windows are still made.
+    application.GetPreferences()->SetUInt(UI::AmpRuler::kModePreference, 7);
+    pRuler = MakeAmpRuler(1, 200, float_range{-1.0f, 1.0f});
+    EXPECT_EQ(pRuler->GetUnitLabel()->GetText(), "");
+    EXPECT_EQ(Texts(*pRuler), (std::vector<std::string>{"", "", "", "", ""}));
+    EXPECT_FALSE(pRuler->GetMajorTicks().empty());
 }
 
 TEST_F(Rulers, TwoLanesEachNameTheirLabelsFromZeroAndHideThoseInTheUnitStrip)

@@ -213,8 +213,9 @@ TEST_F(Rulers, ATimeDragKeepsTheGrabbedSampleUnderThePointerAndStopsAtTheEnds)
     EXPECT_TRUE(pRuler->OnMouseMove(Point{0, 5}, 0));
     EXPECT_EQ(timeScale.GetVisibleRange().last, 440999u);
     pRuler->OnMouseUp(Point{0, 5}, 0);
-    // Without a drag a move is not the ruler's.
+    // Without a drag a move is not the ruler's, on it or beside it.
     EXPECT_FALSE(pRuler->OnMouseMove(Point{100, 5}, 0));
+    EXPECT_FALSE(pRuler->OnMouseMove(Point{600, 5}, 0));
 }
 
 TEST_F(Rulers, TheTimeWheelZoomsBySixFifthsAndADoubleClickShowsTheWholeClip)

@@ -10,6 +10,7 @@
 
 #include "dsp/Vec.h"
 #include "host/display/AudioDisplaySource.h"
+#include "UI/Image.h"
 #include "host/display/WaveformCalculator.h"
 
 #include <benchmark/benchmark.h>
@@ -77,19 +78,19 @@ UI::AudioViewGeometry View(const Travik::SampleRange& visible)
     g.nChannels = 2;
     g.nTotalSamples = kFrames;
     g.visibleSamples = visible;
-    g.ampRange = g.visibleAmpRange = float_range {-1.0f, 1.0f};
-    g.freqRange = g.visibleFreqRange = float_range {0.0f, 22050.0f};
-    g.magRange = float_range {-120.0f, 0.0f};
+    g.ampRange = g.visibleAmpRange = float_range{-1.0f, 1.0f};
+    g.freqRange = g.visibleFreqRange = float_range{0.0f, 22050.0f};
+    g.magRange = float_range{-120.0f, 0.0f};
     return g;
 }
 
 struct Display
 {
-    MemorySource source {Clip()};
+    MemorySource source{Clip()};
     UI::WaveformCalculator calculator;
-    UI::Image image = UI::Image::Create(Size {kWidth, kHeight});
+    UI::Image image = UI::Image::Create(Size{kWidth, kHeight});
 
-    explicit Display(bool bAnalog) : calculator(&source, UI::WaveformSettings {30, bAnalog})
+    explicit Display(bool bAnalog) : calculator(&source, UI::WaveformSettings{30, bAnalog})
     {
         std::fill_n(image->Data(), std::size_t(kWidth) * kHeight, UI::WaveformCalculator::kClear);
     }
@@ -103,7 +104,7 @@ struct Display
     }
 };
 
-const Travik::SampleRange kWholeClip {0, kFrames - 1};
+const Travik::SampleRange kWholeClip{0, kFrames - 1};
 
 double SecondsSince(Clock::time_point start)
 {
@@ -150,13 +151,13 @@ void BM_Repaint(benchmark::State& state)
     Display display(bAnalog);
     display.Pass(kWholeClip, kWholeClip);
     const uint64_t uFirst = nVisible >= kFrames ? 0 : kFrames / 3;
-    const Travik::SampleRange visible {uFirst, uFirst + std::min<uint64_t>(nVisible, kFrames) - 1};
+    const Travik::SampleRange visible{uFirst, uFirst + std::min<uint64_t>(nVisible, kFrames) - 1};
     double dOurs = 0.0;
     double dReference = 0.0;
     for (auto _ : state)
     {
         auto start = Clock::now();
-        const int32_t r = display.Pass(visible, Travik::SampleRange {});
+        const int32_t r = display.Pass(visible, Travik::SampleRange{});
         dOurs += SecondsSince(start);
         if (r != 0)
             state.SkipWithError("pass failed");

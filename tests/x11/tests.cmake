@@ -4,6 +4,8 @@ target_link_libraries(${target} PRIVATE PkgConfig::X11_TESTS)
 # XFixes reads the cursor the server shows.
 pkg_check_modules(XFIXES_TESTS REQUIRED IMPORTED_TARGET xfixes)
 target_link_libraries(${target} PRIVATE PkgConfig::XFIXES_TESTS)
+# The audio display's screenshot test shows the host's display windows on the server.
+target_link_libraries(${target} PRIVATE tamboro-host)
 # The second X client of the clipboard tests: a program of its own, as another application is.
 add_executable(x11-clipboard-peer "${dir}/peer/ClipboardPeer.c")
 target_compile_options(x11-clipboard-peer PRIVATE -Wall -Wextra)

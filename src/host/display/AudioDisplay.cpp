@@ -20,13 +20,13 @@ namespace UI
 AudioDisplay::AudioDisplay(AudioCanvas* pCanvas, Frame* pFrame, Window* pParent, const String& strName,
                            TimeScale* pTimeScale, AmpScale* pAmpScale, FreqScale* pFreqScale, MagScale* pMagScale,
                            AudioUpdater* pUpdater)
-    : Window(pFrame, pParent, strName),
-      AudioCanvasWindow(pCanvas),
-      m_pUpdater(pUpdater),
-      m_pTimeScale(pTimeScale),
-      m_pAmpScale(pAmpScale),
-      m_pFreqScale(pFreqScale),
-      m_pMagScale(pMagScale)
+    : Window(pFrame, pParent, strName)
+    , AudioCanvasWindow(pCanvas)
+    , m_pUpdater(pUpdater)
+    , m_pTimeScale(pTimeScale)
+    , m_pAmpScale(pAmpScale)
+    , m_pFreqScale(pFreqScale)
+    , m_pMagScale(pMagScale)
 {
     const String strLabel = String("AudioDisplay %1 Progress Text").Arg(strName);
     m_pProgressText = new AudioProgressLabel(pFrame, this, strLabel);
@@ -68,8 +68,8 @@ void AudioDisplay::SetSource(const SharedPtr<AudioDisplaySource>& pSource, Audio
     {
         bool& bBusy;
         ~BusyScope() { bBusy = false; }
-    } busy {m_bBusy};
-    m_image = m_pUpdater->AddJob(std::move(pCalculator), Size {GetWidth(), GetHeight()}, GetViewGeometry(), m_bOffload,
+    } busy{m_bBusy};
+    m_image = m_pUpdater->AddJob(std::move(pCalculator), Size{GetWidth(), GetHeight()}, GetViewGeometry(), m_bOffload,
                                  pSink, pSibling ? pSibling->m_pCalculator : nullptr);
     m_bBusy = false;
     if (!m_bOffload && !bNoRefresh)
@@ -187,7 +187,7 @@ void AudioDisplay::InvalidateRendered(int32_t iRendered, std::optional<int32_t>&
     if (!painted || iFrom < iColumns)
     {
         if (iFrom < iColumns)
-            Invalidate(Rect {iFrom, iColumns - 1, 0, GetHeight() - 1});
+            Invalidate(Rect{iFrom, iColumns - 1, 0, GetHeight() - 1});
         painted = iColumns;
     }
 }
@@ -242,12 +242,12 @@ void AudioDisplay::Paint(DrawContext* pDC)
         return;
     const int32_t w = m_image->width;
     const uint8_t uTransparency = GetEffectiveTransparency();
-    pDC->DrawImage(*m_image, Rect {0, w - 1, 0, m_image->height - 1}, Point {0, 0}, uTransparency);
+    pDC->DrawImage(*m_image, Rect{0, w - 1, 0, m_image->height - 1}, Point{0, 0}, uTransparency);
     // The empty row between two lanes.
     for (uint32_t k = 1; k < m_pFreqScale->GetChannelCount(); ++k)
     {
         const int32_t y = m_pFreqScale->GetLanePixels(k).first - 1;
-        pDC->DrawLine(Point {0, y}, Point {w - 1, y}, kSeparatorColor, false, uTransparency);
+        pDC->DrawLine(Point{0, y}, Point{w - 1, y}, kSeparatorColor, false, uTransparency);
     }
     Window::Paint(pDC);
 }
@@ -259,7 +259,7 @@ void AudioDisplay::OnGeometryChanged()
     m_pProgressShadow->SetGeometry(3, y + 1, m_pProgressShadow->GetWidth(), m_pProgressShadow->GetHeight());
     if (!m_image.IsEmpty() && (m_image->width != GetWidth() || m_image->height != GetHeight()))
     {
-        m_image = m_pUpdater->ResizeJob(m_pCalculator, Size {GetWidth(), GetHeight()});
+        m_image = m_pUpdater->ResizeJob(m_pCalculator, Size{GetWidth(), GetHeight()});
         if (!m_bOffload)
             Refresh();
     }
@@ -325,11 +325,11 @@ bool AudioDisplay::OnMouseWheel(const Point& pt, int32_t iDelta, uint32_t)
     const auto H = uint64_t(std::llround(double(n) * F));
     Travik::SampleRange range;
     if (a <= H)
-        range = Travik::SampleRange {0, n - 1};
+        range = Travik::SampleRange{0, n - 1};
     else if (a >= total - (n - H))
-        range = Travik::SampleRange {total - n, total - 1};
+        range = Travik::SampleRange{total - n, total - 1};
     else
-        range = Travik::SampleRange {a - H, a - H + n - 1};
+        range = Travik::SampleRange{a - H, a - H + n - 1};
     m_pTimeScale->SetVisibleRange(range, false);
     return true;
 }

@@ -14,17 +14,17 @@ AudioDisplayFrame::AudioDisplayFrame(AudioCanvas* pCanvas, Frame* pFrame, Window
                                      TimeScale* pTimeScale, AmpScale* pAmpScale, FreqScale* pFreqScale,
                                      MagScale* pMagScale, Window* pTimeRuler, Window* pAmpRuler, Window* pFreqRuler,
                                      Window* pMagRuler)
-    : Window(pFrame, pParent, strName),
-      AudioCanvasWindow(pCanvas),
-      m_pTimeScale(pTimeScale),
-      m_pAmpScale(pAmpScale),
-      m_pFreqScale(pFreqScale),
-      m_pMagScale(pMagScale),
-      m_pRulers {pAmpRuler, pFreqRuler, pMagRuler, pTimeRuler}
+    : Window(pFrame, pParent, strName)
+    , AudioCanvasWindow(pCanvas)
+    , m_pTimeScale(pTimeScale)
+    , m_pAmpScale(pAmpScale)
+    , m_pFreqScale(pFreqScale)
+    , m_pMagScale(pMagScale)
+    , m_pRulers{pAmpRuler, pFreqRuler, pMagRuler, pTimeRuler}
 {
     for (Window* pRuler : {pTimeRuler, pAmpRuler, pFreqRuler, pMagRuler})
         if (pRuler)
-            pRuler->Reparent(this, Point {0, 0});
+            pRuler->Reparent(this, Point{0, 0});
 }
 
 void AudioDisplayFrame::SetRulersVisible(bool bAmplitude, bool bFrequency, bool bMagnitude, bool bTime)
@@ -39,7 +39,7 @@ void AudioDisplayFrame::SetRulersVisible(bool bAmplitude, bool bFrequency, bool 
 void AudioDisplayFrame::AddDisplay(Window* pDisplay)
 {
     m_displays.push_back(pDisplay);
-    pDisplay->Reparent(this, Point {0, 0});
+    pDisplay->Reparent(this, Point{0, 0});
     OnGeometryChanged();
 }
 
@@ -83,10 +83,10 @@ void AudioDisplayFrame::Paint(DrawContext* pDC)
     const int32_t H = GetHeight();
     const uint8_t t = GetEffectiveTransparency();
     const auto Fill = [&](int32_t x0, int32_t x1, int32_t y0, int32_t y1) {
-        pDC->DrawRect(Rect {x0, x1, y0, y1}, DrawContext::Fill, kBorderColor, t);
+        pDC->DrawRect(Rect{x0, x1, y0, y1}, DrawContext::Fill, kBorderColor, t);
     };
     const auto Line = [&](int32_t x0, int32_t y0, int32_t x1, int32_t y1, Color colour) {
-        pDC->DrawLine(Point {x0, y0}, Point {x1, y1}, colour, false, t);
+        pDC->DrawLine(Point{x0, y0}, Point{x1, y1}, colour, false, t);
     };
     // Later steps draw over earlier ones: the right and bottom fills cover the ends of the
     // dark edges beyond W - 7 and H - 7.

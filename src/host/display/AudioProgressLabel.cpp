@@ -43,7 +43,7 @@ void AudioProgressLabel::FitToText()
 void AudioProgressLabel::Paint(DrawContext* pDC)
 {
     if (!m_strText.IsEmpty())
-        pDC->DrawText(FontOf(*this), Point {0, 0}, m_strText, GetColor(), GetEffectiveTransparency());
+        pDC->DrawText(FontOf(*this), Point{0, 0}, m_strText, GetColor(), GetEffectiveTransparency());
     Window::Paint(pDC);
 }
 } // namespace UI

@@ -8,9 +8,9 @@ namespace UI
 Waveform::Waveform(AudioCanvas* pCanvas, Frame* pFrame, Window* pParent, const String& strName, int32_t iMode,
                    TimeScale* pTimeScale, AmpScale* pAmpScale, FreqScale* pFreqScale, MagScale* pMagScale,
                    AudioUpdater* pUpdater)
-    : AudioDisplay(pCanvas, pFrame, pParent, strName, pTimeScale, pAmpScale, pFreqScale, pMagScale, pUpdater),
-      m_iMode(iMode),
-      m_settings {WaveformSettings::kDefaultOrder, iMode == 1}
+    : AudioDisplay(pCanvas, pFrame, pParent, strName, pTimeScale, pAmpScale, pFreqScale, pMagScale, pUpdater)
+    , m_iMode(iMode)
+    , m_settings{WaveformSettings::kDefaultOrder, iMode == 1}
 {
 }
 

@@ -87,7 +87,7 @@ void FillRows(ImageData& image, int32_t iFirst, int32_t iLast, Color colour)
 void BlendOne(ImageData& image, int32_t x, int32_t y, Color colour, uint32_t t)
 {
     const uint32_t pixel = (t << 24) | (colour & 0x00FFFFFFu);
-    BlendBlitVariant(&pixel, 1, Rect {0, 0, 0, 0}, image.Data(), image.stride, Point {x, y});
+    BlendBlitVariant(&pixel, 1, Rect{0, 0, 0, 0}, image.Data(), image.stride, Point{x, y});
 }
 
 uint32_t EdgeTransparency(float fCovered)
@@ -97,7 +97,8 @@ uint32_t EdgeTransparency(float fCovered)
 } // namespace
 
 WaveformCalculator::WaveformCalculator(AudioDisplaySource* pSource, const WaveformSettings& settings)
-    : AudioCalculator(pSource), m_settings(settings)
+    : AudioCalculator(pSource)
+    , m_settings(settings)
 {
     if (settings.iInterpolationOrder < 0)
         throw std::invalid_argument("WaveformCalculator: negative interpolation order");
@@ -250,7 +251,7 @@ WaveformMinMax WaveformCalculator::AnalogBlockExtremes(const float* w, float fMa
     const auto I = [&](float t) { return m_interpolator.Interpolate(w, t); };
     const auto M = std::size_t(fMargin);
     const float fBefore = I(fMargin - 0.125f);
-    Extremes e {std::min(w[M], fBefore), std::max(w[M], fBefore)};
+    Extremes e{std::min(w[M], fBefore), std::max(w[M], fBefore)};
     // The curve just before the block.
     e.Fold(I(fMargin - 0.25f));
     e.Fold(I(fMargin - 0.375f));
@@ -261,7 +262,7 @@ WaveformMinMax WaveformCalculator::AnalogBlockExtremes(const float* w, float fMa
     const float fEnd = fMargin + float(kBlockSize - 1);
     for (const float f : {0.125f, 0.25f, 0.375f})
         e.Fold(I(fEnd + f));
-    return WaveformMinMax {e.fMin, e.fMax};
+    return WaveformMinMax{e.fMin, e.fMax};
 }
 
 int32_t WaveformCalculator::ComputeDrawData(int32_t iWidth)
@@ -287,7 +288,7 @@ int32_t WaveformCalculator::ComputeDrawData(int32_t iWidth)
             static const std::vector<WaveformMinMax> kNone;
             const std::vector<WaveformMinMax>& summary = ch < m_blockSummary.size() ? m_blockSummary[ch] : kNone;
             std::vector<WaveformMinMax>& columns = m_columns[ch];
-            columns.assign(W, WaveformMinMax {1e12f, -1e12f});
+            columns.assign(W, WaveformMinMax{1e12f, -1e12f});
             for (uint32_t x = 0; x < W; ++x)
             {
                 const uint64_t b0 = RoundHalfUp(float(x) / float(W) * fBlocks + float(fb));
@@ -344,13 +345,13 @@ int32_t WaveformCalculator::ComputeDrawData(int32_t iWidth)
                 const auto n = uint32_t(e - s0 + 1);
                 if (!bAnalog)
                 {
-                    columns[x] = WaveformMinMax {DSP::Vec::MinFloat(n, s + s0), DSP::Vec::MaxFloat(n, s + s0)};
+                    columns[x] = WaveformMinMax{DSP::Vec::MinFloat(n, s + s0), DSP::Vec::MaxFloat(n, s + s0)};
                     continue;
                 }
-                Extremes ex {s[s0], s[s0]};
+                Extremes ex{s[s0], s[s0]};
                 for (uint64_t k = s0; k < e; ++k)
                     FoldInterval(m_interpolator, s + k, M, q, ex);
-                columns[x] = WaveformMinMax {ex.fMin, ex.fMax};
+                columns[x] = WaveformMinMax{ex.fMin, ex.fMax};
             }
         }
         if (bAnalog)
@@ -360,7 +361,7 @@ int32_t WaveformCalculator::ComputeDrawData(int32_t iWidth)
             std::vector<WaveformSamplePoint>& dots = m_samplePoints[ch];
             dots.resize(std::size_t(N));
             for (uint64_t i = 0; i < N; ++i)
-                dots[i] = WaveformSamplePoint {int32_t(RoundEven(double(SampleToPixel(float(i), W, fN)))), s[i]};
+                dots[i] = WaveformSamplePoint{int32_t(RoundEven(double(SampleToPixel(float(i), W, fN)))), s[i]};
         }
         if (bInterp)
         {
@@ -370,7 +371,7 @@ int32_t WaveformCalculator::ComputeDrawData(int32_t iWidth)
             for (uint64_t j = 0; j < curve.size(); ++j)
             {
                 const float t = float(j) / float(p) - 0.5f;
-                curve[j] = WaveformCurvePoint {SampleToPixel(t, W, fN), m_interpolator.Interpolate(c, fM + t)};
+                curve[j] = WaveformCurvePoint{SampleToPixel(t, W, fN), m_interpolator.Interpolate(c, fM + t)};
             }
         }
     }
@@ -454,11 +455,11 @@ void WaveformCalculator::DrawCurve(ImageData& image, uint32_t uChannel, const Pi
         ys[i] = std::clamp(y, fLow, fHigh);
     }
     static const SharedPtr<String> kName(new String("Waveform Curve"));
-    AlphaMask mask(kName, Size {image.width, H});
+    AlphaMask mask(kName, Size{image.width, H});
     mask.DrawPolygon(xs.data(), ys.data(), uint32_t(points.size()), 1.25f, false);
     const Image curve = mask.ToImage(kPlainColor);
-    BlendBlitVariant(curve->Data(), curve->stride, Rect {0, image.width - 1, 0, H - 1}, image.Data(), image.stride,
-                     Point {0, lane.first});
+    BlendBlitVariant(curve->Data(), curve->stride, Rect{0, image.width - 1, 0, H - 1}, image.Data(), image.stride,
+                     Point{0, lane.first});
 }
 
 void WaveformCalculator::DrawDots(ImageData& image, uint32_t uChannel, const PixelRange& lane) const

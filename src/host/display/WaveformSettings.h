@@ -21,7 +21,7 @@ struct WaveformSettings
 
     std::array<uint8_t, kBytes> ToBytes() const noexcept
     {
-        std::array<uint8_t, kBytes> bytes {};
+        std::array<uint8_t, kBytes> bytes{};
         std::memcpy(bytes.data(), &iInterpolationOrder, sizeof iInterpolationOrder);
         bytes[4] = bAnalog ? 1 : 0;
         return bytes;

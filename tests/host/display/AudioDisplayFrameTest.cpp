@@ -36,8 +36,8 @@ struct AudioDisplayFrameLayout : HeadlessDisplay
         pAmp = bAmp ? Ruler(Frame(), "Amplitude", 40, 10) : nullptr;
         pFreq = bFreq ? Ruler(Frame(), "Frequency", 50, 10) : nullptr;
         pMag = bMag ? Ruler(Frame(), "Magnitude", 30, 10) : nullptr;
-        pFrameWindow = new UI::AudioDisplayFrame(&canvas, Frame(), nullptr, "Frame", &timeScale, &ampScale,
-                                                 &freqScale, &magScale, pTime, pAmp, pFreq, pMag);
+        pFrameWindow = new UI::AudioDisplayFrame(&canvas, Frame(), nullptr, "Frame", &timeScale, &ampScale, &freqScale,
+                                                 &magScale, pTime, pAmp, pFreq, pMag);
         pFrameWindow->SetGeometry(0, 0, size.width, size.height);
         pDisplay = new UI::Window(Frame(), nullptr, "Display");
         pFrameWindow->AddDisplay(pDisplay);
@@ -48,9 +48,9 @@ TEST_F(AudioDisplayFrameLayout, PlacesTheDisplaysAndRulersOfA500By300Frame)
 {
     Make(Size(500, 300), true, false, false);
     EXPECT_EQ(pDisplay->GetParent(), pFrameWindow);
-    EXPECT_EQ(pDisplay->GetRect(), (Rect {6, 453, 6, 273}));
-    EXPECT_EQ(pAmp->GetRect(), (Rect {454, 493, 6, 273}));
-    EXPECT_EQ(pTime->GetRect(), (Rect {6, 453, 274, 293}));
+    EXPECT_EQ(pDisplay->GetRect(), (Rect{6, 453, 6, 273}));
+    EXPECT_EQ(pAmp->GetRect(), (Rect{454, 493, 6, 273}));
+    EXPECT_EQ(pTime->GetRect(), (Rect{6, 453, 274, 293}));
     EXPECT_EQ(timeScale.GetPixelCount(), 448);
     EXPECT_EQ(ampScale.GetPixelCount(), 268);
     EXPECT_EQ(freqScale.GetPixelCount(), 268);
@@ -86,7 +86,7 @@ TEST_F(AudioDisplayFrameLayout, HidingARulerWidensTheContentAndTheSameRequestsCh
     EXPECT_TRUE(Frame()->GetDirtyRects().empty());
     pFrameWindow->SetRulersVisible(false, true, true, true);
     EXPECT_FALSE(pAmp->IsVisible());
-    EXPECT_EQ(pDisplay->GetRect(), (Rect {6, 493, 6, 273}));
+    EXPECT_EQ(pDisplay->GetRect(), (Rect{6, 493, 6, 273}));
     EXPECT_EQ(timeScale.GetPixelCount(), 488);
     // No right-hand ruler shown: no corner, whatever the time ruler.
     host->Pump();
@@ -105,7 +105,7 @@ TEST_F(AudioDisplayFrameLayout, SmallFramesAreNotLaidOutOrLeaveNoContent)
 {
     // 11 x 11: nothing moves.
     Make(Size(11, 11), false, false, false, false);
-    EXPECT_EQ(pDisplay->GetRect(), (Rect {0, 0, 0, 0}));
+    EXPECT_EQ(pDisplay->GetRect(), (Rect{0, 0, 0, 0}));
     // 12 x 12 without rulers: a content of no area, which the scales ignore.
     timeScale.SetPixelCount(77);
     pFrameWindow->SetGeometry(0, 0, 12, 12);
@@ -120,7 +120,7 @@ TEST_F(AudioDisplayFrameLayout, RulersLargerThanTheFrameLeaveAContentOfNoAreaNot
     timeScale.SetPixelCount(77);
     ampScale.SetPixelCount(55);
     pFrameWindow->SetGeometry(0, 0, 61, 31);
-    EXPECT_EQ(pDisplay->GetRect(), (Rect {6, 5, 6, 5}));
+    EXPECT_EQ(pDisplay->GetRect(), (Rect{6, 5, 6, 5}));
     EXPECT_EQ(pTime->GetRect().Width(), 0);
     EXPECT_EQ(pAmp->GetRect().Height(), 0);
     EXPECT_EQ(timeScale.GetPixelCount(), 77);

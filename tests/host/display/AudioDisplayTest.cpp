@@ -1,7 +1,7 @@
 #include "DisplayFixture.h"
+#include "Golden.h"
 
 #include "UI/PixelOps.h"
-#include "UI/PngEncoder.h"
 #include "host/display/AudioDisplay.h"
 #include "host/display/AudioDisplayFrame.h"
 #include "host/display/AudioProgressLabel.h"
@@ -11,7 +11,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <filesystem>
 #include <vector>
 
 namespace
@@ -92,7 +91,7 @@ struct AudioDisplayThreads : HeadlessDisplay
         action();
         std::vector<Rect> rects;
         for (const Rect& r : Frame()->GetDirtyRects())
-            rects.push_back(Rect {r.left - 10, r.right - 10, r.top - 10, r.bottom - 10});
+            rects.push_back(Rect{r.left - 10, r.right - 10, r.top - 10, r.bottom - 10});
         return rects;
     }
 };
@@ -104,17 +103,17 @@ TEST_F(AudioDisplayThreads, RepaintsOnlyTheColumnsFinishedSinceItLastLookedAndAl
     const auto Refresh = [&] { pDisplay->Refresh(); };
     EXPECT_TRUE(InvalidatedBy(Refresh).empty());
     calculator.Rendered(40, true);
-    EXPECT_EQ(InvalidatedBy(Refresh), (std::vector<Rect> {Rect {0, 39, 0, 99}}));
+    EXPECT_EQ(InvalidatedBy(Refresh), (std::vector<Rect>{Rect{0, 39, 0, 99}}));
     calculator.Rendered(90, true);
-    EXPECT_EQ(InvalidatedBy(Refresh), (std::vector<Rect> {Rect {40, 89, 0, 99}}));
+    EXPECT_EQ(InvalidatedBy(Refresh), (std::vector<Rect>{Rect{40, 89, 0, 99}}));
     EXPECT_TRUE(InvalidatedBy(Refresh).empty());
     // Beyond the image the count stops at its width.
     calculator.Rendered(500, false);
-    EXPECT_EQ(InvalidatedBy(Refresh), (std::vector<Rect> {Rect {0, 199, 0, 99}}));
+    EXPECT_EQ(InvalidatedBy(Refresh), (std::vector<Rect>{Rect{0, 199, 0, 99}}));
     // A new pass (the audio changed): its columns count from 0 again.
-    pDisplay->SetDataDirty(SampleRange {0, 99});
+    pDisplay->SetDataDirty(SampleRange{0, 99});
     calculator.Rendered(30, true);
-    EXPECT_EQ(InvalidatedBy(Refresh), (std::vector<Rect> {Rect {0, 29, 0, 99}}));
+    EXPECT_EQ(InvalidatedBy(Refresh), (std::vector<Rect>{Rect{0, 29, 0, 99}}));
 }
 
 TEST_F(AudioDisplayThreads, ShowsTheFirstUnfinishedStageWithItsPercentage)
@@ -176,13 +175,13 @@ TEST_F(AudioDisplayThreads, AHiddenOrFullyTransparentDisplayIsNotComputed)
     {
         bByTransparency ? pDisplay->SetTransparency(255) : pDisplay->Hide();
         EXPECT_FALSE(pCalculator->IsVisible());
-        pDisplay->SetDataDirty(SampleRange {0, 99});
+        pDisplay->SetDataDirty(SampleRange{0, 99});
         EXPECT_EQ(pCalculator->GetRunCount(), uRuns);
         // Shown again, the job that is not offloaded is computed at once.
         bByTransparency ? pDisplay->SetTransparency(0) : pDisplay->Show();
         EXPECT_TRUE(pCalculator->IsVisible());
         EXPECT_EQ(pCalculator->GetRunCount(), uRuns + 1);
-        pDisplay->SetDataDirty(SampleRange {0, 99});
+        pDisplay->SetDataDirty(SampleRange{0, 99});
         EXPECT_EQ(pCalculator->GetRunCount(), uRuns + 2);
         uRuns += 2;
     }
@@ -211,7 +210,7 @@ TEST_F(AudioDisplayThreads, AWaveformTakesInterpolationOrdersFromZeroToSixtyFour
                                        &magScale, pUpdater.get());
     pWaveform->SetGeometry(10, 10, 200, 100);
     pWaveform->SetSource(StereoSine(10000));
-    EXPECT_EQ(pWaveform->GetSettings(), (UI::WaveformSettings {30, true}));
+    EXPECT_EQ(pWaveform->GetSettings(), (UI::WaveformSettings{30, true}));
     const auto& calculator = *static_cast<const UI::WaveformCalculator*>(pWaveform->GetCalculator());
     const uint32_t uRuns = calculator.GetRunCount();
     for (const int32_t iOrder : {-1, 65, INT32_MIN})
@@ -239,7 +238,7 @@ TEST_F(AudioDisplayThreads, TheWheelZoomsAroundTheSampleUnderThePointer)
     for (const WheelCase& c : cases)
     {
         // The view starts at 3000; the pointer at display column 50, a quarter in.
-        timeScale.SetVisibleRange(SampleRange {3000, 3000 + c.nVisible - 1}, false);
+        timeScale.SetVisibleRange(SampleRange{3000, 3000 + c.nVisible - 1}, false);
         const uint64_t uAnchor = timeScale.PixelToSample(50, false, true);
         const double dPlace = c.nVisible > 1 ? double(uAnchor - 3000) / double(c.nVisible - 1) : 0.0;
         EXPECT_TRUE(host->Wheel(Point(10 + 50, 10 + 20), c.iNotches));
@@ -249,24 +248,29 @@ TEST_F(AudioDisplayThreads, TheWheelZoomsAroundTheSampleUnderThePointer)
         EXPECT_NEAR(double(uAnchor - visible.first), dPlace * double(c.nExpected), 1.0) << c.nVisible;
     }
     // At the ends the range stops at the clip's first and last samples, and never holds more.
-    timeScale.SetVisibleRange(SampleRange {0, 999}, false);
+    timeScale.SetVisibleRange(SampleRange{0, 999}, false);
     EXPECT_TRUE(host->Wheel(Point(10 + 199, 10 + 20), -1));
-    EXPECT_EQ(timeScale.GetVisibleRange(), (SampleRange {0, 1099}));
-    timeScale.SetVisibleRange(SampleRange {9000, 9999}, false);
+    EXPECT_EQ(timeScale.GetVisibleRange(), (SampleRange{0, 1099}));
+    timeScale.SetVisibleRange(SampleRange{9000, 9999}, false);
     EXPECT_TRUE(host->Wheel(Point(10, 10 + 20), -1));
-    EXPECT_EQ(timeScale.GetVisibleRange(), (SampleRange {8900, 9999}));
-    timeScale.SetVisibleRange(SampleRange {0, 9999}, false);
+    EXPECT_EQ(timeScale.GetVisibleRange(), (SampleRange{8900, 9999}));
+    timeScale.SetVisibleRange(SampleRange{0, 9999}, false);
     EXPECT_TRUE(host->Wheel(Point(10 + 100, 10 + 20), -3));
-    EXPECT_EQ(timeScale.GetVisibleRange(), (SampleRange {0, 9999}));
+    EXPECT_EQ(timeScale.GetVisibleRange(), (SampleRange{0, 9999}));
+    // A clip of no samples: the count is limited to none, and the view stays as it was.
+    timeScale.SetTotalSamples(0);
+    const SampleRange before = timeScale.GetVisibleRange();
+    EXPECT_TRUE(host->Wheel(Point(10 + 100, 10 + 20), -1));
+    EXPECT_EQ(timeScale.GetVisibleRange(), before);
 }
 
 TEST_F(AudioDisplayThreads, TheWheelIsLeftToTheParentWithoutAnImage)
 {
     OpenProbe(200, 100);
     pDisplay->DetachSource();
-    timeScale.SetVisibleRange(SampleRange {0, 999}, false);
+    timeScale.SetVisibleRange(SampleRange{0, 999}, false);
     EXPECT_FALSE(host->Wheel(Point(60, 30), 1));
-    EXPECT_EQ(timeScale.GetVisibleRange(), (SampleRange {0, 999}));
+    EXPECT_EQ(timeScale.GetVisibleRange(), (SampleRange{0, 999}));
 }
 
 // Two waveforms over one source in the display frame, as the editor builds them: the plain
@@ -288,12 +292,12 @@ TEST_F(WaveformFrameThreads, TheFrameShowsItsBorderBothImagesAndTheLaneSeparator
     pFrameWindow->SetGeometry(0, 0, W, H);
     auto* pPlain = new UI::Waveform(&canvas, Frame(), nullptr, "EditorView Waveform", 0, &timeScale, &ampScale,
                                     &freqScale, &magScale, pUpdater.get());
-    auto* pAnalog = new UI::Waveform(&canvas, Frame(), nullptr, "EditorView Analog Waveform", 1, &timeScale,
-                                     &ampScale, &freqScale, &magScale, pUpdater.get());
+    auto* pAnalog = new UI::Waveform(&canvas, Frame(), nullptr, "EditorView Analog Waveform", 1, &timeScale, &ampScale,
+                                     &freqScale, &magScale, pUpdater.get());
     pAnalog->SetOffloadCalculations(true);
     pFrameWindow->AddDisplay(pPlain);
     pFrameWindow->AddDisplay(pAnalog);
-    ASSERT_EQ(pPlain->GetRect(), (Rect {6, 405, 6, 206}));
+    ASSERT_EQ(pPlain->GetRect(), (Rect{6, 405, 6, 206}));
     pPlain->SetSource(StereoSine(8000));
     pAnalog->SetSource(StereoSine(8000));
     ASSERT_TRUE(WaitForIdleUpdater());
@@ -305,10 +309,10 @@ TEST_F(WaveformFrameThreads, TheFrameShowsItsBorderBothImagesAndTheLaneSeparator
     // The expected picture, step by step: the frame's background, the border, then both
     // images blended by their own transparency and the separator across row 100.
     UI::PixelBuffer expected(Size(W, H));
-    const Rect all {0, W - 1, 0, H - 1};
+    const Rect all{0, W - 1, 0, H - 1};
     UI::FillPixels(expected.GetData(), expected.GetStride(), all, all, 0x203040u);
     const auto Fill = [&](int32_t x0, int32_t x1, int32_t y0, int32_t y1, Color colour) {
-        UI::FillPixels(expected.GetData(), expected.GetStride(), Rect {x0, x1, y0, y1}, all, colour);
+        UI::FillPixels(expected.GetData(), expected.GetStride(), Rect{x0, x1, y0, y1}, all, colour);
     };
     Fill(0, W - 1, 0, 4, 0x3D4558u);
     Fill(5, W - 5, 5, 5, 0x2B2F36u);
@@ -323,20 +327,22 @@ TEST_F(WaveformFrameThreads, TheFrameShowsItsBorderBothImagesAndTheLaneSeparator
         const UI::ImageData& image = *pDisplay->GetImage();
         ASSERT_EQ(image.width, 400);
         ASSERT_EQ(image.height, 201);
-        UI::BlitImage(image, Rect {0, 399, 0, 200}, expected, Point(6, 6), 0, false, UI::BlitClip {});
+        UI::BlitImage(image, Rect{0, 399, 0, 200}, expected, Point(6, 6), 0, false, UI::BlitClip{});
         Fill(6, 405, 106, 106, UI::AudioDisplay::kSeparatorColor);
     }
     std::size_t nDifferent = 0;
     for (int32_t y = 0; y < H; ++y)
         for (int32_t x = 0; x < W; ++x)
-            if (ScreenPixel(x, y) != (expected.GetData()[y * expected.GetStride() + x] & 0x00FFFFFFu) && ++nDifferent < 5)
+            if (ScreenPixel(x, y) != (expected.GetData()[y * expected.GetStride() + x] & 0x00FFFFFFu) &&
+                ++nDifferent < 5)
                 ADD_FAILURE() << "pixel " << x << "," << y;
     EXPECT_EQ(nDifferent, 0u);
-    const std::filesystem::path dir = std::filesystem::path(TAMBORO_BINARY_DIR) / "screenshots" / "display";
-    std::filesystem::create_directories(dir);
-    const UI::PixelBuffer& screen = system.GetScreen();
-    ASSERT_TRUE(UI::WritePngFile((dir / "frame-two-waveforms.png").c_str(), screen.GetData(), screen.GetStride(),
-                                 Size(W, H), false));
+    // The picture the X11 test finds on a real server.
+    UI::Image shot = UI::Image::Create(Size(W, H));
+    for (int32_t y = 0; y < H; ++y)
+        for (int32_t x = 0; x < W; ++x)
+            shot->Row(y)[x] = ScreenPixel(x, y);
+    DisplayTest::ExpectGolden(*shot, "frame-two-waveforms");
     // The analog waveform lies over the plain one and covers its bars: the red shows.
     std::size_t nRed = 0;
     for (int32_t y = 6; y < 207; ++y)

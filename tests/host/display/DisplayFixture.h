@@ -30,12 +30,12 @@ class HeadlessDisplay : public ::testing::Test
 {
 protected:
     UI::Native::HeadlessWindowSystem system;
-    UI::Context context {"Test", 1, 0, "", "UI/Layout"};
-    UI::AudioCanvas canvas {44100.0f};
-    UI::TimeScale timeScale {"Time"};
-    UI::AmpScale ampScale {"Amplitude"};
-    UI::FreqScale freqScale {"Frequency", true};
-    UI::MagScale magScale {"Magnitude"};
+    UI::Context context{"Test", 1, 0, "", "UI/Layout"};
+    UI::AudioCanvas canvas{44100.0f};
+    UI::TimeScale timeScale{"Time"};
+    UI::AmpScale ampScale{"Amplitude"};
+    UI::FreqScale freqScale{"Frequency", true};
+    UI::MagScale magScale{"Magnitude"};
     // Made by the tests that need it (its thread starts at once).
     std::unique_ptr<UI::AudioUpdater> pUpdater;
     // Last: its frame and windows go first.
@@ -57,14 +57,14 @@ protected:
     void SetClip(uint32_t uChannels, uint64_t nSamples)
     {
         timeScale.SetTotalSamples(nSamples);
-        timeScale.SetVisibleRange(Travik::SampleRange {0, nSamples - 1}, false);
+        timeScale.SetVisibleRange(Travik::SampleRange{0, nSamples - 1}, false);
         ampScale.SetChannelCount(uChannels);
-        ampScale.SetRange(float_range {-1.0f, 1.0f});
-        ampScale.SetVisibleRange(float_range {-1.0f, 1.0f}, false);
+        ampScale.SetRange(float_range{-1.0f, 1.0f});
+        ampScale.SetVisibleRange(float_range{-1.0f, 1.0f}, false);
         freqScale.SetChannelCount(uChannels);
-        freqScale.SetRange(float_range {0.0f, 22050.0f});
-        freqScale.SetVisibleRange(float_range {0.0f, 22050.0f}, false);
-        magScale.SetRange(float_range {-120.0f, 0.0f}, false);
+        freqScale.SetRange(float_range{0.0f, 22050.0f});
+        freqScale.SetVisibleRange(float_range{0.0f, 22050.0f}, false);
+        magScale.SetRange(float_range{-120.0f, 0.0f}, false);
     }
 
     // Waits (at most 10 s) until the updater's thread has computed every job.

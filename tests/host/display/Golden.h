@@ -24,7 +24,7 @@ inline void ExpectGolden(const UI::ImageData& image, const std::string& strName)
         std::filesystem::path(TAMBORO_SOURCE_DIR) / "tests" / "host" / "display" / "golden" / (strName + ".png");
     const std::filesystem::path shots = std::filesystem::path(TAMBORO_BINARY_DIR) / "screenshots" / "display";
     std::filesystem::create_directories(shots);
-    const Size size {image.width, image.height};
+    const Size size{image.width, image.height};
     ASSERT_TRUE(UI::WritePngFile((shots / (strName + ".png")).c_str(), image.Data(), image.stride, size, true));
     // Over the display frame's dark background, as an editor would show it.
     std::vector<uint32_t> preview(std::size_t(size.width) * size.height);
@@ -38,7 +38,8 @@ inline void ExpectGolden(const UI::ImageData& image, const std::string& strName)
                 out |= ((t * ((0x203040u >> shift) & 0xFFu) + (255 - t) * ((p >> shift) & 0xFFu)) / 255) << shift;
             preview[std::size_t(y) * size.width + x] = out;
         }
-    ASSERT_TRUE(UI::WritePngFile((shots / (strName + "-preview.png")).c_str(), preview.data(), size.width, size, false));
+    ASSERT_TRUE(
+        UI::WritePngFile((shots / (strName + "-preview.png")).c_str(), preview.data(), size.width, size, false));
     if (std::getenv("TAMBORO_UPDATE_GOLDEN"))
     {
         ASSERT_TRUE(UI::WritePngFile(golden.c_str(), image.Data(), image.stride, size, true));

@@ -15,8 +15,10 @@ class MemorySource : public UI::AudioDisplaySource
 {
 public:
     MemorySource(uint32_t uChannels, std::vector<float> interleaved, float fRate = 44100.0f)
-        : UI::AudioDisplaySource("MemorySource"), m_uChannels(uChannels), m_frames(std::move(interleaved)),
-          m_fRate(fRate)
+        : UI::AudioDisplaySource("MemorySource")
+        , m_uChannels(uChannels)
+        , m_frames(std::move(interleaved))
+        , m_fRate(fRate)
     {
     }
 
@@ -34,13 +36,15 @@ public:
         ++m_nReads;
         if (bFailReads)
             return false;
-        const uint32_t uGot = Deliver(n, [&](uint64_t i, uint32_t k, float v) { pDestination[i * m_uChannels + k] = v; });
+        const uint32_t uGot =
+            Deliver(n, [&](uint64_t i, uint32_t k, float v) { pDestination[i * m_uChannels + k] = v; });
         return uGot == n;
     }
     bool ReadInterleavedDouble(uint32_t n, double* pDestination) override
     {
         ++m_nReads;
-        const uint32_t uGot = Deliver(n, [&](uint64_t i, uint32_t k, float v) { pDestination[i * m_uChannels + k] = v; });
+        const uint32_t uGot =
+            Deliver(n, [&](uint64_t i, uint32_t k, float v) { pDestination[i * m_uChannels + k] = v; });
         return !bFailReads && uGot == n;
     }
     bool ReadFloat(uint32_t n, float** ppChannels) override

@@ -54,8 +54,8 @@ using WaveformSummary = WaveformFixture;
 // The minimum and the maximum of every channel of a part of a file, as sox stats reports them.
 std::vector<WaveformMinMax> SoxBlockStats(const std::string& strFile, uint64_t uFirst, uint32_t uChannels)
 {
-    const std::string strOut = TestSupport::CommandOutput("sox '" + strFile + "' -n trim " + std::to_string(uFirst) +
-                                                          "s 256s stats 2>&1");
+    const std::string strOut =
+        TestSupport::CommandOutput("sox '" + strFile + "' -n trim " + std::to_string(uFirst) + "s 256s stats 2>&1");
     std::vector<WaveformMinMax> result(uChannels);
     std::istringstream lines(strOut);
     std::string strLine;
@@ -214,7 +214,7 @@ TEST_F(WaveformSummary, ADirtyRangeRereadsOnlyItsBlocksAndTheNext)
         Make(1, Noise(1 << 18, 2), bAnalog);
         ASSERT_EQ(FirstPass(100, 50, Everything()), WaveformCalculator::kDone);
         pSource->ClearCounts();
-        ASSERT_EQ(Pass(100, 50, Everything(), SampleRange {300, 400}), WaveformCalculator::kDone);
+        ASSERT_EQ(Pass(100, 50, Everything(), SampleRange{300, 400}), WaveformCalculator::kDone);
         // Blocks 1 and 2; the analog blocks with the interpolator's margin on both sides.
         const uint64_t M = bAnalog ? pCalculator->GetInterpolator().GetHalfLength() : 0;
         std::vector<uint64_t> expected;
@@ -241,7 +241,7 @@ TEST_F(WaveformSummary, AClipCutToLessThanHalfIsSummarisedAnewOtherwiseOnlyCut)
         std::vector<float> cut = Noise(c.nBlocks * kBlock, 9, 1.0f);
         pSource->SetFrames(cut);
         pSource->ClearCounts();
-        ASSERT_EQ(Pass(10, 10, Everything(), SampleRange {0, 0}), WaveformCalculator::kDone);
+        ASSERT_EQ(Pass(10, 10, Everything(), SampleRange{0, 0}), WaveformCalculator::kDone);
         const auto& summary = pCalculator->GetBlockSummary()[0];
         ASSERT_EQ(summary.size(), c.nBlocks);
         for (std::size_t b = 0; b < c.nBlocks; ++b)
@@ -297,7 +297,7 @@ TEST_F(WaveformSummary, NonFiniteSamplesCountAsSilence)
         tame[i] = 0.0f;
     }
     // The summary regime (1024 samples per column), raw bars and the curve with dots.
-    for (const SampleRange visible : {SampleRange {0, 2047}, SampleRange {0, 1023}, SampleRange {250, 349}})
+    for (const SampleRange visible : {SampleRange{0, 2047}, SampleRange{0, 1023}, SampleRange{250, 349}})
         for (const bool bAnalog : {false, true})
         {
             const int32_t iWidth = visible.GetLength() == 2048 ? 2 : 100;
@@ -326,7 +326,7 @@ TEST_F(WaveformDrawData, TheSummaryServesFrom1024SamplesPerColumnOn)
     for (const auto& c : cases)
     {
         pSource->ClearCounts();
-        ASSERT_EQ(Pass(100, 60, SampleRange {1000, 1000 + c.nVisible - 1}, SampleRange {}), WaveformCalculator::kDone);
+        ASSERT_EQ(Pass(100, 60, SampleRange{1000, 1000 + c.nVisible - 1}, SampleRange{}), WaveformCalculator::kDone);
         EXPECT_EQ(pSource->m_nReads > 0, c.bReads) << c.nVisible;
         EXPECT_EQ(pCalculator->GetColumns()[1].size(), 100u);
     }
@@ -335,15 +335,15 @@ TEST_F(WaveformDrawData, TheSummaryServesFrom1024SamplesPerColumnOn)
 TEST_F(WaveformDrawData, SummaryColumnsTakeTheExtremesOfTheirBlocks)
 {
     std::vector<float> v = Constant(4096 * kBlock, 0.0f);
-    v[5 * kBlock + 3] = 0.75f;  // block 5
+    v[5 * kBlock + 3] = 0.75f;   // block 5
     v[9 * kBlock + 200] = -0.5f; // block 9
     Make(1, v, false);
     // 4096 blocks over 512 columns: column x takes blocks 8x .. 8x + 7.
     ASSERT_EQ(FirstPass(512, 60, Everything()), WaveformCalculator::kDone);
     const auto& columns = pCalculator->GetColumns()[0];
-    EXPECT_EQ(columns[0], (WaveformMinMax {0.0f, 0.75f}));
-    EXPECT_EQ(columns[1], (WaveformMinMax {-0.5f, 0.0f}));
-    EXPECT_EQ(columns[2], (WaveformMinMax {0.0f, 0.0f}));
+    EXPECT_EQ(columns[0], (WaveformMinMax{0.0f, 0.75f}));
+    EXPECT_EQ(columns[1], (WaveformMinMax{-0.5f, 0.0f}));
+    EXPECT_EQ(columns[2], (WaveformMinMax{0.0f, 0.0f}));
 }
 
 TEST_F(WaveformDrawData, RawColumnsShareTheirBoundarySamples)
@@ -356,9 +356,9 @@ TEST_F(WaveformDrawData, RawColumnsShareTheirBoundarySamples)
     Make(1, v, false);
     ASSERT_EQ(FirstPass(400, 60, Everything()), WaveformCalculator::kDone);
     const auto& columns = pCalculator->GetColumns()[0];
-    EXPECT_EQ(columns[6], (WaveformMinMax {0.0f, 0.25f}));
-    EXPECT_EQ(columns[7], (WaveformMinMax {-0.125f, 0.25f}));
-    EXPECT_EQ(columns[8], (WaveformMinMax {-0.125f, 0.5f}));
+    EXPECT_EQ(columns[6], (WaveformMinMax{0.0f, 0.25f}));
+    EXPECT_EQ(columns[7], (WaveformMinMax{-0.125f, 0.25f}));
+    EXPECT_EQ(columns[8], (WaveformMinMax{-0.125f, 0.5f}));
     EXPECT_TRUE(pCalculator->GetCurvePoints()[0].empty());
     EXPECT_TRUE(pCalculator->GetSamplePoints()[0].empty());
 }
@@ -366,7 +366,7 @@ TEST_F(WaveformDrawData, RawColumnsShareTheirBoundarySamples)
 TEST_F(WaveformDrawData, ACurveStartingAtTheClipsStartMeetsSilenceBeforeIt)
 {
     Make(1, Constant(50, 1.0f), false);
-    ASSERT_EQ(FirstPass(100, 60, SampleRange {0, 49}), WaveformCalculator::kDone);
+    ASSERT_EQ(FirstPass(100, 60, SampleRange{0, 49}), WaveformCalculator::kDone);
     const auto& curve = pCalculator->GetCurvePoints()[0];
     // Two pixels per sample: 16 points per sample, half a sample beyond each end.
     ASSERT_EQ(curve.size(), 16u * 50u + 1u);
@@ -379,7 +379,7 @@ TEST_F(WaveformDrawData, ACurveStartingAtTheClipsStartMeetsSilenceBeforeIt)
 TEST_F(WaveformDrawData, ASingleSampleOverAHundredColumnsIsACurveOf33PointsAndOneBigDot)
 {
     Make(1, Noise(1000, 8), false);
-    ASSERT_EQ(FirstPass(100, 60, SampleRange {500, 500}), WaveformCalculator::kDone);
+    ASSERT_EQ(FirstPass(100, 60, SampleRange{500, 500}), WaveformCalculator::kDone);
     EXPECT_EQ(pCalculator->GetCurvePoints()[0].size(), 33u);
     ASSERT_EQ(pCalculator->GetSamplePoints()[0].size(), 1u);
     EXPECT_EQ(pCalculator->GetSamplePoints()[0][0].iX, 50);
@@ -392,14 +392,14 @@ TEST_F(WaveformDrawData, AFailedReadOfTheVisibleSamplesFailsThePass)
     Make(1, Noise(1000, 1), false);
     ASSERT_EQ(FirstPass(100, 60, Everything()), WaveformCalculator::kDone);
     pSource->bFailReads = true;
-    EXPECT_EQ(Pass(100, 60, SampleRange {0, 499}, SampleRange {}), WaveformCalculator::kFailed);
+    EXPECT_EQ(Pass(100, 60, SampleRange{0, 499}, SampleRange{}), WaveformCalculator::kFailed);
 }
 
 using WaveformSettingsTest = WaveformFixture;
 
 std::vector<uint8_t> Block(int32_t iOrder, bool bAnalog)
 {
-    const auto bytes = UI::WaveformSettings {iOrder, bAnalog}.ToBytes();
+    const auto bytes = UI::WaveformSettings{iOrder, bAnalog}.ToBytes();
     return std::vector<uint8_t>(bytes.begin(), bytes.end());
 }
 
@@ -414,7 +414,7 @@ TEST_F(WaveformSettingsTest, ANewOrderRedrawsButKeepsTheSummaryUntilItsBlocksAre
     EXPECT_FALSE(bRecalculate);
     EXPECT_TRUE(bRerender);
     EXPECT_EQ(pCalculator->GetInterpolator().GetOrder(), 8u);
-    ASSERT_EQ(Pass(2, 10, Everything(), SampleRange {}), WaveformCalculator::kDone);
+    ASSERT_EQ(Pass(2, 10, Everything(), SampleRange{}), WaveformCalculator::kDone);
     EXPECT_TRUE(pCalculator->GetBlockSummary() == summary);
     ASSERT_EQ(Pass(2, 10, Everything(), Everything()), WaveformCalculator::kDone);
     EXPECT_FALSE(pCalculator->GetBlockSummary() == summary);
@@ -423,24 +423,24 @@ TEST_F(WaveformSettingsTest, ANewOrderRedrawsButKeepsTheSummaryUntilItsBlocksAre
 TEST_F(WaveformSettingsTest, OrdersOutsideZeroToSixtyFourAndMalformedBlocksChangeNothing)
 {
     Make(1, Noise(1000, 3), false);
-    const std::vector<std::vector<uint8_t>> blocks {Block(-1, true), Block(65, true), Block(INT32_MIN, true),
-                                                    std::vector<uint8_t> {8, 0, 0, 0, 1}, {}};
+    const std::vector<std::vector<uint8_t>> blocks{
+        Block(-1, true), Block(65, true), Block(INT32_MIN, true), std::vector<uint8_t>{8, 0, 0, 0, 1}, {}};
     for (const auto& block : blocks)
     {
         bool bRecalculate = true;
         bool bRerender = true;
         pCalculator->ApplySettings(block, bRecalculate, bRerender);
         EXPECT_FALSE(bRecalculate || bRerender);
-        EXPECT_EQ(pCalculator->GetSettings(), (UI::WaveformSettings {30, false}));
+        EXPECT_EQ(pCalculator->GetSettings(), (UI::WaveformSettings{30, false}));
         EXPECT_EQ(pCalculator->GetInterpolator().GetOrder(), 30u);
     }
-    EXPECT_THROW(WaveformCalculator(pSource.get(), (UI::WaveformSettings {-1, false})), std::invalid_argument);
-    EXPECT_THROW(WaveformCalculator(pSource.get(), (UI::WaveformSettings {65, false})), std::invalid_argument);
+    EXPECT_THROW(WaveformCalculator(pSource.get(), (UI::WaveformSettings{-1, false})), std::invalid_argument);
+    EXPECT_THROW(WaveformCalculator(pSource.get(), (UI::WaveformSettings{65, false})), std::invalid_argument);
 }
 
 TEST_F(WaveformSettingsTest, TheBlockCarriesTheOrderInNativeOrderAndTheFlagInByteFour)
 {
-    const auto bytes = UI::WaveformSettings {0x01020304, true}.ToBytes();
+    const auto bytes = UI::WaveformSettings{0x01020304, true}.ToBytes();
     int32_t iOrder = 0;
     std::memcpy(&iOrder, bytes.data(), 4);
     EXPECT_EQ(iOrder, 0x01020304);
@@ -454,19 +454,19 @@ TEST_F(WaveformSibling, ASiblingsSummaryIsCopiedAndAShortOneBoundsTheColumns)
 {
     // The sibling has summarised a clip of 8 blocks; this calculator shows 4096 blocks.
     MemorySource siblingSource(1, Noise(8 * kBlock, 12));
-    WaveformCalculator sibling(&siblingSource, UI::WaveformSettings {});
+    WaveformCalculator sibling(&siblingSource, UI::WaveformSettings{});
     {
         bool bRecalculate = false;
         bool bRerender = false;
         UI::AudioViewGeometry g;
         g.nChannels = 1;
         g.nTotalSamples = 8 * kBlock;
-        g.visibleSamples = SampleRange {0, 8 * kBlock - 1};
-        g.ampRange = g.visibleAmpRange = float_range {-1.0f, 1.0f};
-        g.freqRange = g.visibleFreqRange = float_range {0.0f, 22050.0f};
+        g.visibleSamples = SampleRange{0, 8 * kBlock - 1};
+        g.ampRange = g.visibleAmpRange = float_range{-1.0f, 1.0f};
+        g.freqRange = g.visibleFreqRange = float_range{0.0f, 22050.0f};
         sibling.ApplyGeometry(g, bRecalculate, bRerender);
-        sibling.SetDirtyRange(SampleRange {0, 8 * kBlock - 1}, true);
-        UI::Image siblingImage = UI::Image::Create(Size {4, 10});
+        sibling.SetDirtyRange(SampleRange{0, 8 * kBlock - 1}, true);
+        UI::Image siblingImage = UI::Image::Create(Size{4, 10});
         ASSERT_EQ(sibling.Run(*siblingImage, nullptr, nullptr), WaveformCalculator::kDone);
     }
     Make(2, Constant(2 * 4096 * kBlock, 0.5f), false);
@@ -474,7 +474,7 @@ TEST_F(WaveformSibling, ASiblingsSummaryIsCopiedAndAShortOneBoundsTheColumns)
     bool bRerender = false;
     pCalculator->ApplyGeometry(View(Everything()), bRecalculate, bRerender);
     pCalculator->SetDirtyRange(Everything(), true);
-    image = UI::Image::Create(Size {64, 61});
+    image = UI::Image::Create(Size{64, 61});
     std::fill_n(image->Data(), 64 * 61, WaveformCalculator::kClear);
     ASSERT_EQ(pCalculator->Run(*image, nullptr, &sibling), WaveformCalculator::kDone);
     EXPECT_TRUE(pCalculator->GetBlockSummary() == sibling.GetBlockSummary());
@@ -500,7 +500,7 @@ TEST_F(WaveformSibling, ASiblingOfAnotherKindFailsThePass)
     bool bRerender = false;
     pCalculator->ApplyGeometry(View(Everything()), bRecalculate, bRerender);
     pCalculator->SetDirtyRange(Everything(), true);
-    image = UI::Image::Create(Size {10, 10});
+    image = UI::Image::Create(Size{10, 10});
     EXPECT_EQ(pCalculator->Run(*image, nullptr, &other), WaveformCalculator::kFailed);
 }
 } // namespace

@@ -29,7 +29,7 @@ protected:
     void Make(uint32_t uChannels, std::vector<float> frames, bool bAnalog, int32_t iOrder = 30)
     {
         pSource = std::make_unique<MemorySource>(uChannels, std::move(frames));
-        pCalculator = std::make_unique<UI::WaveformCalculator>(pSource.get(), UI::WaveformSettings {iOrder, bAnalog});
+        pCalculator = std::make_unique<UI::WaveformCalculator>(pSource.get(), UI::WaveformSettings{iOrder, bAnalog});
     }
     void MakeChannels(const std::vector<std::vector<float>>& channels, bool bAnalog, int32_t iOrder = 30)
     {
@@ -43,24 +43,24 @@ protected:
         g.nChannels = pSource->GetChannelCount();
         g.nTotalSamples = pSource->GetLength();
         g.visibleSamples = visible;
-        g.ampRange = float_range {-1.0f, 1.0f};
-        g.visibleAmpRange = float_range {-1.0f, 1.0f};
-        g.freqRange = float_range {0.0f, 22050.0f};
-        g.visibleFreqRange = float_range {0.0f, 22050.0f};
-        g.magRange = float_range {-120.0f, 0.0f};
+        g.ampRange = float_range{-1.0f, 1.0f};
+        g.visibleAmpRange = float_range{-1.0f, 1.0f};
+        g.freqRange = float_range{0.0f, 22050.0f};
+        g.visibleFreqRange = float_range{0.0f, 22050.0f};
+        g.magRange = float_range{-120.0f, 0.0f};
         return g;
     }
-    Travik::SampleRange Everything() const { return Travik::SampleRange {0, pSource->GetLength() - 1u}; }
+    Travik::SampleRange Everything() const { return Travik::SampleRange{0, pSource->GetLength() - 1u}; }
 
     // One pass into a new transparent image of that size.
-    int32_t Pass(int32_t iWidth, int32_t iHeight, const Travik::SampleRange& visible,
-                 const Travik::SampleRange& dirty, UI::AudioProgressSink* pSink = nullptr)
+    int32_t Pass(int32_t iWidth, int32_t iHeight, const Travik::SampleRange& visible, const Travik::SampleRange& dirty,
+                 UI::AudioProgressSink* pSink = nullptr)
     {
         bool bRecalculate = false;
         bool bRerender = false;
         pCalculator->ApplyGeometry(View(visible), bRecalculate, bRerender);
         pCalculator->SetDirtyRange(dirty, true);
-        image = UI::Image::Create(Size {iWidth, iHeight});
+        image = UI::Image::Create(Size{iWidth, iHeight});
         if (image->Data())
             std::fill_n(image->Data(), std::size_t(iWidth) * std::size_t(iHeight), initialFill);
         image->hasTransparency = true;

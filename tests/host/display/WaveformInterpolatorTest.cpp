@@ -46,7 +46,7 @@ TEST(WaveformInterpolator, NeedsHalfItsTapsAndOneMoreOnEachSide)
 TEST(WaveformInterpolator, OrderZeroTakesTheNearestSampleWithTiesToEven)
 {
     const WaveformInterpolator interpolator = Built(0);
-    const std::vector<float> s {10, 11, 12, 13, 14, 15};
+    const std::vector<float> s{10, 11, 12, 13, 14, 15};
     EXPECT_EQ(interpolator.Interpolate(s.data(), 2.5f), 12.0f);
     EXPECT_EQ(interpolator.Interpolate(s.data(), 3.5f), 14.0f);
     EXPECT_EQ(interpolator.Interpolate(s.data(), 2.4f), 12.0f);
@@ -56,7 +56,7 @@ TEST(WaveformInterpolator, OrderZeroTakesTheNearestSampleWithTiesToEven)
 TEST(WaveformInterpolator, OrderOneInterpolatesLinearlyFromTheSampleBelow)
 {
     const WaveformInterpolator interpolator = Built(1);
-    const std::vector<float> s {0.0f, 1.0f, 2.0f, 7.0f, -5.0f};
+    const std::vector<float> s{0.0f, 1.0f, 2.0f, 7.0f, -5.0f};
     // 3.0 is taken as sample 2 at fraction 1: still exactly sample 3.
     EXPECT_EQ(interpolator.Interpolate(s.data(), 3.0f), 7.0f);
     EXPECT_EQ(interpolator.Interpolate(s.data(), 2.25f), 2.0f + 0.25f * 5.0f);

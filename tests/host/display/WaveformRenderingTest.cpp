@@ -109,7 +109,7 @@ TEST_F(WaveformRendering, SampleDotsGrowAtThreeEightAndTwentyPixelsPerSample)
     for (const auto& c : cases)
     {
         MakeChannels({std::vector<float>(1000, 0.5f), std::vector<float>(1000, -0.5f)}, false);
-        ASSERT_EQ(FirstPass(kWidth, kHeight, SampleRange {300, 300 + c.nVisible - 1}), WaveformCalculator::kDone);
+        ASSERT_EQ(FirstPass(kWidth, kHeight, SampleRange{300, 300 + c.nVisible - 1}), WaveformCalculator::kDone);
         std::size_t nWhite = 0;
         for (const uint32_t pixel : Pixels())
             nWhite += pixel == WaveformCalculator::kDotColor;
@@ -141,7 +141,7 @@ TEST_F(WaveformRendering, TheAnalogWaveformIsTransparentBelowFourSamplesPerColum
         MakeChannels({v, v}, true);
         // The image starts out opaque black: the analog pass clears all of it.
         initialFill = 0x00000000u;
-        ASSERT_EQ(FirstPass(kWidth, kHeight, SampleRange {1000, 1000 + c.nVisible - 1}), WaveformCalculator::kDone);
+        ASSERT_EQ(FirstPass(kWidth, kHeight, SampleRange{1000, 1000 + c.nVisible - 1}), WaveformCalculator::kDone);
         std::size_t nRed = 0;
         std::size_t nClear = 0;
         for (const uint32_t pixel : Pixels())
@@ -161,7 +161,7 @@ TEST_F(WaveformRendering, ALaneOutsideTheImageFailsTheDrawingAfterTheLanesAbove)
     MakeChannels({std::vector<float>(4000, 0.5f), std::vector<float>(4000, 0.5f)}, false);
     ASSERT_EQ(FirstPass(kWidth, kHeight, Everything()), WaveformCalculator::kDone);
     // The calculator's lanes are those of 201 rows; an image one row short ends in lane 1.
-    UI::Image shorter = UI::Image::Create(Size {kWidth, kHeight - 1});
+    UI::Image shorter = UI::Image::Create(Size{kWidth, kHeight - 1});
     std::fill_n(shorter->Data(), std::size_t(kWidth) * (kHeight - 1), 0x00123456u);
     EXPECT_EQ(pCalculator->DrawLanes(*shorter), WaveformCalculator::kFailed);
     EXPECT_EQ(shorter->Row(50)[0], 0x00606060u);
@@ -172,7 +172,7 @@ TEST_F(WaveformRendering, ADrawingOfOtherChannelsOrWidthsFails)
 {
     MakeChannels({std::vector<float>(4000, 0.5f), std::vector<float>(4000, 0.5f)}, false);
     ASSERT_EQ(FirstPass(kWidth, kHeight, Everything()), WaveformCalculator::kDone);
-    UI::Image narrower = UI::Image::Create(Size {kWidth - 1, kHeight});
+    UI::Image narrower = UI::Image::Create(Size{kWidth - 1, kHeight});
     EXPECT_EQ(pCalculator->DrawLanes(*narrower), WaveformCalculator::kFailed);
     UI::ImageData none;
     EXPECT_EQ(pCalculator->DrawLanes(none), WaveformCalculator::kFailed);
@@ -204,11 +204,9 @@ TEST_F(WaveformRendering, TheRegimesLookAsTheirGoldenPictures)
         bool bAnalog;
         SampleRange visible;
     } cases[] = {
-        {"summary-plain", false, SampleRange {0, 199999}},
-        {"summary-analog", true, SampleRange {0, 199999}},
-        {"bars-plain", false, SampleRange {0, 9999}},
-        {"bars-analog", true, SampleRange {0, 9999}},
-        {"curve-and-dots", false, SampleRange {12600, 12624}},
+        {"summary-plain", false, SampleRange{0, 199999}},     {"summary-analog", true, SampleRange{0, 199999}},
+        {"bars-plain", false, SampleRange{0, 9999}},          {"bars-analog", true, SampleRange{0, 9999}},
+        {"curve-and-dots", false, SampleRange{12600, 12624}},
     };
     const std::vector<std::vector<float>> loop = DrumLoop();
     for (const auto& c : cases)

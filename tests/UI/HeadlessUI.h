@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -126,6 +127,22 @@ private:
 
     std::string m_strName;
     std::vector<std::string>* m_pLog;
+};
+
+// Signals or events recorded as texts, handed out and cleared in one go.
+class EventList
+{
+public:
+    void Add(std::string strEvent) { m_events.push_back(std::move(strEvent)); }
+    std::vector<std::string> Take()
+    {
+        std::vector<std::string> taken;
+        taken.swap(m_events);
+        return taken;
+    }
+
+private:
+    std::vector<std::string> m_events;
 };
 
 // A headless screen with one 400 x 300 frame at (50, 40) whose first paint is done.

@@ -23,6 +23,18 @@ target_link_options(tamboro-test-midi-pool-module PRIVATE -Wl,-Bsymbolic)
 add_dependencies(${target} tamboro-test-midi-pool-module)
 target_compile_definitions(${target} PRIVATE
     TAMBORO_TEST_MIDI_POOL_MODULE="${CMAKE_BINARY_DIR}/test-modules/MIDIPoolModule.so")
+# A VST 2 effect built from the host's own interface declaration, loaded at run time by the
+# VST plug-in host's tests (which also reach its control functions).
+add_library(tamboro-test-vst-effect MODULE "${CMAKE_CURRENT_SOURCE_DIR}/host/devices/fixtures/TestEffect.cpp")
+target_include_directories(tamboro-test-vst-effect PRIVATE "${PROJECT_SOURCE_DIR}/src")
+target_link_libraries(tamboro-test-vst-effect PRIVATE tamboro_options)
+target_compile_definitions(tamboro-test-vst-effect PRIVATE TAMBORO_TEST_EFFECT_MODULE)
+set_target_properties(tamboro-test-vst-effect PROPERTIES
+    PREFIX "" OUTPUT_NAME "TestEffect"
+    CXX_VISIBILITY_PRESET hidden
+    LIBRARY_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/test-vst")
+add_dependencies(${target} tamboro-test-vst-effect)
+target_compile_definitions(${target} PRIVATE TAMBORO_TEST_VST_DIR="${CMAKE_BINARY_DIR}/test-vst/")
 # The host's windows are driven on their own Xvfb with XTest and read back.
 pkg_check_modules(HOST_X11_TESTS REQUIRED IMPORTED_TARGET x11 xtst)
 target_link_libraries(${target} PRIVATE PkgConfig::HOST_X11_TESTS)

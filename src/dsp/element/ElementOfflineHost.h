@@ -23,10 +23,11 @@ public:
     virtual void GetRange(uint64_t* puStart, uint64_t* puLength) = 0;
     // True when only the band from *pfLow to *pfHigh Hz is to be processed.
     virtual bool GetFrequencyRange(float* pfLow, float* pfHigh) = 0;
-    virtual void SetProcessedRange(uint64_t uStart, uint64_t uLength) = 0; // host only
-    virtual void SetValuePair(uint32_t uFirst, uint32_t uSecond) = 0;      // host only
-    virtual void ResetValuePair() = 0;                                     // host only
-    virtual void SetValue(uint32_t uValue) = 0;                            // host only
+    // What the element reports of its result: the range and band it changed, a value.
+    virtual void SetResultRange(uint64_t uStart, uint64_t uLength) = 0;   // host only
+    virtual void SetResultFrequencyRange(float fLow, float fHigh) = 0;    // host only
+    virtual void ClearResultFrequencyRange() = 0;                         // host only
+    virtual void SetResultValue(uint32_t uValue) = 0;                     // host only
     // The element's offline block size and whether it is fixed.
     virtual void SetBlockSize(uint32_t uFrames, bool bFixed) = 0;
     // Copies uFrames source frames from uStart into one buffer per channel; false when
@@ -35,12 +36,14 @@ public:
     virtual bool ReadOutput(uint64_t uStart, uint32_t uFrames, float** ppBuffers) = 0; // host only
     // Stores uFrames frames from one buffer per channel at destination frame uStart.
     virtual bool WriteOutput(uint64_t uStart, uint32_t uFrames, float** ppBuffers) = 0;
-    virtual bool WriteOutputUnchecked(uint64_t uStart, uint32_t uFrames, float** ppBuffers) = 0; // host only
-    virtual bool AppendSegment(uint64_t uStart, uint64_t uLength) = 0; // host only
+    // Inserts uFrames frames at destination frame uStart; removes uLength frames there.
+    virtual bool InsertOutput(uint64_t uStart, uint32_t uFrames, float** ppBuffers) = 0; // host only
+    virtual bool DeleteOutput(uint64_t uStart, uint64_t uLength) = 0;                  // host only
     // True once the user cancelled the render.
     virtual bool IsCancelled() = 0;
-    virtual bool IsRunning() = 0;             // host only
-    virtual void SetRunning(bool bRunning) = 0; // host only
+    // A paused render waits in IsCancelled (except on the thread that paused it).
+    virtual bool IsPaused() = 0;              // host only
+    virtual void SetPaused(bool bPaused) = 0; // host only
     // Progress from 0 to 1.
     virtual void SetProgress(float fFraction) = 0;
     // A status line for the user.

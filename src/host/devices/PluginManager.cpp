@@ -1,4 +1,5 @@
 #include "host/devices/PluginManager.h"
+#include "host/devices/VSTPlugin.h"
 
 #include "host/devices/ElementPlugin.h"
 #include "host/framework/DynamicLibrary.h"
@@ -21,7 +22,7 @@ using ElementClassFactory = DSP::Element* (*)(int iIndex, DSP::ElementHost* pHos
                                               uint32_t uChannelConfig);
 
 const char kLibraryPattern[] = "*.so";
-const char kStandardVSTFolder[] = "/usr/lib/vst/";
+const char kStandardVSTFolder[] = "/usr/lib/lxvst/";
 } // namespace
 
 PluginManager::PluginManager(ElementHostImpl::Clock clock)
@@ -131,13 +132,18 @@ void PluginManager::Scan(int32_t iKind)
 }
 
 std::unique_ptr<Plugin> PluginManager::CreatePlugin(uint32_t uSampleRate, uint32_t uChannelConfig,
-                                                    const PluginDescriptor& descriptor, bool, const checked_uint&)
+                                                    const PluginDescriptor& descriptor, bool bScanOnly,
+                                                    const checked_uint& uBlockSize)
 {
-    if (!descriptor.bEnabled || descriptor.iKind != PluginDescriptor::kElement)
+    if (!descriptor.bEnabled)
         return nullptr;
-    auto pPlugin = std::make_unique<ElementPlugin>(descriptor.path, descriptor.iClassIndex, uSampleRate, uChannelConfig,
-                                                   m_pElementHost.get());
-    if (!pPlugin->IsValid())
+    std::unique_ptr<Plugin> pPlugin;
+    if (descriptor.iKind == PluginDescriptor::kElement)
+        pPlugin = std::make_unique<ElementPlugin>(descriptor.path, descriptor.iClassIndex, uSampleRate, uChannelConfig,
+                                                  m_pElementHost.get());
+    else if (descriptor.iKind == PluginDescriptor::kVST)
+        pPlugin = std::make_unique<VSTPlugin>(descriptor.path, uSampleRate, uChannelConfig, bScanOnly, uBlockSize);
+    if (!pPlugin || !pPlugin->IsValid())
         return nullptr;
     return pPlugin;
 }

@@ -20,7 +20,8 @@ class Plugin;
 // descriptor list starts empty; nothing is scanned until asked.
 //
 // Element folder: the preference "KorvaneElementsPath" of "com.korvane.travik" when set,
-// else the application's own bundle. VST folder: /usr/lib/vst.
+// else the application's own bundle. VST folder: /usr/lib/lxvst (where Debian installs Linux VST 2
+// plug-ins).
 //
 // UI thread (construction and destruction on the main thread).
 class PluginManager
@@ -46,8 +47,8 @@ public:
     void Rescan();
 
     // A ready plug-in of a descriptor, owned by the caller: an element plug-in of the
-    // descriptor's library and class for kind 0, with the manager's element host. Null for a
-    // disabled descriptor, for VST libraries (no VST host is built into this program), for
+    // descriptor's library and class for kind 0, with the manager's element host; a VST
+    // plug-in of the descriptor's library for kind 1. Null for a disabled descriptor, for
     // other kinds and for a plug-in that does not come up (the half-made one is deleted).
     // bScanOnly and the block size are for VST plug-ins.
     std::unique_ptr<Plugin> CreatePlugin(uint32_t uSampleRate, uint32_t uChannelConfig,

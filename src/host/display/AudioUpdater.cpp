@@ -42,9 +42,9 @@ AudioUpdater::AudioUpdater(uint32_t uStopGraceMs)
     : Util::Thread("AudioUpdater", 2, false),
       m_uStopGraceMs(uStopGraceMs),
       m_pInfoLock(std::make_unique<Util::CriticalSection>("Audio Updater Info Critical Section")),
-      m_pCalculatingLock(std::make_unique<Util::CriticalSection>("Audio Updater Calculating Critical Section"))
+      m_pCalculatingLock(std::make_unique<Util::CriticalSection>("Audio Updater Calculating Critical Section")),
+      m_pWakeCondition(std::make_unique<Util::WaitCondition>("Audio Updater Wait Condition"))
 {
-    pthread_cond_init(&m_wakeCondition, nullptr);
     Start();
 }
 
@@ -61,7 +61,7 @@ AudioUpdater::~AudioUpdater()
     if (!Wait(checked_uint(m_uStopGraceMs)))
         Join();
     m_jobs.clear();
-    pthread_cond_destroy(&m_wakeCondition);
+    m_pWakeCondition.reset();
     m_pCalculatingLock.reset();
     m_pInfoLock.reset();
 }
@@ -83,11 +83,17 @@ Image AudioUpdater::CreateImage(const Size& size)
     return image;
 }
 
+bool AudioUpdater::IsIdle()
+{
+    Util::ScopedLock info(*m_pInfoLock);
+    return m_bSleeping && !m_bWake;
+}
+
 void AudioUpdater::Wake()
 {
     Util::ScopedLock info(*m_pInfoLock);
     m_bWake = true;
-    pthread_cond_broadcast(&m_wakeCondition);
+    m_pWakeCondition->Broadcast();
 }
 
 void AudioUpdater::CancelIfCurrent(AudioCalculator* pCalculator)
@@ -451,8 +457,10 @@ void AudioUpdater::Run()
         }
 
         Util::ScopedLock info(*m_pInfoLock);
+        m_bSleeping = true;
         while (!m_bWake)
-            pthread_cond_wait(&m_wakeCondition, m_pInfoLock->GetNativeHandle());
+            m_pWakeCondition->Wait(m_pInfoLock.get(), checked_uint());
+        m_bSleeping = false;
         m_bWake = false;
     }
 }

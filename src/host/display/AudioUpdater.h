@@ -5,10 +5,9 @@
 #include "Util/CriticalSection.h"
 #include "Util/Thread.h"
 #include "host/display/AudioUpdaterJob.h"
+#include "host/framework/WaitCondition.h"
 #include "host/display/AudioViewGeometry.h"
 #include "host/engine/SampleRange.h"
-
-#include <pthread.h>
 
 #include <atomic>
 #include <cstddef>
@@ -92,6 +91,10 @@ public:
     void Resume();
     // Whether a new geometry cancels the running pass of its job (true at construction).
     void SetFlag(bool bCancelOnGeometry);
+    // True while the thread sleeps with no wake pending: it has scanned the jobs since the
+    // last change and computed every offloaded, visible one (or it is suspended). What its
+    // passes drew happens before a true answer, so a caller may then read the images.
+    bool IsIdle();
 
 protected:
     void Run() override;
@@ -118,9 +121,11 @@ private:
     std::atomic<bool> m_bQuit {false};
     std::unique_ptr<Util::CriticalSection> m_pInfoLock;
     std::unique_ptr<Util::CriticalSection> m_pCalculatingLock;
-    // "Audio Updater Wait Condition": the thread sleeps on it with the info lock.
-    pthread_cond_t m_wakeCondition;
+    // The thread sleeps on it with the info lock, until m_bWake.
+    std::unique_ptr<Util::WaitCondition> m_pWakeCondition;
     bool m_bWake = false;
+    // The thread waits on the condition; under the info lock.
+    bool m_bSleeping = false;
     std::atomic<int32_t> m_nSuspendCount {0};
     std::atomic<bool> m_bCancelOnGeometry {true};
     std::vector<AudioUpdaterJob> m_jobs;

@@ -103,6 +103,9 @@ public:
     // ---- Files and rings
     // The clip's own temporary file (empty when it could not be made).
     const FilePath& GetTempPath() const { return m_tempPath; }
+    // The temporary file itself, append and read (null when it could not be made); offline
+    // processing appends its audio there.
+    File* GetTempFile() { return m_pTempFile.get(); }
     // The clip deletes this file (a file decoded for it) when it goes.
     void AdoptDecodedFile(const FilePath& path) { m_decodedPath = path; }
     // The ring of realtime-processed audio and its flush request; null when the source did

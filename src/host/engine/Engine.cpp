@@ -2,6 +2,7 @@
 
 #include "host/devices/Device.h"
 #include "host/devices/DevicePoolUI.h"
+#include "host/engine/Clip.h"
 #include "host/engine/EngineDiskReader.h"
 #include "host/engine/ErrorContext.h"
 #include "host/engine/MIDIAutomationState.h"
@@ -11,6 +12,7 @@
 #include "host/engine/OutputLog.h"
 
 #include "host/devices/ElementHostImpl.h"
+#include "host/devices/ElementOfflineHostImpl.h"
 #include "host/devices/PluginManager.h"
 
 #include "Util/GetTimeMs.h"
@@ -471,6 +473,18 @@ OptionalInt Engine::GetMIDIAutomationValue(uint32_t uIndex)
         return OptionalInt {};
     Util::ScopedLock lock(m_majorLock);
     return m_pMIDIAutomation->GetTarget(uIndex);
+}
+
+std::unique_ptr<ElementOfflineHostImpl> Engine::CreateOfflineHost(Clip* pClip, uint32_t uInputVersion,
+                                                                  uint32_t uOutputVersion,
+                                                                  const SampleRange& selection,
+                                                                  const float_range& band,
+                                                                  const std::atomic<bool>* pCancel)
+{
+    if (pClip == nullptr)
+        return nullptr;
+    return std::make_unique<ElementOfflineHostImpl>(pClip, uInputVersion, uOutputVersion, pClip->GetTempFile(),
+                                                    selection, band, pCancel, nullptr);
 }
 
 FolderPath Engine::GetTempFolder()

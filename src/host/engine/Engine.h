@@ -107,6 +107,10 @@ public:
     void SetTestToneActive(bool bActive) override;
     void SetTestToneSignal(int iMode, float fLevelDb, float fCustomHz) override;
     bool IsLogging() override { return m_bLogOn.load(std::memory_order_acquire); }
+    std::unique_ptr<ElementOfflineHostImpl> CreateOfflineHost(Clip* pClip, uint32_t uInputVersion,
+                                                              uint32_t uOutputVersion, const SampleRange& selection,
+                                                              const float_range& band,
+                                                              const std::atomic<bool>* pCancel) override;
 
     // The device's callback (its I/O thread), with the engine as context: executes the
     // queued commands of both pipes and fills the outputs. It only tries the major lock and

@@ -8,8 +8,12 @@
 #include "Util/String.h"
 #include "Util/checked_uint.h"
 
+#include <atomic>
 #include <cstdint>
+#include <memory>
 #include <vector>
+
+struct float_range;
 
 namespace Util
 {
@@ -19,6 +23,7 @@ class CriticalSection;
 namespace Travik
 {
 class Clip;
+class ElementOfflineHostImpl;
 class ErrorContext;
 class PlayHeadHistory;
 class ProgressReporter;
@@ -104,6 +109,14 @@ public:
     virtual void SetTestToneActive(bool bActive) = 0;
     virtual void SetTestToneSignal(int iMode, float fLevelDb, float fCustomHz) = 0;
     virtual bool IsLogging() = 0;
+    // An offline host over a version of the clip, writing a new version into the clip's
+    // temporary file; owned by the caller, who keeps the clip and the cancel flag (may be
+    // null) alive while it exists.
+    virtual std::unique_ptr<ElementOfflineHostImpl> CreateOfflineHost(Clip* pClip, uint32_t uInputVersion,
+                                                                       uint32_t uOutputVersion,
+                                                                       const SampleRange& selection,
+                                                                       const float_range& band,
+                                                                       const std::atomic<bool>* pCancel) = 0;
 
     virtual ~EngineUI() = default;
 };

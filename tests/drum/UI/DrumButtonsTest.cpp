@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "UI/HeadlessUI.h"
+#include "drum/UI/BuiltInSkinTest.h"
 #include "UI/MemoryDrawContext.h"
 #include "UI/PixelBuffer.h"
 #include "UI/WidgetShot.h"
@@ -22,31 +23,18 @@
 
 namespace
 {
-using HeadlessUI::HeadlessTest;
+using DrumWidgets::kPanel;
 using HeadlessUI::LogWindow;
 
-constexpr Color kPanel = 0x1E2430;
-
-// The built-in skin, as the editor loads it from the core bundle's resource archive.
-class DrumButtonsTest : public HeadlessTest
+class DrumButtonsTest : public DrumWidgets::BuiltInSkinTest
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        const std::filesystem::path bundle = std::filesystem::path(TAMBORO_BINARY_DIR) / "tamborocore.bundle";
-        ASSERT_TRUE(Util::ResourceArchive::Get().Load(FolderPath(bundle.string().c_str())));
-        s_pSkin = std::make_unique<UI::Skin>(UI::Skin::GetDefaultResourceName(), true);
-    }
-    static void TearDownTestSuite() { s_pSkin.reset(); }
-
     DrumButtonsTest()
-        : bang(s_pSkin->GetImage("ChannelBangButtonUnselectedImage"))
-        , bangLit(s_pSkin->GetImage("ChannelBangButtonSelectedImage"))
-        , play(s_pSkin->GetImage("MasterPlayButtonUnselectedImage"))
-        , playLit(s_pSkin->GetImage("MasterPlayButtonSelectedImage"))
+        : bang(Skin()->GetImage("ChannelBangButtonUnselectedImage"))
+        , bangLit(Skin()->GetImage("ChannelBangButtonSelectedImage"))
+        , play(Skin()->GetImage("MasterPlayButtonUnselectedImage"))
+        , playLit(Skin()->GetImage("MasterPlayButtonSelectedImage"))
     {
-        panel = Make(nullptr, "panel", Rect(Point(0, 0), Size(400, 300)));
-        panel->fill = kPanel;
     }
     UI::BangButton* MakeBang(const Point& at)
     {
@@ -57,12 +45,8 @@ protected:
         return new UI::DrumPixmapButton(Frame(), panel, "Play Button", play, playLit, at);
     }
 
-    static std::unique_ptr<UI::Skin> s_pSkin;
     UI::Image bang, bangLit, play, playLit;
-    LogWindow* panel;
 };
-
-std::unique_ptr<UI::Skin> DrumButtonsTest::s_pSkin;
 
 // ---- The flash, drawn into a memory context of the button's size
 

@@ -45,10 +45,10 @@ public:
         *pfHigh = fHigh;
         return bBand;
     }
-    void SetProcessedRange(uint64_t, uint64_t) override {}
-    void SetValuePair(uint32_t, uint32_t) override {}
-    void ResetValuePair() override {}
-    void SetValue(uint32_t) override {}
+    void SetResultRange(uint64_t, uint64_t) override {}
+    void SetResultFrequencyRange(float, float) override {}
+    void ClearResultFrequencyRange() override {}
+    void SetResultValue(uint32_t) override {}
     void SetBlockSize(uint32_t uFrames, bool bFixed) override
     {
         uBlockSize = uFrames;
@@ -73,11 +73,11 @@ public:
             std::copy_n(ppBuffers[c], uFrames, destination[c].begin() + long(uStart));
         return true;
     }
-    bool WriteOutputUnchecked(uint64_t, uint32_t, float**) override { return false; }
-    bool AppendSegment(uint64_t, uint64_t) override { return false; }
+    bool InsertOutput(uint64_t, uint32_t, float**) override { return false; }
+    bool DeleteOutput(uint64_t, uint64_t) override { return false; }
     bool IsCancelled() override { return bCancelled; }
-    bool IsRunning() override { return false; }
-    void SetRunning(bool) override {}
+    bool IsPaused() override { return false; }
+    void SetPaused(bool) override {}
     void SetProgress(float fFraction) override { progress.push_back(fFraction); }
     void SetStatusText(const char* szText) override
     {

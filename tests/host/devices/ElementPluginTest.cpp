@@ -157,3 +157,63 @@ TEST(ElementPlugin, ThePlugInManagerCreatesElementPlugInsOnlyFromUsableDescripto
     for (const Travik::PluginDescriptor& unusable : {disabled, otherKind, vst, noClass, noLibrary})
         EXPECT_EQ(manager.CreatePlugin(44100, 1, unusable, false, checked_uint()), nullptr);
 }
+
+namespace
+{
+// Two float parameters, one bool and one uint, doing nothing with them.
+class TwoFloatsElement : public DSP::ElementDispatcher<TwoFloatsElement>
+{
+public:
+    explicit TwoFloatsElement(DSP::ElementHost* pHost) : ElementDispatcher(pHost, "Two Floats", 44100.0f, 1)
+    {
+        SetParameterCounts(this, 2, 1, 1);
+        for (uint32_t i = 0; i < 2; ++i)
+        {
+            m_floats[i].info = {DSP::ParameterInfo::Float, 0, -10.0f, 10.0f, 0.0f};
+            m_floats[i].pValue = &fValues[i];
+        }
+        m_bools[0].info = {DSP::ParameterInfo::Bool, 0, 0.0f, 1.0f, 0.0f};
+        m_bools[0].pValue = &bValue;
+        m_bools[0].rangeMin = false;
+        m_bools[0].rangeMax = true;
+        m_uints[0].info = {DSP::ParameterInfo::Uint, 0, 0.0f, 4294967295.0f, 0.0f};
+        m_uints[0].pValue = &uValue;
+    }
+    bool SupportsOffline() override { return false; }
+
+    float fValues[2] = {0.0f, 0.0f};
+    bool bValue = false;
+    uint32_t uValue = 0;
+};
+} // namespace
+
+// 2 floats, 1 bool and 1 uint: indexes 2 and 3 are the bool and the uint, 4 denotes nothing,
+// and the 13-byte chunk written from the UI side restores the processing side of another.
+TEST(ElementPlugin, TwoFloatsABoolAndAUintMakeAThirteenByteChunk)
+{
+    Travik::PluginManager manager;
+    Travik::ElementHostImpl& host = *manager.GetElementHost();
+    Travik::ElementPlugin plugin(new TwoFloatsElement(&host), &host);
+    ASSERT_EQ(plugin.GetParameterCount(), 4);
+    EXPECT_EQ(plugin.GetParameterInfo(2).iKind, DSP::ParameterInfo::Bool);
+    EXPECT_EQ(plugin.GetParameterInfo(3).iKind, DSP::ParameterInfo::Uint);
+    EXPECT_EQ(plugin.GetParameterInfo(4).iKind, DSP::ParameterInfo::Undeclared);
+    plugin.SetParameter(true, 0, -2.5f);
+    plugin.SetParameter(true, 1, 3.0f);
+    plugin.SetParameter(true, 2, 1.0f);
+    plugin.SetParameter(true, 3, 4294967295.0f);
+    std::vector<uint8_t> state;
+    plugin.GetState(true, state);
+    ASSERT_EQ(state.size(), 13u);
+    EXPECT_EQ(state,
+              (std::vector<uint8_t>{0x00, 0x00, 0x20, 0xC0, 0x00, 0x00, 0x40, 0x40, 0x01, 0xFF, 0xFF, 0xFF, 0xFF}));
+
+    auto* pOther = new TwoFloatsElement(&host);
+    Travik::ElementPlugin other(pOther, &host);
+    ASSERT_TRUE(other.SetState(false, 13, state.data()));
+    EXPECT_EQ(pOther->GetFloat(false, 0), -2.5f);
+    EXPECT_EQ(pOther->GetFloat(false, 1), 3.0f);
+    EXPECT_TRUE(pOther->GetBool(false, 0));
+    EXPECT_EQ(pOther->GetUint(false, 0), 4294967295u);
+    EXPECT_FALSE(other.SetState(false, 12, state.data()));
+}

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
 #include <fstream>
+#include <memory>
 
 namespace
 {
@@ -83,4 +85,27 @@ TEST(DynamicLibrary, LoadsOnceFindsItsSymbolsAndRefusesWhatIsNoLibrary)
         EXPECT_FALSE(missing.Load()) << szPath;
         EXPECT_EQ(missing.GetSymbol("ElementClassFactory"), nullptr);
     }
+}
+
+// The object owns its handle: destroying a loaded library closes it, a copy (never loaded)
+// closes nothing, and the empty symbol name is simply not found.
+TEST(DynamicLibrary, ClosesWhatItLoadedAndOnlyThat)
+{
+    // The test effect (no symbols of ours shared process-wide): nothing keeps it loaded.
+    const char* const szPath = TAMBORO_TEST_VST_DIR "TestEffect.so";
+    ASSERT_EQ(dlopen(szPath, RTLD_NOLOAD | RTLD_LAZY), nullptr); // nobody holds it now
+    {
+        auto pLibrary = std::make_unique<Util::DynamicLibrary>(FilePath(szPath));
+        ASSERT_TRUE(pLibrary->Load());
+        EXPECT_EQ(pLibrary->GetSymbol(String()), nullptr);
+        {
+            Util::DynamicLibrary copy(*pLibrary);
+        }
+        void* pStillThere = dlopen(szPath, RTLD_NOLOAD | RTLD_LAZY);
+        EXPECT_NE(pStillThere, nullptr);
+        if (pStillThere != nullptr)
+            dlclose(pStillThere);
+        pLibrary.reset();
+    }
+    EXPECT_EQ(dlopen(szPath, RTLD_NOLOAD | RTLD_LAZY), nullptr);
 }

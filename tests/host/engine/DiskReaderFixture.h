@@ -6,6 +6,7 @@
 #include "host/engine/DiskReader.h"
 #include "host/engine/Engine.h"
 #include "host/engine/ErrorContext.h"
+#include "host/engine/PlayHeadHistory.h"
 
 #include "support/TestSupport.h"
 
@@ -14,6 +15,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 // An engine over a fake device pool with the real disk reader, whose private temporary
 // folder lies in a folder of the test's own. Audio files for the tests are made by sox
@@ -75,6 +77,23 @@ struct DiskReaderFixture : EngineFixture
         return n;
     }
 
+    // One device cycle of kCycleFrames frames into cycleLeft and cycleRight, with the pipes' returns
+    // completed; the newest play-head record of the cycle.
+    Travik::PlayHeadRecord Cycle()
+    {
+        float* channels[2] = {cycleLeft.data(), cycleRight.data()};
+        Device().RunCycle(kCycleFrames, channels);
+        pUIPipe->ProcessLowQueue();
+        pDiskReaderPipe->ProcessLowQueue();
+        Travik::PlayHeadRecord record, last;
+        while (Engine().GetPlayHeadHistory()->Pop(record))
+            last = record;
+        return last;
+    }
+
+    static constexpr uint32_t kCycleFrames = 512;
+    std::vector<float> cycleLeft = std::vector<float>(kCycleFrames);
+    std::vector<float> cycleRight = std::vector<float>(kCycleFrames);
     TestSupport::TempDir tempBase;
     TestSupport::TempDir files;
     Travik::DiskReader* pReader = nullptr;

@@ -21,7 +21,7 @@ namespace
 {
 struct DiskReaderThreads : DiskReaderFixture
 {
-    static constexpr uint32_t kFrames = 512;
+    static constexpr uint32_t kFrames = kCycleFrames;
 
     // Every frame of the file, decoded directly.
     static std::vector<float> Decode(const FilePath& path)
@@ -40,19 +40,6 @@ struct DiskReaderThreads : DiskReaderFixture
         String strError;
         ASSERT_TRUE(Engine().Start(strError)) << strError.GetCString();
         Cycle();
-    }
-
-    // One device cycle; the outputs and the block's play-head record.
-    Travik::PlayHeadRecord Cycle()
-    {
-        float* channels[2] = {left.data(), right.data()};
-        Device().RunCycle(kFrames, channels);
-        pUIPipe->ProcessLowQueue();
-        pDiskReaderPipe->ProcessLowQueue();
-        Travik::PlayHeadRecord record, last;
-        while (Engine().GetPlayHeadHistory()->Pop(record))
-            last = record;
-        return last;
     }
 
     // Plays blocks until uBlocks blocks have played, checking each against the reference
@@ -86,7 +73,7 @@ struct DiskReaderThreads : DiskReaderFixture
         if (!bPlayed)
         {
             for (uint32_t i = 0; i < kFrames; ++i)
-                ASSERT_EQ(left[i], 0.0f) << "waiting block " << iCycle;
+                ASSERT_EQ(cycleLeft[i], 0.0f) << "waiting block " << iCycle;
             return;
         }
         ASSERT_EQ(record.framesPlayed, kFrames);
@@ -99,13 +86,12 @@ struct DiskReaderThreads : DiskReaderFixture
                 fLeft = reference[2 * (position - clipStart)];
                 fRight = reference[2 * (position - clipStart) + 1];
             }
-            ASSERT_EQ(left[i], fLeft) << "timeline " << position << ", block " << iCycle;
-            ASSERT_EQ(right[i], fRight) << "timeline " << position << ", block " << iCycle;
+            ASSERT_EQ(cycleLeft[i], fLeft) << "timeline " << position << ", block " << iCycle;
+            ASSERT_EQ(cycleRight[i], fRight) << "timeline " << position << ", block " << iCycle;
             position = !loop.IsEmpty() && position == loop.last ? loop.first : position + 1;
         }
     }
 
-    std::vector<float> left = std::vector<float>(kFrames), right = std::vector<float>(kFrames);
 };
 } // namespace
 

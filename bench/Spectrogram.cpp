@@ -1,0 +1,172 @@
+// A 1000-column spectrogram of a 10-minute mono clip (44.1 kHz, a tone sweep under noise,
+// in memory) at FFT 2048 and overlap 4x, computed whole by a fresh calculator, for each
+// analysis type (regular, multi-resolution, adaptively sparse).
+//
+// Counters: ms of the whole pass; transforms, the number of forward transforms the pass
+// ran (frames x levels) and their size; fft_ms_ours and fft_ms_fftw, the time of that many
+// transforms of that size by our FFT and by FFTW (an r2c plan, FFTW_MEASURE) measured in the
+// same run; ratio_vs_fftw = fft_ms_ours / fft_ms_fftw; fft_share = fft_ms_ours / ms.
+
+#include "dsp/FFT.h"
+#include "dsp/FFTImpl.h"
+#include "host/display/AudioDisplaySource.h"
+#include "host/display/SpectrogramCalculator.h"
+
+#include <benchmark/benchmark.h>
+#include <fftw3.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <random>
+#include <vector>
+
+namespace
+{
+using Clock = std::chrono::steady_clock;
+
+constexpr uint32_t kRate = 44100;
+constexpr uint32_t kFrames = 10 * 60 * kRate;
+
+class MemorySource : public UI::AudioDisplaySource
+{
+public:
+    explicit MemorySource(const std::vector<float>& samples) : UI::AudioDisplaySource("Bench"), m_samples(samples) {}
+    float GetSamplingRate() override { return float(kRate); }
+    int32_t GetChannelCount() override { return 1; }
+    uint32_t GetLength() override { return uint32_t(m_samples.size()); }
+    Travik::SampleIndex GetPosition() override { return m_position; }
+    void Seek(Travik::SampleIndex position) override { m_position = position; }
+    bool ReadInterleavedFloat(uint32_t n, float* p) override
+    {
+        return Read(n, [&](uint32_t i, float v) { p[i] = v; });
+    }
+    bool ReadInterleavedDouble(uint32_t n, double* p) override
+    {
+        return Read(n, [&](uint32_t i, float v) { p[i] = v; });
+    }
+    bool ReadFloat(uint32_t n, float** pp) override
+    {
+        return Read(n, [&](uint32_t i, float v) { pp[0][i] = v; });
+    }
+    bool ReadDouble(uint32_t n, double** pp) override
+    {
+        return Read(n, [&](uint32_t i, float v) { pp[0][i] = v; });
+    }
+
+private:
+    template <typename Store>
+    bool Read(uint32_t n, Store store)
+    {
+        uint32_t i = 0;
+        for (; i < n && m_position < m_samples.size(); ++i, ++m_position)
+            store(i, m_samples[m_position]);
+        return i == n;
+    }
+    const std::vector<float>& m_samples;
+    Travik::SampleIndex m_position = 0;
+};
+
+const std::vector<float>& Clip()
+{
+    static const std::vector<float> samples = [] {
+        std::vector<float> s(kFrames);
+        std::mt19937 random(11);
+        std::normal_distribution<float> noise(0.0f, 0.05f);
+        double dPhase = 0.0;
+        for (uint32_t i = 0; i < kFrames; ++i)
+        {
+            dPhase += 2.0 * M_PI * (200.0 + 8000.0 * double(i) / kFrames) / kRate;
+            s[i] = float(0.5 * std::sin(dPhase)) + noise(random);
+        }
+        return s;
+    }();
+    return samples;
+}
+
+double OurFFTMs(uint32_t uSize, uint64_t uCount)
+{
+    IPP::FFTImpl<IPP::FFTState_Double, double> fft(int32_t(std::log2(double(uSize)) + 0.5));
+    std::vector<double> in(uSize), out(uSize + 2);
+    for (uint32_t i = 0; i < uSize; ++i)
+        in[i] = std::sin(0.01 * i);
+    const auto start = Clock::now();
+    for (uint64_t k = 0; k < uCount; ++k)
+    {
+        in[k % uSize] += 1e-9;
+        IPP::FFTForwardDouble(in.data(), out.data(), fft.m_pState);
+        benchmark::DoNotOptimize(out.data());
+    }
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+double FftwMs(uint32_t uSize, uint64_t uCount)
+{
+    double* in = fftw_alloc_real(uSize);
+    fftw_complex* out = fftw_alloc_complex(uSize / 2 + 1);
+    fftw_plan plan = fftw_plan_dft_r2c_1d(int(uSize), in, out, FFTW_MEASURE);
+    for (uint32_t i = 0; i < uSize; ++i)
+        in[i] = std::sin(0.01 * i);
+    const auto start = Clock::now();
+    for (uint64_t k = 0; k < uCount; ++k)
+    {
+        in[k % uSize] += 1e-9;
+        fftw_execute(plan);
+        benchmark::DoNotOptimize(out);
+    }
+    const double dMs = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    fftw_destroy_plan(plan);
+    fftw_free(in);
+    fftw_free(out);
+    return dMs;
+}
+
+void BM_Spectrogram(benchmark::State& state)
+{
+    const auto iType = int32_t(state.range(0));
+    MemorySource source(Clip());
+    UI::SpectrogramSettings settings;
+    settings.iType = iType;
+    settings.iFFTSize = 6; // 2048
+    settings.iOverlap = 2; // 4x
+    settings.bAutoResolution = false;
+    settings.bPreview = false;
+    UI::AudioViewGeometry view;
+    view.nChannels = 1;
+    view.nTotalSamples = kFrames;
+    view.visibleSamples = Travik::SampleRange{0, kFrames - 1};
+    view.ampRange = view.visibleAmpRange = float_range{-1.0f, 1.0f};
+    view.eFreqScaleMode = 1;
+    view.freqRange = view.visibleFreqRange = float_range{0.0f, kRate / 2.0f};
+    double dMs = 0.0;
+    uint64_t uTransforms = 0;
+    uint32_t uSize = 0;
+    for (auto _ : state)
+    {
+        UI::SpectrogramCalculator calculator(&source, settings);
+        bool bRecalculate = false;
+        bool bRerender = false;
+        calculator.ApplyGeometry(view, bRecalculate, bRerender);
+        std::unique_ptr<UI::ImageData> pImage(UI::ImageData::Allocate(1000, 400));
+        calculator.SetDirtyRange(Travik::SampleRange{0, kFrames - 1}, true);
+        const auto start = Clock::now();
+        const int32_t iResult = calculator.Run(*pImage, nullptr, nullptr);
+        dMs = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+        if (iResult != 0)
+            state.SkipWithError("the pass failed");
+        uTransforms = calculator.GetAnalysedFrames() * (iType == 0 ? 1 : UI::SpectrogramCalculator::kLevels);
+        uSize = calculator.GetTransformSize();
+    }
+    const double dOurs = OurFFTMs(uSize, uTransforms);
+    const double dFftw = FftwMs(uSize, uTransforms);
+    state.counters["ms"] = dMs;
+    state.counters["transforms"] = double(uTransforms);
+    state.counters["transform_size"] = double(uSize);
+    state.counters["fft_ms_ours"] = dOurs;
+    state.counters["fft_ms_fftw"] = dFftw;
+    state.counters["ratio_vs_fftw"] = dOurs / dFftw;
+    state.counters["fft_share"] = dOurs / dMs;
+}
+BENCHMARK(BM_Spectrogram)->Arg(0)->Arg(1)->Arg(2)->Iterations(1)->Unit(benchmark::kMillisecond);
+} // namespace

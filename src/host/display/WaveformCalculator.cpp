@@ -1,0 +1,479 @@
+#include "host/display/WaveformCalculator.h"
+
+#include "UI/AlphaMask.h"
+#include "UI/PixelOps.h"
+#include "dsp/Vec.h"
+#include "host/display/AudioDisplaySource.h"
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+
+namespace UI
+{
+namespace
+{
+// Nearest integer, ties to even (the rounding mode is never changed in this program).
+inline int64_t RoundEven(double x) noexcept
+{
+    return int64_t(std::nearbyint(x));
+}
+
+// Half up, for the summary's block bounds (never negative).
+inline uint64_t RoundHalfUp(float x) noexcept
+{
+    return uint64_t(std::floor(double(x) + 0.5));
+}
+
+// Extremes under construction. A single value is below the minimum or above the maximum,
+// never both; a pair may be both, and then both ends move.
+struct Extremes
+{
+    float fMin;
+    float fMax;
+
+    void Fold(float v) noexcept
+    {
+        if (v < fMin)
+            fMin = v;
+        else if (v > fMax)
+            fMax = v;
+    }
+    void FoldPair(float lo, float hi) noexcept
+    {
+        if (lo < fMin)
+            fMin = lo;
+        if (hi > fMax)
+            fMax = hi;
+    }
+};
+
+// Folds the curve between the samples pk[0] and pk[1] in q steps (pk[-M] .. pk[M + 1] are
+// readable): the values one step in from either sample are compared with the two samples,
+// and only where the curve leaves their range are the steps between traced too; then the
+// two samples themselves.
+void FoldInterval(const WaveformInterpolator& interpolator, const float* pk, uint32_t M, uint32_t q, Extremes& e)
+{
+    const float fM = float(M);
+    const float fStep = 1.0f / float(q);
+    const auto I = [&](float t) { return interpolator.Interpolate(pk - M, fM + t); };
+    const float a = I(fStep);
+    const float b = I(1.0f - fStep);
+    const float rawLo = std::min(pk[0], pk[1]);
+    const float rawHi = std::max(pk[0], pk[1]);
+    if (std::min(a, b) < rawLo || std::max(a, b) > rawHi)
+    {
+        e.FoldPair(std::min(a, b), std::max(a, b));
+        for (uint32_t j = 2; j + 2 <= q; ++j)
+            e.Fold(I(float(j) * fStep));
+    }
+    e.FoldPair(rawLo, rawHi);
+}
+
+uint32_t ChannelCount(AudioDisplaySource* pSource)
+{
+    const int32_t n = pSource ? pSource->GetChannelCount() : 0;
+    return n > 0 ? uint32_t(n) : 0;
+}
+
+void FillRows(ImageData& image, int32_t iFirst, int32_t iLast, Color colour)
+{
+    for (int32_t y = iFirst; y <= iLast; ++y)
+        std::fill_n(image.Row(y), image.width, colour);
+}
+
+// Blends the colour at transparency t onto one pixel, by the rule of the UI core's blend
+// of two transparent layers.
+void BlendOne(ImageData& image, int32_t x, int32_t y, Color colour, uint32_t t)
+{
+    const uint32_t pixel = (t << 24) | (colour & 0x00FFFFFFu);
+    BlendBlitVariant(&pixel, 1, Rect {0, 0, 0, 0}, image.Data(), image.stride, Point {x, y});
+}
+
+uint32_t EdgeTransparency(float fCovered)
+{
+    return uint32_t(RoundEven(double(255.0f - 255.0f * fCovered)));
+}
+} // namespace
+
+WaveformCalculator::WaveformCalculator(AudioDisplaySource* pSource, const WaveformSettings& settings)
+    : AudioCalculator(pSource), m_settings(settings)
+{
+    if (settings.iInterpolationOrder < 0)
+        throw std::invalid_argument("WaveformCalculator: negative interpolation order");
+    m_interpolator.Init(kPhases, uint32_t(settings.iInterpolationOrder));
+}
+
+void WaveformCalculator::ApplySettings(const std::vector<uint8_t>& bytes, bool& bRecalculate, bool& bRerender)
+{
+    bRecalculate = false;
+    bRerender = false;
+    WaveformSettings settings = m_settings;
+    if (!settings.FromBytes(bytes))
+        return;
+    const int32_t iOrder = settings.iInterpolationOrder;
+    if (iOrder < 0 || uint32_t(iOrder) > WaveformInterpolator::kMaxOrder)
+        return;
+    if (iOrder != m_settings.iInterpolationOrder)
+    {
+        m_interpolator.Init(kPhases, uint32_t(iOrder));
+        bRerender = true;
+    }
+    m_settings = settings;
+}
+
+void WaveformCalculator::ResetInterpolator()
+{
+    m_interpolator.Init(kPhases, uint32_t(m_settings.iInterpolationOrder));
+}
+
+int32_t WaveformCalculator::Calculate(ImageData& image)
+{
+    const bool bHasPixels = image.Data() && image.width > 0 && image.height > 0;
+    if (m_settings.bAnalog && bHasPixels)
+        FillRows(image, 0, image.height - 1, kClear);
+    if (!ReportRenderProgress(100.0f, image.width, true))
+        return kStopped;
+    if (!GetDirty().IsEmpty())
+    {
+        const int32_t r = CalculateDirtyRange(image);
+        if (r != kDone)
+            return r;
+    }
+    if (image.width < 0 || image.height < 0 || int64_t(image.width) * image.height <= 1)
+        return kDone;
+    if (GetVisibleSamples().IsEmpty())
+    {
+        if (bHasPixels)
+            FillRows(image, 0, image.height - 1, kClear);
+        return kDone;
+    }
+    int32_t r = ComputeDrawData(image.width);
+    if (r != kDone)
+        return r;
+    r = DrawLanes(image);
+    if (!ReportRenderProgress(100.0f, image.width, false))
+        return kStopped;
+    return r;
+}
+
+bool WaveformCalculator::ReadWindow(uint32_t uChannels, uint32_t uFrames, uint32_t uLead, uint32_t n)
+{
+    m_window.assign(std::size_t(uChannels) * uFrames, 0.0f);
+    float* pRead = m_window.data() + std::size_t(uLead) * uChannels;
+    if (n > 0 && !GetSource()->ReadInterleavedFloat(n, pRead))
+        return false;
+    // A float file may hold NaN or infinities: they would become wild rows.
+    for (std::size_t i = 0; i < std::size_t(n) * uChannels; ++i)
+        if (!std::isfinite(pRead[i]))
+            pRead[i] = 0.0f;
+    m_channels.resize(uChannels);
+    std::vector<float*> pointers(uChannels);
+    for (uint32_t ch = 0; ch < uChannels; ++ch)
+    {
+        m_channels[ch].resize(uFrames);
+        pointers[ch] = m_channels[ch].data();
+    }
+    if (uChannels == 1)
+        std::copy(m_window.begin(), m_window.end(), m_channels[0].begin());
+    else if (uChannels > 1)
+        DSP::Vec::DeinterleaveFloat(uChannels, uFrames, m_window.data(), pointers.data());
+    return true;
+}
+
+int32_t WaveformCalculator::CalculateDirtyRange(ImageData&)
+{
+    if (!ReportProgress(100.0f, true))
+        return kStopped;
+
+    if (AudioCalculator* pSibling = GetSibling())
+    {
+        const auto* pWaveform = dynamic_cast<const WaveformCalculator*>(pSibling);
+        if (!pWaveform)
+            return kFailed;
+        m_blockSummary = pWaveform->m_blockSummary;
+        ReportProgress(100.0f, false);
+        return kDone;
+    }
+
+    const uint32_t M = m_settings.bAnalog ? m_interpolator.GetHalfLength() : 0;
+    const uint64_t total = GetTotalSamples();
+    const uint64_t nb = std::max<uint64_t>(1, total / kBlockSize);
+    const uint64_t lastBlock = nb - 1;
+    uint64_t first = GetDirty().first / kBlockSize;
+    // One block beyond the last dirty one.
+    uint64_t last = std::min(lastBlock, GetDirty().last / kBlockSize + 1);
+    const uint32_t K = ChannelCount(GetSource());
+
+    // A clip that became much shorter is summarised anew.
+    if (!m_blockSummary.empty() && m_blockSummary[0].size() > 2 * nb)
+    {
+        m_blockSummary.clear();
+        first = 0;
+        last = lastBlock;
+    }
+    m_blockSummary.resize(K);
+    for (std::vector<WaveformMinMax>& channel : m_blockSummary)
+        channel.resize(std::size_t(nb));
+
+    const uint32_t uFrames = 2 * M + kBlockSize;
+    GetSource()->Seek(first * kBlockSize);
+    const uint64_t nBlocks = first <= last ? last - first + 1 : 0;
+    for (uint64_t b = first, i = 0; i < nBlocks; ++b, ++i)
+    {
+        const uint64_t pos = b * kBlockSize;
+        const uint32_t uLead = pos <= M ? uint32_t(M - pos) : 0;
+        if (m_settings.bAnalog)
+            GetSource()->Seek(pos - M + uLead);
+        // Of the whole update; a single block counts from 0 like the others.
+        if (!ReportProgress(float(double(i) * 100.0 / double(nBlocks)), false))
+            return kStopped;
+        const uint64_t nLeft = total > pos ? total - pos : 0;
+        const auto n = uint32_t(std::min<uint64_t>(uFrames - uLead, nLeft));
+        if (!ReadWindow(K, uFrames, uLead, n))
+            return kStopped;
+        for (uint32_t ch = 0; ch < K; ++ch)
+        {
+            WaveformMinMax& entry = m_blockSummary[ch][std::size_t(b)];
+            if (m_settings.bAnalog)
+                entry = AnalogBlockExtremes(m_channels[ch].data(), float(M));
+            else
+                DSP::Vec::MinMaxFloat(kBlockSize, m_channels[ch].data(), &entry.fMin, &entry.fMax);
+        }
+    }
+    ReportProgress(100.0f, false);
+    return kDone;
+}
+
+WaveformMinMax WaveformCalculator::AnalogBlockExtremes(const float* w, float fMargin) const
+{
+    const auto I = [&](float t) { return m_interpolator.Interpolate(w, t); };
+    const auto M = std::size_t(fMargin);
+    const float fBefore = I(fMargin - 0.125f);
+    Extremes e {std::min(w[M], fBefore), std::max(w[M], fBefore)};
+    // The curve just before the block.
+    e.Fold(I(fMargin - 0.25f));
+    e.Fold(I(fMargin - 0.375f));
+    // Every interval in eighths, the last one ending at the next block's first sample.
+    for (uint32_t k = 0; k < kBlockSize; ++k)
+        FoldInterval(m_interpolator, w + M + k, uint32_t(M), 8, e);
+    // The curve just after the block.
+    const float fEnd = fMargin + float(kBlockSize - 1);
+    for (const float f : {0.125f, 0.25f, 0.375f})
+        e.Fold(I(fEnd + f));
+    return WaveformMinMax {e.fMin, e.fMax};
+}
+
+int32_t WaveformCalculator::ComputeDrawData(int32_t iWidth)
+{
+    const Travik::SampleRange visible = GetVisibleSamples();
+    if (visible.IsEmpty() || iWidth < 1)
+        return kFailed;
+    const uint64_t N = visible.last - visible.first + 1;
+    const auto W = uint32_t(iWidth);
+    const uint32_t K = ChannelCount(GetSource());
+    m_columns.assign(K, {});
+    m_samplePoints.assign(K, {});
+    m_curvePoints.assign(K, {});
+
+    if (double(N) / double(W) >= kSummarySamplesPerColumn)
+    {
+        const uint64_t fb = visible.first / kBlockSize;
+        const uint64_t eb = (visible.last + 1) / kBlockSize;
+        const float fBlocks = float(eb - fb);
+        for (uint32_t ch = 0; ch < K; ++ch)
+        {
+            // A summary copied from a sibling may hold fewer channels or blocks.
+            static const std::vector<WaveformMinMax> kNone;
+            const std::vector<WaveformMinMax>& summary = ch < m_blockSummary.size() ? m_blockSummary[ch] : kNone;
+            std::vector<WaveformMinMax>& columns = m_columns[ch];
+            columns.assign(W, WaveformMinMax {1e12f, -1e12f});
+            for (uint32_t x = 0; x < W; ++x)
+            {
+                const uint64_t b0 = RoundHalfUp(float(x) / float(W) * fBlocks + float(fb));
+                const uint64_t b1 =
+                    std::min<uint64_t>(RoundHalfUp(float(x + 1) / float(W) * fBlocks + float(fb)), summary.size());
+                for (uint64_t b = b0; b < b1; ++b)
+                {
+                    columns[x].fMin = std::min(columns[x].fMin, summary[std::size_t(b)].fMin);
+                    columns[x].fMax = std::max(columns[x].fMax, summary[std::size_t(b)].fMax);
+                }
+            }
+        }
+        return kDone;
+    }
+
+    // Raw path: fewer than 1024 samples per column, so N < 1024 W fits the reads' counts.
+    const float fN = float(N);
+    const float fW = float(W);
+    const float pps = fW / fN;
+    const bool bInterp = pps > 0.25f;
+    const bool bAnalog = m_settings.bAnalog;
+    m_iPointRadius = pps > 20.0f ? 2 : (pps > 8.0f ? 1 : 0);
+    const uint32_t M = bInterp || bAnalog ? m_interpolator.GetHalfLength() : 0;
+    const uint64_t nFrames = N + 2 * uint64_t(M);
+    if (nFrames > UINT32_MAX)
+        return kFailed;
+    const uint32_t uLead = visible.first <= M ? uint32_t(M - visible.first) : 0;
+    AudioDisplaySource& source = *GetSource();
+    source.Seek(visible.first - M + uLead);
+    const uint64_t uLength = source.GetLength();
+    const uint64_t uPosition = source.GetPosition();
+    // Frames beyond the clip stay silent.
+    const uint64_t nLeft = uPosition < uLength ? uLength - uPosition : 0;
+    if (!ReadWindow(K, uint32_t(nFrames), uLead, uint32_t(std::min<uint64_t>(nFrames - uLead, nLeft))))
+        return kFailed;
+
+    const float fM = float(M);
+    for (uint32_t ch = 0; ch < K; ++ch)
+    {
+        const float* c = m_channels[ch].data();
+        const float* s = c + M; // sample 0 of the visible range
+        if (!(bAnalog && bInterp))
+        {
+            std::vector<WaveformMinMax>& columns = m_columns[ch];
+            columns.resize(W);
+            // Sub-steps of the analog trace: always quarters at four samples per column and more.
+            const auto q = uint32_t(std::clamp<int64_t>(2 * RoundEven(double(4.0f * pps)), 4, 32));
+            for (uint32_t x = 0; x < W; ++x)
+            {
+                const auto s1 = uint64_t(RoundEven(double(float(x + 1) * fN / fW - 0.5f)));
+                const uint64_t e = std::min<uint64_t>(s1, N - 1);
+                const auto s0 =
+                    std::min<uint64_t>(uint64_t(RoundEven(double(std::max(0.0f, float(x) * fN / fW - 0.5f)))), e);
+                const auto n = uint32_t(e - s0 + 1);
+                if (!bAnalog)
+                {
+                    columns[x] = WaveformMinMax {DSP::Vec::MinFloat(n, s + s0), DSP::Vec::MaxFloat(n, s + s0)};
+                    continue;
+                }
+                Extremes ex {s[s0], s[s0]};
+                for (uint64_t k = s0; k < e; ++k)
+                    FoldInterval(m_interpolator, s + k, M, q, ex);
+                columns[x] = WaveformMinMax {ex.fMin, ex.fMax};
+            }
+        }
+        if (bAnalog)
+            continue;
+        if (pps > 3.0f)
+        {
+            std::vector<WaveformSamplePoint>& dots = m_samplePoints[ch];
+            dots.resize(std::size_t(N));
+            for (uint64_t i = 0; i < N; ++i)
+                dots[i] = WaveformSamplePoint {int32_t(RoundEven(double(SampleToPixel(float(i), W, fN)))), s[i]};
+        }
+        if (bInterp)
+        {
+            const auto p = uint32_t(std::clamp<int64_t>(RoundEven(double(8.0f * pps)), 4, 32));
+            std::vector<WaveformCurvePoint>& curve = m_curvePoints[ch];
+            curve.resize(std::size_t(p * N + 1));
+            for (uint64_t j = 0; j < curve.size(); ++j)
+            {
+                const float t = float(j) / float(p) - 0.5f;
+                curve[j] = WaveformCurvePoint {SampleToPixel(t, W, fN), m_interpolator.Interpolate(c, fM + t)};
+            }
+        }
+    }
+    return kDone;
+}
+
+int32_t WaveformCalculator::DrawLanes(ImageData& image)
+{
+    if (!image.Data() || image.width <= 0)
+        return kFailed;
+    const uint32_t K = ChannelCount(GetSource());
+    if (m_columns.size() != K || m_curvePoints.size() != K || m_samplePoints.size() != K)
+        return kFailed;
+    const Color colour = m_settings.bAnalog ? kAnalogColor : kPlainColor;
+    for (uint32_t ch = 0; ch < K; ++ch)
+    {
+        const PixelRange lane = GetLanePixels(ch);
+        if (lane.last < lane.first || lane.first < 0 || lane.last >= image.height)
+            return kFailed;
+        FillRows(image, lane.first, lane.last, kClear);
+        if (m_columns[ch].empty())
+            continue;
+        bool bZeroShown = false;
+        const int32_t iZero = AmpToPixel(ch, 0.0f, true, &bZeroShown);
+        if (bZeroShown && lane.first <= iZero && iZero <= lane.last)
+            FillRows(image, iZero, iZero, kZeroLine);
+        if (m_columns[ch].size() != std::size_t(image.width))
+            return kFailed;
+        if (m_curvePoints[ch].size() < 2)
+            DrawBars(image, ch, lane, colour);
+        else
+            DrawCurve(image, ch, lane);
+        DrawDots(image, ch, lane);
+    }
+    return kDone;
+}
+
+void WaveformCalculator::DrawBars(ImageData& image, uint32_t uChannel, const PixelRange& lane, Color colour) const
+{
+    // The lane's visible amplitudes: PixelToAmp clips to them.
+    const float fLo = PixelToAmp(uChannel, lane.last);
+    const float fHi = PixelToAmp(uChannel, lane.first == 0 ? 0 : lane.first - 1);
+    const auto Limit = [&](float v) { return v < fLo ? fLo : (v > fHi ? fHi : v); };
+    const std::vector<WaveformMinMax>& columns = m_columns[uChannel];
+    for (int32_t x = 0; x < image.width; ++x)
+    {
+        // A column that no block reached (a short sibling summary) shows nothing.
+        if (!(columns[std::size_t(x)].fMin <= columns[std::size_t(x)].fMax))
+            continue;
+        const float yMin = AmpToPixelF(uChannel, Limit(columns[std::size_t(x)].fMin), false);
+        const float yMax = AmpToPixelF(uChannel, Limit(columns[std::size_t(x)].fMax), false);
+        if (!std::isfinite(yMin) || !std::isfinite(yMax))
+            continue;
+        const float fRowMin = std::floor(yMin);
+        const float fRowMax = std::ceil(yMax);
+        const auto rowMin = int32_t(fRowMin);
+        const auto rowMax = int32_t(fRowMax);
+        for (int32_t y = std::max(rowMax, 0); y <= std::min(rowMin, image.height - 1); ++y)
+            image.Row(y)[x] = colour;
+        // The ends are covered in part: blended by how much of the pixel the bar reaches.
+        if (lane.first + 1 <= rowMax && rowMax <= lane.last + 1)
+            BlendOne(image, x, rowMax - 1, colour, EdgeTransparency(fRowMax - yMax));
+        if (lane.first - 1 <= rowMin && rowMin <= lane.last - 1)
+            BlendOne(image, x, rowMin + 1, colour, EdgeTransparency(yMin - fRowMin));
+    }
+}
+
+void WaveformCalculator::DrawCurve(ImageData& image, uint32_t uChannel, const PixelRange& lane) const
+{
+    const int32_t H = lane.last - lane.first + 1;
+    const std::vector<WaveformCurvePoint>& points = m_curvePoints[uChannel];
+    std::vector<float> xs(points.size());
+    std::vector<float> ys(points.size());
+    // Far-off values are held a few lane heights away, which keeps the stroke's slope.
+    const auto fLow = float(lane.first - 4 * H);
+    const auto fHigh = float(lane.last + 4 * H);
+    for (std::size_t i = 0; i < points.size(); ++i)
+    {
+        xs[i] = points[i].fX + 0.5f;
+        const float y = AmpToPixelF(uChannel, points[i].fValue, false) - float(lane.first) + 0.5f;
+        ys[i] = std::clamp(y, fLow, fHigh);
+    }
+    static const SharedPtr<String> kName(new String("Waveform Curve"));
+    AlphaMask mask(kName, Size {image.width, H});
+    mask.DrawPolygon(xs.data(), ys.data(), uint32_t(points.size()), 1.25f, false);
+    const Image curve = mask.ToImage(kPlainColor);
+    BlendBlitVariant(curve->Data(), curve->stride, Rect {0, image.width - 1, 0, H - 1}, image.Data(), image.stride,
+                     Point {0, lane.first});
+}
+
+void WaveformCalculator::DrawDots(ImageData& image, uint32_t uChannel, const PixelRange& lane) const
+{
+    const float fHi = PixelToAmp(uChannel, lane.first - 10);
+    const float fLo = PixelToAmp(uChannel, lane.last + 10);
+    const int32_t r = m_iPointRadius;
+    for (const WaveformSamplePoint& dot : m_samplePoints[uChannel])
+    {
+        if (!(fLo <= dot.fValue && dot.fValue <= fHi))
+            continue;
+        const auto y = int32_t(RoundEven(double(AmpToPixelF(uChannel, dot.fValue, false))));
+        for (int32_t yy = std::max(y - r, lane.first); yy <= std::min(y + r, lane.last); ++yy)
+            for (int32_t xx = std::max(dot.iX - r, 0); xx <= std::min(dot.iX + r, image.width - 1); ++xx)
+                image.Row(yy)[xx] = kDotColor;
+    }
+}
+} // namespace UI

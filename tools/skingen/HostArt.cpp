@@ -1,5 +1,7 @@
 #include "HostArt.h"
 
+#include <stdexcept>
+
 namespace SkinGen
 {
 namespace
@@ -75,6 +77,8 @@ std::map<std::string, Canvas> DrawHostImages()
     put("ScrollBar_ThumbLeft.png", Piece(thumb, 0, 4));
     put("ScrollBar_ThumbHFill.png", Piece(thumb, 10, 1));
     put("ScrollBar_ThumbRight.png", Piece(thumb, 16, 4));
+    if (images.size() != kHostImageCount)
+        throw std::logic_error("the host slider's image list and its count differ");
     return images;
 }
 } // namespace SkinGen

@@ -13,4 +13,5 @@ namespace SkinGen
 // fill overlays (94 x 12; the centred pair leaves its middle columns 46 and 47 as the zero
 // mark) and the scroll-bar look's track (14 high) and thumb (10 high, drawn 2 below its top).
 std::map<std::string, Canvas> DrawHostImages();
+inline constexpr int kHostImageCount = 10;
 } // namespace SkinGen

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "NearColor.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -46,14 +48,7 @@ public:
 
 using Events = std::vector<std::string>;
 
-// Every channel within 2 (the draw and the model round blends their own ways).
-bool Near(uint32_t a, uint32_t b)
-{
-    for (int shift = 0; shift <= 16; shift += 8)
-        if (std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)) > 2)
-            return false;
-    return true;
-}
+using HostWidgetTests::Near;
 
 std::string To(float f)
 {

@@ -91,7 +91,7 @@ protected:
                 strText = pszTyped;
                 return true;
             });
-        s->GetValueReadout()->sigClicked();
+        host->Click(s->GetValueReadout()->GetAbsolutePosition() + Point(2, 2)); // the read-out opens typed entry
     }
 
     HeadlessUI::LogWindow* panel;

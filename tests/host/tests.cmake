@@ -38,3 +38,5 @@ target_compile_definitions(${target} PRIVATE TAMBORO_TEST_VST_DIR="${CMAKE_BINAR
 # The host's windows are driven on their own Xvfb with XTest and read back.
 pkg_check_modules(HOST_X11_TESTS REQUIRED IMPORTED_TARGET x11 xtst)
 target_link_libraries(${target} PRIVATE PkgConfig::HOST_X11_TESTS)
+# The host's slider tests read their images from the packed resource archive.
+add_dependencies(${target} tamboro-resources)

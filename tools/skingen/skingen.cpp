@@ -10,6 +10,7 @@
 // drum UI reads that the table does not give stops the build.
 
 #include "DefaultSkinLayout.h"
+#include "HostArt.h"
 #include "Output.h"
 #include "Overview.h"
 #include "SkinArt.h"
@@ -212,6 +213,8 @@ int main(int argc, char** argv)
         }
         WriteBytes(output / DefaultSkin::kSkinArchiveName, ZipArchive(entries));
         for (const auto& [strName, image] : resources)
+            WriteBytes(output / strName, EncodePng(image));
+        for (const auto& [strName, image] : DrawHostImages())
             WriteBytes(output / strName, EncodePng(image));
 
         if (!overview.empty())

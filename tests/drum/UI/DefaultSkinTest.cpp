@@ -8,6 +8,7 @@
 #include "Util/ZipReader.h"
 #include "drum/UI/SkinFixtures.h"
 #include "skingen/DefaultSkinLayout.h"
+#include "skingen/HostArt.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -334,7 +335,8 @@ TEST(DefaultSkinFiles, ArchiveAndImagesPassIndependentReaders)
     ASSERT_EQ(TestSupport::RunCommand("unzip -q '" + archive.string() + "' -d '" + dir.Str() + "'"), 0);
     std::string strFiles;
     int iChecked = 0;
-    for (const fs::path& folder : {dir.Path(), kGenerated / "mac_resources", kGenerated / "images"})
+    for (const fs::path& folder :
+         {dir.Path(), kGenerated / "mac_resources", kGenerated / "images", kGenerated / "UI" / "png"})
         for (const auto& entry : fs::directory_iterator(folder))
         {
             if (entry.path().extension() != ".png")
@@ -345,8 +347,9 @@ TEST(DefaultSkinFiles, ArchiveAndImagesPassIndependentReaders)
     // pngcheck decodes every chunk and the image data with its own reader; -q prints only errors.
     EXPECT_EQ(TestSupport::CommandOutput("pngcheck -q" + strFiles + " 2>&1"), "");
     EXPECT_EQ(TestSupport::RunCommand("pngcheck -q" + strFiles + " >/dev/null 2>&1"), 0);
-    // Every image but the five digit strips, which share one file.
-    EXPECT_EQ(iChecked, static_cast<int>(std::size(kSkinImages) - 4 + std::size(kResourceImages)));
+    // Every image but the five digit strips, which share one file, and the host's slider images.
+    EXPECT_EQ(iChecked,
+              static_cast<int>(std::size(kSkinImages) - 4 + std::size(kResourceImages)) + SkinGen::kHostImageCount);
 }
 
 TEST(DefaultSkinFiles, GeneratorWritesTheSameBytesEveryTime)
@@ -365,7 +368,7 @@ TEST(DefaultSkinFiles, GeneratorWritesTheSameBytesEveryTime)
         EXPECT_EQ(SkinFixtures::ReadFile(entry.path()), SkinFixtures::ReadFile(kGenerated / relative)) << relative;
         ++iFiles;
     }
-    EXPECT_EQ(iFiles, static_cast<int>(std::size(kResourceImages)) + 1);
+    EXPECT_EQ(iFiles, static_cast<int>(std::size(kResourceImages)) + SkinGen::kHostImageCount + 1);
 
     // Entries in byte order, each dated 1980-01-01 00:00.
     const std::string strListing =

@@ -4,6 +4,8 @@
 
 #include <X11/keysym.h>
 
+#include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,10 +16,13 @@
 #include "UI/Text.h"
 #include "UI/Native/EventLoopTimer.h"
 #include "UI/Native/HostWindow.h"
+#include "Util/FolderPath.h"
+#include "Util/ResourceArchive.h"
 #include "host/framework/ApplicationMainWindow.h"
 #include "host/framework/CheckBox.h"
 #include "host/framework/Edit.h"
 #include "host/framework/SimplePushButton.h"
+#include "host/framework/SimpleSlider.h"
 
 namespace
 {
@@ -25,11 +30,12 @@ using X11Testing::InputScript;
 
 constexpr Color kBackground = 0x1C2026;
 
-// A main window with a dark background, a push button, a check box and an edit field, and a
-// record of their signals.
+// A main window with a dark background, a push button, a check box, an edit field and a
+// slider, and a record of their signals.
 class WidgetsMainWindow : public UI::ApplicationMainWindow
 {
-    TAMBORO_OBJECT(WidgetsMainWindow, UI::ApplicationMainWindow, SLOTS((slotPlay), (slotToggled), (slotEdited)))
+    TAMBORO_OBJECT(WidgetsMainWindow, UI::ApplicationMainWindow,
+                   SLOTS((slotPlay), (slotToggled), (slotEdited), (slotValue, (float, fValue))))
 
 public:
     WidgetsMainWindow(UI::Context* pContext, UI::Native::HostWindow* pHost) : ApplicationMainWindow(pContext, pHost)
@@ -45,6 +51,10 @@ public:
         mel->SetGeometry(90, 60, 100, 10);
         start = new UI::SimpleEdit(GetFrame(), this, "Time Start Edit", "0.000");
         start->SetGeometry(90, 95, 100, 20);
+        opacity = new UI::SimpleSlider(GetFrame(), this, false, "Opacity Slider", "Opacity:", true);
+        opacity->SetGeometry(90, 132, opacity->GetWidth(), opacity->GetHeight());
+        opacity->SetValue(0.25f);
+        Connect(opacity, "2sigUserValueChanged(float)", this, "1slotValue(float)");
         Connect(play, "2sigClicked()", this, "1slotPlay()");
         Connect(mel, "2sigUserToggled()", this, "1slotToggled()");
         Connect(start, "2sigDialogEdited()", this, "1slotEdited()");
@@ -57,11 +67,18 @@ public:
     void slotPlay() { events.push_back("play"); }
     void slotToggled() { events.push_back(mel->IsChecked() ? "checked" : "unchecked"); }
     void slotEdited() { events.push_back("edited " + std::string(start->GetText().GetCString())); }
+    void slotValue(float fValue)
+    {
+        char sz[32];
+        std::snprintf(sz, sizeof sz, "value %.2f", double(fValue));
+        events.push_back(sz);
+    }
 
     UI::SimplePushButton* play;
     UI::SimplePushButton* loop;
     UI::SimpleCheckBox* mel;
     UI::SimpleEdit* start;
+    UI::SimpleSlider* opacity;
     std::vector<std::string> events;
 };
 
@@ -94,6 +111,9 @@ protected:
 
 TEST_F(MainWindowX11, AMainWindowWithTheSimpleWidgetsIsShownAndAnswersClicksAndKeys)
 {
+    // The slider's images come from the archive the host bundle carries.
+    const std::filesystem::path bundle = std::filesystem::path(TAMBORO_BINARY_DIR) / "tamborohost.app";
+    ASSERT_TRUE(Util::ResourceArchive::Get().Load(FolderPath(bundle.string().c_str())));
     Application application("Tamboro", "Tamboro");
     UI::Native::HostWindow host(m_pContext.get(), "Tamboro Host Window");
     UI::Native::WindowStyle style;
@@ -168,5 +188,17 @@ TEST_F(MainWindowX11, AMainWindowWithTheSimpleWidgetsIsShownAndAnswersClicksAndK
     }
     EXPECT_TRUE(window.events.empty());
     EXPECT_EQ(window.start->GetText(), "2.5");
+
+    // A press in the slider's track jumps to it; dragging past the right end reaches the maximum.
+    const UI::SimpleSlider* slider = window.opacity;
+    const uint32_t uMiddle = slider->Slider::GetMaximum() / 2;
+    MoveTo(at(slider, Point(int32_t(uMiddle), 5)).x, at(slider, Point(0, 5)).y);
+    Button(1, true);
+    ASSERT_TRUE(PumpUntil([&] { return !window.events.empty(); }));
+    MoveTo(at(slider, Point(slider->GetWidth() + 30, 5)).x, at(slider, Point(0, 5)).y);
+    Button(1, false);
+    ASSERT_TRUE(PumpUntil([&] { return window.events.back() == "value 1.00"; }));
+    EXPECT_EQ(window.events.front(), "value 0.50");
+    EXPECT_EQ(slider->GetReadoutText(), "1.0");
 }
 } // namespace

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "NearColor.h"
+
 #include <string>
 #include <vector>
 
@@ -32,14 +34,7 @@ uint32_t Over(Color c, int t)
     return Picture::Mix(kPanel, c, uint32_t(std::min(255, t)));
 }
 
-// Every channel within 2 of the expected colour (the blend rounds its own way).
-::testing::AssertionResult Near(uint32_t actual, uint32_t expected)
-{
-    for (int shift = 0; shift <= 16; shift += 8)
-        if (std::abs(int((actual >> shift) & 0xFF) - int((expected >> shift) & 0xFF)) > 2)
-            return ::testing::AssertionFailure() << std::hex << actual << " is not near " << expected;
-    return ::testing::AssertionSuccess();
-}
+using HostWidgetTests::Near;
 
 // Records the named signals of one sender in the order they arrive.
 class SignalLog : public Object

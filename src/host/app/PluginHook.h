@@ -1,0 +1,107 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "Util/FolderPath.h"
+#include "Util/String.h"
+#include "plugin/PluginCoreRecords.h"
+#include "plugin/PluginDescription.h"
+
+// The host side of the core's one entry, PluginCoreCallback. The host never links the core:
+// it finds the core bundle at run time through the host bundle's "Contents/Resources/KvCore.path",
+// binds the entry, and reads the plug-in hook's settings from "Contents/Resources/KvHook.config".
+// This class holds the process-wide side: the binding, the count of hooks that use it, the hook
+// configuration and the plug-in description the core fills once per process.
+//
+// Every failure is shown to the user as a modal "Fatal Error" alert. UI thread only; the bound
+// entry is read without a lock by every call into the core, and it changes only while no hook
+// exists.
+class PluginHook
+{
+public:
+    using CoreEntry = int32_t (*)(int32_t iVersion, uint32_t uOperation, uint32_t uLockIndex, void* pInstance,
+                                  void* pRecord);
+    // Shows one alert: (caption, text). The default is UI::Native::ShowMessage.
+    using AlertFunction = void (*)(const String& strCaption, const String& strText);
+
+    // Host kinds as the core numbers them; the standalone host is 0.
+    enum : uint32_t
+    {
+        kHostStandalone = 0,
+        kHostDX = 1,
+        kHostVST = 2,
+        kHostAU = 6,
+    };
+    // The channel configuration asked of the hook configuration.
+    static constexpr uint32_t kChannelConfigFromHookConfig = 25;
+
+    // The largest resource file read, in bytes, and the longest texts kept.
+    static constexpr uint64_t kMaxResourceBytes = 100000;
+    static constexpr uint32_t kMaxHookConfigLength = 1024;
+    static constexpr uint32_t kMaxCoreConfigLength = 1023;
+    static constexpr uint32_t kMaxCorePathLength = 2047;
+
+    // ---- Process-wide binding
+
+    // Finds the core bundle from the bundle of the module holding this code, loads it, binds the
+    // entry and reads the hook configuration. False (after an alert) when nothing was bound.
+    static bool LoadCore();
+    // Reads the bundle's hook configuration into the process-wide text; on failure the text
+    // keeps its contents.
+    static void ReadHookConfig(const FolderPath& bundleFolder);
+    // Once per process: takes the core config string from the hook configuration (with the
+    // language item appended) and asks the core for its description. A failed attempt is made
+    // again at the next call.
+    static void InitHookConfig();
+    // The description, after InitHookConfig; zero-filled while that has not completed.
+    static const PluginDescription& GetHookConfig();
+    static bool IsHookConfigInitialized();
+    // Counts one more user; the first binds the core. The previous count when not zero,
+    // otherwise 1 when bound and 0 when not.
+    static int AcquireCore();
+    // Counts one user less; the last forgets the entry. Nothing at zero.
+    static void ReleaseCore();
+    // In the standalone host, forgets the entry (the bundle stays loaded).
+    static void ReleaseCoreEntry();
+
+    // ---- Process-wide state
+
+    static void SetStandaloneHost(bool bStandalone);
+    static void SetLanguage(const char* pszLanguage);
+    static CoreEntry GetCoreEntry();
+    static int32_t GetCoreUsers();
+    static const char* GetCorePath();
+    static const char* GetCoreConfig();
+    static const char* GetHookConfigText();
+    static void SetAlertFunction(AlertFunction pfnAlert);
+    // The host bundle folder (the folder holding "Contents") to use in place of the one found
+    // from the module holding this code; the empty folder restores the search. For tests.
+    static void SetHostBundleFolder(const FolderPath& bundleFolder);
+    // Back to the state of a fresh process (the alert function too); for tests.
+    static void ResetProcessState();
+
+    // ---- The hook's own settings from the hook configuration
+
+    struct HookSettings
+    {
+        uint32_t uHostKind = kHostStandalone;
+        bool bFixedChannelConfig = false;
+        uint32_t uChannelConfig = 1;
+        std::vector<String> vMediaStrings;
+    };
+    // Parses the process-wide hook configuration into the settings: the channel configuration
+    // and the media strings of the settings' host kind.
+    static void ParseHookConfig(HookSettings& settings);
+
+private:
+    // LoadCore from the host bundle folder on.
+    static bool LoadCoreFrom(const FolderPath& bundleFolder);
+};
+
+namespace Util
+{
+// The pieces between separators, in order: n separators give n + 1 pieces, empty ones
+// included; an empty text gives none.
+std::vector<String> SplitString(char cSeparator, const String& strText);
+} // namespace Util

@@ -118,6 +118,62 @@ std::vector<String> SplitString(char cSeparator, const String& strText)
 }
 } // namespace Util
 
+PluginHook::PluginHook(uint32_t uHostKind, float fSampleRate, uint32_t uChannelConfig, const String& strLanguage)
+    : m_fSampleRate(fSampleRate)
+{
+    m_settings.uHostKind = uHostKind;
+    m_settings.uChannelConfig = uChannelConfig;
+    AcquireCore();
+    HookState& state = State();
+    if (strLanguage.GetLength() >= 1)
+        state.acLanguage[0] = strLanguage[0];
+    if (strLanguage.GetLength() >= 2)
+        state.acLanguage[1] = strLanguage[1];
+    InitHookConfig();
+    ParseHookConfig(m_settings);
+    // A core that could not be bound is never called: the hook stays without an instance.
+    if (state.pfnCoreEntry == nullptr)
+        return;
+
+    PluginInstanceArgs args{};
+    args.pfnHostCallback = &PluginHook::HostCallback;
+    args.pHostContext = this;
+    state.szCorePath[sizeof state.szCorePath - 1] = '\0';
+    std::memcpy(args.szResourceFolder, state.szCorePath, sizeof args.szResourceFolder);
+    state.szCoreConfig[sizeof state.szCoreConfig - 1] = '\0';
+    std::memcpy(args.szCoreConfig, state.szCoreConfig, sizeof args.szCoreConfig);
+    args.uHostKind = uHostKind;
+    args.ppInstance = &m_pCore;
+    args.fSampleRate = fSampleRate;
+    args.fReservedRate = fSampleRate;
+    args.uChannelConfig = m_settings.uChannelConfig;
+    if (state.pfnCoreEntry(kPluginCoreVersion, kOpCreateInstance, kLockUI, nullptr, &args) != kResultDone)
+        m_pCore = nullptr;
+}
+
+PluginHook::~PluginHook()
+{
+    HookState& state = State();
+    if (m_pCore != nullptr && state.pfnCoreEntry != nullptr)
+        state.pfnCoreEntry(kPluginCoreVersion, kOpDestroyInstance, kLockUI, m_pCore, nullptr);
+    m_pCore = nullptr;
+    ReleaseCore();
+}
+
+int32_t PluginHook::OnHostQuery(uint32_t /*uLockIndex*/, uint32_t /*uCode*/, uint32_t /*uSize*/, void* /*pBuffer*/)
+{
+    return kResultNoRecord;
+}
+
+int32_t PluginHook::HostCallback(int32_t /*iVersion*/, uint32_t uOperation, uint32_t uLockIndex, void* pHostContext,
+                                 void* pRecord)
+{
+    auto* pHook = static_cast<PluginHook*>(pHostContext);
+    if (pHook == nullptr)
+        return kResultNoInstance;
+    return pHook->OnHostQuery(uLockIndex, uOperation, 0, pRecord);
+}
+
 bool PluginHook::LoadCore()
 {
     HookState& state = State();

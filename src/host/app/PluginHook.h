@@ -17,6 +17,11 @@
 // Every failure is shown to the user as a modal "Fatal Error" alert. UI thread only; the bound
 // entry is read without a lock by every call into the core, and it changes only while no hook
 // exists.
+//
+// One PluginHook object stands for one core instance: its constructor counts itself in as a
+// user of the core and creates the instance; its destructor destroys the instance and counts
+// itself out. A hook whose core could not be bound or refused to create the instance holds no
+// instance (IsValid false) and never calls the core.
 class PluginHook
 {
 public:
@@ -41,6 +46,27 @@ public:
     static constexpr uint32_t kMaxHookConfigLength = 1024;
     static constexpr uint32_t kMaxCoreConfigLength = 1023;
     static constexpr uint32_t kMaxCorePathLength = 2047;
+
+    // Counts in as a user of the core, takes the first two characters of the language (when
+    // given), completes the process-wide hook configuration, parses it into this hook's settings
+    // (a channel configuration of kChannelConfigFromHookConfig asks for its value) and creates
+    // the core instance.
+    PluginHook(uint32_t uHostKind, float fSampleRate, uint32_t uChannelConfig, const String& strLanguage);
+    PluginHook(const PluginHook&) = delete;
+    PluginHook& operator=(const PluginHook&) = delete;
+    // Destroys the instance and counts out.
+    virtual ~PluginHook();
+
+    // True while the hook holds a core instance.
+    bool IsValid() const { return m_pCore != nullptr; }
+    uint32_t GetHostKind() const { return m_settings.uHostKind; }
+    float GetSampleRate() const { return m_fSampleRate; }
+    bool IsChannelConfigFixed() const { return m_settings.bFixedChannelConfig; }
+    uint32_t GetChannelConfig() const { return m_settings.uChannelConfig; }
+    const std::vector<String>& GetMediaStrings() const { return m_settings.vMediaStrings; }
+
+    // Requests the core sends back through the host callback; the default handles none.
+    virtual int32_t OnHostQuery(uint32_t uLockIndex, uint32_t uCode, uint32_t uSize, void* pBuffer);
 
     // ---- Process-wide binding
 
@@ -97,6 +123,13 @@ public:
 private:
     // LoadCore from the host bundle folder on.
     static bool LoadCoreFrom(const FolderPath& bundleFolder);
+    // The callback handed to the core with each instance: its context is the hook.
+    static int32_t HostCallback(int32_t iVersion, uint32_t uOperation, uint32_t uLockIndex, void* pHostContext,
+                                void* pRecord);
+
+    HookSettings m_settings;
+    float m_fSampleRate = 0.0f;
+    PluginCore* m_pCore = nullptr;
 };
 
 namespace Util

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -346,5 +347,71 @@ TEST(SplitString, GivesEveryPieceBetweenSeparators)
             vPieces.emplace_back(str.GetCString());
         EXPECT_EQ(vPieces, vExpected) << pszText;
     }
+}
+} // namespace
+
+namespace
+{
+TEST_F(PluginHookTest, HookCreatesItsInstanceWithTheBoundPathConfigAndFormat)
+{
+    PlaceCore(Apps() / "Core.bundle");
+    WriteResource("KvCore.path", "Core.bundle");
+    WriteResource("KvHook.config", "CoreConfig:kit|FixedChannelConfig:mono|Media:VST-a,AU-b");
+    {
+        PluginHook hook(PluginHook::kHostVST, 48000.0f, PluginHook::kChannelConfigFromHookConfig, "de");
+        ASSERT_TRUE(hook.IsValid());
+        EXPECT_EQ(hook.GetChannelConfig(), 0u);
+        ASSERT_EQ(hook.GetMediaStrings().size(), 1u);
+        EXPECT_STREQ(hook.GetMediaStrings()[0].GetCString(), "a");
+
+        const std::vector<StubCoreCall> calls = TakeStubCalls();
+        ASSERT_EQ(calls.size(), 2u);
+        EXPECT_EQ(calls[0].uOperation, kOpDescribePlugin);
+        const StubCoreCall& create = calls[1];
+        EXPECT_EQ(create.uOperation, kOpCreateInstance);
+        EXPECT_EQ(create.uLockIndex, kLockUI);
+        EXPECT_EQ(create.strCorePath, (Apps() / "Core.bundle").string());
+        EXPECT_EQ(create.strCoreConfig, "kit|Lang:de");
+        EXPECT_EQ(create.uHostKind, PluginHook::kHostVST);
+        EXPECT_EQ(create.fSampleRate, 48000.0f);
+        EXPECT_EQ(create.fSecondaryRate, 48000.0f);
+        EXPECT_EQ(create.uChannelConfig, 0u);
+        EXPECT_EQ(create.pHostContext, static_cast<void*>(&hook));
+        EXPECT_TRUE(create.bHostCallback);
+        EXPECT_NE(create.pInstanceSlot, nullptr);
+    }
+    const std::vector<StubCoreCall> calls = TakeStubCalls();
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].uOperation, kOpDestroyInstance);
+    EXPECT_NE(calls[0].pInstance, nullptr);
+    EXPECT_EQ(PluginHook::GetCoreEntry(), nullptr);
+    EXPECT_TRUE(g_alerts.empty());
+}
+
+TEST_F(PluginHookTest, EntryStaysBoundWhileTwoHooksLiveAndIsForgottenAfterTheLast)
+{
+    PlaceCore(Apps() / "Core.bundle");
+    WriteResource("KvCore.path", "Core.bundle");
+    WriteResource("KvHook.config", "");
+    auto pFirst = std::make_unique<PluginHook>(PluginHook::kHostStandalone, 44100.0f, 1, "");
+    auto pSecond = std::make_unique<PluginHook>(PluginHook::kHostStandalone, 44100.0f, 1, "");
+    EXPECT_EQ(PluginHook::GetCoreUsers(), 2);
+    pFirst.reset();
+    EXPECT_NE(PluginHook::GetCoreEntry(), nullptr);
+    pSecond.reset();
+    EXPECT_EQ(PluginHook::GetCoreEntry(), nullptr);
+    EXPECT_EQ(PluginHook::GetCoreUsers(), 0);
+}
+
+TEST_F(PluginHookTest, HookWithoutABoundCoreNeverCallsIt)
+{
+    WriteResource("KvCore.path", "Missing.bundle");
+    {
+        PluginHook hook(PluginHook::kHostStandalone, 44100.0f, 1, "");
+        EXPECT_FALSE(hook.IsValid());
+    }
+    EXPECT_TRUE(TakeStubCalls().empty());
+    EXPECT_EQ(PluginHook::GetCoreUsers(), 0);
+    EXPECT_FALSE(g_alerts.empty());
 }
 } // namespace

@@ -160,6 +160,53 @@ PluginHook::~PluginHook()
     ReleaseCore();
 }
 
+uint32_t PluginHook::CheckStateHeader(const uint8_t* pHeader)
+{
+    if (pHeader == nullptr)
+        return 0;
+    InitHookConfig();
+    const PluginDescription& description = State().description;
+    uint32_t auWords[3];
+    std::memcpy(auWords, pHeader, sizeof auWords);
+    if (auWords[0] != description.uNumberA || auWords[1] != description.uNumberB)
+        return 0;
+    return auWords[2];
+}
+
+void PluginHook::WriteStateHeader(uint8_t* pHeader, uint32_t uPayloadSize)
+{
+    if (pHeader == nullptr)
+        return;
+    InitHookConfig();
+    const PluginDescription& description = State().description;
+    const uint32_t auWords[3] = {description.uNumberA, description.uNumberB, uPayloadSize};
+    std::memcpy(pHeader, auWords, sizeof auWords);
+}
+
+bool PluginHook::SetState(const std::vector<uint8_t>& blob)
+{
+    if (blob.size() < kStateHeaderSize || m_pCore == nullptr)
+        return false;
+    const CoreEntry pfnEntry = State().pfnCoreEntry;
+    const uint32_t uPayload = CheckStateHeader(blob.data());
+    if (uPayload == blob.size() - kStateHeaderSize)
+    {
+        if (uPayload == 0)
+            return true;
+        StateCommandRecord record{};
+        record.uSubOperation = 3;
+        record.uSize = uPayload;
+        record.pBuffer = const_cast<uint8_t*>(blob.data()) + kStateHeaderSize;
+        const int32_t iResult = pfnEntry(kPluginCoreVersion, kOpStateCommand, kLockUI, m_pCore, &record);
+        return iResult == kResultDone && record.bFailed == 0;
+    }
+    StateChunkRecord chunk{};
+    chunk.uSize = static_cast<uint32_t>(blob.size());
+    chunk.pData = blob.data();
+    const int32_t iResult = pfnEntry(kPluginCoreVersion, kOpLoadStateChunk, kLockUI, m_pCore, &chunk);
+    return iResult == kResultDone && chunk.bFailed == 0;
+}
+
 int32_t PluginHook::OnHostQuery(uint32_t /*uLockIndex*/, uint32_t /*uCode*/, uint32_t /*uSize*/, void* /*pBuffer*/)
 {
     return kResultNoRecord;

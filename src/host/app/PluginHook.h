@@ -65,6 +65,17 @@ public:
     uint32_t GetChannelConfig() const { return m_settings.uChannelConfig; }
     const std::vector<String>& GetMediaStrings() const { return m_settings.vMediaStrings; }
 
+    // ---- Saved instance states: a 12-byte header (the description's two state id words and
+    // the payload size, in the machine's byte order) in front of the core's state.
+    static constexpr uint32_t kStateHeaderSize = 12;
+    // The payload size a header announces; 0 for a null pointer or a header of another product.
+    static uint32_t CheckStateHeader(const uint8_t* pHeader);
+    static void WriteStateHeader(uint8_t* pHeader, uint32_t uPayloadSize);
+    // Restores a state: a blob with this product's header and a matching size goes to the core
+    // as its state; any other blob of at least 12 bytes goes whole, as a state chunk the core
+    // reads itself. False for a shorter blob or when the core refuses.
+    bool SetState(const std::vector<uint8_t>& blob);
+
     // Requests the core sends back through the host callback; the default handles none.
     virtual int32_t OnHostQuery(uint32_t uLockIndex, uint32_t uCode, uint32_t uSize, void* pBuffer);
 

@@ -3,6 +3,8 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <fstream>
@@ -413,5 +415,63 @@ TEST_F(PluginHookTest, HookWithoutABoundCoreNeverCallsIt)
     EXPECT_TRUE(TakeStubCalls().empty());
     EXPECT_EQ(PluginHook::GetCoreUsers(), 0);
     EXPECT_FALSE(g_alerts.empty());
+}
+} // namespace
+
+namespace
+{
+std::vector<uint8_t> Blob(std::vector<uint32_t> vWords, size_t uSize)
+{
+    std::vector<uint8_t> blob(uSize, 0);
+    std::memcpy(blob.data(), vWords.data(), std::min(uSize, vWords.size() * 4));
+    return blob;
+}
+
+TEST_F(PluginHookTest, StateWithOurHeaderGoesToTheCoreAsStateAndAnyOtherAsAChunk)
+{
+    PlaceCore(Apps() / "Core.bundle");
+    WriteResource("KvCore.path", "Core.bundle");
+    WriteResource("KvHook.config", "");
+    PluginHook hook(PluginHook::kHostStandalone, 44100.0f, 1, "");
+    TakeStubCalls();
+
+    struct Case
+    {
+        const char* pszName;
+        std::vector<uint8_t> blob;
+        bool bResult;
+        uint32_t uOperation; // 0: no call
+        uint32_t uSize;
+    };
+    const Case cases[] = {
+        {"shorter than a header", Blob({kStubStateId1, kStubStateId2, 0}, 11), false, 0, 0},
+        {"a header alone", Blob({kStubStateId1, kStubStateId2, 0}, 12), true, 0, 0},
+        {"a header and its payload", Blob({kStubStateId1, kStubStateId2, 4}, 16), true, kOpStateCommand, 4},
+        {"a header of another product", Blob({7, kStubStateId2, 4}, 16), true, kOpLoadStateChunk, 16},
+        {"a header with another size", Blob({kStubStateId1, kStubStateId2, 9}, 16), true, kOpLoadStateChunk, 16},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.pszName);
+        EXPECT_EQ(hook.SetState(c.blob), c.bResult);
+        const std::vector<StubCoreCall> calls = TakeStubCalls();
+        if (c.uOperation == 0)
+        {
+            EXPECT_TRUE(calls.empty());
+            continue;
+        }
+        ASSERT_EQ(calls.size(), 1u);
+        EXPECT_EQ(calls[0].uOperation, c.uOperation);
+        EXPECT_EQ(calls[0].uStateSize, c.uSize);
+        if (c.uOperation == kOpStateCommand)
+        {
+            EXPECT_EQ(calls[0].uSubOperation, 3u);
+        }
+    }
+
+    uint8_t header[PluginHook::kStateHeaderSize];
+    PluginHook::WriteStateHeader(header, 40);
+    EXPECT_EQ(PluginHook::CheckStateHeader(header), 40u);
+    EXPECT_EQ(PluginHook::CheckStateHeader(nullptr), 0u);
 }
 } // namespace

@@ -160,6 +160,46 @@ PluginHook::~PluginHook()
     ReleaseCore();
 }
 
+bool PluginHook::SetAuxBuses(const std::vector<AuxBus>& vBuses)
+{
+    if (vBuses.size() > kMaxAuxBuses)
+        return false;
+    m_vAuxBuses = vBuses;
+    return true;
+}
+
+uint32_t PluginHook::MainChannelCount(uint32_t uChannelConfig)
+{
+    switch (uChannelConfig)
+    {
+    case 0:
+        return 1;
+    case 1:
+        return 2;
+    case 2:
+        return 6;
+    default:
+        return uChannelConfig <= 24 ? uChannelConfig : 0;
+    }
+}
+
+int32_t PluginHook::Process(uint32_t uFrames, float** ppBuffers, bool bFlagA, bool bFlagB)
+{
+    if (m_pCore == nullptr)
+        return kResultNoInstance;
+    const uint32_t uMain = MainChannelCount(m_settings.uChannelConfig);
+    ProcessRecord record;
+    record.uFrames = uFrames;
+    record.ppChannels = ppBuffers;
+    record.pTimeInfo = &m_timeInfo;
+    record.uAuxBusCount = GetAuxBusCount();
+    for (uint32_t k = 0; k < record.uAuxBusCount; ++k)
+        record.ppAuxBuses[k] = ppBuffers + uMain + 2 * k;
+    record.bFlagA = bFlagA ? 1 : 0;
+    record.bFlagB = bFlagB ? 1 : 0;
+    return State().pfnCoreEntry(kPluginCoreVersion, kOpProcess, kLockProcessing, m_pCore, &record);
+}
+
 uint32_t PluginHook::CheckStateHeader(const uint8_t* pHeader)
 {
     if (pHeader == nullptr)

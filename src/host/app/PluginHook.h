@@ -6,6 +6,7 @@
 #include "Util/FolderPath.h"
 #include "Util/String.h"
 #include "plugin/PluginCoreRecords.h"
+#include "plugin/HostTimeInfo.h"
 #include "plugin/PluginDescription.h"
 
 // The host side of the core's one entry, PluginCoreCallback. The host never links the core:
@@ -64,6 +65,24 @@ public:
     bool IsChannelConfigFixed() const { return m_settings.bFixedChannelConfig; }
     uint32_t GetChannelConfig() const { return m_settings.uChannelConfig; }
     const std::vector<String>& GetMediaStrings() const { return m_settings.vMediaStrings; }
+
+    // ---- Processing (audio thread)
+
+    struct AuxBus
+    {
+        String strName;
+        int32_t iValue = 0;
+    };
+    // Replaces the auxiliary output buses; refused (the list unchanged) beyond the core's limit
+    // of 128 buses.
+    bool SetAuxBuses(const std::vector<AuxBus>& vBuses);
+    uint32_t GetAuxBusCount() const { return static_cast<uint32_t>(m_vAuxBuses.size()); }
+    // The main channels the channel configuration gives: 0 -> 1, 1 -> 2, 2 -> 6, 3 to 24 that
+    // many, any other 0.
+    static uint32_t MainChannelCount(uint32_t uChannelConfig);
+    // One block: ppBuffers holds the main channels, then two pointers per auxiliary bus. Each
+    // bus is handed to the core as the address of its pair in that array. Allocates nothing.
+    int32_t Process(uint32_t uFrames, float** ppBuffers, bool bFlagA, bool bFlagB);
 
     // ---- Saved instance states: a 12-byte header (the description's two state id words and
     // the payload size, in the machine's byte order) in front of the core's state.
@@ -141,6 +160,9 @@ private:
     HookSettings m_settings;
     float m_fSampleRate = 0.0f;
     PluginCore* m_pCore = nullptr;
+    std::vector<AuxBus> m_vAuxBuses;
+    // Handed with every block; nothing here sets it, so the core gets no host time.
+    HostTimeInfo m_timeInfo{};
 };
 
 namespace Util

@@ -475,3 +475,51 @@ TEST_F(PluginHookTest, StateWithOurHeaderGoesToTheCoreAsStateAndAnyOtherAsAChunk
     EXPECT_EQ(PluginHook::CheckStateHeader(nullptr), 0u);
 }
 } // namespace
+
+namespace
+{
+TEST_F(PluginHookTest, BlockHandsEachAuxBusItsPairAfterTheMainChannels)
+{
+    PlaceCore(Apps() / "Core.bundle");
+    WriteResource("KvCore.path", "Core.bundle");
+    WriteResource("KvHook.config", "");
+    struct Case
+    {
+        uint32_t uChannelConfig;
+        size_t uBuses;
+        std::vector<long> vSlots;
+    };
+    const Case cases[] = {
+        {1, 0, {}}, {1, 7, {2, 4, 6, 8, 10, 12, 14}}, {0, 2, {1, 3}}, {2, 1, {6}}, {30, 2, {0, 2}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.uChannelConfig);
+        PluginHook hook(PluginHook::kHostStandalone, 44100.0f, c.uChannelConfig, "");
+        ASSERT_TRUE(hook.SetAuxBuses(std::vector<PluginHook::AuxBus>(c.uBuses)));
+        std::vector<float*> vChannels(32, nullptr);
+        TakeStubCalls();
+        EXPECT_EQ(hook.Process(256, vChannels.data(), true, false), kResultDone);
+        const std::vector<StubCoreCall> calls = TakeStubCalls();
+        ASSERT_EQ(calls.size(), 1u);
+        EXPECT_EQ(calls[0].uOperation, kOpProcess);
+        EXPECT_EQ(calls[0].uLockIndex, kLockProcessing);
+        EXPECT_EQ(calls[0].uFrames, 256u);
+        EXPECT_EQ(calls[0].uAuxBusCount, c.uBuses);
+        EXPECT_EQ(calls[0].vAuxSlots, c.vSlots);
+        EXPECT_EQ(calls[0].bFlagA, 1u);
+        EXPECT_EQ(calls[0].bFlagB, 0u);
+    }
+}
+
+TEST_F(PluginHookTest, MoreAuxBusesThanTheCoreTakesAreRefused)
+{
+    PlaceCore(Apps() / "Core.bundle");
+    WriteResource("KvCore.path", "Core.bundle");
+    WriteResource("KvHook.config", "");
+    PluginHook hook(PluginHook::kHostStandalone, 44100.0f, 1, "");
+    EXPECT_TRUE(hook.SetAuxBuses(std::vector<PluginHook::AuxBus>(128)));
+    EXPECT_FALSE(hook.SetAuxBuses(std::vector<PluginHook::AuxBus>(129)));
+    EXPECT_EQ(hook.GetAuxBusCount(), 128u);
+}
+} // namespace

@@ -40,3 +40,16 @@ pkg_check_modules(HOST_X11_TESTS REQUIRED IMPORTED_TARGET x11 xtst)
 target_link_libraries(${target} PRIVATE PkgConfig::HOST_X11_TESTS)
 # The host's slider tests read their images from the packed resource archive.
 add_dependencies(${target} tamboro-resources)
+# Stand-in core bundles for the standalone hook's tests, laid out as core bundles ship: one
+# exporting the entry, one without it.
+foreach(stub IN ITEMS StubCore NoEntryCore)
+    add_library(tamboro-test-${stub} MODULE "${CMAKE_CURRENT_SOURCE_DIR}/host/app/fixtures/StubCore.cpp")
+    target_include_directories(tamboro-test-${stub} PRIVATE "${PROJECT_SOURCE_DIR}/src")
+    target_link_libraries(tamboro-test-${stub} PRIVATE tamboro_options)
+    set_target_properties(tamboro-test-${stub} PROPERTIES
+        PREFIX "" OUTPUT_NAME "Core" CXX_VISIBILITY_PRESET hidden
+        LIBRARY_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/test-cores/${stub}/Core.bundle/Contents/Linux")
+    add_dependencies(${target} tamboro-test-${stub})
+endforeach()
+target_compile_definitions(tamboro-test-NoEntryCore PRIVATE TAMBORO_STUB_WITHOUT_ENTRY)
+target_compile_definitions(${target} PRIVATE TAMBORO_TEST_CORES_DIR="${CMAKE_BINARY_DIR}/test-cores/")

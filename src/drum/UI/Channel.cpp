@@ -1,0 +1,455 @@
+#include "drum/UI/Channel.h"
+
+#include <algorithm>
+
+#include "UI/Context.h"
+#include "UI/DrawContext.h"
+#include "UI/Frame.h"
+#include "UI/Native/WindowSystem.h"
+#include "drum/UI/BangButton.h"
+#include "drum/UI/CommandMenu.h"
+#include "drum/UI/PanKnob.h"
+#include "drum/UI/Skin.h"
+#include "drum/UI/VolumeSlider.h"
+#include "drum/engine/Drum.h"
+#include "drum/engine/StepWord.h"
+#include "drum/plugin/DSPSet.h"
+#include "drum/state/ChannelState.h"
+#include "drum/state/DrumState.h"
+#include "object/SignalProxy.h"
+#include "plugin/PluginFrame.h"
+
+namespace UI
+{
+namespace
+{
+// Half away from zero, as every pixel and velocity of the strip is rounded.
+int32_t Round(float f) noexcept
+{
+    return int32_t(f < 0.0f ? f - 0.5f : f + 0.5f);
+}
+
+constexpr float kPanMin = -1.0f;
+constexpr float kPanMax = 1.0f;
+constexpr float kVolumeMin = 0.0f;
+constexpr float kVolumeMax = 1.0f;
+} // namespace
+
+Channel::Channel(DSP::Drum::ChannelState* pChannel, PluginFrame* pFrame, Window* pParent, const String& strName,
+                 Skin* pSkin, uint32_t uStepMode)
+    : Window(pFrame, pParent, String("Channel %1").Arg(strName))
+    , PluginWindow(pFrame)
+    , m_pChannel(pChannel)
+    , m_uStepMode(std::min<uint32_t>(uStepMode, 6))
+{
+    m_backgroundUnselected = pSkin->GetImage("ChannelBackgroundUnselectedImage");
+    m_backgroundSelected = pSkin->GetImage("ChannelBackgroundSelectedImage");
+    m_sampleNameRect = pSkin->GetRect("ChannelSampleNameRect");
+    m_sampleNameColour = pSkin->GetColor("ChannelSampleNameColor");
+    m_invalidSampleNameColour = pSkin->GetColor("ChannelInvalidSampleNameColor");
+    m_dragHandleRect = pSkin->GetRect("ChannelDragHandleRect");
+    SetSize(m_backgroundUnselected->width, m_backgroundUnselected->height);
+
+    m_pFileButton = MakeButton("File Button", "ChannelFileButton", pSkin);
+    Object::Connect(m_pFileButton, "2sigClicked()", this, "1slotFileBrowse()");
+
+    // The step buttons act when the mouse button goes up, wherever it is then.
+    const auto makeStepButton = [&](const char* pszName, const char* pszKey, bool bUp) {
+        PixmapButton* pButton = MakeButton(pszName, pszKey, pSkin);
+        pButton->m_bPressSignals = true;
+        auto* pProxy = new Util::SignalProxy("SignalProxy", 0, bUp, nullptr);
+        pButton->TakeOwnership(pProxy);
+        Object::Connect(pButton, "2sigMouseRelease()", pProxy, "1slotProxyBool()");
+        Object::Connect(pProxy, "2sigProxy(bool)", this, "1slotFileStep(bool)");
+        return pButton;
+    };
+    m_pFileStepUpButton = makeStepButton("File Step Up Button", "ChannelFileStepUpButton", true);
+    m_pFileStepDownButton = makeStepButton("File Step Down Button", "ChannelFileStepDownButton", false);
+
+    m_pBangButton = static_cast<BangButton*>(MakeButton("Bang Button", "ChannelBangButton", pSkin, true));
+    m_pBangButton->m_iMode = Button::ClickOnPress;
+    Object::Connect(m_pBangButton, "2sigClicked()", this, "1slotBang()");
+
+    m_pMuteButton = MakeButton("Mute Button", "ChannelMuteButton", pSkin);
+    m_pMuteButton->m_iMode = Button::Toggle;
+    Object::Connect(m_pMuteButton, "2sigClicked()", this, "1slotMuteChanged()");
+    m_pSoloButton = MakeButton("Solo Button", "ChannelSoloButton", pSkin);
+    m_pSoloButton->m_iMode = Button::Toggle;
+    Object::Connect(m_pSoloButton, "2sigClicked()", this, "1slotSoloChanged()");
+
+    m_pPanKnob = new PanKnob(pFrame, this, "Pan Knob", pSkin);
+    const Rect panRect = pSkin->GetRect("ChannelPanKnobRect");
+    m_pPanKnob->SetGeometry(panRect.left, panRect.top, m_pPanKnob->GetWidth(), m_pPanKnob->GetHeight());
+    Object::Connect(m_pPanKnob, "2sigUserPositionChanged(int)", this, "1slotPanChanged()");
+    Object::Connect(m_pPanKnob, "2sigAltClicked()", this, "1slotResetPan()");
+
+    m_pVolumeSlider = new VolumeSlider(pFrame, this, "Volume Slider", pSkin);
+    const Rect volumeRect = pSkin->GetRect("ChannelVolumeSliderRect");
+    m_pVolumeSlider->SetGeometry(volumeRect.left, volumeRect.top, m_pVolumeSlider->GetWidth(),
+                                 m_pVolumeSlider->GetHeight());
+    Object::Connect(m_pVolumeSlider, "2sigUserPositionChanged(uint)", this, "1slotVolumeChanged()");
+
+    m_firstStepRect = pSkin->GetRect("ChannelFirstStepRect");
+    m_stepOverlayRect = pSkin->GetRect("ChannelStepOverlayRect");
+    m_iStepStride = pSkin->GetInt("ChannelStepStride");
+    m_activeOverlay = pSkin->GetImage("ChannelStepActiveOverlayImage");
+    m_inactiveOverlay = pSkin->GetImage("ChannelStepInactiveOverlayImage");
+
+    UpdateControls();
+    Invalidate();
+}
+
+Channel::~Channel() = default;
+
+PixmapButton* Channel::MakeButton(const String& strName, const String& strKey, Skin* pSkin, bool bBang)
+{
+    const Image normal = pSkin->GetImage(strKey + String("UnselectedImage"));
+    const Image pressed = pSkin->GetImage(strKey + String("SelectedImage"));
+    const Rect rect = pSkin->GetRect(strKey + String("Rect"));
+    const Point position(rect.left, rect.top);
+    if (bBang)
+        return new BangButton(GetFrame(), this, strName, normal, pressed, position);
+    return new PixmapButton(GetFrame(), this, strName, normal, pressed, position);
+}
+
+DSP::Drum::ChannelID Channel::GetChannelID() const
+{
+    return m_pChannel->m_ID;
+}
+
+String Channel::GetSampleName() const
+{
+    return m_pChannel->m_SampleName;
+}
+
+FilePath Channel::GetSamplePath() const
+{
+    return m_pChannel->m_SamplePath;
+}
+
+bool Channel::IsSelected() const
+{
+    return m_pChannel->m_bSelected;
+}
+
+DSP::Drum::DrumState* Channel::GetDrumState() const
+{
+    auto* pSet = dynamic_cast<DSP::DSPSet*>(GetDSPSet());
+    return pSet && pSet->GetDrum() ? pSet->GetDrum()->GetDrumState() : nullptr;
+}
+
+int32_t Channel::GetCurrentPattern() const
+{
+    const DSP::Drum::DrumState* pState = GetDrumState();
+    return pState ? pState->GetCurrentPattern() : 0;
+}
+
+void Channel::SetStepMode(uint32_t uMode)
+{
+    if (uMode == m_uStepMode || uMode > 6)
+        return;
+    m_uStepMode = uMode;
+    Invalidate();
+}
+
+void Channel::SetActivityLevel(int8_t iLevel)
+{
+    if (iLevel == 0)
+        m_pBangButton->SetFlashLevel(std::nullopt);
+    else if (iLevel < 0)
+        m_pBangButton->SetFlashLevel(uint8_t(0));
+    else
+        m_pBangButton->SetFlashLevel(uint8_t((127 - iLevel) * 2));
+}
+
+void Channel::Refresh()
+{
+    UpdateControls();
+    Invalidate();
+}
+
+uint32_t Channel::ColumnToStep(uint32_t uColumn) const noexcept
+{
+    switch (m_uStepMode)
+    {
+    case 0:
+        return 4 * uColumn;
+    case 1:
+        return 2 * uColumn;
+    case 2:
+        return 2 * uColumn + 32;
+    default:
+        return uColumn + 16 * (m_uStepMode - 3);
+    }
+}
+
+uint32_t Channel::GetStepCellWidth() const noexcept
+{
+    return m_uStepMode == 0 ? 4 : m_uStepMode <= 2 ? 2 : 1;
+}
+
+int32_t Channel::VelocityToPixels(uint8_t uVelocity) const noexcept
+{
+    const int32_t H = m_stepOverlayRect.Height();
+    return Round(float(uVelocity) / 127.0f * float(H));
+}
+
+uint8_t Channel::PixelsToVelocity(int32_t iPixels) const noexcept
+{
+    const int32_t H = m_stepOverlayRect.Height();
+    if (H <= 0)
+        return 0;
+    return uint8_t(std::clamp(Round(float(iPixels) / float(H) * 127.0f), 0, 127));
+}
+
+Rect Channel::GetStepsRect() const noexcept
+{
+    return Rect(m_firstStepRect.left, m_firstStepRect.right + 15 * m_iStepStride, m_firstStepRect.top,
+                m_firstStepRect.bottom);
+}
+
+uint32_t Channel::GetStepAt(const Point& pt) const noexcept
+{
+    const int32_t iColumn = m_iStepStride > 0 ? (pt.x - m_firstStepRect.left) / m_iStepStride : 0;
+    return ColumnToStep(uint32_t(std::clamp(iColumn, 0, int32_t(kColumns) - 1)));
+}
+
+int32_t Channel::GetLevelAt(const Point& pt) const noexcept
+{
+    const int32_t top = m_firstStepRect.top + m_stepOverlayRect.top;
+    const int32_t bottom = m_firstStepRect.top + m_stepOverlayRect.bottom;
+    if (pt.y < top)
+        return m_stepOverlayRect.Height() - 1;
+    if (pt.y > bottom)
+        return 0;
+    return bottom - pt.y;
+}
+
+uint32_t Channel::StepWord(uint32_t uStep) const
+{
+    const int32_t iPattern = GetCurrentPattern();
+    if (iPattern < 0 || size_t(iPattern) >= m_pChannel->m_Parts.size())
+        return DSP::Drum::ChannelState::ClearedStepWord(uStep);
+    const std::vector<uint32_t>& part = m_pChannel->m_Parts[size_t(iPattern)];
+    return uStep < part.size() ? part[uStep] : DSP::Drum::ChannelState::ClearedStepWord(uStep);
+}
+
+void Channel::UpdateControls()
+{
+    m_pMuteButton->SetDown(m_pChannel->m_bMute);
+    m_pSoloButton->SetDown(m_pChannel->m_bSolo);
+
+    if (!m_pVolumeSlider->IsDragging())
+    {
+        const uint32_t m = m_pVolumeSlider->GetMaximum();
+        const float f = (m_pChannel->m_fVolume - kVolumeMin) / (kVolumeMax - kVolumeMin) * float(m);
+        m_pVolumeSlider->SetPosition(std::min(uint32_t(std::max(f, 0.0f)), m));
+    }
+
+    const float a0 = m_pPanKnob->GetMinAngle();
+    const float a1 = m_pPanKnob->GetMaxAngle();
+    const float fAngle = a0 + (m_pChannel->m_fPan - kPanMin) / (kPanMax - kPanMin) * (a1 - a0);
+    m_pPanKnob->SetPosition(m_pPanKnob->AngleToPosition(fAngle));
+}
+
+void Channel::Paint(DrawContext* pDC)
+{
+    m_pVolumeSlider->SetSelected(m_pChannel->m_bSelected);
+    const uint8_t t = GetEffectiveTransparency();
+    const Image& background = m_pChannel->m_bSelected ? m_backgroundSelected : m_backgroundUnselected;
+    if (!background.IsEmpty())
+        pDC->DrawImage(*background, Rect(0, GetWidth() - 1, 0, GetHeight() - 1), Point(0, 0), t);
+
+    if (!m_pChannel->m_SampleName.IsEmpty())
+    {
+        Font* pFont = GetFrame()->GetContext()->GetFont(FontRef());
+        if (pFont)
+        {
+            const Rect oldClip = pDC->GetClipRect();
+            const Rect nameRect = m_sampleNameRect.Offset(GetAbsolutePosition()).Offset(GetFrame()->GetDrawOffset());
+            pDC->SetClipRect(Rect::Intersect(oldClip, nameRect));
+            pDC->DrawText(pFont, Point(m_sampleNameRect.left, m_sampleNameRect.top), m_pChannel->m_SampleName,
+                          m_pChannel->m_bHasSample ? m_sampleNameColour : m_invalidSampleNameColour, t);
+            pDC->SetClipRect(oldClip);
+        }
+    }
+
+    const Rect& F = m_firstStepRect;
+    const Rect& O = m_stepOverlayRect;
+    const int32_t s = m_iStepStride;
+    for (uint32_t c = 0; c < kColumns; ++c)
+    {
+        const uint32_t uWord = StepWord(ColumnToStep(c));
+        const int32_t h = VelocityToPixels(DSP::Drum::StepWord::Velocity(uWord));
+        const Image& overlay = DSP::Drum::StepWord::IsOn(uWord) ? m_activeOverlay : m_inactiveOverlay;
+        if (h <= 0 || overlay.IsEmpty())
+            continue;
+        const int32_t dx = int32_t(c) * s;
+        pDC->DrawImage(*overlay, Rect(O.left + dx, O.right + dx, O.bottom - h + 1, O.bottom),
+                       Point(F.left + O.left + dx, F.top + O.bottom - h + 1), t);
+    }
+
+    Window::Paint(pDC);
+}
+
+bool Channel::OnMouseDown(const Point& pt, uint32_t)
+{
+    m_lastMouse = pt;
+    DSP::Drum::DrumState* pState = GetDrumState();
+    if (m_sampleNameRect.Contains(pt))
+        sigShowChannelSampleMenu(GetChannelID());
+    if (!pState)
+        return true;
+    if (m_dragHandleRect.Contains(pt))
+    {
+        // Moving the strip is the channel view's business; here the press selects.
+        pState->SelectChannelOnly(GetChannelID());
+        return true;
+    }
+    if (GetStepsRect().Contains(pt))
+    {
+        m_iDragMode = kEditingSteps;
+        m_stepPress = pt;
+        m_pressedStep = GetStepAt(pt);
+        m_bStepWasOn = DSP::Drum::StepWord::IsOn(StepWord(*m_pressedStep));
+        GetFrame()->SetMouseCapture(this);
+        if (!*m_bStepWasOn)
+            pState->SetStepActive(GetChannelID(), *m_pressedStep, true);
+        return true;
+    }
+    pState->SelectChannelOnly(GetChannelID());
+    return true;
+}
+
+bool Channel::OnMouseMove(const Point& pt, uint32_t)
+{
+    if (GetFrame()->GetMouseCapture() != this)
+        return false;
+    if (m_lastMouse && *m_lastMouse == pt)
+        return true;
+    if (m_iDragMode != kEditingSteps)
+        return false;
+    PaintSteps(pt, IsOptionKeyDown());
+    m_lastMouse = pt;
+    return true;
+}
+
+void Channel::PaintSteps(const Point& pt, bool bErase)
+{
+    const Rect steps = GetStepsRect();
+    DSP::Drum::DrumState* pState = GetDrumState();
+    if (pt.x < steps.left || pt.x > steps.right || !pState)
+        return;
+    const Point then = m_lastMouse.value_or(pt);
+    const uint32_t uNow = GetStepAt(pt);
+    const uint32_t uThen = GetStepAt(then);
+    const uint8_t velNow = PixelsToVelocity(GetLevelAt(pt));
+    const uint8_t velThen = PixelsToVelocity(GetLevelAt(then));
+    const uint32_t uFirst = std::min(uNow, uThen);
+    const uint32_t uLast = std::max(uNow, uThen);
+    const float velFirst = uNow <= uThen ? velNow : velThen;
+    const float velLast = uNow <= uThen ? velThen : velNow;
+    const uint32_t w = GetStepCellWidth();
+    for (uint32_t e = uFirst; e <= uLast; ++e)
+    {
+        if (e % w != 0)
+            continue;
+        if (bErase)
+        {
+            pState->SetStepActive(GetChannelID(), e, false);
+            continue;
+        }
+        const float v =
+            uFirst == uLast ? velFirst : velFirst + float(e - uFirst) / float(uLast - uFirst) * (velLast - velFirst);
+        pState->SetStep(GetChannelID(), e, uint8_t(std::clamp(Round(v), 0, 127)));
+    }
+}
+
+bool Channel::OnMouseUp(const Point& pt, uint32_t)
+{
+    m_lastMouse.reset();
+    if (GetFrame()->GetMouseCapture() != this)
+        return false;
+    DSP::Drum::DrumState* pState = GetDrumState();
+    if (m_iDragMode == kEditingSteps && pState)
+    {
+        if (m_stepPress && *m_stepPress == pt && m_bStepWasOn.value_or(false))
+            pState->SetStepActive(GetChannelID(), GetStepAt(pt), false);
+        pState->SelectChannelOnly(GetChannelID());
+    }
+    m_stepPress.reset();
+    m_pressedStep.reset();
+    m_bStepWasOn.reset();
+    m_iDragMode = kIdle;
+    GetFrame()->ReleaseMouseCapture();
+    return true;
+}
+
+bool Channel::OnRightMouseDown(const Point&, uint32_t)
+{
+    DSP::Drum::DrumState* pState = GetDrumState();
+    if (!pState)
+        return true;
+    pState->SelectChannelOnly(GetChannelID());
+    CommandMenu menu(GetPlugin(), pState, checked_uint(GetChannelID()), GetFrame(), "Command Menu");
+    menu.HandleCommand(Native::GetWindowSystem()->GetGlobalMousePosition());
+    return true;
+}
+
+void Channel::slotFileBrowse()
+{
+    if (DSP::Drum::DrumState* pState = GetDrumState())
+        pState->SelectChannelOnly(GetChannelID());
+    sigFileBrowse(GetChannelID());
+}
+
+void Channel::slotFileStep(bool bUp)
+{
+    sigFileStep(GetChannelID(), bUp);
+}
+
+void Channel::slotBang()
+{
+    if (DSP::Drum::DrumState* pState = GetDrumState())
+        pState->BangChannel(GetChannelID());
+}
+
+void Channel::slotPanChanged()
+{
+    const float a0 = m_pPanKnob->GetMinAngle();
+    const float a1 = m_pPanKnob->GetMaxAngle();
+    const float fAngle = m_pPanKnob->PositionToAngle(m_pPanKnob->GetPosition());
+    const float fPan = a0 == a1 ? kPanMin : (fAngle - a0) / (a1 - a0) * 2.0f - 1.0f;
+    if (DSP::Drum::DrumState* pState = GetDrumState())
+        pState->SetChannelPan(GetChannelID(), fPan);
+}
+
+void Channel::slotResetPan()
+{
+    const float a0 = m_pPanKnob->GetMinAngle();
+    const float a1 = m_pPanKnob->GetMaxAngle();
+    m_pPanKnob->SetPosition(m_pPanKnob->AngleToPosition(a0 + (0.0f - kPanMin) / (kPanMax - kPanMin) * (a1 - a0)));
+    slotPanChanged();
+}
+
+void Channel::slotVolumeChanged()
+{
+    const uint32_t m = m_pVolumeSlider->GetMaximum();
+    const float fVolume =
+        m == 0 ? kVolumeMin : kVolumeMin + float(m_pVolumeSlider->GetPosition()) / float(m) * (kVolumeMax - kVolumeMin);
+    if (DSP::Drum::DrumState* pState = GetDrumState())
+        pState->SetChannelVolume(GetChannelID(), fVolume);
+}
+
+void Channel::slotMuteChanged()
+{
+    if (DSP::Drum::DrumState* pState = GetDrumState())
+        pState->SetChannelMute(GetChannelID(), m_pMuteButton->IsDown());
+}
+
+void Channel::slotSoloChanged()
+{
+    if (DSP::Drum::DrumState* pState = GetDrumState())
+        pState->SetChannelSolo(GetChannelID(), m_pSoloButton->IsDown());
+}
+} // namespace UI

@@ -1,0 +1,147 @@
+#pragma once
+
+// The bench of the drum editor's view tests: a real drum instance (plug-in core, DSP set,
+// drum element and drum state) made through the entry point, a plug-in frame of 800 x 600
+// painting into memory on the headless window system, and the built-in skin. The views are
+// driven by calling their event handlers; Paint writes the frame's picture for a screenshot.
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "UI/Context.h"
+#include "UI/MemoryDrawContext.h"
+#include "UI/Native/HeadlessWindowSystem.h"
+#include "UI/PixelBuffer.h"
+#include "UI/WidgetShot.h"
+#include "Util/FolderPath.h"
+#include "Util/ResourceArchive.h"
+#include "drum/UI/Skin.h"
+#include "drum/engine/Drum.h"
+#include "drum/plugin/Transform.h"
+#include "drum/state/DrumState.h"
+#include "plugin/Plugin.h"
+#include "plugin/PluginCoreCallback.h"
+#include "plugin/PluginFactoryImpl.h"
+#include "plugin/PluginFrame.h"
+#include "support/TestSupport.h"
+
+namespace EditorBench
+{
+// A 16-bit mono WAV of uFrames frames at 44.1 kHz, every frame at fValue.
+inline void WriteWav(const std::string& strPath, uint32_t uFrames, float fValue)
+{
+    auto put32 = [](std::ofstream& out, uint32_t u) { out.write(reinterpret_cast<const char*>(&u), 4); };
+    auto put16 = [](std::ofstream& out, uint16_t u) { out.write(reinterpret_cast<const char*>(&u), 2); };
+    std::ofstream out(strPath, std::ios::binary);
+    out.write("RIFF", 4);
+    put32(out, 36 + uFrames * 2);
+    out.write("WAVEfmt ", 8);
+    put32(out, 16);
+    put16(out, 1);
+    put16(out, 1);
+    put32(out, 44100);
+    put32(out, 88200);
+    put16(out, 2);
+    put16(out, 16);
+    out.write("data", 4);
+    put32(out, uFrames * 2);
+    for (uint32_t i = 0; i < uFrames; ++i)
+        put16(out, uint16_t(int16_t(fValue * 32767.0f)));
+}
+
+class EditorTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        Plugin::SetAutomaticPulse(false);
+        Home() = std::make_unique<TestSupport::TempDir>();
+        setenv("XDG_CONFIG_HOME", (Home()->Str() + "/config").c_str(), 1);
+        setenv("XDG_DATA_HOME", (Home()->Str() + "/data").c_str(), 1);
+        const std::filesystem::path bundle = std::filesystem::path(TAMBORO_BINARY_DIR) / "tamborocore.bundle";
+        ASSERT_TRUE(Util::ResourceArchive::Get().Load(FolderPath(bundle.string().c_str())));
+        Skin() = std::make_unique<UI::Skin>(UI::Skin::GetDefaultResourceName(), true);
+    }
+    static void TearDownTestSuite()
+    {
+        Skin().reset();
+        Home().reset();
+        Plugin::SetAutomaticPulse(true);
+    }
+    static std::unique_ptr<UI::Skin>& Skin()
+    {
+        static std::unique_ptr<UI::Skin> s_pSkin;
+        return s_pSkin;
+    }
+    static std::unique_ptr<TestSupport::TempDir>& Home()
+    {
+        static std::unique_ptr<TestSupport::TempDir> s_pHome;
+        return s_pHome;
+    }
+
+    EditorTest() : context("Test", 1, 0, "", "UI/Layout"), dc(SharedPtr<String>(new String("Editor DrawContext")))
+    {
+        PluginFactoryImpl::SetTransformMaker([](Plugin* pPlugin) -> std::unique_ptr<DSP::TransformBase> {
+            return std::make_unique<DSP::Transform>(pPlugin);
+        });
+        auto pArgs = std::make_unique<PluginInstanceArgs>();
+        std::memset(pArgs.get(), 0, sizeof(PluginInstanceArgs));
+        std::snprintf(pArgs->szCoreConfig, sizeof(pArgs->szCoreConfig), "editor bench");
+        pArgs->uHostKind = 2;
+        pArgs->ppInstance = &m_pInstance;
+        pArgs->fSampleRate = 44100.0f;
+        pArgs->uChannelConfig = 1;
+        EXPECT_EQ(PluginCoreCallback(kPluginCoreVersion, kOpCreateInstance, 0, nullptr, pArgs.get()), kResultDone);
+        plugin = static_cast<Plugin*>(m_pInstance);
+        frame = std::make_unique<UI::PluginFrame>(&context, nullptr, &dc, Point(0, 0), plugin, "MainPluginWindow Frame",
+                                                  Rect(0, 799, 0, 599), nullptr);
+    }
+    ~EditorTest() override
+    {
+        frame.reset();
+        if (m_pInstance)
+            PluginCoreCallback(kPluginCoreVersion, kOpDestroyInstance, 0, m_pInstance, nullptr);
+        PluginFactoryImpl::SetTransformMaker(nullptr);
+    }
+
+    DSP::Drum::DrumState& State() const
+    {
+        return *static_cast<DSP::Transform*>(plugin->GetTransform())->GetDrum()->GetDrumState();
+    }
+    // A WAV of the name in the test's home folder.
+    static std::string Sample(const std::string& strName)
+    {
+        const std::string strPath = Home()->Str() + "/" + strName;
+        if (!std::filesystem::exists(strPath))
+            WriteWav(strPath, 256, 0.5f);
+        return strPath;
+    }
+    // Paints what is dirty and returns the frame's picture.
+    WidgetShot::Picture Paint()
+    {
+        frame->SetPaintingEnabled(true);
+        frame->InvalidateRect(Rect(0, 799, 0, 599), false);
+        frame->Paint(true);
+        const SharedPtr<UI::PixelBuffer> buffer = dc.GetBuffer();
+        WidgetShot::Picture picture(buffer->GetSize(), 0);
+        for (int32_t y = 0; y < buffer->GetHeight(); ++y)
+            for (int32_t x = 0; x < buffer->GetWidth(); ++x)
+                picture.At(x, y) = buffer->GetData()[y * buffer->GetStride() + x] & 0xFFFFFF;
+        return picture;
+    }
+
+    UI::Native::HeadlessWindowSystem system;
+    UI::Context context;
+    UI::MemoryDrawContext dc;
+    PluginCore* m_pInstance = nullptr;
+    Plugin* plugin = nullptr;
+    std::unique_ptr<UI::PluginFrame> frame;
+};
+} // namespace EditorBench

@@ -140,6 +140,27 @@ TEST_F(DialogBase, ASlideUpShowRunsThreeStagesAndEscapeHidesItInThreeMore)
     EXPECT_EQ(Frame()->GetActiveDialog(), nullptr);
 }
 
+TEST_F(DialogBase, AZoomGrowsOutOfTheMouseInsideTheZoomAreaAndOutOfItsCentreOtherwise)
+{
+    struct Case
+    {
+        Point mouse;
+        Point origin;
+    };
+    const Case cases[] = {{Point(100, 100), Point(50, 50)}, {Point(500, 10), Point(150, 50)}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.mouse.x);
+        system.SetMousePosition(Point(50 + c.mouse.x, 40 + c.mouse.y)); // the frame's window at (50, 40)
+        ASSERT_EQ(Frame()->GetMousePosition(), c.mouse);
+        LoggingDialog* p = MakeDialog(Base::Zoom);
+        p->slotShowDialog();
+        EXPECT_EQ(p->GetBorderBox()->GetRect(), Rect(c.origin.x, c.origin.x - 1, c.origin.y, c.origin.y - 1));
+        p->HideDialog(false);
+        delete p;
+    }
+}
+
 TEST_F(DialogBase, HidingDuringTheShowDropsItsAnimationsAndHidesAtOnce)
 {
     LoggingDialog* p = MakeDialog(Base::SlideUp);

@@ -124,6 +124,38 @@ void Base::OnGeometryChanged()
     m_pCaptionLine->SetGeometry(placed.left, placed.bottom + 1, iW - 2 * placed.left, 1);
 }
 
+Rect Base::HiddenBoxRect(const Rect& shown) const
+{
+    const int32_t iH = GetRect().Height();
+    switch (m_iStyle)
+    {
+    case SlideDown:
+        return Shifted(shown, -iH);
+    case Unroll:
+        return TopRow(shown);
+    case Zoom:
+        return EmptyAt(m_zoomPoint.value_or(Point(GetRect().Width() / 2, iH / 2)));
+    default:
+        return Shifted(shown, iH);
+    }
+}
+
+void Base::ForEachAnimatedChild(const std::function<void(BracketSet*)>& onBrackets,
+                                const std::function<void(Window*)>& onControl)
+{
+    for (Window* pContainer : m_AnimatedContainers)
+    {
+        const std::vector<Window*> children = pContainer->GetChildren(); // a hook may add windows
+        for (Window* pChild : children)
+        {
+            if (pChild->Inherits("UI::BracketSet", true))
+                onBrackets(static_cast<BracketSet*>(pChild));
+            else if (onControl && pChild != m_pCaptionText && IsDialogControl(pChild))
+                onControl(pChild);
+        }
+    }
+}
+
 std::vector<Window*> Base::Boxes() const
 {
     if (m_iStyle == Unroll)
@@ -165,14 +197,7 @@ void Base::slotShowDialog()
     for (Window* pBox : Boxes())
     {
         const Rect to = pBox->GetRect();
-        Rect from = Shifted(to, iH);
-        if (m_iStyle == SlideDown)
-            from = Shifted(to, -iH);
-        else if (m_iStyle == Unroll)
-            from = TopRow(to);
-        else if (m_iStyle == Zoom)
-            from = EmptyAt(*m_zoomPoint);
-        const uint32_t uId = animator.StartMove(key, pBox, kStageMs, from, to);
+        const uint32_t uId = animator.StartMove(key, pBox, kStageMs, HiddenBoxRect(to), to);
         if (pBox == m_pBorderBox)
             uLead = uId;
     }
@@ -184,32 +209,18 @@ void Base::slotShowDialog()
         animator.StartFadeText(key, m_pCaptionText, uCaptionMs, 255, 0, String(), m_strCaption, After(uLead));
     const Rect line = m_pCaptionLine->GetRect();
     animator.StartMove(key, m_pCaptionLine, uCaptionMs, LeftEnd(line), line, After(uLead));
-    for (Window* pContainer : m_AnimatedContainers)
-        for (Window* pChild : pContainer->GetChildren())
-            if (pChild->Inherits("UI::BracketSet", true))
-                static_cast<BracketSet*>(pChild)->AnimateOpen(key, uCaptionMs, After(uLead));
+    ForEachAnimatedChild([&](BracketSet* pSet) { pSet->AnimateOpen(key, uCaptionMs, After(uLead)); }, nullptr);
 
     // The controls fade in; the first one's fade completes the show.
     const uint32_t uAfter = uCaption ? uCaption : uLead;
     AnimateShow(key, kStageMs, After(uAfter));
     bool bControl = false;
-    for (Window* pContainer : m_AnimatedContainers)
-    {
-        const std::vector<Window*> children = pContainer->GetChildren();
-        for (Window* pChild : children)
-        {
-            if (pChild == m_pCaptionText)
-                continue;
-            if (pChild->Inherits("UI::BracketSet", true))
-                static_cast<BracketSet*>(pChild)->FadeInCaption(key, kStageMs, After(uAfter));
-            else if (IsDialogControl(pChild))
-            {
-                animator.StartFade(key, pChild, kStageMs, 255, 0, After(uAfter), bControl ? nullptr : this,
-                                   bControl ? nullptr : "1slotFullyVisible()");
-                bControl = true;
-            }
-        }
-    }
+    ForEachAnimatedChild([&](BracketSet* pSet) { pSet->FadeInCaption(key, kStageMs, After(uAfter)); },
+                         [&](Window* pControl) {
+                             animator.StartFade(key, pControl, kStageMs, 255, 0, After(uAfter),
+                                                bControl ? nullptr : this, bControl ? nullptr : "1slotFullyVisible()");
+                             bControl = true;
+                         });
     // Without a control nothing would ever complete the show, and the frame would withhold
     // every key from the dialog: complete it now.
     if (!bControl && m_eState == Showing)
@@ -241,25 +252,12 @@ void Base::HideDialog(bool bAnimate)
 
     // The controls fade out; the first one's fade leads.
     uint32_t uLead = 0;
-    bool bControl = false;
-    for (Window* pContainer : m_AnimatedContainers)
-    {
-        const std::vector<Window*> children = pContainer->GetChildren();
-        for (Window* pChild : children)
-        {
-            if (pChild == m_pCaptionText)
-                continue;
-            if (pChild->Inherits("UI::BracketSet", true))
-                static_cast<BracketSet*>(pChild)->FadeOutCaption(key, kStageMs, std::nullopt);
-            else if (IsDialogControl(pChild))
-            {
-                const uint32_t uId = animator.StartFade(key, pChild, kStageMs, 0, 255);
-                if (!bControl)
-                    uLead = uId;
-                bControl = true;
-            }
-        }
-    }
+    ForEachAnimatedChild([&](BracketSet* pSet) { pSet->FadeOutCaption(key, kStageMs, std::nullopt); },
+                         [&](Window* pControl) {
+                             const uint32_t uId = animator.StartFade(key, pControl, kStageMs, 0, 255);
+                             if (!uLead)
+                                 uLead = uId;
+                         });
     m_leadAnimation = uLead ? std::optional<uint32_t>(uLead) : std::nullopt;
 
     // The caption fades, its rule shrinks, the brackets close.
@@ -267,27 +265,15 @@ void Base::HideDialog(bool bAnimate)
     const uint32_t uCaption = animator.StartFade(key, m_pCaptionText, uCaptionMs, 0, 255, After(uLead));
     const Rect line = m_pCaptionLine->GetRect();
     animator.StartMove(key, m_pCaptionLine, uCaptionMs, line, LeftEnd(line), After(uLead));
-    for (Window* pContainer : m_AnimatedContainers)
-        for (Window* pChild : pContainer->GetChildren())
-            if (pChild->Inherits("UI::BracketSet", true))
-                static_cast<BracketSet*>(pChild)->AnimateClose(key, uCaptionMs, After(uLead));
+    ForEachAnimatedChild([&](BracketSet* pSet) { pSet->AnimateClose(key, uCaptionMs, After(uLead)); }, nullptr);
 
     // The boxes leave; the interior's move completes the hide.
     const uint32_t uAfter = uCaption ? uCaption : uLead;
-    const int32_t iH = GetRect().Height();
     for (Window* pBox : Boxes())
     {
-        const Rect from = pBox->GetRect();
-        Rect to = Shifted(from, iH);
-        if (m_iStyle == SlideDown)
-            to = Shifted(from, -iH);
-        else if (m_iStyle == Unroll)
-            to = TopRow(from);
-        else if (m_iStyle == Zoom)
-            to = EmptyAt(m_zoomPoint.value_or(Point(GetRect().Width() / 2, iH / 2)));
         const bool bLast = pBox == m_pInteriorBox;
-        animator.StartMove(key, pBox, kStageMs, from, to, After(uAfter), bLast ? this : nullptr,
-                           bLast ? "1slotFullyHidden()" : nullptr);
+        animator.StartMove(key, pBox, kStageMs, pBox->GetRect(), HiddenBoxRect(pBox->GetRect()), After(uAfter),
+                           bLast ? this : nullptr, bLast ? "1slotFullyHidden()" : nullptr);
     }
     if (m_iStyle == Zoom)
         m_zoomPoint.reset();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -11,6 +12,7 @@
 namespace UI
 {
 class Box;
+class BracketSet;
 class Line;
 class Text;
 } // namespace UI
@@ -113,6 +115,11 @@ public:
 private:
     uint32_t CaptionStageMs() const noexcept { return m_iStyle == SlideDown ? 0 : kStageMs; }
     std::vector<Window*> Boxes() const;
+    // Where a box stands before the show and after the hide, by style.
+    Rect HiddenBoxRect(const Rect& shown) const;
+    // The bracket sets and the fading controls among the animated containers' children.
+    void ForEachAnimatedChild(const std::function<void(BracketSet*)>& onBrackets,
+                              const std::function<void(Window*)>& onControl);
 
     Box* m_pBorderBox;
     Box* m_pBarBox;

@@ -1,6 +1,7 @@
 #include "UI/ComboBox.h"
 
 #include "UI/Native/KeyCodes.h"
+#include "UI/Native/WindowSystem.h"
 #include "UI/Text.h"
 
 namespace UI
@@ -11,6 +12,7 @@ ComboBox::ComboBox(Frame* pFrame, Window* pParent, const String& strName, const 
     if (!strLabel.IsEmpty())
         MakeLabel(strLabel);
     SetGeometry(GetRect().left, GetRect().top, 100, 20);
+    Connect(this, "2sigAltClicked()", this, "1slotUserReset()");
 }
 
 void ComboBox::MakeLabel(const String& strText)
@@ -215,6 +217,14 @@ void ComboBox::OnGeometryChanged()
     const Rect& label = m_pLabel->GetRect();
     m_pLabel->SetGeometry(box.left - m_iLabelGap - label.Width(), box.top + 1 + (box.Height() - label.Height()) / 2,
                           label.Width(), label.Height());
+}
+
+bool ComboBox::OnMouseDown(const Point&, uint32_t)
+{
+    // Option is read from the keyboard: the event's modifier word carries no Option bit.
+    if (IsOptionKeyDown())
+        sigAltClicked();
+    return true;
 }
 
 bool ComboBox::OnKeyDown(uint32_t uKey, uint32_t, bool)

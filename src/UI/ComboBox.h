@@ -70,6 +70,8 @@ public:
     void OnShow() override;
     void OnHide() override;
     void OnGeometryChanged() override;
+    // A press with Option held emits sigAltClicked, which chooses the reset item.
+    bool OnMouseDown(const Point& pt, uint32_t uModifiers) override;
     bool OnKeyDown(uint32_t uKey, uint32_t uModifiers, bool bRepeat) override;
 
 private:

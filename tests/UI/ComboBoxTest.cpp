@@ -10,6 +10,7 @@
 #include "HeadlessUI.h"
 #include "UI/ComboBox.h"
 #include "UI/Native/KeyCodes.h"
+#include "UI/Native/WindowSystem.h"
 #include "UI/Text.h"
 
 namespace
@@ -101,6 +102,22 @@ TEST_F(ComboBoxItems, AUserChoiceOfTheSelectedItemEmitsAgainAndResetChoosesOnlyA
     box->slotUserReset();
     EXPECT_EQ(log->Take(), Choice(0));
     box->slotUserReset(); // already the reset item
+    EXPECT_TRUE(log->Take().empty());
+}
+
+TEST_F(ComboBoxItems, AnOptionPressChoosesTheResetItemAndWithoutOneChangesNothing)
+{
+    Fill({"A", "B"});
+    box->SetSelectedIndex(1);
+    system.SetKeyModifiers(UI::Native::kOptionKeyBit);
+    EXPECT_TRUE(box->OnMouseDown(Point(5, 5), 0));
+    EXPECT_TRUE(log->Take().empty()); // no reset item
+    box->SetResetIndex(0);
+    EXPECT_TRUE(box->OnMouseDown(Point(5, 5), 0));
+    EXPECT_EQ(log->Take(), Choice(0));
+    system.SetKeyModifiers(0);
+    box->SetSelectedIndex(1);
+    EXPECT_TRUE(box->OnMouseDown(Point(5, 5), 0));
     EXPECT_TRUE(log->Take().empty());
 }
 

@@ -1,6 +1,7 @@
 #include "UI/BracketSet.h"
 
 #include "UI/DrawContext.h"
+#include "UI/Frame.h"
 #include "UI/Text.h"
 
 namespace UI
@@ -92,5 +93,40 @@ void BracketSet::OnGeometryChanged()
 void BracketSet::OnColorChanged()
 {
     m_pCaption->SetColor(GetColor());
+}
+
+namespace
+{
+Rect CentreColumn(const Rect& set)
+{
+    const int32_t iMiddle = set.Width() / 2;
+    return Rect(iMiddle, iMiddle, 0, set.Height() - 1);
+}
+Rect Whole(const Rect& set)
+{
+    return Rect(0, set.Width() - 1, 0, set.Height() - 1);
+}
+} // namespace
+
+uint32_t BracketSet::AnimateOpen(const WindowAnimator::Key& key, uint32_t uMs, const WindowAnimator::WaitFor& after)
+{
+    return GetFrame()->GetAnimator()->StartFadeMove(key, m_pBracketWindow, uMs, 255, 0, CentreColumn(GetRect()),
+                                                    Whole(GetRect()), after);
+}
+
+uint32_t BracketSet::AnimateClose(const WindowAnimator::Key& key, uint32_t uMs, const WindowAnimator::WaitFor& after)
+{
+    return GetFrame()->GetAnimator()->StartFadeMove(key, m_pBracketWindow, uMs, 0, 255, Whole(GetRect()),
+                                                    CentreColumn(GetRect()), after);
+}
+
+uint32_t BracketSet::FadeInCaption(const WindowAnimator::Key& key, uint32_t uMs, const WindowAnimator::WaitFor& after)
+{
+    return GetFrame()->GetAnimator()->StartFade(key, m_pCaption, uMs, 255, 0, after);
+}
+
+uint32_t BracketSet::FadeOutCaption(const WindowAnimator::Key& key, uint32_t uMs, const WindowAnimator::WaitFor& after)
+{
+    return GetFrame()->GetAnimator()->StartFade(key, m_pCaption, uMs, 0, 255, after);
 }
 } // namespace UI

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "UI/Window.h"
+#include "UI/WindowAnimator.h"
 
 namespace UI
 {
@@ -46,6 +47,14 @@ public:
     // The six filled rectangles of the brackets, in the set's coordinates, in drawing order:
     // the bars, then the left bracket's serifs, then the right's.
     std::vector<Rect> GetBracketRects() const;
+
+    // Animations on the frame's animator; each answers the animation's id, or 0 when the end
+    // state was applied at once. The brackets open out of the centre column while they fade
+    // in, and close back into it while they fade out; the caption fades on its own.
+    uint32_t AnimateOpen(const WindowAnimator::Key& key, uint32_t uMs, const WindowAnimator::WaitFor& after);
+    uint32_t AnimateClose(const WindowAnimator::Key& key, uint32_t uMs, const WindowAnimator::WaitFor& after);
+    uint32_t FadeInCaption(const WindowAnimator::Key& key, uint32_t uMs, const WindowAnimator::WaitFor& after);
+    uint32_t FadeOutCaption(const WindowAnimator::Key& key, uint32_t uMs, const WindowAnimator::WaitFor& after);
 
     void Paint(DrawContext* pDC) override;
     void OnShow() override;

@@ -15,7 +15,7 @@ namespace
 bool IsInTransition(const Dialog::Base* pDialog) noexcept
 {
     return pDialog &&
-           (pDialog->GetDialogState() == Dialog::Base::Appearing || pDialog->GetDialogState() == Dialog::Base::Disappearing);
+           (pDialog->GetDialogState() == Dialog::Base::Showing || pDialog->GetDialogState() == Dialog::Base::Hiding);
 }
 } // namespace
 

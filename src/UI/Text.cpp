@@ -67,6 +67,12 @@ void Text::SetText(const String& strText)
     Invalidate();
 }
 
+bool Text::SetShownText(const String& strText)
+{
+    SetText(strText);
+    return true;
+}
+
 void Text::SetFont(const FontRef& font)
 {
     if (SameFont(font, m_font) || (font.bSet && font.uIndex > kLastFontEntry))

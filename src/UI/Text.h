@@ -42,6 +42,8 @@ public:
     void SetFont(const FontRef& font);
     // The window becomes (width of the text, the font's line height).
     void FitToText();
+    // Animations type the text in and out through this: the shown text is the text.
+    bool SetShownText(const String& strText) override;
 
     // The width of any string in this text's font.
     int32_t GetTextWidth(const String& strText) const;

@@ -233,8 +233,8 @@ TEST_F(FrameFocus, RegisteredDialogsShowByKeyWhenTheirParentIsShown)
 {
     LogWindow* hiddenParent = Make(nullptr, "hiddenParent", Rect(0, 9, 0, 9));
     hiddenParent->Hide();
-    auto* pUnder = new UI::Dialog::Base(Frame(), hiddenParent, "under", false);
-    auto* pTop = new UI::Dialog::Base(Frame(), nullptr, "top", false);
+    auto* pUnder = new UI::Dialog::Base(Frame(), hiddenParent, "under", "", UI::Dialog::Base::SlideUp, false, true);
+    auto* pTop = new UI::Dialog::Base(Frame(), nullptr, "top", "", UI::Dialog::Base::SlideUp, false, true);
     Frame()->RegisterDialog(pUnder, 3);
     Frame()->RegisterDialog(pTop, 3);
     Frame()->RegisterDialog(pTop, 10); // keys above 9 are refused

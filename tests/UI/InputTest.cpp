@@ -1,6 +1,7 @@
 #include "HeadlessUI.h"
 
 #include "UI/Dialog/Base.h"
+#include "UI/PushButton.h"
 #include "UI/FocusIndicator.h"
 #include "UI/Native/KeyCodes.h"
 #include "UI/Native/WindowSystem.h"
@@ -106,13 +107,17 @@ TEST_F(MouseTree, TheFocusIndicatorNeverTakesTheMouse)
 
 TEST_F(MouseTree, AModalDialogTakesEveryMouseEventAndBlocksWhileItAppears)
 {
-    auto* pDialog = new UI::Dialog::Base(Frame(), nullptr, "dialog", true);
+    auto* pDialog = new UI::Dialog::Base(Frame(), nullptr, "dialog", "", UI::Dialog::Base::SlideUp, true, true);
     pDialog->SetGeometry(300, 200, 50, 50);
     pDialog->slotShowDialog();
     ASSERT_EQ(Frame()->GetActiveDialog(), pDialog);
     host->MouseDown(Point(25, 25));
     EXPECT_TRUE(TakeLog().empty());
-    pDialog->SetDialogState(UI::Dialog::Base::Appearing);
+    // Shown again with a control, it is still sliding in: input is blocked.
+    pDialog->HideDialog(false);
+    new UI::PushButton(Frame(), pDialog, "control", "OK");
+    pDialog->slotShowDialog();
+    ASSERT_EQ(pDialog->GetDialogState(), UI::Dialog::Base::Showing);
     EXPECT_FALSE(host->MouseDown(Point(310, 210)));
     pDialog->HideDialog(false);
     host->MouseDown(Point(25, 25));
@@ -238,13 +243,20 @@ TEST_F(KeyTree, AHandlerThatDeletesItsWindowOrMovesTheFocusIsSafe)
 
 TEST_F(KeyTree, AnActiveDialogTakesKeysBeforeTheFocusWindowAndEscapeRejectsIt)
 {
-    auto* pDialog = new UI::Dialog::Base(Frame(), main, "dialog", false);
+    auto* pDialog = new UI::Dialog::Base(Frame(), main, "dialog", "", UI::Dialog::Base::SlideUp, false, true);
     pDialog->slotShowDialog();
     Frame()->SetFocus(field);
     TakeLog();
     EXPECT_TRUE(host->KeyDown(UI::Native::kKeyEscape));
+    EXPECT_EQ(pDialog->GetDialogState(), UI::Dialog::Base::Hiding);
+    for (uint32_t uMs : {155u, 310u, 465u})
+    {
+        system.SetTimeMs(uMs);
+        Frame()->OnTimer();
+    }
     EXPECT_FALSE(pDialog->IsVisible());
     EXPECT_EQ(Frame()->GetActiveDialog(), nullptr);
-    EXPECT_EQ(TakeLog(), (std::vector<std::string> {"main:KeyDown 27"}));
+    // The hide takes the focus from the field.
+    EXPECT_EQ(TakeLog(), (std::vector<std::string> {"main:KeyDown 27", "field:FocusOut"}));
 }
 } // namespace

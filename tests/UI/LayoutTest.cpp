@@ -80,7 +80,7 @@ protected:
         deepSlider->SetGeometry(3, 3, 30, 10);
         topSlider = new Slider(Frame(), dialog, "top slider");
         topSlider->SetGeometry(100, 100, 30, 10);
-        popup = new UI::Dialog::Base(Frame(), dialog, "popup", false);
+        popup = new UI::Dialog::Base(Frame(), dialog, "popup", "", UI::Dialog::Base::SlideUp, false, true);
         new PushButton(Frame(), popup, "inside popup");
     }
     std::filesystem::path File(const char* sz) const { return dir.Path() / sz; }

@@ -181,7 +181,7 @@ TEST_F(ToolTips, ASourceWindowSuppliesTheTextAndTheSignalComesFirst)
 TEST_F(ToolTips, ADialogAboveCoversTheWindowBelow)
 {
     Install();
-    auto* pDialog = new UI::Dialog::Base(Frame(), nullptr, "dialog", false);
+    auto* pDialog = new UI::Dialog::Base(Frame(), nullptr, "dialog", "", UI::Dialog::Base::SlideUp, false, true);
     pDialog->SetGeometry(0, 0, 150, 80);
     pDialog->Show();
     MoveAndWait(Point(20, 20), 750);

@@ -1,0 +1,195 @@
+// The combo box's items, selection, numbers, label and arrow keys on the headless frame:
+// programmatic changes stay silent, user choices emit their three signals in order.
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "HeadlessUI.h"
+#include "UI/ComboBox.h"
+#include "UI/Native/KeyCodes.h"
+#include "UI/Native/WindowSystem.h"
+#include "UI/Text.h"
+
+namespace
+{
+using HeadlessUI::HeadlessTest;
+using Events = std::vector<std::string>;
+
+class ChoiceLog : public Object
+{
+    TAMBORO_OBJECT(ChoiceLog, Object, SLOTS((slotChanged), (slotSelected, (uint, uIndex)), (slotValue)))
+
+public:
+    explicit ChoiceLog(UI::ComboBox* pBox) : Object("ChoiceLog")
+    {
+        EXPECT_TRUE(Connect(pBox, "2sigUserSelectedItemChanged()", this, "1slotChanged()"));
+        EXPECT_TRUE(Connect(pBox, "2sigUserItemSelected(uint)", this, "1slotSelected(uint)"));
+        EXPECT_TRUE(Connect(pBox, "2sigUserFloatValueChanged()", this, "1slotValue()"));
+    }
+    void slotChanged() { events.push_back("Changed"); }
+    void slotSelected(uint32_t uIndex) { events.push_back("Selected " + std::to_string(uIndex)); }
+    void slotValue() { events.push_back("Value"); }
+    Events Take() { return std::exchange(events, {}); }
+    Events events;
+};
+
+class ComboBoxItems : public HeadlessTest
+{
+protected:
+    ComboBoxItems()
+    {
+        main = Make(nullptr, "main", Rect(0, 399, 0, 299));
+        box = new UI::ComboBox(Frame(), main, "Mode", "");
+        log = std::make_unique<ChoiceLog>(box);
+    }
+    void Fill(std::initializer_list<const char*> texts)
+    {
+        for (const char* sz : texts)
+            box->AddItem(sz);
+    }
+    Events Choice(uint32_t uIndex) { return {"Changed", "Selected " + std::to_string(uIndex), "Value"}; }
+    UI::Window* main;
+    UI::ComboBox* box;
+    std::unique_ptr<ChoiceLog> log;
+};
+
+TEST_F(ComboBoxItems, ArrowKeysWrapAtBothEndsAndEachChoiceEmitsThreeSignalsInOrder)
+{
+    struct Case
+    {
+        checked_uint start;
+        uint32_t uKey;
+        uint32_t uTarget;
+    };
+    const Case cases[] = {
+        {checked_uint(2), UI::Native::kKeyDown, 0}, {checked_uint(2), UI::Native::kKeyRight, 0},
+        {checked_uint(0), UI::Native::kKeyUp, 2},   {checked_uint(0), UI::Native::kKeyLeft, 2},
+        {checked_uint(), UI::Native::kKeyUp, 0},    {checked_uint(), UI::Native::kKeyDown, 0},
+        {checked_uint(1), UI::Native::kKeyDown, 2},
+    };
+    Fill({"Off", "Low", "High"});
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.uKey);
+        box->SetSelectedIndex(c.start);
+        EXPECT_TRUE(log->Take().empty()); // programmatic: silent
+        EXPECT_TRUE(box->OnKeyDown(c.uKey, 0, false));
+        EXPECT_EQ(box->GetSelectedIndex(), checked_uint(c.uTarget));
+        EXPECT_EQ(log->Take(), Choice(c.uTarget));
+    }
+    EXPECT_FALSE(box->OnKeyDown(UI::Native::kKeyReturn, 0, false));
+}
+
+TEST_F(ComboBoxItems, WithoutItemsTheArrowsAreConsumedAndChangeNothing)
+{
+    EXPECT_TRUE(box->OnKeyDown(UI::Native::kKeyDown, 0, false));
+    EXPECT_FALSE(box->GetSelectedIndex().IsValid());
+    EXPECT_TRUE(log->Take().empty());
+}
+
+TEST_F(ComboBoxItems, AUserChoiceOfTheSelectedItemEmitsAgainAndResetChoosesOnlyAChange)
+{
+    Fill({"A", "B"});
+    box->slotSelectItem(1);
+    box->slotSelectItem(1);
+    EXPECT_EQ(log->Take().size(), 6u);
+    box->slotUserReset(); // no reset item: nothing
+    EXPECT_TRUE(log->Take().empty());
+    box->SetResetIndex(0);
+    box->slotUserReset();
+    EXPECT_EQ(log->Take(), Choice(0));
+    box->slotUserReset(); // already the reset item
+    EXPECT_TRUE(log->Take().empty());
+}
+
+TEST_F(ComboBoxItems, AnOptionPressChoosesTheResetItemAndWithoutOneChangesNothing)
+{
+    Fill({"A", "B"});
+    box->SetSelectedIndex(1);
+    system.SetKeyModifiers(UI::Native::kOptionKeyBit);
+    EXPECT_TRUE(box->OnMouseDown(Point(5, 5), 0));
+    EXPECT_TRUE(log->Take().empty()); // no reset item
+    box->SetResetIndex(0);
+    EXPECT_TRUE(box->OnMouseDown(Point(5, 5), 0));
+    EXPECT_EQ(log->Take(), Choice(0));
+    system.SetKeyModifiers(0);
+    box->SetSelectedIndex(1);
+    EXPECT_TRUE(box->OnMouseDown(Point(5, 5), 0));
+    EXPECT_TRUE(log->Take().empty());
+}
+
+TEST_F(ComboBoxItems, TheSelectionFollowsItsItemThroughInsertsAndRemovals)
+{
+    Fill({"a", "b", "c", "d"});
+    box->SetSelectedIndex(2); // "c"
+    box->InsertItem(2, "x");
+    EXPECT_EQ(box->GetText(), String("c"));
+    box->RemoveItem(0);
+    EXPECT_EQ(box->GetSelectedIndex(), checked_uint(2));
+    EXPECT_EQ(box->GetText(), String("c"));
+    box->InsertItem(box->GetItemCount() + 1, "beyond"); // nothing
+    box->InsertItem(box->GetItemCount(), "end");        // appends
+    EXPECT_EQ(box->GetItemText(box->GetItemCount() - 1), String("end"));
+    box->SetSelectedIndex(9); // out of range: nothing
+    EXPECT_EQ(box->GetText(), String("c"));
+    box->RemoveItem(2);
+    EXPECT_FALSE(box->GetSelectedIndex().IsValid());
+    EXPECT_TRUE(log->Take().empty());
+}
+
+TEST_F(ComboBoxItems, TheFreeTextShowsOnlyWithoutSelectionAndSurvivesSetItemsButNotClear)
+{
+    box->SetText("custom");
+    box->SetItems({String("1"), String("2")});
+    EXPECT_EQ(box->GetText(), String("custom"));
+    box->SetSelectedIndex(1);
+    EXPECT_EQ(box->GetText(), String("2"));
+    box->Clear();
+    EXPECT_EQ(box->GetText(), String());
+    EXPECT_EQ(box->GetItemCount(), 0u);
+}
+
+TEST_F(ComboBoxItems, NumbersFindTheirItemByValueOrTextOrBecomeTheFreeText)
+{
+    Fill({"1", "2.5", "5"});
+    box->AddItem("Max", checked_float(10.0f, true));
+    box->SetFloatValue(2.5f);
+    EXPECT_EQ(box->GetSelectedIndex(), checked_uint(1));
+    box->SetFloatValue(10.0f);
+    EXPECT_EQ(box->GetSelectedIndex(), checked_uint(3));
+    EXPECT_EQ(box->GetFloatValue().fValue, 10.0f);
+    box->SetFloatValue(7.25f);
+    EXPECT_FALSE(box->GetSelectedIndex().IsValid());
+    EXPECT_EQ(box->GetText().GetLength(), 3u); // one decimal: "7.2" or "7.3" in the locale's form
+    box->SetValueText("5");
+    EXPECT_EQ(box->GetSelectedIndex(), checked_uint(2));
+    box->SetValueText("six"); // not a number: nothing
+    EXPECT_EQ(box->GetSelectedIndex(), checked_uint(2));
+    box->SetValueText("6.5");
+    EXPECT_EQ(box->GetText(), String("6.5"));
+    EXPECT_EQ(box->GetFloatValue().fValue, 6.5f);
+    EXPECT_TRUE(log->Take().empty());
+}
+
+TEST_F(ComboBoxItems, TheLabelStandsTheGapLeftOfTheBoxAndFollowsItsVisibility)
+{
+    box->SetLabel("Tempo");
+    UI::Text* pLabel = box->GetLabelText();
+    ASSERT_NE(pLabel, nullptr);
+    EXPECT_EQ(pLabel->GetParent(), main);
+    EXPECT_EQ(pLabel->GetName(), String("Mode Label Text"));
+    box->SetGeometry(100, 50, 100, 20);
+    const Rect label = pLabel->GetRect();
+    EXPECT_EQ(label.right, 100 - 3 - 1);
+    EXPECT_EQ(label.top, 50 + 1 + (20 - label.Height()) / 2);
+    box->SetLabelGap(10);
+    EXPECT_EQ(pLabel->GetRect().right, 100 - 10 - 1);
+    box->Hide();
+    EXPECT_FALSE(pLabel->IsVisible());
+    box->Show();
+    EXPECT_TRUE(pLabel->IsVisible());
+}
+} // namespace

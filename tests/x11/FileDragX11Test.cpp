@@ -224,26 +224,29 @@ TEST_F(FileDragX11Threads, EscapeCancelsADragWithoutDroppingAnything)
     HostWindow host(m_pContext.get(), "Source");
     host.Create(nullptr, "Source", Rect(Point(50, 50), Size(200, 100)), false, true, nullptr, false);
     Target target(m_pServer->Display()); // under the start point: it sees the drag enter
+    std::atomic<bool> bDragEnded{false};
     std::thread pressing([&] {
-        // Escape once the drag holds the keyboard (a grab of our own is refused then).
+        // Escape whenever the drag holds the keyboard (a grab of our own is refused then), until
+        // the drag has ended: however slow the machine, the key reaches the drag's grab.
         Display* pDisplay = XOpenDisplay(m_pServer->Display().c_str());
         Window root = DefaultRootWindow(pDisplay);
-        for (int i = 0; i < 500; ++i)
+        while (!bDragEnded.load())
         {
             const int iGrab = XGrabKeyboard(pDisplay, root, False, GrabModeAsync, GrabModeAsync, CurrentTime);
-            if (iGrab == AlreadyGrabbed)
-                break;
             if (iGrab == GrabSuccess)
                 XUngrabKeyboard(pDisplay, CurrentTime);
+            else if (iGrab == AlreadyGrabbed)
+            {
+                XTestFakeKeyEvent(pDisplay, XKeysymToKeycode(pDisplay, XK_Escape), True, CurrentTime);
+                XTestFakeKeyEvent(pDisplay, XKeysymToKeycode(pDisplay, XK_Escape), False, CurrentTime);
+            }
             XSync(pDisplay, False);
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
-        XTestFakeKeyEvent(pDisplay, XKeysymToKeycode(pDisplay, XK_Escape), True, CurrentTime);
-        XTestFakeKeyEvent(pDisplay, XKeysymToKeycode(pDisplay, XK_Escape), False, CurrentTime);
-        XSync(pDisplay, False);
         XCloseDisplay(pDisplay);
     });
     EXPECT_TRUE(host.BeginDrag(strFile.c_str(), Point(700, 400), nullptr, std::nullopt));
+    bDragEnded = true;
     pressing.join();
     const std::vector<std::string> received = target.Received();
     ASSERT_FALSE(received.empty());

@@ -226,22 +226,15 @@ TEST_F(FileDragX11Threads, EscapeCancelsADragWithoutDroppingAnything)
     Target target(m_pServer->Display()); // under the start point: it sees the drag enter
     std::atomic<bool> bDragEnded{false};
     std::thread pressing([&] {
-        // Escape whenever the drag holds the keyboard (a grab of our own is refused then), until
-        // the drag has ended: however slow the machine, the key reaches the drag's grab.
+        // Escape again and again until the drag has ended: however slow the machine, one of
+        // them reaches the drag's keyboard grab (before the grab they go to the focus window).
         Display* pDisplay = XOpenDisplay(m_pServer->Display().c_str());
-        Window root = DefaultRootWindow(pDisplay);
         while (!bDragEnded.load())
         {
-            const int iGrab = XGrabKeyboard(pDisplay, root, False, GrabModeAsync, GrabModeAsync, CurrentTime);
-            if (iGrab == GrabSuccess)
-                XUngrabKeyboard(pDisplay, CurrentTime);
-            else if (iGrab == AlreadyGrabbed)
-            {
-                XTestFakeKeyEvent(pDisplay, XKeysymToKeycode(pDisplay, XK_Escape), True, CurrentTime);
-                XTestFakeKeyEvent(pDisplay, XKeysymToKeycode(pDisplay, XK_Escape), False, CurrentTime);
-            }
+            XTestFakeKeyEvent(pDisplay, XKeysymToKeycode(pDisplay, XK_Escape), True, CurrentTime);
+            XTestFakeKeyEvent(pDisplay, XKeysymToKeycode(pDisplay, XK_Escape), False, CurrentTime);
             XSync(pDisplay, False);
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
         XCloseDisplay(pDisplay);
     });

@@ -7,7 +7,9 @@
 #include <X11/keysym.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "UI/Native/FileDrop.h"
@@ -109,11 +111,24 @@ public:
                             GrabModeAsync, GrabModeAsync, None, None, CurrentTime) == GrabSuccess;
     }
 
+    // The keyboard, for Escape. Another client may hold it for a moment (a shortcut, a menu
+    // closing): the grab is tried again for up to half a second; without it the drag still
+    // ends on the button's release.
+    void GrabKeyboard()
+    {
+        for (int i = 0; i < 50; ++i)
+        {
+            if (XGrabKeyboard(m_pDisplay, m_root, False, GrabModeAsync, GrabModeAsync, CurrentTime) == GrabSuccess)
+                return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+
     // Runs the drag from the point until the drop is finished or the drag cancelled.
     void Run(const Point& ptStart)
     {
         XSetSelectionOwner(m_pDisplay, AtomOf("XdndSelection"), m_owner, CurrentTime);
-        XGrabKeyboard(m_pDisplay, m_root, False, GrabModeAsync, GrabModeAsync, CurrentTime);
+        GrabKeyboard();
         MoveTo(ptStart, CurrentTime);
         XFlush(m_pDisplay);
         for (;;)

@@ -194,7 +194,10 @@ bool Parse(TiXmlDocument& document, const char* pText, size_t uSize)
         return false;
     if (NestingDepth(pText, pText + uSize) > kMaxDepth)
         return false;
-    const std::string text(pText, uSize); // TinyXML reads up to a NUL
+    // TinyXML reads up to a NUL, and steps over a name's character by the length its lead byte
+    // claims: four more NULs keep a cut-off character at the end from carrying it past the text.
+    std::string text(pText, uSize);
+    text.append(4, '\0');
     document.Parse(text.c_str(), nullptr, TIXML_ENCODING_UTF8);
     return !document.Error();
 }

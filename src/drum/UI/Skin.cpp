@@ -182,8 +182,10 @@ void Skin::ParseDescription(const std::vector<uint8_t>& description)
 {
     TiXmlDocument document;
     {
-        // TinyXML reads a NUL-terminated text.
-        const std::string text(description.begin(), description.end());
+        // TinyXML reads a NUL-terminated text, and steps over a UTF-8 name's character by the
+        // length its lead byte claims: four more NULs keep a cut-off one inside the text.
+        std::string text(description.begin(), description.end());
+        text.append(4, '\0');
         document.Parse(text.c_str(), nullptr, TIXML_DEFAULT_ENCODING);
     }
     if (document.Error())

@@ -24,7 +24,7 @@ struct FontSpec
 };
 
 // Measures and draws single lines of text into the UI's pixel buffers, with FreeType glyphs
-// from the face that fontconfig matches to the spec's name; a character the face lacks comes
+// from the face that fontconfig matches to the requested face name; a character the face lacks comes
 // from the first installed face that has it. Glyph bitmaps are cached in the font (one font
 // is one face, size and mode), so a text drawn again costs only its blending.
 //

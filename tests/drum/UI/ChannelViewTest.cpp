@@ -19,6 +19,7 @@
 #include "drum/UI/BangButton.h"
 #include "drum/UI/ButtonGroup.h"
 #include "drum/UI/Channel.h"
+#include "drum/UI/ChannelDragImage.h"
 #include "drum/UI/ChannelView.h"
 #include "drum/engine/Drum.h"
 #include "drum/state/ChannelState.h"
@@ -208,6 +209,41 @@ INSTANTIATE_TEST_SUITE_P(Targets, ChannelViewDragTest,
                                            DragCase{1, 3, {"a.wav", "c.wav", "b.wav", "d.wav"}, true},
                                            DragCase{1, 1, {"a.wav", "b.wav", "c.wav", "d.wav"}, false},
                                            DragCase{1, 2, {"a.wav", "b.wav", "c.wav", "d.wav"}, false}));
+
+TEST_F(ChannelViewTest, DraggingAStripByItsHandleShowsItsPictureAndMovesItsChannel)
+{
+    Build({"a.wav", "b.wav", "c.wav", "d.wav"});
+    UI::Channel* pStrip = view->GetChannelAt(0);
+    const Rect handle = Skin()->GetRect("ChannelDragHandleRect");
+    const Point grab(handle.left + 1, handle.top + 2);
+    MoveMouse(pStrip->GetAbsolutePosition() + grab);
+    pStrip->OnMouseDown(grab, 0);
+    const UI::ChannelDragImage* pImage = pStrip->GetDragImage();
+    ASSERT_NE(pImage, nullptr);
+    EXPECT_EQ(pImage->GetSize(), Size(int32_t(0.8f * float(pStrip->GetWidth()) + 0.5f),
+                                      int32_t(0.8f * float(pStrip->GetHeight()) + 0.5f)));
+    EXPECT_EQ(pImage->GetRect().left, 0) << "held inside the list at its left edge";
+    EXPECT_EQ(pImage->GetRect().top, 0);
+    EXPECT_TRUE(State().GetChannelAt(0)->m_bSelected);
+
+    // Down to the end of the list, past the last strip's middle.
+    const Point end = OnStrip(3, pStrip->GetHeight() - 2);
+    MoveMouse(end);
+    pStrip->OnMouseMove(end - pStrip->GetAbsolutePosition(), 0);
+    EXPECT_EQ(view->GetDragTargetIndex(), checked_uint(4));
+    EXPECT_GT(pImage->GetRect().top, view->GetChannelAt(2)->GetRect().top);
+    const WidgetShot::Picture shot = Paint();
+    ASSERT_TRUE(WidgetShot::Write(WidgetShot::Folder("drum") / "channel-view-drag.png", shot));
+
+    State().SetDirty(false);
+    pStrip->OnMouseUp(end - pStrip->GetAbsolutePosition(), 0);
+    EXPECT_EQ(pStrip->GetDragImage(), nullptr);
+    EXPECT_EQ(StateOrder(), (std::vector<std::string>{"b.wav", "c.wav", "d.wav", "a.wav"}));
+    EXPECT_EQ(StripOrder(), StateOrder());
+    EXPECT_TRUE(State().IsDirty());
+    EXPECT_FALSE(view->GetScrollTimerID());
+    EXPECT_EQ(frame->GetMouseCapture(), nullptr);
+}
 
 TEST_F(ChannelViewTest, ADragFromAnotherStripOrOfADeletedStripIsIgnored)
 {

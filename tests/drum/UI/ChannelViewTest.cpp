@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "EditorBench.h"
+#include "support/Paths.h"
 #include "UI/Native/ModalScript.h"
 #include "UI/PixmapButton.h"
 #include "UI/ScrollView.h"
@@ -405,5 +406,40 @@ TEST_F(ChannelViewTest, ARightClickOpensTheCommandMenuForTheSelectedChannelOrNon
         view->OnRightMouseDown(Point(300, 5), 0);
     }
     EXPECT_EQ(pChannel->m_Parts[size_t(State().GetCurrentPattern())][0] >> 8 & 0xFF, 0u);
+}
+
+TEST_F(ChannelViewTest, TheProjectNameOpensTheKitMenuAndTheStepButtonsStepOnRelease)
+{
+    const std::filesystem::path folder = std::filesystem::path(Home()->Str()) / "kits";
+    std::filesystem::create_directories(folder);
+    ASSERT_TRUE(State().AddChannel(FilePath(Sample("kick.wav").c_str()), false, checked_uint(0)));
+    for (const char* pszKit : {"Charlie", "Bravo", "Alpha"})
+        ASSERT_TRUE(State().SaveBundle(TestSupport::FolderOf(folder), pszKit, false, false));
+    view = std::make_unique<UI::ChannelView>(frame.get(), Skin().get());
+    EXPECT_EQ(view->GetProjectNameText()->GetText(), String("Alpha"));
+
+    const Rect name = Skin()->GetRect("ChannelViewProjectNameRect");
+    {
+        ModalScript script{ModalAnswer::Choose("Charlie")};
+        EXPECT_TRUE(view->OnMouseDown(Point(name.left, name.top), 0));
+        ASSERT_EQ(script.GetQuestions().size(), 1u);
+        const std::vector<String>& choices = script.GetQuestions()[0].choices;
+        EXPECT_EQ(choices, (std::vector<String>{"Alpha", "Bravo", "Charlie"}));
+    }
+    EXPECT_EQ(view->GetProjectNameText()->GetText(), String("Charlie"));
+
+    // Pressed on the button, released off it: the kit steps all the same (wrapping round).
+    UI::Window* pUp = nullptr;
+    for (UI::Window* pChild : view->GetChildren())
+        if (pChild->GetName() == String("Project Step Up Button"))
+            pUp = pChild;
+    ASSERT_NE(pUp, nullptr);
+    pUp->OnMouseDown(Point(1, 1), 0);
+    pUp->OnMouseUp(Point(-200, 300), 0);
+    EXPECT_EQ(view->GetProjectNameText()->GetText(), String("Alpha"));
+
+    ModalScript none;
+    view->OnMouseDown(Point(name.right + 1, name.bottom + 1), 0);
+    EXPECT_TRUE(none.GetQuestions().empty()) << "outside both areas nothing opens";
 }
 } // namespace

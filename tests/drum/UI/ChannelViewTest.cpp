@@ -223,9 +223,25 @@ TEST_F(ChannelViewTest, DraggingAStripByItsHandleShowsItsPictureAndMovesItsChann
     ASSERT_NE(pImage, nullptr);
     EXPECT_EQ(pImage->GetSize(), Size(int32_t(0.8f * float(pStrip->GetWidth()) + 0.5f),
                                       int32_t(0.8f * float(pStrip->GetHeight()) + 0.5f)));
-    EXPECT_EQ(pImage->GetRect().left, 0) << "held inside the list at its left edge";
-    EXPECT_EQ(pImage->GetRect().top, 0);
     EXPECT_TRUE(State().GetChannelAt(0)->m_bSelected);
+    // The picture stays inside the list, whatever the mouse does.
+    const UI::ScrollView* pList = view->GetScrollView();
+    struct Case
+    {
+        Point mouse;
+        Point expected;
+    };
+    const Case cases[] = {
+        {Point(-300, -300), Point(0, 0)},
+        {Point(2000, 2000), Point(pList->GetWidth() - pImage->GetWidth(), pList->GetHeight() - pImage->GetHeight())},
+    };
+    for (const Case& c : cases)
+    {
+        MoveMouse(c.mouse);
+        pStrip->OnMouseMove(c.mouse - pStrip->GetAbsolutePosition(), 0);
+        EXPECT_EQ(pImage->GetRect().left, c.expected.x);
+        EXPECT_EQ(pImage->GetRect().top, c.expected.y);
+    }
 
     // Down to the end of the list, past the last strip's middle.
     const Point end = OnStrip(3, pStrip->GetHeight() - 2);

@@ -17,7 +17,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -40,6 +39,7 @@
 #include "plugin/PluginCoreCallback.h"
 #include "plugin/PluginFactoryImpl.h"
 #include "plugin/PluginFrame.h"
+#include "support/WavFile.h"
 
 namespace
 {
@@ -52,28 +52,6 @@ double SecondsPerCall(F&& f, int iCalls)
     for (int i = 0; i < iCalls; ++i)
         f();
     return std::chrono::duration<double>(Clock::now() - start).count() / iCalls;
-}
-
-void WriteWav(const std::string& strPath)
-{
-    auto put32 = [](std::ofstream& out, uint32_t u) { out.write(reinterpret_cast<const char*>(&u), 4); };
-    auto put16 = [](std::ofstream& out, uint16_t u) { out.write(reinterpret_cast<const char*>(&u), 2); };
-    const uint32_t uFrames = 256;
-    std::ofstream out(strPath, std::ios::binary);
-    out.write("RIFF", 4);
-    put32(out, 36 + uFrames * 2);
-    out.write("WAVEfmt ", 8);
-    put32(out, 16);
-    put16(out, 1);
-    put16(out, 1);
-    put32(out, 44100);
-    put32(out, 88200);
-    put16(out, 2);
-    put16(out, 16);
-    out.write("data", 4);
-    put32(out, uFrames * 2);
-    for (uint32_t i = 0; i < uFrames; ++i)
-        put16(out, uint16_t(int16_t(16000 * ((i / 8) % 2 ? 1 : -1))));
 }
 
 // A drum instance with 128 channels in a plug-in frame of 650 x 412.
@@ -120,7 +98,7 @@ struct Scene
         for (uint32_t i = 0; i < 128; ++i)
         {
             const std::string strPath = (home / ("sample" + std::to_string(i) + ".wav")).string();
-            WriteWav(strPath);
+            TestSupport::WriteConstantWav(strPath, 256, 0.5f);
             state.AddChannel(FilePath(strPath.c_str()), false, checked_uint(i));
         }
     }

@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include "EditorBench.h"
+#include "SkinFixtures.h"
+#include "Util/ZipReader.h"
 #include "support/Paths.h"
 #include "UI/Native/ModalScript.h"
 #include "UI/PixmapButton.h"
@@ -457,5 +459,53 @@ TEST_F(ChannelViewTest, TheProjectNameOpensTheKitMenuAndTheStepButtonsStepOnRele
     ModalScript none;
     view->OnMouseDown(Point(name.right + 1, name.bottom + 1), 0);
     EXPECT_TRUE(none.GetQuestions().empty()) << "outside both areas nothing opens";
+}
+
+// The generated built-in skin with one entry's line left out of its description.
+std::unique_ptr<UI::Skin> SkinWithout(const std::string& strKey, const std::filesystem::path& folder)
+{
+    const std::string strArchive = SkinFixtures::ReadFile(std::filesystem::path(TAMBORO_BINARY_DIR) / "generated" /
+                                                          "skin" / "skins" / "Default.tamboroskin");
+    bool bOk = false;
+    Util::ZipReader zip(uint32_t(strArchive.size()), reinterpret_cast<const uint8_t*>(strArchive.data()), &bOk);
+    EXPECT_TRUE(bOk);
+    std::vector<String> names;
+    zip.GetFileNames(names);
+    std::vector<SkinFixtures::ZipEntry> entries;
+    for (const String& strName : names)
+    {
+        std::vector<uint8_t> data;
+        EXPECT_TRUE(zip.ReadFile(strName, data, true));
+        std::string strData(data.begin(), data.end());
+        if (strName == String("skin.xml"))
+        {
+            const size_t uAt = strData.find("\"" + strKey + "\"");
+            EXPECT_NE(uAt, std::string::npos);
+            const size_t uStart = strData.rfind('\n', uAt) + 1;
+            strData.erase(uStart, strData.find('\n', uAt) + 1 - uStart);
+        }
+        entries.push_back({strName.GetCString(), strData});
+    }
+    const std::filesystem::path path = folder / "Broken.tamboroskin";
+    EXPECT_TRUE(SkinFixtures::WriteZip(path, entries));
+    return std::make_unique<UI::Skin>(String(path.c_str()), false);
+}
+
+TEST_F(ChannelViewTest, AStripThatTheSkinCannotBuildIsReportedAndLeftOut)
+{
+    std::unique_ptr<UI::Skin> pBroken = SkinWithout("ChannelDragHandleRect", Home()->Str());
+    ASSERT_TRUE(State().AddChannel(FilePath(Sample("kick.wav").c_str()), false, checked_uint(0)));
+    {
+        ModalScript script{ModalAnswer::Choose("OK")};
+        view = std::make_unique<UI::ChannelView>(frame.get(), pBroken.get());
+        ASSERT_EQ(script.GetQuestions().size(), 1u);
+        const std::string strText = script.GetQuestions()[0].strText.GetCString();
+        EXPECT_EQ(strText.rfind("A new channel cannot be created because the selected skin is invalid: ", 0), 0u)
+            << strText;
+        EXPECT_NE(strText.find("ChannelDragHandleRect"), std::string::npos) << strText;
+    }
+    EXPECT_EQ(view->GetChannelCount(), 0u);
+    EXPECT_EQ(State().GetChannelCount(), 1u) << "the channel stays";
+    view.reset();
 }
 } // namespace

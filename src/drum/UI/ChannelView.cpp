@@ -241,9 +241,7 @@ void ChannelView::slotAddChannel(DSP::Drum::ChannelID idChannel, uint32_t uPosit
     Object::Connect(p, "2sigShowChannelSampleMenu(DSP::Drum::ChannelID)", this,
                     "1slotShowChannelSampleMenu(DSP::Drum::ChannelID)");
     p->Refresh();
-    // A strip added during a drag shifts the positions the drag was tracking.
-    if (m_DragSourceID)
-        m_DragSourceIndex = checked_uint();
+    RetargetStripDrag();
 }
 
 void ChannelView::slotDeleteChannel(DSP::Drum::ChannelID idChannel)
@@ -251,10 +249,11 @@ void ChannelView::slotDeleteChannel(DSP::Drum::ChannelID idChannel)
     for (auto it = m_Channels.begin(); it != m_Channels.end(); ++it)
         if ((*it)->GetChannelID() == idChannel)
         {
-            // A drag whose strip goes ends with it; another drag's positions are stale.
-            if (m_DragSourceID)
+            // A drag whose strip goes ends with it.
+            if (m_DragSourceID && m_DragSourceID.Value() == idChannel)
                 EndStripDrag();
             m_Channels.erase(it);
+            RetargetStripDrag();
             return;
         }
 }
@@ -411,6 +410,16 @@ void ChannelView::EndStripDrag()
     Invalidate();
 }
 
+void ChannelView::RetargetStripDrag()
+{
+    if (!m_DragSourceID)
+        return;
+    // Strips came or went under a drag: its positions are looked up afresh.
+    m_DragSourceIndex = FindIndex(FindChannel(m_DragSourceID.Value()));
+    m_DragTargetIndex = checked_uint(GetInsertionIndex(GetFrame()->GetMousePosition()));
+    Invalidate();
+}
+
 void ChannelView::slotChannelDrag(Channel* pChannel)
 {
     if (!pChannel)
@@ -492,10 +501,14 @@ void ChannelView::PaintInsertionLine(DrawContext* pDC, uint32_t uPosition)
 {
     if (m_Channels.empty())
         return;
+    // From the panes' content positions: a strip scrolled out of sight keeps a stale
+    // window position.
     const Rect& list = m_pScrollView->GetRect();
-    const int32_t y =
-        (uPosition < m_Channels.size() ? m_Channels[uPosition]->GetRect().top : m_Channels.back()->GetRect().bottom) +
-        list.top;
+    const uint32_t uLast = uint32_t(m_Channels.size()) - 1;
+    const int32_t iContentY = uPosition <= uLast
+                                  ? m_pScrollView->GetPanePosition(uPosition).y
+                                  : m_pScrollView->GetPanePosition(uLast).y + m_Channels.back()->GetHeight() - 1;
+    const int32_t y = list.top + iContentY - m_pScrollView->GetScrollOffset().y;
     const ScrollBar* pVBar = m_pScrollView->GetVScrollBar();
     Rect area = list;
     area.right -= pVBar ? pVBar->GetWidth() : 0;

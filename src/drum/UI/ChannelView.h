@@ -130,6 +130,7 @@ private:
     void StopScrollTimer();
     // Forgets a strip drag in progress: positions, timer and its insertion line.
     void EndStripDrag();
+    void RetargetStripDrag();
     void PaintInsertionLine(DrawContext* pDC, uint32_t uPosition);
 
     Skin* m_pSkin;

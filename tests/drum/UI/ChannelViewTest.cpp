@@ -281,6 +281,19 @@ TEST_F(ChannelViewTest, ADragFromAnotherStripOrOfADeletedStripIsIgnored)
     EXPECT_FALSE(State().IsDirty());
 }
 
+TEST_F(ChannelViewTest, ADragOutlivesTheDeletionOfAnotherStrip)
+{
+    Build({"a.wav", "b.wav", "c.wav", "d.wav"});
+    MoveMouse(OnStrip(0, 0));
+    view->slotChannelDrag(view->GetChannelAt(3));
+    EXPECT_EQ(view->GetDragTargetIndex(), checked_uint(0));
+    State().DeleteChannel(State().GetChannelAt(0)->m_ID);
+    EXPECT_EQ(view->GetDragTargetIndex(), checked_uint(0)) << "looked up again under the mouse";
+    view->slotChannelDrag(nullptr);
+    EXPECT_EQ(StripOrder(), (std::vector<std::string>{"d.wav", "b.wav", "c.wav"}));
+    EXPECT_EQ(StateOrder(), StripOrder());
+}
+
 TEST_F(ChannelViewTest, MovesAndInsertionsStayRightWhenAChannelHasNoStrip)
 {
     Build({"a.wav", "b.wav"});
@@ -317,6 +330,14 @@ TEST_F(ChannelViewTest, HoldingADragBelowTheListScrollsItTenPixelsATickUntilTheE
     EXPECT_EQ(pList->GetScrollOffset().y, iMax);
     // Scrolled strips out of sight are skipped by the insertion position.
     EXPECT_GT(view->GetInsertionIndex(Point(100, UI::ChannelView::kListTop)), 0u);
+    // The line after the last strip lies on its bottom row, at the scrolled position.
+    MoveMouse(Point(100, UI::ChannelView::kHeight - 2));
+    view->slotChannelDrag(view->GetChannelAt(0));
+    ASSERT_EQ(view->GetDragTargetIndex(), checked_uint(14));
+    const UI::Channel* pLast = view->GetChannelAt(13);
+    const int32_t yLine = pLast->GetAbsolutePosition().y + pLast->GetHeight() - 1;
+    EXPECT_EQ(Paint().At(10, yLine), Skin()->GetColor("ChannelDragInsertionColor") & 0xFFFFFF);
+    MoveMouse(Point(100, UI::ChannelView::kHeight + 5));
     MoveMouse(Point(100, 5));
     view->OnTimer(0);
     EXPECT_EQ(pList->GetScrollOffset().y, iMax - 10);

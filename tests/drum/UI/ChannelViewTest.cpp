@@ -365,6 +365,7 @@ TEST_F(ChannelViewTest, MeterDataRepaintsTheLightsOnlyWhenTheyChangeAndFlashesTh
         EXPECT_EQ(Rect::Intersect(r, view->GetStepIndicatorRect()), r) << "only the indicator row";
 
     const WidgetShot::Picture shot = Paint();
+    ASSERT_TRUE(WidgetShot::Write(WidgetShot::Folder("drum") / "channel-view-lights.png", shot));
     const UI::Image led = Skin()->GetImage("StepIndicatorActiveOverlayImage");
     const Rect& row = view->GetStepIndicatorRect();
     // Opaque pixels of the lit image appear unchanged at light 0.

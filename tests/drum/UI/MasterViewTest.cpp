@@ -15,6 +15,8 @@
 #include "drum/UI/MasterView.h"
 #include "drum/UI/Stepper.h"
 #include "drum/engine/Drum.h"
+#include "drum/midi/MidoReader.h"
+#include "drum/state/ChannelState.h"
 #include "plugin/HostTimeInfo.h"
 #include "plugin/PluginCoreDSPSet.h"
 
@@ -41,7 +43,9 @@ void Step(UI::Stepper* pStepper, bool bUp)
 // Records the view's button signals in order.
 class ButtonLog : public Object
 {
-    TAMBORO_OBJECT(ButtonLog, Object, SLOTS((slotAdd), (slotDelete), (slotInfo), (slotDragStarted), (slotDragEnded)))
+    TAMBORO_OBJECT(ButtonLog, Object,
+                   SLOTS((slotAdd), (slotDelete), (slotInfo), (slotDragStarted), (slotDragEnded),
+                         (slotError, (DSP::Drum::ErrorCode, error))))
 
 public:
     ButtonLog() : Object("ButtonLog") {}
@@ -50,6 +54,7 @@ public:
     void slotInfo() { log += "info "; }
     void slotDragStarted() { log += "drag started "; }
     void slotDragEnded() { log += "drag ended "; }
+    void slotError(DSP::Drum::ErrorCode error) { log += "error " + std::to_string(int(error)) + " "; }
     std::string log;
 };
 
@@ -323,6 +328,63 @@ TEST_F(MasterViewTest, ThePollRefreshesOnlyWhenTheTransportChanged)
     view->GetSwingLCD()->SetValue(std::nullopt);
     view->PollShuttleState();
     EXPECT_EQ(view->GetSwingLCD()->GetValue(), std::nullopt);
+}
+
+// A press in the drag area writes the pattern as a Standard MIDI File at the drag path; the
+// signals bracket the drag. (The native drag itself needs a window system: MasterViewX11.)
+TEST_F(MasterViewTest, APressInTheDragAreaWritesThePatternAsAMIDIFileBetweenTheTwoSignals)
+{
+    if (TestSupport::MidoPython().empty())
+        GTEST_SKIP() << "python3-mido judges the MIDI file";
+    ASSERT_TRUE(State().AddChannel(FilePath(Sample("kick.wav").c_str()), false, checked_uint(0)));
+    const DSP::Drum::ChannelState& kick = *State().GetChannelAt(0);
+    State().SetPattern(3, false);
+    State().SetStep(kick.m_ID, 4, 90);
+    MakeView();
+    ButtonLog log;
+    Object::Connect(view, "2sigMIDIDragStarted()", &log, "1slotDragStarted()");
+    Object::Connect(view, "2sigMIDIDragEnded()", &log, "1slotDragEnded()");
+
+    const Rect drag = Skin()->GetRect("MasterMidiDragRect");
+    const std::string strPath = State().GetMIDIDragPath().GetString().GetCString();
+    std::filesystem::remove(strPath);
+    EXPECT_TRUE(view->OnMouseDown(Point(drag.right, drag.bottom), 0)) << "the last pixel of the area";
+    EXPECT_EQ(log.log, "drag started drag ended ");
+    ASSERT_TRUE(std::filesystem::exists(strPath)) << strPath;
+    const std::string strDump = TestSupport::MidoDump(strPath);
+    // Step 4 of a bar at 480 ticks a beat: 120 ticks in.
+    EXPECT_NE(strDump.find("note_on channel=0 note=" + std::to_string(kick.m_iMIDINote) + " velocity=90 time=120"),
+              std::string::npos)
+        << strDump;
+    EXPECT_EQ(strDump.find("error"), std::string::npos) << strDump;
+
+    // One pixel outside on either side: no drag, the press still consumed.
+    log.log.clear();
+    EXPECT_TRUE(view->OnMouseDown(Point(drag.right + 1, drag.bottom), 0));
+    EXPECT_TRUE(view->OnMouseDown(Point(drag.left, drag.top - 1), 0));
+    EXPECT_EQ(log.log, "");
+    // A double click inside acts as a press.
+    EXPECT_TRUE(view->OnMouseDoubleClick(Point(drag.left, drag.top), 0));
+    EXPECT_EQ(log.log, "drag started drag ended ");
+}
+
+// Whatever an earlier drag left at the path must not go out when writing fails: the drag
+// ends before it starts. (A folder at the path makes the export fail even for root.)
+TEST_F(MasterViewTest, AFailedExportEndsTheDragAndReportsTheError)
+{
+    State().SetPattern(57, false);
+    MakeView();
+    ButtonLog log;
+    Object::Connect(view, "2sigMIDIDragStarted()", &log, "1slotDragStarted()");
+    Object::Connect(&State(), "2sigError(DSP::Drum::ErrorCode)", &log, "1slotError(DSP::Drum::ErrorCode)");
+    Object::Connect(view, "2sigMIDIDragEnded()", &log, "1slotDragEnded()");
+    const std::filesystem::path stale(State().GetMIDIDragPath().GetString().GetCString());
+    std::filesystem::remove_all(stale);
+    ASSERT_TRUE(std::filesystem::create_directory(stale));
+    const Rect drag = Skin()->GetRect("MasterMidiDragRect");
+    EXPECT_TRUE(view->OnMouseDown(Point(drag.left, drag.top), 0));
+    EXPECT_EQ(log.log, "drag started error 10 drag ended ");
+    std::filesystem::remove_all(stale);
 }
 
 class StandaloneMasterViewTest : public MasterViewTest

@@ -57,6 +57,34 @@ inline void WriteWav(const std::string& strPath, uint32_t uFrames, float fValue)
         put16(out, uint16_t(int16_t(fValue * 32767.0f)));
 }
 
+// A drum instance made through the entry point, as a host of that kind makes it; the host's
+// callback gets the context. Destroy it with kOpDestroyInstance and clear the transform maker.
+inline PluginCore* CreateDrumInstance(uint32_t uHostKind, HostCallback pfnCallback, void* pContext)
+{
+    PluginFactoryImpl::SetTransformMaker([](Plugin* pPlugin) -> std::unique_ptr<DSP::TransformBase> {
+        return std::make_unique<DSP::Transform>(pPlugin);
+    });
+    PluginCore* pInstance = nullptr;
+    auto pArgs = std::make_unique<PluginInstanceArgs>();
+    std::memset(pArgs.get(), 0, sizeof(PluginInstanceArgs));
+    std::snprintf(pArgs->szCoreConfig, sizeof(pArgs->szCoreConfig), "editor bench");
+    pArgs->uHostKind = uHostKind;
+    pArgs->pfnHostCallback = pfnCallback;
+    pArgs->pHostContext = pContext;
+    pArgs->ppInstance = &pInstance;
+    pArgs->fSampleRate = 44100.0f;
+    pArgs->uChannelConfig = 1;
+    EXPECT_EQ(PluginCoreCallback(kPluginCoreVersion, kOpCreateInstance, 0, nullptr, pArgs.get()), kResultDone);
+    return pInstance;
+}
+
+// The core bundle's resource archive, where the built-in skin and the widgets' images live.
+inline bool LoadBundleResources()
+{
+    const std::filesystem::path bundle = std::filesystem::path(TAMBORO_BINARY_DIR) / "tamborocore.bundle";
+    return Util::ResourceArchive::Get().Load(FolderPath(bundle.string().c_str()));
+}
+
 class EditorTest : public ::testing::Test
 {
 protected:
@@ -66,8 +94,7 @@ protected:
         Home() = std::make_unique<TestSupport::TempDir>();
         setenv("XDG_CONFIG_HOME", (Home()->Str() + "/config").c_str(), 1);
         setenv("XDG_DATA_HOME", (Home()->Str() + "/data").c_str(), 1);
-        const std::filesystem::path bundle = std::filesystem::path(TAMBORO_BINARY_DIR) / "tamborocore.bundle";
-        ASSERT_TRUE(Util::ResourceArchive::Get().Load(FolderPath(bundle.string().c_str())));
+        ASSERT_TRUE(LoadBundleResources());
         Skin() = std::make_unique<UI::Skin>(UI::Skin::GetDefaultResourceName(), true);
     }
     static void TearDownTestSuite()
@@ -89,21 +116,10 @@ protected:
 
     // uHostKind 0 is the standalone host.
     explicit EditorTest(uint32_t uHostKind = 2)
-        : context("Test", 1, 0, "", "UI/Layout"), dc(SharedPtr<String>(new String("Editor DrawContext")))
+        : context("Test", 1, 0, "", "UI/Layout")
+        , dc(SharedPtr<String>(new String("Editor DrawContext")))
     {
-        PluginFactoryImpl::SetTransformMaker([](Plugin* pPlugin) -> std::unique_ptr<DSP::TransformBase> {
-            return std::make_unique<DSP::Transform>(pPlugin);
-        });
-        auto pArgs = std::make_unique<PluginInstanceArgs>();
-        std::memset(pArgs.get(), 0, sizeof(PluginInstanceArgs));
-        std::snprintf(pArgs->szCoreConfig, sizeof(pArgs->szCoreConfig), "editor bench");
-        pArgs->uHostKind = uHostKind;
-        pArgs->pfnHostCallback = &EditorTest::HostCallback;
-        pArgs->pHostContext = this;
-        pArgs->ppInstance = &m_pInstance;
-        pArgs->fSampleRate = 44100.0f;
-        pArgs->uChannelConfig = 1;
-        EXPECT_EQ(PluginCoreCallback(kPluginCoreVersion, kOpCreateInstance, 0, nullptr, pArgs.get()), kResultDone);
+        m_pInstance = CreateDrumInstance(uHostKind, &EditorTest::HostCallback, this);
         plugin = static_cast<Plugin*>(m_pInstance);
         frame = std::make_unique<UI::PluginFrame>(&context, nullptr, &dc, Point(0, 0), plugin, "MainPluginWindow Frame",
                                                   Rect(0, 799, 0, 599), nullptr);

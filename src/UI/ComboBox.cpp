@@ -1,18 +1,213 @@
 #include "UI/ComboBox.h"
 
+#include <algorithm>
+
+#include "UI/ComboBoxPopup.h"
+#include "UI/Context.h"
+#include "UI/Frame.h"
+#include "UI/Native/DisplayGeometry.h"
+#include "UI/Native/HostWindow.h"
 #include "UI/Native/KeyCodes.h"
 #include "UI/Native/WindowSystem.h"
+#include "UI/ScrollView.h"
 #include "UI/Text.h"
+#include "platform/EventLoop.h"
 
 namespace UI
 {
-ComboBox::ComboBox(Frame* pFrame, Window* pParent, const String& strName, const String& strLabel)
+// What the list's loop shares with the box: whether the box still lives, and the host
+// window the box leaves behind when a handler inside the loop deletes it (the stack still
+// runs in that window's handlers; it goes when the loop has returned).
+struct ComboBox::LoopState
+{
+    bool bAlive = true;
+    bool bPressedOutside = false;
+    std::unique_ptr<Native::HostWindow> pOrphanHost;
+};
+
+ComboBox::ComboBox(Frame* pFrame, Window* pParent, const String& strName, const String& strLabel,
+                   const ScrollBarMaker& makeBars)
     : Window(pFrame, pParent, strName)
 {
     if (!strLabel.IsEmpty())
         MakeLabel(strLabel);
+    m_pHostWindow = std::make_unique<Native::HostWindow>(pFrame->GetContext(), "ComboBox Popup Host Window");
+    Frame* pPopupFrame = m_pHostWindow->GetFrame();
+    const auto bars = makeBars ? makeBars(pPopupFrame) : std::pair<ScrollBar*, ScrollBar*>(nullptr, nullptr);
+    m_pScrollView = new ScrollView(pPopupFrame, nullptr, "Popup Scroll View", ScrollView::Free, ScrollView::Never,
+                                   ScrollView::AsNeeded, bars.first, bars.second);
+    m_pScrollView->SetSize(30, 30);
+    ConnectPopup();
     SetGeometry(GetRect().left, GetRect().top, 100, 20);
     Connect(this, "2sigAltClicked()", this, "1slotUserReset()");
+}
+
+ComboBox::~ComboBox()
+{
+    if (m_pPopup)
+        m_pPopup->DetachComboBox();
+    if (m_pLoop)
+    {
+        m_pLoop->bAlive = false;
+        m_pLoop->pOrphanHost = std::move(m_pHostWindow);
+    }
+}
+
+// ---- The list
+
+void ComboBox::SetPopup(ComboBoxPopup* pPopup)
+{
+    m_pPopup = pPopup;
+    m_pPopup->Reparent(m_pScrollView, Point(0, 0));
+    m_pScrollView->InsertPane(m_pScrollView->GetPaneCount(), m_pPopup, Point(0, 0), true);
+    ConnectPopup();
+}
+
+void ComboBox::ConnectPopup()
+{
+    if (!m_pPopup)
+        return;
+    m_pHostWindow->GetFrame()->SetPaintingEnabled(true);
+    Connect(m_pPopup, "2sigSelectComboBoxItem(uint)", this, "1slotSelectItem(uint)");
+    Connect(m_pHostWindow.get(), "2sigDeactivated()", m_pPopup, "1slotCloseHostWindow()");
+    Connect(m_pHostWindow.get(), "2sigLostFocus()", m_pPopup, "1slotCloseHostWindow()");
+}
+
+bool ComboBox::IsPopupOpen() const
+{
+    return m_pPopup && m_pPopup->IsOpen();
+}
+
+checked_uint ComboBox::GetPopupScrollBarWidth() const
+{
+    ScrollBar* pBar = m_pScrollView->GetVScrollBar();
+    if (!pBar || !pBar->IsVisible())
+        return checked_uint();
+    return checked_uint(uint32_t(pBar->GetWidth()));
+}
+
+bool ComboBox::HasMouseMovedSinceOpen()
+{
+    if (!m_openingPoint)
+        return false;
+    if (!m_bMovedSinceOpen &&
+        Distance(*m_openingPoint, GetFrame()->GetMousePosition() - GetAbsolutePosition()) >= 3.0f)
+        m_bMovedSinceOpen = true;
+    return m_bMovedSinceOpen;
+}
+
+Rect ComboBox::PlacePopup()
+{
+    const Point o = m_pPopup->GetPopupOffset();
+    const Point s = GetFrame()->GetScreenOrigin() + GetAbsolutePosition();
+    const int32_t W = m_pScrollView->GetWidth();
+    const int32_t H = m_pScrollView->GetHeight();
+    Rect r(s.x + o.x, s.x + o.x + W - 1, s.y + o.y, s.y + o.y + H - 1);
+    // A list that would reach below the display opens above the box instead.
+    const Rect display = Native::GetLargestOverlapDisplayRect(r);
+    if (r.bottom > display.bottom)
+    {
+        const int32_t dy = (r.bottom - r.top) + (GetRect().bottom - GetRect().top) + 2;
+        r.top -= dy;
+        r.bottom -= dy;
+    }
+    return Native::ConstrainRectToDisplay(r);
+}
+
+void ComboBox::OpenPopup(const Point& pt, bool bByMouse)
+{
+    if (!m_pPopup || m_pLoop || m_pPopup->IsOpen())
+        return;
+    const Size content = m_pPopup->GetContentSize();
+    m_pPopup->SetSize(content.width, content.height);
+    m_pScrollView->SetSize(content.width, std::min(content.height, GetMaxPopupHeight()));
+    const Rect r = PlacePopup();
+    m_pScrollView->SetContentSize(m_pPopup->GetContentSize());
+    m_pPopup->SetHighlightedItem(m_selected);
+    m_pPopup->SetOpen(true);
+
+    Native::HostWindow* pHost = m_pHostWindow.get();
+    if (pHost->GetNativeWindow())
+        pHost->SetGeometry(r.left, r.top, r.Width(), r.Height());
+    else
+    {
+        Native::WindowStyle style;
+        style.bBorderless = true;
+        style.bResizable = false;
+        pHost->Create(nullptr, String("%1 Popup").Arg(GetName()), r, false, true, &style, true);
+    }
+    Frame* pPopupFrame = pHost->GetFrame();
+    // The native window takes the keyboard first, so the list gets the focus at once rather
+    // than as pending focus.
+    pPopupFrame->ActivateNativeWindow();
+    pPopupFrame->SetFocus(m_pPopup);
+    m_pPopup->OnPopupOpened();
+    pHost->ShowAndSelect(true, true);
+
+    if (bByMouse)
+        GetFrame()->SetMouseCapture(this);
+    m_openingPoint = pt;
+    m_pressPoint = bByMouse ? std::optional<Point>(pt) : std::nullopt;
+    m_bDragArmed = false;
+    m_bMovedSinceOpen = false;
+    if (bByMouse)
+        m_bPressed = true;
+    Invalidate();
+
+    // The loop: every event of the process is served from here until the list closes.
+    const std::shared_ptr<LoopState> pState = std::make_shared<LoopState>();
+    m_pLoop = pState;
+    Context* pContext = GetFrame()->GetContext();
+    ComboBoxPopup* pPopup = m_pPopup;
+    Context::PressFilter previous =
+        pContext->SetPressFilter([pState, pPopupFrame](Frame* pFrame, const Point&) {
+            // Presses on the list's own window go to the list; any other ends it unseen.
+            if (!pState->bAlive || pFrame == pPopupFrame)
+                return false;
+            pState->bPressedOutside = true;
+            return true;
+        });
+    Platform::EventLoop::Instance().RunModal(
+        [&] { return !pState->bAlive || pState->bPressedOutside || !pPopup->IsOpen(); });
+    pContext->SetPressFilter(std::move(previous));
+
+    if (!pState->bAlive)
+    {
+        // A handler deleted the box: end the list without it; the host window goes with pState.
+        if (pPopup->IsOpen())
+        {
+            pPopup->OnPopupClosed();
+            pPopup->SetOpen(false);
+        }
+        return;
+    }
+    m_pLoop.reset();
+    // Ended by a press elsewhere or by a request to quit (which stays for the enclosing loop).
+    if (pPopup->IsOpen())
+        CloseAfterLoop();
+    m_openingPoint.reset();
+    m_pressPoint.reset();
+    m_bDragArmed = false;
+    if (m_bReturnFocusOnClose)
+    {
+        GetFrame()->SetFocus(this);
+        GetFrame()->ActivateNativeWindow();
+    }
+}
+
+void ComboBox::CloseAfterLoop()
+{
+    m_pPopup->OnPopupClosed();
+    m_pPopup->SetOpen(false);
+    m_pHostWindow->DisposeNativeWindow();
+}
+
+std::optional<Point> ComboBox::ToPopupPoint(const Point& pt) const
+{
+    const Point screen = GetFrame()->GetScreenOrigin() + GetAbsolutePosition() + pt;
+    if (!m_pHostWindow->GetStructureRect().Contains(screen))
+        return std::nullopt;
+    return screen - m_pHostWindow->GetFrame()->GetScreenOrigin() - m_pPopup->GetAbsolutePosition();
 }
 
 void ComboBox::MakeLabel(const String& strText)
@@ -219,16 +414,59 @@ void ComboBox::OnGeometryChanged()
                           label.Width(), label.Height());
 }
 
-bool ComboBox::OnMouseDown(const Point&, uint32_t)
+bool ComboBox::OnMouseDown(const Point& pt, uint32_t)
 {
     // Option is read from the keyboard: the event's modifier word carries no Option bit.
     if (IsOptionKeyDown())
         sigAltClicked();
+    else if (GetItemCount() > 0)
+        OpenPopup(pt, true);
+    return true;
+}
+
+bool ComboBox::OnMouseMove(const Point& pt, uint32_t uModifiers)
+{
+    if (GetFrame()->GetMouseCapture() != this || !IsPopupOpen() || !m_pressPoint)
+        return false;
+    const std::optional<Point> q = ToPopupPoint(pt);
+    if (!q)
+        return true;
+    const bool bOnList = q->x >= 0 && q->x < m_pPopup->GetWidth() && q->y >= 0 && q->y < m_pPopup->GetHeight();
+    if (bOnList && Distance(*m_pressPoint, pt) >= 3.0f)
+        m_bDragArmed = m_bMovedSinceOpen = true;
+    return m_pPopup->OnMouseMove(*q, uModifiers);
+}
+
+bool ComboBox::OnMouseUp(const Point& pt, uint32_t)
+{
+    if (GetFrame()->GetMouseCapture() != this)
+        return false;
+    if (m_bDragArmed && IsPopupOpen())
+    {
+        // The release chooses the item under it; where none lies, the list closes unchosen.
+        const Point screen = GetFrame()->GetScreenOrigin() + GetAbsolutePosition() + pt;
+        const std::shared_ptr<LoopState> pState = m_pLoop;
+        m_pPopup->ChooseItemAt(screen - m_pHostWindow->GetFrame()->GetScreenOrigin() -
+                               m_pPopup->GetAbsolutePosition());
+        if (pState && !pState->bAlive)
+            return true;
+    }
+    m_bPressed = false;
+    m_pressPoint.reset();
+    m_bDragArmed = false;
+    GetFrame()->ReleaseMouseCapture();
+    Invalidate();
     return true;
 }
 
 bool ComboBox::OnKeyDown(uint32_t uKey, uint32_t, bool)
 {
+    if (uKey == Native::kKeyKeypadEnter)
+    {
+        if (GetItemCount() > 0)
+            OpenPopup(GetFrame()->GetMousePosition() - GetAbsolutePosition(), false);
+        return true;
+    }
     const bool bNext = uKey == Native::kKeyDown || uKey == Native::kKeyRight;
     const bool bPrevious = uKey == Native::kKeyUp || uKey == Native::kKeyLeft;
     if (!bNext && !bPrevious)

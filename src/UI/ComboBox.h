@@ -1,5 +1,9 @@
 #pragma once
 
+#include <functional>
+#include <memory>
+#include <optional>
+#include <utility>
 #include <vector>
 
 #include "UI/Window.h"
@@ -8,14 +12,30 @@
 
 namespace UI
 {
+class ComboBoxPopup;
+class ScrollBar;
+class ScrollView;
 class Text;
+namespace Native
+{
+class HostWindow;
+}
 
 // A choice out of a list of items, each a text with an optional number. The box keeps the
 // items, the selection, a free text for when nothing is selected and an optional label, a
 // sibling text left of the box. The arrow keys step through the items and wrap at both
 // ends. Programmatic changes emit nothing; a choice the user makes (slotSelectItem) emits
 // sigUserSelectedItemChanged, sigUserItemSelected and sigUserFloatValueChanged, in this
-// order, every time. The box draws nothing itself; a subclass draws it. UI thread only.
+// order, every time. The box draws nothing itself; a subclass draws it and supplies the list
+// window (SetPopup).
+//
+// A press on the box (or Enter) opens the list in a borderless native window of its own,
+// placed on the display, and runs a nested event loop until the list closes: by a choice
+// (a press on an item, a press dragged 3 pixels or more onto an item and released there,
+// Return or Enter on the highlighted item), by Escape, by the list window's deactivation,
+// by a press on any other window of the context (which that press does not reach), or by a
+// request to quit (which then goes on to the enclosing loop). Handlers of the user signals
+// run inside that loop and may delete the box. UI thread only.
 class ComboBox : public Window
 {
     TAMBORO_OBJECT(UI::ComboBox, UI::Window,
@@ -26,8 +46,32 @@ class ComboBox : public Window
 public:
     static constexpr int32_t kDefaultLabelGap = 3;
 
+    // Makes the list scroll view's horizontal and vertical bars in the list's own frame (a
+    // window cannot change frames); either may be null.
+    using ScrollBarMaker = std::function<std::pair<ScrollBar*, ScrollBar*>(Frame* pPopupFrame)>;
+
     // Without a label text no label window is made. The box starts 100 x 20 at its position.
-    ComboBox(Frame* pFrame, Window* pParent, const String& strName, const String& strLabel);
+    ComboBox(Frame* pFrame, Window* pParent, const String& strName, const String& strLabel,
+             const ScrollBarMaker& makeBars = ScrollBarMaker());
+    ~ComboBox() override;
+
+    // ---- The list
+
+    // The window a subclass makes its list window for.
+    Native::HostWindow* GetPopupHostWindow() const noexcept { return m_pHostWindow.get(); }
+    // Takes the list window into the scroll view and connects it; once, after construction.
+    void SetPopup(ComboBoxPopup* pPopup);
+    ComboBoxPopup* GetPopup() const noexcept { return m_pPopup; }
+    ScrollView* GetPopupScrollView() const noexcept { return m_pScrollView; }
+    bool IsPopupOpen() const;
+    // The vertical bar's width while the list's scroll view shows it; none otherwise.
+    checked_uint GetPopupScrollBarWidth() const;
+    // While the list is open: whether the mouse has moved 3 pixels or more from where the
+    // list was opened.
+    bool HasMouseMovedSinceOpen();
+    bool ReturnsFocusOnClose() const noexcept { return m_bReturnFocusOnClose; }
+    // Opens the list (a press or Enter at pt, box coordinates) and returns when it closed.
+    void OpenPopup(const Point& pt, bool bByMouse);
 
     // ---- Items (none of these emits)
     void AddItem(const String& strText, const checked_float& value = checked_float());
@@ -73,8 +117,19 @@ public:
     // A press with Option held emits sigAltClicked, which chooses the reset item.
     bool OnMouseDown(const Point& pt, uint32_t uModifiers) override;
     bool OnKeyDown(uint32_t uKey, uint32_t uModifiers, bool bRepeat) override;
+    bool OnMouseMove(const Point& pt, uint32_t uModifiers) override;
+    bool OnMouseUp(const Point& pt, uint32_t uModifiers) override;
 
 private:
+    struct LoopState;
+
+    void ConnectPopup();
+    Rect PlacePopup();
+    // The point in list-window coordinates of pt (box coordinates); none outside the list's
+    // native window.
+    std::optional<Point> ToPopupPoint(const Point& pt) const;
+    // Ends an open list without a choice (the loop ended on a press outside or a quit).
+    void CloseAfterLoop();
     void MakeLabel(const String& strText);
     checked_uint FindNumber(float fValue) const;
 
@@ -87,5 +142,16 @@ private:
     int32_t m_iDecimals = 1;
     int32_t m_iLabelGap = kDefaultLabelGap;
     bool m_bEmittingUserChoice = false;
+    bool m_bReturnFocusOnClose = true;
+
+    std::unique_ptr<Native::HostWindow> m_pHostWindow;
+    ScrollView* m_pScrollView = nullptr; // owned by the host window's frame
+    ComboBoxPopup* m_pPopup = nullptr;   // owned by the scroll view
+    bool m_bPressed = false;
+    std::optional<Point> m_openingPoint;
+    std::optional<Point> m_pressPoint;
+    bool m_bDragArmed = false;
+    bool m_bMovedSinceOpen = false;
+    std::shared_ptr<LoopState> m_pLoop; // while the list's loop runs
 };
 } // namespace UI

@@ -160,6 +160,21 @@ void Context::SetToolTipWidget(Window* pWidget)
     m_pToolTipHost->GetFrame()->SetMainWindow(pWidget);
 }
 
+Context::PressFilter Context::SetPressFilter(PressFilter filter)
+{
+    std::swap(filter, m_pressFilter);
+    return filter;
+}
+
+bool Context::FilterPress(Frame* pFrame, const Point& ptFrame)
+{
+    if (!m_pressFilter)
+        return false;
+    // A copy: the filter may replace itself while it runs.
+    const PressFilter filter = m_pressFilter;
+    return filter(pFrame, ptFrame);
+}
+
 void Context::ForgetWindow(Window* pWindow)
 {
     if (!pWindow)

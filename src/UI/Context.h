@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -118,6 +119,16 @@ public:
     uint32_t m_uToolTipDelayMs = 750;
     uint32_t m_uToolTipFollowUpMs = 1000;
 
+    // ---- Presses during a popup's loop
+
+    // While a filter is set, every press (either button, double clicks too) that a frame of
+    // the context takes as input goes to it first, with the point in frame coordinates; true
+    // swallows the press. An open combo box list uses it to close on a press elsewhere.
+    // Answers the filter it replaced, for the caller to put back.
+    using PressFilter = std::function<bool(Frame* pFrame, const Point& ptFrame)>;
+    PressFilter SetPressFilter(PressFilter filter);
+    bool FilterPress(Frame* pFrame, const Point& ptFrame);
+
     // ---- Texts and others
 
     Palette* GetPalette() const noexcept { return m_pPalette.get(); }
@@ -132,6 +143,7 @@ private:
     String m_strResourceFolder;
     String m_strLayoutFolder;
     std::vector<Frame*> m_frames;
+    PressFilter m_pressFilter;
     std::vector<SharedPtr<Font>> m_fonts;
     std::unique_ptr<Palette> m_pPalette;
     std::unique_ptr<Util::TextTable> m_pTextTable;

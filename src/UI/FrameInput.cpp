@@ -27,6 +27,10 @@ bool Frame::HandleMouse(int iType, const Point& ptWindow, uint32_t uModifiers, i
     if (!m_bInputEnabled)
         return false;
     m_pContext->TrackMouseForToolTip(this, iType, ptFrame);
+    const bool bPress = iType == kMouseDown || iType == kRightMouseDown || iType == kMouseDoubleClick ||
+                        iType == kRightMouseDoubleClick;
+    if (bPress && m_pContext->FilterPress(this, ptFrame))
+        return true;
     if (iType == kMouseDown || iType == kRightMouseDown)
         Native::GetWindowSystem()->SetUserFocusWindow(m_hWindow);
     if (IsInTransition(GetActiveDialog()) && !m_pMouseCapture)

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "UI/Native/HeadlessWindowSystem.h"
 #include "UI/Native/X11WindowSystem.h"
 
 namespace UI::Native
@@ -63,6 +64,8 @@ DisplayList GetDisplays()
 {
     if (X11WindowSystem* pSystem = X11WindowSystem::GetInstalled())
         return pSystem->GetDisplays();
+    if (auto* pHeadless = dynamic_cast<HeadlessWindowSystem*>(GetWindowSystem()))
+        return pHeadless->GetDisplays();
     return DisplayList();
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "UI/Cursor.h"
+#include "UI/Native/DisplayGeometry.h"
 #include "UI/Native/WindowBlit.h"
 #include "UI/Native/WindowSystem.h"
 #include "UI/PixelBuffer.h"
@@ -57,6 +58,13 @@ public:
         Rect rect;
     };
     std::vector<Blit> TakeBlits();
+
+    // ---- Displays
+
+    // The monitors GetDisplays reports while this system is current; none unless set (the
+    // display functions then leave rectangles as they are).
+    void SetDisplays(const DisplayList& displays) { m_displays = displays; }
+    const DisplayList& GetDisplays() const noexcept { return m_displays; }
 
     // ---- Clock and input state
 
@@ -127,6 +135,7 @@ private:
     Cursor m_cursor;
     uint32_t m_uCursorApplies = 0;
     std::map<String, Size> m_namedCursors;
+    DisplayList m_displays;
 
     WindowSystem* m_pPreviousSystem;
     WindowBlitFunction m_pPreviousBlit;

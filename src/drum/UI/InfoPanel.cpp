@@ -1,10 +1,10 @@
 #include "drum/UI/InfoPanel.h"
 
-#include "UI/ComboBox.h"
 #include "UI/DrawContext.h"
 #include "UI/ImageCache.h"
 #include "UI/Text.h"
 #include "Util/TextTable.h"
+#include "drum/UI/DrumComboBox.h"
 #include "drum/UI/DrumPushButton.h"
 #include "drum/UI/DrumSlider.h"
 #include "drum/UI/MarqueeBar.h"
@@ -114,9 +114,9 @@ Text* InfoPanel::MakeLabel(const char* pszName, const char* pszText, const char*
     return new Text(GetFrame(), this, pszName, pszText, FontRef(uFont), 1, position, colour);
 }
 
-ComboBox* InfoPanel::MakeComboBox(const char* pszName, const char* pszRectKey, Skin* pSkin)
+DrumComboBox* InfoPanel::MakeComboBox(const char* pszName, const char* pszRectKey, Skin* pSkin)
 {
-    auto* pComboBox = new ComboBox(GetFrame(), this, pszName, String());
+    auto* pComboBox = new DrumComboBox(GetFrame(), this, pszName, kPrefix, pSkin);
     Place(pComboBox, pszRectKey, pSkin);
     return pComboBox;
 }

@@ -16,7 +16,7 @@ class DrumState;
 
 namespace UI
 {
-class ComboBox;
+class DrumComboBox;
 class DrumPushButton;
 class DrumSlider;
 class MarqueeBar;
@@ -81,10 +81,10 @@ public:
     static uint32_t ValueToPosition(float fValue, uint32_t uRange, float fMin, float fMax) noexcept;
 
     Text* GetChannelLabel() const noexcept { return m_pChannelLabel; }
-    ComboBox* GetOutputComboBox() const noexcept { return m_pOutputComboBox; }
-    ComboBox* GetChokeGroupComboBox() const noexcept { return m_pChokeGroupComboBox; }
-    ComboBox* GetMIDINoteComboBox() const noexcept { return m_pMIDINoteComboBox; }
-    ComboBox* GetBitDepthComboBox() const noexcept { return m_pBitDepthComboBox; }
+    DrumComboBox* GetOutputComboBox() const noexcept { return m_pOutputComboBox; }
+    DrumComboBox* GetChokeGroupComboBox() const noexcept { return m_pChokeGroupComboBox; }
+    DrumComboBox* GetMIDINoteComboBox() const noexcept { return m_pMIDINoteComboBox; }
+    DrumComboBox* GetBitDepthComboBox() const noexcept { return m_pBitDepthComboBox; }
     DrumPushButton* GetAutoMapButton() const noexcept { return m_pAutoMapButton; }
     DrumPushButton* GetResetButton() const noexcept { return m_pResetButton; }
     DrumPushButton* GetFitButton() const noexcept { return m_pFitButton; }
@@ -119,7 +119,7 @@ public:
 private:
     Text* MakeLabel(const char* pszName, const char* pszText, const char* pszPosKey, const char* pszColourKey,
                     uint32_t uFont, Skin* pSkin);
-    ComboBox* MakeComboBox(const char* pszName, const char* pszRectKey, Skin* pSkin);
+    DrumComboBox* MakeComboBox(const char* pszName, const char* pszRectKey, Skin* pSkin);
     DrumPushButton* MakeButton(const char* pszName, const char* pszCaption, const char* pszRectKey, Skin* pSkin);
     DrumSlider* MakeSlider(const char* pszName, const char* pszRectKey, uint32_t uTicks, Skin* pSkin);
     void Place(Window* pChild, const char* pszRectKey, Skin* pSkin);
@@ -131,10 +131,10 @@ private:
     Plugin* m_pPlugin;
     Image m_background;
     Text* m_pChannelLabel = nullptr;
-    ComboBox* m_pOutputComboBox = nullptr;
-    ComboBox* m_pChokeGroupComboBox = nullptr;
-    ComboBox* m_pMIDINoteComboBox = nullptr;
-    ComboBox* m_pBitDepthComboBox = nullptr;
+    DrumComboBox* m_pOutputComboBox = nullptr;
+    DrumComboBox* m_pChokeGroupComboBox = nullptr;
+    DrumComboBox* m_pMIDINoteComboBox = nullptr;
+    DrumComboBox* m_pBitDepthComboBox = nullptr;
     DrumPushButton* m_pAutoMapButton = nullptr;
     DrumPushButton* m_pResetButton = nullptr;
     DrumPushButton* m_pFitButton = nullptr;

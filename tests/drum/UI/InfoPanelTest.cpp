@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "EditorBench.h"
-#include "UI/ComboBox.h"
+#include "drum/UI/DrumComboBox.h"
 #include "UI/Text.h"
 #include "drum/UI/DrumPushButton.h"
 #include "drum/UI/DrumSlider.h"
@@ -279,6 +279,9 @@ TEST_F(InfoPanelTest, AutoMapLearnsANoteOnFromTheEntryPointAndShowsIt)
     EXPECT_TRUE(panel->IsAutoMapping());
     EXPECT_EQ(Caption(), String("Cancel"));
     EXPECT_TRUE(panel->GetMarqueeBar()->IsRunning());
+    for (int i = 0; i < 5; ++i)
+        panel->GetMarqueeBar()->OnTimer(1);
+    ASSERT_TRUE(WidgetShot::Write(WidgetShot::Folder("drum") / "info-panel-learning.png", Paint()));
     ProcessBlock();
     EXPECT_TRUE(Armed()) << "the start command reached the drum element";
     EXPECT_EQ(State().GetDrum()->GetAutoMapChannel(), int32_t(Shown().m_ID));

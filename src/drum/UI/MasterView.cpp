@@ -1,8 +1,9 @@
 #include "drum/UI/MasterView.h"
 
-#include <cmath>
+#include <algorithm>
 #include <limits>
 #include <memory>
+#include <optional>
 
 #include "UI/Bitmap.h"
 #include "UI/DrawContext.h"
@@ -406,26 +407,32 @@ void MasterView::DragMIDIFile(const Point& pt)
     DSP::Drum::DrumState* pState = GetDrumState();
     // A failed export must not drag out a file an earlier drag left at the same path: the
     // drum state has reported the error, and the drag ends before it starts.
-    if (!pState || !pState->ExportPatternMIDIForDrag() || m_midiDragImage.IsEmpty())
+    if (!pState || !pState->ExportPatternMIDIForDrag())
     {
         sigMIDIDragEnded();
         return;
     }
 
-    const int32_t iWidth = m_midiDragImage->width;
-    const int32_t iHeight = m_midiDragImage->height;
-    auto pBuffer = std::make_unique<PixelBuffer>(Size(iWidth, iHeight));
-    for (int32_t y = 0; y < iHeight; ++y)
+    // Without a picture the file is dragged all the same, under the plain pointer.
+    std::unique_ptr<PixelBuffer> pBuffer;
+    if (!m_midiDragImage.IsEmpty())
     {
-        const uint32_t* pSource = m_midiDragImage->Row(y);
-        std::copy(pSource, pSource + iWidth, pBuffer->GetData() + int64_t(y) * pBuffer->GetStride());
+        const int32_t iWidth = m_midiDragImage->width;
+        const int32_t iHeight = m_midiDragImage->height;
+        pBuffer = std::make_unique<PixelBuffer>(Size(iWidth, iHeight));
+        for (int32_t y = 0; y < iHeight; ++y)
+        {
+            const uint32_t* pSource = m_midiDragImage->Row(y);
+            std::copy(pSource, pSource + iWidth, pBuffer->GetData() + int64_t(y) * pBuffer->GetStride());
+        }
     }
 
     const Point origin = GetFrame()->GetScreenOrigin();
     const Point screen(pt.x + GetAbsolutePosition().x + origin.x, pt.y + GetAbsolutePosition().y + origin.y);
     const Point grab(pt.x - m_midiDragRect.left, pt.y - m_midiDragRect.top);
     if (Native::HostWindow* pHost = GetFrame()->GetHostWindow())
-        pHost->BeginDrag(pState->GetMIDIDragPath().GetString(), screen, pBuffer.get(), grab);
+        pHost->BeginDrag(pState->GetMIDIDragPath().GetString(), screen, pBuffer.get(),
+                         pBuffer ? std::optional<Point>(grab) : std::nullopt);
     sigMIDIDragEnded();
 }
 } // namespace UI

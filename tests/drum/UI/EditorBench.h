@@ -27,6 +27,7 @@
 #include "drum/engine/Drum.h"
 #include "drum/plugin/Transform.h"
 #include "drum/state/DrumState.h"
+#include "plugin/HostTimeInfo.h"
 #include "plugin/Plugin.h"
 #include "plugin/PluginCoreCallback.h"
 #include "plugin/PluginFactoryImpl.h"
@@ -141,6 +142,29 @@ protected:
             return kResultNotHandled;
         static_cast<EditorTest*>(pContext)->hostEdits.push_back(*static_cast<HostParameterEditRecord*>(pRecord));
         return kResultDone;
+    }
+
+    // An operation of the entry point on the instance.
+    int32_t Call(uint32_t uOperation, uint32_t uLockIndex, void* pRecord)
+    {
+        return PluginCoreCallback(kPluginCoreVersion, uOperation, uLockIndex, m_pInstance, pRecord);
+    }
+    // uBlocks blocks of 512 frames through the entry point with the host's transport stopped,
+    // each followed by the plug-in's pulse (which runs the drum state's idle poll).
+    void ProcessBlocks(uint32_t uBlocks)
+    {
+        std::vector<float> left(512), right(512);
+        for (uint32_t b = 0; b < uBlocks; ++b)
+        {
+            HostTimeInfo time{};
+            float* channels[2] = {left.data(), right.data()};
+            ProcessRecord record{};
+            record.uFrames = 512;
+            record.ppChannels = channels;
+            record.pTimeInfo = &time;
+            ASSERT_EQ(Call(kOpProcess, kLockProcessing, &record), kResultDone);
+            plugin->RunPulse();
+        }
     }
 
     DSP::Drum::DrumState& State() const

@@ -17,7 +17,6 @@
 #include "drum/UI/MarqueeBar.h"
 #include "drum/engine/Drum.h"
 #include "drum/state/ChannelState.h"
-#include "plugin/HostTimeInfo.h"
 
 namespace
 {
@@ -85,24 +84,6 @@ protected:
     {
         pButton->OnMouseDown(Point(3, 3), 0);
         pButton->OnMouseUp(Point(3, 3), 0);
-    }
-    int32_t Call(uint32_t uOperation, uint32_t uLockIndex, void* pRecord)
-    {
-        return PluginCoreCallback(kPluginCoreVersion, uOperation, uLockIndex, plugin, pRecord);
-    }
-    // One block of 512 frames through the entry point, then the plug-in's pulse (the idle
-    // poll of the drum state).
-    void ProcessBlock()
-    {
-        std::vector<float> left(512), right(512);
-        HostTimeInfo time{};
-        float* channels[2] = {left.data(), right.data()};
-        ProcessRecord record{};
-        record.uFrames = 512;
-        record.ppChannels = channels;
-        record.pTimeInfo = &time;
-        ASSERT_EQ(Call(kOpProcess, kLockProcessing, &record), kResultDone);
-        plugin->RunPulse();
     }
     bool Armed() const { return State().GetDrum()->IsAutoMapArmed(); }
 
@@ -282,7 +263,7 @@ TEST_F(InfoPanelTest, AutoMapLearnsANoteOnFromTheEntryPointAndShowsIt)
     for (int i = 0; i < 5; ++i)
         panel->GetMarqueeBar()->OnTimer(1);
     ASSERT_TRUE(WidgetShot::Write(WidgetShot::Folder("drum") / "info-panel-learning.png", Paint()));
-    ProcessBlock();
+    ProcessBlocks(1);
     EXPECT_TRUE(Armed()) << "the start command reached the drum element";
     EXPECT_EQ(State().GetDrum()->GetAutoMapChannel(), int32_t(Shown().m_ID));
 
@@ -290,8 +271,8 @@ TEST_F(InfoPanelTest, AutoMapLearnsANoteOnFromTheEntryPointAndShowsIt)
     const uint32_t uOffset = 3;
     MidiEventsRecord midi{1, &uMessage, &uOffset};
     ASSERT_EQ(Call(kOpProcessMidi, kLockProcessing, &midi), kResultDone);
-    ProcessBlock();
-    ProcessBlock();
+    ProcessBlocks(1);
+    ProcessBlocks(1);
     EXPECT_EQ(Shown().m_iMIDINote, 77);
     EXPECT_EQ(panel->GetMIDINoteComboBox()->GetSelectedIndex(), checked_uint(77));
     EXPECT_EQ(Caption(), String("Auto-Map"));

@@ -17,7 +17,6 @@
 #include "drum/engine/Drum.h"
 #include "drum/midi/MidoReader.h"
 #include "drum/state/ChannelState.h"
-#include "plugin/HostTimeInfo.h"
 #include "plugin/PluginCoreDSPSet.h"
 
 namespace
@@ -66,33 +65,12 @@ protected:
 
     void MakeView() { view = new UI::MasterView(frame.get(), Skin().get()); }
 
-    int32_t Call(uint32_t uOperation, uint32_t uLockIndex, void* pRecord)
-    {
-        return PluginCoreCallback(kPluginCoreVersion, uOperation, uLockIndex, plugin, pRecord);
-    }
     // The host starts processing: from then on commands wait for the next block.
     void StartProcessing()
     {
         ASSERT_EQ(Call(kOpInitialize, kLockUI, nullptr), kResultDone);
         ProcessingStateRecord start{1, 0};
         ASSERT_EQ(Call(kOpSetProcessingState, kLockUI, &start), kResultDone);
-    }
-    // uBlocks blocks of 512 frames through the entry point with the host's transport stopped,
-    // each followed by the plug-in's pulse.
-    void Process(uint32_t uBlocks)
-    {
-        std::vector<float> left(512), right(512);
-        for (uint32_t b = 0; b < uBlocks; ++b)
-        {
-            HostTimeInfo time{};
-            float* channels[2] = {left.data(), right.data()};
-            ProcessRecord record{};
-            record.uFrames = 512;
-            record.ppChannels = channels;
-            record.pTimeInfo = &time;
-            ASSERT_EQ(Call(kOpProcess, kLockProcessing, &record), kResultDone);
-            plugin->RunPulse();
-        }
     }
     // The global index of the drum element's enumerated parameter 0.
     uint32_t PatternParameterIndex() const
@@ -139,21 +117,21 @@ TEST_F(MasterViewTest, PlayClickedAndOneBlockProcessedShowsStopInPlaceOfPlay)
     State().SetSlaveToHost(false);
     MakeView();
     StartProcessing();
-    Process(1);
+    ProcessBlocks(1);
     EXPECT_TRUE(view->GetPlayButton()->IsVisible());
     EXPECT_FALSE(view->GetStopButton()->IsVisible());
     EXPECT_TRUE(view->GetSongBarLCD()->IsEnabled());
 
     Click(view->GetPlayButton());
     EXPECT_TRUE(view->GetPlayButton()->IsVisible()) << "the command waits for the next block";
-    Process(1);
+    ProcessBlocks(1);
     EXPECT_EQ(State().GetShuttleState(), 1);
     EXPECT_FALSE(view->GetPlayButton()->IsVisible());
     EXPECT_TRUE(view->GetStopButton()->IsVisible());
     EXPECT_FALSE(view->GetSongBarLCD()->IsEnabled()) << "no song position while playing";
 
     Click(view->GetStopButton());
-    Process(1);
+    ProcessBlocks(1);
     EXPECT_TRUE(view->GetPlayButton()->IsVisible());
     EXPECT_FALSE(view->GetStopButton()->IsVisible());
 }
@@ -295,17 +273,17 @@ TEST_F(MasterViewTest, APendingPatternFlashesUntilTheEngineSwitches)
     MakeView();
     StartProcessing();
     Click(view->GetPlayButton());
-    Process(1);
+    ProcessBlocks(1);
     ASSERT_EQ(State().GetShuttleState(), 1);
     Step(view->GetPatternStepper(), true);
-    Process(1);
+    ProcessBlocks(1);
     ASSERT_TRUE(State().GetPendingPattern().IsValid()) << "queued for the end of the bar";
     view->UpdatePatternDisplay();
     EXPECT_TRUE(view->GetPatternLCD()->IsFlashing());
     EXPECT_EQ(view->GetPatternLCD()->GetValue(), std::optional<float>(1.0f));
     // A bar at 120 beats a minute is 88200 frames: 173 blocks of 512.
     for (int i = 0; i < 200 && State().GetPendingPattern().IsValid(); ++i)
-        Process(1);
+        ProcessBlocks(1);
     ASSERT_FALSE(State().GetPendingPattern().IsValid());
     view->UpdatePatternDisplay();
     EXPECT_FALSE(view->GetPatternLCD()->IsFlashing());

@@ -149,14 +149,25 @@ protected:
     {
         return PluginCoreCallback(kPluginCoreVersion, uOperation, uLockIndex, m_pInstance, pRecord);
     }
-    // uBlocks blocks of 512 frames through the entry point with the host's transport stopped,
-    // each followed by the plug-in's pulse (which runs the drum state's idle poll).
-    void ProcessBlocks(uint32_t uBlocks)
+    // uBlocks blocks of 512 frames through the entry point, each followed by the plug-in's
+    // pulse (which runs the drum state's idle poll). With bHostPlaying the host's transport
+    // runs at 120 beats a minute, on from where the last playing block ended.
+    void ProcessBlocks(uint32_t uBlocks, bool bHostPlaying = false)
     {
         std::vector<float> left(512), right(512);
         for (uint32_t b = 0; b < uBlocks; ++b)
         {
             HostTimeInfo time{};
+            if (bHostPlaying)
+            {
+                time.nTransportState = 2;
+                time.dTempo = 120.0;
+                time.dSamplePosition = m_dHostFrame;
+                time.bSamplePositionValid = 1;
+                time.dPPQPosition = m_dHostFrame / 44100.0 / 60.0 * 120.0;
+                time.bPPQPositionValid = 1;
+                m_dHostFrame += 512.0;
+            }
             float* channels[2] = {left.data(), right.data()};
             ProcessRecord record{};
             record.uFrames = 512;
@@ -200,5 +211,8 @@ protected:
     Plugin* plugin = nullptr;
     std::unique_ptr<UI::PluginFrame> frame;
     std::vector<HostParameterEditRecord> hostEdits;
+
+private:
+    double m_dHostFrame = 0.0;
 };
 } // namespace EditorBench

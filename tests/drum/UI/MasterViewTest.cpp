@@ -290,20 +290,28 @@ TEST_F(MasterViewTest, APendingPatternFlashesUntilTheEngineSwitches)
     EXPECT_EQ(view->GetPatternLCD()->GetValue(), std::optional<float>(1.0f));
 }
 
-TEST_F(MasterViewTest, ThePollRefreshesOnlyWhenTheTransportChanged)
+// Following the host, the transport starts without a signal: the poll brings it to the view
+// and refreshes every control, and only when the shuttle state changed.
+TEST_F(MasterViewTest, ThePollRefreshesOnlyWhenTheHostsTransportChangedIt)
 {
-    State().SetSlaveToHost(false);
     MakeView();
-    // A value the view shows but no signal announces: the poll alone brings it.
-    State().SetPattern(0, false);
+    ASSERT_TRUE(State().IsSlaveToHost());
+    StartProcessing();
+    ProcessBlocks(1);
+    // The swing display shows what no signal announces when the poll refreshes.
     view->GetSwingLCD()->SetValue(std::nullopt);
     view->PollShuttleState();
     EXPECT_EQ(view->GetSwingLCD()->GetValue(), std::nullopt) << "transport unchanged: nothing refreshed";
-    State().SetShuttleState(1); // runs at once: the host is not processing
-    view->GetSwingLCD()->SetValue(std::nullopt);
+
+    ProcessBlocks(2, true);
+    ASSERT_EQ(State().GetShuttleState(), 1) << "the drum machine follows the host";
+    EXPECT_TRUE(view->GetPlayButton()->IsVisible()) << "no signal told the view";
     view->PollShuttleState();
+    EXPECT_FALSE(view->GetPlayButton()->IsVisible());
+    EXPECT_TRUE(view->GetStopButton()->IsVisible());
     EXPECT_NE(view->GetSwingLCD()->GetValue(), std::nullopt);
     view->GetSwingLCD()->SetValue(std::nullopt);
+    ProcessBlocks(1, true);
     view->PollShuttleState();
     EXPECT_EQ(view->GetSwingLCD()->GetValue(), std::nullopt);
 }

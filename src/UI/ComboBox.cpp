@@ -44,6 +44,7 @@ ComboBox::ComboBox(Frame* pFrame, Window* pParent, const String& strName, const 
 
 ComboBox::~ComboBox()
 {
+    *m_pAlive = false;
     if (m_pPopup)
         m_pPopup->DetachComboBox();
     if (m_pLoop)
@@ -183,12 +184,14 @@ void ComboBox::OpenPopup(const Point& pt, bool bByMouse)
     }
     m_pLoop.reset();
     // Ended by a press elsewhere or by a request to quit (which stays for the enclosing loop).
-    if (pPopup->IsOpen())
+    const bool bClosedByList = !pPopup->IsOpen();
+    if (!bClosedByList)
         CloseAfterLoop();
     m_openingPoint.reset();
     m_pressPoint.reset();
     m_bDragArmed = false;
-    if (m_bReturnFocusOnClose)
+    // A handler of the choice that opened another window keeps the focus there.
+    if (m_bReturnFocusOnClose && !(bClosedByList && pPopup->LeftFocusAway()))
     {
         GetFrame()->SetFocus(this);
         GetFrame()->ActivateNativeWindow();
@@ -288,11 +291,16 @@ void ComboBox::SetSelectedIndex(const checked_uint& index)
 void ComboBox::slotSelectItem(uint32_t uIndex)
 {
     SetSelectedIndex(checked_uint(uIndex));
+    // A receiver may delete the box: nothing more is emitted or touched then.
+    const std::shared_ptr<bool> pAlive = m_pAlive;
     m_bEmittingUserChoice = true;
     sigUserSelectedItemChanged();
-    sigUserItemSelected(uIndex);
-    sigUserFloatValueChanged();
-    m_bEmittingUserChoice = false;
+    if (*pAlive)
+        sigUserItemSelected(uIndex);
+    if (*pAlive)
+        sigUserFloatValueChanged();
+    if (*pAlive)
+        m_bEmittingUserChoice = false;
 }
 
 void ComboBox::slotUserReset()
@@ -445,10 +453,10 @@ bool ComboBox::OnMouseUp(const Point& pt, uint32_t)
     {
         // The release chooses the item under it; where none lies, the list closes unchosen.
         const Point screen = GetFrame()->GetScreenOrigin() + GetAbsolutePosition() + pt;
-        const std::shared_ptr<LoopState> pState = m_pLoop;
+        const std::shared_ptr<bool> pAlive = m_pAlive;
         m_pPopup->ChooseItemAt(screen - m_pHostWindow->GetFrame()->GetScreenOrigin() -
                                m_pPopup->GetAbsolutePosition());
-        if (pState && !pState->bAlive)
+        if (!*pAlive)
             return true;
     }
     m_bPressed = false;

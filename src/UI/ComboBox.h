@@ -153,5 +153,7 @@ private:
     bool m_bDragArmed = false;
     bool m_bMovedSinceOpen = false;
     std::shared_ptr<LoopState> m_pLoop; // while the list's loop runs
+    // False once the box is destroyed: a handler of its signals may delete it.
+    std::shared_ptr<bool> m_pAlive = std::make_shared<bool>(true);
 };
 } // namespace UI

@@ -32,6 +32,7 @@ void ComboBoxPopup::Close(bool bReturnFocus)
 {
     OnPopupClosed();
     m_bOpen = false;
+    m_bLeftFocusAway = !bReturnFocus;
     m_pHost->slotPostClose();
     if (bReturnFocus && m_pBox && m_pBox->ReturnsFocusOnClose())
     {

@@ -51,6 +51,8 @@ public:
     bool IsOpen() const noexcept { return m_bOpen; }
     // The box sets it when it opens the list, and clears it when its loop ended otherwise.
     void SetOpen(bool bOpen) noexcept { m_bOpen = bOpen; }
+    // Whether the last close left the focus where a handler of the choice had put it.
+    bool LeftFocusAway() const noexcept { return m_bLeftFocusAway; }
     // Null once the box is gone (a handler inside the list's loop may delete it).
     ComboBox* GetComboBox() const noexcept { return m_pBox; }
     void DetachComboBox() noexcept { m_pBox = nullptr; }
@@ -65,5 +67,6 @@ private:
     Native::HostWindow* m_pHost;
     ComboBox* m_pBox;
     bool m_bOpen = false;
+    bool m_bLeftFocusAway = false;
 };
 } // namespace UI

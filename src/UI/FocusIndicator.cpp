@@ -1,7 +1,6 @@
 #include "UI/FocusIndicator.h"
 
 #include "UI/Frame.h"
-#include "UI/Native/WindowSystem.h"
 #include "UI/WindowAnimator.h"
 
 namespace UI
@@ -14,11 +13,6 @@ FocusIndicator* CreatePlainIndicator(Frame* pFrame, Window* pParent)
 }
 
 FocusIndicatorFactory s_pFactory = nullptr;
-
-int32_t Between(int32_t iFrom, int32_t iTo, uint32_t uElapsed, uint32_t uDuration)
-{
-    return iFrom + int32_t(int64_t(iTo - iFrom) * int64_t(uElapsed) / int64_t(uDuration));
-}
 } // namespace
 
 FocusIndicator::FocusIndicator(Frame* pFrame, Window* pParent) : Window(pFrame, pParent, "FocusIndicator")
@@ -40,48 +34,35 @@ void FocusIndicator::MoveTo(const Rect& rect, const void* pFocusGroup)
         PlaceAt(rect);
         return;
     }
-    const WindowAnimator* pAnimator = GetFrame()->GetAnimator();
-    if (pAnimator && !pAnimator->AreAnimationsEnabled())
+    WindowAnimator* pAnimator = GetFrame()->GetAnimator();
+    if (!pAnimator || !pAnimator->AreAnimationsEnabled())
     {
         PlaceAt(rect);
         return;
     }
-    m_from = GetRect();
-    m_to = rect;
-    m_uStartMs = Native::GetTimeMs();
-    m_uTimer = GetFrame()->StartTimer(this, 0, false); // due at every frame tick
+    // The glide starts from wherever a stopped one has left the indicator.
     m_bAnimating = true;
+    m_uAnimation = pAnimator->StartMove(std::nullopt, this, kGlideMs, GetRect(), rect, std::nullopt, this,
+                                        "1slotAnimationComplete()");
+    // The animator may have finished the move at once (and run the slot already).
+    if (m_uAnimation == 0)
+        m_bAnimating = false;
 }
 
 void FocusIndicator::StopAnimation()
 {
     if (!m_bAnimating)
         return;
+    // Stops where it stands; the completion slot clears the state.
+    if (WindowAnimator* pAnimator = GetFrame()->GetAnimator())
+        pAnimator->Finish(m_uAnimation, false);
     slotAnimationComplete();
 }
 
 void FocusIndicator::slotAnimationComplete()
 {
-    if (m_uTimer)
-        GetFrame()->StopTimer(m_uTimer.uValue);
-    m_uTimer = checked_uint();
+    m_uAnimation = 0;
     m_bAnimating = false;
-}
-
-void FocusIndicator::OnTimer(uint32_t uTimerId)
-{
-    if (!m_uTimer || uTimerId != m_uTimer.uValue)
-        return;
-    const uint32_t uElapsed = Native::GetTimeMs() - m_uStartMs;
-    if (uElapsed >= kGlideMs)
-    {
-        PlaceAt(m_to);
-        slotAnimationComplete();
-        return;
-    }
-    PlaceAt(Rect(
-        Between(m_from.left, m_to.left, uElapsed, kGlideMs), Between(m_from.right, m_to.right, uElapsed, kGlideMs),
-        Between(m_from.top, m_to.top, uElapsed, kGlideMs), Between(m_from.bottom, m_to.bottom, uElapsed, kGlideMs)));
 }
 
 void FocusIndicator::Paint(DrawContext*) {}

@@ -3,14 +3,13 @@
 #include <cstdint>
 
 #include "UI/Window.h"
-#include "Util/checked_uint.h"
 
 namespace UI
 {
 // The window that marks the keyboard focus: a top-level window of the frame that the frame
 // lays over the focused window's frame rectangle while the focus display is on. Between two
-// windows of the same focus group it glides in 125 ms, its edges moving linearly on the
-// frame's ticks; a window of another group, or animations switched off in the frame's
+// windows of the same focus group it glides in 125 ms on the frame's window animator, its
+// edges moving linearly on the frame's ticks; a window of another group, or animations switched off in the frame's
 // animator, makes it jump. A new move starts from wherever the running glide has brought
 // it. The plain indicator paints nothing; a subclass made by the factory may paint the
 // mark. UI thread only.
@@ -38,17 +37,13 @@ public:
     void slotAnimationComplete();
 
     void Paint(DrawContext* pDC) override;
-    void OnTimer(uint32_t uTimerId) override;
 
 private:
     void PlaceAt(const Rect& rect);
 
     const void* m_pFocusGroup = nullptr;
+    uint32_t m_uAnimation = 0; // the glide's id in the frame's animator
     bool m_bAnimating = false;
-    checked_uint m_uTimer; // the glide's per-tick timer
-    Rect m_from;
-    Rect m_to;
-    uint32_t m_uStartMs = 0;
 };
 
 // Makes the frame's focus indicator (a top-level window when pParent is null). The frame

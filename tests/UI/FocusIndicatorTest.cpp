@@ -26,6 +26,7 @@ TEST_F(FocusIndicatorTest, AMoveInTheSameGroupGlidesLinearlyIn125ms)
 {
     indicator->MoveTo(kTarget, nullptr);
     EXPECT_TRUE(indicator->IsAnimating());
+    EXPECT_TRUE(Frame()->GetAnimator()->FindByKey(std::nullopt).first) << "the glide runs on the frame's animator";
     EXPECT_EQ(indicator->GetRect(), kStart);
     host->Tick(50);
     EXPECT_EQ(indicator->GetRect(), Rect(50, 119, 30, 57)); // 40 % of the way
@@ -33,6 +34,7 @@ TEST_F(FocusIndicatorTest, AMoveInTheSameGroupGlidesLinearlyIn125ms)
     EXPECT_EQ(indicator->GetRect(), kTarget);
     EXPECT_FALSE(indicator->IsAnimating());
     EXPECT_TRUE(Frame()->GetTimers().empty());
+    EXPECT_FALSE(Frame()->GetAnimator()->FindByKey(std::nullopt).first);
 }
 
 TEST_F(FocusIndicatorTest, ASecondMoveStartsFromTheMiddleOfTheFirstGlide)
@@ -43,7 +45,8 @@ TEST_F(FocusIndicatorTest, ASecondMoveStartsFromTheMiddleOfTheFirstGlide)
     indicator->MoveTo(kStart, nullptr);
     EXPECT_EQ(indicator->GetRect(), middle);
     host->Tick(25);
-    EXPECT_EQ(indicator->GetRect(), Rect(42, 107, 26, 52)); // 20 % from the middle back to the start
+    // 20 % from the middle back to the start (the animator moves the position and the size)
+    EXPECT_EQ(indicator->GetRect(), Rect(42, 107, 26, 51));
     host->Tick(100);
     EXPECT_EQ(indicator->GetRect(), kStart);
 }

@@ -37,6 +37,8 @@ class DrumComboBoxTest : public SkinnedWidgets::SkinnedWidgetTest
 {
 protected:
     DrumComboBoxTest() : backend(system) {}
+    // The boxes' host windows go before the backend that made their native windows.
+    ~DrumComboBoxTest() override { host.reset(); }
 
     UI::DrumComboBox* MakeBox(const Point& at, int32_t iWidth, const std::vector<const char*>& items)
     {

@@ -352,6 +352,7 @@ TEST_F(MasterViewTest, APressInTheDragAreaWritesThePatternAsAMIDIFileBetweenTheT
     // A double click inside acts as a press.
     EXPECT_TRUE(view->OnMouseDoubleClick(Point(drag.left, drag.top), 0));
     EXPECT_EQ(log.log, "drag started drag ended ");
+    std::filesystem::remove(strPath);
 }
 
 // Whatever an earlier drag left at the path must not go out when writing fails: the drag

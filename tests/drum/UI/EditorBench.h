@@ -12,6 +12,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -26,6 +27,7 @@
 #include "drum/engine/Drum.h"
 #include "drum/plugin/Transform.h"
 #include "drum/state/DrumState.h"
+#include "plugin/HostTimeInfo.h"
 #include "plugin/Plugin.h"
 #include "plugin/PluginCoreCallback.h"
 #include "plugin/PluginFactoryImpl.h"
@@ -41,6 +43,34 @@ inline void WriteWav(const std::string& strPath, uint32_t uFrames, float fValue)
     TestSupport::WriteConstantWav(strPath, uFrames, fValue);
 }
 
+// A drum instance made through the entry point, as a host of that kind makes it; the host's
+// callback gets the context. Destroy it with kOpDestroyInstance and clear the transform maker.
+inline PluginCore* CreateDrumInstance(uint32_t uHostKind, HostCallback pfnCallback, void* pContext)
+{
+    PluginFactoryImpl::SetTransformMaker([](Plugin* pPlugin) -> std::unique_ptr<DSP::TransformBase> {
+        return std::make_unique<DSP::Transform>(pPlugin);
+    });
+    PluginCore* pInstance = nullptr;
+    auto pArgs = std::make_unique<PluginInstanceArgs>();
+    std::memset(pArgs.get(), 0, sizeof(PluginInstanceArgs));
+    std::snprintf(pArgs->szCoreConfig, sizeof(pArgs->szCoreConfig), "editor bench");
+    pArgs->uHostKind = uHostKind;
+    pArgs->pfnHostCallback = pfnCallback;
+    pArgs->pHostContext = pContext;
+    pArgs->ppInstance = &pInstance;
+    pArgs->fSampleRate = 44100.0f;
+    pArgs->uChannelConfig = 1;
+    EXPECT_EQ(PluginCoreCallback(kPluginCoreVersion, kOpCreateInstance, 0, nullptr, pArgs.get()), kResultDone);
+    return pInstance;
+}
+
+// The core bundle's resource archive, where the built-in skin and the widgets' images live.
+inline bool LoadBundleResources()
+{
+    const std::filesystem::path bundle = std::filesystem::path(TAMBORO_BINARY_DIR) / "tamborocore.bundle";
+    return Util::ResourceArchive::Get().Load(FolderPath(bundle.string().c_str()));
+}
+
 class EditorTest : public ::testing::Test
 {
 protected:
@@ -50,8 +80,7 @@ protected:
         Home() = std::make_unique<TestSupport::TempDir>();
         setenv("XDG_CONFIG_HOME", (Home()->Str() + "/config").c_str(), 1);
         setenv("XDG_DATA_HOME", (Home()->Str() + "/data").c_str(), 1);
-        const std::filesystem::path bundle = std::filesystem::path(TAMBORO_BINARY_DIR) / "tamborocore.bundle";
-        ASSERT_TRUE(Util::ResourceArchive::Get().Load(FolderPath(bundle.string().c_str())));
+        ASSERT_TRUE(LoadBundleResources());
         Skin() = std::make_unique<UI::Skin>(UI::Skin::GetDefaultResourceName(), true);
     }
     static void TearDownTestSuite()
@@ -71,19 +100,12 @@ protected:
         return s_pHome;
     }
 
-    EditorTest() : context("Test", 1, 0, "", "UI/Layout"), dc(SharedPtr<String>(new String("Editor DrawContext")))
+    // uHostKind 0 is the standalone host.
+    explicit EditorTest(uint32_t uHostKind = 2)
+        : context("Test", 1, 0, "", "UI/Layout")
+        , dc(SharedPtr<String>(new String("Editor DrawContext")))
     {
-        PluginFactoryImpl::SetTransformMaker([](Plugin* pPlugin) -> std::unique_ptr<DSP::TransformBase> {
-            return std::make_unique<DSP::Transform>(pPlugin);
-        });
-        auto pArgs = std::make_unique<PluginInstanceArgs>();
-        std::memset(pArgs.get(), 0, sizeof(PluginInstanceArgs));
-        std::snprintf(pArgs->szCoreConfig, sizeof(pArgs->szCoreConfig), "editor bench");
-        pArgs->uHostKind = 2;
-        pArgs->ppInstance = &m_pInstance;
-        pArgs->fSampleRate = 44100.0f;
-        pArgs->uChannelConfig = 1;
-        EXPECT_EQ(PluginCoreCallback(kPluginCoreVersion, kOpCreateInstance, 0, nullptr, pArgs.get()), kResultDone);
+        m_pInstance = CreateDrumInstance(uHostKind, &EditorTest::HostCallback, this);
         plugin = static_cast<Plugin*>(m_pInstance);
         // A native window at the screen's origin: global mouse points are frame points.
         window = system.CreateWindow(Rect(0, 799, 0, 599));
@@ -96,6 +118,51 @@ protected:
         if (m_pInstance)
             PluginCoreCallback(kPluginCoreVersion, kOpDestroyInstance, 0, m_pInstance, nullptr);
         PluginFactoryImpl::SetTransformMaker(nullptr);
+    }
+
+    // The host's side of the entry point: records the parameter notifications, answers
+    // nothing else.
+    static int32_t HostCallback(int32_t /*iVersion*/, uint32_t uOperation, uint32_t /*uLockIndex*/, void* pContext,
+                                void* pRecord)
+    {
+        if (uOperation != kHostOpParameterEdit || !pContext || !pRecord)
+            return kResultNotHandled;
+        static_cast<EditorTest*>(pContext)->hostEdits.push_back(*static_cast<HostParameterEditRecord*>(pRecord));
+        return kResultDone;
+    }
+
+    // An operation of the entry point on the instance.
+    int32_t Call(uint32_t uOperation, uint32_t uLockIndex, void* pRecord)
+    {
+        return PluginCoreCallback(kPluginCoreVersion, uOperation, uLockIndex, m_pInstance, pRecord);
+    }
+    // uBlocks blocks of 512 frames through the entry point, each followed by the plug-in's
+    // pulse (which runs the drum state's idle poll). With bHostPlaying the host's transport
+    // runs at 120 beats a minute, on from where the last playing block ended.
+    void ProcessBlocks(uint32_t uBlocks, bool bHostPlaying = false)
+    {
+        std::vector<float> left(512), right(512);
+        for (uint32_t b = 0; b < uBlocks; ++b)
+        {
+            HostTimeInfo time{};
+            if (bHostPlaying)
+            {
+                time.nTransportState = 2;
+                time.dTempo = 120.0;
+                time.dSamplePosition = m_dHostFrame;
+                time.bSamplePositionValid = 1;
+                time.dPPQPosition = m_dHostFrame / 44100.0 / 60.0 * 120.0;
+                time.bPPQPositionValid = 1;
+                m_dHostFrame += 512.0;
+            }
+            float* channels[2] = {left.data(), right.data()};
+            ProcessRecord record{};
+            record.uFrames = 512;
+            record.ppChannels = channels;
+            record.pTimeInfo = &time;
+            ASSERT_EQ(Call(kOpProcess, kLockProcessing, &record), kResultDone);
+            plugin->RunPulse();
+        }
     }
 
     DSP::Drum::DrumState& State() const
@@ -131,5 +198,9 @@ protected:
     PluginCore* m_pInstance = nullptr;
     Plugin* plugin = nullptr;
     std::unique_ptr<UI::PluginFrame> frame;
+    std::vector<HostParameterEditRecord> hostEdits;
+
+private:
+    double m_dHostFrame = 0.0;
 };
 } // namespace EditorBench

@@ -1,0 +1,216 @@
+// The master view's MIDI drag on an X server: a press in the drag area drags the pattern's
+// MIDI file out to another X client speaking XDND 5, which plays a file manager's window on
+// a thread with a connection of its own and drops the drag at once.
+// The drum headers come before Xlib, whose macros (Bool, None) would break them.
+#include "EditorBench.h"
+#include "UI/Native/FileDrop.h"
+#include "UI/Native/HostWindow.h"
+#include "drum/UI/MasterView.h"
+
+#include "x11/X11Fixture.h"
+
+#include <X11/Xatom.h>
+
+#include <atomic>
+#include <filesystem>
+#include <thread>
+
+namespace
+{
+// An XDND-aware window over the given screen area: it accepts the first position, releases
+// the mouse button there and reads the dropped list.
+class DropTarget
+{
+public:
+    DropTarget(const std::string& strDisplay, const Rect& area) : m_pDisplay(XOpenDisplay(strDisplay.c_str()))
+    {
+        XSetWindowAttributes attributes = {};
+        attributes.override_redirect = True;
+        m_window = XCreateWindow(m_pDisplay, DefaultRootWindow(m_pDisplay), area.left, area.top, unsigned(area.Width()),
+                                 unsigned(area.Height()), 0, CopyFromParent, InputOutput, CopyFromParent,
+                                 CWOverrideRedirect, &attributes);
+        const long version = 5;
+        XChangeProperty(m_pDisplay, m_window, Named("XdndAware"), XA_ATOM, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(&version), 1);
+        XMapRaised(m_pDisplay, m_window);
+        XSync(m_pDisplay, False);
+    }
+    ~DropTarget() { XCloseDisplay(m_pDisplay); }
+
+    // Serves until the drop is read or the time is up.
+    void Serve(int iLimitMs)
+    {
+        const auto tEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(iLimitMs);
+        while (!bDone && std::chrono::steady_clock::now() < tEnd)
+        {
+            if (!XPending(m_pDisplay))
+            {
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                continue;
+            }
+            XEvent event;
+            XNextEvent(m_pDisplay, &event);
+            if (event.type == SelectionNotify)
+            {
+                Read(event.xselection);
+                Reply("XdndFinished", 1, long(Named("XdndActionCopy")));
+                bDone = true;
+            }
+            if (event.type != ClientMessage)
+                continue;
+            const XClientMessageEvent& m = event.xclient;
+            m_source = Window(m.data.l[0]);
+            ++iMessages;
+            if (m.message_type == Named("XdndPosition") && !m_bReleased)
+            {
+                Reply("XdndStatus", 1, long(Named("XdndActionCopy")));
+                XTestFakeButtonEvent(m_pDisplay, 1, True, CurrentTime);
+                XTestFakeButtonEvent(m_pDisplay, 1, False, CurrentTime);
+                XSync(m_pDisplay, False);
+                m_bReleased = true;
+            }
+            else if (m.message_type == Named("XdndDrop"))
+            {
+                XConvertSelection(m_pDisplay, Named("XdndSelection"), Named("text/uri-list"), Named("DROPPED"),
+                                  m_window, Time(m.data.l[2]));
+                XFlush(m_pDisplay);
+            }
+        }
+    }
+
+    std::atomic<bool> bDone{false};
+    std::atomic<int> iMessages{0};
+    std::string strList;
+
+private:
+    Atom Named(const char* psz) { return XInternAtom(m_pDisplay, psz, False); }
+    void Reply(const char* pszType, long l1, long l4)
+    {
+        XEvent event = {};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = m_source;
+        event.xclient.message_type = Named(pszType);
+        event.xclient.format = 32;
+        event.xclient.data.l[0] = long(m_window);
+        event.xclient.data.l[1] = l1;
+        event.xclient.data.l[4] = l4;
+        XSendEvent(m_pDisplay, m_source, False, NoEventMask, &event);
+        XFlush(m_pDisplay);
+    }
+    void Read(const XSelectionEvent& answer)
+    {
+        Atom type = 0;
+        int iFormat = 0;
+        unsigned long uItems = 0, uAfter = 0;
+        unsigned char* pData = nullptr;
+        if (answer.property != 0 &&
+            XGetWindowProperty(m_pDisplay, m_window, answer.property, 0, 65536, True, AnyPropertyType, &type, &iFormat,
+                               &uItems, &uAfter, &pData) == Success &&
+            pData)
+            strList.assign(reinterpret_cast<const char*>(pData), uItems);
+        if (pData)
+            XFree(pData);
+    }
+
+    Display* m_pDisplay;
+    Window m_window = 0;
+    Window m_source = 0;
+    bool m_bReleased = false;
+};
+
+// The suite starts a thread (the target): "Threads" gives it the label the race checker runs.
+class MasterViewX11Threads : public X11Testing::X11Test
+{
+protected:
+    void SetUp() override
+    {
+        // Tests before these in the program may have found no display and given up on it.
+        Platform::X11::CloseDisplay();
+        X11Test::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        m_env.Set("XDG_DATA_HOME", m_config.Str() + "/data");
+        Plugin::SetAutomaticPulse(false);
+        ASSERT_TRUE(EditorBench::LoadBundleResources());
+        m_pSkin = std::make_unique<UI::Skin>(UI::Skin::GetDefaultResourceName(), true);
+        m_pInstance = EditorBench::CreateDrumInstance(2, nullptr, nullptr);
+        ASSERT_NE(m_pInstance, nullptr);
+        m_pPlugin = static_cast<Plugin*>(m_pInstance);
+        m_pFrame = new UI::PluginFrame(m_pContext.get(), nullptr, nullptr, Point(0, 0), m_pPlugin,
+                                       "MainPluginWindow Frame", Rect(0, 649, 0, 479), nullptr);
+        m_pHost = std::make_unique<UI::Native::HostWindow>(m_pContext.get(), "Main Window HostWindow", m_pFrame);
+        m_pHost->Create(nullptr, "Tamboro", Rect(Point(100, 100), Size(650, 480)), false, true, nullptr, false);
+        m_pView = new UI::MasterView(m_pFrame, m_pSkin.get());
+    }
+    void TearDown() override
+    {
+        delete m_pView;
+        m_pHost.reset(); // deletes the frame
+        if (m_pInstance)
+            PluginCoreCallback(kPluginCoreVersion, kOpDestroyInstance, 0, m_pInstance, nullptr);
+        PluginFactoryImpl::SetTransformMaker(nullptr);
+        m_pSkin.reset();
+        Plugin::SetAutomaticPulse(true);
+        X11Test::TearDown();
+    }
+    DSP::Drum::DrumState& State() const
+    {
+        return *static_cast<DSP::Transform*>(m_pPlugin->GetTransform())->GetDrum()->GetDrumState();
+    }
+    // Presses at the point of the drag area with a target under it; the drag path.
+    std::string PressInDragArea(DropTarget*& pTarget, std::thread& serving)
+    {
+        const Rect drag = m_pSkin->GetRect("MasterMidiDragRect");
+        const Point pt(drag.left + 3, drag.top + 3);
+        const Point origin = m_pFrame->GetScreenOrigin();
+        const Point screen(origin.x + m_pView->GetAbsolutePosition().x + pt.x,
+                           origin.y + m_pView->GetAbsolutePosition().y + pt.y);
+        pTarget = new DropTarget(m_pServer->Display(), Rect(Point(screen.x - 50, screen.y - 50), Size(100, 100)));
+        MoveTo(screen.x, screen.y);
+        serving = std::thread([pTarget] { pTarget->Serve(5000); });
+        EXPECT_TRUE(m_pView->OnMouseDown(pt, 0));
+        return State().GetMIDIDragPath().GetString().GetCString();
+    }
+
+    std::unique_ptr<UI::Skin> m_pSkin;
+    PluginCore* m_pInstance = nullptr;
+    Plugin* m_pPlugin = nullptr;
+    UI::PluginFrame* m_pFrame = nullptr;
+    std::unique_ptr<UI::Native::HostWindow> m_pHost;
+    UI::MasterView* m_pView = nullptr;
+};
+
+TEST_F(MasterViewX11Threads, APressInTheDragAreaDragsThePatternFileToTheTarget)
+{
+    State().SetPattern(41, false);
+    std::filesystem::remove_all(State().GetMIDIDragPath().GetString().GetCString());
+    DropTarget* pTarget = nullptr;
+    std::thread serving;
+    const std::string strPath = PressInDragArea(pTarget, serving);
+    serving.join();
+    EXPECT_TRUE(std::filesystem::is_regular_file(strPath));
+    EXPECT_TRUE(pTarget->bDone) << "dropped";
+    const std::vector<String> paths = UI::Native::PathsFromUriList(pTarget->strList, UI::Native::LocalHostName());
+    ASSERT_EQ(paths.size(), 1u) << pTarget->strList;
+    EXPECT_EQ(std::string(paths[0].GetCString()), strPath);
+    delete pTarget;
+    std::filesystem::remove(strPath);
+}
+
+TEST_F(MasterViewX11Threads, AFailedExportDragsNothingOutEvenWhenSomethingIsAtThePath)
+{
+    State().SetPattern(42, false);
+    const std::filesystem::path stale(State().GetMIDIDragPath().GetString().GetCString());
+    std::filesystem::remove_all(stale);
+    ASSERT_TRUE(std::filesystem::create_directory(stale)); // what writing cannot replace
+    DropTarget* pTarget = nullptr;
+    std::thread serving;
+    PressInDragArea(pTarget, serving);
+    pTarget->bDone = true; // the press has returned: no drag is running
+    serving.join();
+    EXPECT_EQ(pTarget->iMessages.load(), 0) << "no XDND message reached the target";
+    EXPECT_TRUE(pTarget->strList.empty());
+    delete pTarget;
+    std::filesystem::remove_all(stale);
+}
+} // namespace

@@ -100,7 +100,9 @@ protected:
         pArgs->uChannelConfig = 1;
         EXPECT_EQ(PluginCoreCallback(kPluginCoreVersion, kOpCreateInstance, 0, nullptr, pArgs.get()), kResultDone);
         plugin = static_cast<Plugin*>(m_pInstance);
-        frame = std::make_unique<UI::PluginFrame>(&context, nullptr, &dc, Point(0, 0), plugin, "MainPluginWindow Frame",
+        // A native window at the screen's origin: global mouse points are frame points.
+        window = system.CreateWindow(Rect(0, 799, 0, 599));
+        frame = std::make_unique<UI::PluginFrame>(&context, window, &dc, Point(0, 0), plugin, "MainPluginWindow Frame",
                                                   Rect(0, 799, 0, 599), nullptr);
     }
     ~EditorTest() override
@@ -140,6 +142,7 @@ protected:
     UI::Native::HeadlessWindowSystem system;
     UI::Context context;
     UI::MemoryDrawContext dc;
+    UI::Native::PlatformWindow* window = nullptr;
     PluginCore* m_pInstance = nullptr;
     Plugin* plugin = nullptr;
     std::unique_ptr<UI::PluginFrame> frame;

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -86,7 +87,9 @@ protected:
         return s_pHome;
     }
 
-    EditorTest() : context("Test", 1, 0, "", "UI/Layout"), dc(SharedPtr<String>(new String("Editor DrawContext")))
+    // uHostKind 0 is the standalone host.
+    explicit EditorTest(uint32_t uHostKind = 2)
+        : context("Test", 1, 0, "", "UI/Layout"), dc(SharedPtr<String>(new String("Editor DrawContext")))
     {
         PluginFactoryImpl::SetTransformMaker([](Plugin* pPlugin) -> std::unique_ptr<DSP::TransformBase> {
             return std::make_unique<DSP::Transform>(pPlugin);
@@ -94,7 +97,9 @@ protected:
         auto pArgs = std::make_unique<PluginInstanceArgs>();
         std::memset(pArgs.get(), 0, sizeof(PluginInstanceArgs));
         std::snprintf(pArgs->szCoreConfig, sizeof(pArgs->szCoreConfig), "editor bench");
-        pArgs->uHostKind = 2;
+        pArgs->uHostKind = uHostKind;
+        pArgs->pfnHostCallback = &EditorTest::HostCallback;
+        pArgs->pHostContext = this;
         pArgs->ppInstance = &m_pInstance;
         pArgs->fSampleRate = 44100.0f;
         pArgs->uChannelConfig = 1;
@@ -111,6 +116,17 @@ protected:
         if (m_pInstance)
             PluginCoreCallback(kPluginCoreVersion, kOpDestroyInstance, 0, m_pInstance, nullptr);
         PluginFactoryImpl::SetTransformMaker(nullptr);
+    }
+
+    // The host's side of the entry point: records the parameter notifications, answers
+    // nothing else.
+    static int32_t HostCallback(int32_t /*iVersion*/, uint32_t uOperation, uint32_t /*uLockIndex*/, void* pContext,
+                                void* pRecord)
+    {
+        if (uOperation != kHostOpParameterEdit || !pContext || !pRecord)
+            return kResultNotHandled;
+        static_cast<EditorTest*>(pContext)->hostEdits.push_back(*static_cast<HostParameterEditRecord*>(pRecord));
+        return kResultDone;
     }
 
     DSP::Drum::DrumState& State() const
@@ -146,5 +162,6 @@ protected:
     PluginCore* m_pInstance = nullptr;
     Plugin* plugin = nullptr;
     std::unique_ptr<UI::PluginFrame> frame;
+    std::vector<HostParameterEditRecord> hostEdits;
 };
 } // namespace EditorBench

@@ -5,33 +5,6 @@
 
 namespace UI
 {
-void MainWindow::slotBrowseFile(FilePath&, bool, const String&, const String&, const String&, const String&,
-                                const String&, const String&)
-{
-}
-
-void MainWindow::slotReassignSample(FilePath&, bool, const String&, const String&, const String&, const String&,
-                                    const String&, const String&)
-{
-}
-
-void MainWindow::slotAddSample(FilePath&, bool, const String&, const String&, const String&, const String&,
-                               const String&, const String&)
-{
-}
-
-void MainWindow::slotBrowseProjectSaveAs(FilePath&, const String&, const String&, const String&, const String&,
-                                         const String&, bool&, const String&)
-{
-}
-
-void MainWindow::slotBrowseProjectOpen(FilePath&, const String&, const String&, const String&, const String&,
-                                       const String&)
-{
-}
-
-void MainWindow::slotBrowseBounce(bool, FilePath&, bool&, DSP::Drum::BounceType&, const String&) {}
-
 void MainWindow::slotShowAboutBox() {}
 
 void MainWindow::slotShowAboutSkinBox() {}

@@ -103,7 +103,8 @@ std::set<std::string> TranslatedTextsOfTheSources()
             while (digits > 0 && std::isdigit(static_cast<unsigned char>(strSource[digits - 1])))
                 --digits;
             pos += 1;
-            const bool bRow = digits < pos - 1 && digits > 0 && strSource[digits - 1] == '{';
+            // Command ids have one or two digits (the help pages' four-digit rows are not texts).
+            const bool bRow = digits < pos - 1 && pos - 1 - digits <= 2 && digits > 0 && strSource[digits - 1] == '{';
             const std::string strText = ReadLiterals(strSource, pos);
             if (bRow && strSource.compare(pos, 1, "}") == 0 && strText != "Help")
                 texts.insert(strText);

@@ -88,7 +88,10 @@ DSP::Drum::DrumState* MainWindow::GetDrumState() const
 
 String MainWindow::GetText(const String& strKey) const
 {
-    return MainPluginWindow::GetText(strKey, String());
+    // The table answers an empty text where the key has no line in the language (and in
+    // every language it does not know): the key then shows as written.
+    const String strText = MainPluginWindow::GetText(strKey, String());
+    return strText.IsEmpty() ? strKey : strText;
 }
 
 Window* MainWindow::GetAlertParent() const

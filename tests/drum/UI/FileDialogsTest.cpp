@@ -385,6 +385,21 @@ TEST_F(FileDialogsTest, ChoosingAiffInTheBounceDialogIsStoredAndProposedNextTime
     EXPECT_EQ(names, (std::vector<std::string>{"Pattern 01.wav", "Pattern 01.aif"}));
 }
 
+TEST_F(FileDialogsTest, ALanguageTheTableDoesNotKnowShowsTheTextsAsWritten)
+{
+    Prefs().SetString("Lang", "pt");
+    State().LoadLanguage(plugin);
+    Window();
+    Script([&](const FileDialogRequest& request) {
+        EXPECT_EQ(request.strTitle, String("Bounce Pattern"));
+        return FileDialogAnswer{};
+    });
+    FilePath chosen;
+    bool bSeparate = false;
+    DSP::Drum::BounceType type = DSP::Drum::kBounceWAV;
+    Window().slotBrowseBounce(false, chosen, bSeparate, type, "Pattern 01");
+}
+
 TEST_F(FileDialogsTest, GermanShowsTheDialogTextsInGerman)
 {
     Prefs().SetString("Lang", "de");

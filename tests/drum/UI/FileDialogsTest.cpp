@@ -20,7 +20,6 @@
 #include "drum/UI/MainWindow.h"
 #include "drum/state/ChannelState.h"
 #include "plugin/HostWindowHolder.h"
-#include "plugin/HostTimeInfo.h"
 #include "plugin/PluginCoreRecords.h"
 
 namespace
@@ -96,39 +95,11 @@ protected:
         return channel.m_SamplePath.GetString().GetCString();
     }
 
-    int32_t Call(uint32_t uOperation, uint32_t uLockIndex, void* pRecord)
-    {
-        return PluginCoreCallback(kPluginCoreVersion, uOperation, uLockIndex, plugin, pRecord);
-    }
-    void StartProcessing()
-    {
-        ASSERT_EQ(Call(kOpInitialize, kLockUI, nullptr), kResultDone);
-        ProcessingStateRecord start{1, 0};
-        ASSERT_EQ(Call(kOpSetProcessingState, kLockUI, &start), kResultDone);
-    }
-    // One block of 512 frames with the host's transport stopped, then the pulse; returns the
-    // block's peak.
-    float ProcessBlock()
-    {
-        std::vector<float> left(512), right(512);
-        HostTimeInfo time{};
-        float* channels[2] = {left.data(), right.data()};
-        ProcessRecord record{};
-        record.uFrames = 512;
-        record.ppChannels = channels;
-        record.pTimeInfo = &time;
-        EXPECT_EQ(Call(kOpProcess, kLockProcessing, &record), kResultDone);
-        plugin->RunPulse();
-        float fPeak = 0.0f;
-        for (uint32_t i = 0; i < 512; ++i)
-            fPeak = std::max({fPeak, std::fabs(left[i]), std::fabs(right[i])});
-        return fPeak;
-    }
     void Play()
     {
-        StartProcessing();
+        StartHostProcessing();
         State().SetShuttleState(1);
-        ProcessBlock();
+        ProcessHostBlock();
         ASSERT_EQ(State().GetShuttleState(), 1);
     }
     static const FileDialogOptions& AuditionBox(const FileDialogRequest& request)
@@ -248,16 +219,16 @@ TEST_F(FileDialogsTest, PreviewPlaysTheSameFileSelectedTwiceOnlyOnce)
 {
     Window();
     DSP::Drum::ChannelState& channel = SelectedChannel("a.wav");
-    StartProcessing();
+    StartHostProcessing();
     std::vector<float> peaks;
     Script([&](const FileDialogRequest& request) {
         for (const char* szFile : {"b.wav", "b.wav", "c.wav"})
         {
             Select(request, Sample(szFile));
             // The sample lasts 256 frames; its preview has ended long before the next one.
-            peaks.push_back(ProcessBlock());
+            peaks.push_back(ProcessHostBlock());
             for (int i = 0; i < 8; ++i)
-                ProcessBlock();
+                ProcessHostBlock();
         }
         return FileDialogAnswer{};
     });

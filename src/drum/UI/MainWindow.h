@@ -247,5 +247,8 @@ private:
     String GetDataSubfolder(const char* szName) const;
     // The native window of the editor frame, handed to the dialogs.
     Native::PlatformWindow* GetDialogParent() const;
+    // A check box of a dialog whose clicks reach pfnToggled with this window.
+    FileDialogOptions MakeCheckBox(void (*pfnToggled)(void*, Native::PlatformWindow*), uint32_t uCheckBoxID,
+                                   bool bChecked, bool bEnabled, const String& strLabel);
 };
 } // namespace UI

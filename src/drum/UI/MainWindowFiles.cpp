@@ -44,6 +44,20 @@ Native::PlatformWindow* MainWindow::GetDialogParent() const
     return pFrame ? pFrame->GetNativeWindow() : nullptr;
 }
 
+MainWindow::FileDialogOptions MainWindow::MakeCheckBox(void (*pfnToggled)(void*, Native::PlatformWindow*),
+                                                       uint32_t uCheckBoxID, bool bChecked, bool bEnabled,
+                                                       const String& strLabel)
+{
+    FileDialogOptions option;
+    option.pfnClicked = pfnToggled;
+    option.pContext = this;
+    option.uCheckBoxID = uCheckBoxID;
+    option.bChecked = bChecked;
+    option.bEnabled = bEnabled;
+    option.strLabel = strLabel;
+    return option;
+}
+
 String MainWindow::GetDataSubfolder(const char* szName) const
 {
     const DSP::Drum::DrumState* pState = GetDrumState();
@@ -104,20 +118,11 @@ void MainWindow::slotReassignSample(FilePath& pathOutput, bool, const String& st
                                                               : pChannel->m_SamplePath.GetFolder();
 
     const bool bPlaying = pState->GetShuttleState() != 0;
-    std::vector<FileDialogOptions> options(2);
-    options[0].pfnClicked = &MainWindow::TogglePreviewSample;
-    options[0].pContext = this;
-    options[0].uCheckBoxID = kPreviewCheckBox;
-    options[0].bChecked = m_bPreviewSample;
-    options[0].bEnabled = true;
-    options[0].strLabel = "Preview";
-    options[1].pfnClicked = &MainWindow::ToggleAuditionSample;
-    options[1].pContext = this;
-    options[1].uCheckBoxID = kAuditionCheckBox;
-    options[1].bChecked = m_bAuditionSample;
-    options[1].bEnabled = bPlaying;
-    options[1].strLabel =
-        bPlaying ? GetText("Audition Sample In Place") : GetText("Audition Sample In Place (Must be playing)");
+    const std::vector<FileDialogOptions> options{
+        MakeCheckBox(&MainWindow::TogglePreviewSample, kPreviewCheckBox, m_bPreviewSample, true, "Preview"),
+        MakeCheckBox(&MainWindow::ToggleAuditionSample, kAuditionCheckBox, m_bAuditionSample, bPlaying,
+                     bPlaying ? GetText("Audition Sample In Place")
+                              : GetText("Audition Sample In Place (Must be playing)"))};
 
     pathOutput = Native::ShowOpenFileDialog(start, String(), strFileNames, strFilters, 0, checked_uint(),
                                             checked_uint(), strExtensions, strCaption, GetDialogParent(), 0, 0, 0, 0,

@@ -21,18 +21,6 @@ constexpr uint32_t kOptionCheckBox = 129;
 // The type pop-up's extra control does nothing of its own.
 void IgnoreTypeControl(void*, Native::PlatformWindow*) {}
 
-MainWindow::FileDialogOptions OneCheckBox(void (*pfnToggled)(void*, Native::PlatformWindow*), void* pUserData,
-                                          bool bChecked, const char* szLabel)
-{
-    MainWindow::FileDialogOptions option;
-    option.pfnClicked = pfnToggled;
-    option.pContext = pUserData;
-    option.uCheckBoxID = kOptionCheckBox;
-    option.bChecked = bChecked;
-    option.bEnabled = true;
-    option.strLabel = szLabel;
-    return option;
-}
 } // namespace
 
 void MainWindow::slotBrowseProjectOpen(FilePath& pathOutput, const String& strConfigKey, const String& strFileNames,
@@ -51,8 +39,9 @@ void MainWindow::slotBrowseProjectSaveAs(FilePath& pathOutput, const String& str
                                          const String& strFilters, const String&, const String& strCaption,
                                          bool& bSaveSamplesToKit, const String& strStartFile)
 {
-    const std::vector<FileDialogOptions> options{
-        OneCheckBox(&MainWindow::ToggleSaveSamplesWithKit, this, m_bSaveSamplesWithKit, "Copy Samples to Tamboro Kit")};
+    const std::vector<FileDialogOptions> options{MakeCheckBox(&MainWindow::ToggleSaveSamplesWithKit, kOptionCheckBox,
+                                                              m_bSaveSamplesWithKit, true,
+                                                              "Copy Samples to Tamboro Kit")};
     pathOutput = FilePath();
     const FolderPath start = GetRememberedFolder(strConfigKey, GetDataSubfolder("Kits/"));
     pathOutput =
@@ -68,9 +57,9 @@ void MainWindow::slotBrowseProjectSaveAs(FilePath& pathOutput, const String& str
 void MainWindow::slotBrowseBounce(bool bSong, FilePath& pathOutput, bool& bSeparateChannels,
                                   DSP::Drum::BounceType& bounceType, const String& strStartFile)
 {
-    const std::vector<FileDialogOptions> options{OneCheckBox(&MainWindow::ToggleBounceChannelsSeparately, this,
-                                                             m_bBounceChannelsSeparately,
-                                                             "Bounce channels to separate files")};
+    const std::vector<FileDialogOptions> options{MakeCheckBox(&MainWindow::ToggleBounceChannelsSeparately,
+                                                              kOptionCheckBox, m_bBounceChannelsSeparately, true,
+                                                              "Bounce channels to separate files")};
     pathOutput = FilePath();
     int32_t iType = 0;
     // A stored type other than AIFF (a preference edited by hand) counts as WAV.

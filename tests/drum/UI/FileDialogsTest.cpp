@@ -359,7 +359,6 @@ TEST_F(FileDialogsTest, ChoosingAiffInTheBounceDialogIsStoredAndProposedNextTime
 TEST_F(FileDialogsTest, ALanguageTheTableDoesNotKnowShowsTheTextsAsWritten)
 {
     Prefs().SetString("Lang", "pt");
-    State().LoadLanguage(plugin);
     Window();
     Script([&](const FileDialogRequest& request) {
         EXPECT_EQ(request.strTitle, String("Bounce Pattern"));
@@ -374,7 +373,6 @@ TEST_F(FileDialogsTest, ALanguageTheTableDoesNotKnowShowsTheTextsAsWritten)
 TEST_F(FileDialogsTest, GermanShowsTheDialogTextsInGerman)
 {
     Prefs().SetString("Lang", "de");
-    State().LoadLanguage(plugin);
     Window();
     SelectedChannel("a.wav");
     std::vector<std::string> texts;

@@ -17,6 +17,8 @@
 #include "Util/Preferences.h"
 #include "Util/TextTable.h"
 #include "drum/UI/CommandMenu.h"
+#include "drum/UI/MainWindow.h"
+#include "plugin/HostWindowHolder.h"
 #include "plugin/PluginDefinition.h"
 
 namespace
@@ -263,4 +265,30 @@ TEST_F(SkinSelectionTest, TheSkinMenuChecksTheCurrentSkinAndChoosingOneSchedules
     EXPECT_EQ(Prefs().GetString("CurrentSkinName", ""), String("Blue"));
     EXPECT_TRUE(State().IsSkinChangePending());
     EXPECT_EQ(State().GetSkinChangePlugin(), plugin);
+}
+
+TEST_F(SkinSelectionTest, AnEditorWhoseSkinCannotBeLoadedFallsBackToTheBuiltInSkin)
+{
+    for (const bool bRemoved : {true, false})
+    {
+        // A listed archive that is gone by the time the editor opens, or that is no zip.
+        MakeSkins({"Broken"});
+        if (bRemoved)
+            std::filesystem::remove(SkinsFolder() / "Broken.tamboroskin");
+        Prefs().SetString("CurrentSkinName", "Broken");
+        ASSERT_EQ(State().GetCurrentSkinIndex(), 1u);
+
+        UI::Native::ModalScript script{UI::Native::ModalAnswer::Press(UI::Native::kKeyEscape)}; // the alert
+        SharedPtr<HostWindowHolder> holder;
+        auto pWindow = std::make_unique<UI::MainWindow>(&context, nullptr, 0, 0, plugin, holder);
+        EXPECT_EQ(pWindow->GetSkin(), nullptr);
+        EXPECT_EQ(Prefs().GetString("CurrentSkinName", ""), String("Default")) << bRemoved;
+        EXPECT_TRUE(State().IsSkinChangePending());
+        pWindow.reset();
+
+        plugin->GetTransform()->DoIdleWork();
+        EXPECT_TRUE(State().IsDefaultSkin());
+        EXPECT_EQ(State().GetCurrentSkinPath(), DrumState::GetDefaultSkinPath());
+        std::filesystem::remove_all(SkinsFolder());
+    }
 }

@@ -412,10 +412,18 @@ void PluginHook::InitHookConfig()
     DescribeRequest request{};
     std::memcpy(request.szCoreConfig, state.szCoreConfig, sizeof request.szCoreConfig);
     request.pDescription = &state.description;
-    state.pfnCoreEntry(kPluginCoreVersion, kOpDescribePlugin, kLockUI, nullptr, &request);
+    const int32_t iResult = state.pfnCoreEntry(kPluginCoreVersion, kOpDescribePlugin, kLockUI, nullptr, &request);
 
     if (bBoundHere)
         ReleaseCoreEntry();
+    // A core that does not describe itself leaves nothing to run with: the description stays
+    // zero and the initialisation counts as failed, so start-up can stop.
+    if (iResult != kResultDone)
+    {
+        state.description = PluginDescription{};
+        Alert(String("The plug-in core could not describe itself (error %1)").Arg(iResult));
+        return;
+    }
     state.bHookConfigInitialized = true;
 }
 

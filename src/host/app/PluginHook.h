@@ -63,6 +63,8 @@ public:
 
     // True while the hook holds a core instance.
     bool IsValid() const { return m_pCore != nullptr; }
+    // The instance, for a caller that speaks to the entry itself (a benchmark's reference).
+    PluginCore* GetCoreInstance() const { return m_pCore; }
     uint32_t GetHostKind() const { return m_settings.uHostKind; }
     float GetSampleRate() const { return m_fSampleRate; }
     bool IsChannelConfigFixed() const { return m_settings.bFixedChannelConfig; }

@@ -1,5 +1,6 @@
 // The standalone hook over the built core, bound as the host binds it: through the built host
-// bundle's KvCore.path and KvHook.config.
+// bundle's KvCore.path and KvHook.config. The core runs its pulses on a timer thread of its
+// own while these tests process blocks.
 #include "host/app/SAPlugin.h"
 #include "host/app/SAWrapper.h"
 
@@ -31,7 +32,7 @@ std::string FactoryKit()
     return std::string(TAMBORO_BINARY_DIR) + "/generated/factory/Kits/default.tamboro";
 }
 
-class SAPluginCoreTest : public ::testing::Test
+class SAPluginCoreThreads : public ::testing::Test
 {
 protected:
     static void SetUpTestSuite()
@@ -112,9 +113,9 @@ protected:
     std::vector<char*> m_argv;
     static TestSupport::TempDir* s_pHome;
 };
-TestSupport::TempDir* SAPluginCoreTest::s_pHome = nullptr;
+TestSupport::TempDir* SAPluginCoreThreads::s_pHome = nullptr;
 
-TEST_F(SAPluginCoreTest, BuiltHostBundleBindsTheCoreThatDescribesItsWindowAndBuses)
+TEST_F(SAPluginCoreThreads, BuiltHostBundleBindsTheCoreThatDescribesItsWindowAndBuses)
 {
     const PluginDescription& description = PluginHook::GetHookConfig();
     EXPECT_TRUE(HookTest::Alerts().empty()) << HookTest::Alerts()[0];
@@ -141,7 +142,7 @@ TEST_F(SAPluginCoreTest, BuiltHostBundleBindsTheCoreThatDescribesItsWindowAndBus
     EXPECT_TRUE(pHook->SetState(state));
 }
 
-TEST_F(SAPluginCoreTest, KitNamedOnTheCommandLinePlaysItsPatternThroughWrapperHookAndCore)
+TEST_F(SAPluginCoreThreads, KitNamedOnTheCommandLinePlaysItsPatternThroughWrapperHookAndCore)
 {
     auto pHook = MakeHook({"tamborohost", FactoryKit()});
     ASSERT_TRUE(pHook->IsValid());
@@ -184,7 +185,7 @@ TEST_F(SAPluginCoreTest, KitNamedOnTheCommandLinePlaysItsPatternThroughWrapperHo
     EXPECT_GT(Rms(bar, 0, uWindow), 0.1) << "the bar starts with its first hits";
 }
 
-TEST_F(SAPluginCoreTest, WithoutAKitOnTheCommandLineTheCorePlaysNothing)
+TEST_F(SAPluginCoreThreads, WithoutAKitOnTheCommandLineTheCorePlaysNothing)
 {
     auto pHook = MakeHook({"tamborohost"});
     DSP::SAWrapper::SAWrapper wrapper(nullptr, 44100, 1, pHook.get());

@@ -25,18 +25,23 @@ SAPlugin::SAPlugin(uint32_t /*uHostKind*/, uint32_t /*uChannels*/, uint32_t /*uS
                    Travik::MIDIBackend* pMIDI)
     : PluginHook(kHostStandalone, 44100.0f, 1, String())
 {
-    const PluginDescription& description = GetHookConfig();
-    m_bEditorFillsWindow = description.bOptionC != 0;
-    if (m_bEditorFillsWindow)
-        m_pDevicePool = std::make_unique<Travik::DevicePool>(nullptr, nullptr,
-                                                             pMIDI != nullptr ? pMIDI : &Travik::MIDIBackend::System());
     m_vMidiEvents.assign(kMidiReadSize, Travik::MIDIEvent());
-
+    m_vBufferPointers.assign(2, nullptr);
     if (argc > 0 && argv != nullptr)
     {
         for (int i = 0; i < argc; ++i)
             m_vArguments.emplace_back(argv[i] != nullptr ? argv[i] : "");
     }
+    // Without an instance (the binding failed and was shown) there is nothing to set up, and
+    // asking for the description again would only repeat the alerts.
+    if (!IsValid())
+        return;
+
+    const PluginDescription& description = GetHookConfig();
+    m_bEditorFillsWindow = description.bOptionC != 0;
+    if (m_bEditorFillsWindow)
+        m_pDevicePool = std::make_unique<Travik::DevicePool>(nullptr, nullptr,
+                                                             pMIDI != nullptr ? pMIDI : &Travik::MIDIBackend::System());
 
     Initialize();
     MarkUIThread();

@@ -80,6 +80,26 @@ TEST_F(SAPluginTest, HookCreatesAStereoStandaloneInstanceInitialisesItAndNamesTh
     EXPECT_TRUE(HookTest::Alerts().empty());
 }
 
+TEST_F(SAPluginTest, HookWithoutACoreShowsOnlyTheBindingsAlertsAndLeavesBlocksAlone)
+{
+    WriteResource("KvCore.path", "Missing.bundle");
+    char szProgram[] = "prog";
+    char* argv[] = {szProgram};
+    {
+        SAPlugin hook(0, 2, 44100, 1, argv, &m_midi);
+        EXPECT_FALSE(hook.IsValid());
+        float left[4] = {1, 2, 3, 4}, right[4] = {5, 6, 7, 8};
+        float* buffers[2] = {left, right};
+        hook.Process(4, buffers);
+        EXPECT_EQ(left[3] + right[3], 12.0f);
+        EXPECT_EQ(hook.GetArguments().size(), 1u);
+    }
+    // One alert for counting in, one for the description's own attempt.
+    EXPECT_EQ(HookTest::Alerts().size(), 2u);
+    EXPECT_EQ(m_midi.iInitializes, 0);
+    EXPECT_TRUE(TakeStubCalls().empty());
+}
+
 TEST_F(SAPluginTest, EveryAuxBusOfAnyValidCountPlaysIntoTheHostPair)
 {
     struct Case

@@ -119,7 +119,8 @@ std::vector<String> SplitString(char cSeparator, const String& strText)
 } // namespace Util
 
 PluginHook::PluginHook(uint32_t uHostKind, float fSampleRate, uint32_t uChannelConfig, const String& strLanguage)
-    : m_fSampleRate(fSampleRate), m_fSampleRateInv(1.0f / fSampleRate)
+    : m_fSampleRate(fSampleRate)
+    , m_fSampleRateInv(1.0f / fSampleRate)
 {
     m_settings.uHostKind = uHostKind;
     m_settings.uChannelConfig = uChannelConfig;

@@ -131,6 +131,7 @@ TEST_F(SAPluginCoreThreads, BuiltHostBundleBindsTheCoreThatDescribesItsWindowAnd
     EXPECT_EQ(pHook->GetAuxBusCount(), 7u);
     EXPECT_TRUE(pHook->IsChannelConfigFixed());
     EXPECT_STREQ(pHook->GetDefinitionName().GetCString(), "Default");
+    EXPECT_EQ(pHook->DefinitionQuery(), 0u);
 
     // An empty state is never what the core saves: header, then its parameters and kit.
     std::vector<uint8_t> state;

@@ -53,3 +53,6 @@ foreach(stub IN ITEMS StubCore NoEntryCore)
 endforeach()
 target_compile_definitions(tamboro-test-NoEntryCore PRIVATE TAMBORO_STUB_WITHOUT_ENTRY)
 target_compile_definitions(${target} PRIVATE TAMBORO_TEST_CORES_DIR="${CMAKE_BINARY_DIR}/test-cores/")
+# The standalone hook's tests bind the built core through the built host bundle's resources
+# and hand it the factory kit.
+add_dependencies(${target} tamborocore tamboro-factory-kit)

@@ -1,9 +1,9 @@
 #include "host/editor/TimePanel.h"
 
-#include "UI/Application.h"
 #include "UI/DrawContext.h"
 #include "Util/Preferences.h"
 #include "host/display/TimeScale.h"
+#include "host/editor/EditorPreferences.h"
 #include "host/editor/SelectionOverlay.h"
 #include "host/editor/SelectionPanel.h"
 #include "host/editor/VisibleRangePanel.h"
@@ -22,12 +22,6 @@ constexpr int32_t kButtonHeight = 15;
 constexpr int32_t kCursorButtonWidth = 92;
 constexpr int32_t kPanelsGap = 20;
 constexpr int32_t kPanelsRowGap = 11;
-
-Util::Preferences* GetPreferences()
-{
-    Application* pApp = Application::GetCurrent();
-    return pApp ? pApp->GetPreferences() : nullptr;
-}
 } // namespace
 
 TimePanel::TimePanel(AudioCanvas* pCanvas, Frame* pFrame, Window* pParent, const String& strName,
@@ -42,7 +36,7 @@ TimePanel::TimePanel(AudioCanvas* pCanvas, Frame* pFrame, Window* pParent, const
     m_pZoomOut = new SimplePushButton(pFrame, this, "TimePanel Zoom Out Button", "Zoom Out", String());
     Object::Connect(m_pZoomOut, "2sigClicked()", this, "1slotZoomOut()");
 
-    Util::Preferences* pPreferences = GetPreferences();
+    Util::Preferences* pPreferences = GetEditorPreferences();
     const uint32_t uStored = pPreferences ? pPreferences->GetUInt(kCursorTypePreference, 0) : 0;
     m_cursorButtons.assign(std::size(kCursorCaptions), nullptr);
     for (uint32_t i = 0; i < m_cursorButtons.size(); ++i)
@@ -71,7 +65,7 @@ TimePanel::TimePanel(AudioCanvas* pCanvas, Frame* pFrame, Window* pParent, const
 
 TimePanel::~TimePanel()
 {
-    if (Util::Preferences* pPreferences = GetPreferences())
+    if (Util::Preferences* pPreferences = GetEditorPreferences())
         pPreferences->SetUInt(kCursorTypePreference, GetAudioCursorType());
 }
 

@@ -2,6 +2,7 @@
 
 #include "host/display/AmpRuler.h"
 #include "host/display/AmpScale.h"
+#include "host/display/AudioDisplayEditListSource.h"
 #include "host/display/AudioDisplayFrame.h"
 #include "host/display/AudioDisplaySource.h"
 #include "host/display/FreqRuler.h"
@@ -216,5 +217,40 @@ TEST_F(EditorViewFixture, TheRealtimeMarkerIsADottedRedColumnAtRowsOneFourSeven)
     EXPECT_TRUE(system.TakeBlits().empty());
     pMarker->SetMarker({0, false});
     EXPECT_EQ(pixel(0, 1), before);
+}
+} // namespace
+
+namespace
+{
+uint32_t VersionShownBy(const UI::Waveform* pWaveform)
+{
+    return static_cast<UI::AudioDisplayEditListSource*>(pWaveform->GetSource().Get())->GetVersion();
+}
+
+TEST_F(EditorViewFixture, DataDirtyMovesBothWaveformsToTheEditedVersionAndSetsTheSelection)
+{
+    if (!TestSupport::HaveProgram("sox"))
+        GTEST_SKIP() << "sox is not installed";
+    OpenView(Size(600, 300));
+    Travik::Clip* pClip = MakeClip(4000, 2);
+    ASSERT_TRUE(pClip);
+    pView->SetClip(FilePath(paths[0].c_str()), pClip);
+    pClip->GetEditList()->CopyVersion(1, 0);
+    pClip->GetEditList()->CopyVersion(2, 0);
+
+    pView->slotSetDataDirty(checked_uint(1), SampleRange{0, 3999}, SampleRange{5, 9}, float_range{1.0f, 0.0f});
+    EXPECT_EQ(pView->GetVersion(), 1u);
+    EXPECT_EQ(VersionShownBy(pView->GetWaveform()), 1u);
+    EXPECT_EQ(VersionShownBy(pView->GetAnalogWaveform()), 1u);
+    SampleRange samples;
+    float_range band;
+    pView->GetSelection(samples, band);
+    EXPECT_EQ(samples, (SampleRange{5, 9}));
+
+    // A version that is not valid means the last one.
+    pView->slotSetDataDirty(checked_uint(), SampleRange{0, 3999}, SampleRange{}, float_range{1.0f, 0.0f});
+    EXPECT_EQ(VersionShownBy(pView->GetWaveform()), 2u);
+    EXPECT_EQ(VersionShownBy(pView->GetAnalogWaveform()), 2u);
+    EXPECT_TRUE(recorder.events.empty());
 }
 } // namespace

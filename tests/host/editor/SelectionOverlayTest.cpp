@@ -2,6 +2,7 @@
 
 #include "EditorRecorder.h"
 #include "UI/Context.h"
+#include "UI/Cursor.h"
 #include "UI/Frame.h"
 #include "UI/Native/HeadlessHost.h"
 #include "UI/Native/HeadlessWindowSystem.h"
@@ -304,5 +305,56 @@ TEST_F(SelectionOverlayTest, MovingThePlayHeadRepaintsOnlyItsTwoColumns)
         EXPECT_EQ(r.Width(), 1);
         EXPECT_TRUE(r.left == 10 || r.left == 50);
     }
+}
+} // namespace
+
+namespace
+{
+TEST_F(SelectionOverlayTest, TheCursorTellsWhatADragSelects)
+{
+    const std::vector<std::pair<uint32_t, uint32_t>> types{
+        {UI::SelectionOverlay::kSelectTime, UI::Cursor::IBeam},
+        {UI::SelectionOverlay::kSelectTimeAndFrequency, UI::Cursor::Cross},
+        {UI::SelectionOverlay::kSelectFrequency, UI::Cursor::BlankBracket},
+    };
+    for (const auto& [uType, uCursor] : types)
+    {
+        pOverlay->slotSetAudioCursorType(uType);
+        host->MouseMove(Point(50, 10));
+        EXPECT_EQ(pOverlay->GetCursor().GetType(), uCursor) << uType;
+    }
+    // An unknown type keeps the last cursor; its press selects nothing and holds no capture.
+    pOverlay->slotSetAudioCursorType(5);
+    host->MouseMove(Point(52, 10));
+    EXPECT_EQ(pOverlay->GetCursor().GetType(), uint32_t(UI::Cursor::BlankBracket));
+    pOverlay->OnMouseDown(Point(52, 10), 0);
+    EXPECT_EQ(host->GetFrame()->GetMouseCapture(), nullptr);
+    EXPECT_TRUE(recorder.Selections().empty());
+    // Nothing visible: the arrow.
+    timeScale.SetTotalSamples(0);
+    host->MouseMove(Point(51, 10));
+    EXPECT_EQ(pOverlay->GetCursor().GetType(), uint32_t(UI::Cursor::Arrow));
+}
+
+TEST_F(SelectionOverlayTest, AFrequencyDragSelectsABandInEveryLaneOverTheWholeWidth)
+{
+    pOverlay->slotSetAudioCursorType(UI::SelectionOverlay::kSelectFrequency);
+    host->MouseDown(Point(20, 40)); // lane 1
+    host->MouseMove(Point(60, 50));
+    host->MouseUp(Point(60, 50));
+    SampleRange samples;
+    float_range band;
+    pOverlay->GetSelection(samples, band);
+    EXPECT_TRUE(samples.IsEmpty());
+    ASSERT_LT(band.lo, band.hi);
+    ASSERT_EQ(pOverlay->GetBoxes().size(), 2u);
+    for (const Box& box : pOverlay->GetBoxes())
+    {
+        EXPECT_EQ(box.left, 0);
+        EXPECT_EQ(box.right, kWidth - 1);
+        EXPECT_TRUE(box.noLeftEdge && box.noRightEdge);
+    }
+    EXPECT_EQ(pOverlay->GetBoxes()[1].top, 40);
+    EXPECT_EQ(pOverlay->GetBoxes()[1].bottom, 50);
 }
 } // namespace

@@ -74,6 +74,7 @@ RangeEditGrid::RangeEditGrid(AudioCanvas* pCanvas, Frame* pFrame, Window* pPanel
 void RangeEditGrid::CycleTimeUnit(bool bForward)
 {
     m_uUnit = (m_uUnit + (bForward ? 1 : kTimeUnitCount - 1)) % kTimeUnitCount;
+    UpdateTimeUnitSelector();
 }
 
 void RangeEditGrid::UpdateTimeUnitSelector()
@@ -94,16 +95,28 @@ void RangeEditGrid::UpdateEdits(const Travik::SampleRange& samples, const float_
     m_edits[kFreqCount]->SetText(band.hi >= band.lo ? FormatHz(band.hi - band.lo) : String("n/a"));
 }
 
-bool RangeEditGrid::ReadEdit(uint32_t iEdit, uint64_t* puSamples, float* pfHz) const
+RangeEditGrid::EditResult RangeEditGrid::ApplyEdit(uint32_t iEdit, Travik::SampleRange& range, float_range& band) const
 {
-    *puSamples = 0;
-    *pfHz = 0.0f;
     if (iEdit >= kEditCount)
-        return false;
+        return EditResult::kIgnored;
     const String& strText = m_edits[iEdit]->GetText();
+    const float fRate = m_pCanvas->GetSamplingRate();
     if (iEdit >= kFreqStart)
-        return ParseFrequency(strText, pfHz);
-    return ParseSampleValue(m_uUnit, strText, m_pCanvas->GetSamplingRate(), puSamples);
+    {
+        float fHz = 0.0f;
+        if (!ParseFrequency(strText, &fHz))
+            return EditResult::kRefused;
+        band = ApplyFrequencyEdit(band, iEdit, fHz);
+    }
+    else
+    {
+        uint64_t uSamples = 0;
+        if (!ParseSampleValue(m_uUnit, strText, fRate, &uSamples))
+            return EditResult::kRefused;
+        range = ApplySampleEdit(range, iEdit, uSamples);
+    }
+    band = LimitBand(band, fRate);
+    return EditResult::kAccepted;
 }
 
 Travik::SampleRange ApplySampleEdit(const Travik::SampleRange& range, uint32_t iEdit, uint64_t uValue)

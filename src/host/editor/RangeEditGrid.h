@@ -46,16 +46,23 @@ public:
                   const String& strTitle);
 
     uint32_t GetTimeUnit() const noexcept { return m_uUnit; }
-    // Forward: samples, seconds, HMS, samples; backward the other way.
+    // Forward: samples, seconds, HMS, samples; backward the other way. Shows the new unit on
+    // the selector.
     void CycleTimeUnit(bool bForward);
     // The selector's caption from the unit.
     void UpdateTimeUnitSelector();
     // All six texts from the values (no signal).
     void UpdateEdits(const Travik::SampleRange& samples, const float_range& band);
 
-    // Reads edit iEdit in the current unit: a sample value for a time edit, hertz for a
-    // frequency edit. False when the text is refused.
-    bool ReadEdit(uint32_t iEdit, uint64_t* puSamples, float* pfHz) const;
+    enum class EditResult
+    {
+        kIgnored,  // no such edit
+        kRefused,  // the text does not read in the current unit
+        kAccepted, // range and band hold the edit, the band limited
+    };
+    // Reads edit iEdit in the current unit and applies it to the range or the band
+    // (ApplySampleEdit, ApplyFrequencyEdit), then limits the band to 0 .. half the rate.
+    EditResult ApplyEdit(uint32_t iEdit, Travik::SampleRange& range, float_range& band) const;
 
     const std::vector<SimpleEdit*>& GetEdits() const noexcept { return m_edits; }
     SimplePushButton* GetSelector() const noexcept { return m_pSelector; }

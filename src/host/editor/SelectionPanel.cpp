@@ -27,30 +27,25 @@ void SelectionPanel::slotSetSelection(const Travik::SampleRange& rangeSamples, c
 void SelectionPanel::slotCycleTimeUnit(bool bForward)
 {
     m_grid.CycleTimeUnit(bForward);
-    m_grid.UpdateTimeUnitSelector();
     UpdateEdits();
 }
 
 void SelectionPanel::slotEditChanged(uint iEdit)
 {
-    if (iEdit >= RangeEditGrid::kEditCount)
-        return;
-    uint64_t uSamples = 0;
-    float fHz = 0.0f;
-    if (!m_grid.ReadEdit(iEdit, &uSamples, &fHz))
+    switch (m_grid.ApplyEdit(iEdit, m_selection, m_band))
     {
+    case RangeEditGrid::EditResult::kIgnored:
+        return;
+    case RangeEditGrid::EditResult::kRefused:
         UpdateEdits();
         return;
+    case RangeEditGrid::EditResult::kAccepted:
+        break;
     }
-    m_selection = ApplySampleEdit(m_selection, iEdit, uSamples);
-    m_band = ApplyFrequencyEdit(m_band, iEdit, fHz);
-
     // The limits hold after every accepted edit, so that a range stored unchecked by
     // slotSetSelection is cut as soon as any field is edited.
     if (!m_selection.IsEmpty() && m_selection.last > kLargestLimitedEnd)
         m_selection.last = kLimitedEnd;
-    m_band = LimitBand(m_band, GetCanvas()->GetSamplingRate());
-
     UpdateEdits();
     sigUserSetSelection(m_selection, m_band);
 }

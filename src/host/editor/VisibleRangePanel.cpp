@@ -33,28 +33,28 @@ void VisibleRangePanel::slotUserChangedVisibleRange()
 void VisibleRangePanel::slotCycleTimeUnit(bool bForward)
 {
     m_grid.CycleTimeUnit(bForward);
-    m_grid.UpdateTimeUnitSelector();
     UpdateEdits();
 }
 
 void VisibleRangePanel::slotEditChanged(uint iEdit)
 {
-    if (iEdit >= RangeEditGrid::kEditCount)
-        return;
-    uint64_t uSamples = 0;
-    float fHz = 0.0f;
-    if (!m_grid.ReadEdit(iEdit, &uSamples, &fHz))
+    Travik::SampleRange range = m_pTimeScale->GetVisibleRange();
+    float_range band = m_pFreqScale->GetVisibleRange();
+    switch (m_grid.ApplyEdit(iEdit, range, band))
     {
+    case RangeEditGrid::EditResult::kIgnored:
+        return;
+    case RangeEditGrid::EditResult::kRefused:
         UpdateEdits();
         return;
+    case RangeEditGrid::EditResult::kAccepted:
+        break;
     }
-    Travik::SampleRange range = ApplySampleEdit(m_pTimeScale->GetVisibleRange(), iEdit, uSamples);
-    const float_range band =
-        LimitBand(ApplyFrequencyEdit(m_pFreqScale->GetVisibleRange(), iEdit, fHz), GetCanvas()->GetSamplingRate());
     const Travik::SampleCount total = m_pTimeScale->GetTotalSamples();
     if (!range.IsEmpty() && range.last > total && total > 0)
         range.last = total - 1;
-    // The fields are rewritten by the scales' signals, when a range really changes.
+    // Both scales every time; the fields are rewritten by their signals when a range really
+    // changes.
     m_pTimeScale->SetVisibleRange(range, false);
     m_pFreqScale->SetVisibleRange(band, false);
 }

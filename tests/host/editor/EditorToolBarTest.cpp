@@ -37,7 +37,7 @@ using Bar = UI::EditorToolBar;
 
 // A tool bar over two waveform displays and a spectrogram in a headless frame, with the
 // application's preferences in a temporary folder (empty at the start of every test).
-class EditorToolBarTest : public ::testing::Test
+class EditorToolBarThreads : public ::testing::Test
 {
 protected:
     static void SetUpTestSuite()
@@ -112,7 +112,7 @@ protected:
     UI::Spectrogram* pSpectrogram = nullptr;
 };
 
-TEST_F(EditorToolBarTest, ANewToolBarShowsAndAppliesTheDefaults)
+TEST_F(EditorToolBarThreads, ANewToolBarShowsAndAppliesTheDefaults)
 {
     Bar* pBar = MakeBar();
     EXPECT_EQ(pBar->GetHeight(), 105);
@@ -152,7 +152,7 @@ TEST_F(EditorToolBarTest, ANewToolBarShowsAndAppliesTheDefaults)
     EXPECT_EQ(pixels[799 + 104 * 800], Bar::kBackground);
 }
 
-TEST_F(EditorToolBarTest, SteppingWrapsBothWaysFromTheSpectrogramsCurrentSetting)
+TEST_F(EditorToolBarThreads, SteppingWrapsBothWaysFromTheSpectrogramsCurrentSetting)
 {
     Bar* pBar = MakeBar();
     UI::SimplePushButton* pSize = pBar->GetStepperButton(Bar::kFFTSize);
@@ -179,7 +179,7 @@ TEST_F(EditorToolBarTest, SteppingWrapsBothWaysFromTheSpectrogramsCurrentSetting
     EXPECT_EQ(pSpectrogram->GetSettings().iOverlap, 3);
 }
 
-TEST_F(EditorToolBarTest, SlidersAndCheckBoxesStoreAndApplyTheirValues)
+TEST_F(EditorToolBarThreads, SlidersAndCheckBoxesStoreAndApplyTheirValues)
 {
     Bar* pBar = MakeBar();
     EditorTest::Recorder recorder;
@@ -217,7 +217,7 @@ TEST_F(EditorToolBarTest, SlidersAndCheckBoxesStoreAndApplyTheirValues)
     EXPECT_FALSE(pBar->GetMelScaleCheckBox()->IsChecked());
 }
 
-TEST_F(EditorToolBarTest, ASecondToolBarRestoresTheSettings)
+TEST_F(EditorToolBarThreads, ASecondToolBarRestoresTheSettings)
 {
     Bar* pBar = MakeBar();
     Click(pBar->GetStepperButton(Bar::kFFTSize));
@@ -247,7 +247,7 @@ TEST_F(EditorToolBarTest, ASecondToolBarRestoresTheSettings)
     EXPECT_EQ(pBar->GetAmpRangeSlider()->GetValue(), 200.0f);
 }
 
-TEST_F(EditorToolBarTest, StoredValuesOutsideTheControlsRangesAreBroughtBackInside)
+TEST_F(EditorToolBarThreads, StoredValuesOutsideTheControlsRangesAreBroughtBackInside)
 {
     Preferences()->SetUInt(Bar::GetStepperKey(Bar::kType), 3);
     Preferences()->SetUInt(Bar::GetStepperKey(Bar::kFFTSize), 12);

@@ -19,7 +19,10 @@
 
 namespace
 {
-using EditorTest::EditorViewFixture;
+// The view's displays compute on the updater's thread.
+class EditorViewThreads : public EditorTest::EditorViewFixture
+{
+};
 using Travik::SampleRange;
 
 std::vector<std::string> ChildNames(const UI::Window* pWindow)
@@ -30,7 +33,7 @@ std::vector<std::string> ChildNames(const UI::Window* pWindow)
     return names;
 }
 
-TEST_F(EditorViewFixture, BuildsItsWindowTreeInPaintingOrder)
+TEST_F(EditorViewThreads, BuildsItsWindowTreeInPaintingOrder)
 {
     OpenView(Size(600, 300));
     EXPECT_EQ(pView->GetName(), "Track View");
@@ -52,7 +55,7 @@ TEST_F(EditorViewFixture, BuildsItsWindowTreeInPaintingOrder)
     EXPECT_FALSE(pView->GetMagRuler()->IsVisible());
 }
 
-TEST_F(EditorViewFixture, LaysTheDisplaysRulersAndBothOverlaysOutForEverySize)
+TEST_F(EditorViewThreads, LaysTheDisplaysRulersAndBothOverlaysOutForEverySize)
 {
     OpenView(Size(800, 500));
     for (const Size size : {Size(800, 500), Size(450, 155), Size(1000, 120), Size(200, 400)})
@@ -84,7 +87,7 @@ TEST_F(EditorViewFixture, LaysTheDisplaysRulersAndBothOverlaysOutForEverySize)
     EXPECT_TRUE(pView->GetAmpRuler()->IsVisible());
 }
 
-TEST_F(EditorViewFixture, AClipSetsTheScalesAndClearingTakesItAway)
+TEST_F(EditorViewThreads, AClipSetsTheScalesAndClearingTakesItAway)
 {
     if (!TestSupport::HaveProgram("sox"))
         GTEST_SKIP() << "sox is not installed";
@@ -131,7 +134,7 @@ TEST_F(EditorViewFixture, AClipSetsTheScalesAndClearingTakesItAway)
     EXPECT_TRUE(recorder.events.empty()); // nothing here is a user's gesture
 }
 
-TEST_F(EditorViewFixture, TheSeekSlotsEmptyTheSelectionAndMoveThePlayHeadToTheVisibleEnds)
+TEST_F(EditorViewThreads, TheSeekSlotsEmptyTheSelectionAndMoveThePlayHeadToTheVisibleEnds)
 {
     OpenView(Size(600, 300));
     // Nothing visible: nothing happens.
@@ -151,7 +154,7 @@ TEST_F(EditorViewFixture, TheSeekSlotsEmptyTheSelectionAndMoveThePlayHeadToTheVi
     EXPECT_TRUE(samples.IsEmpty());
 }
 
-TEST_F(EditorViewFixture, TheOverlaysGesturesComeOutAsTheViewsSignals)
+TEST_F(EditorViewThreads, TheOverlaysGesturesComeOutAsTheViewsSignals)
 {
     OpenView(Size(600, 300));
     pView->GetTimeScale()->SetTotalSamples(10000);
@@ -163,7 +166,7 @@ TEST_F(EditorViewFixture, TheOverlaysGesturesComeOutAsTheViewsSignals)
     EXPECT_EQ(recorder.Selections().back(), (SampleRange{100, 200}));
 }
 
-TEST_F(EditorViewFixture, DataDirtyWithoutAClipOnlySetsTheSelection)
+TEST_F(EditorViewThreads, DataDirtyWithoutAClipOnlySetsTheSelection)
 {
     OpenView(Size(600, 300));
     pView->slotSetDataDirty(checked_uint(), SampleRange{0, 10}, SampleRange{3, 7}, float_range{100.0f, 200.0f});
@@ -180,7 +183,7 @@ TEST_F(EditorViewFixture, DataDirtyWithoutAClipOnlySetsTheSelection)
     EXPECT_TRUE(pView->GetAnalogWaveform()->IsOffloaded());
 }
 
-TEST_F(EditorViewFixture, AClipOfNoFramesLeavesNothingVisibleAndTheSeeksDoNothing)
+TEST_F(EditorViewThreads, AClipOfNoFramesLeavesNothingVisibleAndTheSeeksDoNothing)
 {
     if (!TestSupport::HaveProgram("sox"))
         GTEST_SKIP() << "sox is not installed";
@@ -195,7 +198,7 @@ TEST_F(EditorViewFixture, AClipOfNoFramesLeavesNothingVisibleAndTheSeeksDoNothin
     EXPECT_TRUE(recorder.events.empty());
 }
 
-TEST_F(EditorViewFixture, TheRealtimeMarkerIsADottedRedColumnAtRowsOneFourSeven)
+TEST_F(EditorViewThreads, TheRealtimeMarkerIsADottedRedColumnAtRowsOneFourSeven)
 {
     OpenView(Size(600, 300));
     pView->GetTimeScale()->SetTotalSamples(10000);
@@ -227,7 +230,7 @@ uint32_t VersionShownBy(const UI::Waveform* pWaveform)
     return static_cast<UI::AudioDisplayEditListSource*>(pWaveform->GetSource().Get())->GetVersion();
 }
 
-TEST_F(EditorViewFixture, DataDirtyMovesBothWaveformsToTheEditedVersionAndSetsTheSelection)
+TEST_F(EditorViewThreads, DataDirtyMovesBothWaveformsToTheEditedVersionAndSetsTheSelection)
 {
     if (!TestSupport::HaveProgram("sox"))
         GTEST_SKIP() << "sox is not installed";

@@ -29,11 +29,11 @@ namespace
 using UI::Native::HostWindow;
 using UI::Native::X11WindowSystem;
 
-class EditorViewX11 : public X11Testing::X11Test
+class EditorViewX11Threads : public X11Testing::X11Test
 {
 };
 
-TEST_F(EditorViewX11, TheEditorShowsAnOpenFileWithItsSelectionAndPlayHead)
+TEST_F(EditorViewX11Threads, TheEditorShowsAnOpenFileWithItsSelectionAndPlayHead)
 {
     if (!TestSupport::HaveProgram("sox"))
         GTEST_SKIP() << "sox is not installed";

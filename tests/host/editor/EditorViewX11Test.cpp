@@ -8,6 +8,7 @@
 #include "Util/FolderPath.h"
 #include "Util/ResourceArchive.h"
 #include "host/display/AudioCanvas.h"
+#include "host/display/AudioProgressLabel.h"
 #include "host/display/AudioUpdater.h"
 #include "host/display/TimeScale.h"
 #include "host/display/Waveform.h"
@@ -54,7 +55,6 @@ TEST_F(EditorViewX11Threads, TheEditorShowsAnOpenFileWithItsSelectionAndPlayHead
     auto pWindow = std::make_unique<HostWindow>(m_pContext.get(), "Editor");
     pWindow->Create(nullptr, "Editor", Rect(Point(100, 80), size), false, true, nullptr, false);
     UI::Frame* pFrame = pWindow->GetFrame();
-    pFrame->SetPaintingEnabled(true);
     pFrame->SetBackgroundColor(0x202428u);
     pWindow->StartTimer(20);
 
@@ -66,6 +66,12 @@ TEST_F(EditorViewX11Threads, TheEditorShowsAnOpenFileWithItsSelectionAndPlayHead
     pView->SetClip(FilePath(wav.c_str()), &clip);
     pView->SetSelection(Travik::SampleRange{6000, 12000}, float_range{1.0f, 0.0f});
     pView->SetPlayHead(15000);
+
+    // The updater's thread draws into the images the frame paints from (the displays' design):
+    // the frame paints once the images are complete.
+    ASSERT_TRUE(PumpUntil([&] { return updater.IsIdle(); }, 10000));
+    pFrame->SetPaintingEnabled(true);
+    pFrame->InvalidateRect(Rect(Point(0, 0), size), true);
 
     const Rect plain = pView->GetWaveform()->GetAbsoluteRect();
     const unsigned long xid = X11WindowSystem::ToXWindow(pWindow->GetNativeWindow());
@@ -82,8 +88,12 @@ TEST_F(EditorViewX11Threads, TheEditorShowsAnOpenFileWithItsSelectionAndPlayHead
         std::set<uint32_t> colours;
         for (int32_t x = plain.left; x <= plain.right; x += 3)
             colours.insert(At(x, (plain.top + plain.bottom) / 4));
+        // The displays take down their progress texts at their next refresh.
+        const auto busy = [](const UI::Waveform* pWaveform) {
+            return pWaveform->GetProgressLabel() && pWaveform->GetProgressLabel()->IsVisible();
+        };
         return colours.size() > 4 && At(xPlayHead, plain.top) == UI::SelectionOverlay::kPlayHeadColor &&
-               updater.IsIdle();
+               updater.IsIdle() && !busy(pView->GetWaveform()) && !busy(pView->GetAnalogWaveform());
     });
     EXPECT_FALSE(Screenshot("editor-view", screen, size.width, size.height).empty());
     ASSERT_EQ(screen.size(), std::size_t(size.width) * size.height);

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "UI/Context.h"
-#include "UI/Design.h"
+#include "UI/design/Design.h"
 #include "UI/Dialog/Base.h"
 #include "UI/FocusIndicator.h"
 #include "UI/Font.h"
@@ -196,6 +196,8 @@ void Frame::ForgetWindow(Window* pWindow, bool bRemoveTimers)
             m_pActiveDialog = nullptr;
         if (m_pFocusIndicator == pWindow)
             m_pFocusIndicator = nullptr;
+        if (m_pDesign)
+            m_pDesign->ForgetWindow(pWindow);
     }
     if (pWindow->GetParent())
         return;

@@ -1,7 +1,7 @@
 #include "UI/Frame.h"
 
 #include "UI/Context.h"
-#include "UI/Design.h"
+#include "UI/design/Design.h"
 #include "UI/Dialog/Base.h"
 #include "UI/FocusIndicator.h"
 #include "UI/Native/KeyCodes.h"

@@ -1,6 +1,6 @@
 #include "UI/Frame.h"
 
-#include "UI/Design.h"
+#include "UI/design/Design.h"
 #include "UI/MemoryDrawContext.h"
 #include "UI/Native/WindowSystem.h"
 #include "UI/Window.h"

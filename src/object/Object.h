@@ -58,6 +58,8 @@ public:
     // ---- Name, class and ownership
 
     String GetName() const { return m_strName; }
+    // Renames the object (layout files find windows by their names).
+    void SetName(const String& strName) { m_strName = strName; }
 
     // True when szClassName is this object's class name or, with bRecursive, that of any
     // ancestor class; a null name counts as "".

@@ -607,6 +607,22 @@ Point X11WindowSystem::GetGlobalMousePosition()
     return Point(iRootX, iRootY);
 }
 
+// The lock is released when the key that unlocks it goes up, after the event's state was
+// taken: only the server's state now tells that Caps Lock is off.
+void X11WindowSystem::RefreshCapsLock()
+{
+    Window root = None;
+    Window child = None;
+    int iRootX = 0;
+    int iRootY = 0;
+    int iX = 0;
+    int iY = 0;
+    unsigned int uMask = 0;
+    if (!XQueryPointer(m_pDisplay, DefaultRootWindow(m_pDisplay), &root, &child, &iRootX, &iRootY, &iX, &iY, &uMask))
+        return;
+    m_uKeyModifiers = (m_uKeyModifiers & ~kCapsLockBit) | ((uMask & LockMask) ? kCapsLockBit : 0u);
+}
+
 void X11WindowSystem::TrackState(unsigned int uState)
 {
     m_uButtons = ButtonsOfState(uState);
@@ -820,6 +836,8 @@ bool X11WindowSystem::TranslateXEvent(Binding& binding, const XEvent& xevent, Na
         TrackState(key.state);
         if (const uint32_t uModifier = ModifierBitOfKeySym(keysym))
             m_uKeyModifiers = bPress ? (m_uKeyModifiers | uModifier) : (m_uKeyModifiers & ~uModifier);
+        if (keysym == XK_Caps_Lock && !bPress)
+            RefreshCapsLock();
         event.uKeySym = static_cast<uint32_t>(keysym);
         event.bHasKey = keysym != NoSymbol;
         if (bPress)

@@ -149,6 +149,7 @@ private:
     // not passed on. Called with m_mutex held.
     bool TranslateXEvent(Binding& binding, const _XEvent& xevent, NativeEvent& event);
     void TrackState(unsigned int uState);
+    void RefreshCapsLock();
     bool WindowIsViewable(unsigned long xid);
     void ApplySizeHints(unsigned long xid, const WindowStyle& style, const Size& size, bool bPosition);
     // The frame extents the window manager gives windows of the kind (0 without one).

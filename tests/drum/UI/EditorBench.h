@@ -31,29 +31,14 @@
 #include "plugin/PluginFactoryImpl.h"
 #include "plugin/PluginFrame.h"
 #include "support/TestSupport.h"
+#include "support/WavFile.h"
 
 namespace EditorBench
 {
 // A 16-bit mono WAV of uFrames frames at 44.1 kHz, every frame at fValue.
 inline void WriteWav(const std::string& strPath, uint32_t uFrames, float fValue)
 {
-    auto put32 = [](std::ofstream& out, uint32_t u) { out.write(reinterpret_cast<const char*>(&u), 4); };
-    auto put16 = [](std::ofstream& out, uint16_t u) { out.write(reinterpret_cast<const char*>(&u), 2); };
-    std::ofstream out(strPath, std::ios::binary);
-    out.write("RIFF", 4);
-    put32(out, 36 + uFrames * 2);
-    out.write("WAVEfmt ", 8);
-    put32(out, 16);
-    put16(out, 1);
-    put16(out, 1);
-    put32(out, 44100);
-    put32(out, 88200);
-    put16(out, 2);
-    put16(out, 16);
-    out.write("data", 4);
-    put32(out, uFrames * 2);
-    for (uint32_t i = 0; i < uFrames; ++i)
-        put16(out, uint16_t(int16_t(fValue * 32767.0f)));
+    TestSupport::WriteConstantWav(strPath, uFrames, fValue);
 }
 
 class EditorTest : public ::testing::Test
@@ -100,7 +85,9 @@ protected:
         pArgs->uChannelConfig = 1;
         EXPECT_EQ(PluginCoreCallback(kPluginCoreVersion, kOpCreateInstance, 0, nullptr, pArgs.get()), kResultDone);
         plugin = static_cast<Plugin*>(m_pInstance);
-        frame = std::make_unique<UI::PluginFrame>(&context, nullptr, &dc, Point(0, 0), plugin, "MainPluginWindow Frame",
+        // A native window at the screen's origin: global mouse points are frame points.
+        window = system.CreateWindow(Rect(0, 799, 0, 599));
+        frame = std::make_unique<UI::PluginFrame>(&context, window, &dc, Point(0, 0), plugin, "MainPluginWindow Frame",
                                                   Rect(0, 799, 0, 599), nullptr);
     }
     ~EditorTest() override
@@ -140,6 +127,7 @@ protected:
     UI::Native::HeadlessWindowSystem system;
     UI::Context context;
     UI::MemoryDrawContext dc;
+    UI::Native::PlatformWindow* window = nullptr;
     PluginCore* m_pInstance = nullptr;
     Plugin* plugin = nullptr;
     std::unique_ptr<UI::PluginFrame> frame;

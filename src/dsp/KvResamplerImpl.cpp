@@ -148,11 +148,6 @@ void KvResamplerImpl::SetupPolyphase()
     }
     m_fCentroid = float(dWeighted / dSum);
 
-    m_phaseTable.assign(size_t(P) * T, 0.0);
-    for (uint32_t j = 0; j < P; ++j)
-        for (uint32_t k = 0; k < T; ++k)
-            m_phaseTable[size_t(j) * T + k] = proto[(P - 1 - j) + size_t(k) * P];
-
     m_nextPhase.resize(L);
     m_advance.resize(L);
     for (uint32_t i = 0; i < L; ++i)
@@ -160,6 +155,26 @@ void KvResamplerImpl::SetupPolyphase()
         m_nextPhase[i] = uint32_t((uint64_t(i) + M) % L);
         m_advance[i] = uint32_t((uint64_t(i) + M) / L);
     }
+
+    // With every phase stored, the rows follow the order in which the outputs take the
+    // phases (0, M, 2M, … mod L), so consecutive outputs read consecutive memory and the
+    // table streams through the cache instead of jumping M rows per output.
+    m_phaseRow.assign(P, 0);
+    if (P == L)
+    {
+        uint32_t pc = 0;
+        for (uint32_t s = 0; s < L; ++s, pc = m_nextPhase[pc])
+            m_phaseRow[pc] = s;
+    }
+    else
+    {
+        for (uint32_t j = 0; j < P; ++j)
+            m_phaseRow[j] = j;
+    }
+    m_phaseTable.assign(size_t(P) * T, 0.0);
+    for (uint32_t j = 0; j < P; ++j)
+        for (uint32_t k = 0; k < T; ++k)
+            m_phaseTable[size_t(m_phaseRow[j]) * T + k] = proto[(P - 1 - j) + size_t(k) * P];
 
     const uint32_t G = m_uBlockSize;
     const int32_t nChannels = int32_t(m_uChannels);
@@ -244,6 +259,7 @@ void KvResamplerImpl::SetupFFTPath()
     m_outputConversion.Allocate(int32_t(m_uChannels), 0, int32_t(m_pInner->GetMaxVariableFrames()), 0, true);
     // The outer tables belong to the polyphase path.
     m_phaseTable.clear();
+    m_phaseRow.clear();
     m_nextPhase.clear();
     m_advance.clear();
     m_framesPerCall.clear();
@@ -352,7 +368,7 @@ uint32_t KvResamplerImpl::Schedule(uint32_t nSteps, bool bWhileHeld)
         if (m_bPhaseTableReduced)
             w = std::min(uint32_t(RoundEven(float(pc) * m_fPhaseScale)), m_uPhases - 1);
         m_scheduleRead[n] = r;
-        m_schedulePhase[n] = w;
+        m_schedulePhase[n] = m_phaseRow[w];
         r += m_advance[pc];
         pc = m_nextPhase[pc];
     }
@@ -410,7 +426,7 @@ bool KvResamplerImpl::GetFilter(double* pDst, uint32_t uCapacity) const
         return false;
     for (uint32_t j = 0; j < P; ++j)
         for (uint32_t k = 0; k < T; ++k)
-            pDst[size_t(k + 1) * P - 1 - j] = m_phaseTable[size_t(j) * T + k];
+            pDst[size_t(k + 1) * P - 1 - j] = m_phaseTable[size_t(m_phaseRow[j]) * T + k];
     return true;
 }
 } // namespace KvResampler

@@ -85,7 +85,8 @@ private:
     float m_fCentroid = 0.0f;
     ResamplerParams m_params{};
     uint32_t m_uPhases = 1;
-    std::vector<double> m_phaseTable; // phase j at j * T, T taps
+    std::vector<double> m_phaseTable; // phase j at m_phaseRow[j] * T, T taps
+    std::vector<uint32_t> m_phaseRow;
     std::vector<uint32_t> m_nextPhase;
     std::vector<uint32_t> m_advance;
     std::vector<uint32_t> m_framesPerCall;

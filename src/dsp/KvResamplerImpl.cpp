@@ -112,6 +112,8 @@ void KvResamplerImpl::SetupPolyphase()
     m_pInner.reset();
     m_prototype.clear();
     m_prototype.shrink_to_fit();
+    m_pUpsamplerFFT.reset();
+    m_upsamplerHistory.clear();
     const uint32_t L = m_uL, M = m_uM;
     const bool bPassThrough = L == 1 && M == 1;
     uint32_t T = m_uTaps;
@@ -148,11 +150,6 @@ void KvResamplerImpl::SetupPolyphase()
     }
     m_fCentroid = float(dWeighted / dSum);
 
-    m_phaseTable.assign(size_t(P) * T, 0.0);
-    for (uint32_t j = 0; j < P; ++j)
-        for (uint32_t k = 0; k < T; ++k)
-            m_phaseTable[size_t(j) * T + k] = proto[(P - 1 - j) + size_t(k) * P];
-
     m_nextPhase.resize(L);
     m_advance.resize(L);
     for (uint32_t i = 0; i < L; ++i)
@@ -160,6 +157,26 @@ void KvResamplerImpl::SetupPolyphase()
         m_nextPhase[i] = uint32_t((uint64_t(i) + M) % L);
         m_advance[i] = uint32_t((uint64_t(i) + M) / L);
     }
+
+    // With every phase stored, the rows follow the order in which the outputs take the
+    // phases (0, M, 2M, … mod L), so consecutive outputs read consecutive memory and the
+    // table streams through the cache instead of jumping M rows per output.
+    m_phaseRow.assign(P, 0);
+    if (P == L)
+    {
+        uint32_t pc = 0;
+        for (uint32_t s = 0; s < L; ++s, pc = m_nextPhase[pc])
+            m_phaseRow[pc] = s;
+    }
+    else
+    {
+        for (uint32_t j = 0; j < P; ++j)
+            m_phaseRow[j] = j;
+    }
+    m_phaseTable.assign(size_t(P) * T, 0.0);
+    for (uint32_t j = 0; j < P; ++j)
+        for (uint32_t k = 0; k < T; ++k)
+            m_phaseTable[size_t(m_phaseRow[j]) * T + k] = proto[(P - 1 - j) + size_t(k) * P];
 
     const uint32_t G = m_uBlockSize;
     const int32_t nChannels = int32_t(m_uChannels);
@@ -228,8 +245,7 @@ void KvResamplerImpl::SetupFFTPath()
     m_prototype.assign(size_t(2) * T, 0.0);
     DesignFilter(m_prototype, m_params, 2, fDown, 4);
     std::reverse(m_prototype.begin(), m_prototype.end());
-    m_conv.SetChannels(m_uChannels);
-    m_conv.SetFilter(m_prototype.data(), uint32_t(m_prototype.size()));
+    SetupUpsampler();
     m_zeroStuffing.Allocate(int32_t(m_uChannels), 0, int32_t(2 * G), 0, true);
     m_zeroStuffing.GetChannelPointers();
 
@@ -244,6 +260,7 @@ void KvResamplerImpl::SetupFFTPath()
     m_outputConversion.Allocate(int32_t(m_uChannels), 0, int32_t(m_pInner->GetMaxVariableFrames()), 0, true);
     // The outer tables belong to the polyphase path.
     m_phaseTable.clear();
+    m_phaseRow.clear();
     m_nextPhase.clear();
     m_advance.clear();
     m_framesPerCall.clear();
@@ -264,7 +281,8 @@ void KvResamplerImpl::Reset()
     m_uBlockCounter = 0;
     if (m_bFFTPath)
     {
-        m_conv.SetChannels(m_uChannels);
+        for (std::vector<double>& history : m_upsamplerHistory)
+            std::fill(history.begin(), history.end(), 0.0);
         m_pInner->Reset();
     }
 }
@@ -321,21 +339,68 @@ void KvResamplerImpl::ProcessDouble(const double* const* ppIn, double* const* pp
         ProcessPolyphase(ppIn, ppOut);
         return;
     }
+    double* const* ppUpsampled = m_zeroStuffing.GetChannelPointers();
+    Upsample(ppIn, ppUpsampled);
+    m_pInner->ProcessDouble(ppUpsampled, ppOut);
+}
+
+void KvResamplerImpl::SetupUpsampler()
+{
+    // Upsampling by 2 without gain (zero stuffing); the prototype's gain of 2 restores the
+    // level. Output 2m takes the even taps over x[m - k], output 2m + 1 the odd taps.
+    const uint32_t n = uint32_t((m_prototype.size() + 1) / 2);
+    m_uUpsamplerTaps = n;
+    uint32_t N = 8;
+    while (N < 2 * n - 1)
+        N *= 2;
+    m_uUpsamplerBlock = N - n + 1;
+    m_pUpsamplerFFT = std::make_unique<DSP::FFTImpl<double>>(N);
+    m_evenTime.assign(N, 0.0);
+    m_oddTime.assign(N, 0.0);
+    for (size_t i = 0; i < m_prototype.size(); ++i)
+        (i % 2 == 0 ? m_evenTime : m_oddTime)[i / 2] = m_prototype[i];
+    m_evenSpectrum.assign(N + 2, 0.0);
+    m_oddSpectrum.assign(N + 2, 0.0);
+    IPP::FFTForwardDouble(m_evenTime.data(), m_evenSpectrum.data(), m_pUpsamplerFFT->m_pState);
+    IPP::FFTForwardDouble(m_oddTime.data(), m_oddSpectrum.data(), m_pUpsamplerFFT->m_pState);
+    m_inputSpectrum.assign(N + 2, 0.0);
+    m_workSpectrum.assign(N + 2, 0.0);
+    m_upsamplerHistory.assign(m_uChannels, std::vector<double>(N, 0.0));
+}
+
+void KvResamplerImpl::Upsample(const double* const* ppIn, double* const* ppOut)
+{
     const uint32_t G = m_uBlockSize;
+    const uint32_t N = uint32_t(m_evenTime.size());
+    const uint32_t B = m_uUpsamplerBlock;
+    const uint32_t nKept = m_uUpsamplerTaps - 1;
+    IPP::FFTState_Double* pState = m_pUpsamplerFFT->m_pState;
     for (uint32_t c = 0; c < m_uChannels; ++c)
     {
-        // Upsampling by 2 without gain; the prototype's gain of 2 restores the level.
-        double* pStuffed = m_zeroStuffing.GetChannel(int32_t(c));
-        const double* pIn = ppIn[c];
-        for (uint32_t i = 0; i < G; ++i)
+        double* pHistory = m_upsamplerHistory[c].data();
+        for (uint32_t b = 0; b < G; b += B)
         {
-            pStuffed[2 * i] = pIn[i];
-            pStuffed[2 * i + 1] = 0.0;
+            const uint32_t m = std::min(B, G - b);
+            DSP::Vec::CopyDouble(m, ppIn[c] + b, pHistory + nKept);
+            DSP::Vec::ZeroDouble(B - m, pHistory + nKept + m);
+            IPP::FFTForwardDouble(pHistory, m_inputSpectrum.data(), pState);
+            DSP::Vec::CopyDouble(N + 2, m_inputSpectrum.data(), m_workSpectrum.data());
+            DSP::Vec::ComplexMultiplyDouble(N / 2 + 1, m_evenSpectrum.data(), m_workSpectrum.data());
+            IPP::FFTInverseDouble(m_workSpectrum.data(), m_evenTime.data(), pState);
+            DSP::Vec::ComplexMultiplyDouble(N / 2 + 1, m_oddSpectrum.data(), m_inputSpectrum.data());
+            IPP::FFTInverseDouble(m_inputSpectrum.data(), m_oddTime.data(), pState);
+            // Only the last B samples of each circular convolution are free of wrap-around.
+            const double* pEven = m_evenTime.data() + (N - B);
+            const double* pOdd = m_oddTime.data() + (N - B);
+            double* pOut = ppOut[c] + 2 * b;
+            for (uint32_t i = 0; i < m; ++i)
+            {
+                pOut[2 * i] = pEven[i];
+                pOut[2 * i + 1] = pOdd[i];
+            }
+            DSP::Vec::MoveDouble(nKept, pHistory + m, pHistory);
         }
     }
-    double* const* ppStuffed = m_zeroStuffing.GetChannelPointers();
-    m_conv.Process(ppStuffed, 2 * G, ppStuffed);
-    m_pInner->ProcessDouble(ppStuffed, ppOut);
 }
 
 uint32_t KvResamplerImpl::Schedule(uint32_t nSteps, bool bWhileHeld)
@@ -352,7 +417,7 @@ uint32_t KvResamplerImpl::Schedule(uint32_t nSteps, bool bWhileHeld)
         if (m_bPhaseTableReduced)
             w = std::min(uint32_t(RoundEven(float(pc) * m_fPhaseScale)), m_uPhases - 1);
         m_scheduleRead[n] = r;
-        m_schedulePhase[n] = w;
+        m_schedulePhase[n] = m_phaseRow[w];
         r += m_advance[pc];
         pc = m_nextPhase[pc];
     }
@@ -410,7 +475,7 @@ bool KvResamplerImpl::GetFilter(double* pDst, uint32_t uCapacity) const
         return false;
     for (uint32_t j = 0; j < P; ++j)
         for (uint32_t k = 0; k < T; ++k)
-            pDst[size_t(k + 1) * P - 1 - j] = m_phaseTable[size_t(j) * T + k];
+            pDst[size_t(k + 1) * P - 1 - j] = m_phaseTable[size_t(m_phaseRow[j]) * T + k];
     return true;
 }
 } // namespace KvResampler

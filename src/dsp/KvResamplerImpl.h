@@ -1,7 +1,7 @@
 #pragma once
 
-#include "dsp/Conv.h"
 #include "dsp/DataTailT.h"
+#include "dsp/FFTImpl.h"
 #include "dsp/ResamplerEngine.h"
 #include "dsp/ResamplerKernelTable.h"
 
@@ -20,7 +20,9 @@ namespace KvResampler
 //
 // With a fixed input and a long filter (length 16 or more) the converter works in two
 // stages instead: the input is upsampled by 2 with the long filter applied by FFT
-// convolution, and a short polyphase converter of the same kind does the rest.
+// convolution (overlap-save of the input with the filter's even and odd taps, which gives
+// the filtered zero-stuffed signal's even and odd samples from one forward transform), and
+// a short polyphase converter of the same kind does the rest.
 //
 // After a reset the history is silence, so the first output frame is the first input frame
 // delayed by the filter; the converter never flushes by itself (feed zeros and drop
@@ -68,6 +70,9 @@ private:
     void SetupFFTPath();
     void BuildFramesPerCallTable();
     void ProcessPolyphase(const double* const* ppIn, double* const* ppOut);
+    void SetupUpsampler();
+    // The long filter applied to ppIn zero-stuffed by 2: 2 G frames per channel into ppOut.
+    void Upsample(const double* const* ppIn, double* const* ppOut);
     // Output steps while bMore(read position) holds or until nSteps are taken: the read
     // positions and phases of this call's outputs. Returns the count.
     uint32_t Schedule(uint32_t nSteps, bool bFixedInput);
@@ -85,7 +90,8 @@ private:
     float m_fCentroid = 0.0f;
     ResamplerParams m_params{};
     uint32_t m_uPhases = 1;
-    std::vector<double> m_phaseTable; // phase j at j * T, T taps
+    std::vector<double> m_phaseTable; // phase j at m_phaseRow[j] * T, T taps
+    std::vector<uint32_t> m_phaseRow;
     std::vector<uint32_t> m_nextPhase;
     std::vector<uint32_t> m_advance;
     std::vector<uint32_t> m_framesPerCall;
@@ -97,7 +103,18 @@ private:
     float m_fPhaseScale = 1.0f;
     uint32_t m_uBlockSize = 1;
     bool m_bFFTPath = false;
-    DSP::Conv<double> m_conv;
+    // The FFT path's upsampler: the even and odd taps' spectra, the last inputs per channel
+    // (the filter's half-length minus one, then room for a block), work buffers.
+    std::unique_ptr<DSP::FFTImpl<double>> m_pUpsamplerFFT;
+    uint32_t m_uUpsamplerTaps = 0;
+    uint32_t m_uUpsamplerBlock = 0;
+    std::vector<double> m_evenSpectrum;
+    std::vector<double> m_oddSpectrum;
+    std::vector<double> m_inputSpectrum;
+    std::vector<double> m_workSpectrum;
+    std::vector<double> m_evenTime;
+    std::vector<double> m_oddTime;
+    std::vector<std::vector<double>> m_upsamplerHistory;
     std::unique_ptr<ResamplerEngine> m_pInner;
     DSP::DataTailT<double> m_zeroStuffing;
 

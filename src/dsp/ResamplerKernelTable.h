@@ -5,7 +5,7 @@
 namespace KvResampler
 {
 // One call's dot products: output j of channel c is the dot product of the uTaps taps of
-// phase pPhase[j] of pTable with ppHistory[c] from frame pRead[j].
+// row pPhase[j] of pTable with ppHistory[c] from frame pRead[j].
 struct DotProductJob
 {
     const double* const* ppHistory;

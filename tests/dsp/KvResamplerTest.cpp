@@ -159,6 +159,58 @@ TEST(KvResampler, QualityHalfTakesTheTwoStagePathWithAShortInnerConverter)
     EXPECT_EQ(pInner->GetParams().fStopBandAttenuation, 200.0f);
 }
 
+// The two-stage path's first stage is the long filter over the input stuffed with zeros:
+// its result, computed directly and fed to a converter like the inner one, gives the same
+// output (to rounding). Blocks longer than one transform block, and two channels.
+TEST(KvResampler, TwoStagePathEqualsTheFilteredZeroStuffedInputThroughTheInnerConverter)
+{
+    const uint32_t G = 512, uChannels = 2, nCalls = 6;
+    auto r = Make(44100, 48000, uChannels, true, G, KvResampler::GetDefaultParams());
+    ASSERT_TRUE(r->IsFFTPath());
+    std::vector<double> filter(2 * r->GetTapsPerPhase());
+    ASSERT_TRUE(r->GetFilter(filter.data(), uint32_t(filter.size())));
+    const auto& inner = dynamic_cast<const KvResamplerImpl&>(*r->GetInner());
+    auto reference = Make(2 * 44100, 48000, uChannels, true, 2 * G, inner.GetParams());
+
+    std::mt19937 rng(3);
+    std::uniform_real_distribution<double> value(-1.0, 1.0);
+    Signal x(uChannels, std::vector<double>(size_t(G) * nCalls));
+    for (auto& channel : x)
+        for (double& f : channel)
+            f = value(rng);
+    Signal y(uChannels, std::vector<double>(2 * x[0].size()));
+    for (uint32_t c = 0; c < uChannels; ++c)
+        for (size_t t = 0; t < y[c].size(); ++t)
+        {
+            long double f = 0.0L;
+            for (size_t i = t % 2; i < filter.size() && i <= t; i += 2)
+                f += static_cast<long double>(filter[i]) * x[c][(t - i) / 2];
+            y[c][t] = double(f);
+        }
+
+    const uint32_t uMax = r->GetMaxVariableFrames();
+    Signal out(uChannels, std::vector<double>(uMax)), expected = out;
+    for (uint32_t k = 0; k < nCalls; ++k)
+    {
+        std::vector<const double*> pIn, pY;
+        std::vector<double*> pOut, pExpected;
+        for (uint32_t c = 0; c < uChannels; ++c)
+        {
+            pIn.push_back(x[c].data() + size_t(k) * G);
+            pY.push_back(y[c].data() + size_t(k) * 2 * G);
+            pOut.push_back(out[c].data());
+            pExpected.push_back(expected[c].data());
+        }
+        const uint32_t n = r->GetVariableFrames(0);
+        ASSERT_EQ(reference->GetVariableFrames(0), n);
+        r->ProcessDouble(pIn.data(), pOut.data());
+        reference->ProcessDouble(pY.data(), pExpected.data());
+        for (uint32_t c = 0; c < uChannels; ++c)
+            for (uint32_t j = 0; j < n; ++j)
+                ASSERT_NEAR(out[c][j], expected[c][j], 1e-12) << "call " << k << ", channel " << c << ", frame " << j;
+    }
+}
+
 class FixedInputCycle : public ::testing::TestWithParam<uint32_t>
 {
 };

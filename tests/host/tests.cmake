@@ -53,3 +53,5 @@ foreach(stub IN ITEMS StubCore NoEntryCore)
 endforeach()
 target_compile_definitions(tamboro-test-NoEntryCore PRIVATE TAMBORO_STUB_WITHOUT_ENTRY)
 target_compile_definitions(${target} PRIVATE TAMBORO_TEST_CORES_DIR="${CMAKE_BINARY_DIR}/test-cores/")
+# The standalone program itself runs in the host's tests, from its bundle in the build tree.
+add_dependencies(${target} tamborohost)

@@ -86,16 +86,6 @@ const std::vector<MenuEntry> kAudioMenu = {
     {"Configure...", 0, 0, "1slotConfigureAudioDevice()"},
 };
 
-bool EndsWithWavIgnoringCase(const String& strPath)
-{
-    const std::string str = strPath.GetCString();
-    if (str.size() < 4)
-        return false;
-    std::string tail = str.substr(str.size() - 4);
-    std::transform(tail.begin(), tail.end(), tail.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    return tail == ".wav";
-}
-
 // The cursor shows busy from construction to the end of the scope, on every path.
 class BusyCursor
 {
@@ -185,6 +175,7 @@ void StandaloneMainWindow::InstallMenus()
                                  uint32_t(entry.cKey), SharedPtr<Native::PopupMenu>(), std::nullopt, std::nullopt);
         }
     }
+    pBar->RenumberCommandIds();
 }
 
 void StandaloneMainWindow::OnGeometryChanged()
@@ -298,7 +289,7 @@ void StandaloneMainWindow::slotSaveAs()
                                                0, 0, nullptr, nullptr, nullptr, false, false, nullptr, nullptr);
     if (path.IsEmpty())
         return;
-    if (!EndsWithWavIgnoringCase(path.GetString()))
+    if (!path.GetString().EndsWith(".wav", false))
     {
         // The dialog asked about the name without the extension: ask again for the real one.
         path = FilePath(path.GetString() + ".wav");

@@ -119,10 +119,12 @@ std::vector<String> SplitString(char cSeparator, const String& strText)
 } // namespace Util
 
 PluginHook::PluginHook(uint32_t uHostKind, float fSampleRate, uint32_t uChannelConfig, const String& strLanguage)
-    : m_fSampleRate(fSampleRate)
+    : m_fSampleRate(fSampleRate), m_fSampleRateInv(1.0f / fSampleRate)
 {
     m_settings.uHostKind = uHostKind;
     m_settings.uChannelConfig = uChannelConfig;
+    m_vMidiWords.assign(kMidiStagingSize, 0);
+    m_vMidiOffsets.assign(kMidiStagingSize, 0);
     AcquireCore();
     HookState& state = State();
     if (strLanguage.GetLength() >= 1)
@@ -197,7 +199,15 @@ int32_t PluginHook::Process(uint32_t uFrames, float** ppBuffers, bool bFlagA, bo
         record.ppAuxBuses[k] = ppBuffers + uMain + 2 * k;
     record.bFlagA = bFlagA ? 1 : 0;
     record.bFlagB = bFlagB ? 1 : 0;
-    return State().pfnCoreEntry(kPluginCoreVersion, kOpProcess, kLockProcessing, m_pCore, &record);
+    return Call(kOpProcess, kLockProcessing, &record);
+}
+
+int32_t PluginHook::Call(uint32_t uOperation, uint32_t uLockIndex, void* pRecord)
+{
+    const CoreEntry pfnEntry = State().pfnCoreEntry;
+    if (m_pCore == nullptr || pfnEntry == nullptr)
+        return kResultNoInstance;
+    return pfnEntry(kPluginCoreVersion, uOperation, uLockIndex, m_pCore, pRecord);
 }
 
 uint32_t PluginHook::CheckStateHeader(const uint8_t* pHeader)
@@ -227,7 +237,6 @@ bool PluginHook::SetState(const std::vector<uint8_t>& blob)
 {
     if (blob.size() < kStateHeaderSize || m_pCore == nullptr)
         return false;
-    const CoreEntry pfnEntry = State().pfnCoreEntry;
     const uint32_t uPayload = CheckStateHeader(blob.data());
     if (uPayload == blob.size() - kStateHeaderSize)
     {
@@ -237,28 +246,9 @@ bool PluginHook::SetState(const std::vector<uint8_t>& blob)
         record.uSubOperation = 3;
         record.uSize = uPayload;
         record.pBuffer = const_cast<uint8_t*>(blob.data()) + kStateHeaderSize;
-        const int32_t iResult = pfnEntry(kPluginCoreVersion, kOpStateCommand, kLockUI, m_pCore, &record);
-        return iResult == kResultDone && record.bFailed == 0;
+        return StateCommand(&record) == kResultDone && record.bFailed == 0;
     }
-    StateChunkRecord chunk{};
-    chunk.uSize = static_cast<uint32_t>(blob.size());
-    chunk.pData = blob.data();
-    const int32_t iResult = pfnEntry(kPluginCoreVersion, kOpLoadStateChunk, kLockUI, m_pCore, &chunk);
-    return iResult == kResultDone && chunk.bFailed == 0;
-}
-
-int32_t PluginHook::OnHostQuery(uint32_t /*uLockIndex*/, uint32_t /*uCode*/, uint32_t /*uSize*/, void* /*pBuffer*/)
-{
-    return kResultNoRecord;
-}
-
-int32_t PluginHook::HostCallback(int32_t /*iVersion*/, uint32_t uOperation, uint32_t uLockIndex, void* pHostContext,
-                                 void* pRecord)
-{
-    auto* pHook = static_cast<PluginHook*>(pHostContext);
-    if (pHook == nullptr)
-        return kResultNoInstance;
-    return pHook->OnHostQuery(uLockIndex, uOperation, 0, pRecord);
+    return LoadStateChunk(blob);
 }
 
 bool PluginHook::LoadCore()

@@ -12,83 +12,26 @@
 #include <vector>
 
 #include "support/TestSupport.h"
-#include "fixtures/StubCoreLog.h"
+#include "fixtures/HookBundleTest.h"
 
 namespace fs = std::filesystem;
 
 namespace
 {
-std::vector<std::string> g_alerts;
+using HookTest::TakeStubCalls;
+using HookTest::StubBundle;
 
-void RecordAlert(const String& strCaption, const String& strText)
-{
-    EXPECT_EQ(std::string(strCaption.GetCString()), "Fatal Error");
-    g_alerts.emplace_back(strText.GetCString());
-}
+std::vector<std::string>& g_alerts = HookTest::Alerts();
 
-std::string StubBundle(const char* pszStub = "StubCore")
-{
-    return std::string(TAMBORO_TEST_CORES_DIR) + pszStub + "/Core.bundle";
-}
-
-// The calls the loaded stand-in core has received; empty while it is not loaded.
-std::vector<StubCoreCall>* StubCalls()
-{
-    void* pHandle = dlopen((StubBundle() + "/Contents/Linux/Core.so").c_str(), RTLD_NOW | RTLD_NOLOAD);
-    if (pHandle == nullptr)
-        return nullptr;
-    auto pfnCalls = reinterpret_cast<StubCoreCallsFunction>(dlsym(pHandle, "StubCoreCalls"));
-    dlclose(pHandle);
-    return pfnCalls != nullptr ? pfnCalls() : nullptr;
-}
-
-std::vector<StubCoreCall> TakeStubCalls()
-{
-    std::vector<StubCoreCall> calls;
-    if (std::vector<StubCoreCall>* pCalls = StubCalls())
-        calls.swap(*pCalls);
-    return calls;
-}
-
-// A host bundle "apps/Host.app" in a fresh folder, with its resources and, where a test puts
-// them, core bundles (links to the stand-in cores).
-class PluginHookTest : public ::testing::Test
+class PluginHookTest : public HookTest::HookBundleTest
 {
 protected:
-    void SetUp() override
-    {
-        fs::create_directories(Resources());
-        PluginHook::ResetProcessState();
-        PluginHook::SetAlertFunction(&RecordAlert);
-        PluginHook::SetStandaloneHost(true);
-        PluginHook::SetHostBundleFolder(BundleFolder());
-        g_alerts.clear();
-        TakeStubCalls();
-    }
-    void TearDown() override { PluginHook::ResetProcessState(); }
-
-    fs::path Apps() const { return m_dir.Path() / "apps"; }
-    fs::path HostBundle() const { return Apps() / "Host.app"; }
-    fs::path Resources() const { return HostBundle() / "Contents" / "Resources"; }
-    FolderPath BundleFolder() const { return FolderPath(HostBundle().string().c_str()); }
-
-    void WriteResource(const char* pszName, const std::string& strText) const
-    {
-        std::ofstream(Resources() / pszName, std::ios::binary) << strText;
-    }
-    void PlaceCore(const fs::path& where, const char* pszStub = "StubCore") const
-    {
-        fs::create_directories(where.parent_path());
-        fs::create_directory_symlink(StubBundle(pszStub), where);
-    }
     void ParseConfig(const std::string& strConfig, PluginHook::HookSettings& settings)
     {
         WriteResource("KvHook.config", strConfig);
         PluginHook::ReadHookConfig(BundleFolder());
         PluginHook::ParseHookConfig(settings);
     }
-
-    TestSupport::TempDir m_dir;
 };
 
 struct CorePathCase

@@ -16,22 +16,25 @@
 #include "Util/SpecialFolders.h"
 #include "Util/GetTimeMs.h"
 #include "host/app/PluginHook.h"
+#include "host/app/SAPlugin.h"
+#include "host/app/SAView.h"
+#include "host/app/SAWrapper.h"
 #include "host/app/StandaloneCore.h"
 #include "host/app/StandaloneEditor.h"
 #include "host/app/StandaloneMainWindow.h"
 #include "host/app/WindowScreenshot.h"
 #include "host/devices/DevicePoolUI.h"
 #include "host/devices/PcmDevice.h"
+#include "host/devices/ElementPlugin.h"
 #include "host/devices/PluginManager.h"
+#include "host/engine/commands/PluginInsertCommand.h"
 #include "host/engine/Engine.h"
 
 namespace Standalone
 {
 namespace
 {
-// The editor sits this far down when it does not fill the window; the audio editor's track
-// view is this high.
-constexpr int32_t kEditorTop = 125;
+// The audio editor's track view is this high.
 constexpr int32_t kEditorViewHeight = 125;
 constexpr int32_t kMinimumEditorModeWidth = 450;
 constexpr int32_t kEditorModeExtraHeight = 155;
@@ -39,35 +42,69 @@ constexpr int32_t kEditorModeExtraHeight = 155;
 constexpr int32_t kDefaultLeft = 300;
 constexpr int32_t kDefaultTop = 400;
 constexpr uint32_t kEngineSampleRate = 44100;
+// The editor sub-operation that answers the editor's own window.
+constexpr uint32_t kEditorWindowQuery = 6;
 
-// The core as the main window sees it, over the program's plug-in hook.
+// The core as the main window sees it, over the program's standalone hook. UI-thread calls
+// use lock index 1.
 class HookCore final : public StandaloneCore
 {
 public:
-    explicit HookCore(PluginHook& hook) : m_hook(hook) {}
-    bool ConfirmClose() override { return true; }
-    void OpenDocument(const char (&)[kDocumentBufferSize]) override {}
-    void SetSampleRate(float) override {}
-    void Process(uint32_t uFrames, float** ppBuffers) override
+    explicit HookCore(SAPlugin& hook) : m_hook(hook) {}
+    bool ConfirmClose() override
     {
-        m_hook.Process(uFrames, ppBuffers, false, false);
-        m_uBlocks.fetch_add(1, std::memory_order_relaxed);
+        EditorCommandRecord record{};
+        record.uSubOperation = kEditorConfirmClose;
+        m_hook.EditorCommand(&record);
+        return record.bMayClose != 0;
     }
-    uint64_t GetProcessedBlocks() const { return m_uBlocks.load(std::memory_order_relaxed); }
+    void OpenDocument(const char (&acPath)[kDocumentBufferSize]) override
+    {
+        m_hook.HostMessage(1, kOpenDocumentMessage, kDocumentBufferSize, acPath);
+    }
+    void SetSampleRate(float fRate) override { m_hook.SetAudioFormat(1, fRate, 1, checked_float(fRate)); }
+    void Process(uint32_t uFrames, float** ppBuffers) override { m_hook.Process(uFrames, ppBuffers); }
 
 private:
-    PluginHook& m_hook;
-    std::atomic<uint64_t> m_uBlocks{0};
+    static constexpr uint32_t kEditorConfirmClose = 5;
+    SAPlugin& m_hook;
+};
+
+// The core's requests to open an audio file go to the main window.
+class WindowOpener final : public SAPlugin::FileOpener
+{
+public:
+    explicit WindowOpener(UI::StandaloneMainWindow* pWindow) : m_pWindow(pWindow) {}
+    void OpenFile(const FilePath& path) override { m_pWindow->OpenFile(path); }
+
+private:
+    UI::StandaloneMainWindow* m_pWindow;
+};
+
+// The element that runs the core in the engine, counting the pieces the core processes.
+class CountingWrapper final : public DSP::SAWrapper::SAWrapper
+{
+public:
+    CountingWrapper(DSP::ElementHost* pHost, uint32_t uRate, SAPlugin* pHook, std::atomic<uint64_t>& uBlocks)
+        : SAWrapper(pHost, uRate, 1, pHook), m_uBlocks(uBlocks)
+    {
+    }
+    void OnProcess(uint32_t uFrames, float** ppBuffers) noexcept override
+    {
+        SAWrapper::OnProcess(uFrames, ppBuffers);
+        m_uBlocks.fetch_add(1, std::memory_order_relaxed);
+    }
+
+private:
+    std::atomic<uint64_t>& m_uBlocks;
 };
 
 // The diagnostics the environment asks for, driven by the main window's poll.
 class Diagnostics
 {
 public:
-    Diagnostics(Travik::DevicePoolUI* pPool, const HookCore& core, UI::Native::HostWindow& host)
-        : m_pPool(pPool)
-        , m_core(core)
-        , m_host(host)
+    Diagnostics(Travik::DevicePoolUI* pPool, const std::atomic<uint64_t>& uCoreBlocks, UI::Native::HostWindow& host)
+        : m_pPool(pPool), m_uCoreBlocks(uCoreBlocks), m_host(host)
     {
         if (const char* psz = std::getenv("TAMBORO_HOST_RENDER_LOG"); psz && *psz)
             m_pLog = std::fopen(psz, "w");
@@ -91,7 +128,7 @@ public:
             m_uNextLog = uElapsed + 1000;
             std::fprintf(m_pLog, "t=%ums device-blocks=%llu core-blocks=%llu\n", unsigned(uElapsed),
                          static_cast<unsigned long long>(GetDeviceBlocks()),
-                         static_cast<unsigned long long>(m_core.GetProcessedBlocks()));
+                         static_cast<unsigned long long>(m_uCoreBlocks.load(std::memory_order_relaxed)));
             std::fflush(m_pLog);
         }
         if (!m_strScreenshot.IsEmpty() && uElapsed >= 2000)
@@ -110,13 +147,30 @@ private:
     }
 
     Travik::DevicePoolUI* m_pPool;
-    const HookCore& m_core;
+    const std::atomic<uint64_t>& m_uCoreBlocks;
     UI::Native::HostWindow& m_host;
     std::FILE* m_pLog = nullptr;
     String m_strScreenshot;
     uint32_t m_uStart = 0;
     uint32_t m_uNextLog = 0;
 };
+
+// An engine rate as a whole number of Hz: negative gives 0, beyond 32 bits the largest.
+uint32_t RateAsUnsigned(float fRate)
+{
+    if (!(fRate > 0.0f))
+        return 0;
+    if (double(fRate) >= 4294967296.0)
+        return 4294967295u;
+    return uint32_t(fRate);
+}
+
+// A failure that ends the program: shown as an alert, and on standard error for scripts.
+void ShowFatalError(const String& strText)
+{
+    std::fprintf(stderr, "tamborohost: %s\n", strText.GetCString());
+    UI::Native::ShowMessage(nullptr, "Fatal Error", strText);
+}
 
 void SayWhichDevice(Travik::DevicePoolUI* pPool)
 {
@@ -132,6 +186,7 @@ void SayWhichDevice(Travik::DevicePoolUI* pPool)
 int RunHostProgram(int argc, char** argv)
 {
     PluginHook::SetStandaloneHost(true);
+    PluginHook::SetAlertFunction([](const String&, const String& strText) { ShowFatalError(strText); });
     const FolderPath bundle(Util::GetModuleFolder("", 0, true));
     Util::ResourceArchive::Get().Load(bundle);
 
@@ -140,14 +195,14 @@ int RunHostProgram(int argc, char** argv)
     if (!PluginHook::IsHookConfigInitialized())
         return 1;
     const String strMakerProduct(description.szMakerProductName);
-    const bool bEditorFillsWindow = description.bOptionC != 0; // the core's editor fills the whole window
-    (void)argc;
-    (void)argv;
 
-    auto pHook = std::make_unique<PluginHook>(PluginHook::kHostStandalone, float(kEngineSampleRate), 1, String());
+    auto pHook = std::make_unique<SAPlugin>(PluginHook::kHostStandalone, 2, kEngineSampleRate, std::max(argc, 0),
+                                            argv);
     if (!pHook->IsValid())
         return 1;
+    const bool bEditorFillsWindow = pHook->EditorFillsWindow();
     HookCore core(*pHook);
+    std::atomic<uint64_t> uCoreBlocks{0};
     int iResult = 0;
     {
         Application application(description.szMakerName, description.szProductName);
@@ -160,10 +215,10 @@ int RunHostProgram(int argc, char** argv)
         Travik::Engine engine(bEngineOk, pEngineUI, pDevicePool, pEnginePipe, pDiskReaderPipe, &pluginManager);
         if (!bEngineOk)
         {
-            UI::Native::ShowMessage(nullptr, "Fatal Error",
-                                    "The audio engine could not be instantiated (check temp file).");
+            ShowFatalError("The audio engine could not be instantiated (check temp file).");
             return 1;
         }
+        // The device opens with its own default buffer size.
         engine.SetBufferSize(checked_uint(), checked_uint());
 
         const int32_t iEditorWidth = int32_t(description.uEditorWidth);
@@ -171,38 +226,59 @@ int RunHostProgram(int argc, char** argv)
         const Rect rcContent =
             bEditorFillsWindow
                 ? Rect(Point(kDefaultLeft, kDefaultTop), Size(iEditorWidth, iEditorHeight))
-                : Rect(Point(kDefaultLeft, kDefaultTop),
-                       Size(std::max(iEditorWidth, kMinimumEditorModeWidth), iEditorHeight + kEditorModeExtraHeight));
-        UI::Context context(strMakerProduct, 1001, int32_t(description.uNumberC) /* the UI context's flag word */,
-                            "PluginHooks/resources", "UI/Layout");
-        {
-            const String strHostName = String("%1 Host Window").Arg(strMakerProduct);
-            UI::Native::HostWindow host(&context, strHostName);
-            UI::Native::WindowStyle style;
-            style.bResizable = false;
-            UI::ApplicationMainWindow::CreateNativeWindow(&host, &context, rcContent, false, strMakerProduct, style,
-                                                          true);
-            UI::StandaloneMainWindow::Services services;
-            services.pEngine = pEngineUI;
-            services.pDevicePool = pDevicePool;
-            services.pEnginePipe = pEnginePipe;
-            services.pDiskReaderPipe = pDiskReaderPipe;
-            services.pPluginManager = &pluginManager;
-            services.pCore = &core;
-            // The window belongs to the host window's frame, which deletes it with itself.
-            auto* pMainWindow =
-                new UI::StandaloneMainWindow(&context, &host, services, kEditorViewHeight, bEditorFillsWindow);
-            (void)kEditorTop;
-            if (bEditorFillsWindow)
-                host.GetFrame()->SetPaintingEnabled(false);
-            SayWhichDevice(pDevicePool);
-            Diagnostics diagnostics(pDevicePool, core, host);
-            pMainWindow->SetPollObserver([&diagnostics] { diagnostics.Poll(); });
+                : Rect(Point(kDefaultLeft, kDefaultTop), Size(std::max(iEditorWidth, kMinimumEditorModeWidth),
+                                                              iEditorHeight + kEditorModeExtraHeight));
+        // The description's last word is the flag word of the UI context.
+        UI::Context context(strMakerProduct, 1001, int32_t(description.uNumberC), "PluginHooks/resources",
+                            "UI/Layout");
+        const String strHostName = String("%1 Host Window").Arg(strMakerProduct);
+        auto pHost = std::make_unique<UI::Native::HostWindow>(&context, strHostName);
+        // A document window whose only control is the close box.
+        UI::Native::WindowStyle style;
+        style.bResizable = false;
+        UI::ApplicationMainWindow::CreateNativeWindow(pHost.get(), &context, rcContent, false, strMakerProduct, style,
+                                                      true);
+        UI::StandaloneMainWindow::Services services;
+        services.pEngine = pEngineUI;
+        services.pDevicePool = pDevicePool;
+        services.pEnginePipe = pEnginePipe;
+        services.pDiskReaderPipe = pDiskReaderPipe;
+        services.pPluginManager = &pluginManager;
+        services.pCore = &core;
+        // The window belongs to the host window's frame, which deletes it with itself.
+        auto* pMainWindow =
+            new UI::StandaloneMainWindow(&context, pHost.get(), services, kEditorViewHeight, bEditorFillsWindow);
+        WindowOpener opener(pMainWindow);
+        pHook->SetMainWindow(&opener);
 
-            iResult = application.Run();
-            pMainWindow->SetPollObserver({});
-            engine.Stop();
-        }
+        SAView view(pHook.get());
+        view.Open(reinterpret_cast<WindowRef>(pHost->GetNativeWindow()));
+        EditorCommandRecord query{};
+        query.uSubOperation = kEditorWindowQuery;
+        pHook->EditorCommand(&query);
+        pHost->SetStoredMode(3, uint32_t(reinterpret_cast<uintptr_t>(query.hEditorWindow)));
+        // The core's editor draws the whole window.
+        if (bEditorFillsWindow)
+            pHost->GetFrame()->SetPaintingEnabled(false);
+
+        // The core joins the engine's master inserts; the engine owns it from then on.
+        const uint32_t uRate = RateAsUnsigned(pEngineUI->GetSampleRate());
+        auto* pWrapper = new CountingWrapper(pluginManager.GetElementHost(), uRate, pHook.get(), uCoreBlocks);
+        auto* pPlugin = new Travik::ElementPlugin(pWrapper, pluginManager.GetElementHost());
+        pEnginePipe->Send(new Travik::PluginInsertCommand(Travik::PluginInsertCommand::kInsert, -1, false, pPlugin, 0,
+                                                          false));
+        SayWhichDevice(pDevicePool);
+        Diagnostics diagnostics(pDevicePool, uCoreBlocks, *pHost);
+        pMainWindow->SetPollObserver([&diagnostics] { diagnostics.Poll(); });
+
+        iResult = application.Run();
+
+        // Shut-down: nothing the audio thread uses goes before the engine stops.
+        pMainWindow->SetPollObserver({});
+        engine.Stop();
+        view.Close();
+        pHook->SetMainWindow(nullptr);
+        pHost.reset();
     }
     pHook.reset();
     return iResult;

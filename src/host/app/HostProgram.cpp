@@ -29,6 +29,8 @@
 #include "host/devices/PluginManager.h"
 #include "host/engine/commands/PluginInsertCommand.h"
 #include "host/engine/Engine.h"
+#include "host/engine/EngineDiskReader.h"
+#include "host/engine/TempFiles.h"
 
 namespace Standalone
 {
@@ -86,7 +88,8 @@ class CountingWrapper final : public DSP::SAWrapper::SAWrapper
 {
 public:
     CountingWrapper(DSP::ElementHost* pHost, uint32_t uRate, SAPlugin* pHook, std::atomic<uint64_t>& uBlocks)
-        : SAWrapper(pHost, uRate, 1, pHook), m_uBlocks(uBlocks)
+        : SAWrapper(pHost, uRate, 1, pHook)
+        , m_uBlocks(uBlocks)
     {
     }
     void OnProcess(uint32_t uFrames, float** ppBuffers) noexcept override
@@ -104,7 +107,9 @@ class Diagnostics
 {
 public:
     Diagnostics(Travik::DevicePoolUI* pPool, const std::atomic<uint64_t>& uCoreBlocks, UI::Native::HostWindow& host)
-        : m_pPool(pPool), m_uCoreBlocks(uCoreBlocks), m_host(host)
+        : m_pPool(pPool)
+        , m_uCoreBlocks(uCoreBlocks)
+        , m_host(host)
     {
         if (const char* psz = std::getenv("TAMBORO_HOST_RENDER_LOG"); psz && *psz)
             m_pLog = std::fopen(psz, "w");
@@ -172,6 +177,23 @@ void ShowFatalError(const String& strText)
     UI::Native::ShowMessage(nullptr, "Fatal Error", strText);
 }
 
+// The standard engine environment, whose disk reader comes up only where its private
+// temporary folder can be made: an engine that could open no file is refused at once.
+Travik::EngineEnvironment EnvironmentWithWritableTemp()
+{
+    Travik::EngineEnvironment environment = Travik::EngineEnvironment::Standard();
+    environment.makeDiskReader = [make = environment.makeDiskReader](
+                                     Travik::Engine& engine, Atomic::CommandPipeLow& toEngine,
+                                     Atomic::CommandPipeLow*& pPipeOut) -> std::unique_ptr<Travik::EngineDiskReader> {
+        int iError = 0;
+        // The probe's folder goes again with the probe, as it is empty.
+        if (Travik::PrivateTempFolder(Util::GetTempFolder()).Get(&iError).IsEmpty())
+            return nullptr;
+        return make(engine, toEngine, pPipeOut);
+    };
+    return environment;
+}
+
 void SayWhichDevice(Travik::DevicePoolUI* pPool)
 {
     Travik::DriverBridge::Device* pDevice = pPool ? pPool->GetAudioDevice() : nullptr;
@@ -196,8 +218,7 @@ int RunHostProgram(int argc, char** argv)
         return 1;
     const String strMakerProduct(description.szMakerProductName);
 
-    auto pHook = std::make_unique<SAPlugin>(PluginHook::kHostStandalone, 2, kEngineSampleRate, std::max(argc, 0),
-                                            argv);
+    auto pHook = std::make_unique<SAPlugin>(PluginHook::kHostStandalone, 2, kEngineSampleRate, std::max(argc, 0), argv);
     if (!pHook->IsValid())
         return 1;
     const bool bEditorFillsWindow = pHook->EditorFillsWindow();
@@ -212,7 +233,8 @@ int RunHostProgram(int argc, char** argv)
         Travik::DevicePoolUI* pDevicePool = nullptr;
         Atomic::CommandPipeLow* pEnginePipe = nullptr;
         Atomic::CommandPipeLow* pDiskReaderPipe = nullptr;
-        Travik::Engine engine(bEngineOk, pEngineUI, pDevicePool, pEnginePipe, pDiskReaderPipe, &pluginManager);
+        Travik::Engine engine(bEngineOk, pEngineUI, pDevicePool, pEnginePipe, pDiskReaderPipe, &pluginManager,
+                              EnvironmentWithWritableTemp());
         if (!bEngineOk)
         {
             ShowFatalError("The audio engine could not be instantiated (check temp file).");
@@ -226,11 +248,10 @@ int RunHostProgram(int argc, char** argv)
         const Rect rcContent =
             bEditorFillsWindow
                 ? Rect(Point(kDefaultLeft, kDefaultTop), Size(iEditorWidth, iEditorHeight))
-                : Rect(Point(kDefaultLeft, kDefaultTop), Size(std::max(iEditorWidth, kMinimumEditorModeWidth),
-                                                              iEditorHeight + kEditorModeExtraHeight));
+                : Rect(Point(kDefaultLeft, kDefaultTop),
+                       Size(std::max(iEditorWidth, kMinimumEditorModeWidth), iEditorHeight + kEditorModeExtraHeight));
         // The description's last word is the flag word of the UI context.
-        UI::Context context(strMakerProduct, 1001, int32_t(description.uNumberC), "PluginHooks/resources",
-                            "UI/Layout");
+        UI::Context context(strMakerProduct, 1001, int32_t(description.uNumberC), "PluginHooks/resources", "UI/Layout");
         const String strHostName = String("%1 Host Window").Arg(strMakerProduct);
         auto pHost = std::make_unique<UI::Native::HostWindow>(&context, strHostName);
         // A document window whose only control is the close box.
@@ -265,8 +286,8 @@ int RunHostProgram(int argc, char** argv)
         const uint32_t uRate = RateAsUnsigned(pEngineUI->GetSampleRate());
         auto* pWrapper = new CountingWrapper(pluginManager.GetElementHost(), uRate, pHook.get(), uCoreBlocks);
         auto* pPlugin = new Travik::ElementPlugin(pWrapper, pluginManager.GetElementHost());
-        pEnginePipe->Send(new Travik::PluginInsertCommand(Travik::PluginInsertCommand::kInsert, -1, false, pPlugin, 0,
-                                                          false));
+        pEnginePipe->Send(
+            new Travik::PluginInsertCommand(Travik::PluginInsertCommand::kInsert, -1, false, pPlugin, 0, false));
         SayWhichDevice(pDevicePool);
         Diagnostics diagnostics(pDevicePool, uCoreBlocks, *pHost);
         pMainWindow->SetPollObserver([&diagnostics] { diagnostics.Poll(); });

@@ -18,8 +18,8 @@ namespace fs = std::filesystem;
 
 namespace
 {
-using HookTest::TakeStubCalls;
 using HookTest::StubBundle;
+using HookTest::TakeStubCalls;
 
 std::vector<std::string>& g_alerts = HookTest::Alerts();
 

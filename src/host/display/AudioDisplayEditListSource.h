@@ -53,6 +53,10 @@ public:
     // the two share nothing that reading changes.
     SharedPtr<AudioDisplaySource> Clone();
 
+    Travik::Clip* GetClip() const noexcept { return m_pClip; }
+    // The edit-list version the reader walks; 0 without a reader.
+    uint32_t GetVersion() const noexcept { return m_pReader ? m_pReader->uVersion : 0; }
+
 private:
     template <typename Sample>
     bool ReadInterleaved(uint32_t n, Sample* pDestination, uint32_t* puRead);

@@ -19,6 +19,7 @@
 #include "host/app/SAPlugin.h"
 #include "host/app/SAView.h"
 #include "host/app/SAWrapper.h"
+#include "host/app/StandaloneAudioEditor.h"
 #include "host/app/StandaloneCore.h"
 #include "host/app/StandaloneEditor.h"
 #include "host/app/StandaloneMainWindow.h"
@@ -267,8 +268,14 @@ int RunHostProgram(int argc, char** argv)
         services.pPluginManager = &pluginManager;
         services.pCore = &core;
         // The window belongs to the host window's frame, which deletes it with itself.
+        // The status bar's Process button belongs to one product only.
+        const bool bProcessButton = strMakerProduct == String("Korvane Quelch");
         auto* pMainWindow =
-            new UI::StandaloneMainWindow(&context, pHost.get(), services, kEditorViewHeight, bEditorFillsWindow);
+            new UI::StandaloneMainWindow(&context, pHost.get(), services, kEditorViewHeight, bEditorFillsWindow,
+                                         [bProcessButton](UI::StandaloneMainWindow& window, bool* pbPlaying) {
+                                             return std::make_unique<UI::StandaloneAudioEditor>(
+                                                 window, pbPlaying, bProcessButton, kEditorViewHeight);
+                                         });
         WindowOpener opener(pMainWindow);
         pHook->SetMainWindow(&opener);
 

@@ -101,8 +101,7 @@ private:
 } // namespace
 
 StandaloneMainWindow::StandaloneMainWindow(Context* pContext, Native::HostWindow* pHostWindow, const Services& services,
-                                           int32_t iEditorHeight, bool bPluginOnly,
-                                           std::unique_ptr<StandaloneEditor> pEditor)
+                                           int32_t iEditorHeight, bool bPluginOnly, const EditorMaker& makeEditor)
     : ApplicationMainWindow(pContext, pHostWindow)
     , m_pEngine(services.pEngine)
     , m_pDevicePool(services.pDevicePool)
@@ -110,7 +109,6 @@ StandaloneMainWindow::StandaloneMainWindow(Context* pContext, Native::HostWindow
     , m_pDiskReaderPipe(services.pDiskReaderPipe)
     , m_pPluginManager(services.pPluginManager)
     , m_pCore(services.pCore)
-    , m_pEditor(bPluginOnly ? nullptr : std::move(pEditor))
     , m_iEditorHeight(iEditorHeight)
     , m_bPluginOnly(bPluginOnly)
 {
@@ -129,7 +127,11 @@ StandaloneMainWindow::StandaloneMainWindow(Context* pContext, Native::HostWindow
         m_pDevicePool->SelectAudioDevice(device.iDriverType, device.uDeviceId);
     }
     if (!m_bPluginOnly)
+    {
         InstallMenus();
+        if (makeEditor)
+            m_pEditor = makeEditor(*this, &m_bPlaying);
+    }
 
     GetFrame()->SetMainWindow(this);
     pHostWindow->SetIdleCallback(&StandaloneMainWindow::OnIdle, this);

@@ -70,10 +70,13 @@ public:
     };
     static constexpr uint32_t kPollIntervalMs = 33;
 
-    // pEditor is the audio editor of editor mode (may be null: the window then keeps no
-    // selection and shows no clip); plug-in-only mode takes none.
+    // Makes the audio editor of editor mode, given the window and its playing flag; the window
+    // owns what it makes. Without one (or when it makes none) the window keeps no selection
+    // and shows no clip. Plug-in-only mode makes none.
+    using EditorMaker = std::function<std::unique_ptr<StandaloneEditor>(StandaloneMainWindow&, bool* pbPlaying)>;
+
     StandaloneMainWindow(Context* pContext, Native::HostWindow* pHostWindow, const Services& services,
-                         int32_t iEditorHeight, bool bPluginOnly, std::unique_ptr<StandaloneEditor> pEditor = {});
+                         int32_t iEditorHeight, bool bPluginOnly, const EditorMaker& makeEditor = {});
     ~StandaloneMainWindow() override;
     StandaloneMainWindow(const StandaloneMainWindow&) = delete;
     StandaloneMainWindow& operator=(const StandaloneMainWindow&) = delete;

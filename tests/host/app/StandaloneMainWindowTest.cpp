@@ -102,9 +102,12 @@ struct StandaloneMainWindowTest : DiskReaderFixture
         services.pDiskReaderPipe = pDiskReaderPipe;
         services.pPluginManager = &manager;
         services.pCore = &core;
-        auto pNewEditor = std::make_unique<FakeEditor>();
-        pEditor = bPluginOnly ? nullptr : pNewEditor.get();
-        pWindow = new UI::StandaloneMainWindow(&context, &host, services, 125, bPluginOnly, std::move(pNewEditor));
+        pWindow = new UI::StandaloneMainWindow(&context, &host, services, 125, bPluginOnly,
+                                               [this](UI::StandaloneMainWindow&, bool*) {
+                                                   auto pNew = std::make_unique<FakeEditor>();
+                                                   pEditor = pNew.get();
+                                                   return pNew;
+                                               });
         // The test polls by hand: the window's timer would poll from the event loop's thread.
         if (host.GetTimer())
             host.GetTimer()->Stop();

@@ -1,10 +1,11 @@
 #include "host/app/StandaloneAudioEditor.h"
 
+#include <algorithm>
+
 #include "host/app/RealtimeProcessController.h"
 #include "host/app/StandaloneMainWindow.h"
 #include "host/display/AudioCanvas.h"
 #include "host/display/AudioUpdater.h"
-#include "host/display/TimeScale.h"
 #include "host/editor/EditorView.h"
 #include "host/editor/StatusBar.h"
 #include "host/engine/Clip.h"
@@ -36,7 +37,7 @@ StandaloneAudioEditor::StandaloneAudioEditor(StandaloneMainWindow& window, bool*
     Object::Connect(m_pView, "2sigUserSetPlayHead(Travik::SampleIndex)", &window, "1slotSeek(Travik::SampleIndex)");
     Object::Connect(m_pView, "2sigUserSetSelection(const Travik::SampleRange&,const float_range&)", &window,
                     "1slotSetSelection(const Travik::SampleRange&,const float_range&)");
-    Layout(window.GetWidth(), window.GetHeight());
+    Layout(0, window.GetWidth(), window.GetHeight());
 }
 
 StandaloneAudioEditor::~StandaloneAudioEditor()
@@ -73,7 +74,8 @@ void StandaloneAudioEditor::ClearClip()
 
 Travik::SampleCount StandaloneAudioEditor::GetLength()
 {
-    return m_pView->GetTimeScale()->GetTotalSamples();
+    Travik::Clip* pClip = m_pView->GetClip();
+    return pClip ? pClip->GetLength(0) : 0;
 }
 
 void StandaloneAudioEditor::SetPlayHead(Travik::SampleIndex position)
@@ -86,9 +88,10 @@ bool StandaloneAudioEditor::IsLoopOn()
     return m_pStatusBar->IsLoopOn();
 }
 
-void StandaloneAudioEditor::Layout(int32_t iWidth, int32_t iHeight)
+void StandaloneAudioEditor::Layout(int32_t iTop, int32_t iWidth, int32_t iHeight)
 {
-    m_pView->SetGeometry(0, 0, iWidth, m_iViewHeight);
+    // The view ends where the core's editor begins, whatever covers the window's top.
+    m_pView->SetGeometry(0, iTop, iWidth, std::max(m_iViewHeight - iTop, 1));
     m_pStatusBar->SetGeometry(0, iHeight - StatusBar::kHeight, iWidth, StatusBar::kHeight);
 }
 } // namespace UI

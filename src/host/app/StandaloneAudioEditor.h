@@ -31,7 +31,7 @@ public:
     Travik::SampleCount GetLength() override;
     void SetPlayHead(Travik::SampleIndex position) override;
     bool IsLoopOn() override;
-    void Layout(int32_t iWidth, int32_t iHeight) override;
+    void Layout(int32_t iTop, int32_t iWidth, int32_t iHeight) override;
 
     EditorView* GetView() const noexcept { return m_pView; }
     StatusBar* GetStatusBar() const noexcept { return m_pStatusBar; }

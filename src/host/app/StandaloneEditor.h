@@ -32,6 +32,7 @@ public:
     virtual Travik::SampleCount GetLength() = 0;
     virtual void SetPlayHead(Travik::SampleIndex position) = 0;
     virtual bool IsLoopOn() = 0;
-    // Places the editor's windows in a main window of this size.
-    virtual void Layout(int32_t iWidth, int32_t iHeight) = 0;
+    // Places the editor's windows in a main window of this size whose top iTop rows are
+    // covered (by the menu strip).
+    virtual void Layout(int32_t iTop, int32_t iWidth, int32_t iHeight) = 0;
 };

@@ -182,8 +182,12 @@ void StandaloneMainWindow::InstallMenus()
 
 void StandaloneMainWindow::OnGeometryChanged()
 {
-    if (m_pEditor)
-        m_pEditor->Layout(GetWidth(), GetHeight());
+    if (!m_pEditor)
+        return;
+    // The menu strip is drawn over the top of the frame.
+    const Native::MenuBar* pBar = GetHostWindow()->GetMenuBarIfAny();
+    const int32_t iTop = pBar && pBar->GetStrip() ? Native::MenuBar::kStripHeight : 0;
+    m_pEditor->Layout(iTop, GetWidth(), GetHeight());
 }
 
 void StandaloneMainWindow::Send(Atomic::Command* pCommand)

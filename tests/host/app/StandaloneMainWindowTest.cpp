@@ -75,7 +75,7 @@ struct FakeEditor : StandaloneEditor
     Travik::SampleCount GetLength() override { return pClip ? pClip->GetLength(0) : 0; }
     void SetPlayHead(Travik::SampleIndex position) override { playHead = position; }
     bool IsLoopOn() override { return bLoop; }
-    void Layout(int32_t, int32_t) override {}
+    void Layout(int32_t, int32_t, int32_t) override {}
 
     SampleRange selection;
     float_range selectionBand;

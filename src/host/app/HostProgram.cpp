@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <string>
 
 #include "UI/Application.h"
 #include "UI/Context.h"
@@ -103,14 +104,28 @@ private:
     std::atomic<uint64_t>& m_uBlocks;
 };
 
+// Milliseconds from the program's entry to each step of the start-up, for the render log.
+struct StartupTimes
+{
+    uint32_t uEntry = Util::GetTimeMs();
+    std::string strSteps;
+    void Mark(const char* pszStep)
+    {
+        strSteps += std::string(strSteps.empty() ? "" : " ") + pszStep + "=" +
+                    std::to_string(Util::GetTimeMs() - uEntry) + "ms";
+    }
+};
+
 // The diagnostics the environment asks for, driven by the main window's poll.
 class Diagnostics
 {
 public:
-    Diagnostics(Travik::DevicePoolUI* pPool, const std::atomic<uint64_t>& uCoreBlocks, UI::Native::HostWindow& host)
+    Diagnostics(Travik::DevicePoolUI* pPool, const std::atomic<uint64_t>& uCoreBlocks, UI::Native::HostWindow& host,
+                StartupTimes& startup)
         : m_pPool(pPool)
         , m_uCoreBlocks(uCoreBlocks)
         , m_host(host)
+        , m_startup(startup)
     {
         if (const char* psz = std::getenv("TAMBORO_HOST_RENDER_LOG"); psz && *psz)
             m_pLog = std::fopen(psz, "w");
@@ -129,6 +144,11 @@ public:
     void Poll()
     {
         const uint32_t uElapsed = Util::GetTimeMs() - m_uStart;
+        if (m_pLog && m_uNextLog == 0)
+        {
+            m_startup.Mark("first-poll");
+            std::fprintf(m_pLog, "start-up: %s\n", m_startup.strSteps.c_str());
+        }
         if (m_pLog && uElapsed >= m_uNextLog)
         {
             m_uNextLog = uElapsed + 1000;
@@ -155,6 +175,7 @@ private:
     Travik::DevicePoolUI* m_pPool;
     const std::atomic<uint64_t>& m_uCoreBlocks;
     UI::Native::HostWindow& m_host;
+    StartupTimes& m_startup;
     std::FILE* m_pLog = nullptr;
     String m_strScreenshot;
     uint32_t m_uStart = 0;
@@ -208,6 +229,7 @@ void SayWhichDevice(Travik::DevicePoolUI* pPool)
 
 int RunHostProgram(int argc, char** argv)
 {
+    StartupTimes startup;
     PluginHook::SetStandaloneHost(true);
     PluginHook::SetAlertFunction([](const String&, const String& strText) { ShowFatalError(strText); });
     const FolderPath bundle(Util::GetModuleFolder("", 0, true));
@@ -217,11 +239,13 @@ int RunHostProgram(int argc, char** argv)
     const PluginDescription& description = PluginHook::GetHookConfig();
     if (!PluginHook::IsHookConfigInitialized())
         return 1;
+    startup.Mark("bind");
     const String strMakerProduct(description.szMakerProductName);
 
     auto pHook = std::make_unique<SAPlugin>(PluginHook::kHostStandalone, 2, kEngineSampleRate, std::max(argc, 0), argv);
     if (!pHook->IsValid())
         return 1;
+    startup.Mark("instance");
     const bool bEditorFillsWindow = pHook->EditorFillsWindow();
     HookCore core(*pHook);
     std::atomic<uint64_t> uCoreBlocks{0};
@@ -241,6 +265,7 @@ int RunHostProgram(int argc, char** argv)
             ShowFatalError("The audio engine could not be instantiated (check temp file).");
             return 1;
         }
+        startup.Mark("engine");
         // The device opens with its own default buffer size.
         engine.SetBufferSize(checked_uint(), checked_uint());
 
@@ -280,7 +305,9 @@ int RunHostProgram(int argc, char** argv)
         pHook->SetMainWindow(&opener);
 
         SAView view(pHook.get());
+        startup.Mark("window");
         view.Open(reinterpret_cast<WindowRef>(pHost->GetNativeWindow()));
+        startup.Mark("editor");
         EditorCommandRecord query{};
         query.uSubOperation = kEditorWindowQuery;
         pHook->EditorCommand(&query);
@@ -296,7 +323,7 @@ int RunHostProgram(int argc, char** argv)
         pEnginePipe->Send(
             new Travik::PluginInsertCommand(Travik::PluginInsertCommand::kInsert, -1, false, pPlugin, 0, false));
         SayWhichDevice(pDevicePool);
-        Diagnostics diagnostics(pDevicePool, uCoreBlocks, *pHost);
+        Diagnostics diagnostics(pDevicePool, uCoreBlocks, *pHost, startup);
         pMainWindow->SetPollObserver([&diagnostics] { diagnostics.Poll(); });
 
         iResult = application.Run();

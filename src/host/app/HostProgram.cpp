@@ -1,6 +1,7 @@
 #include "host/app/HostProgram.h"
 
 #include <algorithm>
+#include <cmath>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -98,10 +99,19 @@ public:
     {
         SAWrapper::OnProcess(uFrames, ppBuffers);
         m_uBlocks.fetch_add(1, std::memory_order_relaxed);
+        float fPeak = 0.0f;
+        for (uint32_t c = 0; c < 2; ++c)
+            for (uint32_t i = 0; i < uFrames; ++i)
+                fPeak = std::max(fPeak, std::fabs(ppBuffers[c][i]));
+        if (fPeak > m_fPeak.load(std::memory_order_relaxed))
+            m_fPeak.store(fPeak, std::memory_order_relaxed);
     }
+    // The largest output sample since the last call.
+    static float TakePeak() { return m_fPeak.exchange(0.0f, std::memory_order_relaxed); }
 
 private:
     std::atomic<uint64_t>& m_uBlocks;
+    static inline std::atomic<float> m_fPeak{0.0f};
 };
 
 // Milliseconds from the program's entry to each step of the start-up, for the render log.
@@ -152,9 +162,10 @@ public:
         if (m_pLog && uElapsed >= m_uNextLog)
         {
             m_uNextLog = uElapsed + 1000;
-            std::fprintf(m_pLog, "t=%ums device-blocks=%llu core-blocks=%llu\n", unsigned(uElapsed),
+            std::fprintf(m_pLog, "t=%ums device-blocks=%llu core-blocks=%llu peak=%.4f\n", unsigned(uElapsed),
                          static_cast<unsigned long long>(GetDeviceBlocks()),
-                         static_cast<unsigned long long>(m_uCoreBlocks.load(std::memory_order_relaxed)));
+                         static_cast<unsigned long long>(m_uCoreBlocks.load(std::memory_order_relaxed)),
+                         double(CountingWrapper::TakePeak()));
             std::fflush(m_pLog);
         }
         if (!m_strScreenshot.IsEmpty() && uElapsed >= 2000)

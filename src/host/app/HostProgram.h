@@ -7,7 +7,7 @@
 //
 // Diagnostics for scripts and tests, from the environment:
 // - TAMBORO_HOST_RENDER_LOG=<file>: about once a second, a line with the blocks the audio
-//   device has rendered and the blocks the core has processed, after a first line with the
+//   device has rendered, the blocks the core has processed and the peak of its output, after a first line with the
 //   milliseconds from the entry to each step of the start-up.
 // - TAMBORO_HOST_SCREENSHOT=<file.png>: a PNG of the window's content, taken once the window
 //   has been shown for about two seconds.

@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "UI/Context.h"
-#include "UI/Native/EventLoopTimer.h"
 #include "UI/Native/FileDialog.h"
 #include "UI/Native/HostWindow.h"
 #include "UI/Native/MenuBar.h"
@@ -23,6 +22,7 @@
 #include "host/app/StandaloneEditor.h"
 #include "host/app/StandaloneMainWindow.h"
 #include "host/engine/Clip.h"
+#include "platform/EventLoop.h"
 
 using Travik::SampleRange;
 using UI::Native::ModalAnswer;
@@ -85,12 +85,16 @@ struct FakeEditor : StandaloneEditor
     bool bLoop = false;
 };
 
-struct StandaloneMainWindowTest : DiskReaderFixture
+struct StandaloneMainWindowThreads : DiskReaderFixture
 {
-    ~StandaloneMainWindowTest() override
+    // The test's thread stands for the program's, which runs the event loop: the window's
+    // timer never ticks on a thread of the loop's own, and the test polls by hand.
+    StandaloneMainWindowThreads() { Platform::EventLoop::Instance().DeclareProgramLoop(true); }
+    ~StandaloneMainWindowThreads() override
     {
         delete pWindow;
         UI::Native::SetFileDialogScript({});
+        Platform::EventLoop::Instance().DeclareProgramLoop(false);
     }
 
     void Build(bool bPluginOnly)
@@ -108,9 +112,6 @@ struct StandaloneMainWindowTest : DiskReaderFixture
                                                    pEditor = pNew.get();
                                                    return pNew;
                                                });
-        // The test polls by hand: the window's timer would poll from the event loop's thread.
-        if (host.GetTimer())
-            host.GetTimer()->Stop();
     }
     // The commands sent run and come back.
     void Settle()
@@ -168,7 +169,7 @@ std::vector<std::string> MenuTitles(UI::Native::HostWindow& host)
 }
 } // namespace
 
-TEST_F(StandaloneMainWindowTest, InPlugInOnlyModeTheWindowHasNoMenusPlaysAtOnceAndIgnoresFileCommands)
+TEST_F(StandaloneMainWindowThreads, InPlugInOnlyModeTheWindowHasNoMenusPlaysAtOnceAndIgnoresFileCommands)
 {
     Build(true);
     EXPECT_TRUE(MenuTitles(host).empty());
@@ -184,7 +185,7 @@ TEST_F(StandaloneMainWindowTest, InPlugInOnlyModeTheWindowHasNoMenusPlaysAtOnceA
     EXPECT_EQ(pWindow->GetEditor(), nullptr);
 }
 
-TEST_F(StandaloneMainWindowTest, InEditorModeTheFileEditAndAudioMenusAreInstalledInOrder)
+TEST_F(StandaloneMainWindowThreads, InEditorModeTheFileEditAndAudioMenusAreInstalledInOrder)
 {
     Build(false);
     EXPECT_EQ(MenuTitles(host), (std::vector<std::string>{"File", "Edit", "Audio"}));
@@ -208,7 +209,7 @@ TEST_F(StandaloneMainWindowTest, InEditorModeTheFileEditAndAudioMenusAreInstalle
     EXPECT_EQ(pEditor->selection, (SampleRange{0, 1999}));
 }
 
-TEST_F(StandaloneMainWindowTest, OpeningFilesNumbersTheClipsAcrossFailedOpensAndTheClipFollowsTheFile)
+TEST_F(StandaloneMainWindowThreads, OpeningFilesNumbersTheClipsAcrossFailedOpensAndTheClipFollowsTheFile)
 {
     Build(false);
     const FilePath first = MakeWav("first.wav", 10000);
@@ -238,7 +239,7 @@ TEST_F(StandaloneMainWindowTest, OpeningFilesNumbersTheClipsAcrossFailedOpensAnd
     EXPECT_TRUE(pWindow->GetCurrentFile().IsEmpty());
 }
 
-TEST_F(StandaloneMainWindowTest, TheLoopRegionAndTheStopSampleFollowTheSelectionAndTheLoopButton)
+TEST_F(StandaloneMainWindowThreads, TheLoopRegionAndTheStopSampleFollowTheSelectionAndTheLoopButton)
 {
     Build(false);
     pWindow->OpenFile(MakeWav("clip.wav", 10000));
@@ -269,7 +270,7 @@ TEST_F(StandaloneMainWindowTest, TheLoopRegionAndTheStopSampleFollowTheSelection
     }
 }
 
-TEST_F(StandaloneMainWindowTest, WithoutAClipNothingSelectedStopsAtZeroWithoutALoop)
+TEST_F(StandaloneMainWindowThreads, WithoutAClipNothingSelectedStopsAtZeroWithoutALoop)
 {
     Build(false);
     pEditor->bLoop = true;
@@ -281,7 +282,7 @@ TEST_F(StandaloneMainWindowTest, WithoutAClipNothingSelectedStopsAtZeroWithoutAL
     EXPECT_EQ(pEngineUI->GetStopSample(), (Travik::MarkedSample{0, true}));
 }
 
-TEST_F(StandaloneMainWindowTest, StopSeeksToTheAnchorOrTheSelectionStartAndSelectAllTakesTheWholeClip)
+TEST_F(StandaloneMainWindowThreads, StopSeeksToTheAnchorOrTheSelectionStartAndSelectAllTakesTheWholeClip)
 {
     Build(false);
     pWindow->OpenFile(MakeWav("clip.wav", 10000));
@@ -319,7 +320,7 @@ TEST_F(StandaloneMainWindowTest, StopSeeksToTheAnchorOrTheSelectionStartAndSelec
     EXPECT_EQ(position, 0u);
 }
 
-TEST_F(StandaloneMainWindowTest, SaveAsWritesASampleEqualCopyAndLaterSavesStillGoToTheOpenedFile)
+TEST_F(StandaloneMainWindowThreads, SaveAsWritesASampleEqualCopyAndLaterSavesStillGoToTheOpenedFile)
 {
     if (!TestSupport::HaveProgram("sox"))
         GTEST_SKIP() << "sox is missing";
@@ -355,7 +356,7 @@ TEST_F(StandaloneMainWindowTest, SaveAsWritesASampleEqualCopyAndLaterSavesStillG
     EXPECT_EQ(MaxDifference(FileText("source.wav"), FileText("copy.wav")), 0.0);
 }
 
-TEST_F(StandaloneMainWindowTest, AFailedSaveIsReportedAndLeavesNoFile)
+TEST_F(StandaloneMainWindowThreads, AFailedSaveIsReportedAndLeavesNoFile)
 {
     Build(false);
     pWindow->OpenFile(MakeWav("source.wav", 5000));
@@ -369,7 +370,7 @@ TEST_F(StandaloneMainWindowTest, AFailedSaveIsReportedAndLeavesNoFile)
     EXPECT_FALSE(std::filesystem::exists(strTarget));
 }
 
-TEST_F(StandaloneMainWindowTest, ProcessWritesTheCoresOutputInBlocksAsSixteenBitStereoAtTheSourceRate)
+TEST_F(StandaloneMainWindowThreads, ProcessWritesTheCoresOutputInBlocksAsSixteenBitStereoAtTheSourceRate)
 {
     if (!TestSupport::HaveProgram("sox"))
         GTEST_SKIP() << "sox is missing";
@@ -401,7 +402,7 @@ TEST_F(StandaloneMainWindowTest, ProcessWritesTheCoresOutputInBlocksAsSixteenBit
     }
 }
 
-TEST_F(StandaloneMainWindowTest, ProcessReportsAnEmptyOrUnreadableSourceAndDoesNothingWithoutAFile)
+TEST_F(StandaloneMainWindowThreads, ProcessReportsAnEmptyOrUnreadableSourceAndDoesNothingWithoutAFile)
 {
     Build(false);
     AnswerDialog(FileText("out.wav"));
@@ -422,7 +423,7 @@ TEST_F(StandaloneMainWindowTest, ProcessReportsAnEmptyOrUnreadableSourceAndDoesN
     EXPECT_TRUE(core.blocks.empty());
 }
 
-TEST_F(StandaloneMainWindowTest, TheCoreDecidesWhetherTheWindowMayClose)
+TEST_F(StandaloneMainWindowThreads, TheCoreDecidesWhetherTheWindowMayClose)
 {
     Build(true);
     core.bMayClose = false;
@@ -433,7 +434,7 @@ TEST_F(StandaloneMainWindowTest, TheCoreDecidesWhetherTheWindowMayClose)
     EXPECT_TRUE(host.IsClosing());
 }
 
-TEST_F(StandaloneMainWindowTest, OnlyTheFirstDocumentReachesTheCoreAndAPathTooLongForItIsRefused)
+TEST_F(StandaloneMainWindowThreads, OnlyTheFirstDocumentReachesTheCoreAndAPathTooLongForItIsRefused)
 {
     Build(true);
     pWindow->slotFilenamesDropped({});

@@ -230,6 +230,7 @@ TEST_F(StandaloneMainWindowThreads, OpeningFilesNumbersTheClipsAcrossFailedOpens
     pWindow->OpenFile(MakeWav("third.wav", 3000, 1, 48000));
     ASSERT_TRUE(pWindow->IsFileOpen());
     EXPECT_EQ(pWindow->GetClipId(), 3u);
+    EXPECT_EQ(pWindow->GetController()->GetClip(), pWindow->GetClip()) << "the controller follows the new clip";
     EXPECT_EQ(pEngineUI->GetSampleRate(), 48000.0f) << "the engine follows the clip's rate";
     EXPECT_EQ(core.rates, (std::vector<float>{44100.0f, 48000.0f})) << "and so does the core";
 

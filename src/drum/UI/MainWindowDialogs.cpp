@@ -1,4 +1,4 @@
-// The file, sample, kit and bounce dialogs and the about boxes of the drum main window.
+// The file, sample, kit and bounce dialogs of the drum main window.
 // Placeholders until the dialogs are built: every question is answered "no" (the drum
 // state starts its answers as "no").
 #include "drum/UI/MainWindow.h"
@@ -31,8 +31,4 @@ void MainWindow::slotBrowseProjectOpen(FilePath&, const String&, const String&, 
 }
 
 void MainWindow::slotBrowseBounce(bool, FilePath&, bool&, DSP::Drum::BounceType&, const String&) {}
-
-void MainWindow::slotShowAboutBox() {}
-
-void MainWindow::slotShowAboutSkinBox() {}
 } // namespace UI

@@ -1,5 +1,8 @@
 #include "plugin/MainPluginWindow.h"
 
+#include "UI/Context.h"
+#include "UI/Native/HostWindow.h"
+#include "UI/Native/WindowStyle.h"
 #include "Util/ScopedLock.h"
 #include "Util/TextTable.h"
 #include "plugin/EditorEventQueue.h"
@@ -7,13 +10,39 @@
 #include "plugin/Plugin.h"
 #include "plugin/PluginDefinition.h"
 #include "plugin/PluginFactory.h"
+#include "plugin/PluginFrame.h"
 #include "plugin/ThreadController.h"
+
+#include <algorithm>
+#include <iterator>
 
 namespace UI
 {
-MainPluginWindow::MainPluginWindow(Context*, WindowRef hParent, int32_t iX, int32_t iY, Plugin* pPlugin,
+namespace
+{
+void DeleteHostWindow(Native::HostWindow* pWindow)
+{
+    delete pWindow;
+}
+
+void TickThunk(void* pData)
+{
+    static_cast<MainPluginWindow*>(pData)->OnHostWindowTick();
+}
+
+void UpdateEventThunk(void* pData, uint32_t uCode)
+{
+    static_cast<MainPluginWindow*>(pData)->OnUpdateEvent(uCode);
+}
+} // namespace
+
+const Color MainPluginWindow::kStandardColors[8] = {0x000000, 0xFFFFFF, 0x00FF00, 0x00FFFF,
+                                                    0xFFFF00, 0x00FF00, 0x00FF00, 0xFFFFFF};
+
+MainPluginWindow::MainPluginWindow(Context* pContext, WindowRef hParent, int32_t iX, int32_t iY, Plugin* pPlugin,
                                    SharedPtr<HostWindowHolder>& holder)
-    : m_pDefinition(&PluginFactory::GetDefinitionForKey(pPlugin->GetCoreConfig())),
+    : Object("Main Window"),
+      m_pDefinition(&PluginFactory::GetDefinitionForKey(pPlugin->GetCoreConfig())),
       m_hParentWindow(hParent),
       m_pPlugin(pPlugin),
       m_hostWindowHolder(holder),
@@ -24,14 +53,78 @@ MainPluginWindow::MainPluginWindow(Context*, WindowRef hParent, int32_t iX, int3
 {
     // A first opening makes the holder of its host window; a reopening after a format
     // change takes over the holder it is given (and the caller's stays as it was).
-    if (!m_hostWindowHolder)
+    // The frame lies at the top left of the editor's own native window, which sits at
+    // (x, y) in the host's window.
+    m_pFrame = new PluginFrame(pContext, nullptr, nullptr, Point(0, 0), pPlugin, "MainPluginWindow Frame",
+                               Rect(0, m_iWidth - 1, 0, m_iHeight - 1), this);
+    std::copy(std::begin(kStandardColors), std::end(kStandardColors), m_pFrame->m_Colors.begin());
+
+    // A first opening makes the holder and its host window; a reopening after a format
+    // change takes over the holder it is given (the caller's stays as it was) and gives
+    // the host window in it the new frame.
+    if (!m_hostWindowHolder || !m_hostWindowHolder->Get())
+    {
         m_hostWindowHolder.Reset(new HostWindowHolder);
+        auto* pHost = new Native::HostWindow(pContext, "Main Window HostWindow", m_pFrame);
+        m_hostWindowHolder->Set(pHost, &DeleteHostWindow);
+        const Rect rcBounds(iX, iX + m_iWidth - 1, iY, iY + m_iHeight - 1);
+        if (hParent)
+            pHost->CreateChild(static_cast<Native::PlatformWindow*>(hParent), rcBounds, true);
+        else
+        {
+            Native::WindowStyle style;
+            style.bBorderless = false;
+            style.bFloating = false;
+            style.bResizable = true;
+            style.bFlag3 = true;
+            style.bFlag4 = true;
+            style.bFlag5 = true;
+            style.bFlag6 = false;
+            style.bMovableModal = false;
+            pHost->Create(nullptr, String("%1 HostWindow").Arg(m_pDefinition->GetProductName()), rcBounds, false,
+                          true, &style, true);
+        }
+    }
+    else
+        m_hostWindowHolder->Get()->SetFrame(m_pFrame);
+
+    m_pHostWindow = m_hostWindowHolder->Get();
+    m_pHostWindow->SetIdleCallback(&TickThunk, this);
+    m_pHostWindow->SetPreKeyHandler(this);
+    if (pContext)
+    {
+        pContext->m_pMainFrame = m_pFrame;
+        pContext->m_pKeyTargetFrame = m_pFrame;
+    }
+    m_pHostWindow->SetCustomEventHandler(&UpdateEventThunk, this, {EditorEventQueue::kUpdateEventKind});
     m_pPlugin->SyncElementParameters();
 }
 
 MainPluginWindow::~MainPluginWindow()
 {
     EditorEventQueue::GetMain().Discard(this);
+    if (m_pHostWindow)
+    {
+        m_pHostWindow->SetCustomEventHandler(nullptr, nullptr, {});
+        m_pHostWindow->SetPreKeyHandler(nullptr);
+        m_pHostWindow->SetPostKeyHandler(nullptr);
+        m_pHostWindow->SetIdleCallback(nullptr, nullptr);
+        // Deletes the frame and with it the editor's windows.
+        m_pHostWindow->SetFrame(nullptr);
+    }
+    m_pFrame = nullptr;
+    m_pHostWindow = nullptr;
+    // The last reference deletes the host window, and an own native window with it.
+    m_hostWindowHolder.Reset();
+}
+
+void MainPluginWindow::slotUpdateAll()
+{
+    UpdateAll();
+}
+
+void MainPluginWindow::slotLaunchHelp(uint)
+{
 }
 
 bool MainPluginWindow::HandleKeyboardMessage(bool bKeyUp, uint32_t uKey, char cChar, uint32_t uModifiers,
@@ -44,6 +137,10 @@ void MainPluginWindow::FinishOpen()
 {
     CreateContent();
     UpdateAll();
+    if (m_pFrame)
+        m_pFrame->SetPaintingEnabled(true);
+    if (m_pHostWindow)
+        m_pHostWindow->StartTimer(kTickMs);
 }
 
 void MainPluginWindow::OnHostWindowTick()
@@ -126,6 +223,8 @@ uint32_t MainPluginWindow::GetHostWindowMode() const
 
 WindowRef MainPluginWindow::GetNativeWindow() const
 {
+    if (m_pHostWindow && m_pHostWindow->GetNativeWindow())
+        return m_pHostWindow->GetNativeWindow();
     return m_hParentWindow;
 }
 } // namespace UI

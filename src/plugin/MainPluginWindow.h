@@ -1,7 +1,10 @@
 #pragma once
 
+#include "UI/Color.h"
+#include "UI/KeyboardMessageHandler.h"
 #include "Util/SharedPtr.h"
 #include "Util/String.h"
+#include "object/Object.h"
 #include "plugin/HostWindowHolder.h"
 #include "plugin/PluginCoreRecords.h"
 
@@ -13,28 +16,47 @@ class PluginDefinition;
 namespace UI
 {
 class Context;
+class PluginFrame;
+namespace Native
+{
+class HostWindow;
+}
 
 // The base of every product's editor window: the controller of an open editor. It keeps
 // the instance, the definition, the host's parent window and a reference to the holder of
-// the native host window, runs the editor's timer routine and handles the instance's
-// update event. The product derives its main window from it and builds its views in
-// CreateContent.
+// the native host window "Main Window HostWindow", makes the editor frame (a PluginFrame of
+// the definition's editor size) and gives it to that host window, runs the editor's timer
+// routine and handles the instance's update event. The product derives its main window
+// from it and builds its views in CreateContent.
+//
+// The host window is a child of the host's window when one is handed over (on X11 the
+// WindowRef carries the parent's window id), otherwise a document window of its own; it
+// outlives this window when the holder is shared (the audio-format change reopens the editor
+// in it with a new frame).
 //
 // Everything here runs on the user-interface thread under the instance's UI lock.
-class MainPluginWindow
+class MainPluginWindow : public Object, public KeyboardMessageHandler
 {
+    TAMBORO_OBJECT(UI::MainPluginWindow, Object,
+        SIGNALS((sigHostAppSettingsChanged),
+                (sigAcquireNativeFocus)),
+        SLOTS((slotUpdateAll),
+              (slotLaunchHelp, (uint, uID))))
+
 public:
     // Timer period of the editor and the least time between two OnTick calls.
     static constexpr uint32_t kTickMs = 30;
+    // The editor frame's eight standard colours.
+    static const Color kStandardColors[8];
 
     MainPluginWindow(Context* pContext, WindowRef hParent, int32_t iX, int32_t iY, Plugin* pPlugin,
                      SharedPtr<HostWindowHolder>& holder);
     MainPluginWindow(const MainPluginWindow&) = delete;
     MainPluginWindow& operator=(const MainPluginWindow&) = delete;
-    virtual ~MainPluginWindow();
+    ~MainPluginWindow() override;
 
     // Every raw key first: OnKey's answer; true consumes the key.
-    virtual bool HandleKeyboardMessage(bool bKeyUp, uint32_t uKey, char cChar, uint32_t uModifiers, bool bRepeat);
+    bool HandleKeyboardMessage(bool bKeyUp, uint32_t uKey, char cChar, uint32_t uModifiers, bool bRepeat) override;
     // May the editor close? (editor sub-operation 5)
     virtual bool ConfirmClose() { return true; }
     virtual void CreateContent() = 0;
@@ -61,6 +83,18 @@ public:
     void OnUpdateEvent(uint32_t uCode);
     // A custom event posted to the window; true when it was the update event.
     bool HandleCustomEvent(uint32_t uKind, uint32_t uCode);
+
+    // UpdateAll.
+    void slotUpdateAll();
+    // Nothing: the window has no table of help pages (the product's help menu calls
+    // Plugin::LaunchHelp itself).
+    void slotLaunchHelp(uint uID);
+
+    // The editor's frame (both names give the same object); null only while the window is
+    // being taken apart.
+    PluginFrame* GetFrame() const noexcept { return m_pFrame; }
+    PluginFrame* GetPluginFrame() const noexcept { return m_pFrame; }
+    Native::HostWindow* GetHostWindow() const noexcept { return m_pHostWindow; }
 
     // The text of the definition's text table for key and context.
     String GetText(const String& strKey, const String& strContext) const;
@@ -94,5 +128,7 @@ private:
     int32_t m_iWidth;
     int32_t m_iHeight;
     uint32_t m_uStoredMode = 0;
+    PluginFrame* m_pFrame = nullptr;             // owned by the host window
+    Native::HostWindow* m_pHostWindow = nullptr; // owned by the holder
 };
 } // namespace UI

@@ -1,5 +1,6 @@
 #include "plugin/Plugin.h"
 
+#include "UI/Context.h"
 #include "Util/FolderPath.h"
 #include "Util/GetTimeMs.h"
 #include "Util/Preferences.h"

@@ -197,6 +197,7 @@ public:
     uint32_t GetChannelCount() const { return m_uChannelCount; }
     bool IsInitialized() const { return m_bInitialized; }
     UI::MainPluginWindow* GetMainWindow() const { return m_pMainWindow.get(); }
+    UI::Context* GetEditorContext() const { return m_pEditorContext.get(); }
     size_t GetPendingCommandCount() const { return m_pendingCommands.size(); }
     EditorEventQueue* GetEventQueue() const { return m_pEventQueue; }
 
@@ -254,6 +255,8 @@ private:
     const HostTimeInfo* m_pHostTimeInfo = nullptr;
     bool m_bProcessFlagA = false;
     bool m_bProcessFlagB = false;
-    UI::Context* m_pEditorContext = nullptr; // made by the UI core; none without it
+    // The editor's UI context, made at the first opening and kept with the instance; it
+    // outlives every main window.
+    std::unique_ptr<UI::Context> m_pEditorContext;
     std::unique_ptr<UI::MainPluginWindow> m_pMainWindow;
 };

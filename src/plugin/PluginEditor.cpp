@@ -2,21 +2,30 @@
 
 #include "plugin/Plugin.h"
 
+#include "UI/Context.h"
 #include "dsp/element/ElementCommand.h"
 #include "plugin/EditorEventQueue.h"
 #include "plugin/HostWindowHolder.h"
 #include "plugin/MainPluginWindow.h"
+#include "plugin/PluginDefinition.h"
 #include "plugin/PluginFactory.h"
+#include "plugin/ThreadController.h"
 
 bool Plugin::OpenEditor(WindowRef hParent, int32_t iX, int32_t iY, uint32_t uWindowMode,
                         SharedPtr<HostWindowHolder>& holder)
 {
     if (m_pMainWindow)
         return false;
-    // The editor's UI context belongs to the user-interface core; the window gets none
-    // until that core exists.
+    if (!m_pEditorContext)
+    {
+        const PluginDefinition& definition = GetDefinition();
+        m_pEditorContext = std::make_unique<UI::Context>(definition.GetProductName(), definition.GetVersionNumber(),
+                                                         0, String(), "UI/Layout");
+        // The editor's event handlers and timers hold the instance's UI lock.
+        m_pEditorContext->m_pUILock = &GetThreadController().GetUILock();
+    }
     m_pMainWindow = PluginFactory::GetFactory(GetCoreConfig())
-                        .CreateMainWindow(m_pEditorContext, hParent, iX, iY, this, holder);
+                        .CreateMainWindow(m_pEditorContext.get(), hParent, iX, iY, this, holder);
     if (!m_pMainWindow)
         return false;
     m_pMainWindow->FinishOpen();

@@ -101,6 +101,25 @@ void HostWindow::Create(PlatformWindow* hAdopt, const String& strTitle, const Re
     SyncFrameSize();
 }
 
+void HostWindow::CreateChild(PlatformWindow* hParent, const Rect& rcInParent, bool bShow)
+{
+    WindowBackend* pBackend = GetWindowBackend();
+    if (!m_pFrame || m_hWindow || !pBackend)
+        return;
+    PlatformWindow* hWindow = pBackend->CreateChildWindow(hParent, rcInParent);
+    if (!hWindow)
+        return;
+    m_Style = WindowStyle();
+    m_Style.bBorderless = true;
+    m_Style.bResizable = false;
+    m_rcBounds = rcInParent;
+    BindNativeWindow(hWindow, true, pBackend);
+    m_pFrame->AttachNativeWindow(m_hWindow, m_pDrawContext);
+    if (bShow)
+        Show();
+    SyncFrameSize();
+}
+
 void HostWindow::CreateWithSavedGeometry(PlatformWindow* hAdopt, const String& strTitle, const Rect& rcDefault,
                                          bool bMaximized, bool bShow, const WindowStyle* pStyle, bool bFixedSize,
                                          bool bConstrainToDisplay)
@@ -149,8 +168,13 @@ void HostWindow::CreateNativeWindow(PlatformWindow* hAdopt, const String& strTit
         if (!hWindow)
             return;
     }
+    BindNativeWindow(hWindow, hAdopt == nullptr, pBackend);
+}
+
+void HostWindow::BindNativeWindow(PlatformWindow* hWindow, bool bOwned, WindowBackend* pBackend)
+{
     m_hWindow = hWindow;
-    m_bOwnsWindow = hAdopt == nullptr;
+    m_bOwnsWindow = bOwned;
     m_pBackend = pBackend;
     Registry()[hWindow] = this;
     pBackend->Bind(hWindow, this, m_pUILock);

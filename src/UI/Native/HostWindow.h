@@ -88,6 +88,11 @@ public:
                                  bool bMaximized, bool bShow, const WindowStyle* pStyle, bool bFixedSize,
                                  bool bConstrainToDisplay);
     void CreateNativeWindow(PlatformWindow* hAdopt, const String& strTitle);
+    // Creates an own native window as a child of hParent (a window made elsewhere, such as
+    // a host program's) at rcInParent in the parent's coordinates, attaches the frame and
+    // shows it when asked; the child is destroyed with the host window, the parent is left
+    // alone. Nothing unless a frame exists and no native window does.
+    void CreateChild(PlatformWindow* hParent, const Rect& rcInParent, bool bShow);
     // The end of the native window: OnClosed, the handler removed; an owned window is
     // destroyed when bDispose is true.
     void DestroyNativeWindow(bool bDispose);
@@ -210,6 +215,8 @@ private:
     bool HandleClose();
     void HandleClosed();
     void InvalidateWholeFrame();
+    // Takes hWindow as this window's native window: events bound, a new draw context.
+    void BindNativeWindow(PlatformWindow* hWindow, bool bOwned, WindowBackend* pBackend);
     // Forgets the native window after it is gone.
     void ForgetNativeWindow();
 

@@ -32,7 +32,14 @@ public:
     // (may be null) is the window a floating or modal window belongs to. Null on failure.
     virtual PlatformWindow* CreateWindow(const WindowStyle& style, const Rect& rcContent, const String& strTitle,
                                          PlatformWindow* pTransientFor) = 0;
-    // Destroys a window made by CreateWindow. When a host window is bound to it, its Closed
+    // A new child window of a window made elsewhere (an editor inside a host's window), at
+    // rcInParent in the parent's coordinates, not shown; null on failure or where the window
+    // system has no child windows.
+    virtual PlatformWindow* CreateChildWindow(PlatformWindow* /*pParent*/, const Rect& /*rcInParent*/)
+    {
+        return nullptr;
+    }
+    // Destroys a window made by CreateWindow or CreateChildWindow. When a host window is bound to it, its Closed
     // event is delivered first, at once.
     virtual void DisposeWindow(PlatformWindow* pWindow) = 0;
 

@@ -274,6 +274,36 @@ PlatformWindow* X11WindowSystem::CreateWindow(const WindowStyle& style, const Re
     return ToPlatformWindow(xid);
 }
 
+PlatformWindow* X11WindowSystem::CreateChildWindow(PlatformWindow* pParent, const Rect& rcInParent)
+{
+    std::lock_guard<std::recursive_mutex> guard(m_mutex);
+    const unsigned long parent = ToXWindow(pParent);
+    XWindowAttributes parentAttributes;
+    // A parent id that names no window of the display makes nothing.
+    if (!parent)
+        return nullptr;
+    Platform::X11::BeginErrorTrap();
+    const Status iStatus = XGetWindowAttributes(m_pDisplay, parent, &parentAttributes);
+    if (Platform::X11::EndErrorTrap() || !iStatus)
+        return nullptr;
+    const Rect rc = ClampToXGeometry(rcInParent);
+    XSetWindowAttributes attributes = {};
+    attributes.background_pixel = BlackPixel(m_pDisplay, DefaultScreen(m_pDisplay));
+    attributes.event_mask = kEventMask;
+    attributes.bit_gravity = NorthWestGravity;
+    const Window xid = XCreateWindow(m_pDisplay, parent, rc.left, rc.top, unsigned(rc.Width()),
+                                     unsigned(rc.Height()), 0, parentAttributes.depth, InputOutput,
+                                     parentAttributes.visual, CWBackPixel | CWEventMask | CWBitGravity, &attributes);
+    if (!xid)
+        return nullptr;
+    // A child has no frame of the window manager: its structure is its content.
+    WindowStyle style;
+    style.bBorderless = true;
+    m_styles[xid] = style;
+    Platform::X11::Flush();
+    return ToPlatformWindow(xid);
+}
+
 void X11WindowSystem::ApplySizeHints(unsigned long xid, const WindowStyle& style, const Size& size, bool bPosition)
 {
     XSizeHints* pHints = XAllocSizeHints();

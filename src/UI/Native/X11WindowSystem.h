@@ -95,6 +95,7 @@ public:
 
     PlatformWindow* CreateWindow(const WindowStyle& style, const Rect& rcContent, const String& strTitle,
                                  PlatformWindow* pTransientFor) override;
+    PlatformWindow* CreateChildWindow(PlatformWindow* pParent, const Rect& rcInParent) override;
     void DisposeWindow(PlatformWindow* pWindow) override;
     void Bind(PlatformWindow* pWindow, HostWindow* pHostWindow, Util::CriticalSection* pLock) override;
     void Unbind(PlatformWindow* pWindow) override;

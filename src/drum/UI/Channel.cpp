@@ -5,8 +5,10 @@
 #include "UI/Context.h"
 #include "UI/DrawContext.h"
 #include "UI/Frame.h"
+#include "UI/MemoryDrawContext.h"
 #include "UI/Native/WindowSystem.h"
 #include "drum/UI/BangButton.h"
+#include "drum/UI/ChannelDragImage.h"
 #include "drum/UI/CommandMenu.h"
 #include "drum/UI/PanKnob.h"
 #include "drum/UI/Skin.h"
@@ -28,6 +30,9 @@ int32_t Round(float f) noexcept
 {
     return int32_t(f < 0.0f ? f - 0.5f : f + 0.5f);
 }
+
+// The drag picture's size relative to the strip.
+constexpr float kDragScale = 0.8f;
 
 constexpr float kPanMin = -1.0f;
 constexpr float kPanMax = 1.0f;
@@ -99,7 +104,10 @@ Channel::Channel(DSP::Drum::ChannelState* pChannel, PluginFrame* pFrame, Window*
     Invalidate();
 }
 
-Channel::~Channel() = default;
+Channel::~Channel()
+{
+    m_pDragImage.reset();
+}
 
 PixmapButton* Channel::MakeButton(const String& strName, const String& strKey, Skin* pSkin, bool bBang)
 {
@@ -302,8 +310,8 @@ bool Channel::OnMouseDown(const Point& pt, uint32_t)
         return true;
     if (m_dragHandleRect.Contains(pt))
     {
-        // Moving the strip is the channel view's business; here the press selects.
         pState->SelectChannelOnly(GetChannelID());
+        StartMovingStrip(pt);
         return true;
     }
     if (GetStepsRect().Contains(pt))
@@ -327,11 +335,54 @@ bool Channel::OnMouseMove(const Point& pt, uint32_t)
         return false;
     if (m_lastMouse && *m_lastMouse == pt)
         return true;
-    if (m_iDragMode != kEditingSteps)
+    if (m_iDragMode == kMovingStrip)
+        MoveDragImage();
+    else if (m_iDragMode == kEditingSteps)
+        PaintSteps(pt, IsOptionKeyDown());
+    else
         return false;
-    PaintSteps(pt, IsOptionKeyDown());
     m_lastMouse = pt;
     return true;
+}
+
+void Channel::StartMovingStrip(const Point& pt)
+{
+    m_iDragMode = kMovingStrip;
+    GetFrame()->SetMouseCapture(this);
+    m_dragStart = pt;
+
+    // The strip as it shows on screen, painted into memory at its own origin.
+    const Point savedOffset = GetFrame()->GetDrawOffset();
+    GetFrame()->SetDrawOffset(Point(-GetAbsolutePosition().x, -GetAbsolutePosition().y));
+    MemoryDrawContext dc(SharedPtr<String>(new String("Channel Drag MemoryDrawContext")));
+    dc.SetSize(GetSize());
+    Paint(&dc);
+    GetFrame()->SetDrawOffset(savedOffset);
+    const Image rendered = dc.CopyToImage();
+
+    Image scaled = Image::Create(Size(Round(kDragScale * float(GetWidth())), Round(kDragScale * float(GetHeight()))));
+    Image::Blit(rendered, Rect(Point(0, 0), rendered.GetSize()), scaled, Rect(Point(0, 0), scaled.GetSize()));
+    m_pDragImage.reset();
+    m_pDragImage = std::make_unique<ChannelDragImage>(GetFrame(), GetParent(), scaled);
+    MoveDragImage();
+}
+
+void Channel::MoveDragImage()
+{
+    if (!m_pDragImage || !m_dragStart)
+        return;
+    const int32_t gx = Round(kDragScale * float(m_dragStart->x));
+    const int32_t gy = Round(kDragScale * float(m_dragStart->y));
+    const Point mouse = GetFrame()->GetMousePosition();
+    int32_t x = mouse.x - GetAbsolutePosition().x + GetRect().left - gx;
+    int32_t y = mouse.y - GetAbsolutePosition().y + GetRect().top - gy;
+    const Window* pParent = GetParent();
+    const int32_t iMaxX = (pParent ? pParent->GetWidth() : 0) - m_pDragImage->GetWidth();
+    const int32_t iMaxY = (pParent ? pParent->GetHeight() : 0) - m_pDragImage->GetHeight();
+    x = x < 0 ? 0 : std::min(x, iMaxX);
+    y = y < 0 ? 0 : std::min(y, iMaxY);
+    m_pDragImage->SetGeometry(x, y, m_pDragImage->GetWidth(), m_pDragImage->GetHeight());
+    sigChannelDrag(this);
 }
 
 void Channel::PaintSteps(const Point& pt, bool bErase)
@@ -380,8 +431,15 @@ bool Channel::OnMouseUp(const Point& pt, uint32_t)
     m_stepPress.reset();
     m_pressedStep.reset();
     m_bStepWasOn.reset();
+    const bool bWasMoving = m_iDragMode == kMovingStrip;
     m_iDragMode = kIdle;
     GetFrame()->ReleaseMouseCapture();
+    if (bWasMoving)
+    {
+        m_pDragImage.reset();
+        m_dragStart.reset();
+        sigChannelDrag(nullptr); // may move or delete this strip: nothing may follow
+    }
     return true;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 
 #include "UI/Image.h"
@@ -19,6 +20,7 @@ class DrumState;
 namespace UI
 {
 class BangButton;
+class ChannelDragImage;
 class PanKnob;
 class PixmapButton;
 class Skin;
@@ -33,7 +35,10 @@ class VolumeSlider;
 // pattern, modes 1 and 2 every second step of either half, modes 3 to 6 one quarter each.
 // A press in the cells switches the step on; a drag paints velocities from the height of
 // the mouse in the bar area (erases with Option held); a release at the press point on a
-// step that was on switches it off. UI thread only.
+// step that was on switches it off. A press on the drag handle picks the strip up: a scaled,
+// half-transparent picture of it follows the mouse inside the strip's parent, and
+// sigChannelDrag reports each move (with the strip) and the release (with null). UI thread
+// only.
 class Channel : public Window, public PluginWindow
 {
     TAMBORO_OBJECT(UI::Channel, UI::Window,
@@ -83,6 +88,8 @@ public:
     PixmapButton* GetMuteButton() const noexcept { return m_pMuteButton; }
     PixmapButton* GetSoloButton() const noexcept { return m_pSoloButton; }
     PanKnob* GetPanKnob() const noexcept { return m_pPanKnob; }
+    // The picture that follows the mouse while the strip is dragged; null otherwise.
+    ChannelDragImage* GetDragImage() const noexcept { return m_pDragImage.get(); }
     VolumeSlider* GetVolumeSlider() const noexcept { return m_pVolumeSlider; }
 
     void slotFileBrowse();
@@ -109,6 +116,8 @@ private:
     };
 
     void UpdateControls();
+    void StartMovingStrip(const Point& pt);
+    void MoveDragImage();
     void PaintSteps(const Point& pt, bool bErase);
     uint32_t StepWord(uint32_t uStep) const;
     PixmapButton* MakeButton(const String& strName, const String& strKey, Skin* pSkin, bool bBang = false);
@@ -131,6 +140,7 @@ private:
     int32_t m_iDragMode = kIdle;
     Rect m_dragHandleRect;
     std::optional<Point> m_dragStart;
+    std::unique_ptr<ChannelDragImage> m_pDragImage;
     std::optional<Point> m_stepPress;
     std::optional<uint32_t> m_pressedStep;
     std::optional<bool> m_bStepWasOn;

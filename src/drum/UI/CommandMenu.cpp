@@ -1,6 +1,7 @@
 #include "drum/UI/CommandMenu.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "drum/state/DrumState.h"
 #include "plugin/Plugin.h"
@@ -121,6 +122,55 @@ String CommandMenu::GetText(const char* pszKey) const
     return m_pDrumState->Translate(String(pszKey));
 }
 
+// The pages of the help document by help id, for callers that open it at a topic.
+const HelpPage CommandMenu::kHelpPages[kHelpPageCount] = {
+    {1000, "index.html"},
+    {1001, "getting-started.html"},
+    {1002, "main-window.html"},
+    {1003, "channel-view.html"},
+    {1004, "channel-strip.html"},
+    {1005, "step-modes.html"},
+    {1006, "steps-and-velocities.html"},
+    {1007, "mute-and-solo.html"},
+    {1008, "pan-and-volume.html"},
+    {1009, "sample-selection.html"},
+    {1010, "sample-browsing.html"},
+    {1011, "drag-and-drop.html"},
+    {1012, "reordering-channels.html"},
+    {1013, "master-view.html"},
+    {1014, "transport.html"},
+    {1015, "tempo.html"},
+    {1016, "swing.html"},
+    {1017, "patterns.html"},
+    {1018, "pattern-chaining.html"},
+    {1019, "song-mode.html"},
+    {1020, "song-editing.html"},
+    {1021, "host-sync.html"},
+    {1022, "recording.html"},
+    {1023, "midi-input.html"},
+    {1024, "midi-notes.html"},
+    {1025, "midi-export.html"},
+    {1026, "info-panel.html"},
+    {1027, "channel-output.html"},
+    {1028, "pitch.html"},
+    {1029, "decay.html"},
+    {1030, "filters.html"},
+    {1031, "bit-depth.html"},
+    {1032, "choke-groups.html"},
+    {1033, "kits.html"},
+    {1034, "kit-browsing.html"},
+    {1035, "saving-projects.html"},
+    {1036, "bouncing.html"},
+    {1037, "part-presets.html"},
+    {1038, "clipboard.html"},
+    {1039, "skins.html"},
+    {1040, "languages.html"},
+    {1041, "preferences.html"},
+    {1042, "keyboard-shortcuts.html"},
+    {1043, "troubleshooting.html"},
+    {1044, "about.html"},
+};
+
 checked_uint CommandMenu::HandleCommand(const Point& globalPoint)
 {
     const Choice choice = Popup(globalPoint);
@@ -206,9 +256,9 @@ void CommandMenu::RunCommand(uint32_t uId)
         state.ShowAboutBox();
         break;
     case 1:
-        // Without a page the document opens at its start, so no page table is needed.
+        // No page is asked for: the document opens at its start.
         if (m_pPlugin)
-            m_pPlugin->LaunchHelp(checked_uint(), 0, nullptr);
+            m_pPlugin->LaunchHelp(checked_uint(), uint32_t(std::size(kHelpPages)), kHelpPages);
         break;
     default:
         break;

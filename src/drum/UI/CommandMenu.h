@@ -8,6 +8,7 @@
 #include "Util/checked_uint.h"
 
 class Plugin;
+struct HelpPage;
 
 namespace DSP::Drum
 {
@@ -31,6 +32,9 @@ public:
     static constexpr uint32_t kFirstPresetId = 1000;
     static constexpr uint32_t kFirstSkinId = 9000;
     static constexpr uint32_t kMaxPresets = kFirstSkinId - kFirstPresetId;
+    // The help document's pages, help ids 1000 to 1044 in order.
+    static constexpr uint32_t kHelpPageCount = 45;
+    static const HelpPage kHelpPages[kHelpPageCount];
 
     CommandMenu(Plugin* pPlugin, DSP::Drum::DrumState* pState, checked_uint channel, Frame* pFrame,
                 const String& strName);

@@ -1,6 +1,9 @@
 // The editor's command menu on a real drum instance: what it enables from the state of the
 // project, the kit and the clipboard, and what scripted choices report and run.
 
+#include <set>
+#include <string>
+
 #include <gtest/gtest.h>
 
 #include "EditorBench.h"
@@ -101,5 +104,19 @@ TEST_F(CommandMenuTest, ClearPartActsOnTheMenusChannelAndNothingWithoutOne)
     EXPECT_NE(word(), DSP::Drum::ChannelState::ClearedStepWord(5));
     Open(checked_uint(channel->m_ID))->RunCommand(19);
     EXPECT_EQ(word(), DSP::Drum::ChannelState::ClearedStepWord(5));
+}
+
+TEST(CommandMenuHelpPages, GiveOnePageFileForEachHelpIdFrom1000To1044)
+{
+    std::set<std::string> files;
+    for (uint32_t i = 0; i < UI::CommandMenu::kHelpPageCount; ++i)
+    {
+        const HelpPage& page = UI::CommandMenu::kHelpPages[i];
+        EXPECT_EQ(page.uPage, 1000 + i);
+        ASSERT_NE(page.szPage, nullptr);
+        EXPECT_TRUE(std::string(page.szPage).ends_with(".html")) << page.szPage;
+        files.insert(page.szPage);
+    }
+    EXPECT_EQ(files.size(), 45u) << "no page twice";
 }
 } // namespace

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -86,7 +87,9 @@ protected:
         return s_pHome;
     }
 
-    EditorTest() : context("Test", 1, 0, "", "UI/Layout"), dc(SharedPtr<String>(new String("Editor DrawContext")))
+    // uHostKind 0 is the standalone host.
+    explicit EditorTest(uint32_t uHostKind = 2)
+        : context("Test", 1, 0, "", "UI/Layout"), dc(SharedPtr<String>(new String("Editor DrawContext")))
     {
         PluginFactoryImpl::SetTransformMaker([](Plugin* pPlugin) -> std::unique_ptr<DSP::TransformBase> {
             return std::make_unique<DSP::Transform>(pPlugin);
@@ -94,13 +97,17 @@ protected:
         auto pArgs = std::make_unique<PluginInstanceArgs>();
         std::memset(pArgs.get(), 0, sizeof(PluginInstanceArgs));
         std::snprintf(pArgs->szCoreConfig, sizeof(pArgs->szCoreConfig), "editor bench");
-        pArgs->uHostKind = 2;
+        pArgs->uHostKind = uHostKind;
+        pArgs->pfnHostCallback = &EditorTest::HostCallback;
+        pArgs->pHostContext = this;
         pArgs->ppInstance = &m_pInstance;
         pArgs->fSampleRate = 44100.0f;
         pArgs->uChannelConfig = 1;
         EXPECT_EQ(PluginCoreCallback(kPluginCoreVersion, kOpCreateInstance, 0, nullptr, pArgs.get()), kResultDone);
         plugin = static_cast<Plugin*>(m_pInstance);
-        frame = std::make_unique<UI::PluginFrame>(&context, nullptr, &dc, Point(0, 0), plugin, "MainPluginWindow Frame",
+        // A native window at the screen's origin: global mouse points are frame points.
+        window = system.CreateWindow(Rect(0, 799, 0, 599));
+        frame = std::make_unique<UI::PluginFrame>(&context, window, &dc, Point(0, 0), plugin, "MainPluginWindow Frame",
                                                   Rect(0, 799, 0, 599), nullptr);
     }
     ~EditorTest() override
@@ -109,6 +116,17 @@ protected:
         if (m_pInstance)
             PluginCoreCallback(kPluginCoreVersion, kOpDestroyInstance, 0, m_pInstance, nullptr);
         PluginFactoryImpl::SetTransformMaker(nullptr);
+    }
+
+    // The host's side of the entry point: records the parameter notifications, answers
+    // nothing else.
+    static int32_t HostCallback(int32_t /*iVersion*/, uint32_t uOperation, uint32_t /*uLockIndex*/, void* pContext,
+                                void* pRecord)
+    {
+        if (uOperation != kHostOpParameterEdit || !pContext || !pRecord)
+            return kResultNotHandled;
+        static_cast<EditorTest*>(pContext)->hostEdits.push_back(*static_cast<HostParameterEditRecord*>(pRecord));
+        return kResultDone;
     }
 
     DSP::Drum::DrumState& State() const
@@ -140,8 +158,10 @@ protected:
     UI::Native::HeadlessWindowSystem system;
     UI::Context context;
     UI::MemoryDrawContext dc;
+    UI::Native::PlatformWindow* window = nullptr;
     PluginCore* m_pInstance = nullptr;
     Plugin* plugin = nullptr;
     std::unique_ptr<UI::PluginFrame> frame;
+    std::vector<HostParameterEditRecord> hostEdits;
 };
 } // namespace EditorBench

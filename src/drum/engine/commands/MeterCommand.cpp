@@ -21,6 +21,9 @@ bool MeterCommand::Execute()
 bool MeterCommand::ExecuteUI()
 {
     sigData(m_Lights, m_Flashes);
-    return true;
+    // Another pass only while a view listens: each pass also decays the levels, so a meter
+    // left behind by a closed editor would make the next one's lights fade too fast.
+    const ConnectionList* pList = FindConnections("2sigData(const vector<uint8>&,const vector<uint8>&)");
+    return pList && pList->GetFirstLive();
 }
 } // namespace DSP::Drum

@@ -11,9 +11,10 @@ namespace DSP::Drum
 {
 // Carries the meter levels to the user-interface thread: the 16 step lights and the 128
 // channel flashes (0 for a channel without a sample), each of which decays as it is read.
-// It never finishes: each pass reads the levels on the processing side and emits sigData
-// on the user-interface side, then goes back into the process FIFO, until the element is
-// destroyed. Both lists have their full size from construction on.
+// Each pass reads the levels on the processing side and emits sigData on the
+// user-interface side, then goes back into the process FIFO while sigData has a receiver;
+// once nothing listens (its view has gone), the round trip ends and the element deletes
+// it. Both lists have their full size from construction on.
 class MeterCommand : public Object, public DrumCommand
 {
     template <class T> using vector = std::vector<T>;

@@ -308,6 +308,27 @@ TEST_F(ReplyCommands, MeterLevelsDecayFromCycleToCycle)
     EXPECT_EQ(flashTrail, (std::vector<uint8_t>{100, 20, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
 }
 
+TEST_F(ReplyCommands, AMeterEndsItsRoundTripOnceNothingListens)
+{
+    auto pListener = std::make_unique<Receiver>();
+    auto* pCommand = new MeterCommand(&Drum());
+    ASSERT_TRUE(Object::Connect(pCommand, "2sigData(const vector<uint8>&,const vector<uint8>&)", pListener.get(),
+        "1slotMeter(const vector<uint8>&,const vector<uint8>&)"));
+    Post(pCommand);
+    Block();
+    Idle();
+    const size_t uDone = host.DoneCount();
+    ASSERT_EQ(pListener->lights.size(), 1u);
+    Block();
+    Idle();
+    EXPECT_EQ(pListener->lights.size(), 2u);
+    EXPECT_EQ(host.DoneCount(), uDone) << "still circulating while listened to";
+    pListener.reset();
+    Block();
+    Idle();
+    EXPECT_EQ(host.DoneCount(), uDone + 1);
+}
+
 // ---- Channel sound settings
 
 TEST_F(ReplyCommands, ChannelSoundCommandsStoreTheirValuesAndEmitNothing)

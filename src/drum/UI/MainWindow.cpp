@@ -1,0 +1,432 @@
+#include "drum/UI/MainWindow.h"
+
+#include "UI/Context.h"
+#include "UI/Cursor.h"
+#include "UI/Font.h"
+#include "UI/Native/DisplayGeometry.h"
+#include "UI/Native/HostWindow.h"
+#include "Util/Preferences.h"
+#include "drum/UI/AboutPanel.h"
+#include "drum/UI/ChannelView.h"
+#include "drum/UI/InfoPanel.h"
+#include "drum/UI/InvalidSkin.h"
+#include "drum/UI/MasterView.h"
+#include "drum/UI/ProgressIndicator.h"
+#include "drum/UI/Skin.h"
+#include "drum/engine/Drum.h"
+#include "drum/plugin/DSPSet.h"
+#include "drum/state/ChannelState.h"
+#include "drum/state/DrumState.h"
+#include "plugin/Plugin.h"
+#include "plugin/PluginFrame.h"
+
+namespace UI
+{
+namespace
+{
+constexpr char kInfoPanelTitle[] = "Info Panel";
+// The free room, besides the panel's width, that the display must leave right of the
+// editor for the info panel to open there.
+constexpr int32_t kInfoPanelMargin = 20;
+} // namespace
+
+Native::WindowStyle MainWindow::PanelStyle()
+{
+    Native::WindowStyle style;
+    style.bBorderless = false;
+    style.bFloating = true;
+    style.bResizable = false;
+    style.bFlag3 = false;
+    style.bFlag4 = false;
+    style.bFlag5 = true;
+    style.bFlag6 = false;
+    style.bMovableModal = false;
+    return style;
+}
+
+MainWindow::MainWindow(Context* pContext, WindowRef hParent, int32_t iX, int32_t iY, Plugin* pPlugin,
+                       SharedPtr<HostWindowHolder>& holder)
+    : MainPluginWindow(pContext, hParent, iX, iY, pPlugin, holder)
+    , m_PanelStyle(PanelStyle())
+{
+    const Util::Preferences& prefs = pPlugin->GetPreferences();
+    m_bSaveSamplesWithKit = prefs.GetBool("SaveSamplesWithKit", true);
+    m_bBounceChannelsSeparately = prefs.GetBool("BounceChannelsSeparately", false);
+    m_bPreviewSample = prefs.GetBool("PreviewSample", true);
+    m_bAuditionSample = prefs.GetBool("AuditionSample", false);
+    m_eBounceType = DSP::Drum::BounceType(prefs.GetUInt("BounceType", DSP::Drum::kBounceAIFF));
+    LoadSkin();
+}
+
+MainWindow::~MainWindow()
+{
+    m_pBounceProgressSheet.reset();
+    m_pProgressIndicatorHost.reset();
+    m_pAboutSkinPanelHost.reset();
+    m_pAboutPanelHost.reset();
+    m_pInfoPanelHost.reset();
+    m_pProgressIndicator = nullptr;
+    m_pAboutSkinPanel = nullptr;
+    m_pAboutPanel = nullptr;
+    m_pInfoPanel = nullptr;
+    m_pSkin.reset();
+}
+
+void MainWindow::LoadSkin()
+{
+    try
+    {
+        m_pSkin = std::make_unique<Skin>(Skin::GetDefaultResourceName(), true);
+    }
+    catch (const Exception::InvalidSkin&)
+    {
+        m_pSkin.reset();
+    }
+}
+
+DSP::Drum::DrumState* MainWindow::GetDrumState() const
+{
+    PluginFrame* pFrame = GetPluginFrame();
+    auto* pSet = pFrame ? dynamic_cast<DSP::DSPSet*>(pFrame->GetDSPSet()) : nullptr;
+    return pSet && pSet->GetDrum() ? pSet->GetDrum()->GetDrumState() : nullptr;
+}
+
+String MainWindow::GetText(const String& strKey) const
+{
+    return MainPluginWindow::GetText(strKey, String());
+}
+
+Window* MainWindow::GetAlertParent() const
+{
+    PluginFrame* pFrame = GetPluginFrame();
+    if (!pFrame)
+        return nullptr;
+    if (pFrame->GetMainWindow())
+        return pFrame->GetMainWindow();
+    return pFrame->GetTopLevelWindowCount() ? pFrame->GetTopLevelWindow(0) : nullptr;
+}
+
+// ---------------------------------------------------------------- building
+
+std::unique_ptr<Native::HostWindow> MainWindow::MakePanelHost(const String& strName)
+{
+    PluginFrame* pFrame = GetPluginFrame();
+    return std::make_unique<Native::HostWindow>(pFrame ? pFrame->GetContext() : nullptr, strName);
+}
+
+void MainWindow::CreateContent()
+{
+    CreateViews();
+    ConnectSignals();
+}
+
+void MainWindow::CreateViews()
+{
+    PluginFrame* pFrame = GetPluginFrame();
+    DSP::Drum::DrumState* pState = GetDrumState();
+    if (!pFrame || !pState)
+        return;
+    // Without a skin nothing can be built: the editor stays empty until the rebuild with
+    // the built-in skin replaces it.
+    Skin* pSkin = m_pSkin.get();
+    if (!pSkin)
+        return;
+    try
+    {
+        FontSpec spec;
+        spec.strFace = "Lucida Grande";
+        spec.fSize = 11.0f;
+        spec.iMode = 1;
+        SharedPtr<Font> font(new Font(spec));
+        for (uint32_t i = 0; i < 3; ++i)
+            pFrame->GetContext()->SetFont(i, font);
+
+        m_pChannelView = new ChannelView(pFrame, pSkin);
+        m_pMasterView = new MasterView(pFrame, pSkin);
+        pFrame->ActivateNativeWindow();
+        Object::Connect(m_pMasterView, "2sigRemoveSelectedChannels()", m_pChannelView, "1slotRemoveSelectedChannels()");
+
+        m_pInfoPanelHost = MakePanelHost("Info Panel HostWindow");
+        Frame* pInfoFrame = m_pInfoPanelHost->GetFrame();
+        m_pInfoPanel = new InfoPanel(pState, pInfoFrame, GetPlugin(), nullptr, pSkin);
+        pInfoFrame->SetMainWindow(m_pInfoPanel);
+        pInfoFrame->SetPaintingEnabled(true);
+
+        if (Native::HostWindow* pHost = GetHostWindow())
+            Object::Connect(pHost, "2sigHidden()", this, "1slotMainWindowHidden()");
+
+        m_pAboutPanelHost = MakePanelHost("About Panel HostWindow");
+        Frame* pAboutFrame = m_pAboutPanelHost->GetFrame();
+        m_pAboutPanel = new AboutPanel(pState, pAboutFrame, nullptr, GetPlugin()->GetVersionString());
+        pAboutFrame->SetMainWindow(m_pAboutPanel);
+        pAboutFrame->SetPaintingEnabled(true);
+
+        m_pAboutSkinPanelHost = MakePanelHost("About Skin Panel HostWindow");
+        Frame* pAboutSkinFrame = m_pAboutSkinPanelHost->GetFrame();
+        m_pAboutSkinPanel = new AboutSkinPanel(pState, pAboutSkinFrame, nullptr, pSkin);
+        pAboutSkinFrame->SetMainWindow(m_pAboutSkinPanel);
+        pAboutSkinFrame->SetPaintingEnabled(true);
+
+        m_pProgressIndicatorHost = MakePanelHost("Progress Indicator HostWindow");
+        Frame* pIndicatorFrame = m_pProgressIndicatorHost->GetFrame();
+        m_pProgressIndicator = new ProgressIndicator(pIndicatorFrame, nullptr, "Progress Indicator");
+        pIndicatorFrame->SetMainWindow(m_pProgressIndicator);
+        pIndicatorFrame->SetPaintingEnabled(true);
+    }
+    catch (const Exception::InvalidSkin&)
+    {
+        // The views and panels not built stay null; the connections are made all the same.
+    }
+}
+
+void MainWindow::ConnectSignals()
+{
+    DSP::Drum::DrumState* pState = GetDrumState();
+    if (!pState)
+        return;
+    struct Row
+    {
+        const char* szSignal;
+        const char* szSlot;
+    };
+    if (m_pMasterView)
+    {
+        Object::Connect(m_pMasterView, "2sigShowInfoPanel()", this, "1slotShowInfoPanel()");
+        Object::Connect(m_pMasterView, "2sigAddChannel()", this, "1slotAddChannel()");
+        Object::Connect(m_pMasterView, "2sigDeleteSelectedChannels()", this, "1slotDeleteSelectedChannels()");
+    }
+    static constexpr Row kStateRows[] = {
+        {"2sigUIUpdateInfoPanel(DSP::Drum::ChannelID)", "1slotUpdateInfoPanel(DSP::Drum::ChannelID)"},
+        {"2sigUIUpdateAll()", "1slotUpdate()"},
+        {"2sigUIUpdateChannelSelectionChanged()", "1slotChannelSelectionChanged()"},
+        {"2sigUIUpdateChannel(DSP::Drum::ChannelID)", "1slotUpdateChannel(DSP::Drum::ChannelID)"},
+        {"2sigError(DSP::Drum::ErrorCode)", "1slotError(DSP::Drum::ErrorCode)"},
+        {"2sigError(DSP::Drum::ErrorCode,const String&)", "1slotError(DSP::Drum::ErrorCode,const String&)"},
+        {"2sigDirty()", "1slotDirty()"},
+        {"2sigUIPromptSaveProject(bool&,bool&)", "1slotPromptSaveProject(bool&,bool&)"},
+        {"2sigBrowseFile(FilePath&,bool,const String&,const String&,const String&,const String&,const "
+         "String&,const String&)",
+         "1slotBrowseFile(FilePath&,bool,const String&,const String&,const String&,const String&,const "
+         "String&,const String&)"},
+        {"2sigReassignSample(FilePath&,bool,const String&,const String&,const String&,const String&,const "
+         "String&,const String&)",
+         "1slotReassignSample(FilePath&,bool,const String&,const String&,const String&,const String&,const "
+         "String&,const String&)"},
+        {"2sigAddSample(FilePath&,bool,const String&,const String&,const String&,const String&,const "
+         "String&,const String&)",
+         "1slotAddSample(FilePath&,bool,const String&,const String&,const String&,const String&,const "
+         "String&,const String&)"},
+        {"2sigBrowseProjectSaveAs(FilePath&,const String&,const String&,const String&,const String&,const "
+         "String&,bool&,const String&)",
+         "1slotBrowseProjectSaveAs(FilePath&,const String&,const String&,const String&,const String&,const "
+         "String&,bool&,const String&)"},
+        {"2sigBrowseProjectOpen(FilePath&,const String&,const String&,const String&,const String&,const "
+         "String&)",
+         "1slotBrowseProjectOpen(FilePath&,const String&,const String&,const String&,const String&,const "
+         "String&)"},
+        {"2sigBrowseBounce(bool,FilePath&,bool&,DSP::Drum::BounceType&,const String&)",
+         "1slotBrowseBounce(bool,FilePath&,bool&,DSP::Drum::BounceType&,const String&)"},
+        {"2sigPromptYesNo(bool&,const String&,const String&)", "1slotPromptYesNo(bool&,const String&,const String&)"},
+        {"2sigPromptOK(const String&,const String&)", "1slotPromptOK(const String&,const String&)"},
+        {"2sigShowAboutBox()", "1slotShowAboutBox()"},
+        {"2sigShowAboutSkinBox()", "1slotShowAboutSkinBox()"},
+        {"2sigUIChangeCursor(DSP::Drum::DrumCursor)", "1slotChangeCursor(DSP::Drum::DrumCursor)"},
+        {"2sigShowBounceProgress()", "1slotShowBounceProgress()"},
+        {"2sigHideBounceProgress()", "1slotHideBounceProgress()"},
+    };
+    for (const Row& row : kStateRows)
+        Object::Connect(pState, row.szSignal, this, row.szSlot);
+    Native::HostWindow* pHost = GetHostWindow();
+    if (pHost)
+        pHost->EnableFileDrops();
+    if (pHost && m_pChannelView)
+    {
+        Object::Connect(pHost, "2sigFilenamesDropped(const vector<String>&)", m_pChannelView,
+                        "1slotFilenamesDropped(const vector<String>&)");
+        Object::Connect(pHost, "2sigDragMoved(const Point&)", m_pChannelView, "1slotDragMoved(const Point&)");
+        Object::Connect(pHost, "2sigDragLeft()", m_pChannelView, "1slotDragLeft()");
+    }
+    if (m_pMasterView && m_pChannelView)
+    {
+        Object::Connect(m_pMasterView, "2sigMIDIDragStarted()", m_pChannelView, "1slotMIDIDragStarted()");
+        Object::Connect(m_pMasterView, "2sigMIDIDragEnded()", m_pChannelView, "1slotMIDIDragEnded()");
+    }
+}
+
+// ---------------------------------------------------------------- editor operations
+
+bool MainWindow::ConfirmClose()
+{
+    DSP::Drum::DrumState* pState = GetDrumState();
+    if (!pState || !pState->IsDirty())
+        return true;
+    bool bCancel = true;
+    bool bSave = false;
+    slotPromptSaveProject(bCancel, bSave);
+    if (bCancel)
+        return false;
+    if (!bSave)
+        return true;
+    DSP::Drum::FlaggedValue<FolderPath> folder;
+    DSP::Drum::FlaggedValue<String> name;
+    pState->GetProjectLocation(folder, name);
+    if (folder.bSet && name.bSet)
+        pState->SaveProject();
+    else
+        pState->SaveProjectAs();
+    // Closing a project the save did not store would lose the edits.
+    return !pState->IsDirty();
+}
+
+void MainWindow::OnTick() {}
+
+bool MainWindow::OnKey(bool bKeyUp, uint32_t uKey, char, uint32_t, bool)
+{
+    if (bKeyUp || GetPlugin()->GetHostKind() != 0)
+        return false;
+    DSP::Drum::DrumState* pState = GetDrumState();
+    if (!pState)
+        return false;
+    switch (uKey)
+    {
+    case 32:
+        if (pState->GetShuttleState() == 1)
+            pState->SetShuttleState(0);
+        else if (pState->GetShuttleState() == 0)
+            pState->SetShuttleState(1);
+        break;
+    case 38:
+        pState->SelectPreviousChannel();
+        break;
+    case 40:
+        pState->SelectNextChannel();
+        break;
+    default:
+        break;
+    }
+    // The bang keys: the home row from A to the apostrophe plays the channels at those
+    // places of the list.
+    static constexpr uint32_t kBangKeys[] = {65, 83, 68, 70, 71, 72, 74, 75, 76, 186, 222};
+    for (uint32_t i = 0; i < std::size(kBangKeys) && i < pState->GetChannelCount(); ++i)
+        if (uKey == kBangKeys[i])
+            pState->BangChannelAt(i);
+    // The key goes on to the focused widget.
+    return false;
+}
+
+// ---------------------------------------------------------------- info panel
+
+void MainWindow::slotShowInfoPanel()
+{
+    if (!m_pInfoPanelHost)
+        return;
+    if (m_pInfoPanelHost->IsShown())
+        HideInfoPanel();
+    else
+        ShowInfoPanel();
+}
+
+void MainWindow::ShowInfoPanel() {}
+
+void MainWindow::HideInfoPanel()
+{
+    if (!m_pInfoPanelHost || !m_pInfoPanelHost->GetNativeWindow() || m_pInfoPanelHost->IsClosing())
+        return;
+    const Rect rcContent =
+        Native::HostWindow::ContentRectFor(m_pInfoPanelHost->GetStructureRect(), false, &m_PanelStyle, String());
+    Util::Preferences& prefs = GetPlugin()->GetPreferences();
+    prefs.SetInt("InfoPanel_X", rcContent.left);
+    prefs.SetInt("InfoPanel_Y", rcContent.top);
+    m_pInfoPanelHost->slotPostClose();
+    if (m_pInfoPanel)
+        m_pInfoPanel->CancelAutoMap();
+}
+
+void MainWindow::slotMainWindowHidden()
+{
+    if (m_pInfoPanelHost && m_pInfoPanelHost->IsShown())
+        HideInfoPanel();
+}
+
+void MainWindow::slotPreDestroyInfoPanel()
+{
+    HideInfoPanel();
+}
+
+// ---------------------------------------------------------------- drum state updates
+
+void MainWindow::slotUpdate() {}
+
+void MainWindow::slotUpdateInfoPanel(DSP::Drum::ChannelID) {}
+
+void MainWindow::slotAddChannel()
+{
+    if (DSP::Drum::DrumState* pState = GetDrumState())
+        pState->InsertNewChannel(true);
+}
+
+void MainWindow::slotDeleteSelectedChannels()
+{
+    if (DSP::Drum::DrumState* pState = GetDrumState())
+        pState->DeleteSelectedChannels();
+}
+
+void MainWindow::slotUpdateChannel(DSP::Drum::ChannelID) {}
+
+void MainWindow::slotChannelSelectionChanged() {}
+
+void MainWindow::slotChangeCursor(DSP::Drum::DrumCursor cursor)
+{
+    Cursor(cursor == DSP::Drum::kDrumCursorBusy ? Cursor::Busy : Cursor::Arrow).Apply();
+}
+
+void MainWindow::slotDirty()
+{
+    PluginFrame* pFrame = GetPluginFrame();
+    auto* pSet = pFrame ? dynamic_cast<DSP::DSPSet*>(pFrame->GetDSPSet()) : nullptr;
+    GetPlugin()->NotifyParameterEdit(3, 1, pSet ? pSet->GetDrum() : nullptr, 0, 0.0f);
+}
+
+// ---------------------------------------------------------------- about boxes
+
+void MainWindow::ShowAboutHost(Native::HostWindow* pHost, Window* pPanel, const String& strTitle)
+{
+    Native::HostWindow* pMain = GetHostWindow();
+    PluginFrame* pFrame = GetPluginFrame();
+    if (!pMain || !pFrame)
+        return;
+    ShowAboutWindow(pHost, pPanel, pMain->GetBounds(), pFrame->GetScreenOrigin(), strTitle);
+}
+
+void MainWindow::slotShowAboutBox()
+{
+    if (m_pAboutPanelHost && m_pAboutPanelHost->IsShown())
+    {
+        m_pAboutPanelHost->ShowAndSelect(false, true);
+        return;
+    }
+    ShowAboutHost(m_pAboutPanelHost.get(), m_pAboutPanel, String());
+}
+
+void MainWindow::slotShowAboutSkinBox()
+{
+    if (!m_pSkin || !m_pSkin->ImageExists("Splash"))
+        return;
+    ShowAboutHost(m_pAboutSkinPanelHost.get(), m_pAboutSkinPanel, m_pSkin->GetName());
+}
+
+// ---------------------------------------------------------------- bounce progress
+
+void MainWindow::slotShowBounceProgress() {}
+
+void MainWindow::slotHideBounceProgress()
+{
+    m_pBounceProgressSheet.reset();
+}
+
+void MainWindow::SetBounceType(DSP::Drum::BounceType eType)
+{
+    m_eBounceType = eType;
+    GetPlugin()->GetPreferences().SetUInt("BounceType", eType);
+}
+} // namespace UI

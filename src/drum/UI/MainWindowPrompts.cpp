@@ -1,0 +1,42 @@
+// The drum state's questions and messages, answered with alerts over the editor.
+#include "drum/UI/MainWindow.h"
+
+#include "UI/Native/Alert.h"
+#include "drum/state/DrumState.h"
+
+namespace UI
+{
+namespace
+{
+constexpr char kLineBreak[] = "\r\n";
+} // namespace
+
+void MainWindow::slotPromptOK(const String& strCaptionMain, const String& strCaptionSub)
+{
+    // The detail is the message; the headline is only the caption.
+    Native::ShowMessage(GetAlertParent(), strCaptionMain, strCaptionSub);
+}
+
+void MainWindow::slotPromptYesNo(bool& bResult, const String& strCaptionMain, const String& strCaptionSub)
+{
+    bResult = Native::AskYesNo(GetAlertParent(), kPromptCaption, strCaptionMain + kLineBreak + strCaptionSub);
+}
+
+void MainWindow::slotPromptSaveProject(bool& bCancel, bool& bSaveProject)
+{
+    DSP::Drum::FlaggedValue<FolderPath> folder;
+    DSP::Drum::FlaggedValue<String> name;
+    if (const DSP::Drum::DrumState* pState = GetDrumState())
+        pState->GetProjectLocation(folder, name);
+    const String strName = name.bSet ? name.value : String();
+    const String strQuestion =
+        strName.IsEmpty() ? GetText("Do you want to save the changes you made in the document?")
+                          : GetText("Do you want to save the changes you made in the document \"%1\"?").Arg(strName);
+    const String strText = strQuestion + kLineBreak + GetText("Your changes will be lost if you don't save them.");
+    // An alert that cannot be shown answers nothing: that counts as Cancel, so no caller
+    // goes on to lose the changes.
+    bool bCancelled = true;
+    bSaveProject = Native::AskYesNoCancel(&bCancelled, GetAlertParent(), kPromptCaption, strText);
+    bCancel = bCancelled;
+}
+} // namespace UI

@@ -14,9 +14,12 @@
 #include <string>
 #include <sys/wait.h>
 #include <thread>
+#include <tuple>
 #include <unistd.h>
 #include <vector>
 
+#include "UI/ImageData.h"
+#include "UI/PngDecoder.h"
 #include "support/TestSupport.h"
 #include "support/XvfbServer.h"
 
@@ -181,7 +184,8 @@ protected:
         XSendEvent(m_pClient, window, False, NoEventMask, &event);
         XFlush(m_pClient);
     }
-    // The last "device-blocks" and "core-blocks" figures of the render log.
+    // The last "device-blocks" and "core-blocks" figures of the render log, from its lines
+    // written a second or more after the first poll; -1 before there is one.
     std::pair<long, long> RenderedBlocks() const
     {
         std::ifstream log(m_folder.Path() / "render.log");
@@ -191,7 +195,8 @@ protected:
         {
             unsigned int uTime = 0;
             long d = 0, c = 0;
-            if (std::sscanf(strLine.c_str(), "t=%ums device-blocks=%ld core-blocks=%ld", &uTime, &d, &c) == 3)
+            if (std::sscanf(strLine.c_str(), "t=%ums device-blocks=%ld core-blocks=%ld", &uTime, &d, &c) == 3 &&
+                uTime >= 1000)
             {
                 device = d;
                 core = c;
@@ -230,13 +235,39 @@ TEST_F(HostProgramTest, TheFirstRunOpensTheEditorSizedWindowAt300By400PlaysAndAC
         const ::Window window = FindHostWindow();
         ASSERT_NE(window, 0u) << run.Err();
         EXPECT_EQ(ContentRect(window), (std::vector<int>{300, 400, 650, 480}));
-        EXPECT_NE(run.Out().find("null device"), std::string::npos) << run.Out();
 
-        // Within a second of showing, the device renders and the core processes.
-        std::this_thread::sleep_for(std::chrono::milliseconds(1200));
-        const auto [device, core] = RenderedBlocks();
+        // A second after the window's first poll, the device has rendered and the core processed.
+        long device = -1, core = -1;
+        TestSupport::WaitUntil(
+            [&] {
+                std::tie(device, core) = RenderedBlocks();
+                return device > 0;
+            },
+            std::chrono::milliseconds(5000));
         EXPECT_GT(device, 0);
         EXPECT_GT(core, 0);
+        EXPECT_NE(run.Out().find("null device"), std::string::npos) << run.Out();
+
+        // The drum editor fills the window: the screenshot the program took shows its skin.
+        // Written while the test looks: read until it decodes whole.
+        UI::Image shot;
+        TestSupport::WaitUntil(
+            [&] {
+                const std::string bytes = ReadText(m_folder.Path() / "window.png");
+                shot = bytes.empty() ? UI::Image() : UI::DecodePngFromMemory(uint32_t(bytes.size()), bytes.data());
+                return !shot.IsEmpty();
+            },
+            std::chrono::milliseconds(5000));
+        ASSERT_FALSE(shot.IsEmpty());
+        ASSERT_EQ(shot.GetSize(), Size(650, 480));
+        fs::copy_file(m_folder.Path() / "window.png",
+                      fs::path(TAMBORO_BINARY_DIR) / "screenshots" / "tamborohost-first-run.png",
+                      fs::copy_options::overwrite_existing);
+        auto pixel = [&](int x, int y) { return shot->Row(y)[x] & 0xFFFFFFu; };
+        auto lightness = [](uint32_t c) { return ((c >> 16) & 0xFF) + ((c >> 8) & 0xFF) + (c & 0xFF); };
+        EXPECT_NE(pixel(5, 5), pixel(300, 200)) << "the top bar stands apart from the channel list";
+        EXPECT_GT(lightness(pixel(30, 450)), 3u * 0xA0) << "the transport's play button is light";
+        EXPECT_LT(lightness(pixel(300, 200)), 3u * 0x30) << "the channel list is dark";
 
         XMoveWindow(m_pClient, window, 120, 90);
         XSync(m_pClient, False);

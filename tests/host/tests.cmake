@@ -56,3 +56,5 @@ target_compile_definitions(${target} PRIVATE TAMBORO_TEST_CORES_DIR="${CMAKE_BIN
 # The standalone hook's tests bind the built core through the built host bundle's resources
 # and hand it the factory kit.
 add_dependencies(${target} tamborocore tamboro-factory-kit)
+# The standalone program itself runs in the host's tests, from its bundle in the build tree.
+add_dependencies(${target} tamborohost)

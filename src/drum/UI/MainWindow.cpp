@@ -7,11 +7,16 @@
 #include "UI/Native/DisplayGeometry.h"
 #include "UI/Native/HostWindow.h"
 #include "Util/Preferences.h"
+#include "drum/UI/AboutPanel.h"
+#include "drum/UI/ChannelView.h"
+#include "drum/UI/InfoPanel.h"
 #include "drum/UI/InvalidSkin.h"
+#include "drum/UI/MasterView.h"
 #include "drum/UI/ProgressIndicator.h"
 #include "drum/UI/Skin.h"
 #include "drum/engine/Drum.h"
 #include "drum/plugin/DSPSet.h"
+#include "drum/state/ChannelState.h"
 #include "drum/state/DrumState.h"
 #include "plugin/Plugin.h"
 #include "plugin/PluginFrame.h"
@@ -134,7 +139,13 @@ void MainWindow::CreateContent()
 void MainWindow::CreateViews()
 {
     PluginFrame* pFrame = GetPluginFrame();
-    if (!pFrame)
+    DSP::Drum::DrumState* pState = GetDrumState();
+    if (!pFrame || !pState)
+        return;
+    // Without a skin nothing can be built: the editor stays empty until the rebuild with
+    // the built-in skin replaces it.
+    Skin* pSkin = m_pSkin.get();
+    if (!pSkin)
         return;
     try
     {
@@ -146,7 +157,31 @@ void MainWindow::CreateViews()
         for (uint32_t i = 0; i < 3; ++i)
             pFrame->GetContext()->SetFont(i, font);
 
+        m_pChannelView = new ChannelView(pFrame, pSkin);
+        m_pMasterView = new MasterView(pFrame, pSkin);
         pFrame->ActivateNativeWindow();
+        Object::Connect(m_pMasterView, "2sigRemoveSelectedChannels()", m_pChannelView, "1slotRemoveSelectedChannels()");
+
+        m_pInfoPanelHost = MakePanelHost("Info Panel HostWindow");
+        Frame* pInfoFrame = m_pInfoPanelHost->GetFrame();
+        m_pInfoPanel = new InfoPanel(pState, pInfoFrame, GetPlugin(), nullptr, pSkin);
+        pInfoFrame->SetMainWindow(m_pInfoPanel);
+        pInfoFrame->SetPaintingEnabled(true);
+
+        if (Native::HostWindow* pHost = GetHostWindow())
+            Object::Connect(pHost, "2sigHidden()", this, "1slotMainWindowHidden()");
+
+        m_pAboutPanelHost = MakePanelHost("About Panel HostWindow");
+        Frame* pAboutFrame = m_pAboutPanelHost->GetFrame();
+        m_pAboutPanel = new AboutPanel(pState, pAboutFrame, nullptr, GetPlugin()->GetVersionString());
+        pAboutFrame->SetMainWindow(m_pAboutPanel);
+        pAboutFrame->SetPaintingEnabled(true);
+
+        m_pAboutSkinPanelHost = MakePanelHost("About Skin Panel HostWindow");
+        Frame* pAboutSkinFrame = m_pAboutSkinPanelHost->GetFrame();
+        m_pAboutSkinPanel = new AboutSkinPanel(pState, pAboutSkinFrame, nullptr, pSkin);
+        pAboutSkinFrame->SetMainWindow(m_pAboutSkinPanel);
+        pAboutSkinFrame->SetPaintingEnabled(true);
 
         m_pProgressIndicatorHost = MakePanelHost("Progress Indicator HostWindow");
         Frame* pIndicatorFrame = m_pProgressIndicatorHost->GetFrame();
@@ -170,6 +205,12 @@ void MainWindow::ConnectSignals()
         const char* szSignal;
         const char* szSlot;
     };
+    if (m_pMasterView)
+    {
+        Object::Connect(m_pMasterView, "2sigShowInfoPanel()", this, "1slotShowInfoPanel()");
+        Object::Connect(m_pMasterView, "2sigAddChannel()", this, "1slotAddChannel()");
+        Object::Connect(m_pMasterView, "2sigDeleteSelectedChannels()", this, "1slotDeleteSelectedChannels()");
+    }
     static constexpr Row kStateRows[] = {
         {"2sigUIUpdateInfoPanel(DSP::Drum::ChannelID)", "1slotUpdateInfoPanel(DSP::Drum::ChannelID)"},
         {"2sigUIUpdateAll()", "1slotUpdate()"},
@@ -211,10 +252,20 @@ void MainWindow::ConnectSignals()
     };
     for (const Row& row : kStateRows)
         Object::Connect(pState, row.szSignal, this, row.szSlot);
-    if (Native::HostWindow* pHost = GetHostWindow())
-    {
-        Object::Connect(pHost, "2sigHidden()", this, "1slotMainWindowHidden()");
+    Native::HostWindow* pHost = GetHostWindow();
+    if (pHost)
         pHost->EnableFileDrops();
+    if (pHost && m_pChannelView)
+    {
+        Object::Connect(pHost, "2sigFilenamesDropped(const vector<String>&)", m_pChannelView,
+                        "1slotFilenamesDropped(const vector<String>&)");
+        Object::Connect(pHost, "2sigDragMoved(const Point&)", m_pChannelView, "1slotDragMoved(const Point&)");
+        Object::Connect(pHost, "2sigDragLeft()", m_pChannelView, "1slotDragLeft()");
+    }
+    if (m_pMasterView && m_pChannelView)
+    {
+        Object::Connect(m_pMasterView, "2sigMIDIDragStarted()", m_pChannelView, "1slotMIDIDragStarted()");
+        Object::Connect(m_pMasterView, "2sigMIDIDragEnded()", m_pChannelView, "1slotMIDIDragEnded()");
     }
 }
 
@@ -303,6 +354,8 @@ void MainWindow::HideInfoPanel()
     prefs.SetInt("InfoPanel_X", rcContent.left);
     prefs.SetInt("InfoPanel_Y", rcContent.top);
     m_pInfoPanelHost->slotPostClose();
+    if (m_pInfoPanel)
+        m_pInfoPanel->CancelAutoMap();
 }
 
 void MainWindow::slotMainWindowHidden()
@@ -348,6 +401,34 @@ void MainWindow::slotDirty()
     PluginFrame* pFrame = GetPluginFrame();
     auto* pSet = pFrame ? dynamic_cast<DSP::DSPSet*>(pFrame->GetDSPSet()) : nullptr;
     GetPlugin()->NotifyParameterEdit(3, 1, pSet ? pSet->GetDrum() : nullptr, 0, 0.0f);
+}
+
+// ---------------------------------------------------------------- about boxes
+
+void MainWindow::ShowAboutHost(Native::HostWindow* pHost, Window* pPanel, const String& strTitle)
+{
+    Native::HostWindow* pMain = GetHostWindow();
+    PluginFrame* pFrame = GetPluginFrame();
+    if (!pMain || !pFrame)
+        return;
+    ShowAboutWindow(pHost, pPanel, pMain->GetBounds(), pFrame->GetScreenOrigin(), strTitle);
+}
+
+void MainWindow::slotShowAboutBox()
+{
+    if (m_pAboutPanelHost && m_pAboutPanelHost->IsShown())
+    {
+        m_pAboutPanelHost->ShowAndSelect(false, true);
+        return;
+    }
+    ShowAboutHost(m_pAboutPanelHost.get(), m_pAboutPanel, String());
+}
+
+void MainWindow::slotShowAboutSkinBox()
+{
+    if (!m_pSkin || !m_pSkin->ImageExists("Splash"))
+        return;
+    ShowAboutHost(m_pAboutSkinPanelHost.get(), m_pAboutSkinPanel, m_pSkin->GetName());
 }
 
 // ---------------------------------------------------------------- bounce progress

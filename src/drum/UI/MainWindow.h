@@ -155,7 +155,12 @@ public:
     void slotError(DSP::Drum::ErrorCode error);
     void slotError(DSP::Drum::ErrorCode error, const String& strAdditional);
 
-    // ---- Slots: file, sample, kit and bounce dialogs, about boxes (MainWindowDialogs.cpp)
+    // ---- Slots: the about boxes
+
+    void slotShowAboutBox();
+    void slotShowAboutSkinBox();
+
+    // ---- Slots: file, sample, kit and bounce dialogs (MainWindowDialogs.cpp)
 
     void slotBrowseFile(FilePath& pathOutput, bool bSaveOrOpen, const String& strConfigKey, const String& strFileNames,
                         const String& strFilters, const String& strExtensions, const String& strCaption,
@@ -173,8 +178,6 @@ public:
                                const String& strFilters, const String& strExtensions, const String& strCaption);
     void slotBrowseBounce(bool bSong, FilePath& pathOutput, bool& bSeparateChannels, DSP::Drum::BounceType& bounceType,
                           const String& strStartFile);
-    void slotShowAboutBox();
-    void slotShowAboutSkinBox();
 
 private:
     // Loads the skin of the drum state (the built-in one from the resources); on failure
@@ -186,6 +189,8 @@ private:
     // A host window for one floating panel, with painting of its frame on.
     std::unique_ptr<Native::HostWindow> MakePanelHost(const String& strName);
     void ShowInfoPanel();
+    // Opens an about panel's window centred over the editor.
+    void ShowAboutHost(Native::HostWindow* pHost, Window* pPanel, const String& strTitle);
 
     std::unique_ptr<Skin> m_pSkin;
     ChannelView* m_pChannelView = nullptr;

@@ -1,0 +1,352 @@
+#include "host/app/HostProgram.h"
+
+#include <algorithm>
+#include <cmath>
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "UI/Application.h"
+#include "UI/Context.h"
+#include "UI/Frame.h"
+#include "UI/Native/Alert.h"
+#include "UI/Native/HostWindow.h"
+#include "Util/FolderPath.h"
+#include "Util/ResourceArchive.h"
+#include "Util/SpecialFolders.h"
+#include "Util/GetTimeMs.h"
+#include "host/app/PluginHook.h"
+#include "host/app/SAPlugin.h"
+#include "host/app/SAView.h"
+#include "host/app/SAWrapper.h"
+#include "host/app/StandaloneAudioEditor.h"
+#include "host/app/StandaloneCore.h"
+#include "host/app/StandaloneEditor.h"
+#include "host/app/StandaloneMainWindow.h"
+#include "host/app/WindowScreenshot.h"
+#include "host/devices/DevicePoolUI.h"
+#include "host/devices/PcmDevice.h"
+#include "host/devices/ElementPlugin.h"
+#include "host/devices/PluginManager.h"
+#include "host/engine/commands/PluginInsertCommand.h"
+#include "host/engine/Engine.h"
+#include "host/engine/EngineDiskReader.h"
+#include "host/engine/TempFiles.h"
+
+namespace Standalone
+{
+namespace
+{
+// The audio editor's track view is this high.
+constexpr int32_t kEditorViewHeight = 125;
+constexpr int32_t kMinimumEditorModeWidth = 450;
+constexpr int32_t kEditorModeExtraHeight = 155;
+// Where the window opens when no geometry was saved.
+constexpr int32_t kDefaultLeft = 300;
+constexpr int32_t kDefaultTop = 400;
+constexpr uint32_t kEngineSampleRate = 44100;
+// The editor sub-operation that answers the editor's own window.
+constexpr uint32_t kEditorWindowQuery = 6;
+
+// The core as the main window sees it, over the program's standalone hook. UI-thread calls
+// use lock index 1.
+class HookCore final : public StandaloneCore
+{
+public:
+    explicit HookCore(SAPlugin& hook) : m_hook(hook) {}
+    bool ConfirmClose() override
+    {
+        EditorCommandRecord record{};
+        record.uSubOperation = kEditorConfirmClose;
+        m_hook.EditorCommand(&record);
+        return record.bMayClose != 0;
+    }
+    void OpenDocument(const char (&acPath)[kDocumentBufferSize]) override
+    {
+        m_hook.HostMessage(1, kOpenDocumentMessage, kDocumentBufferSize, acPath);
+    }
+    void SetSampleRate(float fRate) override { m_hook.SetAudioFormat(1, fRate, 1, checked_float(fRate)); }
+    void Process(uint32_t uFrames, float** ppBuffers) override { m_hook.Process(uFrames, ppBuffers); }
+
+private:
+    static constexpr uint32_t kEditorConfirmClose = 5;
+    SAPlugin& m_hook;
+};
+
+// The core's requests to open an audio file go to the main window.
+class WindowOpener final : public SAPlugin::FileOpener
+{
+public:
+    explicit WindowOpener(UI::StandaloneMainWindow* pWindow) : m_pWindow(pWindow) {}
+    void OpenFile(const FilePath& path) override { m_pWindow->OpenFile(path); }
+
+private:
+    UI::StandaloneMainWindow* m_pWindow;
+};
+
+// The element that runs the core in the engine, counting the pieces the core processes.
+class CountingWrapper final : public DSP::SAWrapper::SAWrapper
+{
+public:
+    CountingWrapper(DSP::ElementHost* pHost, uint32_t uRate, SAPlugin* pHook, std::atomic<uint64_t>& uBlocks)
+        : SAWrapper(pHost, uRate, 1, pHook)
+        , m_uBlocks(uBlocks)
+    {
+    }
+    void OnProcess(uint32_t uFrames, float** ppBuffers) noexcept override
+    {
+        SAWrapper::OnProcess(uFrames, ppBuffers);
+        m_uBlocks.fetch_add(1, std::memory_order_relaxed);
+        float fPeak = 0.0f;
+        for (uint32_t c = 0; c < 2; ++c)
+            for (uint32_t i = 0; i < uFrames; ++i)
+                fPeak = std::max(fPeak, std::fabs(ppBuffers[c][i]));
+        if (fPeak > m_fPeak.load(std::memory_order_relaxed))
+            m_fPeak.store(fPeak, std::memory_order_relaxed);
+    }
+    // The largest output sample since the last call.
+    static float TakePeak() { return m_fPeak.exchange(0.0f, std::memory_order_relaxed); }
+
+private:
+    std::atomic<uint64_t>& m_uBlocks;
+    static inline std::atomic<float> m_fPeak{0.0f};
+};
+
+// Milliseconds from the program's entry to each step of the start-up, for the render log.
+struct StartupTimes
+{
+    uint32_t uEntry = Util::GetTimeMs();
+    std::string strSteps;
+    void Mark(const char* pszStep)
+    {
+        strSteps += std::string(strSteps.empty() ? "" : " ") + pszStep + "=" +
+                    std::to_string(Util::GetTimeMs() - uEntry) + "ms";
+    }
+};
+
+// The diagnostics the environment asks for, driven by the main window's poll.
+class Diagnostics
+{
+public:
+    Diagnostics(Travik::DevicePoolUI* pPool, const std::atomic<uint64_t>& uCoreBlocks, UI::Native::HostWindow& host,
+                StartupTimes& startup)
+        : m_pPool(pPool)
+        , m_uCoreBlocks(uCoreBlocks)
+        , m_host(host)
+        , m_startup(startup)
+    {
+        if (const char* psz = std::getenv("TAMBORO_HOST_RENDER_LOG"); psz && *psz)
+            m_pLog = std::fopen(psz, "w");
+        if (const char* psz = std::getenv("TAMBORO_HOST_SCREENSHOT"); psz && *psz)
+            m_strScreenshot = psz;
+        m_uStart = Util::GetTimeMs();
+    }
+    ~Diagnostics()
+    {
+        if (m_pLog)
+            std::fclose(m_pLog);
+    }
+    Diagnostics(const Diagnostics&) = delete;
+    Diagnostics& operator=(const Diagnostics&) = delete;
+
+    void Poll()
+    {
+        const uint32_t uElapsed = Util::GetTimeMs() - m_uStart;
+        if (m_pLog && m_uNextLog == 0)
+        {
+            m_startup.Mark("first-poll");
+            std::fprintf(m_pLog, "start-up: %s\n", m_startup.strSteps.c_str());
+        }
+        if (m_pLog && uElapsed >= m_uNextLog)
+        {
+            m_uNextLog = uElapsed + 1000;
+            std::fprintf(m_pLog, "t=%ums device-blocks=%llu core-blocks=%llu peak=%.4f\n", unsigned(uElapsed),
+                         static_cast<unsigned long long>(GetDeviceBlocks()),
+                         static_cast<unsigned long long>(m_uCoreBlocks.load(std::memory_order_relaxed)),
+                         double(CountingWrapper::TakePeak()));
+            std::fflush(m_pLog);
+        }
+        if (!m_strScreenshot.IsEmpty() && uElapsed >= 2000)
+        {
+            if (!WriteWindowScreenshot(m_host.GetNativeWindow(), m_strScreenshot))
+                std::fprintf(stderr, "tamborohost: could not write the screenshot %s\n", m_strScreenshot.GetCString());
+            m_strScreenshot = String();
+        }
+    }
+
+private:
+    uint64_t GetDeviceBlocks() const
+    {
+        auto* pDevice = m_pPool ? dynamic_cast<Travik::DriverBridge::PcmDevice*>(m_pPool->GetAudioDevice()) : nullptr;
+        return pDevice ? pDevice->GetStats().uCycles : 0;
+    }
+
+    Travik::DevicePoolUI* m_pPool;
+    const std::atomic<uint64_t>& m_uCoreBlocks;
+    UI::Native::HostWindow& m_host;
+    StartupTimes& m_startup;
+    std::FILE* m_pLog = nullptr;
+    String m_strScreenshot;
+    uint32_t m_uStart = 0;
+    uint32_t m_uNextLog = 0;
+};
+
+// An engine rate as a whole number of Hz: negative gives 0, beyond 32 bits the largest.
+uint32_t RateAsUnsigned(float fRate)
+{
+    if (!(fRate > 0.0f))
+        return 0;
+    if (double(fRate) >= 4294967296.0)
+        return 4294967295u;
+    return uint32_t(fRate);
+}
+
+// A failure that ends the program: shown as an alert, and on standard error for scripts.
+void ShowFatalError(const String& strText)
+{
+    std::fprintf(stderr, "tamborohost: %s\n", strText.GetCString());
+    UI::Native::ShowMessage(nullptr, "Fatal Error", strText);
+}
+
+// The standard engine environment, whose disk reader comes up only where its private
+// temporary folder can be made: an engine that could open no file is refused at once.
+Travik::EngineEnvironment EnvironmentWithWritableTemp()
+{
+    Travik::EngineEnvironment environment = Travik::EngineEnvironment::Standard();
+    environment.makeDiskReader = [make = environment.makeDiskReader](
+                                     Travik::Engine& engine, Atomic::CommandPipeLow& toEngine,
+                                     Atomic::CommandPipeLow*& pPipeOut) -> std::unique_ptr<Travik::EngineDiskReader> {
+        int iError = 0;
+        // The probe's folder goes again with the probe, as it is empty.
+        if (Travik::PrivateTempFolder(Util::GetTempFolder()).Get(&iError).IsEmpty())
+            return nullptr;
+        return make(engine, toEngine, pPipeOut);
+    };
+    return environment;
+}
+
+void SayWhichDevice(Travik::DevicePoolUI* pPool)
+{
+    Travik::DriverBridge::Device* pDevice = pPool ? pPool->GetAudioDevice() : nullptr;
+    if (pDevice && pDevice->GetDriverType() == Travik::DriverBridge::DeviceDescriptor::kDriverALSA)
+        std::printf("tamborohost: playing through ALSA\n");
+    else
+        std::printf("tamborohost: no sound card: playing through the null device\n");
+    std::fflush(stdout);
+}
+} // namespace
+
+int RunHostProgram(int argc, char** argv)
+{
+    StartupTimes startup;
+    PluginHook::SetStandaloneHost(true);
+    PluginHook::SetAlertFunction([](const String&, const String& strText) { ShowFatalError(strText); });
+    const FolderPath bundle(Util::GetModuleFolder("", 0, true));
+    Util::ResourceArchive::Get().Load(bundle);
+
+    // A core that cannot be bound has been reported by its alert; nothing can run without it.
+    const PluginDescription& description = PluginHook::GetHookConfig();
+    if (!PluginHook::IsHookConfigInitialized())
+        return 1;
+    startup.Mark("bind");
+    const String strMakerProduct(description.szMakerProductName);
+
+    auto pHook = std::make_unique<SAPlugin>(PluginHook::kHostStandalone, 2, kEngineSampleRate, std::max(argc, 0), argv);
+    if (!pHook->IsValid())
+        return 1;
+    startup.Mark("instance");
+    const bool bEditorFillsWindow = pHook->EditorFillsWindow();
+    HookCore core(*pHook);
+    std::atomic<uint64_t> uCoreBlocks{0};
+    int iResult = 0;
+    {
+        Application application(description.szMakerName, description.szProductName);
+        Travik::PluginManager pluginManager;
+        bool bEngineOk = false;
+        Travik::EngineUI* pEngineUI = nullptr;
+        Travik::DevicePoolUI* pDevicePool = nullptr;
+        Atomic::CommandPipeLow* pEnginePipe = nullptr;
+        Atomic::CommandPipeLow* pDiskReaderPipe = nullptr;
+        Travik::Engine engine(bEngineOk, pEngineUI, pDevicePool, pEnginePipe, pDiskReaderPipe, &pluginManager,
+                              EnvironmentWithWritableTemp());
+        if (!bEngineOk)
+        {
+            ShowFatalError("The audio engine could not be instantiated (check temp file).");
+            return 1;
+        }
+        startup.Mark("engine");
+        // The device opens with its own default buffer size.
+        engine.SetBufferSize(checked_uint(), checked_uint());
+
+        const int32_t iEditorWidth = int32_t(description.uEditorWidth);
+        const int32_t iEditorHeight = int32_t(description.uEditorHeight);
+        const Rect rcContent =
+            bEditorFillsWindow
+                ? Rect(Point(kDefaultLeft, kDefaultTop), Size(iEditorWidth, iEditorHeight))
+                : Rect(Point(kDefaultLeft, kDefaultTop),
+                       Size(std::max(iEditorWidth, kMinimumEditorModeWidth), iEditorHeight + kEditorModeExtraHeight));
+        // The description's last word is the flag word of the UI context.
+        UI::Context context(strMakerProduct, 1001, int32_t(description.uNumberC), "PluginHooks/resources", "UI/Layout");
+        const String strHostName = String("%1 Host Window").Arg(strMakerProduct);
+        auto pHost = std::make_unique<UI::Native::HostWindow>(&context, strHostName);
+        // A document window whose only control is the close box.
+        UI::Native::WindowStyle style;
+        style.bResizable = false;
+        UI::ApplicationMainWindow::CreateNativeWindow(pHost.get(), &context, rcContent, false, strMakerProduct, style,
+                                                      true);
+        UI::StandaloneMainWindow::Services services;
+        services.pEngine = pEngineUI;
+        services.pDevicePool = pDevicePool;
+        services.pEnginePipe = pEnginePipe;
+        services.pDiskReaderPipe = pDiskReaderPipe;
+        services.pPluginManager = &pluginManager;
+        services.pCore = &core;
+        // The window belongs to the host window's frame, which deletes it with itself.
+        // The status bar's Process button belongs to one product only.
+        const bool bProcessButton = strMakerProduct == String("Korvane Quelch");
+        auto* pMainWindow =
+            new UI::StandaloneMainWindow(&context, pHost.get(), services, kEditorViewHeight, bEditorFillsWindow,
+                                         [bProcessButton](UI::StandaloneMainWindow& window, bool* pbPlaying) {
+                                             return std::make_unique<UI::StandaloneAudioEditor>(
+                                                 window, pbPlaying, bProcessButton, kEditorViewHeight);
+                                         });
+        WindowOpener opener(pMainWindow);
+        pHook->SetMainWindow(&opener);
+
+        SAView view(pHook.get());
+        startup.Mark("window");
+        view.Open(reinterpret_cast<WindowRef>(pHost->GetNativeWindow()));
+        startup.Mark("editor");
+        EditorCommandRecord query{};
+        query.uSubOperation = kEditorWindowQuery;
+        pHook->EditorCommand(&query);
+        pHost->SetStoredMode(3, uint32_t(reinterpret_cast<uintptr_t>(query.hEditorWindow)));
+        // The core's editor draws the whole window.
+        if (bEditorFillsWindow)
+            pHost->GetFrame()->SetPaintingEnabled(false);
+
+        // The core joins the engine's master inserts; the engine owns it from then on.
+        const uint32_t uRate = RateAsUnsigned(pEngineUI->GetSampleRate());
+        auto* pWrapper = new CountingWrapper(pluginManager.GetElementHost(), uRate, pHook.get(), uCoreBlocks);
+        auto* pPlugin = new Travik::ElementPlugin(pWrapper, pluginManager.GetElementHost());
+        pEnginePipe->Send(
+            new Travik::PluginInsertCommand(Travik::PluginInsertCommand::kInsert, -1, false, pPlugin, 0, false));
+        SayWhichDevice(pDevicePool);
+        Diagnostics diagnostics(pDevicePool, uCoreBlocks, *pHost, startup);
+        pMainWindow->SetPollObserver([&diagnostics] { diagnostics.Poll(); });
+
+        iResult = application.Run();
+
+        // Shut-down: nothing the audio thread uses goes before the engine stops.
+        pMainWindow->SetPollObserver({});
+        engine.Stop();
+        view.Close();
+        pHook->SetMainWindow(nullptr);
+        pHost.reset();
+    }
+    pHook.reset();
+    return iResult;
+}
+} // namespace Standalone

@@ -1,0 +1,315 @@
+// The program tamborohost as it ships in the build tree, run on its own Xvfb with the null
+// audio device (no sound card in tests): where its window opens, that it plays through the
+// core, how it ends, and how it refuses to start without an engine or a core.
+#include <gtest/gtest.h>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <tuple>
+#include <unistd.h>
+#include <vector>
+
+#include "UI/ImageData.h"
+#include "UI/PngDecoder.h"
+#include "support/TestSupport.h"
+#include "support/XvfbServer.h"
+
+namespace
+{
+namespace fs = std::filesystem;
+
+const fs::path kHostBundle = fs::path(TAMBORO_BINARY_DIR) / "tamborohost.app";
+
+std::string ReadText(const fs::path& path)
+{
+    std::ifstream file(path);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+// One run of the program with its own configuration and data folders, its output in files.
+class HostRun
+{
+public:
+    HostRun(const fs::path& bundle, const std::vector<std::pair<std::string, std::string>>& environment,
+            const fs::path& folder, const fs::path& suppressions)
+        : m_folder(folder)
+    {
+        const std::string strProgram = (bundle / "Contents/Linux/tamborohost").string();
+        m_pid = fork();
+        if (m_pid == 0)
+        {
+            for (const auto& [strName, strValue] : environment)
+            {
+                if (strValue.empty())
+                    unsetenv(strName.c_str());
+                else
+                    setenv(strName.c_str(), strValue.c_str(), 1);
+            }
+            // PortMidi keeps a name of the default device for the process's life.
+            setenv("LSAN_OPTIONS", ("suppressions=" + suppressions.string()).c_str(), 1);
+            if (!freopen((folder / "stdout.txt").c_str(), "w", stdout) ||
+                !freopen((folder / "stderr.txt").c_str(), "w", stderr))
+                _exit(126);
+            execl(strProgram.c_str(), strProgram.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+    }
+    ~HostRun()
+    {
+        if (m_pid > 0 && !m_bEnded)
+        {
+            kill(m_pid, SIGKILL);
+            waitpid(m_pid, nullptr, 0);
+        }
+    }
+    HostRun(const HostRun&) = delete;
+    HostRun& operator=(const HostRun&) = delete;
+
+    // The exit status once the program ended within the limit; -1 otherwise.
+    int Wait(int iLimitMs = 20000)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(iLimitMs);
+        while (std::chrono::steady_clock::now() < end)
+        {
+            int iStatus = 0;
+            if (waitpid(m_pid, &iStatus, WNOHANG) == m_pid)
+            {
+                m_bEnded = true;
+                return WIFEXITED(iStatus) ? WEXITSTATUS(iStatus) : 128 + WTERMSIG(iStatus);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return -1;
+    }
+    void Signal(int iSignal) { kill(m_pid, iSignal); }
+    std::string Out() const { return ReadText(m_folder / "stdout.txt"); }
+    std::string Err() const { return ReadText(m_folder / "stderr.txt"); }
+
+private:
+    fs::path m_folder;
+    pid_t m_pid = -1;
+    bool m_bEnded = false;
+};
+
+class HostProgramTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        std::ofstream(m_folder.Path() / "lsan.supp") << "leak:libportmidi\n";
+        fs::create_directories(m_folder.Path() / "config");
+        fs::create_directories(m_folder.Path() / "data");
+    }
+    void TearDown() override
+    {
+        if (m_pClient)
+            XCloseDisplay(m_pClient);
+    }
+    bool StartServer()
+    {
+        m_pServer = std::make_unique<TestSupport::XvfbServer>(1280, 1024);
+        if (!m_pServer->IsRunning())
+            return false;
+        m_pClient = XOpenDisplay(m_pServer->Display().c_str());
+        return m_pClient != nullptr;
+    }
+    std::vector<std::pair<std::string, std::string>> Environment(bool bDisplay) const
+    {
+        return {{"DISPLAY", bDisplay ? m_pServer->Display() : ""},
+                {"XDG_CONFIG_HOME", (m_folder.Path() / "config").string()},
+                {"XDG_DATA_HOME", (m_folder.Path() / "data").string()},
+                {"TAMBORO_HOST_RENDER_LOG", (m_folder.Path() / "render.log").string()},
+                {"TAMBORO_HOST_SCREENSHOT", (m_folder.Path() / "window.png").string()}};
+    }
+    // The program's top-level window: the viewable child of the root with the title it sets.
+    ::Window FindHostWindow(int iLimitMs = 10000)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(iLimitMs);
+        while (std::chrono::steady_clock::now() < end)
+        {
+            ::Window root = 0, parent = 0;
+            ::Window* pChildren = nullptr;
+            unsigned int uCount = 0;
+            XQueryTree(m_pClient, DefaultRootWindow(m_pClient), &root, &parent, &pChildren, &uCount);
+            ::Window found = 0;
+            for (unsigned int i = 0; i < uCount && !found; ++i)
+            {
+                XWindowAttributes attributes{};
+                char* pszName = nullptr;
+                if (XGetWindowAttributes(m_pClient, pChildren[i], &attributes) && attributes.map_state == IsViewable &&
+                    XFetchName(m_pClient, pChildren[i], &pszName) && pszName)
+                {
+                    found = pChildren[i];
+                    XFree(pszName);
+                }
+            }
+            if (pChildren)
+                XFree(pChildren);
+            if (found)
+                return found;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return 0;
+    }
+    // The window's content rectangle on the screen: left, top, width, height.
+    std::vector<int> ContentRect(::Window window)
+    {
+        XWindowAttributes attributes{};
+        XGetWindowAttributes(m_pClient, window, &attributes);
+        int x = 0, y = 0;
+        ::Window child = 0;
+        XTranslateCoordinates(m_pClient, window, DefaultRootWindow(m_pClient), 0, 0, &x, &y, &child);
+        return {x, y, attributes.width, attributes.height};
+    }
+    void SendDeleteWindow(::Window window)
+    {
+        XEvent event{};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = window;
+        event.xclient.message_type = XInternAtom(m_pClient, "WM_PROTOCOLS", False);
+        event.xclient.format = 32;
+        event.xclient.data.l[0] = long(XInternAtom(m_pClient, "WM_DELETE_WINDOW", False));
+        event.xclient.data.l[1] = CurrentTime;
+        XSendEvent(m_pClient, window, False, NoEventMask, &event);
+        XFlush(m_pClient);
+    }
+    // The last "device-blocks" and "core-blocks" figures of the render log, from its lines
+    // written a second or more after the first poll; -1 before there is one.
+    std::pair<long, long> RenderedBlocks() const
+    {
+        std::ifstream log(m_folder.Path() / "render.log");
+        std::string strLine;
+        long device = -1, core = -1;
+        while (std::getline(log, strLine))
+        {
+            unsigned int uTime = 0;
+            long d = 0, c = 0;
+            if (std::sscanf(strLine.c_str(), "t=%ums device-blocks=%ld core-blocks=%ld", &uTime, &d, &c) == 3 &&
+                uTime >= 1000)
+            {
+                device = d;
+                core = c;
+            }
+        }
+        return {device, core};
+    }
+    fs::path Suppressions() const { return m_folder.Path() / "lsan.supp"; }
+    fs::path Folder(const std::string& strName) const
+    {
+        const fs::path folder = m_folder.Path() / strName;
+        fs::create_directories(folder);
+        return folder;
+    }
+
+    TestSupport::TempDir m_folder;
+    std::unique_ptr<TestSupport::XvfbServer> m_pServer;
+    Display* m_pClient = nullptr;
+};
+
+#define REQUIRE_X_SERVER()                                                                                             \
+    if (!StartServer())                                                                                                \
+    {                                                                                                                  \
+        if (TestSupport::XvfbServer::MustRun())                                                                        \
+            FAIL() << "CI needs an X server";                                                                          \
+        GTEST_SKIP() << "no X server";                                                                                 \
+    }
+} // namespace
+
+TEST_F(HostProgramTest, TheFirstRunOpensTheEditorSizedWindowAt300By400PlaysAndAClosedWindowReopensWhereItWas)
+{
+    REQUIRE_X_SERVER();
+    std::vector<int> moved;
+    {
+        HostRun run(kHostBundle, Environment(true), Folder("first"), Suppressions());
+        const ::Window window = FindHostWindow();
+        ASSERT_NE(window, 0u) << run.Err();
+        EXPECT_EQ(ContentRect(window), (std::vector<int>{300, 400, 650, 480}));
+
+        // A second after the window's first poll, the device has rendered and the core processed.
+        long device = -1, core = -1;
+        TestSupport::WaitUntil(
+            [&] {
+                std::tie(device, core) = RenderedBlocks();
+                return device > 0;
+            },
+            std::chrono::milliseconds(5000));
+        EXPECT_GT(device, 0);
+        EXPECT_GT(core, 0);
+        EXPECT_NE(run.Out().find("null device"), std::string::npos) << run.Out();
+
+        // The drum editor fills the window: the screenshot the program took shows its skin.
+        // Written while the test looks: read until it decodes whole.
+        UI::Image shot;
+        TestSupport::WaitUntil(
+            [&] {
+                const std::string bytes = ReadText(m_folder.Path() / "window.png");
+                shot = bytes.empty() ? UI::Image() : UI::DecodePngFromMemory(uint32_t(bytes.size()), bytes.data());
+                return !shot.IsEmpty();
+            },
+            std::chrono::milliseconds(5000));
+        ASSERT_FALSE(shot.IsEmpty());
+        ASSERT_EQ(shot.GetSize(), Size(650, 480));
+        fs::copy_file(m_folder.Path() / "window.png",
+                      fs::path(TAMBORO_BINARY_DIR) / "screenshots" / "tamborohost-first-run.png",
+                      fs::copy_options::overwrite_existing);
+        auto pixel = [&](int x, int y) { return shot->Row(y)[x] & 0xFFFFFFu; };
+        auto lightness = [](uint32_t c) { return ((c >> 16) & 0xFF) + ((c >> 8) & 0xFF) + (c & 0xFF); };
+        EXPECT_NE(pixel(5, 5), pixel(300, 200)) << "the top bar stands apart from the channel list";
+        EXPECT_GT(lightness(pixel(30, 450)), 3u * 0xA0) << "the transport's play button is light";
+        EXPECT_LT(lightness(pixel(300, 200)), 3u * 0x30) << "the channel list is dark";
+
+        XMoveWindow(m_pClient, window, 120, 90);
+        XSync(m_pClient, False);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        moved = ContentRect(window);
+        SendDeleteWindow(window);
+        EXPECT_EQ(run.Wait(), 0) << run.Err();
+    }
+    {
+        HostRun run(kHostBundle, Environment(true), Folder("second"), Suppressions());
+        const ::Window window = FindHostWindow();
+        ASSERT_NE(window, 0u) << run.Err();
+        EXPECT_EQ(ContentRect(window), moved) << "the saved geometry wins";
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        run.Signal(SIGTERM);
+        EXPECT_EQ(run.Wait(), 0) << "SIGTERM quits the same way\n" << run.Err();
+    }
+}
+
+TEST_F(HostProgramTest, WithoutAnEngineOrACoreTheProgramSaysWhyAndEndsWithStatusOne)
+{
+    // No display: the alerts answer at once, and the reason is on standard error.
+    auto environment = Environment(false);
+    environment.pop_back(); // no screenshot
+    {
+        // A temporary folder that is a file: nothing can be made in it, not even by root.
+        const fs::path notAFolder = m_folder.Path() / "not-a-folder";
+        std::ofstream(notAFolder) << "x";
+        environment.emplace_back("TMPDIR", notAFolder.string());
+        HostRun run(kHostBundle, environment, Folder("no-engine"), Suppressions());
+        EXPECT_EQ(run.Wait(), 1);
+        EXPECT_NE(run.Err().find("The audio engine could not be instantiated (check temp file)."), std::string::npos)
+            << run.Err();
+        environment.pop_back();
+    }
+    {
+        // A copy of the host bundle without its core path resource.
+        const fs::path bundle = Folder("copy") / "tamborohost.app";
+        fs::copy(kHostBundle, bundle, fs::copy_options::recursive);
+        fs::remove(bundle / "Contents/Resources/KvCore.path");
+        HostRun run(bundle, environment, Folder("no-core"), Suppressions());
+        EXPECT_EQ(run.Wait(), 1);
+        EXPECT_NE(run.Err().find("Can't read core path resource"), std::string::npos) << run.Err();
+    }
+}

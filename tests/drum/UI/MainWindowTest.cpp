@@ -307,7 +307,9 @@ TEST_F(DrumMainWindow, EveryErrorCodeShowsItsMessageThroughEitherSignal)
                   kWithoutText[uCode][0] ? std::vector<std::string>{kWithoutText[uCode]} : std::vector<std::string>())
             << "code " << uCode;
         if (kWithoutText[uCode][0])
+        {
             EXPECT_EQ(script.GetQuestions()[0].choices, std::vector<String>{"OK"});
+        }
     }
     for (uint32_t uCode = 0; uCode < 12; ++uCode)
     {

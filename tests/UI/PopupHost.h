@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -145,8 +146,8 @@ private:
     std::vector<Posted> m_posted;
 };
 
-// Plays steps, one per tick of an event-loop timer, inside whatever nested loop runs when
-// they become due (start it, then run the code that opens the loop). After the last step it
+// Plays steps, one per tick of an event-loop timer on the test's thread, inside whatever
+// nested loop runs when they become due (start it, then run the code that opens the loop). After the last step it
 // asks the loop to quit when fnStillRunning still answers true, so a test never hangs.
 class LoopScript
 {
@@ -157,7 +158,11 @@ public:
     {
         m_uTimer = Platform::EventLoop::Instance().AddTimer(1, &LoopScript::Tick, this, nullptr);
     }
-    ~LoopScript() { Stop(); }
+    ~LoopScript()
+    {
+        Stop();
+        Platform::EventLoop::Instance().DeclareProgramLoop(false);
+    }
     LoopScript(const LoopScript&) = delete;
     LoopScript& operator=(const LoopScript&) = delete;
 
@@ -165,7 +170,14 @@ public:
     bool HadToQuit() const noexcept { return m_bQuit; }
 
 private:
-    static void Tick(void* pData) { static_cast<LoopScript*>(pData)->Step(); }
+    static void Tick(void* pData)
+    {
+        auto* pScript = static_cast<LoopScript*>(pData);
+        // A loop thread of its own, left running by an earlier test, may tick before the
+        // test's loop takes over: only ticks on the test's thread play.
+        if (std::this_thread::get_id() == pScript->m_thread)
+            pScript->Step();
+    }
     void Step()
     {
         if (m_uNext < m_steps.size())
@@ -189,6 +201,7 @@ private:
 
     std::vector<std::function<void()>> m_steps;
     std::function<bool()> m_fnStillRunning;
+    const std::thread::id m_thread = std::this_thread::get_id();
     size_t m_uNext = 0;
     uint64_t m_uTimer = 0;
     bool m_bQuit = false;

@@ -12,6 +12,7 @@
 #include "UI/HeadlessUI.h"
 #include "UI/ImageCache.h"
 #include "UI/Native/DisplayGeometry.h"
+#include "UI/Native/KeyCodes.h"
 #include "UI/PopupHost.h"
 #include "UI/WidgetShot.h"
 #include "drum/UI/DrumComboBox.h"
@@ -186,5 +187,146 @@ TEST_F(DrumComboBoxTest, TheListPutsTheSelectedRowOverTheBoxAndStaysFivePixelsIn
     pList = List(pBox);
     const int32_t iWidth = pList->GetContentSize().width;
     EXPECT_EQ(pList->GetPopupOffset(), Point(2559 - iWidth - 5 - 2540, 999 - iHeight - 5 - 950));
+}
+
+// The list opened by Enter, played inside the box's loop: each step sees it open.
+class DrumComboBoxOpen : public DrumComboBoxTest
+{
+protected:
+    void OpenAndPlay(UI::DrumComboBox* pBox, std::vector<std::function<void()>> steps)
+    {
+        steps.push_back([pBox] {
+            List(pBox)->GetHostWindow()->GetFrame()->HandleKey(UI::Frame::kKeyDown, UI::Native::kKeyEscape, 27, 0,
+                                                               false);
+        });
+        HeadlessUI::LoopScript script(std::move(steps), [pBox] { return pBox->IsPopupOpen(); });
+        pBox->OnKeyDown(UI::Native::kKeyKeypadEnter, 0, false);
+        EXPECT_FALSE(script.HadToQuit());
+        backend.Deliver();
+    }
+    Rect ListScreen(UI::DrumComboBox* pBox) const { return List(pBox)->GetHostWindow()->GetStructureRect(); }
+    // The screen rectangle as it shows, after the list's window painted over the editor's
+    // (the fake screen keeps no stacking order: the last copy wins).
+    WidgetShot::Picture Shot(UI::DrumComboBox* pBox, const Rect& screen)
+    {
+        host->Pump();
+        UI::Frame* pListFrame = List(pBox)->GetFrame();
+        pListFrame->InvalidateRect(pListFrame->GetRect(), false);
+        pListFrame->Paint(true);
+        WidgetShot::Picture picture(screen.GetSize(), 0);
+        for (int32_t y = 0; y < screen.Height(); ++y)
+            for (int32_t x = 0; x < screen.Width(); ++x)
+                picture.At(x, y) = system.GetScreenPixel(Point(screen.left + x, screen.top + y)) & 0xFFFFFF;
+        return picture;
+    }
+    // Rests the pointer on a screen point and lets one frame tick pass.
+    void RestAt(const Point& global)
+    {
+        system.SetMousePosition(global);
+        host->Tick(1);
+    }
+};
+
+TEST_F(DrumComboBoxOpen, TheOpenListLaysTheSelectedRowOverTheBoxAndTheHighlightFollowsThePointer)
+{
+    system.SetDisplays({{Rect(0, 1279, 0, 799)}, 0});
+    UI::DrumComboBox* pBox =
+        MakeBox(Point(120, 130), 148, {"Main", "Aux 1", "Aux 2", "Aux 3", "Aux 4", "Aux 5", "Aux 6"});
+    pBox->SetSelectedIndex(checked_uint(2));
+    host->Pump();
+    UI::DrumComboBoxPopup* pList = List(pBox);
+    const int32_t ih = pList->GetItemHeight();
+    const Point box = host->GetContentOrigin() + Point(120, 130);
+    Rect list;
+    std::vector<checked_uint> highlights;
+    OpenAndPlay(pBox, {[&] {
+                    list = ListScreen(pBox);
+                    highlights.push_back(pList->GetHighlightedItem()); // none at the opening
+                    RestAt(list.TopLeft() + Point(20, 5 + 4 * ih + 3));
+                    highlights.push_back(pList->GetHighlightedItem());
+                    WidgetShot::Write(WidgetShot::Folder("drum") / "combo-box-open.png",
+                                      Shot(pBox, Rect(Point(50, 40), Size(400, 300))));
+                    RestAt(list.TopLeft() + Point(-30, 20)); // off the list
+                    highlights.push_back(pList->GetHighlightedItem());
+                }});
+    EXPECT_EQ(list.TopLeft(), Point(box.x, box.y - 5 - 2 * ih));
+    EXPECT_EQ(list.Height(), 7 * ih + 10);
+    EXPECT_EQ(highlights, (std::vector<checked_uint>{checked_uint(), 4u, checked_uint()}));
+    EXPECT_FALSE(pList->GetScrollOffset().has_value()) << "a list that fits does not scroll";
+    EXPECT_TRUE(Frame()->GetTimers().empty() && pList->GetFrame()->GetTimers().empty()) << "the tick timer stopped";
+}
+
+TEST_F(DrumComboBoxOpen, ATallListScrollsFivePixelsATickWhileThePointerRestsOnAnArrow)
+{
+    system.SetDisplays({{Rect(0, 1279, 0, 219)}, 0});
+    std::vector<std::string> texts;
+    for (int i = 0; i < 20; ++i)
+        texts.push_back("Note " + std::to_string(i));
+    std::vector<const char*> items;
+    for (const std::string& text : texts)
+        items.push_back(text.c_str());
+    UI::DrumComboBox* pBox = MakeBox(Point(120, 60), 148, items);
+    UI::DrumComboBoxPopup* pList = List(pBox);
+    const int32_t ih = pList->GetItemHeight();
+    const int32_t H = 219 - 9;
+    const int32_t m = 20 * ih + 10 - H;
+    struct Seen
+    {
+        int32_t iOffset;
+        bool bUp;
+        bool bDown;
+        bool operator==(const Seen&) const = default;
+    };
+    std::vector<Seen> seen;
+    const auto look = [&] {
+        seen.push_back({pList->GetScrollOffset().value_or(-1), pList->IsUpArrowShown(), pList->IsDownArrowShown()});
+    };
+    OpenAndPlay(pBox, {[&] {
+                    const Rect list = ListScreen(pBox);
+                    EXPECT_EQ(list.Height(), H);
+                    look();
+                    const Point downArrow(list.left + list.Width() / 2, list.bottom - 2);
+                    RestAt(downArrow);
+                    look();
+                    EXPECT_EQ(pList->ItemAt(Point(20, H - 2)), checked_uint()) << "nothing under an arrow";
+                    for (int i = 0; i < 200 && pList->IsDownArrowShown(); ++i)
+                        RestAt(downArrow);
+                    look();
+                    WidgetShot::Write(WidgetShot::Folder("drum") / "combo-box-scrolled.png",
+                                      Shot(pBox, Rect(Point(50, 0), Size(400, 220))));
+                    RestAt(Point(list.left + 20, list.top + 2));
+                    look();
+                }});
+    EXPECT_EQ(seen[0], (Seen{0, false, true}));
+    EXPECT_EQ(seen[1], (Seen{5, true, true}));
+    EXPECT_EQ(seen[2], (Seen{m, true, false}));
+    EXPECT_EQ(seen[3], (Seen{m - 5, true, true}));
+}
+
+// The scroll offset that lays the selected row over the box counts from the top of the
+// display that shows the list, which need not be the screen's 0.
+TEST_F(DrumComboBoxOpen, TheOpeningOffsetCountsFromTheListDisplaysTop)
+{
+    system.SetDisplays({{Rect(0, 1279, 0, 799), Rect(1280, 2559, 300, 519)}, 0});
+    host.reset();
+    host = std::make_unique<UI::Native::HeadlessHost>(system, &context, Rect(Point(1300, 310), Size(400, 200)));
+    auto* pBox = new UI::DrumComboBox(host->GetFrame(), nullptr, "Output ComboBox", "InfoPanel", Skin().get());
+    for (int i = 0; i < 20; ++i)
+        pBox->AddItem(String("%1").Arg(i));
+    pBox->SetGeometry(10, 100, 148, 20);
+    pBox->SetSelectedIndex(checked_uint(12));
+    UI::DrumComboBoxPopup* pList = List(pBox);
+    const int32_t ih = pList->GetItemHeight();
+    std::optional<int32_t> offset;
+    Rect list;
+    OpenAndPlay(pBox, {[&] {
+                    offset = pList->GetScrollOffset();
+                    list = ListScreen(pBox);
+                }});
+    EXPECT_EQ(list.top, 305);
+    ASSERT_TRUE(offset.has_value());
+    EXPECT_EQ(*offset, 12 * ih + 10 - (410 - 300));
+    // The selected row then lies over the box.
+    EXPECT_EQ(list.top + 5 + 12 * ih - *offset, 410);
 }
 } // namespace

@@ -8,3 +8,6 @@ add_dependencies(${target} tamboro-resources)
 target_include_directories(${target} PRIVATE "${PROJECT_SOURCE_DIR}/tools")
 # The factory kit test opens and bounces the kit the build synthesised.
 add_dependencies(${target} tamboro-factory-kit)
+# The drum editor's X11 test opens the editor in a host's window on an Xvfb of its own.
+pkg_check_modules(DRUM_X11_TESTS REQUIRED IMPORTED_TARGET x11 xtst)
+target_link_libraries(${target} PRIVATE PkgConfig::DRUM_X11_TESTS)

@@ -16,6 +16,7 @@
 #include "object/MetaObject.h"
 #include "plugin/HostWindowHolder.h"
 #include "plugin/ThreadController.h"
+#include "support/AllocationCounter.h"
 #include "EditorBench.h"
 
 namespace
@@ -353,5 +354,31 @@ TEST_F(DrumMainWindow, TheBounceTypeIsRememberedInThePreferences)
     SharedPtr<HostWindowHolder> holder;
     ASSERT_TRUE(plugin->OpenEditor(nullptr, 0, 0, 0, holder));
     EXPECT_EQ(Window()->GetBounceType(), DSP::Drum::kBounceWAV);
+}
+TEST_F(DrumMainWindow, OpeningAndClosingTheEditorFiftyTimesKeepsMemoryFlatAndOneMeterCirculating)
+{
+    MakeChannels(2);
+    plugin->CloseEditor(false, false);
+    plugin->RunElementUICommands();
+    const size_t uCommandsClosed = plugin->GetPendingCommandCount();
+    size_t uLiveAfterWarmUp = 0;
+    for (int iOpening = 0; iOpening < 50; ++iOpening)
+    {
+        SharedPtr<HostWindowHolder> holder;
+        ASSERT_TRUE(plugin->OpenEditor(nullptr, 0, 0, 0, holder));
+        plugin->RunElementUICommands();
+        ASSERT_EQ(plugin->GetPendingCommandCount(), uCommandsClosed + 1) << "opening " << iOpening;
+        plugin->CloseEditor(false, true);
+        plugin->RunElementUICommands(); // the meter's next pass finds nobody listening
+        ASSERT_EQ(plugin->GetPendingCommandCount(), uCommandsClosed) << "closing " << iOpening;
+        if (iOpening == 4)
+            uLiveAfterWarmUp = TestSupport::LiveAllocatedBytes();
+    }
+    // Caches filled by the first openings (fonts, images) stay; nothing grows per opening.
+    EXPECT_LT(TestSupport::LiveAllocatedBytes(), uLiveAfterWarmUp + 64 * 1024);
+    SharedPtr<HostWindowHolder> holder;
+    ASSERT_TRUE(plugin->OpenEditor(nullptr, 0, 0, 0, holder));
+    plugin->RunElementUICommands();
+    EXPECT_EQ(plugin->GetPendingCommandCount(), uCommandsClosed + 1);
 }
 } // namespace

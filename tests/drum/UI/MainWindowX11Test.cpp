@@ -38,6 +38,9 @@ class DrumEditorX11 : public X11Testing::X11Test
 protected:
     void SetUp() override
     {
+        // The headless tests of this program found no display; try again on the Xvfb.
+        if (!Platform::X11::GetOpenDisplay())
+            Platform::X11::CloseDisplay();
         X11Test::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
@@ -85,6 +88,8 @@ protected:
         PluginFactoryImpl::SetTransformMaker(nullptr);
         Plugin::SetAutomaticPulse(true);
         X11Test::TearDown();
+        // The headless tests after this one must not find the server that is gone.
+        Platform::X11::CloseDisplay();
     }
 
     UI::MainWindow* Editor() const { return static_cast<UI::MainWindow*>(m_pPlugin->GetMainWindow()); }

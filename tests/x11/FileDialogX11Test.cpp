@@ -131,3 +131,39 @@ TEST_F(FileDialogX11Threads, EscapeCancels)
     user.join();
 }
 } // namespace
+
+namespace
+{
+// The sample dialog of the drum editor as it opens with the transport stopped, in German (the
+// longest label of its languages), and the bounce dialog with its WAV/AIFF choice and its
+// option: the check boxes and labels must be whole and legible.
+TEST_F(FileDialogX11Threads, TheSampleAndBounceDialogsShowTheirOptionsWhole)
+{
+    std::vector<FileDialogOptions> sampleOptions(2);
+    sampleOptions[0].uCheckBoxID = 129;
+    sampleOptions[0].bChecked = true;
+    sampleOptions[0].strLabel = "Preview";
+    sampleOptions[1].uCheckBoxID = 229;
+    sampleOptions[1].bChecked = true;
+    sampleOptions[1].bEnabled = false;
+    sampleOptions[1].strLabel = "Sample im Kanal vorhören (nur bei Wiedergabe)";
+    std::thread sampleUser(AnswerDialog, m_pServer->Display(), "file-dialog-sample", std::vector<KeySym>{XK_Escape});
+    EXPECT_TRUE(ShowOpenFileDialog(FolderPath(m_folder.Str().c_str()), "", "", "", 0, checked_uint(), checked_uint(),
+                                   ".wav\n.aif", "Sample laden", nullptr, 0, 0, 0, 0, nullptr, true, &sampleOptions,
+                                   nullptr, nullptr, true)
+                    .IsEmpty());
+    sampleUser.join();
+
+    std::vector<FileDialogOptions> bounceOptions(1);
+    bounceOptions[0].uCheckBoxID = 129;
+    bounceOptions[0].strLabel = "Bounce channels to separate files";
+    int32_t iType = -1;
+    std::thread bounceUser(AnswerDialog, m_pServer->Display(), "file-dialog-bounce", std::vector<KeySym>{XK_Escape});
+    EXPECT_TRUE(ShowSaveFileDialog(FolderPath(m_folder.Str().c_str()), "Pattern 00", "", "", 1, "Bounce Pattern",
+                                   nullptr, 0, 0, 0, 0, &iType, [](void*, PlatformWindow*) {}, nullptr, true, true,
+                                   &bounceOptions, nullptr)
+                    .IsEmpty());
+    bounceUser.join();
+    EXPECT_EQ(iType, 1);
+}
+} // namespace

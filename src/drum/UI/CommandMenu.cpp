@@ -68,10 +68,10 @@ CommandMenu::CommandMenu(Plugin* pPlugin, DSP::Drum::DrumState* pState, checked_
     m_presetMenu->AddSeparator();
     m_presetMenu->AddItem(GetText("Load..."), false, std::nullopt, 13u);
 
-    // The editor's skin is the built-in one until the drum state can choose another.
     const auto& skins = m_pDrumState->GetSkins();
+    const uint32_t uCurrentSkin = m_pDrumState->GetCurrentSkinIndex();
     for (uint32_t j = 0; j < skins.size(); ++j)
-        m_skinMenu->AddItem(skins[j].strName, j == 0, std::nullopt, kFirstSkinId + j);
+        m_skinMenu->AddItem(skins[j].strName, j == uCurrentSkin, std::nullopt, kFirstSkinId + j);
 
     DSP::Drum::FlaggedValue<FolderPath> folder;
     DSP::Drum::FlaggedValue<String> name;
@@ -186,7 +186,11 @@ void CommandMenu::RunCommand(uint32_t uId)
     const bool bChannel = m_Channel.IsValid();
     const uint32_t idChannel = m_Channel.uValue;
     if (uId >= kFirstSkinId)
-        return; // choosing a skin rebuilds the editor; the drum state has no skin choice yet
+    {
+        // Stored now, carried out by the plug-in's next idle call (it rebuilds the editor).
+        state.SelectSkin(uId - kFirstSkinId, m_pPlugin);
+        return;
+    }
     if (uId >= kFirstPresetId)
     {
         if (bChannel)

@@ -3,6 +3,7 @@
 #include "UI/Context.h"
 #include "UI/Cursor.h"
 #include "UI/Font.h"
+#include "UI/Native/Alert.h"
 #include "UI/Native/DisplayGeometry.h"
 #include "UI/Native/HostWindow.h"
 #include "Util/Preferences.h"
@@ -74,13 +75,25 @@ MainWindow::~MainWindow()
 
 void MainWindow::LoadSkin()
 {
+    // The texts first, so that everything built from here on speaks the user's language.
+    DSP::Drum::DrumState* pState = GetDrumState();
+    if (pState)
+        pState->LoadLanguage(GetPlugin());
+    const bool bBuiltIn = !pState || pState->IsDefaultSkin();
     try
     {
-        m_pSkin = std::make_unique<Skin>(Skin::GetDefaultResourceName(), true);
+        m_pSkin = std::make_unique<Skin>(bBuiltIn ? Skin::GetDefaultResourceName() : pState->GetCurrentSkinPath(),
+                                         bBuiltIn);
     }
-    catch (const Exception::InvalidSkin&)
+    catch (const Exception::InvalidSkin& error)
     {
         m_pSkin.reset();
+        if (bBuiltIn)
+            return;
+        // A skin archive that is gone or broken: say why, and have the next idle call
+        // rebuild the editor with the built-in skin.
+        Native::ShowMessage(GetAlertParent(), "Invalid skin", error.GetMessage());
+        pState->SelectSkin(0, GetPlugin());
     }
 }
 
@@ -93,7 +106,10 @@ DSP::Drum::DrumState* MainWindow::GetDrumState() const
 
 String MainWindow::GetText(const String& strKey) const
 {
-    return MainPluginWindow::GetText(strKey, String());
+    // The table answers an empty text where the key has no line in the language (and in
+    // every language it does not know): the key then shows as written.
+    const String strText = MainPluginWindow::GetText(strKey, String());
+    return strText.IsEmpty() ? strKey : strText;
 }
 
 Window* MainWindow::GetAlertParent() const

@@ -229,5 +229,39 @@ private:
     std::unique_ptr<Native::HostWindow> m_pBounceProgressSheet;
 
     // ---- Helpers of the file, sample, kit and bounce dialogs (their own .cpp files)
+
+public:
+    // The dialogs' check boxes: each setter stores its preference; the toggles are the boxes'
+    // click callbacks, with this window as user data (null does nothing).
+    void SetPreviewSample(bool bPreview);
+    // Switching off while the channel may hold an auditioned sample gives it its own back.
+    void SetAuditionSample(bool bAudition);
+    void SetSaveSamplesWithKit(bool bSave);
+    void SetBounceChannelsSeparately(bool bSeparately);
+    static void TogglePreviewSample(void* pUserData, Native::PlatformWindow* pDialog);
+    static void ToggleAuditionSample(void* pUserData, Native::PlatformWindow* pDialog);
+    static void ToggleSaveSamplesWithKit(void* pUserData, Native::PlatformWindow* pDialog);
+    static void ToggleBounceChannelsSeparately(void* pUserData, Native::PlatformWindow* pDialog);
+    // The sample dialog's selection: previews the file and, while auditioning in place, puts
+    // it into the selected channel.
+    static void OnFileDialogSelection(void* pUserData, const String& strPath);
+    // Plays an existing file through the preview channel unless it is already there.
+    void AuditionSelectedFile(const String& strPath);
+    // Gives the selected channel the sample it had when the sample dialog opened (empties it
+    // when it had none); only while auditioning in place.
+    void RestoreChannelSample();
+
+private:
+    // The folder stored under the key (the default text when none is), as a dialog's start.
+    FolderPath GetRememberedFolder(const String& strKey, const String& strDefault) const;
+    // Stores the folder that holds the chosen path under the key; nothing for an empty path.
+    void RememberFolderOf(const String& strKey, const FilePath& chosen) const;
+    // The data folder's text followed by the name; empty without a data folder.
+    String GetDataSubfolder(const char* szName) const;
+    // The native window of the editor frame, handed to the dialogs.
+    Native::PlatformWindow* GetDialogParent() const;
+    // A check box of a dialog whose clicks reach pfnToggled with this window.
+    FileDialogOptions MakeCheckBox(void (*pfnToggled)(void*, Native::PlatformWindow*), uint32_t uCheckBoxID,
+                                   bool bChecked, bool bEnabled, const String& strLabel);
 };
 } // namespace UI

@@ -43,8 +43,30 @@ void Transform::Initialize()
 
 void Transform::DoIdleWork()
 {
-    if (Drum::Drum* pDrum = GetDrum())
-        pDrum->GetDrumState()->PollEngine();
+    Drum::Drum* pDrum = GetDrum();
+    if (pDrum == nullptr)
+        return;
+    Drum::DrumState* pState = pDrum->GetDrumState();
+    pState->PollEngine();
+    if (!pState->IsSkinChangePending())
+        return;
+
+    // A new skin means a new editor, and the editor is rebuilt with the drum element: the
+    // plug-in keeps the kit through its state, but the project location must be carried
+    // across by hand.
+    Drum::FlaggedValue<FolderPath> folder;
+    Drum::FlaggedValue<String> name;
+    pState->GetProjectLocation(folder, name);
+    pState->ChangeCursor(Drum::kDrumCursorBusy);
+    if (PluginCore* pPlugin = pState->GetSkinChangePlugin())
+    {
+        pPlugin->ReapplyAudioFormat(PluginCore::ForceReapply());
+        // pState is gone when the element was rebuilt.
+        pState = GetDrum()->GetDrumState();
+        pState->SetProjectLocation(folder, name);
+        pState->RefreshAfterSkinChange();
+    }
+    pState->ChangeCursor(Drum::kDrumCursorArrow);
 }
 
 bool Transform::LoadStateChunk(uint32_t uSize, const uint8_t* pData)

@@ -42,6 +42,11 @@
 class PluginCore;
 class PluginDefinition;
 
+namespace Util
+{
+class Preferences;
+}
+
 namespace DSP
 {
 class ElementCommand;
@@ -237,8 +242,30 @@ public:
 
     // ---- Language and skins
 
+    // Takes the plug-in and its definition, and sets the definition's text table to the
+    // language of the preference "Lang" ("en" when absent; an unknown code leaves every
+    // text as written) and loads "Lang/Tamboro.txt" into it. Called by the editor as it is
+    // built, before it loads its skin.
+    void LoadLanguage(PluginCore* pPlugin);
     // The text in the editor's language, or the text itself when there is no translation.
     String Translate(const String& strText) const;
+
+    // The first skin whose name equals the preference "CurrentSkinName" (case counts);
+    // 0, the built-in skin, when none does.
+    uint32_t GetCurrentSkinIndex() const;
+    bool IsDefaultSkin() const;
+    // The archive the editor loads: the built-in skin's resource name, or the current
+    // entry's file.
+    String GetCurrentSkinPath() const;
+    // Stores the skin's name as the preference at once and marks the change, which the
+    // plug-in's next idle call carries out by rebuilding the drum element (and with it
+    // this drum state) through pPlugin. An index past the list does nothing.
+    void SelectSkin(uint32_t uIndex, PluginCore* pPlugin);
+    bool IsSkinChangePending() const { return m_bSkinChangePending; }
+    PluginCore* GetSkinChangePlugin() const { return m_pSkinChangeCore; }
+    // Tells the rebuilt editor of its new skin: sigUIUpdateAll, then, for any skin but the
+    // built-in one, sigShowAboutSkinBox.
+    void RefreshAfterSkinChange();
 
     // The skins in menu order: the built-in "Default" first, then the archives found.
     const vector<SkinEntry>& GetSkins() const { return m_Skins; }
@@ -256,6 +283,8 @@ private:
 
     // The skins folder below the data folder; not set without a data folder.
     FlaggedValue<FolderPath> SkinsFolder() const;
+    // The plug-in's preferences store; null without a plug-in.
+    Util::Preferences* GetPluginPreferences() const;
 
     Drum* m_pDrum;
     PluginCore* m_pPlugin;
@@ -525,6 +554,8 @@ public:
     void SetChannelSample(SampleTarget target, Sample* pSample, const FilePath& path, Object* pReceiver,
                           const char* pszSlot);
     void AssignSample(ChannelID idChannel, bool bToChannel, const FilePath& path, bool bReportErrors);
+    // Takes the channel's sample away (the engine hands it back) and forgets its path.
+    void ClearChannelSample(ChannelID idChannel);
     void BrowseChannelSample(ChannelID idChannel, bool bReportErrors);
     // The next or previous sample file of the channel's folder, without wrapping around.
     void StepChannelSample(ChannelID idChannel, bool bBackwards);

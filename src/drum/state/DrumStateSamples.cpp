@@ -77,6 +77,14 @@ void DrumState::AssignSample(ChannelID idChannel, bool bToChannel, const FilePat
         m_AuditionedPath = path;
 }
 
+void DrumState::ClearChannelSample(ChannelID idChannel)
+{
+    if (!HasChannel(idChannel))
+        return;
+    SetChannelSample(SampleTarget{idChannel, true}, nullptr, FilePath(), nullptr, nullptr);
+    sigUIUpdateChannel(idChannel);
+}
+
 void DrumState::BrowseChannelSample(ChannelID idChannel, bool bReportErrors)
 {
     FilePath path;

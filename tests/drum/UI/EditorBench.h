@@ -5,6 +5,8 @@
 // painting into memory on the headless window system, and the built-in skin. The views are
 // driven by calling their event handlers; Paint writes the frame's picture for a screenshot.
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -27,6 +29,7 @@
 #include "drum/engine/Drum.h"
 #include "drum/plugin/Transform.h"
 #include "drum/state/DrumState.h"
+#include "plugin/HostTimeInfo.h"
 #include "plugin/Plugin.h"
 #include "plugin/PluginCoreCallback.h"
 #include "plugin/PluginFactoryImpl.h"
@@ -140,6 +143,37 @@ protected:
         if (!std::filesystem::exists(strPath))
             WriteWav(strPath, 256, 0.5f);
         return strPath;
+    }
+    // An operation of the entry point on this instance.
+    int32_t CallEntry(uint32_t uOperation, uint32_t uLockIndex, void* pRecord)
+    {
+        return PluginCoreCallback(kPluginCoreVersion, uOperation, uLockIndex, plugin, pRecord);
+    }
+    // The host initialises the instance and starts processing: from then on commands wait
+    // for the next block.
+    void StartHostProcessing()
+    {
+        ASSERT_EQ(CallEntry(kOpInitialize, kLockUI, nullptr), kResultDone);
+        ProcessingStateRecord start{1, 0};
+        ASSERT_EQ(CallEntry(kOpSetProcessingState, kLockUI, &start), kResultDone);
+    }
+    // One block of 512 frames through the entry point with the host's transport stopped,
+    // then the plug-in's pulse; returns the block's peak over both outputs.
+    float ProcessHostBlock()
+    {
+        std::vector<float> left(512), right(512);
+        HostTimeInfo time{};
+        float* channels[2] = {left.data(), right.data()};
+        ProcessRecord record{};
+        record.uFrames = 512;
+        record.ppChannels = channels;
+        record.pTimeInfo = &time;
+        EXPECT_EQ(CallEntry(kOpProcess, kLockProcessing, &record), kResultDone);
+        plugin->RunPulse();
+        float fPeak = 0.0f;
+        for (size_t i = 0; i < left.size(); ++i)
+            fPeak = std::max({fPeak, std::fabs(left[i]), std::fabs(right[i])});
+        return fPeak;
     }
     // Paints what is dirty and returns the frame's picture.
     WidgetShot::Picture Paint()

@@ -1,0 +1,105 @@
+// The drum editor's kit and bounce dialogs: opening a kit or project, saving the kit bundle
+// with its "Copy Samples to Tamboro Kit" box, and naming a bounce with its WAV/AIFF choice and
+// its "Bounce channels to separate files" box.
+
+#include "drum/UI/MainWindow.h"
+
+#include "UI/Native/FileDialog.h"
+#include "Util/Preferences.h"
+#include "drum/state/DrumState.h"
+#include "plugin/Plugin.h"
+
+namespace UI
+{
+namespace
+{
+constexpr char kSaveSamplesWithKitKey[] = "SaveSamplesWithKit";
+constexpr char kBounceChannelsSeparatelyKey[] = "BounceChannelsSeparately";
+constexpr char kLastBounceFolderKey[] = "LastBounceFolder";
+constexpr uint32_t kOptionCheckBox = 129;
+
+// The type pop-up's extra control does nothing of its own.
+void IgnoreTypeControl(void*, Native::PlatformWindow*) {}
+
+} // namespace
+
+void MainWindow::slotBrowseProjectOpen(FilePath& pathOutput, const String& strConfigKey, const String& strFileNames,
+                                       const String& strFilters, const String& strExtensions, const String& strCaption)
+{
+    pathOutput = FilePath();
+    const FolderPath start = GetRememberedFolder(strConfigKey, GetDataSubfolder("Kits/"));
+    // A kit bundle is chosen as a whole, never opened.
+    pathOutput = Native::ShowOpenFileDialog(start, String(), strFileNames, strFilters, 0, checked_uint(),
+                                            checked_uint(), strExtensions, strCaption, GetDialogParent(), 0, 0, 0, 0,
+                                            nullptr, true, nullptr, nullptr, nullptr, false);
+    RememberFolderOf(strConfigKey, pathOutput);
+}
+
+void MainWindow::slotBrowseProjectSaveAs(FilePath& pathOutput, const String& strConfigKey, const String& strFileNames,
+                                         const String& strFilters, const String&, const String& strCaption,
+                                         bool& bSaveSamplesToKit, const String& strStartFile)
+{
+    const std::vector<FileDialogOptions> options{MakeCheckBox(&MainWindow::ToggleSaveSamplesWithKit, kOptionCheckBox,
+                                                              m_bSaveSamplesWithKit, true,
+                                                              "Copy Samples to Tamboro Kit")};
+    pathOutput = FilePath();
+    const FolderPath start = GetRememberedFolder(strConfigKey, GetDataSubfolder("Kits/"));
+    pathOutput =
+        Native::ShowSaveFileDialog(start, strStartFile, strFileNames, strFilters, 0, strCaption, GetDialogParent(), 0,
+                                   0, 0, 0, nullptr, nullptr, nullptr, true, false, &options, nullptr);
+    // The folder that holds the saved bundle, not the bundle: the next kit dialog opens
+    // beside it (the open dialog stores the same).
+    RememberFolderOf(strConfigKey, pathOutput);
+    // The box as it was when the dialog closed, also on a cancel.
+    bSaveSamplesToKit = m_bSaveSamplesWithKit;
+}
+
+void MainWindow::slotBrowseBounce(bool bSong, FilePath& pathOutput, bool& bSeparateChannels,
+                                  DSP::Drum::BounceType& bounceType, const String& strStartFile)
+{
+    const std::vector<FileDialogOptions> options{MakeCheckBox(&MainWindow::ToggleBounceChannelsSeparately,
+                                                              kOptionCheckBox, m_bBounceChannelsSeparately, true,
+                                                              "Bounce channels to separate files")};
+    pathOutput = FilePath();
+    int32_t iType = 0;
+    // A stored type other than AIFF (a preference edited by hand) counts as WAV.
+    const int32_t iInitialType = m_eBounceType == DSP::Drum::kBounceAIFF ? 1 : 0;
+    const String strTitle = bSong ? GetText("Bounce Song") : GetText("Bounce Pattern");
+    const FolderPath start = GetRememberedFolder(kLastBounceFolderKey, String());
+    // The name's extension follows the WAV/AIFF pop-up; the dialog writes the final choice
+    // into iType whenever it closes.
+    pathOutput = Native::ShowSaveFileDialog(start, strStartFile, "WAV files (*.wav)\nAIFF files (*.aif)",
+                                            "*.wav;*.aif;", iInitialType, strTitle, GetDialogParent(), 0, 0, 0, 0,
+                                            &iType, &IgnoreTypeControl, this, true, true, &options, nullptr);
+    SetBounceType(iType == DSP::Drum::kBounceAIFF ? DSP::Drum::kBounceAIFF : DSP::Drum::kBounceWAV);
+    bounceType = m_eBounceType;
+    RememberFolderOf(kLastBounceFolderKey, pathOutput);
+    bSeparateChannels = m_bBounceChannelsSeparately;
+}
+
+// ---- Check boxes
+
+void MainWindow::SetSaveSamplesWithKit(bool bSave)
+{
+    m_bSaveSamplesWithKit = bSave;
+    GetPlugin()->GetPreferences().SetBool(kSaveSamplesWithKitKey, bSave);
+}
+
+void MainWindow::SetBounceChannelsSeparately(bool bSeparately)
+{
+    m_bBounceChannelsSeparately = bSeparately;
+    GetPlugin()->GetPreferences().SetBool(kBounceChannelsSeparatelyKey, bSeparately);
+}
+
+void MainWindow::ToggleSaveSamplesWithKit(void* pUserData, Native::PlatformWindow*)
+{
+    if (auto* pWindow = static_cast<MainWindow*>(pUserData))
+        pWindow->SetSaveSamplesWithKit(!pWindow->m_bSaveSamplesWithKit);
+}
+
+void MainWindow::ToggleBounceChannelsSeparately(void* pUserData, Native::PlatformWindow*)
+{
+    if (auto* pWindow = static_cast<MainWindow*>(pUserData))
+        pWindow->SetBounceChannelsSeparately(!pWindow->m_bBounceChannelsSeparately);
+}
+} // namespace UI

@@ -59,6 +59,12 @@ MainWindow::MainWindow(Context* pContext, WindowRef hParent, int32_t iX, int32_t
     LoadSkin();
 }
 
+std::unique_ptr<MainPluginWindow> MainWindow::Make(Context* pContext, WindowRef hParent, int32_t iX, int32_t iY,
+                                                   Plugin* pPlugin, SharedPtr<HostWindowHolder>& holder)
+{
+    return std::make_unique<MainWindow>(pContext, hParent, iX, iY, pPlugin, holder);
+}
+
 MainWindow::~MainWindow()
 {
     m_pBounceProgressSheet.reset();
@@ -82,8 +88,8 @@ void MainWindow::LoadSkin()
     const bool bBuiltIn = !pState || pState->IsDefaultSkin();
     try
     {
-        m_pSkin = std::make_unique<Skin>(bBuiltIn ? Skin::GetDefaultResourceName() : pState->GetCurrentSkinPath(),
-                                         bBuiltIn);
+        m_pSkin =
+            std::make_unique<Skin>(bBuiltIn ? Skin::GetDefaultResourceName() : pState->GetCurrentSkinPath(), bBuiltIn);
     }
     catch (const Exception::InvalidSkin& error)
     {

@@ -89,6 +89,9 @@ public:
 
     MainWindow(Context* pContext, WindowRef hParent, int32_t iX, int32_t iY, Plugin* pPlugin,
                SharedPtr<HostWindowHolder>& holder);
+    // The plug-in factory's maker of the editor window (PluginFactoryImpl::SetMainWindowMaker).
+    static std::unique_ptr<MainPluginWindow> Make(Context* pContext, WindowRef hParent, int32_t iX, int32_t iY,
+                                                  Plugin* pPlugin, SharedPtr<HostWindowHolder>& holder);
     ~MainWindow() override;
 
     // ---- MainPluginWindow

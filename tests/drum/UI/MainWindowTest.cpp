@@ -24,13 +24,6 @@ namespace
 using UI::Native::ModalAnswer;
 using UI::Native::ModalScript;
 
-std::unique_ptr<UI::MainPluginWindow> MakeDrumMainWindow(UI::Context* pContext, WindowRef hParent, int32_t iX,
-                                                         int32_t iY, Plugin* pPlugin,
-                                                         SharedPtr<HostWindowHolder>& holder)
-{
-    return std::make_unique<UI::MainWindow>(pContext, hParent, iX, iY, pPlugin, holder);
-}
-
 // The editor opened by the plug-in as a host opens it, the UI lock held as the host holds it
 // (the editor's timer ticks on the event loop's thread and waits for it).
 class DrumMainWindow : public EditorBench::EditorTest
@@ -40,7 +33,7 @@ protected:
         : EditorTest(uHostKind)
         , m_lock(plugin->GetThreadController().GetUILock())
     {
-        PluginFactoryImpl::SetMainWindowMaker(&MakeDrumMainWindow);
+        PluginFactoryImpl::SetMainWindowMaker(&UI::MainWindow::Make);
         SharedPtr<HostWindowHolder> holder;
         EXPECT_TRUE(plugin->OpenEditor(nullptr, 0, 0, 0, holder));
     }

@@ -26,13 +26,6 @@
 
 namespace
 {
-std::unique_ptr<UI::MainPluginWindow> MakeDrumMainWindow(UI::Context* pContext, WindowRef hParent, int32_t iX,
-                                                         int32_t iY, Plugin* pPlugin,
-                                                         SharedPtr<HostWindowHolder>& holder)
-{
-    return std::make_unique<UI::MainWindow>(pContext, hParent, iX, iY, pPlugin, holder);
-}
-
 class DrumEditorX11 : public X11Testing::X11Test
 {
 protected:
@@ -51,7 +44,7 @@ protected:
         PluginFactoryImpl::SetTransformMaker([](Plugin* pPlugin) -> std::unique_ptr<DSP::TransformBase> {
             return std::make_unique<DSP::Transform>(pPlugin);
         });
-        PluginFactoryImpl::SetMainWindowMaker(&MakeDrumMainWindow);
+        PluginFactoryImpl::SetMainWindowMaker(&UI::MainWindow::Make);
         auto pArgs = std::make_unique<PluginInstanceArgs>();
         std::memset(pArgs.get(), 0, sizeof(PluginInstanceArgs));
         std::snprintf(pArgs->szCoreConfig, sizeof(pArgs->szCoreConfig), "drum editor x11");

@@ -5,6 +5,7 @@
 #include "Util/GetTimeMs.h"
 #include "Util/Preferences.h"
 #include "Util/ResourceArchive.h"
+#include "Util/CriticalSection.h"
 #include "Util/ScopedLock.h"
 #include "dsp/element/Element.h"
 #include "dsp/element/ElementImpl.h"
@@ -17,7 +18,7 @@
 #include "plugin/PluginFactory.h"
 #include "plugin/ThreadController.h"
 #include "plugin/TransformBase.h"
-#include "platform/TimerService.h"
+#include "platform/EventLoop.h"
 
 #include <algorithm>
 #include <atomic>
@@ -28,9 +29,10 @@ namespace
 std::atomic<Plugin::Clock> s_clock{&Util::GetTimeMs};
 std::atomic<bool> s_bAutomaticPulse{true};
 
+// The pulse timer's tick, on the event loop, which holds the instance's UI lock around it.
 void PulseTick(void* pPlugin)
 {
-    static_cast<Plugin*>(pPlugin)->RunPulseIfFree();
+    static_cast<Plugin*>(pPlugin)->RunPulse();
 }
 
 // How long after the start of its last block an instance still counts as processing.
@@ -87,14 +89,15 @@ Plugin::Plugin(HostCallback pfnHostCallback, void* pHostContext, const String& s
     LoadParametersFromPreferences();
     // Last, once the instance is whole: the pulse may tick on another thread from now on.
     if (const uint32_t uInterval = GetPulseInterval(); uInterval != 0 && s_bAutomaticPulse.load())
-        m_uPulseTimer = Platform::TimerService::Register(uInterval, &PulseTick, this);
+        m_uPulseTimer = Platform::EventLoop::Instance().AddTimer(uInterval, &PulseTick, this,
+                                                                 GetThreadController().GetUILock().GetNativeHandle());
 }
 
 Plugin::~Plugin()
 {
     // First, so that no tick runs while the instance comes apart.
     if (m_uPulseTimer != 0)
-        Platform::TimerService::Unregister(m_uPulseTimer);
+        Platform::EventLoop::Instance().RemoveTimer(m_uPulseTimer);
     SaveParametersToPreferences();
     if (m_pMainWindow)
     {
@@ -369,15 +372,6 @@ void Plugin::RunPulse()
         return;
     RunElementUICommands();
     m_pTransform->DoIdleWork();
-}
-
-void Plugin::RunPulseIfFree()
-{
-    Util::CriticalSection& uiLock = GetThreadController().GetUILock();
-    if (!uiLock.TryLock())
-        return;
-    RunPulse();
-    uiLock.Unlock();
 }
 
 void Plugin::RunElementUICommands()

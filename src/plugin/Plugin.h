@@ -165,13 +165,11 @@ public:
 
     // ---- Pulse: every GetPulseInterval ms the elements' returned commands are completed
     // and the transform's idle work runs, under the UI lock. An instance registers its
-    // pulse with the platform layer's timer service (docs/pulse.md), which runs it on a
-    // thread of its own whenever the host runs no event loop of ours.
+    // pulse as a timer of the process's event loop (docs/pulse.md), which holds the UI lock
+    // around every tick: on the host's loop in our standalone host, on the loop's own
+    // thread in any other host.
     // Takes the UI lock, waiting for it.
     void RunPulse();
-    // The timer's tick: runs the pulse when the UI lock is free, else leaves it to the next
-    // tick, so that a host holding the lock never holds up the timer thread.
-    void RunPulseIfFree();
     uint32_t GetPulseInterval() const;
     // Whether new instances register their pulse with the timer service (default true).
     // Tests that run the pulse by hand turn it off before they create instances.
@@ -230,7 +228,7 @@ private:
     bool WriteState(uint32_t uSize, uint8_t* pBuffer, bool bDefaults);
 
     std::atomic<bool> m_bInitialized{false}; // set by operation 4 under either lock; read by the pulse
-    uint64_t m_uPulseTimer = 0; // the timer service's identifier; 0 without a timer
+    uint64_t m_uPulseTimer = 0; // the event loop's timer; 0 without one
     std::unique_ptr<Util::Preferences> m_pPreferences;
     float m_fSampleRate = 0.0f;
     float m_fSecondRate = 0.0f;

@@ -8,6 +8,7 @@ add_dependencies(${target} tamboro-resources)
 target_include_directories(${target} PRIVATE "${PROJECT_SOURCE_DIR}/tools")
 # The factory kit test opens and bounces the kit the build synthesised.
 add_dependencies(${target} tamboro-factory-kit)
-# The master view's MIDI drag runs on an Xvfb of its own with XTest input (tests/x11's fixture).
+# The master view's MIDI drag and the drum editor's X11 test run on Xvfbs of their own, with
+# XTest input (tests/x11's fixture).
 pkg_check_modules(DRUM_X11_TESTS REQUIRED IMPORTED_TARGET x11 xtst)
 target_link_libraries(${target} PRIVATE PkgConfig::DRUM_X11_TESTS)

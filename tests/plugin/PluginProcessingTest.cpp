@@ -1,8 +1,15 @@
 #include "PluginTestSupport.h"
 
+#include <chrono>
+#include <thread>
+
 #include "support/FakeClock.h"
 
+#include "Util/CriticalSection.h"
 #include "Util/Preferences.h"
+#include "Util/ScopedLock.h"
+#include "platform/EventLoop.h"
+#include "plugin/ThreadController.h"
 
 using namespace PluginTest;
 
@@ -185,8 +192,8 @@ TEST_F(Processing, AFormatChangeRebuildsTheElementsAndKeepsTheirState)
     EXPECT_EQ(Element().GetFloat(true, 0), 0.25f) << "state parameters come back from the snapshot";
     EXPECT_EQ(Element().GetFloat(true, 1), 1.5f) << "preference parameters come back from the preferences";
     EXPECT_EQ(Element().m_data, (std::vector<uint8_t>{1, 2, 3, 4, 5, 6}));
-    EXPECT_EQ(m_journal.calls, (std::vector<std::string>{"OnBeforeFormatChange", "CreateElements",
-                                                         "element SetState", "OnAfterFormatChange"}));
+    EXPECT_EQ(m_journal.calls, (std::vector<std::string>{"OnBeforeFormatChange", "CreateElements", "element SetState",
+                                                         "OnAfterFormatChange"}));
 
     m_journal.calls.clear();
     m_pPlugin->ReapplyAudioFormat(PluginCore::ForceReapply());
@@ -207,6 +214,26 @@ TEST_F(Processing, ThePulseRunsIdleWorkOnlyOnceInitialized)
     m_pPlugin->RunPulse();
     EXPECT_EQ(m_journal.Count("DoIdleWork"), 2u) << "uninitializing leaves the pulse running";
     EXPECT_EQ(m_pPlugin->GetPulseInterval(), 100u);
+}
+
+TEST_F(Processing, ThePulseRunsByItselfOnTheEventLoopUnderTheUILock)
+{
+    Plugin::SetAutomaticPulse(true);
+    Make();
+    Plugin::SetAutomaticPulse(false);
+    EXPECT_EQ(Call(4, 1, nullptr), 0);
+    // No loop of ours runs here (a foreign host): the loop's own thread ticks the pulse.
+    EXPECT_TRUE(Platform::EventLoop::Instance().HasOwnThread());
+    Util::CriticalSection& uiLock = m_pPlugin->GetThreadController().GetUILock();
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    size_t uPulses = 0;
+    while (uPulses < 2 && std::chrono::steady_clock::now() < end)
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        Util::ScopedLock lock(uiLock); // the journal is written under it
+        uPulses = m_journal.Count("DoIdleWork");
+    }
+    EXPECT_GE(uPulses, 2u);
 }
 
 TEST_F(Processing, CommandsPostedByElementsAreTrackedUntilDone)

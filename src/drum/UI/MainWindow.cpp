@@ -59,6 +59,12 @@ MainWindow::MainWindow(Context* pContext, WindowRef hParent, int32_t iX, int32_t
     LoadSkin();
 }
 
+std::unique_ptr<MainPluginWindow> MainWindow::Make(Context* pContext, WindowRef hParent, int32_t iX, int32_t iY,
+                                                   Plugin* pPlugin, SharedPtr<HostWindowHolder>& holder)
+{
+    return std::make_unique<MainWindow>(pContext, hParent, iX, iY, pPlugin, holder);
+}
+
 MainWindow::~MainWindow()
 {
     m_pBounceProgressSheet.reset();
@@ -82,8 +88,8 @@ void MainWindow::LoadSkin()
     const bool bBuiltIn = !pState || pState->IsDefaultSkin();
     try
     {
-        m_pSkin = std::make_unique<Skin>(bBuiltIn ? Skin::GetDefaultResourceName() : pState->GetCurrentSkinPath(),
-                                         bBuiltIn);
+        m_pSkin =
+            std::make_unique<Skin>(bBuiltIn ? Skin::GetDefaultResourceName() : pState->GetCurrentSkinPath(), bBuiltIn);
     }
     catch (const Exception::InvalidSkin& error)
     {
@@ -342,7 +348,44 @@ void MainWindow::slotShowInfoPanel()
         ShowInfoPanel();
 }
 
-void MainWindow::ShowInfoPanel() {}
+Rect MainWindow::InfoPanelBounds(const Rect& rcEditor, const Rect& rcDisplay, const Size& panelSize,
+                                 const Rect& rcPanelStructure)
+{
+    const int32_t iOuterWidth = rcPanelStructure.right - rcPanelStructure.left;
+    const int32_t iOuterHeight = rcPanelStructure.bottom - rcPanelStructure.top;
+    Rect bounds;
+    if (rcDisplay.right >= rcEditor.right + panelSize.width + kInfoPanelMargin)
+    {
+        bounds.left = rcEditor.right + 2;
+        bounds.right = bounds.left + iOuterWidth;
+    }
+    else
+    {
+        bounds.right = rcEditor.left - 2;
+        bounds.left = bounds.right - iOuterWidth;
+    }
+    bounds.top = rcEditor.top;
+    bounds.bottom = rcEditor.top + iOuterHeight;
+    return bounds;
+}
+
+void MainWindow::ShowInfoPanel()
+{
+    Native::HostWindow* pEditor = GetHostWindow();
+    if (!m_pInfoPanel || !pEditor)
+        return;
+    const Rect rcEditor = pEditor->GetStructureRect();
+    const Rect rcDisplay = Native::GetLargestOverlapDisplayRect(rcEditor);
+    const Size size(m_pInfoPanel->GetWidth(), m_pInfoPanel->GetHeight());
+    const bool bRight = rcDisplay.right >= rcEditor.right + size.width + kInfoPanelMargin;
+    const int32_t x = bRight ? rcEditor.right + 1 : rcEditor.left - size.width;
+    const Rect rcContent(x, x + size.width - 1, rcEditor.top, rcEditor.top + size.height - 1);
+    const Rect rcStructure =
+        Native::HostWindow::StructureRectFor(rcContent, false, &m_PanelStyle, String(kInfoPanelTitle));
+    m_pInfoPanelHost->Create(nullptr, kInfoPanelTitle, InfoPanelBounds(rcEditor, rcDisplay, size, rcStructure), false,
+                             true, &m_PanelStyle, true);
+    Object::Connect(m_pInfoPanelHost.get(), "2sigConfirmClose()", this, "1slotPreDestroyInfoPanel()");
+}
 
 void MainWindow::HideInfoPanel()
 {

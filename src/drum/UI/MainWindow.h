@@ -2,6 +2,8 @@
 
 #include "UI/Native/FileDialog.h"
 #include "UI/Native/WindowStyle.h"
+#include "UI/Rect.h"
+#include "UI/Size.h"
 #include "Util/FilePath.h"
 #include "Util/String.h"
 #include "drum/state/BounceType.h"
@@ -87,6 +89,9 @@ public:
 
     MainWindow(Context* pContext, WindowRef hParent, int32_t iX, int32_t iY, Plugin* pPlugin,
                SharedPtr<HostWindowHolder>& holder);
+    // The plug-in factory's maker of the editor window (PluginFactoryImpl::SetMainWindowMaker).
+    static std::unique_ptr<MainPluginWindow> Make(Context* pContext, WindowRef hParent, int32_t iX, int32_t iY,
+                                                  Plugin* pPlugin, SharedPtr<HostWindowHolder>& holder);
     ~MainWindow() override;
 
     // ---- MainPluginWindow
@@ -125,6 +130,12 @@ public:
     // Stores the info panel's position ("InfoPanel_X", "InfoPanel_Y"), closes its native
     // window and stops a running Auto-Map; nothing while it has no window or is closing.
     void HideInfoPanel();
+    // The outer bounds of the info panel beside the editor's outer bounds rcEditor: right of
+    // it when the display leaves room for the panel's content size and 20 pixels, else
+    // left; one pixel apart, tops aligned. rcPanelStructure is the outer rectangle a panel
+    // window needs around its content (only its size counts).
+    static Rect InfoPanelBounds(const Rect& rcEditor, const Rect& rcDisplay, const Size& panelSize,
+                                const Rect& rcPanelStructure);
     // Remembers the bounce file type (preference "BounceType").
     void SetBounceType(DSP::Drum::BounceType eType);
     DSP::Drum::BounceType GetBounceType() const noexcept { return m_eBounceType; }

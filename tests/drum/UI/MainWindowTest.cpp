@@ -16,19 +16,13 @@
 #include "object/MetaObject.h"
 #include "plugin/HostWindowHolder.h"
 #include "plugin/ThreadController.h"
+#include "support/AllocationCounter.h"
 #include "EditorBench.h"
 
 namespace
 {
 using UI::Native::ModalAnswer;
 using UI::Native::ModalScript;
-
-std::unique_ptr<UI::MainPluginWindow> MakeDrumMainWindow(UI::Context* pContext, WindowRef hParent, int32_t iX,
-                                                         int32_t iY, Plugin* pPlugin,
-                                                         SharedPtr<HostWindowHolder>& holder)
-{
-    return std::make_unique<UI::MainWindow>(pContext, hParent, iX, iY, pPlugin, holder);
-}
 
 // The editor opened by the plug-in as a host opens it, the UI lock held as the host holds it
 // (the editor's timer ticks on the event loop's thread and waits for it).
@@ -39,7 +33,7 @@ protected:
         : EditorTest(uHostKind)
         , m_lock(plugin->GetThreadController().GetUILock())
     {
-        PluginFactoryImpl::SetMainWindowMaker(&MakeDrumMainWindow);
+        PluginFactoryImpl::SetMainWindowMaker(&UI::MainWindow::Make);
         SharedPtr<HostWindowHolder> holder;
         EXPECT_TRUE(plugin->OpenEditor(nullptr, 0, 0, 0, holder));
     }
@@ -355,5 +349,31 @@ TEST_F(DrumMainWindow, TheBounceTypeIsRememberedInThePreferences)
     SharedPtr<HostWindowHolder> holder;
     ASSERT_TRUE(plugin->OpenEditor(nullptr, 0, 0, 0, holder));
     EXPECT_EQ(Window()->GetBounceType(), DSP::Drum::kBounceWAV);
+}
+TEST_F(DrumMainWindow, OpeningAndClosingTheEditorFiftyTimesKeepsMemoryFlatAndOneMeterCirculating)
+{
+    MakeChannels(2);
+    plugin->CloseEditor(false, false);
+    plugin->RunElementUICommands();
+    const size_t uCommandsClosed = plugin->GetPendingCommandCount();
+    size_t uLiveAfterWarmUp = 0;
+    for (int iOpening = 0; iOpening < 50; ++iOpening)
+    {
+        SharedPtr<HostWindowHolder> holder;
+        ASSERT_TRUE(plugin->OpenEditor(nullptr, 0, 0, 0, holder));
+        plugin->RunElementUICommands();
+        ASSERT_EQ(plugin->GetPendingCommandCount(), uCommandsClosed + 1) << "opening " << iOpening;
+        plugin->CloseEditor(false, true);
+        plugin->RunElementUICommands(); // the meter's next pass finds nobody listening
+        ASSERT_EQ(plugin->GetPendingCommandCount(), uCommandsClosed) << "closing " << iOpening;
+        if (iOpening == 4)
+            uLiveAfterWarmUp = TestSupport::LiveAllocatedBytes();
+    }
+    // Caches filled by the first openings (fonts, images) stay; nothing grows per opening.
+    EXPECT_LT(TestSupport::LiveAllocatedBytes(), uLiveAfterWarmUp + 64 * 1024);
+    SharedPtr<HostWindowHolder> holder;
+    ASSERT_TRUE(plugin->OpenEditor(nullptr, 0, 0, 0, holder));
+    plugin->RunElementUICommands();
+    EXPECT_EQ(plugin->GetPendingCommandCount(), uCommandsClosed + 1);
 }
 } // namespace

@@ -1,0 +1,209 @@
+// The drum editor opened by the core inside a host's window on an Xvfb of its own.
+
+#include "EditorBench.h"
+
+#include <cstring>
+#include <filesystem>
+
+#include "UI/Native/HostWindow.h"
+#include "Util/FolderPath.h"
+#include "Util/Preferences.h"
+#include "Util/ResourceArchive.h"
+#include "drum/UI/ChannelView.h"
+#include "drum/UI/InfoPanel.h"
+#include "drum/UI/MainWindow.h"
+#include "drum/UI/MasterView.h"
+#include "drum/engine/Drum.h"
+#include "drum/plugin/Transform.h"
+#include "drum/state/DrumState.h"
+#include "plugin/Plugin.h"
+#include "plugin/PluginCoreCallback.h"
+#include "plugin/PluginFactoryImpl.h"
+#include "plugin/PluginFrame.h"
+
+// Xlib last: its macros (Bool, None, Status) would break the headers above.
+#include "x11/X11Fixture.h"
+
+namespace
+{
+class DrumEditorX11 : public X11Testing::X11Test
+{
+protected:
+    void SetUp() override
+    {
+        // The headless tests of this program found no display; try again on the Xvfb.
+        if (!Platform::X11::GetOpenDisplay())
+            Platform::X11::CloseDisplay();
+        X11Test::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        m_env.Set("XDG_DATA_HOME", m_data.Str());
+        Plugin::SetAutomaticPulse(false);
+        const std::filesystem::path bundle = std::filesystem::path(TAMBORO_BINARY_DIR) / "tamborocore.bundle";
+        ASSERT_TRUE(Util::ResourceArchive::Get().Load(FolderPath(bundle.string().c_str())));
+        PluginFactoryImpl::SetTransformMaker([](Plugin* pPlugin) -> std::unique_ptr<DSP::TransformBase> {
+            return std::make_unique<DSP::Transform>(pPlugin);
+        });
+        PluginFactoryImpl::SetMainWindowMaker(&UI::MainWindow::Make);
+        auto pArgs = std::make_unique<PluginInstanceArgs>();
+        std::memset(pArgs.get(), 0, sizeof(PluginInstanceArgs));
+        std::snprintf(pArgs->szCoreConfig, sizeof(pArgs->szCoreConfig), "drum editor x11");
+        pArgs->uHostKind = 2;
+        pArgs->ppInstance = &m_pInstance;
+        pArgs->fSampleRate = 44100.0f;
+        pArgs->uChannelConfig = 1;
+        ASSERT_EQ(PluginCoreCallback(kPluginCoreVersion, kOpCreateInstance, 0, nullptr, pArgs.get()), kResultDone);
+        m_pPlugin = static_cast<Plugin*>(m_pInstance);
+        // Two channels to show.
+        DSP::Drum::DrumState* pState =
+            static_cast<DSP::Transform*>(m_pPlugin->GetTransform())->GetDrum()->GetDrumState();
+        for (const char* pszName : {"kick.wav", "snare.wav"})
+        {
+            const std::string strPath = m_data.Str() + "/" + pszName;
+            EditorBench::WriteWav(strPath, 4410, 0.5f);
+            ASSERT_TRUE(pState->AddChannel(FilePath(strPath.c_str()), false, checked_uint()));
+        }
+
+        // The host's window, made by another client as a host program makes it.
+        m_hostWindow = XCreateSimpleWindow(m_pClient, DefaultRootWindow(m_pClient), 100, 100, 800, 560, 0, 0, 0x303030);
+        XMapWindow(m_pClient, m_hostWindow);
+        XSync(m_pClient, False);
+    }
+    void TearDown() override
+    {
+        if (m_pPlugin)
+            m_pPlugin->CloseEditor(false, false);
+        if (m_pInstance)
+            PluginCoreCallback(kPluginCoreVersion, kOpDestroyInstance, 0, m_pInstance, nullptr);
+        if (m_hostWindow)
+            XDestroyWindow(m_pClient, m_hostWindow);
+        PluginFactoryImpl::SetMainWindowMaker(nullptr);
+        PluginFactoryImpl::SetTransformMaker(nullptr);
+        Plugin::SetAutomaticPulse(true);
+        X11Test::TearDown();
+        // The headless tests after this one must not find the server that is gone.
+        Platform::X11::CloseDisplay();
+    }
+
+    UI::MainWindow* Editor() const { return static_cast<UI::MainWindow*>(m_pPlugin->GetMainWindow()); }
+
+    TestSupport::TempDir m_data;
+    PluginCore* m_pInstance = nullptr;
+    Plugin* m_pPlugin = nullptr;
+    unsigned long m_hostWindow = 0;
+};
+
+TEST_F(DrumEditorX11, TheEditorOpensAsAChildOfTheHostsWindowWithTheChannelAndMasterViews)
+{
+    SharedPtr<HostWindowHolder> holder;
+    ASSERT_TRUE(m_pPlugin->OpenEditor(reinterpret_cast<WindowRef>(m_hostWindow), 20, 10, 0, holder));
+    const unsigned long editor =
+        UI::Native::X11WindowSystem::ToXWindow(static_cast<UI::Native::PlatformWindow*>(m_pPlugin->GetEditorWindow()));
+    ASSERT_NE(editor, 0u);
+    ASSERT_NE(editor, m_hostWindow) << "a child window of the editor's own";
+
+    ::Window root = 0;
+    ::Window parent = 0;
+    ::Window* pChildren = nullptr;
+    unsigned int uChildren = 0;
+    ASSERT_TRUE(XQueryTree(m_pClient, editor, &root, &parent, &pChildren, &uChildren));
+    if (pChildren)
+        XFree(pChildren);
+    EXPECT_EQ(parent, m_hostWindow);
+    XWindowAttributes attributes;
+    ASSERT_TRUE(XGetWindowAttributes(m_pClient, editor, &attributes));
+    EXPECT_EQ(attributes.x, 20);
+    EXPECT_EQ(attributes.y, 10);
+    EXPECT_EQ(attributes.width, 650);
+    EXPECT_EQ(attributes.height, 480);
+
+    // Painted once exposed: the skin's pictures, not the window's black background.
+    UI::MasterView* pMaster = Editor()->GetMasterView();
+    UI::ChannelView* pChannels = Editor()->GetChannelView();
+    ASSERT_NE(pMaster, nullptr);
+    ASSERT_NE(pChannels, nullptr);
+    std::vector<uint32_t> pixels;
+    const auto Painted = [&] {
+        pixels = Grab(editor, 650, 480);
+        uint32_t uBlack = 0;
+        for (uint32_t p : pixels)
+            uBlack += p == 0;
+        return !pixels.empty() && uBlack < pixels.size() / 10;
+    };
+    EXPECT_TRUE(PumpUntil(Painted));
+    const std::string strShot = Screenshot("drum-editor", pixels, 650, 480);
+    EXPECT_FALSE(strShot.empty());
+    std::printf("screenshot: %s\n", strShot.c_str());
+
+    m_pPlugin->CloseEditor(false, true);
+    SyncWithServer();
+    XWindowAttributes gone;
+    Platform::X11::BeginErrorTrap();
+    const Status ok = XGetWindowAttributes(Platform::X11::GetDisplay(), editor, &gone);
+    EXPECT_TRUE(Platform::X11::EndErrorTrap() || !ok) << "the editor's child window is destroyed";
+    EXPECT_TRUE(XGetWindowAttributes(m_pClient, m_hostWindow, &gone)) << "the host's window stays";
+}
+
+TEST_F(DrumEditorX11, TheInfoPanelOpensRightOfTheEditorAndClosingItStoresItsPlaceAndStopsAutoMap)
+{
+    SharedPtr<HostWindowHolder> holder;
+    ASSERT_TRUE(m_pPlugin->OpenEditor(reinterpret_cast<WindowRef>(m_hostWindow), 0, 0, 0, holder));
+    UI::MainWindow* pWindow = Editor();
+    UI::Native::HostWindow* pPanelHost = pWindow->GetInfoPanelHost();
+    ASSERT_NE(pPanelHost, nullptr);
+
+    pWindow->slotShowInfoPanel();
+    ASSERT_NE(pPanelHost->GetNativeWindow(), nullptr);
+    EXPECT_TRUE(PumpUntil([&] { return pPanelHost->GetStructureRect().left > 0; }));
+    const Rect rcEditor = pWindow->GetHostWindow()->GetStructureRect();
+    const Rect rcPanel = pPanelHost->GetStructureRect();
+    EXPECT_EQ(rcPanel.left, rcEditor.right + 2) << "right of the editor, one pixel free";
+    EXPECT_EQ(rcPanel.top, rcEditor.top);
+    {
+        PumpFor(200);
+        Screenshot("drum-info-panel",
+                   Grab(UI::Native::X11WindowSystem::ToXWindow(pPanelHost->GetNativeWindow()),
+                        pWindow->GetInfoPanel()->GetWidth(), pWindow->GetInfoPanel()->GetHeight()),
+                   pWindow->GetInfoPanel()->GetWidth(), pWindow->GetInfoPanel()->GetHeight());
+    }
+
+    pWindow->GetInfoPanel()->slotAutoMapClicked();
+    EXPECT_TRUE(pWindow->GetInfoPanel()->IsAutoMapping());
+    // The close box.
+    pPanelHost->RequestUserClose();
+    EXPECT_TRUE(PumpUntil([&] { return pPanelHost->GetNativeWindow() == nullptr; }));
+    EXPECT_FALSE(pWindow->GetInfoPanel()->IsAutoMapping());
+    Util::Preferences& prefs = m_pPlugin->GetPreferences();
+    const Rect rcContent = UI::Native::HostWindow::ContentRectFor(rcPanel, false, nullptr, String());
+    EXPECT_EQ(prefs.GetInt("InfoPanel_X", -1), rcContent.left);
+    EXPECT_EQ(prefs.GetInt("InfoPanel_Y", -1), rcContent.top);
+
+    // The info button shows it again; a second press hides it.
+    pWindow->slotShowInfoPanel();
+    EXPECT_NE(pPanelHost->GetNativeWindow(), nullptr);
+    pWindow->slotShowInfoPanel();
+    EXPECT_TRUE(PumpUntil([&] { return pPanelHost->GetNativeWindow() == nullptr; }));
+}
+} // namespace
+
+// Where the info panel goes: right while the display leaves the panel's width and 20
+// pixels, else left; the outer rectangle keeps the size a panel window needs.
+TEST(InfoPanelPlacement, RightWithExactlyThePanelWidthAndTwentyPixelsOfRoomElseLeft)
+{
+    const Rect editor(100, 749, 50, 529);
+    const Size panel(200, 300);
+    const Rect structure(0, 203, 0, 325); // 4 wider and 26 higher than the content
+    struct Case
+    {
+        int32_t iDisplayRight;
+        Rect expected;
+    };
+    const Case cases[] = {
+        {749 + 200 + 20, Rect(751, 954, 50, 375)},
+        {749 + 200 + 19, Rect(-105, 98, 50, 375)},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(UI::MainWindow::InfoPanelBounds(editor, Rect(0, c.iDisplayRight, 0, 799), panel, structure),
+                  c.expected)
+            << c.iDisplayRight;
+}

@@ -623,34 +623,34 @@ bool X11WindowSystem::GetContentOrigin(PlatformWindow* pWindow, Point& origin)
     return true;
 }
 
-Point X11WindowSystem::GetGlobalMousePosition()
+// The pointer's place on the root window and the modifier state, as the server has them now.
+bool X11WindowSystem::QueryPointer(Point& position, unsigned int& uMask)
 {
     Window root = None;
     Window child = None;
-    int iRootX = 0;
-    int iRootY = 0;
     int iX = 0;
     int iY = 0;
+    if (!XQueryPointer(m_pDisplay, DefaultRootWindow(m_pDisplay), &root, &child, &position.x, &position.y, &iX, &iY,
+                       &uMask))
+        return false;
+    return true;
+}
+
+Point X11WindowSystem::GetGlobalMousePosition()
+{
+    Point position;
     unsigned int uMask = 0;
-    if (!XQueryPointer(m_pDisplay, DefaultRootWindow(m_pDisplay), &root, &child, &iRootX, &iRootY, &iX, &iY, &uMask))
-        return Point();
-    return Point(iRootX, iRootY);
+    return QueryPointer(position, uMask) ? position : Point();
 }
 
 // The lock is released when the key that unlocks it goes up, after the event's state was
 // taken: only the server's state now tells that Caps Lock is off.
 void X11WindowSystem::RefreshCapsLock()
 {
-    Window root = None;
-    Window child = None;
-    int iRootX = 0;
-    int iRootY = 0;
-    int iX = 0;
-    int iY = 0;
+    Point position;
     unsigned int uMask = 0;
-    if (!XQueryPointer(m_pDisplay, DefaultRootWindow(m_pDisplay), &root, &child, &iRootX, &iRootY, &iX, &iY, &uMask))
-        return;
-    m_uKeyModifiers = (m_uKeyModifiers & ~kCapsLockBit) | ((uMask & LockMask) ? kCapsLockBit : 0u);
+    if (QueryPointer(position, uMask))
+        m_uKeyModifiers = (m_uKeyModifiers & ~kCapsLockBit) | ((uMask & LockMask) ? kCapsLockBit : 0u);
 }
 
 void X11WindowSystem::TrackState(unsigned int uState)

@@ -151,6 +151,7 @@ private:
     bool TranslateXEvent(Binding& binding, const _XEvent& xevent, NativeEvent& event);
     void TrackState(unsigned int uState);
     void RefreshCapsLock();
+    bool QueryPointer(Point& position, unsigned int& uMask);
     bool WindowIsViewable(unsigned long xid);
     void ApplySizeHints(unsigned long xid, const WindowStyle& style, const Size& size, bool bPosition);
     // The frame extents the window manager gives windows of the kind (0 without one).

@@ -8,6 +8,7 @@
 #include "UI/Native/HostWindow.h"
 #include "Util/Preferences.h"
 #include "drum/UI/AboutPanel.h"
+#include "drum/UI/BounceProgressPanel.h"
 #include "drum/UI/ChannelView.h"
 #include "drum/UI/InfoPanel.h"
 #include "drum/UI/InvalidSkin.h"
@@ -476,7 +477,34 @@ void MainWindow::slotShowAboutSkinBox()
 
 // ---------------------------------------------------------------- bounce progress
 
-void MainWindow::slotShowBounceProgress() {}
+// A sheet over the editor's top edge that the bounce (which runs on the UI thread) leaves
+// on screen until it is done. Painted at once: no event is handled before the bounce ends.
+void MainWindow::slotShowBounceProgress()
+{
+    Native::HostWindow* pEditor = GetHostWindow();
+    if (m_pBounceProgressSheet || !pEditor || !pEditor->GetNativeWindow())
+        return;
+    std::unique_ptr<Native::HostWindow> pSheet = MakePanelHost("Bounce Progress HostWindow");
+    Frame* pFrame = pSheet->GetFrame();
+    if (!pFrame)
+        return;
+    auto* pPanel = new BounceProgressPanel(pFrame, GetText("Bouncing..."));
+    pFrame->SetMainWindow(pPanel);
+    Native::WindowStyle style;
+    style.bMovableModal = true;
+    style.bResizable = false;
+    const Rect rcEditor = pEditor->GetStructureRect();
+    const Point origin = pEditor->GetContentOrigin();
+    const int32_t x = rcEditor.left + (rcEditor.Width() - BounceProgressPanel::kWidth) / 2;
+    const Rect rcContent(Point(x, origin.y), Size(BounceProgressPanel::kWidth, BounceProgressPanel::kHeight));
+    const String strTitle = GetText("Bouncing...");
+    pSheet->Create(nullptr, strTitle, Native::HostWindow::StructureRectFor(rcContent, false, &style, strTitle), false,
+                   true, &style, true);
+    pFrame->SetPaintingEnabled(true);
+    pFrame->InvalidateRect(Rect(Point(0, 0), pFrame->GetSize()), false);
+    pFrame->Paint(true);
+    m_pBounceProgressSheet = std::move(pSheet);
+}
 
 void MainWindow::slotHideBounceProgress()
 {

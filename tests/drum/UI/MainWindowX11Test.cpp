@@ -4,13 +4,18 @@
 
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <set>
 
+#include "UI/Native/FileDialog.h"
 #include "UI/Native/HostWindow.h"
+#include "UI/design/Design.h"
 #include "Util/FolderPath.h"
 #include "Util/Preferences.h"
 #include "Util/ResourceArchive.h"
 #include "drum/UI/ChannelView.h"
 #include "drum/UI/InfoPanel.h"
+#include "drum/UI/BounceProgressPanel.h"
 #include "drum/UI/MainWindow.h"
 #include "drum/UI/MasterView.h"
 #include "drum/engine/Drum.h"
@@ -183,6 +188,55 @@ TEST_F(DrumEditorX11, TheInfoPanelOpensRightOfTheEditorAndClosingItStoresItsPlac
     EXPECT_NE(pPanelHost->GetNativeWindow(), nullptr);
     pWindow->slotShowInfoPanel();
     EXPECT_TRUE(PumpUntil([&] { return pPanelHost->GetNativeWindow() == nullptr; }));
+}
+TEST_F(DrumEditorX11, TheBounceProgressSheetShowsOverTheEditorUntilTheBounceEnds)
+{
+    SharedPtr<HostWindowHolder> holder;
+    ASSERT_TRUE(m_pPlugin->OpenEditor(reinterpret_cast<WindowRef>(m_hostWindow), 20, 10, 0, holder));
+    UI::MainWindow* pWindow = Editor();
+    pWindow->slotShowBounceProgress();
+    UI::Native::HostWindow* pSheet = pWindow->GetBounceProgressSheet();
+    ASSERT_NE(pSheet, nullptr);
+    ASSERT_NE(pSheet->GetNativeWindow(), nullptr);
+    pWindow->slotShowBounceProgress(); // a second show keeps the one sheet
+    EXPECT_EQ(pWindow->GetBounceProgressSheet(), pSheet);
+
+    // Painted at once, before any event is handled (the bounce keeps the UI thread busy).
+    const unsigned long sheet = UI::Native::X11WindowSystem::ToXWindow(pSheet->GetNativeWindow());
+    const int32_t w = UI::BounceProgressPanel::kWidth;
+    const int32_t h = UI::BounceProgressPanel::kHeight;
+    const std::vector<uint32_t> pixels = Grab(sheet, w, h);
+    ASSERT_EQ(pixels.size(), size_t(w) * size_t(h));
+    const Rect bar = UI::BounceProgressPanel::BarRect();
+    std::set<uint32_t> barColours;
+    for (int32_t x = bar.left + 1; x < bar.right; ++x)
+        barColours.insert(pixels[size_t(bar.top + 4) * size_t(w) + size_t(x)]);
+    EXPECT_EQ(barColours, (std::set<uint32_t>{0xE0A030, 0x9A6A18})) << "the bar's two stripe colours";
+    Screenshot("drum-bounce-progress", pixels, w, h);
+
+    pWindow->slotHideBounceProgress();
+    EXPECT_EQ(pWindow->GetBounceProgressSheet(), nullptr);
+}
+TEST_F(DrumEditorX11, TheDesignersScreenshotOfTheEditorIsItsWholeFrame)
+{
+    SharedPtr<HostWindowHolder> holder;
+    ASSERT_TRUE(m_pPlugin->OpenEditor(reinterpret_cast<WindowRef>(m_hostWindow), 0, 0, 0, holder));
+    UI::Frame* pFrame = Editor()->GetHostWindow()->GetFrame();
+    const std::string strPath = m_data.Str() + "/editor.png";
+    UI::Native::SetFileDialogScript([&](const UI::Native::FileDialogRequest&) {
+        UI::Native::FileDialogAnswer answer;
+        answer.paths = {strPath.c_str()};
+        return answer;
+    });
+    EXPECT_TRUE(UI::Design::SaveScreenshot(pFrame));
+    UI::Native::SetFileDialogScript(nullptr);
+    const std::string strOut = m_data.Str() + "/read.txt";
+    const std::string strScript = std::string(TAMBORO_SOURCE_DIR) + "/tests/UI/fixtures/read_png.py";
+    ASSERT_EQ(TestSupport::RunCommand("python3 '" + strScript + "' '" + strPath + "' > '" + strOut + "'"), 0);
+    std::ifstream in(strOut);
+    std::string strSize;
+    std::getline(in, strSize);
+    EXPECT_EQ(strSize, "650 480 6");
 }
 } // namespace
 

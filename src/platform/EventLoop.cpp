@@ -447,28 +447,31 @@ void EventLoop::DeliverToTarget(uint64_t uId, const XEvent* pEvent, const Posted
     }
     for (;;)
     {
-        OwnerLock ownerLock(pLock);
-        std::unique_lock<std::mutex> guard(m_mutex);
-        auto it = m_targets.find(uId);
-        if (it == m_targets.end())
-            return;
-        if (it->second.handler.pLock != pLock)
         {
-            pLock = it->second.handler.pLock; // the owner changed its lock meanwhile
-            continue;
+            OwnerLock ownerLock(pLock);
+            std::unique_lock<std::mutex> guard(m_mutex);
+            auto it = m_targets.find(uId);
+            if (it == m_targets.end())
+                return;
+            if (it->second.handler.pLock != pLock)
+            {
+                pLock = it->second.handler.pLock; // the owner changed its lock meanwhile
+                continue;
+            }
+            const EventTarget handler = it->second.handler;
+            ++it->second.iBusy;
+            it->second.busyThread = std::this_thread::get_id();
+            guard.unlock();
+
+            if (pEvent && handler.pfnXEvent)
+                CallGuarded("window", [&] { handler.pfnXEvent(handler.pData, *pEvent); });
+            else if (pPosted && handler.pfnPosted)
+                CallGuarded("posted-event", [&] { handler.pfnPosted(handler.pData, pPosted->message); });
         }
-        const EventTarget handler = it->second.handler;
-        ++it->second.iBusy;
-        it->second.busyThread = std::this_thread::get_id();
-        guard.unlock();
-
-        if (pEvent && handler.pfnXEvent)
-            CallGuarded("window", [&] { handler.pfnXEvent(handler.pData, *pEvent); });
-        else if (pPosted && handler.pfnPosted)
-            CallGuarded("posted-event", [&] { handler.pfnPosted(handler.pData, pPosted->message); });
-
-        guard.lock();
-        it = m_targets.find(uId);
+        // The owner's lock is let go before the delivery counts as over: whoever waits to
+        // remove the target may destroy that lock as soon as it is idle.
+        std::lock_guard<std::mutex> guard(m_mutex);
+        auto it = m_targets.find(uId);
         if (it != m_targets.end())
             --it->second.iBusy;
         m_idle.notify_all();
@@ -506,36 +509,39 @@ void EventLoop::TickTimer(uint64_t uId)
     }
     for (;;)
     {
-        OwnerLock ownerLock(pLock);
-        std::unique_lock<std::mutex> guard(m_mutex);
-        auto it = m_timers.find(uId);
-        if (it == m_timers.end())
-            return;
-        Timer& timer = it->second;
-        if (timer.pLock != pLock)
         {
-            pLock = timer.pLock;
-            continue;
+            OwnerLock ownerLock(pLock);
+            std::unique_lock<std::mutex> guard(m_mutex);
+            auto it = m_timers.find(uId);
+            if (it == m_timers.end())
+                return;
+            Timer& timer = it->second;
+            if (timer.pLock != pLock)
+            {
+                pLock = timer.pLock;
+                continue;
+            }
+            const Clock::time_point now = Clock::now();
+            if (timer.iBusy || timer.due > now)
+                return;
+            // The next tick is scheduled before this one runs, so that a nested loop inside
+            // the tick does not see it due again.
+            const auto interval = std::chrono::milliseconds(timer.uIntervalMs);
+            timer.due += interval;
+            if (timer.due <= now)
+                timer.due = now + interval;
+            ++timer.iBusy;
+            timer.busyThread = std::this_thread::get_id();
+            const TimerFunction pfnTick = timer.pfnTick;
+            void* const pData = timer.pData;
+            guard.unlock();
+
+            CallGuarded("timer", [&] { pfnTick(pData); });
         }
-        const Clock::time_point now = Clock::now();
-        if (timer.iBusy || timer.due > now)
-            return;
-        // The next tick is scheduled before this one runs, so that a nested loop inside
-        // the tick does not see it due again.
-        const auto interval = std::chrono::milliseconds(timer.uIntervalMs);
-        timer.due += interval;
-        if (timer.due <= now)
-            timer.due = now + interval;
-        ++timer.iBusy;
-        timer.busyThread = std::this_thread::get_id();
-        const TimerFunction pfnTick = timer.pfnTick;
-        void* const pData = timer.pData;
-        guard.unlock();
-
-        CallGuarded("timer", [&] { pfnTick(pData); });
-
-        guard.lock();
-        it = m_timers.find(uId);
+        // The owner's lock is let go before the tick counts as over: whoever waits to
+        // remove the timer may destroy that lock as soon as it is idle.
+        std::lock_guard<std::mutex> guard(m_mutex);
+        auto it = m_timers.find(uId);
         if (it != m_timers.end())
             --it->second.iBusy;
         m_idle.notify_all();

@@ -107,6 +107,12 @@ TEST(CommandPipeThreads, EveryCommandIsCreatedCompletedAndDeletedOnTheSenderInOr
     std::thread sender([&] {
         tally.sender = std::this_thread::get_id();
         uint32_t uSent = 0;
+        // The first burst goes in while the receiver cannot take the lock, so that the queue
+        // must grow however quickly the receiver would otherwise keep up.
+        major.Lock();
+        for (; uSent < 3000; ++uSent)
+            pipe.Send(new StressCommand(tally, uSent));
+        major.Unlock();
         while (uSent < kCommands)
         {
             // Bursts of up to 3000 make both queues double while the receiver works.

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <optional>
 
 namespace UI
 {
@@ -102,6 +103,11 @@ MainPluginWindow::MainPluginWindow(Context* pContext, WindowRef hParent, int32_t
 
 MainPluginWindow::~MainPluginWindow()
 {
+    // The editor's timers tick under the UI lock, on the event loop's own thread where the
+    // host does not run the loop: the frame and the windows go only while no tick runs.
+    std::optional<Util::ScopedLock> lock;
+    if (m_pPlugin)
+        lock.emplace(m_pPlugin->GetThreadController().GetUILock());
     EditorEventQueue::GetMain().Discard(this);
     if (m_pHostWindow)
     {

@@ -155,7 +155,7 @@ struct ReferenceMixer
             const DSP::Drum::Sample& sample = *samples[v % kDistinctSamples];
             const double fRate = std::pow(2.0, PitchOf(v) / 1200.0);
             voices.push_back({sample.GetChannel(0), sample.GetChannel(1), 0,
-                static_cast<uint64_t>(fRate * 4294967296.0), 0.5f, 0.5f});
+                              static_cast<uint64_t>(fRate * 4294967296.0), 0.5f, 0.5f});
         }
     }
 

@@ -42,7 +42,9 @@ class DirectConvolver
 {
 public:
     DirectConvolver(const std::vector<float>& h, size_t nBlock)
-        : m_h(h), m_nBlock(nBlock), m_history(h.size() - 1 + nBlock, 0.0f)
+        : m_h(h)
+        , m_nBlock(nBlock)
+        , m_history(h.size() - 1 + nBlock, 0.0f)
     {
     }
 

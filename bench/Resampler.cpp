@@ -130,7 +130,13 @@ void BM_Convert(benchmark::State& state)
     state.counters["ratio"] = dOursFps / dSoxFps;
 }
 
-BENCHMARK(BM_Convert)->ArgName("fixed_input")->Arg(0)->Arg(1)->UseManualTime()->MinTime(2.0)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Convert)
+    ->ArgName("fixed_input")
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->MinTime(2.0)
+    ->Unit(benchmark::kMillisecond);
 
 void BM_Setup(benchmark::State& state)
 {

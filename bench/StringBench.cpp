@@ -134,7 +134,8 @@ void BM_ArgThreePlaceholders(benchmark::State& state)
             benchmark::DoNotOptimize(s);
         },
         [&] {
-            std::string s = FillStd(FillStd(FillStd(stdFormat, std::to_string(++i & 127)), std::to_string(128)), stdName);
+            std::string s =
+                FillStd(FillStd(FillStd(stdFormat, std::to_string(++i & 127)), std::to_string(128)), stdName);
             benchmark::DoNotOptimize(s);
         });
 }

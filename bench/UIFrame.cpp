@@ -39,7 +39,9 @@ class Pad : public UI::Window
 {
 public:
     Pad(UI::Frame* pFrame, UI::Window* pParent, const UI::Image& image, const char* szLabel)
-        : UI::Window(pFrame, pParent, "pad"), m_image(image), m_strLabel(szLabel)
+        : UI::Window(pFrame, pParent, "pad")
+        , m_image(image)
+        , m_strLabel(szLabel)
     {
     }
     void Paint(UI::DrawContext* pDC) override
@@ -59,10 +61,7 @@ private:
 class Box : public UI::Window
 {
 public:
-    Box(UI::Frame* pFrame, UI::Window* pParent, Color colour) : UI::Window(pFrame, pParent, "box")
-    {
-        SetColor(colour);
-    }
+    Box(UI::Frame* pFrame, UI::Window* pParent, Color colour) : UI::Window(pFrame, pParent, "box") { SetColor(colour); }
     void Paint(UI::DrawContext* pDC) override
     {
         pDC->DrawRect(Rect(Point(0, 0), GetSize()), UI::DrawContext::Fill, GetColor(), GetEffectiveTransparency());
@@ -74,8 +73,8 @@ public:
 struct Scene
 {
     UI::Native::HeadlessWindowSystem system;
-    UI::Context context {"Bench", 1, 0, "", "UI/Layout"};
-    UI::Native::HeadlessHost host {system, &context, Rect(Point(0, 0), Size(650, 480)), "Bench"};
+    UI::Context context{"Bench", 1, 0, "", "UI/Layout"};
+    UI::Native::HeadlessHost host{system, &context, Rect(Point(0, 0), Size(650, 480)), "Bench"};
     std::vector<UI::Window*> pads;
 
     Scene()

@@ -95,9 +95,8 @@ Stage& TheStage()
         stage.pClick = new ClickWindow(stage.pWindow->GetFrame());
         stage.pWindow->GetFrame()->SetMainWindow(stage.pClick);
         const auto end = Clock::now() + std::chrono::seconds(5);
-        Platform::EventLoop::Instance().RunModal([&] {
-            return Clock::now() > end || stage.pWindow->GetFrame()->GetDirtyRects().empty();
-        });
+        Platform::EventLoop::Instance().RunModal(
+            [&] { return Clock::now() > end || stage.pWindow->GetFrame()->GetDirtyRects().empty(); });
         return stage;
     }());
     return *s_pStage;
@@ -116,7 +115,8 @@ void BM_PresentFullFrame(benchmark::State& state)
         pfnBlit(stage.pWindow->GetNativeWindow(), frame.data(), kWidth, Rect(0, kWidth - 1, 0, kHeight - 1));
         XSync(pDisplay, False); // the server has drawn it
     }
-    const double dNs = std::chrono::duration<double, std::nano>(Clock::now() - start).count() / double(state.iterations());
+    const double dNs =
+        std::chrono::duration<double, std::nano>(Clock::now() - start).count() / double(state.iterations());
     state.counters["x_memcpy"] = dNs / MemcpyNs();
     state.counters["shared_memory"] = UI::Native::X11WindowSystem::GetInstalled()->UsesSharedMemory() ? 1 : 0;
 }
@@ -138,7 +138,8 @@ void BM_PresentFullFrameXPutImage(benchmark::State& state)
         XPutImage(pDisplay, xid, gc, &image, 0, 0, 0, 0, kWidth, kHeight);
         XSync(pDisplay, False);
     }
-    const double dNs = std::chrono::duration<double, std::nano>(Clock::now() - start).count() / double(state.iterations());
+    const double dNs =
+        std::chrono::duration<double, std::nano>(Clock::now() - start).count() / double(state.iterations());
     state.counters["x_memcpy"] = dNs / MemcpyNs();
     XFreeGC(pDisplay, gc);
 }

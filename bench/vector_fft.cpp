@@ -47,7 +47,8 @@ SCALAR_LOOP void ScalarClip(uint32_t n, float* buf, float lo, float hi)
 }
 SCALAR_LOOP void ScalarComplexMultiply(uint32_t n, const float* a, float* buf)
 {
-    for (uint32_t i = 0; i < n; ++i) {
+    for (uint32_t i = 0; i < n; ++i)
+    {
         const float re = a[2 * i] * buf[2 * i] - a[2 * i + 1] * buf[2 * i + 1];
         const float im = a[2 * i] * buf[2 * i + 1] + a[2 * i + 1] * buf[2 * i];
         buf[2 * i] = re;
@@ -56,7 +57,8 @@ SCALAR_LOOP void ScalarComplexMultiply(uint32_t n, const float* a, float* buf)
 }
 SCALAR_LOOP void ScalarInterleave2(uint32_t n, const float* l, const float* r, float* out)
 {
-    for (uint32_t i = 0; i < n; ++i) {
+    for (uint32_t i = 0; i < n; ++i)
+    {
         out[2 * i] = l[i];
         out[2 * i + 1] = r[i];
     }
@@ -68,7 +70,8 @@ SCALAR_LOOP void ScalarInt16ToFloat(uint32_t n, const int16_t* src, float* dst)
 }
 SCALAR_LOOP void ScalarFloatToInt16(uint32_t n, const float* src, int16_t* dst)
 {
-    for (uint32_t i = 0; i < n; ++i) {
+    for (uint32_t i = 0; i < n; ++i)
+    {
         float p = src[i] * 32768.0f;
         p = src[i] < 0 ? p - 0.5f : p + 0.5f;
         dst[i] = std::isnan(p) ? 0 : p >= 32767.0f ? 32767 : p <= -32768.0f ? -32768 : static_cast<int16_t>(p);
@@ -82,12 +85,12 @@ SCALAR_LOOP void ScalarFloatToDouble(uint32_t n, const float* src, double* dst)
 
 struct Data
 {
-    explicit Data(uint32_t n)
-        : a(2 * n), b(2 * n), c(2 * n), d(2 * n), i16(n)
+    explicit Data(uint32_t n) : a(2 * n), b(2 * n), c(2 * n), d(2 * n), i16(n)
     {
         std::mt19937 gen(n);
         std::uniform_real_distribution<float> dist(-1.2f, 1.2f);
-        for (uint32_t i = 0; i < 2 * n; ++i) {
+        for (uint32_t i = 0; i < 2 * n; ++i)
+        {
             a[i] = dist(gen);
             b[i] = dist(gen);
             c[i] = dist(gen);
@@ -116,7 +119,11 @@ const VecCase kVecCases[] = {
      [](uint32_t n, Data& d) { ScalarScale(n, d.c.data(), 0.999f); }},
     {"MultiplyAddFloat", [](uint32_t n, Data& d) { DSP::Vec::MultiplyAddFloat(n, d.a.data(), d.b.data(), d.c.data()); },
      [](uint32_t n, Data& d) { ScalarMultiplyAdd(n, d.a.data(), d.b.data(), d.c.data()); }},
-    {"ClipFloat", [](uint32_t n, Data& d) { static const float r[2] = {-1, 1}; DSP::Vec::ClipFloat(n, d.a.data(), r); },
+    {"ClipFloat",
+     [](uint32_t n, Data& d) {
+         static const float r[2] = {-1, 1};
+         DSP::Vec::ClipFloat(n, d.a.data(), r);
+     },
      [](uint32_t n, Data& d) { ScalarClip(n, d.a.data(), -1, 1); }},
     {"ComplexMultiplyFloat", [](uint32_t n, Data& d) { DSP::Vec::ComplexMultiplyFloat(n / 2, d.a.data(), d.c.data()); },
      [](uint32_t n, Data& d) { ScalarComplexMultiply(n / 2, d.a.data(), d.c.data()); }},
@@ -124,7 +131,8 @@ const VecCase kVecCases[] = {
      [](uint32_t n, Data& d) { ScalarInterleave2(n, d.a.data(), d.b.data(), d.c.data()); }},
     {"ConvertInt16ToFloat", [](uint32_t n, Data& d) { DSP::Vec::ConvertInt16ToFloat(n, d.i16.data(), d.c.data(), 15); },
      [](uint32_t n, Data& d) { ScalarInt16ToFloat(n, d.i16.data(), d.c.data()); }},
-    {"ConvertFloatToInt16", [](uint32_t n, Data& d) { DSP::Vec::ConvertFloatToInt16(n, d.a.data(), d.i16.data(), -15, true); },
+    {"ConvertFloatToInt16",
+     [](uint32_t n, Data& d) { DSP::Vec::ConvertFloatToInt16(n, d.a.data(), d.i16.data(), -15, true); },
      [](uint32_t n, Data& d) { ScalarFloatToInt16(n, d.a.data(), d.i16.data()); }},
     {"ConvertFloatToDouble", [](uint32_t n, Data& d) { DSP::Vec::ConvertFloatToDouble(n, d.a.data(), d.d.data()); },
      [](uint32_t n, Data& d) { ScalarFloatToDouble(n, d.a.data(), d.d.data()); }},
@@ -133,7 +141,8 @@ const VecCase kVecCases[] = {
 void RunVec(benchmark::State& state, VecRoutine routine, uint32_t n)
 {
     Data data(n);
-    for (auto _ : state) {
+    for (auto _ : state)
+    {
         routine(n, data);
         benchmark::DoNotOptimize(data.c.data());
         benchmark::DoNotOptimize(data.i16.data());
@@ -181,7 +190,8 @@ void RunOurs(benchmark::State& state, int k)
     for (size_t i = 0; i < n; ++i)
         x[i] = static_cast<T>(std::sin(0.1 * i) + 0.3 * std::cos(0.77 * i));
     Ours<T> fft(k);
-    for (auto _ : state) {
+    for (auto _ : state)
+    {
         fft.Run(x.data(), spectrum.data(), y.data());
         benchmark::DoNotOptimize(y.data());
         benchmark::ClobberMemory();
@@ -198,7 +208,8 @@ void RunFftwFloat(benchmark::State& state, int k)
     fftwf_plan inv = fftwf_plan_dft_c2r_1d(n, spectrum, y, FFTW_MEASURE);
     for (int i = 0; i < n; ++i)
         x[i] = static_cast<float>(std::sin(0.1 * i) + 0.3 * std::cos(0.77 * i));
-    for (auto _ : state) {
+    for (auto _ : state)
+    {
         fftwf_execute(fwd);
         fftwf_execute(inv);
         benchmark::DoNotOptimize(y);
@@ -221,7 +232,8 @@ void RunFftwDouble(benchmark::State& state, int k)
     fftw_plan inv = fftw_plan_dft_c2r_1d(n, spectrum, y, FFTW_MEASURE);
     for (int i = 0; i < n; ++i)
         x[i] = std::sin(0.1 * i) + 0.3 * std::cos(0.77 * i);
-    for (auto _ : state) {
+    for (auto _ : state)
+    {
         fftw_execute(fwd);
         fftw_execute(inv);
         benchmark::DoNotOptimize(y);
@@ -278,13 +290,16 @@ std::string Name(const char* pGroup, const char* pWhat, const char* pWho, unsign
 
 int main(int argc, char** argv)
 {
-    for (const VecCase& c : kVecCases) {
-        for (uint32_t n : kVecSizes) {
+    for (const VecCase& c : kVecCases)
+    {
+        for (uint32_t n : kVecSizes)
+        {
             benchmark::RegisterBenchmark(Name("vec", c.name, "ours", n).c_str(), RunVec, c.ours, n);
             benchmark::RegisterBenchmark(Name("vec", c.name, "scalar", n).c_str(), RunVec, c.scalar, n);
         }
     }
-    for (int k = kMinOrder; k <= kMaxOrder; ++k) {
+    for (int k = kMinOrder; k <= kMaxOrder; ++k)
+    {
         const unsigned n = 1u << k;
         benchmark::RegisterBenchmark(Name("fft", "float", "ours", n).c_str(), RunOurs<float>, k);
         benchmark::RegisterBenchmark(Name("fft", "float", "fftw", n).c_str(), RunFftwFloat, k);
@@ -298,9 +313,11 @@ int main(int argc, char** argv)
 
     std::printf("\nVector and conversion routines: scalar loop time / our time\n");
     std::printf("%-24s %10s %10s %10s\n", "routine", "n=64", "n=512", "n=8192");
-    for (const VecCase& c : kVecCases) {
+    for (const VecCase& c : kVecCases)
+    {
         std::printf("%-24s", c.name);
-        for (uint32_t n : kVecSizes) {
+        for (uint32_t n : kVecSizes)
+        {
             const double ours = reporter.Time(Name("vec", c.name, "ours", n));
             const double scalar = reporter.Time(Name("vec", c.name, "scalar", n));
             std::printf(" %10.2f", ours > 0 ? scalar / ours : 0.0);
@@ -310,7 +327,8 @@ int main(int argc, char** argv)
 
     std::printf("\nReal FFT forward + inverse: our time / FFTW time (target <= 2 for n <= 8192)\n");
     std::printf("%8s %10s %10s\n", "n", "float", "double");
-    for (int k = kMinOrder; k <= kMaxOrder; ++k) {
+    for (int k = kMinOrder; k <= kMaxOrder; ++k)
+    {
         const unsigned n = 1u << k;
         const double oursF = reporter.Time(Name("fft", "float", "ours", n));
         const double fftwF = reporter.Time(Name("fft", "float", "fftw", n));

@@ -4,9 +4,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-# Until the tree has been formatted in one commit of its own, differences are reported and do
-# not fail: set to 1 in that commit.
-enforced=0
+# The tree is formatted: a file that differs fails the check.
+enforced=1
 
 if [ $# -gt 0 ]; then
     files=("$@")

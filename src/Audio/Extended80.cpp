@@ -39,7 +39,7 @@ Extended80 RateToExtended80(uint32_t uRate)
 
     // Mantissa = rate x 2^(63 - top): the rate's highest set bit becomes bit 63.
     const uint64_t uMantissa = uint64_t(uRate) << (63 - iTop);
-    return {uint16_t(16383 + iTop), uint16_t(uMantissa >> 48), uint16_t(uMantissa >> 32),
-            uint16_t(uMantissa >> 16), uint16_t(uMantissa)};
+    return {uint16_t(16383 + iTop), uint16_t(uMantissa >> 48), uint16_t(uMantissa >> 32), uint16_t(uMantissa >> 16),
+            uint16_t(uMantissa)};
 }
 } // namespace Audio

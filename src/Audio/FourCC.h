@@ -10,8 +10,8 @@ namespace Audio
 // significant byte, FourCC("data") == 0x64617461. Files hold them first character first.
 constexpr uint32_t FourCC(const char (&s)[5])
 {
-    return uint32_t(uint8_t(s[0])) << 24 | uint32_t(uint8_t(s[1])) << 16 |
-           uint32_t(uint8_t(s[2])) << 8 | uint32_t(uint8_t(s[3]));
+    return uint32_t(uint8_t(s[0])) << 24 | uint32_t(uint8_t(s[1])) << 16 | uint32_t(uint8_t(s[2])) << 8 |
+           uint32_t(uint8_t(s[3]));
 }
 
 // The id of four bytes as they lie in a file.

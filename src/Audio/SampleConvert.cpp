@@ -10,9 +10,7 @@ void DoubleToInt32(size_t n, const double* pSrc, int32_t* pDst)
     for (size_t i = 0; i < n; ++i)
     {
         const double x = pSrc[i];
-        pDst[i] = std::isnan(x) ? 0
-                                : int32_t(std::clamp(std::trunc(x * 2147483648.0), -2147483648.0,
-                                                     2147483647.0));
+        pDst[i] = std::isnan(x) ? 0 : int32_t(std::clamp(std::trunc(x * 2147483648.0), -2147483648.0, 2147483647.0));
     }
 }
 
@@ -24,8 +22,7 @@ void Unpack24ToFloat(size_t n, const uint8_t* pSrc, float* pDst, bool bBigEndian
     for (size_t i = 0; i < n; ++i, pSrc += 3)
     {
         // Sign-extend through the top byte; at most 24 bits, exact in single precision.
-        const int32_t v = int32_t(uint32_t(pSrc[iHi]) << 24 | uint32_t(pSrc[1]) << 16 |
-                                  uint32_t(pSrc[iLo]) << 8) >> 8;
+        const int32_t v = int32_t(uint32_t(pSrc[iHi]) << 24 | uint32_t(pSrc[1]) << 16 | uint32_t(pSrc[iLo]) << 8) >> 8;
         pDst[i] = float(v) * fScale;
     }
 }

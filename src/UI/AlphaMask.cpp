@@ -42,9 +42,13 @@ struct AlphaMask::Record
     SolidRenderer solid;
 
     Record(int32_t iWidth, int32_t iHeight)
-        : width(iWidth), height(iHeight), coverage(size_t(iWidth) * size_t(iHeight), 0),
-          buffer(coverage.data(), unsigned(iWidth), unsigned(iHeight), iWidth), pixels(buffer), base(pixels),
-          solid(base)
+        : width(iWidth)
+        , height(iHeight)
+        , coverage(size_t(iWidth) * size_t(iHeight), 0)
+        , buffer(coverage.data(), unsigned(iWidth), unsigned(iHeight), iWidth)
+        , pixels(buffer)
+        , base(pixels)
+        , solid(base)
     {
         base.clip_box(0, 0, iWidth - 1, iHeight - 1);
     }
@@ -71,7 +75,8 @@ struct AlphaMask::Record
 };
 
 AlphaMask::AlphaMask(const SharedPtr<String>& name, const Size& size)
-    : m_name(name), m_pMask(std::make_unique<Record>(std::max(size.width, 0), std::max(size.height, 0)))
+    : m_name(name)
+    , m_pMask(std::make_unique<Record>(std::max(size.width, 0), std::max(size.height, 0)))
 {
 }
 
@@ -103,8 +108,7 @@ Image AlphaMask::ToImage(Color colour) const
 
 void AlphaMask::DrawArc(float x, float y, float fWidth, float fRadius, float fAngle1, float fAngle2)
 {
-    agg::arc arc {double(x), double(y), double(fRadius), double(fRadius), -double(fAngle1), -double(fAngle2),
-                  false};
+    agg::arc arc{double(x), double(y), double(fRadius), double(fRadius), -double(fAngle1), -double(fAngle2), false};
     arc.approximation_scale(1.0);
     agg::conv_stroke<agg::arc> stroke(arc);
     stroke.width(double(fWidth));
@@ -149,7 +153,7 @@ void AlphaMask::DrawLine(float x1, float y1, float x2, float y2, float fWidth)
 void AlphaMask::DrawCircle(float x, float y, float fWidth, float fRadius)
 {
     const double dSteps = std::clamp(std::round(double(fRadius)), 0.0, double(kMaxCirclePoints));
-    agg::ellipse ellipse {double(x), double(y), double(fRadius), double(fRadius), unsigned(dSteps)};
+    agg::ellipse ellipse{double(x), double(y), double(fRadius), double(fRadius), unsigned(dSteps)};
     agg::conv_stroke<agg::ellipse> stroke(ellipse);
     stroke.width(double(fWidth));
     m_pMask->Render(stroke);
@@ -186,8 +190,9 @@ void AlphaMask::FillPie(float x, float y, float fRadius, float fAngle1, float fA
                         std::optional<float> apexY)
 {
     constexpr float kTwoPi = 6.2831855f;
-    agg::arc arc {double(x), double(y), double(fRadius), double(fRadius), double(kTwoPi - fAngle2),
-                  double(kTwoPi - fAngle1), true};
+    agg::arc arc{
+        double(x), double(y), double(fRadius), double(fRadius), double(kTwoPi - fAngle2), double(kTwoPi - fAngle1),
+        true};
     agg::rasterizer_scanline_aa<> rasterizer;
     rasterizer.gamma(agg::gamma_none());
     rasterizer.filling_rule(agg::fill_non_zero);

@@ -16,8 +16,8 @@ Application::Application(const String& strMaker, const String& strProduct) : Obj
     // This program runs the loop on its main thread; the loop starts no thread of its own.
     loop.DeclareProgramLoop();
     loop.SetTerminationHandler(&Application::OnTermination, this);
-    m_pPreferences = std::make_unique<Util::Preferences>(
-        String("com.%1.%2").Arg(strMaker.ToLower()).Arg(strProduct.ToLower()));
+    m_pPreferences =
+        std::make_unique<Util::Preferences>(String("com.%1.%2").Arg(strMaker.ToLower()).Arg(strProduct.ToLower()));
 }
 
 Application::~Application()

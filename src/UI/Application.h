@@ -23,9 +23,7 @@ class Preferences;
 // one.
 class Application : public Object
 {
-    TAMBORO_OBJECT(Application, Object,
-        SIGNALS((sigConfirmQuit)),
-        SLOTS((slotQuit)))
+    TAMBORO_OBJECT(Application, Object, SIGNALS((sigConfirmQuit)), SLOTS((slotQuit)))
 
 public:
     Application(const String& strMaker, const String& strProduct);

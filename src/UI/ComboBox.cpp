@@ -91,8 +91,7 @@ bool ComboBox::HasMouseMovedSinceOpen()
 {
     if (!m_openingPoint)
         return false;
-    if (!m_bMovedSinceOpen &&
-        Distance(*m_openingPoint, GetFrame()->GetMousePosition() - GetAbsolutePosition()) >= 3.0f)
+    if (!m_bMovedSinceOpen && Distance(*m_openingPoint, GetFrame()->GetMousePosition() - GetAbsolutePosition()) >= 3.0f)
         m_bMovedSinceOpen = true;
     return m_bMovedSinceOpen;
 }
@@ -160,14 +159,13 @@ void ComboBox::OpenPopup(const Point& pt, bool bByMouse)
     m_pLoop = pState;
     Context* pContext = GetFrame()->GetContext();
     ComboBoxPopup* pPopup = m_pPopup;
-    Context::PressFilter previous =
-        pContext->SetPressFilter([pState, pPopupFrame](Frame* pFrame, const Point&) {
-            // Presses on the list's own window go to the list; any other ends it unseen.
-            if (!pState->bAlive || pFrame == pPopupFrame)
-                return false;
-            pState->bPressedOutside = true;
-            return true;
-        });
+    Context::PressFilter previous = pContext->SetPressFilter([pState, pPopupFrame](Frame* pFrame, const Point&) {
+        // Presses on the list's own window go to the list; any other ends it unseen.
+        if (!pState->bAlive || pFrame == pPopupFrame)
+            return false;
+        pState->bPressedOutside = true;
+        return true;
+    });
     Platform::EventLoop::Instance().RunModal(
         [&] { return !pState->bAlive || pState->bPressedOutside || !pPopup->IsOpen(); });
     pContext->SetPressFilter(std::move(previous));
@@ -454,8 +452,7 @@ bool ComboBox::OnMouseUp(const Point& pt, uint32_t)
         // The release chooses the item under it; where none lies, the list closes unchosen.
         const Point screen = GetFrame()->GetScreenOrigin() + GetAbsolutePosition() + pt;
         const std::shared_ptr<bool> pAlive = m_pAlive;
-        m_pPopup->ChooseItemAt(screen - m_pHostWindow->GetFrame()->GetScreenOrigin() -
-                               m_pPopup->GetAbsolutePosition());
+        m_pPopup->ChooseItemAt(screen - m_pHostWindow->GetFrame()->GetScreenOrigin() - m_pPopup->GetAbsolutePosition());
         if (!*pAlive)
             return true;
     }

@@ -61,8 +61,8 @@ public:
     {
         DrawImageEx(image, srcRect, dst, uTransparency, false);
     }
-    virtual void DrawBuffer(const PixelBuffer& source, const Rect& srcRect, const Point& dst,
-                            bool bSrcHasTransparency, uint8_t uTransparency) = 0;
+    virtual void DrawBuffer(const PixelBuffer& source, const Rect& srcRect, const Point& dst, bool bSrcHasTransparency,
+                            uint8_t uTransparency) = 0;
     virtual void DrawImageEx(const ImageData& image, const Rect& srcRect, const Point& dst, uint8_t uTransparency,
                              bool bDither) = 0;
 

@@ -137,8 +137,9 @@ bool MatchFace(const std::string& strName, char32_t uChar, FaceFile& out)
     if (it == s_matches.end())
     {
         FaceFile file;
-        it = s_matches.emplace(key, MatchFaceUncached(strName, uChar, file) ? std::optional<FaceFile>(file)
-                                                                           : std::nullopt).first;
+        it = s_matches
+                 .emplace(key, MatchFaceUncached(strName, uChar, file) ? std::optional<FaceFile>(file) : std::nullopt)
+                 .first;
     }
     if (!it->second)
         return false;
@@ -183,11 +184,11 @@ struct Font::Engine
 {
     struct Glyph
     {
-        int32_t iLeft = 0;  // bitmap's left edge relative to the pen
-        int32_t iTop = 0;   // bitmap's top row above the baseline
+        int32_t iLeft = 0; // bitmap's left edge relative to the pen
+        int32_t iTop = 0;  // bitmap's top row above the baseline
         int32_t iWidth = 0;
         int32_t iRows = 0;
-        FT_Pos advance = 0; // 26.6 pixels
+        FT_Pos advance = 0;            // 26.6 pixels
         std::vector<uint8_t> coverage; // iWidth x iRows, 0 none .. 255 full
     };
     struct Placed
@@ -255,7 +256,7 @@ struct Font::Engine
             return {0, uGlyph};
         if (auto it = fallbacks.find(c); it != fallbacks.end())
             return it->second;
-        std::pair<uint32_t, FT_UInt> found {0, 0};
+        std::pair<uint32_t, FT_UInt> found{0, 0};
         FaceFile file;
         if (MatchFace(std::string(), c, file))
         {
@@ -297,7 +298,8 @@ struct Font::Engine
                 if (bitmap.pixel_mode == FT_PIXEL_MODE_MONO)
                     pOut[x] = (pRow[x >> 3] & (0x80 >> (x & 7))) ? 255 : 0;
                 else if (bitmap.pixel_mode == FT_PIXEL_MODE_GRAY)
-                    pOut[x] = uint8_t(bitmap.num_grays == 256 ? pRow[x] : pRow[x] * 255 / std::max(1, bitmap.num_grays - 1));
+                    pOut[x] =
+                        uint8_t(bitmap.num_grays == 256 ? pRow[x] : pRow[x] * 255 / std::max(1, bitmap.num_grays - 1));
             }
         }
         return g;
@@ -316,14 +318,14 @@ struct Font::Engine
             FT_Face face = faces[uFace];
             if (uPrevGlyph && uFace == uPrevFace && FT_HAS_KERNING(face))
             {
-                FT_Vector kern {0, 0};
+                FT_Vector kern{0, 0};
                 if (FT_Get_Kerning(face, uPrevGlyph, uGlyph, bAntialiased ? FT_KERNING_UNFITTED : FT_KERNING_DEFAULT,
                                    &kern) == 0)
                     pen += kern.x;
             }
             const Glyph& g = GetGlyph(uFace, uGlyph);
             const int32_t x = int32_t((pen + 32) >> 6);
-            layout.glyphs.push_back(Placed {&g, x});
+            layout.glyphs.push_back(Placed{&g, x});
             if (g.iWidth > 0 && g.iRows > 0)
             {
                 const int32_t iLeft = x + g.iLeft;
@@ -391,8 +393,8 @@ int32_t Font::Measure(const String& strText, int32_t* pLeftOffset)
     return layout.iInkRight - layout.iInkLeft + 2;
 }
 
-void Font::DrawText(const Point& topLeft, const String& strText, Color colour, uint8_t uTransparency,
-                    const Rect& clip, PixelBuffer* pTarget)
+void Font::DrawText(const Point& topLeft, const String& strText, Color colour, uint8_t uTransparency, const Rect& clip,
+                    PixelBuffer* pTarget)
 {
     if (!pTarget || !pTarget->GetData())
         return;
@@ -419,8 +421,8 @@ void Font::DrawText(const Point& topLeft, const String& strText, Color colour, u
             continue;
         for (int32_t y = visible.top; y <= visible.bottom; ++y)
         {
-            const uint8_t* pCoverage =
-                g.coverage.data() + size_t(y - glyphRect.top) * size_t(g.iWidth) + size_t(visible.left - glyphRect.left);
+            const uint8_t* pCoverage = g.coverage.data() + size_t(y - glyphRect.top) * size_t(g.iWidth) +
+                                       size_t(visible.left - glyphRect.left);
             uint32_t* pRow = pPixels + int64_t(y) * iStride + visible.left;
             for (int32_t x = 0; x < visible.Width(); ++x)
             {

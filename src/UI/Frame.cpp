@@ -33,13 +33,13 @@ bool HasElapsed(uint32_t uNow, uint32_t uStart, uint32_t uInterval) noexcept
 
 Frame::Frame(Context* pContext, Native::PlatformWindow* hWindow, MemoryDrawContext* pDC, const Point& origin,
              const String& strName, const Rect& rect)
-    : Object(strName),
-      m_pContext(pContext),
-      m_hWindow(hWindow),
-      m_pDrawContext(pDC),
-      m_size(rect.GetSize()),
-      m_ptOrigin(origin),
-      m_rect(rect)
+    : Object(strName)
+    , m_pContext(pContext)
+    , m_hWindow(hWindow)
+    , m_pDrawContext(pDC)
+    , m_size(rect.GetSize())
+    , m_ptOrigin(origin)
+    , m_rect(rect)
 {
     m_pContext->AddFrame(this);
     m_Colors.fill(0x000000);
@@ -413,12 +413,11 @@ void Frame::FocusNext(bool bForward)
         return;
     }
     auto it = std::find(m_FocusChain.begin(), m_FocusChain.end(), m_pFocusWindow);
-    size_t uStart = it != m_FocusChain.end() && m_pFocusWindow ? size_t(it - m_FocusChain.begin())
-                                                                : (bForward ? n - 1 : 0);
+    size_t uStart =
+        it != m_FocusChain.end() && m_pFocusWindow ? size_t(it - m_FocusChain.begin()) : (bForward ? n - 1 : 0);
     auto usable = [](const Window* p) { return p && p->IsShownUpTo() && p->IsEnabledUpTo(); };
     bool bFound = false;
-    for (size_t i = (bForward ? uStart + 1 : uStart + n - 1) % n; i != uStart;
-         i = (bForward ? i + 1 : i + n - 1) % n)
+    for (size_t i = (bForward ? uStart + 1 : uStart + n - 1) % n; i != uStart; i = (bForward ? i + 1 : i + n - 1) % n)
     {
         if (usable(m_FocusChain[i]))
         {
@@ -441,7 +440,7 @@ uint32_t Frame::StartTimer(Window* pTarget, uint32_t uIntervalMs, bool bSingleSh
         ++i;
     const uint32_t uId = uint32_t(i + 1);
     m_Timers.insert(m_Timers.begin() + ptrdiff_t(i),
-                    TimerRecord {uId, uIntervalMs, Native::GetTimeMs(), pTarget, bSingleShot});
+                    TimerRecord{uId, uIntervalMs, Native::GetTimeMs(), pTarget, bSingleShot});
     return uId;
 }
 

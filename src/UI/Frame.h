@@ -87,8 +87,8 @@ public:
         kChar = 2,
     };
 
-    static constexpr uint32_t kRedrawRetryMs = 3000;    // a pending redraw older than this no longer blocks posting
-    static constexpr uint32_t kFocusDisplayMs = 3000;   // focus display time after the last Tab
+    static constexpr uint32_t kRedrawRetryMs = 3000;  // a pending redraw older than this no longer blocks posting
+    static constexpr uint32_t kFocusDisplayMs = 3000; // focus display time after the last Tab
 
     // hWindow and pDC may be null (host windows attach them later). Registers in the context,
     // installs the default font when the context has none, makes the designer, the animator
@@ -130,7 +130,7 @@ public:
 
     // Default colours widgets take when they are made: entry 2 every window's colour, entry 6
     // the text colour, entries 0 and 1 the designer's readout. Owners may overwrite them.
-    std::array<Color, 8> m_Colors {};
+    std::array<Color, 8> m_Colors{};
 
     // ---- Window tree
 
@@ -191,8 +191,7 @@ public:
     // ptWindow in native-window content coordinates; iWheel 120 per notch (type 7 only).
     bool HandleMouse(int iType, const Point& ptWindow, uint32_t uModifiers, int32_t iWheel);
     bool HandleKey(int iType, uint32_t uKey, char ch, uint32_t uModifiers, bool bRepeat);
-    bool DispatchMouseToWindow(int iType, Window* pWindow, const Point& ptLocal, uint32_t uModifiers,
-                               int32_t iWheel);
+    bool DispatchMouseToWindow(int iType, Window* pWindow, const Point& ptLocal, uint32_t uModifiers, int32_t iWheel);
     // Ends a current capture with OnMouseUp((0, 0), 0) to its window, then captures (null ends it).
     void SetMouseCapture(Window* pWindow);
     void ReleaseMouseCapture() noexcept { m_pMouseCapture = nullptr; }

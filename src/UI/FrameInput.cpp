@@ -42,8 +42,8 @@ bool Frame::HandleMouse(int iType, const Point& ptWindow, uint32_t uModifiers, i
     const uint64_t uDestroyed = m_uDestroyedWindows;
     if (Window* pCapture = m_pMouseCapture)
     {
-        bHandled = DispatchMouseToWindow(iType, pCapture, ptFrame - pCapture->GetAbsolutePosition(), uModifiers,
-                                         iWheel);
+        bHandled =
+            DispatchMouseToWindow(iType, pCapture, ptFrame - pCapture->GetAbsolutePosition(), uModifiers, iWheel);
         pCursorOwner = m_pMouseCapture;
     }
     else
@@ -103,8 +103,7 @@ bool Frame::HitTestWindow(Window* pWindow, int iType, const Point& ptFrame, uint
     return DispatchMouseToWindow(iType, pWindow, ptFrame - pWindow->GetAbsolutePosition(), uModifiers, iWheel);
 }
 
-bool Frame::DispatchMouseToWindow(int iType, Window* pWindow, const Point& ptLocal, uint32_t uModifiers,
-                                  int32_t iWheel)
+bool Frame::DispatchMouseToWindow(int iType, Window* pWindow, const Point& ptLocal, uint32_t uModifiers, int32_t iWheel)
 {
     switch (iType)
     {

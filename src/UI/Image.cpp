@@ -117,8 +117,7 @@ Image Image::Rotate(bool bCounterClockwise) const
         uint32_t* pDstRow = result->Row(y);
         for (int32_t x = 0; x < iWidth; ++x)
         {
-            pDstRow[x] = bCounterClockwise ? src.Row(x)[src.width - 1 - y]
-                                           : src.Row(src.height - 1 - x)[y];
+            pDstRow[x] = bCounterClockwise ? src.Row(x)[src.width - 1 - y] : src.Row(src.height - 1 - x)[y];
         }
     }
     return result;
@@ -164,8 +163,7 @@ void Image::DrawTo(DrawContext& dc, const Point& at, uint8_t uTransparency) cons
     dc.DrawImage(*m_data, Rect(0, m_data->width - 1, 0, m_data->height - 1), at, uTransparency);
 }
 
-void ResamplePixels(const uint32_t* pSrc, int32_t iSrcStride, Rect S, uint32_t* pDst,
-                    int32_t iDstStride, Rect D)
+void ResamplePixels(const uint32_t* pSrc, int32_t iSrcStride, Rect S, uint32_t* pDst, int32_t iDstStride, Rect D)
 {
     if (!pSrc || !pDst)
         return;

@@ -79,6 +79,5 @@ private:
 // pixels (strides in pixels). Each destination pixel is the per-byte average of the source
 // window that maps onto it, the transparency byte averaged like a colour; equal sizes copy
 // exactly. The rectangles are cut to rows >= 0 and to the strides' columns.
-void ResamplePixels(const uint32_t* pSrc, int32_t iSrcStride, Rect S, uint32_t* pDst,
-                    int32_t iDstStride, Rect D);
+void ResamplePixels(const uint32_t* pSrc, int32_t iSrcStride, Rect S, uint32_t* pDst, int32_t iDstStride, Rect D);
 } // namespace UI

@@ -74,11 +74,9 @@ void MemoryDrawContext::DrawLine(const Point& from, const Point& to, Color colou
     const Point a = from + m_origin;
     const Point b = to + m_origin;
     if (bAntialiased)
-        DrawLinePixelsAA(m_buffer->GetData(), m_buffer->GetStride(), m_clip, a.x, a.y, b.x, b.y, colour,
-                         uTransparency);
+        DrawLinePixelsAA(m_buffer->GetData(), m_buffer->GetStride(), m_clip, a.x, a.y, b.x, b.y, colour, uTransparency);
     else
-        DrawLinePixels(m_buffer->GetData(), m_buffer->GetStride(), m_clip, a.x, a.y, b.x, b.y, colour,
-                       uTransparency);
+        DrawLinePixels(m_buffer->GetData(), m_buffer->GetStride(), m_clip, a.x, a.y, b.x, b.y, colour, uTransparency);
 }
 
 void MemoryDrawContext::SetPixel(const Point& point, Color colour, uint8_t uTransparency)
@@ -103,7 +101,7 @@ void MemoryDrawContext::DrawBuffer(const PixelBuffer& source, const Rect& srcRec
     if (!CanDraw())
         return;
     BlitBuffer(source, srcRect.TopLeft(), srcRect.GetSize(), m_buffer, dst + m_origin, bSrcHasTransparency,
-               uTransparency, BlitClip {m_clip, true});
+               uTransparency, BlitClip{m_clip, true});
 }
 
 void MemoryDrawContext::DrawImageEx(const ImageData& image, const Rect& srcRect, const Point& dst,
@@ -111,7 +109,7 @@ void MemoryDrawContext::DrawImageEx(const ImageData& image, const Rect& srcRect,
 {
     if (!CanDraw())
         return;
-    BlitImage(image, srcRect, *m_buffer, dst + m_origin, uTransparency, bDither, BlitClip {m_clip, true});
+    BlitImage(image, srcRect, *m_buffer, dst + m_origin, uTransparency, bDither, BlitClip{m_clip, true});
 }
 
 void BlitBufferToWindow(const SharedPtr<PixelBuffer>& buffer, Native::PlatformWindow* pWindow,

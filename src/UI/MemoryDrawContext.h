@@ -37,11 +37,9 @@ public:
     Point GetOrigin() const override { return m_origin; }
     void SetOrigin(const Point& origin) override { m_origin = origin; }
     void DrawRect(const Rect& rect, int iMode, Color colour, uint8_t uTransparency) override;
-    void DrawLine(const Point& from, const Point& to, Color colour, bool bAntialiased,
-                  uint8_t uTransparency) override;
+    void DrawLine(const Point& from, const Point& to, Color colour, bool bAntialiased, uint8_t uTransparency) override;
     void SetPixel(const Point& point, Color colour, uint8_t uTransparency) override;
-    void DrawText(Font* pFont, const Point& point, const String& strText, Color colour,
-                  uint8_t uTransparency) override;
+    void DrawText(Font* pFont, const Point& point, const String& strText, Color colour, uint8_t uTransparency) override;
     void DrawBuffer(const PixelBuffer& source, const Rect& srcRect, const Point& dst, bool bSrcHasTransparency,
                     uint8_t uTransparency) override;
     void DrawImageEx(const ImageData& image, const Rect& srcRect, const Point& dst, uint8_t uTransparency,
@@ -52,7 +50,7 @@ private:
     bool CanDraw() const noexcept;
 
     SharedPtr<PixelBuffer> m_buffer;
-    Size m_size {-1, -1};
+    Size m_size{-1, -1};
     Rect m_clip;
     Point m_origin;
     Point m_windowOffset;

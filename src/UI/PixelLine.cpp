@@ -51,7 +51,7 @@ void DrawAliased(const PixelLine& line) noexcept
                         line.colour, line.transparency);
         return;
     }
-    const ClipBox box {line.clipLeft, line.clipTop, line.clipRight, line.clipBottom};
+    const ClipBox box{line.clipLeft, line.clipTop, line.clipRight, line.clipBottom};
     const int64_t dx = std::llabs(int64_t(line.x1) - line.x0);
     const int64_t dy = std::llabs(int64_t(line.y1) - line.y0);
     const int64_t sx = line.x1 < line.x0 ? -1 : 1;
@@ -110,7 +110,7 @@ void DrawAntialiasedLine(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t
 {
     if (!pPixels)
         return;
-    const ClipBox box {iClipLeft, iClipTop, iClipRight, iClipBottom};
+    const ClipBox box{iClipLeft, iClipTop, iClipRight, iClipBottom};
     int64_t du = std::llabs(int64_t(x1) - x0);
     int64_t dv = std::llabs(int64_t(y1) - y0);
     const int64_t sx = x1 < x0 ? -1 : 1;

@@ -30,10 +30,21 @@ struct PixelLine
     int32_t clipLeft = 0, clipTop = 0, clipRight = -1, clipBottom = -1;
 
     PixelLine() = default;
-    PixelLine(uint32_t* pSurface, int32_t iStride, const Rect& clip, int32_t iX0, int32_t iY0, int32_t iX1,
-              int32_t iY1, int32_t iMode, Color c, uint8_t t)
-        : x0(iX0), y0(iY0), x1(iX1), y1(iY1), mode(iMode), colour(c), transparency(t), pPixels(pSurface),
-          stride(iStride), clipLeft(clip.left), clipTop(clip.top), clipRight(clip.right), clipBottom(clip.bottom)
+    PixelLine(uint32_t* pSurface, int32_t iStride, const Rect& clip, int32_t iX0, int32_t iY0, int32_t iX1, int32_t iY1,
+              int32_t iMode, Color c, uint8_t t)
+        : x0(iX0)
+        , y0(iY0)
+        , x1(iX1)
+        , y1(iY1)
+        , mode(iMode)
+        , colour(c)
+        , transparency(t)
+        , pPixels(pSurface)
+        , stride(iStride)
+        , clipLeft(clip.left)
+        , clipTop(clip.top)
+        , clipRight(clip.right)
+        , clipBottom(clip.bottom)
     {
     }
 };

@@ -57,8 +57,7 @@ bool SafeBlitRects(Rect& src, int32_t iSrcStride, Point& dst, int32_t iDstStride
     src.top = std::max(src.top, 0);
     if (src.IsEmpty())
         return false;
-    Rect d = Rect(Point(dstPoint.x + (src.left - srcRect.left), dstPoint.y + (src.top - srcRect.top)),
-                  src.GetSize());
+    Rect d = Rect(Point(dstPoint.x + (src.left - srcRect.left), dstPoint.y + (src.top - srcRect.top)), src.GetSize());
     const Rect cut = Rect::Intersect(d, Rect(0, iDstStride - 1, 0, std::max(d.bottom, 0)));
     if (cut.IsEmpty())
         return false;
@@ -69,8 +68,8 @@ bool SafeBlitRects(Rect& src, int32_t iSrcStride, Point& dst, int32_t iDstStride
 
 // The blit family's common path: clip both rectangles, then composite.
 void ClippedBlit(bool bSrcHasTransparency, const uint32_t* pSrc, int32_t iSrcStride, const Size& srcSize,
-                 const Rect& srcRect, uint32_t* pDst, int32_t iDstStride, const Size& dstSize,
-                 const Point& dstPoint, uint8_t t, bool bDither, const BlitClip& clip) noexcept
+                 const Rect& srcRect, uint32_t* pDst, int32_t iDstStride, const Size& dstSize, const Point& dstPoint,
+                 uint8_t t, bool bDither, const BlitClip& clip) noexcept
 {
     if (!pSrc || !pDst)
         return;
@@ -92,8 +91,8 @@ void FillPixels(uint32_t* pPixels, int32_t iStride, const Rect& rect, const Rect
         std::fill_n(PixelAt(pPixels, iStride, r.left, y), r.Width(), colour);
 }
 
-void BlendFillPixels(uint32_t* pPixels, int32_t iStride, const Rect& rect, const Rect& clip,
-                     Color colour, uint8_t t) noexcept
+void BlendFillPixels(uint32_t* pPixels, int32_t iStride, const Rect& rect, const Rect& clip, Color colour,
+                     uint8_t t) noexcept
 {
     if (t == 0)
         return FillPixels(pPixels, iStride, rect, clip, colour);
@@ -105,13 +104,13 @@ void BlendFillPixels(uint32_t* pPixels, int32_t iStride, const Rect& rect, const
     uint32_t* pFirst = PixelAt(pPixels, iStride, r.left, r.top);
     ScalePixels(t, pFirst, iStride, r.Width(), r.Height());
     const uint32_t uWeight = 256 - t;
-    const Color scaled = MakeColor(GetRed(colour) * uWeight / 255, GetGreen(colour) * uWeight / 255,
-                                   GetBlue(colour) * uWeight / 255);
+    const Color scaled =
+        MakeColor(GetRed(colour) * uWeight / 255, GetGreen(colour) * uWeight / 255, GetBlue(colour) * uWeight / 255);
     AddPixelsSaturated(scaled, pFirst, iStride, r.Width(), r.Height());
 }
 
-void FrameRectPixels(uint32_t* pPixels, int32_t iStride, const Rect& rect, const Rect& clip,
-                     Color colour, uint8_t t) noexcept
+void FrameRectPixels(uint32_t* pPixels, int32_t iStride, const Rect& rect, const Rect& clip, Color colour,
+                     uint8_t t) noexcept
 {
     const Rect r = Rect::Intersect(rect, clip);
     if (t == 255 || r.IsEmpty() || r.Width() == 0 || r.Height() == 0 || !pPixels)
@@ -145,8 +144,7 @@ void ScalePixels(uint8_t t, uint32_t* pPixels, int32_t iStride, int32_t iWidth, 
     }
 }
 
-void AddPixelsSaturated(Color colour, uint32_t* pPixels, int32_t iStride, int32_t iWidth,
-                        int32_t iHeight) noexcept
+void AddPixelsSaturated(Color colour, uint32_t* pPixels, int32_t iStride, int32_t iWidth, int32_t iHeight) noexcept
 {
     const uint32_t r = GetRed(colour), g = GetGreen(colour), b = GetBlue(colour);
     for (int32_t y = 0; y < iHeight; ++y)
@@ -168,13 +166,12 @@ void ClipBlitRects(Rect& srcRect, Rect& dstRect, const Size& srcSize, const Size
     D = Rect::Intersect(D, Rect(0, dstSize.width - 1, 0, dstSize.height - 1));
     if (clip.bUse)
         D = Rect::Intersect(D, clip.rect);
-    srcRect = Rect(Point(srcRect.left + (D.left - dstRect.left), srcRect.top + (D.top - dstRect.top)),
-                   D.GetSize());
+    srcRect = Rect(Point(srcRect.left + (D.left - dstRect.left), srcRect.top + (D.top - dstRect.top)), D.GetSize());
     dstRect = D;
 }
 
-void BlendBlit(bool bSrcHasTransparency, const uint32_t* pSrc, int32_t iSrcStride, const Rect& srcRect,
-               uint32_t* pDst, int32_t iDstStride, const Point& dstPoint, uint8_t t, bool bDither) noexcept
+void BlendBlit(bool bSrcHasTransparency, const uint32_t* pSrc, int32_t iSrcStride, const Rect& srcRect, uint32_t* pDst,
+               int32_t iDstStride, const Point& dstPoint, uint8_t t, bool bDither) noexcept
 {
     Rect src;
     Point dst;
@@ -229,13 +226,13 @@ void BlendBlit(bool bSrcHasTransparency, const uint32_t* pSrc, int32_t iSrcStrid
 
     for (int32_t y = 0; y < iHeight; ++y)
     {
-        std::memcpy(PixelAt(pDst, iDstStride, dst.x, dst.y + y),
-                    pSrc + int64_t(src.top + y) * iSrcStride + src.left, size_t(iWidth) * sizeof(uint32_t));
+        std::memcpy(PixelAt(pDst, iDstStride, dst.x, dst.y + y), pSrc + int64_t(src.top + y) * iSrcStride + src.left,
+                    size_t(iWidth) * sizeof(uint32_t));
     }
 }
 
-void BlendBlitVariant(const uint32_t* pSrc, int32_t iSrcStride, const Rect& srcRect, uint32_t* pDst,
-                      int32_t iDstStride, const Point& dstPoint) noexcept
+void BlendBlitVariant(const uint32_t* pSrc, int32_t iSrcStride, const Rect& srcRect, uint32_t* pDst, int32_t iDstStride,
+                      const Point& dstPoint) noexcept
 {
     Rect src;
     Point dst;
@@ -268,43 +265,41 @@ void BlendBlitVariant(const uint32_t* pSrc, int32_t iSrcStride, const Rect& srcR
     }
 }
 
-void BlitImage(const ImageData& image, const Rect& srcRect, PixelBuffer& dst, const Point& dstPoint,
-               uint8_t t, bool bDither, const BlitClip& clip) noexcept
+void BlitImage(const ImageData& image, const Rect& srcRect, PixelBuffer& dst, const Point& dstPoint, uint8_t t,
+               bool bDither, const BlitClip& clip) noexcept
 {
-    ClippedBlit(image.hasTransparency, image.Data(), image.stride, {image.width, image.height}, srcRect,
-                dst.GetData(), dst.GetStride(), dst.GetSize(), dstPoint, t, bDither, clip);
+    ClippedBlit(image.hasTransparency, image.Data(), image.stride, {image.width, image.height}, srcRect, dst.GetData(),
+                dst.GetStride(), dst.GetSize(), dstPoint, t, bDither, clip);
 }
 
-void BlitImageHandle(const Image& image, const Rect& srcRect, const SharedPtr<PixelBuffer>& dst,
-                     const Point& dstPoint, uint8_t t, const BlitClip& clip) noexcept
+void BlitImageHandle(const Image& image, const Rect& srcRect, const SharedPtr<PixelBuffer>& dst, const Point& dstPoint,
+                     uint8_t t, const BlitClip& clip) noexcept
 {
     if (image.IsEmpty() || !dst)
         return;
     BlitImage(*image, srcRect, *dst, dstPoint, t, false, clip);
 }
 
-void BlitImageToImage(const Image& src, const Rect& srcRect, Image& dst, const Point& dstPoint,
-                      uint8_t t, const BlitClip& clip) noexcept
+void BlitImageToImage(const Image& src, const Rect& srcRect, Image& dst, const Point& dstPoint, uint8_t t,
+                      const BlitClip& clip) noexcept
 {
     if (src.IsEmpty() || dst.IsEmpty())
         return;
-    ClippedBlit(src->hasTransparency, src->Data(), src->stride, {src->width, src->height}, srcRect,
-                dst->Data(), dst->stride, {dst->width, dst->height}, dstPoint, t, false, clip);
+    ClippedBlit(src->hasTransparency, src->Data(), src->stride, {src->width, src->height}, srcRect, dst->Data(),
+                dst->stride, {dst->width, dst->height}, dstPoint, t, false, clip);
 }
 
-void BlitBufferToImage(const SharedPtr<PixelBuffer>& src, const Rect& srcRect, Image& dst,
-                       const Point& dstPoint, bool bSrcHasTransparency, uint8_t t,
-                       const BlitClip& clip) noexcept
+void BlitBufferToImage(const SharedPtr<PixelBuffer>& src, const Rect& srcRect, Image& dst, const Point& dstPoint,
+                       bool bSrcHasTransparency, uint8_t t, const BlitClip& clip) noexcept
 {
     if (!src || dst.IsEmpty())
         return;
-    ClippedBlit(bSrcHasTransparency, src->GetData(), src->GetStride(), src->GetSize(), srcRect,
-                dst->Data(), dst->stride, {dst->width, dst->height}, dstPoint, t, false, clip);
+    ClippedBlit(bSrcHasTransparency, src->GetData(), src->GetStride(), src->GetSize(), srcRect, dst->Data(),
+                dst->stride, {dst->width, dst->height}, dstPoint, t, false, clip);
 }
 
-void BlitBuffer(const PixelBuffer& src, const Point& srcTopLeft, const Size& srcSize,
-                const SharedPtr<PixelBuffer>& dst, const Point& dstPoint, bool bSrcHasTransparency,
-                uint8_t t, const BlitClip& clip) noexcept
+void BlitBuffer(const PixelBuffer& src, const Point& srcTopLeft, const Size& srcSize, const SharedPtr<PixelBuffer>& dst,
+                const Point& dstPoint, bool bSrcHasTransparency, uint8_t t, const BlitClip& clip) noexcept
 {
     if (!dst)
         return;

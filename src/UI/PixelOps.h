@@ -28,10 +28,22 @@ struct ImageData;
 
 // ---- Channels
 
-constexpr uint32_t GetRed(Color c) noexcept { return (c >> 16) & 0xFF; }
-constexpr uint32_t GetGreen(Color c) noexcept { return (c >> 8) & 0xFF; }
-constexpr uint32_t GetBlue(Color c) noexcept { return c & 0xFF; }
-constexpr uint32_t GetTransparency(Color c) noexcept { return c >> 24; }
+constexpr uint32_t GetRed(Color c) noexcept
+{
+    return (c >> 16) & 0xFF;
+}
+constexpr uint32_t GetGreen(Color c) noexcept
+{
+    return (c >> 8) & 0xFF;
+}
+constexpr uint32_t GetBlue(Color c) noexcept
+{
+    return c & 0xFF;
+}
+constexpr uint32_t GetTransparency(Color c) noexcept
+{
+    return c >> 24;
+}
 constexpr Color MakeColor(uint32_t uRed, uint32_t uGreen, uint32_t uBlue) noexcept
 {
     return (uRed & 0xFF) << 16 | (uGreen & 0xFF) << 8 | (uBlue & 0xFF);
@@ -61,13 +73,13 @@ inline void BlendPixel(uint32_t& d, uint32_t s, uint32_t w) noexcept
 void FillPixels(uint32_t* pPixels, int32_t iStride, const Rect& rect, const Rect& clip, Color colour) noexcept;
 
 // Blend B3 over rect ∩ clip: t = 0 is FillPixels, t = 255 changes nothing.
-void BlendFillPixels(uint32_t* pPixels, int32_t iStride, const Rect& rect, const Rect& clip,
-                     Color colour, uint8_t t) noexcept;
+void BlendFillPixels(uint32_t* pPixels, int32_t iStride, const Rect& rect, const Rect& clip, Color colour,
+                     uint8_t t) noexcept;
 
 // The one-pixel outline of rect, only where it lies inside clip, each pixel written once:
 // t = 0 stores, t = 255 changes nothing, otherwise blend B2.
-void FrameRectPixels(uint32_t* pPixels, int32_t iStride, const Rect& rect, const Rect& clip,
-                     Color colour, uint8_t t) noexcept;
+void FrameRectPixels(uint32_t* pPixels, int32_t iStride, const Rect& rect, const Rect& clip, Color colour,
+                     uint8_t t) noexcept;
 
 // ---- Pixel blocks of width x height starting at pPixels
 
@@ -75,8 +87,7 @@ void FrameRectPixels(uint32_t* pPixels, int32_t iStride, const Rect& rect, const
 void ScalePixels(uint8_t t, uint32_t* pPixels, int32_t iStride, int32_t iWidth, int32_t iHeight) noexcept;
 
 // Each colour channel becomes min(255, channel + colour's channel); transparency byte 0.
-void AddPixelsSaturated(Color colour, uint32_t* pPixels, int32_t iStride, int32_t iWidth,
-                        int32_t iHeight) noexcept;
+void AddPixelsSaturated(Color colour, uint32_t* pPixels, int32_t iStride, int32_t iWidth, int32_t iHeight) noexcept;
 
 // ---- Blits
 
@@ -101,28 +112,26 @@ void ClipBlitRects(Rect& srcRect, Rect& dstRect, const Size& srcSize, const Size
 //  - otherwise: rows copied as they are, transparency bytes included.
 // The rectangles are expected inside both surfaces (ClipBlitRects); as a safeguard they
 // are cut to rows >= 0 and to the strides' columns.
-void BlendBlit(bool bSrcHasTransparency, const uint32_t* pSrc, int32_t iSrcStride, const Rect& srcRect,
-               uint32_t* pDst, int32_t iDstStride, const Point& dstPoint, uint8_t t, bool bDither) noexcept;
+void BlendBlit(bool bSrcHasTransparency, const uint32_t* pSrc, int32_t iSrcStride, const Rect& srcRect, uint32_t* pDst,
+               int32_t iDstStride, const Point& dstPoint, uint8_t t, bool bDither) noexcept;
 
 // Merges a layer onto another where both carry transparency (blend B4): the colours are
 // weighted by the two opacities and the result keeps the smaller transparency. Same
 // safeguards as BlendBlit, no clip beyond them.
-void BlendBlitVariant(const uint32_t* pSrc, int32_t iSrcStride, const Rect& srcRect, uint32_t* pDst,
-                      int32_t iDstStride, const Point& dstPoint) noexcept;
+void BlendBlitVariant(const uint32_t* pSrc, int32_t iSrcStride, const Rect& srcRect, uint32_t* pDst, int32_t iDstStride,
+                      const Point& dstPoint) noexcept;
 
 // The blit family: the source rect is drawn at dstPoint after ClipBlitRects against both
 // sizes and the clip. Whether source pixels blend by their own transparency follows the
 // image's hasTransparency (or the argument for buffers).
-void BlitImage(const ImageData& image, const Rect& srcRect, PixelBuffer& dst, const Point& dstPoint,
-               uint8_t t, bool bDither, const BlitClip& clip) noexcept;
-void BlitImageHandle(const Image& image, const Rect& srcRect, const SharedPtr<PixelBuffer>& dst,
-                     const Point& dstPoint, uint8_t t, const BlitClip& clip) noexcept;
-void BlitImageToImage(const Image& src, const Rect& srcRect, Image& dst, const Point& dstPoint,
-                      uint8_t t, const BlitClip& clip) noexcept;
-void BlitBufferToImage(const SharedPtr<PixelBuffer>& src, const Rect& srcRect, Image& dst,
-                       const Point& dstPoint, bool bSrcHasTransparency, uint8_t t,
-                       const BlitClip& clip) noexcept;
-void BlitBuffer(const PixelBuffer& src, const Point& srcTopLeft, const Size& srcSize,
-                const SharedPtr<PixelBuffer>& dst, const Point& dstPoint, bool bSrcHasTransparency,
-                uint8_t t, const BlitClip& clip) noexcept;
+void BlitImage(const ImageData& image, const Rect& srcRect, PixelBuffer& dst, const Point& dstPoint, uint8_t t,
+               bool bDither, const BlitClip& clip) noexcept;
+void BlitImageHandle(const Image& image, const Rect& srcRect, const SharedPtr<PixelBuffer>& dst, const Point& dstPoint,
+                     uint8_t t, const BlitClip& clip) noexcept;
+void BlitImageToImage(const Image& src, const Rect& srcRect, Image& dst, const Point& dstPoint, uint8_t t,
+                      const BlitClip& clip) noexcept;
+void BlitBufferToImage(const SharedPtr<PixelBuffer>& src, const Rect& srcRect, Image& dst, const Point& dstPoint,
+                       bool bSrcHasTransparency, uint8_t t, const BlitClip& clip) noexcept;
+void BlitBuffer(const PixelBuffer& src, const Point& srcTopLeft, const Size& srcSize, const SharedPtr<PixelBuffer>& dst,
+                const Point& dstPoint, bool bSrcHasTransparency, uint8_t t, const BlitClip& clip) noexcept;
 } // namespace UI

@@ -62,8 +62,8 @@ void ConvertRow(const png_byte* p, uint32_t* pOut, png_uint_32 uWidth, int iColo
             pOut[x] = uint32_t(p[2 * x]) * 65793u | uint32_t(p[2 * x + 1]) << 24;
             break;
         case PNG_COLOR_TYPE_RGB_ALPHA:
-            pOut[x] = uint32_t(p[4 * x]) << 16 | uint32_t(p[4 * x + 1]) << 8 | p[4 * x + 2] |
-                      uint32_t(p[4 * x + 3]) << 24;
+            pOut[x] =
+                uint32_t(p[4 * x]) << 16 | uint32_t(p[4 * x + 1]) << 8 | p[4 * x + 2] | uint32_t(p[4 * x + 3]) << 24;
             break;
         default:
             pOut[x] = 0;
@@ -95,8 +95,7 @@ bool ReadPixels(png_structp png, png_infop info, MemorySource* pSource, DecodedP
     // before anything is allocated for it.
     png_set_chunk_malloc_max(png, std::max<png_alloc_size_t>(pSource->uSize, 1));
     png_set_chunk_cache_max(png, 64);
-    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, kIgnoredChunks,
-                                int(sizeof kIgnoredChunks / 5));
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, kIgnoredChunks, int(sizeof kIgnoredChunks / 5));
     png_set_read_fn(png, pSource, ReadFromMemory);
     png_read_info(png, info);
 
@@ -173,9 +172,9 @@ Image DecodePng(uint32_t uSize, const void* pData)
         png_structp* pPng;
         png_infop* pInfo;
         ~Release() { png_destroy_read_struct(pPng, pInfo, nullptr); }
-    } release {&png, &info};
+    } release{&png, &info};
 
-    MemorySource source {static_cast<const uint8_t*>(pData), uSize, 0};
+    MemorySource source{static_cast<const uint8_t*>(pData), uSize, 0};
     DecodedPixels decoded;
     if (!ReadPixels(png, info, &source, &decoded))
         return Image();

@@ -5,8 +5,8 @@
 namespace UI
 {
 Random::Random(const checked_uint& uSeed)
-    : m_iState(uSeed.IsValid() ? int32_t(uSeed.Value()) : int32_t(std::time(nullptr))),
-      m_fScale(1.0f / 32767.0f)
+    : m_iState(uSeed.IsValid() ? int32_t(uSeed.Value()) : int32_t(std::time(nullptr)))
+    , m_fScale(1.0f / 32767.0f)
 {
 }
 

@@ -4,14 +4,16 @@
 #include <cstdio>
 
 Rect::Rect(const CarbonRect& r) noexcept
-    : left(r.left), right(int32_t(r.right) - 1), top(r.top), bottom(int32_t(r.bottom) - 1)
+    : left(r.left)
+    , right(int32_t(r.right) - 1)
+    , top(r.top)
+    , bottom(int32_t(r.bottom) - 1)
 {
 }
 
 Rect Rect::Intersect(const Rect& a, const Rect& b) noexcept
 {
-    Rect r(std::max(a.left, b.left), std::min(a.right, b.right), std::max(a.top, b.top),
-           std::min(a.bottom, b.bottom));
+    Rect r(std::max(a.left, b.left), std::min(a.right, b.right), std::max(a.top, b.top), std::min(a.bottom, b.bottom));
     // Computed in 64 bits: left - 1 must not wrap for the smallest left.
     if (int64_t(r.right) < int64_t(r.left) - 1)
         r.right = r.left - 1;
@@ -26,8 +28,7 @@ Rect Rect::Union(const Rect& a, const Rect& b) noexcept
         return b;
     if (b.IsEmpty())
         return a;
-    return {std::min(a.left, b.left), std::max(a.right, b.right), std::min(a.top, b.top),
-            std::max(a.bottom, b.bottom)};
+    return {std::min(a.left, b.left), std::max(a.right, b.right), std::min(a.top, b.top), std::max(a.bottom, b.bottom)};
 }
 
 CarbonRect Rect::ToCarbonRect() const noexcept
@@ -62,10 +63,9 @@ Rect Rect::Parse(const String& strText, bool* pbOk)
     if (strText.IsEmpty())
         return Rect();
     int iLeft = 0, iTop = 0, iRight = 0, iBottom = 0, iWidth = 0, iHeight = 0;
-    const int iRead = std::sscanf(strText.GetCString(), "[(%d,%d)-(%d,%d) %dx%d]", &iLeft, &iTop,
-                                  &iRight, &iBottom, &iWidth, &iHeight);
-    if (iRead != 6 || int64_t(iWidth) != int64_t(iRight) - iLeft + 1 ||
-        int64_t(iHeight) != int64_t(iBottom) - iTop + 1)
+    const int iRead = std::sscanf(strText.GetCString(), "[(%d,%d)-(%d,%d) %dx%d]", &iLeft, &iTop, &iRight, &iBottom,
+                                  &iWidth, &iHeight);
+    if (iRead != 6 || int64_t(iWidth) != int64_t(iRight) - iLeft + 1 || int64_t(iHeight) != int64_t(iBottom) - iTop + 1)
         return Rect();
     if (pbOk)
         *pbOk = true;

@@ -20,12 +20,18 @@ struct Rect
 
     constexpr Rect() noexcept = default;
     constexpr Rect(int32_t iLeft, int32_t iRight, int32_t iTop, int32_t iBottom) noexcept
-        : left(iLeft), right(iRight), top(iTop), bottom(iBottom)
+        : left(iLeft)
+        , right(iRight)
+        , top(iTop)
+        , bottom(iBottom)
     {
     }
     // The rectangle of size at pos: {x, x + w - 1, y, y + h - 1}.
     constexpr Rect(const Point& pos, const Size& size) noexcept
-        : left(pos.x), right(pos.x + size.width - 1), top(pos.y), bottom(pos.y + size.height - 1)
+        : left(pos.x)
+        , right(pos.x + size.width - 1)
+        , top(pos.y)
+        , bottom(pos.y + size.height - 1)
     {
     }
     // The same area as the window system's rectangle (16-bit values sign-extended).

@@ -22,7 +22,10 @@ bool HasArea(const Rect& r) noexcept
 } // namespace
 
 Window::Window(Frame* pFrame, Window* pParent, const String& strName)
-    : Object(strName), m_pFrame(pFrame), m_pParent(pParent), m_color(pFrame->m_Colors[2])
+    : Object(strName)
+    , m_pFrame(pFrame)
+    , m_pParent(pParent)
+    , m_color(pFrame->m_Colors[2])
 {
     if (m_pParent)
     {

@@ -39,10 +39,8 @@ class Frame;
 // lock around every call that reaches a window).
 class Window : public Object
 {
-    TAMBORO_OBJECT(UI::Window, Object,
-        SIGNALS((sigToolTipShowing, (Window*, pWindow))),
-        SLOTS((slotSetFocus),
-              (slotUpdate)))
+    TAMBORO_OBJECT(UI::Window, Object, SIGNALS((sigToolTipShowing, (Window*, pWindow))),
+                   SLOTS((slotSetFocus), (slotUpdate)))
 
 public:
     // A child of pParent (appended on top of its older siblings), or a top-level window of
@@ -274,7 +272,7 @@ private:
     bool m_bBeingDestroyed = false;
     bool m_bWidthLocked = false;
     bool m_bHeightLocked = false;
-    Rect m_rect {0, 0, 0, 0};
+    Rect m_rect{0, 0, 0, 0};
     Point m_ptAbsolute;
     bool m_bVisible = true;
     bool m_bEnabled = true;

@@ -35,8 +35,7 @@ inline void Store(T* pWord, T value)
 template <Word T>
 inline bool CompareAndSwap(T* pWord, T newValue, T expected)
 {
-    return std::atomic_ref<T>(*pWord).compare_exchange_strong(expected, newValue,
-                                                              std::memory_order_seq_cst);
+    return std::atomic_ref<T>(*pWord).compare_exchange_strong(expected, newValue, std::memory_order_seq_cst);
 }
 
 // Adds 1 and returns the word's new value.

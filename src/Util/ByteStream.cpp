@@ -61,8 +61,7 @@ void ByteStream::Put(const void* pData, uint32_t uCount)
     const uint64_t uEnd = uint64_t(m_uPos) + uCount;
     if (uEnd > kMaxEnd)
     {
-        TAMBORO_THROW(DataStreamIO(
-            String("Can't write %1 bytes at position %2").Arg(uCount).Arg(m_uPos)));
+        TAMBORO_THROW(DataStreamIO(String("Can't write %1 bytes at position %2").Arg(uCount).Arg(m_uPos)));
     }
     const uint8_t* pBytes = static_cast<const uint8_t*>(pData);
     if (m_uPos == m_data.size())
@@ -84,10 +83,8 @@ ByteStream& ByteStream::Extract(T& value)
     const uint32_t uWidth = sizeof(T);
     if (uint64_t(m_uPos) + uWidth > m_data.size())
     {
-        TAMBORO_THROW(DataStreamIO(String("Can't extract %1 bytes at position %2, total size %3")
-                                       .Arg(uWidth)
-                                       .Arg(m_uPos)
-                                       .Arg(GetSize())));
+        TAMBORO_THROW(DataStreamIO(
+            String("Can't extract %1 bytes at position %2, total size %3").Arg(uWidth).Arg(m_uPos).Arg(GetSize())));
     }
     std::memcpy(&value, m_data.data() + m_uPos, uWidth);
     m_uPos += uWidth;
@@ -122,17 +119,50 @@ ByteStream& ByteStream::operator>>(bool& bValue)
     return *this;
 }
 
-ByteStream& ByteStream::operator>>(char& cValue) { return Extract(cValue); }
-ByteStream& ByteStream::operator>>(int8_t& iValue) { return Extract(iValue); }
-ByteStream& ByteStream::operator>>(uint8_t& uValue) { return Extract(uValue); }
-ByteStream& ByteStream::operator>>(int16_t& iValue) { return Extract(iValue); }
-ByteStream& ByteStream::operator>>(uint16_t& uValue) { return Extract(uValue); }
-ByteStream& ByteStream::operator>>(int32_t& iValue) { return Extract(iValue); }
-ByteStream& ByteStream::operator>>(uint32_t& uValue) { return Extract(uValue); }
-ByteStream& ByteStream::operator>>(float& fValue) { return Extract(fValue); }
-ByteStream& ByteStream::operator>>(double& dValue) { return Extract(dValue); }
-ByteStream& ByteStream::operator>>(int64_t& iValue) { return Extract(iValue); }
-ByteStream& ByteStream::operator>>(uint64_t& uValue) { return Extract(uValue); }
+ByteStream& ByteStream::operator>>(char& cValue)
+{
+    return Extract(cValue);
+}
+ByteStream& ByteStream::operator>>(int8_t& iValue)
+{
+    return Extract(iValue);
+}
+ByteStream& ByteStream::operator>>(uint8_t& uValue)
+{
+    return Extract(uValue);
+}
+ByteStream& ByteStream::operator>>(int16_t& iValue)
+{
+    return Extract(iValue);
+}
+ByteStream& ByteStream::operator>>(uint16_t& uValue)
+{
+    return Extract(uValue);
+}
+ByteStream& ByteStream::operator>>(int32_t& iValue)
+{
+    return Extract(iValue);
+}
+ByteStream& ByteStream::operator>>(uint32_t& uValue)
+{
+    return Extract(uValue);
+}
+ByteStream& ByteStream::operator>>(float& fValue)
+{
+    return Extract(fValue);
+}
+ByteStream& ByteStream::operator>>(double& dValue)
+{
+    return Extract(dValue);
+}
+ByteStream& ByteStream::operator>>(int64_t& iValue)
+{
+    return Extract(iValue);
+}
+ByteStream& ByteStream::operator>>(uint64_t& uValue)
+{
+    return Extract(uValue);
+}
 
 int64_t ByteStream::ReadInt64()
 {
@@ -183,18 +213,54 @@ ByteStream& ByteStream::operator>>(std::vector<uint8_t>& data)
     return *this;
 }
 
-ByteStream& ByteStream::operator<<(bool bValue) { return Insert<uint8_t>(bValue ? 1 : 0); }
-ByteStream& ByteStream::operator<<(char cValue) { return Insert(cValue); }
-ByteStream& ByteStream::operator<<(int8_t iValue) { return Insert(iValue); }
-ByteStream& ByteStream::operator<<(uint8_t uValue) { return Insert(uValue); }
-ByteStream& ByteStream::operator<<(int16_t iValue) { return Insert(iValue); }
-ByteStream& ByteStream::operator<<(uint16_t uValue) { return Insert(uValue); }
-ByteStream& ByteStream::operator<<(int32_t iValue) { return Insert(iValue); }
-ByteStream& ByteStream::operator<<(uint32_t uValue) { return Insert(uValue); }
-ByteStream& ByteStream::operator<<(float fValue) { return Insert(fValue); }
-ByteStream& ByteStream::operator<<(double dValue) { return Insert(dValue); }
-ByteStream& ByteStream::operator<<(int64_t iValue) { return Insert(iValue); }
-ByteStream& ByteStream::operator<<(uint64_t uValue) { return Insert(uValue); }
+ByteStream& ByteStream::operator<<(bool bValue)
+{
+    return Insert<uint8_t>(bValue ? 1 : 0);
+}
+ByteStream& ByteStream::operator<<(char cValue)
+{
+    return Insert(cValue);
+}
+ByteStream& ByteStream::operator<<(int8_t iValue)
+{
+    return Insert(iValue);
+}
+ByteStream& ByteStream::operator<<(uint8_t uValue)
+{
+    return Insert(uValue);
+}
+ByteStream& ByteStream::operator<<(int16_t iValue)
+{
+    return Insert(iValue);
+}
+ByteStream& ByteStream::operator<<(uint16_t uValue)
+{
+    return Insert(uValue);
+}
+ByteStream& ByteStream::operator<<(int32_t iValue)
+{
+    return Insert(iValue);
+}
+ByteStream& ByteStream::operator<<(uint32_t uValue)
+{
+    return Insert(uValue);
+}
+ByteStream& ByteStream::operator<<(float fValue)
+{
+    return Insert(fValue);
+}
+ByteStream& ByteStream::operator<<(double dValue)
+{
+    return Insert(dValue);
+}
+ByteStream& ByteStream::operator<<(int64_t iValue)
+{
+    return Insert(iValue);
+}
+ByteStream& ByteStream::operator<<(uint64_t uValue)
+{
+    return Insert(uValue);
+}
 
 ByteStream& ByteStream::operator<<(const String& strValue)
 {

@@ -13,8 +13,7 @@ namespace Util
 // native nor the host's own.
 inline bool NeedsSwap(ByteOrder eOrder)
 {
-    const ByteOrder eHost =
-        std::endian::native == std::endian::little ? ByteOrderLittleEndian : ByteOrderBigEndian;
+    const ByteOrder eHost = std::endian::native == std::endian::little ? ByteOrderLittleEndian : ByteOrderBigEndian;
     return eOrder != ByteOrderNative && eOrder != eHost;
 }
 

@@ -13,7 +13,8 @@ Util::CFStringHolder::CFStringHolder(const String& str) : m_units(str.ToUnicode(
 }
 
 Util::CFStringHolder::CFStringHolder(const uint16_t* pUnits, size_t nUnits)
-    : m_units(new uint16_t[nUnits + 1]), m_nUnits(nUnits)
+    : m_units(new uint16_t[nUnits + 1])
+    , m_nUnits(nUnits)
 {
     if (nUnits)
         std::memcpy(m_units.Get(), pUnits, nUnits * sizeof(uint16_t));

@@ -2,8 +2,7 @@
 
 namespace Util
 {
-CriticalSection::CriticalSection(const String& strName)
-    : m_strName(strName)
+CriticalSection::CriticalSection(const String& strName) : m_strName(strName)
 {
     pthread_mutexattr_t attr;
     pthread_mutexattr_init(&attr);

@@ -50,9 +50,7 @@ bool MakeFolder(const char* pText, const FolderPath& folder)
 }
 } // namespace
 
-Dir::Dir(const FolderPath& folder) : m_folder(folder)
-{
-}
+Dir::Dir(const FolderPath& folder) : m_folder(folder) {}
 
 void Dir::SetPath(const FolderPath& folder)
 {
@@ -70,8 +68,7 @@ void Dir::Create(bool bCreateParents)
         return;
 
     auto fail = [this](int iErrno) {
-        TAMBORO_THROW(FileIO(String("mkdir() failed with %1/%2").Arg(-1).Arg(iErrno), m_folder,
-                             FileIO::WriteError, 0));
+        TAMBORO_THROW(FileIO(String("mkdir() failed with %1/%2").Arg(-1).Arg(iErrno), m_folder, FileIO::WriteError, 0));
     };
 
     String strText = m_folder.GetString();
@@ -91,8 +88,7 @@ void Dir::Create(bool bCreateParents)
     else
         return;
 
-    for (size_t uSlash = text.find('/', uFrom); uSlash != std::string::npos;
-         uSlash = text.find('/', uSlash + 1))
+    for (size_t uSlash = text.find('/', uFrom); uSlash != std::string::npos; uSlash = text.find('/', uSlash + 1))
     {
         std::string prefix = text.substr(0, uSlash);
         FolderPath step(String(prefix.c_str()), false);
@@ -121,8 +117,7 @@ void Dir::SetTime(const FileTimes& times)
         TAMBORO_THROW(FileIO(String("Error setting folder time"), m_folder, FileIO::UnexpectedError, 0));
 }
 
-void Dir::List(std::vector<String>& names, const String& strPattern, bool bAppend,
-               bool bIncludeAll) const
+void Dir::List(std::vector<String>& names, const String& strPattern, bool bAppend, bool bIncludeAll) const
 {
     if (!bAppend)
         names.clear();

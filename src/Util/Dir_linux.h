@@ -38,8 +38,7 @@ public:
     // without regard to ASCII case), sorted byte-wise. Only regular files, unless bIncludeAll;
     // entries whose status cannot be read (dangling links) are left out. With bAppend the
     // earlier contents stay and are sorted with the rest. Never throws.
-    void List(std::vector<String>& names, const String& strPattern, bool bAppend,
-              bool bIncludeAll) const;
+    void List(std::vector<String>& names, const String& strPattern, bool bAppend, bool bIncludeAll) const;
 
 private:
     FolderPath m_folder;

@@ -13,9 +13,7 @@ namespace Util
 {
 using Util::Exception::FileIO;
 
-File::File(const FilePath& path) : m_path(path)
-{
-}
+File::File(const FilePath& path) : m_path(path) {}
 
 File::~File()
 {
@@ -121,8 +119,8 @@ void File::Close()
         if (!bWhole)
         {
             Abandon();
-            TAMBORO_THROW(FileIO(String("Close failed: the file was not written whole"), m_path,
-                                 FileIO::CloseError, iErrno));
+            TAMBORO_THROW(
+                FileIO(String("Close failed: the file was not written whole"), m_path, FileIO::CloseError, iErrno));
         }
         const int iResult = std::fclose(m_pStream);
         iErrno = errno;
@@ -159,8 +157,8 @@ void File::Read(void* pData, uint32_t uCount)
         return;
     if (!m_pStream)
     {
-        TAMBORO_THROW(FileIO(String("Attempt to read %1 bytes when not open").Arg(uCount), m_path,
-                             FileIO::ReadError, 0));
+        TAMBORO_THROW(
+            FileIO(String("Attempt to read %1 bytes when not open").Arg(uCount), m_path, FileIO::ReadError, 0));
     }
     // One call, no retry. Linux has no text mode: the count fread gives is the count read in
     // either mode. The error number means something only when the stream reports an error.
@@ -168,10 +166,9 @@ void File::Read(void* pData, uint32_t uCount)
     if (uRead < uCount)
     {
         int iErrno = std::ferror(m_pStream) ? errno : 0;
-        TAMBORO_THROW(FileIO(String("Attempt to read %1 bytes, only read %2 bytes")
-                                 .Arg(uCount)
-                                 .Arg(static_cast<uint32_t>(uRead)),
-                             m_path, FileIO::ReadError, iErrno));
+        TAMBORO_THROW(
+            FileIO(String("Attempt to read %1 bytes, only read %2 bytes").Arg(uCount).Arg(static_cast<uint32_t>(uRead)),
+                   m_path, FileIO::ReadError, iErrno));
     }
 }
 
@@ -179,9 +176,8 @@ void File::Read(std::vector<uint8_t>& data)
 {
     if (data.size() > std::numeric_limits<uint32_t>::max())
     {
-        TAMBORO_THROW(FileIO(String("Attempt to read %1 bytes at once")
-                                 .Arg(static_cast<uint64_t>(data.size())),
-                             m_path, FileIO::ReadError, 0));
+        TAMBORO_THROW(FileIO(String("Attempt to read %1 bytes at once").Arg(static_cast<uint64_t>(data.size())), m_path,
+                             FileIO::ReadError, 0));
     }
     Read(data.data(), static_cast<uint32_t>(data.size()));
 }
@@ -192,18 +188,17 @@ void File::Write(const void* pData, uint32_t uCount)
         return;
     if (!m_pStream)
     {
-        TAMBORO_THROW(FileIO(String("Attempt to write %1 bytes when not open").Arg(uCount), m_path,
-                             FileIO::WriteError, 0));
+        TAMBORO_THROW(
+            FileIO(String("Attempt to write %1 bytes when not open").Arg(uCount), m_path, FileIO::WriteError, 0));
     }
     size_t uWritten = std::fwrite(pData, 1, uCount, m_pStream);
     if (uWritten < uCount)
     {
         m_bWriteFailed = true;
         int iErrno = std::ferror(m_pStream) ? errno : 0;
-        TAMBORO_THROW(FileIO(String("Attempt to write %1 bytes, only wrote %2 bytes")
-                                 .Arg(uCount)
-                                 .Arg(static_cast<uint32_t>(uWritten)),
-                             m_path, FileIO::WriteError, iErrno));
+        TAMBORO_THROW(FileIO(
+            String("Attempt to write %1 bytes, only wrote %2 bytes").Arg(uCount).Arg(static_cast<uint32_t>(uWritten)),
+            m_path, FileIO::WriteError, iErrno));
     }
 }
 
@@ -211,8 +206,8 @@ void File::Seek(uint64_t uPos)
 {
     if (!m_pStream)
     {
-        TAMBORO_THROW(FileIO(String("Attempt to seek to %1 when not open").Arg(uPos), m_path,
-                             FileIO::UnexpectedError, 0));
+        TAMBORO_THROW(
+            FileIO(String("Attempt to seek to %1 when not open").Arg(uPos), m_path, FileIO::UnexpectedError, 0));
     }
     if (uPos > static_cast<uint64_t>(std::numeric_limits<off_t>::max()))
         TAMBORO_THROW(FileIO(String("Seek to %1 failed").Arg(uPos), m_path, FileIO::UnexpectedError, EINVAL));
@@ -312,8 +307,7 @@ void File::SetPermissions(uint16_t uMode)
 {
     if (chmod(m_path.GetString().GetCString(), uMode) != 0)
     {
-        TAMBORO_THROW(FileIO(String("Error modifying file permissions"), m_path,
-                             FileIO::UnexpectedError, 0));
+        TAMBORO_THROW(FileIO(String("Error modifying file permissions"), m_path, FileIO::UnexpectedError, 0));
     }
 }
 } // namespace Util

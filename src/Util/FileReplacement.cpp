@@ -49,7 +49,9 @@ std::string RandomPart()
 // itself otherwise (or when the link leads nowhere).
 std::string WriteTargetOf(const std::string& strPath)
 {
-    struct stat status{};
+    struct stat status
+    {
+    };
     if (lstat(strPath.c_str(), &status) != 0 || !S_ISLNK(status.st_mode))
         return strPath;
     char* pResolved = realpath(strPath.c_str(), nullptr);
@@ -95,7 +97,9 @@ FileReplacement::FileReplacement(const FilePath& target) : m_target(target)
 
     // The replacement keeps the permissions of the file it replaces, and its owner where
     // this process may give it (root saving another user's file).
-    struct stat status{};
+    struct stat status
+    {
+    };
     if (stat(strTarget.c_str(), &status) == 0 && S_ISREG(status.st_mode))
     {
         if ((status.st_uid != geteuid() || status.st_gid != getegid()) &&

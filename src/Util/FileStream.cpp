@@ -40,15 +40,42 @@ String Message(std::string_view format, const String& strValue, const String& st
 }
 
 // How a value shows in "Can't insert %1: %2" and "Can't extract %1: %2".
-String ValueText(char cValue) { return String().Arg(cValue); }
-String ValueText(int8_t iValue) { return String().Arg(static_cast<int>(iValue)); }
-String ValueText(uint8_t uValue) { return String().Arg(static_cast<uint32_t>(uValue)); }
-String ValueText(int16_t iValue) { return String().Arg(static_cast<int>(iValue)); }
-String ValueText(uint16_t uValue) { return String().Arg(static_cast<uint32_t>(uValue)); }
-String ValueText(int32_t iValue) { return String().Arg(iValue); }
-String ValueText(uint32_t uValue) { return String().Arg(uValue); }
-String ValueText(float fValue) { return String().Arg(fValue); }
-String ValueText(double dValue) { return String().Arg(dValue); }
+String ValueText(char cValue)
+{
+    return String().Arg(cValue);
+}
+String ValueText(int8_t iValue)
+{
+    return String().Arg(static_cast<int>(iValue));
+}
+String ValueText(uint8_t uValue)
+{
+    return String().Arg(static_cast<uint32_t>(uValue));
+}
+String ValueText(int16_t iValue)
+{
+    return String().Arg(static_cast<int>(iValue));
+}
+String ValueText(uint16_t uValue)
+{
+    return String().Arg(static_cast<uint32_t>(uValue));
+}
+String ValueText(int32_t iValue)
+{
+    return String().Arg(iValue);
+}
+String ValueText(uint32_t uValue)
+{
+    return String().Arg(uValue);
+}
+String ValueText(float fValue)
+{
+    return String().Arg(fValue);
+}
+String ValueText(double dValue)
+{
+    return String().Arg(dValue);
+}
 
 String CountText(uint64_t uCount)
 {
@@ -66,8 +93,8 @@ FileStream::FileStream(const FilePath& path, uint32_t uOpenFlags) : m_pFile(std:
         if (size.bValid && size.uValue > kMaxPosition)
         {
             m_pFile->Close();
-            TAMBORO_THROW(FileIO(String("File of %1 bytes is too large for a stream").Arg(size.uValue),
-                                 path, FileIO::OpenError, EFBIG));
+            TAMBORO_THROW(FileIO(String("File of %1 bytes is too large for a stream").Arg(size.uValue), path,
+                                 FileIO::OpenError, EFBIG));
         }
     }
     catch (const FileIO& failure)
@@ -132,15 +159,42 @@ FileStream& FileStream::operator>>(bool& bValue)
     return *this;
 }
 
-FileStream& FileStream::operator>>(char& cValue) { return Extract(cValue); }
-FileStream& FileStream::operator>>(int8_t& iValue) { return Extract(iValue); }
-FileStream& FileStream::operator>>(uint8_t& uValue) { return Extract(uValue); }
-FileStream& FileStream::operator>>(int16_t& iValue) { return Extract(iValue); }
-FileStream& FileStream::operator>>(uint16_t& uValue) { return Extract(uValue); }
-FileStream& FileStream::operator>>(int32_t& iValue) { return Extract(iValue); }
-FileStream& FileStream::operator>>(uint32_t& uValue) { return Extract(uValue); }
-FileStream& FileStream::operator>>(float& fValue) { return Extract(fValue); }
-FileStream& FileStream::operator>>(double& dValue) { return Extract(dValue); }
+FileStream& FileStream::operator>>(char& cValue)
+{
+    return Extract(cValue);
+}
+FileStream& FileStream::operator>>(int8_t& iValue)
+{
+    return Extract(iValue);
+}
+FileStream& FileStream::operator>>(uint8_t& uValue)
+{
+    return Extract(uValue);
+}
+FileStream& FileStream::operator>>(int16_t& iValue)
+{
+    return Extract(iValue);
+}
+FileStream& FileStream::operator>>(uint16_t& uValue)
+{
+    return Extract(uValue);
+}
+FileStream& FileStream::operator>>(int32_t& iValue)
+{
+    return Extract(iValue);
+}
+FileStream& FileStream::operator>>(uint32_t& uValue)
+{
+    return Extract(uValue);
+}
+FileStream& FileStream::operator>>(float& fValue)
+{
+    return Extract(fValue);
+}
+FileStream& FileStream::operator>>(double& dValue)
+{
+    return Extract(dValue);
+}
 
 FileStream& FileStream::operator>>(String& strValue)
 {
@@ -180,8 +234,8 @@ FileStream& FileStream::operator>>(std::vector<uint8_t>& data)
     }
     catch (const FileIO& failure)
     {
-        TAMBORO_THROW(DataStreamIO(
-            Message("Can't extract %1 bytes: %2", CountText(data.size()), failure.GetDescription())));
+        TAMBORO_THROW(
+            DataStreamIO(Message("Can't extract %1 bytes: %2", CountText(data.size()), failure.GetDescription())));
     }
     return *this;
 }
@@ -205,15 +259,42 @@ FileStream& FileStream::operator<<(bool bValue)
     return *this << static_cast<int8_t>(bValue ? 1 : 0);
 }
 
-FileStream& FileStream::operator<<(char cValue) { return Insert(cValue); }
-FileStream& FileStream::operator<<(int8_t iValue) { return Insert(iValue); }
-FileStream& FileStream::operator<<(uint8_t uValue) { return Insert(uValue); }
-FileStream& FileStream::operator<<(int16_t iValue) { return Insert(iValue); }
-FileStream& FileStream::operator<<(uint16_t uValue) { return Insert(uValue); }
-FileStream& FileStream::operator<<(int32_t iValue) { return Insert(iValue); }
-FileStream& FileStream::operator<<(uint32_t uValue) { return Insert(uValue); }
-FileStream& FileStream::operator<<(float fValue) { return Insert(fValue); }
-FileStream& FileStream::operator<<(double dValue) { return Insert(dValue); }
+FileStream& FileStream::operator<<(char cValue)
+{
+    return Insert(cValue);
+}
+FileStream& FileStream::operator<<(int8_t iValue)
+{
+    return Insert(iValue);
+}
+FileStream& FileStream::operator<<(uint8_t uValue)
+{
+    return Insert(uValue);
+}
+FileStream& FileStream::operator<<(int16_t iValue)
+{
+    return Insert(iValue);
+}
+FileStream& FileStream::operator<<(uint16_t uValue)
+{
+    return Insert(uValue);
+}
+FileStream& FileStream::operator<<(int32_t iValue)
+{
+    return Insert(iValue);
+}
+FileStream& FileStream::operator<<(uint32_t uValue)
+{
+    return Insert(uValue);
+}
+FileStream& FileStream::operator<<(float fValue)
+{
+    return Insert(fValue);
+}
+FileStream& FileStream::operator<<(double dValue)
+{
+    return Insert(dValue);
+}
 
 FileStream& FileStream::operator<<(const String& strValue)
 {
@@ -246,8 +327,8 @@ FileStream& FileStream::operator<<(const std::vector<uint8_t>& data)
     }
     catch (const FileIO& failure)
     {
-        TAMBORO_THROW(DataStreamIO(
-            Message("Can't insert %1 bytes: %2", CountText(data.size()), failure.GetDescription())));
+        TAMBORO_THROW(
+            DataStreamIO(Message("Can't insert %1 bytes: %2", CountText(data.size()), failure.GetDescription())));
     }
     return *this;
 }

@@ -13,9 +13,7 @@ FolderPath::FolderPath(const String& strPath, bool bFlag)
         m_strPath += String("/");
 }
 
-FolderPath::FolderPath(const char* pPath, bool bFlag) : FolderPath(String(pPath), bFlag)
-{
-}
+FolderPath::FolderPath(const char* pPath, bool bFlag) : FolderPath(String(pPath), bFlag) {}
 
 bool FolderPath::IsEmpty() const
 {

@@ -14,7 +14,7 @@ uint32_t TimeMsFromClock(int64_t iSeconds, int64_t iNanoseconds)
 
 uint32_t GetTimeMs()
 {
-    timespec now {};
+    timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
     return TimeMsFromClock(now.tv_sec, now.tv_nsec);
 }

@@ -9,14 +9,14 @@ namespace Util
 // The languages of the interface texts, numbered as the text table's slots.
 enum Language : uint32_t
 {
-    kLanguageEnglish = 0,   // "en"
-    kLanguageJapanese = 1,  // "ja"
-    kLanguageGerman = 2,    // "de"
-    kLanguageFrench = 3,    // "fr"
-    kLanguageItalian = 4,   // "it"
-    kLanguageSpanish = 5,   // "es"
-    kLanguageKorean = 6,    // "ko"
-    kLanguageOther = 7,     // any other code
+    kLanguageEnglish = 0,  // "en"
+    kLanguageJapanese = 1, // "ja"
+    kLanguageGerman = 2,   // "de"
+    kLanguageFrench = 3,   // "fr"
+    kLanguageItalian = 4,  // "it"
+    kLanguageSpanish = 5,  // "es"
+    kLanguageKorean = 6,   // "ko"
+    kLanguageOther = 7,    // any other code
 };
 
 // The language of a two-letter code in any letter case; kLanguageOther for anything else.

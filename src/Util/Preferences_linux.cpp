@@ -44,13 +44,9 @@ size_t SysconfSize(int iName)
 }
 } // namespace
 
-Preferences::Preferences(const String& strAppId) : Preferences(strAppId, IsAdminUser())
-{
-}
+Preferences::Preferences(const String& strAppId) : Preferences(strAppId, IsAdminUser()) {}
 
-Preferences::Preferences(const String& strAppId, bool bAdminUser) : m_strAppId(strAppId), m_bAdminUser(bAdminUser)
-{
-}
+Preferences::Preferences(const String& strAppId, bool bAdminUser) : m_strAppId(strAppId), m_bAdminUser(bAdminUser) {}
 
 Preferences::~Preferences()
 {

@@ -15,10 +15,7 @@ ResourceArchive& ResourceArchive::Get()
     return archive;
 }
 
-ResourceArchive::ResourceArchive()
-    : m_pLoadLock(std::make_unique<CriticalSection>("Resource Archive Load Lock"))
-{
-}
+ResourceArchive::ResourceArchive() : m_pLoadLock(std::make_unique<CriticalSection>("Resource Archive Load Lock")) {}
 
 ResourceArchive::~ResourceArchive() = default;
 
@@ -92,7 +89,7 @@ bool ResourceArchive::ParseIndex(const std::vector<uint8_t>& bytes, std::map<Str
             return false;
 
         const uint32_t uNameLength = static_cast<uint32_t>(uEnd - uPos);
-        const Entry entry {LoadLittleEndian32(pBase + uEnd + 1), LoadLittleEndian32(pBase + uEnd + 5)};
+        const Entry entry{LoadLittleEndian32(pBase + uEnd + 1), LoadLittleEndian32(pBase + uEnd + 5)};
         if (static_cast<uint64_t>(entry.uOffset) + entry.uSize > uTotal)
             return false;
 

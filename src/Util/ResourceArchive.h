@@ -71,7 +71,7 @@ private:
     // Fills index from the bytes; false when the index or an entry's range lies outside them.
     static bool ParseIndex(const std::vector<uint8_t>& bytes, std::map<String, Entry>& index);
 
-    std::atomic<const uint8_t*> m_pData {nullptr};
+    std::atomic<const uint8_t*> m_pData{nullptr};
     std::vector<uint8_t> m_buffer;
     std::map<String, Entry> m_index;
     std::unique_ptr<CriticalSection> m_pLoadLock;

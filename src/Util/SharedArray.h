@@ -33,7 +33,8 @@ public:
             m_pCount->Add();
     }
     SharedArray(SharedArray&& other) noexcept
-        : m_p(std::exchange(other.m_p, nullptr)), m_pCount(std::exchange(other.m_pCount, nullptr))
+        : m_p(std::exchange(other.m_p, nullptr))
+        , m_pCount(std::exchange(other.m_pCount, nullptr))
     {
     }
     SharedArray& operator=(const SharedArray& other) noexcept

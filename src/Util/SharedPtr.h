@@ -24,7 +24,8 @@ public:
             m_pCount->Add();
     }
     SharedPtr(SharedPtr&& other) noexcept
-        : m_p(std::exchange(other.m_p, nullptr)), m_pCount(std::exchange(other.m_pCount, nullptr))
+        : m_p(std::exchange(other.m_p, nullptr))
+        , m_pCount(std::exchange(other.m_pCount, nullptr))
     {
     }
     SharedPtr& operator=(const SharedPtr& other) noexcept

@@ -10,9 +10,7 @@ namespace Util
 namespace
 {
 // An address inside this module's own code, whichever module links this file.
-void ModuleAnchor()
-{
-}
+void ModuleAnchor() {}
 
 String FolderOrFallback(Platform::SystemFolder eFolder, const char* pFallback)
 {
@@ -36,13 +34,11 @@ String GetModuleFolder(const String& /*strUnused*/, uint32_t /*uUnused*/, bool b
 {
     Dl_info info{};
     link_map* pMap = nullptr;
-    if (dladdr1(reinterpret_cast<void*>(&ModuleAnchor), &info, reinterpret_cast<void**>(&pMap),
-                RTLD_DL_LINKMAP) == 0)
+    if (dladdr1(reinterpret_cast<void*>(&ModuleAnchor), &info, reinterpret_cast<void**>(&pMap), RTLD_DL_LINKMAP) == 0)
         return String("~");
     // The program itself has no name in the link map (dladdr would give argv[0]).
-    std::string strFile = (pMap && pMap->l_name && pMap->l_name[0] != '\0')
-                              ? std::string(pMap->l_name)
-                              : Platform::ProgramFile();
+    std::string strFile =
+        (pMap && pMap->l_name && pMap->l_name[0] != '\0') ? std::string(pMap->l_name) : Platform::ProgramFile();
     if (strFile.empty())
         return String("~");
     return GetModuleFolderOfFile(String(strFile.data(), static_cast<uint32_t>(strFile.size())), bBundle);

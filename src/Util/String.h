@@ -34,7 +34,7 @@ public:
     // The 8-bit side of the UTF-16 conversions.
     enum Encoding : int32_t
     {
-        MacRoman = 0,        // any value other than 1 and 2 means Mac Roman too
+        MacRoman = 0, // any value other than 1 and 2 means Mac Roman too
         UTF8 = 1,
         ApplicationText = 2, // the user's locale character set
     };
@@ -145,8 +145,7 @@ public:
     // 64-bit forms: radix 16 gives upper-case hexadecimal (a negative value as its two's
     // complement digits, no sign); every other radix gives decimal.
     static String FromInt64(long long llValue, int iRadix = 10, const checked_uint& uWidth = checked_uint());
-    static String FromUInt64(unsigned long long ullValue, int iRadix = 10,
-                             const checked_uint& uWidth = checked_uint());
+    static String FromUInt64(unsigned long long ullValue, int iRadix = 10, const checked_uint& uWidth = checked_uint());
     // printf-style letter f, F, e, E, g or G (any other, or none, means f); iPrecision -1
     // for the default of six, other values limited to 99. The decimal point shows the
     // display separator (Util::GetDisplayDecimalSeparator).

@@ -16,8 +16,8 @@ static_assert(std::endian::native == std::endian::little, "UTF-16 units are exch
 
 namespace
 {
-constexpr size_t kConversionLimit = 100000;       // bytes or units; at or above it fails
-constexpr size_t kPlatformStringLimit = 1000000;  // UTF-16 units that still convert
+constexpr size_t kConversionLimit = 100000;      // bytes or units; at or above it fails
+constexpr size_t kPlatformStringLimit = 1000000; // UTF-16 units that still convert
 constexpr const char* kUTF16 = "UTF-16LE";
 
 // The character set of the user's locale, read once.

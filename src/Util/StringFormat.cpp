@@ -283,8 +283,8 @@ String String::Arg(uint16_t uValue, int iRadix, const checked_uint& uWidth) cons
 String String::Arg(int iValue, int iRadix, const checked_uint& uWidth) const
 {
     // Radix 16 shows the two's complement digits of the 32 bits, without a sign.
-    const NumberText text = iRadix == 16 ? Unsigned(static_cast<unsigned int>(iValue), 16, uWidth)
-                                         : Signed(iValue, iRadix, uWidth);
+    const NumberText text =
+        iRadix == 16 ? Unsigned(static_cast<unsigned int>(iValue), 16, uWidth) : Signed(iValue, iRadix, uWidth);
     return ArgBytes(text.Data(), text.Size());
 }
 
@@ -297,8 +297,8 @@ String String::Arg(unsigned int uValue, int iRadix, const checked_uint& uWidth) 
 String String::Arg(long lValue, int iRadix, const checked_uint& uWidth) const
 {
     // Radix 16 shows the two's complement digits of all the bits of a long.
-    const NumberText text = iRadix == 16 ? Unsigned(static_cast<unsigned long>(lValue), 16, uWidth)
-                                         : Signed(lValue, iRadix, uWidth);
+    const NumberText text =
+        iRadix == 16 ? Unsigned(static_cast<unsigned long>(lValue), 16, uWidth) : Signed(lValue, iRadix, uWidth);
     return ArgBytes(text.Data(), text.Size());
 }
 

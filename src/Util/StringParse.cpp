@@ -111,7 +111,8 @@ T ParseInteger(bool* pbOk, int iRadix, const String& strText)
         return 0;
     bool bOk = false;
     // The accumulator of the type's width (16, 32 or 64 bits), as Util::AccumulateDigitsNN.
-    using Acc = std::conditional_t<sizeof(U) <= 2, uint16_t, std::conditional_t<sizeof(U) == 4, uint32_t, unsigned long long>>;
+    using Acc =
+        std::conditional_t<sizeof(U) <= 2, uint16_t, std::conditional_t<sizeof(U) == 4, uint32_t, unsigned long long>>;
     const U uMagnitude = Accumulate<Acc>(p, uLeft, iRadix, bOk);
     if (!bOk)
         return 0;

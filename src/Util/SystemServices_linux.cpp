@@ -29,7 +29,9 @@ void OpenURL(const String& strAddress, bool bIsFile)
 
 void OpenWithFinder(const String& strPath)
 {
-    struct stat info{};
+    struct stat info
+    {
+    };
     if (strPath.IsEmpty() || stat(strPath.GetCString(), &info) != 0)
         return;
     // A relative path beginning with '-' would read as an option.

@@ -54,8 +54,8 @@ void TextTable::Parse(const uint8_t* pBytes, uint32_t uCount)
         while (uEnd < uCount && pBytes[uEnd] != '\n')
             ++uEnd;
         // An empty text may sit at the very end: nothing there may be read.
-        const String strText = uEnd > uStart ? String(reinterpret_cast<const char*>(pBytes + uStart), uEnd - uStart)
-                                             : String();
+        const String strText =
+            uEnd > uStart ? String(reinterpret_cast<const char*>(pBytes + uStart), uEnd - uStart) : String();
         uPos = uEnd < uCount ? uEnd + 1 : uEnd;
 
         if (eLine == kLanguageEnglish)

@@ -181,7 +181,7 @@ void Thread::Sleep(uint32_t uMs)
 {
     if (uMs == 0)
         return;
-    timespec remaining {static_cast<time_t>(uMs / 1000), static_cast<long>(uMs % 1000) * 1000000L};
+    timespec remaining{static_cast<time_t>(uMs / 1000), static_cast<long>(uMs % 1000) * 1000000L};
     while (nanosleep(&remaining, &remaining) == -1 && errno == EINTR)
     {
     }
@@ -195,7 +195,7 @@ void Thread::Yield()
 checked_uint Thread::GetCurrentPriority(bool /*bDepressed*/)
 {
     int iPolicy = 0;
-    sched_param param {};
+    sched_param param{};
     if (pthread_getschedparam(pthread_self(), &iPolicy, &param) != 0)
         return checked_uint();
 
@@ -221,9 +221,9 @@ checked_uint Thread::GetCurrentPriority(bool /*bDepressed*/)
 
 bool Thread::RequestRealTimeScheduling(int iPriority)
 {
-    sched_param param {};
-    param.sched_priority = std::clamp(iPriority, sched_get_priority_min(SCHED_FIFO),
-                                      sched_get_priority_max(SCHED_FIFO));
+    sched_param param{};
+    param.sched_priority =
+        std::clamp(iPriority, sched_get_priority_min(SCHED_FIFO), sched_get_priority_max(SCHED_FIFO));
     return pthread_setschedparam(pthread_self(), SCHED_FIFO, &param) == 0;
 }
 } // namespace Util

@@ -96,8 +96,8 @@ private:
     bool m_bFlag;
     std::unique_ptr<CriticalSection> m_pLock;
     // Written by the running thread (running, finished) and read by the owner.
-    std::atomic<int32_t> m_iState {kIdle};
-    pthread_t m_hThread {};
-    bool m_bHasThread {false};
+    std::atomic<int32_t> m_iState{kIdle};
+    pthread_t m_hThread{};
+    bool m_bHasThread{false};
 };
 } // namespace Util

@@ -120,14 +120,13 @@ struct ZipReader::State
     std::vector<EntryRecord> entries;
 };
 
-ZipReader::ZipReader(uint32_t uSize, const uint8_t* pData, bool* pbOk)
-    : m_pState(std::make_unique<State>())
+ZipReader::ZipReader(uint32_t uSize, const uint8_t* pData, bool* pbOk) : m_pState(std::make_unique<State>())
 {
     if (pbOk != nullptr)
         *pbOk = false;
     State& state = *m_pState;
     state.source = {pData != nullptr ? uSize : 0, pData};
-    state.functions = {OpenMemory, ReadMemory, WriteMemory, TellMemory,
+    state.functions = {OpenMemory, ReadMemory,  WriteMemory, TellMemory,
                        SeekMemory, CloseMemory, ErrorMemory, &state.source};
 
     state.hArchive = unzOpen2("", &state.functions);
@@ -137,25 +136,25 @@ ZipReader::ZipReader(uint32_t uSize, const uint8_t* pData, bool* pbOk)
     char acName[4096];
     for (;;)
     {
-        unz_file_info info {};
-        if (unzGetCurrentFileInfo(state.hArchive, &info, acName, sizeof(acName), nullptr, 0,
-                                  nullptr, 0) != UNZ_OK)
+        unz_file_info info{};
+        if (unzGetCurrentFileInfo(state.hArchive, &info, acName, sizeof(acName), nullptr, 0, nullptr, 0) != UNZ_OK)
             return;
         acName[sizeof(acName) - 1] = 0;
         const String strFull = String(acName).ReplaceChar('\\', '/');
         const bool bFolder = strFull.EndsWith("/");
 
-        unz_file_pos position {};
+        unz_file_pos position{};
         if (unzGetFilePos(state.hArchive, &position) != UNZ_OK)
             return;
 
         if (!bFolder)
         {
-            EntryRecord entry {String(), strFull,
-                               static_cast<uint32_t>(info.compressed_size),
-                               static_cast<uint32_t>(info.uncompressed_size),
-                               static_cast<uint32_t>(position.num_of_file),
-                               static_cast<uint32_t>(position.pos_in_zip_directory)};
+            EntryRecord entry{String(),
+                              strFull,
+                              static_cast<uint32_t>(info.compressed_size),
+                              static_cast<uint32_t>(info.uncompressed_size),
+                              static_cast<uint32_t>(position.num_of_file),
+                              static_cast<uint32_t>(position.pos_in_zip_directory)};
             const checked_uint uSlash = strFull.FindCharReverse('/');
             if (uSlash.bValid)
             {
@@ -183,8 +182,7 @@ ZipReader::~ZipReader()
         unzClose(m_pState->hArchive);
 }
 
-bool ZipReader::ReadFile(const String& strName, std::vector<uint8_t>& data, bool bCaseSensitive,
-                         uint32_t uMaxSize)
+bool ZipReader::ReadFile(const String& strName, std::vector<uint8_t>& data, bool bCaseSensitive, uint32_t uMaxSize)
 {
     State& state = *m_pState;
     const EntryRecord* pEntry = nullptr;
@@ -207,9 +205,8 @@ bool ZipReader::ReadFile(const String& strName, std::vector<uint8_t>& data, bool
     if (pEntry->uUncompressedSize > uCompressed * kMaxInflateRatio + kInflateSlack)
         return false;
 
-    unz_file_pos position {pEntry->uDirectoryOffset, pEntry->uEntryNumber};
-    if (unzGoToFilePos(state.hArchive, &position) != UNZ_OK ||
-        unzOpenCurrentFile(state.hArchive) != UNZ_OK)
+    unz_file_pos position{pEntry->uDirectoryOffset, pEntry->uEntryNumber};
+    if (unzGoToFilePos(state.hArchive, &position) != UNZ_OK || unzOpenCurrentFile(state.hArchive) != UNZ_OK)
         return false;
 
     data.resize(pEntry->uUncompressedSize);

@@ -6,10 +6,7 @@
 
 namespace Util
 {
-ZipWriter::ZipWriter(const FilePath& path)
-    : m_hArchive(zipOpen(path.GetString().GetCString(), APPEND_STATUS_CREATE))
-{
-}
+ZipWriter::ZipWriter(const FilePath& path) : m_hArchive(zipOpen(path.GetString().GetCString(), APPEND_STATUS_CREATE)) {}
 
 ZipWriter::~ZipWriter()
 {
@@ -21,9 +18,9 @@ bool ZipWriter::AddFile(const String& strName, const uint8_t* pData, uint32_t uS
 {
     if (pData == nullptr || m_hArchive == nullptr)
         return false;
-    zip_fileinfo info {};
-    if (zipOpenNewFileInZip(m_hArchive, strName.GetCString(), &info, nullptr, 0, nullptr, 0,
-                            nullptr, Z_DEFLATED, Z_DEFAULT_COMPRESSION) != ZIP_OK)
+    zip_fileinfo info{};
+    if (zipOpenNewFileInZip(m_hArchive, strName.GetCString(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
+                            Z_DEFAULT_COMPRESSION) != ZIP_OK)
         return false;
     const int iWrite = zipWriteInFileInZip(m_hArchive, pData, uSize);
     const int iClose = zipCloseFileInZip(m_hArchive);

@@ -13,10 +13,7 @@ struct checked_uint
 
     constexpr checked_uint() noexcept = default;
     constexpr checked_uint(uint32_t uVal) noexcept : uValue(uVal), bValid(true) {}
-    constexpr checked_uint(uint32_t uVal, bool bIsValid) noexcept
-        : uValue(bIsValid ? uVal : 0), bValid(bIsValid)
-    {
-    }
+    constexpr checked_uint(uint32_t uVal, bool bIsValid) noexcept : uValue(bIsValid ? uVal : 0), bValid(bIsValid) {}
 
     constexpr bool IsValid() const noexcept { return bValid; }
     constexpr uint32_t Value() const noexcept { return uValue; }

@@ -12,7 +12,8 @@ struct checked_uint64
     constexpr checked_uint64() noexcept = default;
     constexpr checked_uint64(uint64_t uValueIn) noexcept : uValue(uValueIn), bValid(true) {}
     constexpr checked_uint64(uint64_t uValueIn, bool bValidIn) noexcept
-        : uValue(bValidIn ? uValueIn : 0), bValid(bValidIn)
+        : uValue(bValidIn ? uValueIn : 0)
+        , bValid(bValidIn)
     {
     }
 

@@ -17,9 +17,7 @@ void AudioProcessor::Process(float* const* /*ppIn*/, int32_t nFrames, float* con
         SetBlockSize(nFrames);
 }
 
-void AudioProcessor::Reset()
-{
-}
+void AudioProcessor::Reset() {}
 
 void AudioProcessor::SetBlockSize(int32_t nFrames)
 {

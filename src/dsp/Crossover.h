@@ -37,8 +37,8 @@ public:
     // ascending frequencies in Hz. fTransition in [0, 1] sets the width of the transition
     // zones (1: brick-wall edges, 0: zones reaching the neighbouring band centres); fShape is
     // the Kaiser window parameter of the FIRs.
-    void Configure(int32_t nBands, int32_t nFFTSize, const float* pFrequencies, float fSampleRate,
-                   float fTransition, float fShape);
+    void Configure(int32_t nBands, int32_t nFFTSize, const float* pFrequencies, float fSampleRate, float fTransition,
+                   float fShape);
 
     // Writes all bands: every output channel holds N * nFrames samples, band i from i * nFrames.
     // A null ppOut or ppOut == ppIn works in place (the inputs then hold N * nFrames samples).
@@ -47,8 +47,7 @@ public:
     // from sample nOffset on.
     void ProcessBands(float* const* ppIn, int32_t nFrames, DataTail* pBands, int32_t nOffset);
     // Band i of channel c to pppBands[c][i] + nOffset.
-    void ProcessBandsToPointers(float* const* ppIn, int32_t nFrames, float* const* const* pppBands,
-                                int32_t nOffset);
+    void ProcessBandsToPointers(float* const* ppIn, int32_t nFrames, float* const* const* pppBands, int32_t nOffset);
     // Splits a whole signal of nLength frames into the N data tails (nLength samples per
     // channel each), the latency removed: band sample 0 is aligned with input sample 0.
     void SplitSignal(float* const* ppIn, int32_t nLength, DataTail* pBands);

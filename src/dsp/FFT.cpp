@@ -13,7 +13,11 @@ namespace IPP
 {
 namespace
 {
-enum class Mode { kReal, kComplex };
+enum class Mode
+{
+    kReal,
+    kComplex
+};
 
 // What every state kind holds: its order and size and the transform engine that serves it,
 // either the radix-2 transform (pGeneric) or the faster one (a real engine for the real
@@ -41,14 +45,19 @@ void InitState(State** ppState, int32_t iOrder, Mode mode)
     const uint32_t n = uint32_t(1) << iOrder;
     pState->uSize = n;
     using T = typename State::Value;
-    if (FFTNeedsGeneric(iOrder)) {
+    if (FFTNeedsGeneric(iOrder))
+    {
         pState->pGeneric = std::make_unique<GenericFFT<T>>();
         bool bOk = false; // size 2 reports false and still works
         pState->pGeneric->Init(bOk, mode == Mode::kReal ? 0 : 1, n);
-    } else if (mode == Mode::kReal) {
+    }
+    else if (mode == Mode::kReal)
+    {
         pState->pFastReal = std::make_unique<FastRealFFT<T>>();
         pState->pFastReal->Init(n);
-    } else {
+    }
+    else
+    {
         pState->pFastComplex = std::make_unique<RadixFourFFT<T>>();
         pState->pFastComplex->Init(n);
     }
@@ -90,13 +99,13 @@ void ForwardInterleaved(const T* pSrc, T* pDst, State* pState)
     if (pState == nullptr)
         return;
     const uint32_t n = pState->uSize;
-    if (pState->pGeneric) {
+    if (pState->pGeneric)
+    {
         std::memcpy(pDst, pSrc, 2 * static_cast<size_t>(n) * sizeof(T));
         pState->pGeneric->Forward(pDst);
         return;
     }
-    pState->pFastComplex->Transform(pSrc, nullptr, kRadixFourInterleaved, pDst, nullptr, kRadixFourInterleaved,
-                                    T(1));
+    pState->pFastComplex->Transform(pSrc, nullptr, kRadixFourInterleaved, pDst, nullptr, kRadixFourInterleaved, T(1));
 }
 
 template <typename T, typename State>
@@ -105,21 +114,24 @@ void InverseInterleaved(const T* pSrc, T* pDst, State* pState)
     if (pState == nullptr)
         return;
     const uint32_t n = pState->uSize;
-    if (!pState->pGeneric) {
+    if (!pState->pGeneric)
+    {
         // The inverse is the forward with real and imaginary parts swapped.
         pState->pFastComplex->Transform(pSrc, nullptr, kRadixFourInterleavedSwapped, pDst, nullptr,
                                         kRadixFourInterleavedSwapped, T(1) / static_cast<T>(n));
         return;
     }
     // The conjugate of the forward of the conjugate, scaled by 1/n.
-    for (uint32_t i = 0; i < n; ++i) {
+    for (uint32_t i = 0; i < n; ++i)
+    {
         pDst[2 * i] = pSrc[2 * i];
         pDst[2 * i + 1] = -pSrc[2 * i + 1];
     }
     pState->pGeneric->Forward(pDst);
     const T r = T(1) / static_cast<T>(n);
     const T rNeg = -r;
-    for (uint32_t i = 0; i < n; ++i) {
+    for (uint32_t i = 0; i < n; ++i)
+    {
         pDst[2 * i] = pDst[2 * i] * r;
         pDst[2 * i + 1] = pDst[2 * i + 1] * rNeg;
     }
@@ -131,7 +143,8 @@ void ForwardSplit(const T* pSrcRe, const T* pSrcIm, T* pDstRe, T* pDstIm, State*
     if (pState == nullptr)
         return;
     const uint32_t n = pState->uSize;
-    if (!pState->pGeneric) {
+    if (!pState->pGeneric)
+    {
         pState->pFastComplex->Forward(pSrcRe, pSrcIm, pDstRe, pDstIm);
         return;
     }
@@ -146,7 +159,8 @@ void InverseSplit(const T* pSrcRe, const T* pSrcIm, T* pDstRe, T* pDstIm, State*
     if (pState == nullptr)
         return;
     const uint32_t n = pState->uSize;
-    if (!pState->pGeneric) {
+    if (!pState->pGeneric)
+    {
         pState->pFastComplex->Transform(pSrcIm, pSrcRe, kRadixFourSplit, pDstIm, pDstRe, kRadixFourSplit,
                                         T(1) / static_cast<T>(n));
         return;
@@ -163,36 +177,84 @@ uint32_t SizeOf(const State* pState)
 }
 } // namespace
 
-struct FFTState_Float : StateData<float, Mode::kReal> {};
-struct FFTState_Double : StateData<double, Mode::kReal> {};
-struct FFTState_Complex_Float_Interleaved : StateData<float, Mode::kComplex> {};
-struct FFTState_Complex_Double_Interleaved : StateData<double, Mode::kComplex> {};
-struct FFTState_Complex_Float_Split : StateData<float, Mode::kComplex> {};
-struct FFTState_Complex_Double_Split : StateData<double, Mode::kComplex> {};
+struct FFTState_Float : StateData<float, Mode::kReal>
+{
+};
+struct FFTState_Double : StateData<double, Mode::kReal>
+{
+};
+struct FFTState_Complex_Float_Interleaved : StateData<float, Mode::kComplex>
+{
+};
+struct FFTState_Complex_Double_Interleaved : StateData<double, Mode::kComplex>
+{
+};
+struct FFTState_Complex_Float_Split : StateData<float, Mode::kComplex>
+{
+};
+struct FFTState_Complex_Double_Split : StateData<double, Mode::kComplex>
+{
+};
 
 bool FFTNeedsGeneric(int32_t iOrder)
 {
     return iOrder < 2;
 }
 
-void FFTInitAllocFloat(FFTState_Float** pp, int32_t k) { InitState(pp, k, Mode::kReal); }
-void FFTFreeFloat(FFTState_Float* p) { delete p; }
-void FFTGetBufSizeFloat(const FFTState_Float* p, int32_t* s) { GetBufSize(p, s); }
-void FFTForwardFloat(const float* pSrc, float* pDst, FFTState_Float* p) { ForwardReal(pSrc, pDst, p); }
-void FFTInverseFloat(const float* pSrc, float* pDst, FFTState_Float* p) { InverseReal(pSrc, pDst, p); }
+void FFTInitAllocFloat(FFTState_Float** pp, int32_t k)
+{
+    InitState(pp, k, Mode::kReal);
+}
+void FFTFreeFloat(FFTState_Float* p)
+{
+    delete p;
+}
+void FFTGetBufSizeFloat(const FFTState_Float* p, int32_t* s)
+{
+    GetBufSize(p, s);
+}
+void FFTForwardFloat(const float* pSrc, float* pDst, FFTState_Float* p)
+{
+    ForwardReal(pSrc, pDst, p);
+}
+void FFTInverseFloat(const float* pSrc, float* pDst, FFTState_Float* p)
+{
+    InverseReal(pSrc, pDst, p);
+}
 
-void FFTInitAllocDouble(FFTState_Double** pp, int32_t k) { InitState(pp, k, Mode::kReal); }
-void FFTFreeDouble(FFTState_Double* p) { delete p; }
-void FFTGetBufSizeDouble(const FFTState_Double* p, int32_t* s) { GetBufSize(p, s); }
-void FFTForwardDouble(const double* pSrc, double* pDst, FFTState_Double* p) { ForwardReal(pSrc, pDst, p); }
-void FFTInverseDouble(const double* pSrc, double* pDst, FFTState_Double* p) { InverseReal(pSrc, pDst, p); }
+void FFTInitAllocDouble(FFTState_Double** pp, int32_t k)
+{
+    InitState(pp, k, Mode::kReal);
+}
+void FFTFreeDouble(FFTState_Double* p)
+{
+    delete p;
+}
+void FFTGetBufSizeDouble(const FFTState_Double* p, int32_t* s)
+{
+    GetBufSize(p, s);
+}
+void FFTForwardDouble(const double* pSrc, double* pDst, FFTState_Double* p)
+{
+    ForwardReal(pSrc, pDst, p);
+}
+void FFTInverseDouble(const double* pSrc, double* pDst, FFTState_Double* p)
+{
+    InverseReal(pSrc, pDst, p);
+}
 
 void FFTInitAllocComplexFloat(FFTState_Complex_Float_Interleaved** pp, int32_t k)
 {
     InitState(pp, k, Mode::kComplex);
 }
-void FFTFreeComplexFloat(FFTState_Complex_Float_Interleaved* p) { delete p; }
-void FFTGetBufSizeComplexFloat(const FFTState_Complex_Float_Interleaved* p, int32_t* s) { GetBufSize(p, s); }
+void FFTFreeComplexFloat(FFTState_Complex_Float_Interleaved* p)
+{
+    delete p;
+}
+void FFTGetBufSizeComplexFloat(const FFTState_Complex_Float_Interleaved* p, int32_t* s)
+{
+    GetBufSize(p, s);
+}
 void FFTForwardComplexFloat(const float* pSrc, float* pDst, FFTState_Complex_Float_Interleaved* p)
 {
     ForwardInterleaved(pSrc, pDst, p);
@@ -206,8 +268,14 @@ void FFTInitAllocComplexDouble(FFTState_Complex_Double_Interleaved** pp, int32_t
 {
     InitState(pp, k, Mode::kComplex);
 }
-void FFTFreeComplexDouble(FFTState_Complex_Double_Interleaved* p) { delete p; }
-void FFTGetBufSizeComplexDouble(const FFTState_Complex_Double_Interleaved* p, int32_t* s) { GetBufSize(p, s); }
+void FFTFreeComplexDouble(FFTState_Complex_Double_Interleaved* p)
+{
+    delete p;
+}
+void FFTGetBufSizeComplexDouble(const FFTState_Complex_Double_Interleaved* p, int32_t* s)
+{
+    GetBufSize(p, s);
+}
 void FFTForwardComplexDouble(const double* pSrc, double* pDst, FFTState_Complex_Double_Interleaved* p)
 {
     ForwardInterleaved(pSrc, pDst, p);
@@ -217,9 +285,18 @@ void FFTInverseComplexDouble(const double* pSrc, double* pDst, FFTState_Complex_
     InverseInterleaved(pSrc, pDst, p);
 }
 
-void FFTInitAllocSplitFloat(FFTState_Complex_Float_Split** pp, int32_t k) { InitState(pp, k, Mode::kComplex); }
-void FFTFreeSplitFloat(FFTState_Complex_Float_Split* p) { delete p; }
-void FFTGetBufSizeSplitFloat(const FFTState_Complex_Float_Split* p, int32_t* s) { GetBufSize(p, s); }
+void FFTInitAllocSplitFloat(FFTState_Complex_Float_Split** pp, int32_t k)
+{
+    InitState(pp, k, Mode::kComplex);
+}
+void FFTFreeSplitFloat(FFTState_Complex_Float_Split* p)
+{
+    delete p;
+}
+void FFTGetBufSizeSplitFloat(const FFTState_Complex_Float_Split* p, int32_t* s)
+{
+    GetBufSize(p, s);
+}
 void FFTForwardSplitFloat(const float* pSrcRe, const float* pSrcIm, float* pDstRe, float* pDstIm,
                           FFTState_Complex_Float_Split* p)
 {
@@ -231,9 +308,18 @@ void FFTInverseSplitFloat(const float* pSrcRe, const float* pSrcIm, float* pDstR
     InverseSplit(pSrcRe, pSrcIm, pDstRe, pDstIm, p);
 }
 
-void FFTInitAllocSplitDouble(FFTState_Complex_Double_Split** pp, int32_t k) { InitState(pp, k, Mode::kComplex); }
-void FFTFreeSplitDouble(FFTState_Complex_Double_Split* p) { delete p; }
-void FFTGetBufSizeSplitDouble(const FFTState_Complex_Double_Split* p, int32_t* s) { GetBufSize(p, s); }
+void FFTInitAllocSplitDouble(FFTState_Complex_Double_Split** pp, int32_t k)
+{
+    InitState(pp, k, Mode::kComplex);
+}
+void FFTFreeSplitDouble(FFTState_Complex_Double_Split* p)
+{
+    delete p;
+}
+void FFTGetBufSizeSplitDouble(const FFTState_Complex_Double_Split* p, int32_t* s)
+{
+    GetBufSize(p, s);
+}
 void FFTForwardSplitDouble(const double* pSrcRe, const double* pSrcIm, double* pDstRe, double* pDstIm,
                            FFTState_Complex_Double_Split* p)
 {
@@ -245,10 +331,28 @@ void FFTInverseSplitDouble(const double* pSrcRe, const double* pSrcIm, double* p
     InverseSplit(pSrcRe, pSrcIm, pDstRe, pDstIm, p);
 }
 
-uint32_t FFTGetSize(const FFTState_Float* p) { return SizeOf(p); }
-uint32_t FFTGetSize(const FFTState_Double* p) { return SizeOf(p); }
-uint32_t FFTGetSize(const FFTState_Complex_Float_Interleaved* p) { return SizeOf(p); }
-uint32_t FFTGetSize(const FFTState_Complex_Double_Interleaved* p) { return SizeOf(p); }
-uint32_t FFTGetSize(const FFTState_Complex_Float_Split* p) { return SizeOf(p); }
-uint32_t FFTGetSize(const FFTState_Complex_Double_Split* p) { return SizeOf(p); }
+uint32_t FFTGetSize(const FFTState_Float* p)
+{
+    return SizeOf(p);
+}
+uint32_t FFTGetSize(const FFTState_Double* p)
+{
+    return SizeOf(p);
+}
+uint32_t FFTGetSize(const FFTState_Complex_Float_Interleaved* p)
+{
+    return SizeOf(p);
+}
+uint32_t FFTGetSize(const FFTState_Complex_Double_Interleaved* p)
+{
+    return SizeOf(p);
+}
+uint32_t FFTGetSize(const FFTState_Complex_Float_Split* p)
+{
+    return SizeOf(p);
+}
+uint32_t FFTGetSize(const FFTState_Complex_Double_Split* p)
+{
+    return SizeOf(p);
+}
 } // namespace IPP

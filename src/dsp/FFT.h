@@ -23,12 +23,12 @@
 // a transform do nothing.
 namespace IPP
 {
-struct FFTState_Float;                        // real, float
-struct FFTState_Double;                       // real, double
-struct FFTState_Complex_Float_Interleaved;    // complex float, interleaved (re, im)
-struct FFTState_Complex_Double_Interleaved;   // complex double, interleaved
-struct FFTState_Complex_Float_Split;          // complex float, separate re and im arrays
-struct FFTState_Complex_Double_Split;         // complex double, separate arrays
+struct FFTState_Float;                      // real, float
+struct FFTState_Double;                     // real, double
+struct FFTState_Complex_Float_Interleaved;  // complex float, interleaved (re, im)
+struct FFTState_Complex_Double_Interleaved; // complex double, interleaved
+struct FFTState_Complex_Float_Split;        // complex float, separate re and im arrays
+struct FFTState_Complex_Double_Split;       // complex double, separate arrays
 
 struct Complex_Float
 {
@@ -115,22 +115,76 @@ uint32_t FFTGetSize(const FFTState_Complex_Float_Split* pState);
 uint32_t FFTGetSize(const FFTState_Complex_Double_Split* pState);
 
 // One name per operation for every kind, for code written over the kinds (FFTImpl).
-inline void FFTInitAlloc(FFTState_Float** pp, int32_t k) { FFTInitAllocFloat(pp, k); }
-inline void FFTInitAlloc(FFTState_Double** pp, int32_t k) { FFTInitAllocDouble(pp, k); }
-inline void FFTInitAlloc(FFTState_Complex_Float_Interleaved** pp, int32_t k) { FFTInitAllocComplexFloat(pp, k); }
-inline void FFTInitAlloc(FFTState_Complex_Double_Interleaved** pp, int32_t k) { FFTInitAllocComplexDouble(pp, k); }
-inline void FFTInitAlloc(FFTState_Complex_Float_Split** pp, int32_t k) { FFTInitAllocSplitFloat(pp, k); }
-inline void FFTInitAlloc(FFTState_Complex_Double_Split** pp, int32_t k) { FFTInitAllocSplitDouble(pp, k); }
-inline void FFTFree(FFTState_Float* p) { FFTFreeFloat(p); }
-inline void FFTFree(FFTState_Double* p) { FFTFreeDouble(p); }
-inline void FFTFree(FFTState_Complex_Float_Interleaved* p) { FFTFreeComplexFloat(p); }
-inline void FFTFree(FFTState_Complex_Double_Interleaved* p) { FFTFreeComplexDouble(p); }
-inline void FFTFree(FFTState_Complex_Float_Split* p) { FFTFreeSplitFloat(p); }
-inline void FFTFree(FFTState_Complex_Double_Split* p) { FFTFreeSplitDouble(p); }
-inline void FFTGetBufSize(const FFTState_Float* p, int32_t* s) { FFTGetBufSizeFloat(p, s); }
-inline void FFTGetBufSize(const FFTState_Double* p, int32_t* s) { FFTGetBufSizeDouble(p, s); }
-inline void FFTGetBufSize(const FFTState_Complex_Float_Interleaved* p, int32_t* s) { FFTGetBufSizeComplexFloat(p, s); }
-inline void FFTGetBufSize(const FFTState_Complex_Double_Interleaved* p, int32_t* s) { FFTGetBufSizeComplexDouble(p, s); }
-inline void FFTGetBufSize(const FFTState_Complex_Float_Split* p, int32_t* s) { FFTGetBufSizeSplitFloat(p, s); }
-inline void FFTGetBufSize(const FFTState_Complex_Double_Split* p, int32_t* s) { FFTGetBufSizeSplitDouble(p, s); }
+inline void FFTInitAlloc(FFTState_Float** pp, int32_t k)
+{
+    FFTInitAllocFloat(pp, k);
+}
+inline void FFTInitAlloc(FFTState_Double** pp, int32_t k)
+{
+    FFTInitAllocDouble(pp, k);
+}
+inline void FFTInitAlloc(FFTState_Complex_Float_Interleaved** pp, int32_t k)
+{
+    FFTInitAllocComplexFloat(pp, k);
+}
+inline void FFTInitAlloc(FFTState_Complex_Double_Interleaved** pp, int32_t k)
+{
+    FFTInitAllocComplexDouble(pp, k);
+}
+inline void FFTInitAlloc(FFTState_Complex_Float_Split** pp, int32_t k)
+{
+    FFTInitAllocSplitFloat(pp, k);
+}
+inline void FFTInitAlloc(FFTState_Complex_Double_Split** pp, int32_t k)
+{
+    FFTInitAllocSplitDouble(pp, k);
+}
+inline void FFTFree(FFTState_Float* p)
+{
+    FFTFreeFloat(p);
+}
+inline void FFTFree(FFTState_Double* p)
+{
+    FFTFreeDouble(p);
+}
+inline void FFTFree(FFTState_Complex_Float_Interleaved* p)
+{
+    FFTFreeComplexFloat(p);
+}
+inline void FFTFree(FFTState_Complex_Double_Interleaved* p)
+{
+    FFTFreeComplexDouble(p);
+}
+inline void FFTFree(FFTState_Complex_Float_Split* p)
+{
+    FFTFreeSplitFloat(p);
+}
+inline void FFTFree(FFTState_Complex_Double_Split* p)
+{
+    FFTFreeSplitDouble(p);
+}
+inline void FFTGetBufSize(const FFTState_Float* p, int32_t* s)
+{
+    FFTGetBufSizeFloat(p, s);
+}
+inline void FFTGetBufSize(const FFTState_Double* p, int32_t* s)
+{
+    FFTGetBufSizeDouble(p, s);
+}
+inline void FFTGetBufSize(const FFTState_Complex_Float_Interleaved* p, int32_t* s)
+{
+    FFTGetBufSizeComplexFloat(p, s);
+}
+inline void FFTGetBufSize(const FFTState_Complex_Double_Interleaved* p, int32_t* s)
+{
+    FFTGetBufSizeComplexDouble(p, s);
+}
+inline void FFTGetBufSize(const FFTState_Complex_Float_Split* p, int32_t* s)
+{
+    FFTGetBufSizeSplitFloat(p, s);
+}
+inline void FFTGetBufSize(const FFTState_Complex_Double_Split* p, int32_t* s)
+{
+    FFTGetBufSizeSplitDouble(p, s);
+}
 } // namespace IPP

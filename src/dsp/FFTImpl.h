@@ -15,8 +15,7 @@ template <typename State, typename T>
 class FFTImpl
 {
 public:
-    explicit FFTImpl(int32_t iOrder)
-        : m_iOrder(iOrder)
+    explicit FFTImpl(int32_t iOrder) : m_iOrder(iOrder)
     {
         FFTInitAlloc(&m_pState, iOrder);
         int32_t iSize = 0;
@@ -51,10 +50,7 @@ template <>
 class FFTImpl<double> : public IPP::FFTImpl<IPP::FFTState_Double, double>
 {
 public:
-    explicit FFTImpl(uint32_t uSize)
-        : IPP::FFTImpl<IPP::FFTState_Double, double>(OrderFor(uSize))
-    {
-    }
+    explicit FFTImpl(uint32_t uSize) : IPP::FFTImpl<IPP::FFTState_Double, double>(OrderFor(uSize)) {}
 
     static int32_t OrderFor(uint32_t uSize)
     {

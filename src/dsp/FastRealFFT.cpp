@@ -18,7 +18,8 @@ void FastRealFFT<T>::Init(uint32_t n)
     m_half.Init(m, &m_kernels);
     m_twiddleRe.resize(m);
     m_twiddleIm.resize(m);
-    for (uint32_t k = 0; k < m; ++k) {
+    for (uint32_t k = 0; k < m; ++k)
+    {
         const double angle = kTwoPi * static_cast<double>(k) / static_cast<double>(n);
         m_twiddleRe[k] = static_cast<T>(DSP::Math::Cos(angle));
         m_twiddleIm[k] = static_cast<T>(-DSP::Math::Sin(angle));
@@ -61,8 +62,7 @@ void FastRealFFT<T>::Inverse(const T* pSrc, T* pDst)
     zi[0] = pSrc[0] - pSrc[n];
     // The inverse complex transform is the forward with real and imaginary parts swapped;
     // its output lands interleaved (even samples, odd samples) and scaled by 1/n.
-    m_half.Transform(zi, zr, kRadixFourSplit, pDst, nullptr, kRadixFourInterleavedSwapped,
-                     T(1) / static_cast<T>(n));
+    m_half.Transform(zi, zr, kRadixFourSplit, pDst, nullptr, kRadixFourInterleavedSwapped, T(1) / static_cast<T>(n));
 }
 
 template class FastRealFFT<float>;

@@ -44,8 +44,8 @@ bool PositiveFinite(float x)
 }
 } // namespace
 
-void DesignFIRFromMagnitude(const float* pMagnitudes, int32_t nFFTSize, float fBeta, float* pOut,
-                            const float* pPhases, int32_t nLength)
+void DesignFIRFromMagnitude(const float* pMagnitudes, int32_t nFFTSize, float fBeta, float* pOut, const float* pPhases,
+                            int32_t nLength)
 {
     const int32_t n = nFFTSize;
     const int32_t h = n / 2;
@@ -90,8 +90,8 @@ void DesignFIRFromMagnitude(const float* pMagnitudes, int32_t nFFTSize, float fB
     KaiserWindowFloat(pOut, nLength, fBeta, kWindowUnscaled);
 }
 
-void AnalyzeSpectrum(const float* pSignal, int32_t nSignal, int32_t nFFTSize, float* pMagnitudes,
-                     float* pPhases, bool bUnwrap)
+void AnalyzeSpectrum(const float* pSignal, int32_t nSignal, int32_t nFFTSize, float* pMagnitudes, float* pPhases,
+                     bool bUnwrap)
 {
     const int32_t n = nFFTSize;
     std::vector<float> work(size_t(n), 0.0f);
@@ -124,8 +124,8 @@ void AnalyzeSpectrum(const float* pSignal, int32_t nSignal, int32_t nFFTSize, fl
     }
 }
 
-void BuildSectionResponse(const ResponseSection* pSections, int32_t nSections, float* pOut,
-                          int32_t nFFTSize, float fSampleRate)
+void BuildSectionResponse(const ResponseSection* pSections, int32_t nSections, float* pOut, int32_t nFFTSize,
+                          float fSampleRate)
 {
     const int32_t nBins = nFFTSize / 2 + 1;
     const float fBinWidth = fSampleRate / float(nFFTSize);

@@ -31,17 +31,17 @@ struct ResponseSection
 // for zero phase). With nLength 0 pOut receives N taps: N - 1 taps centred on index N/2 - 1
 // (a zero-phase design delays by N/2 - 1) and a final 0. Otherwise pOut receives nLength taps
 // with time 0 at index nLength / 2; times the response does not hold are 0.
-void DesignFIRFromMagnitude(const float* pMagnitudes, int32_t nFFTSize, float fBeta, float* pOut,
-                            const float* pPhases, int32_t nLength);
+void DesignFIRFromMagnitude(const float* pMagnitudes, int32_t nFFTSize, float fBeta, float* pOut, const float* pPhases,
+                            int32_t nLength);
 
 // Magnitude and phase (atan2, optionally unwrapped so that neighbouring bins differ by at
 // most pi) of the first min(nSignal, N) samples, zero-padded to N. Either output may be null.
-void AnalyzeSpectrum(const float* pSignal, int32_t nSignal, int32_t nFFTSize, float* pMagnitudes,
-                     float* pPhases, bool bUnwrap);
+void AnalyzeSpectrum(const float* pSignal, int32_t nSignal, int32_t nFFTSize, float* pMagnitudes, float* pPhases,
+                     bool bUnwrap);
 
 // Linear gains on N/2 + 1 bins drawn from equaliser-like sections in dB on a logarithmic
 // frequency axis. Sections with a frequency or width that is not a positive finite number
 // add nothing.
-void BuildSectionResponse(const ResponseSection* pSections, int32_t nSections, float* pOut,
-                          int32_t nFFTSize, float fSampleRate);
+void BuildSectionResponse(const ResponseSection* pSections, int32_t nSections, float* pOut, int32_t nFFTSize,
+                          float fSampleRate);
 } // namespace DSP

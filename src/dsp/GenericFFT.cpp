@@ -13,12 +13,14 @@ namespace
 void FillSwapTable(int32_t* pTable, uint32_t n)
 {
     uint32_t r = 0;
-    for (uint32_t i = 0; i + 1 < n; ++i) {
+    for (uint32_t i = 0; i + 1 < n; ++i)
+    {
         pTable[i] = static_cast<int32_t>(i > r ? i : r);
         // Step the reversed counter: set the highest clear bit (from n/2 down), clearing the
         // set bits above it.
         uint32_t bit = n >> 1;
-        while (bit != 0 && (r & bit) != 0) {
+        while (bit != 0 && (r & bit) != 0)
+        {
             r &= ~bit;
             bit >>= 1;
         }
@@ -33,7 +35,8 @@ template <typename T>
 void FillTwiddles(std::vector<T>& twiddles, uint32_t uFirst, uint32_t uCount, double theta)
 {
     twiddles.assign(2 * static_cast<size_t>(uCount), T(0));
-    for (uint32_t i = 0; i < uCount; ++i) {
+    for (uint32_t i = 0; i < uCount; ++i)
+    {
         const double angle = theta * static_cast<double>(uFirst + i);
         twiddles[2 * i] = static_cast<T>(DSP::Math::Cos(angle));
         twiddles[2 * i + 1] = static_cast<T>(-DSP::Math::Sin(angle));
@@ -54,14 +57,17 @@ void GenericFFT<T>::Init(bool& bOk, int iMode, uint32_t n)
 {
     m_uSize = n;
     m_uLog2 = 0;
-    if (n >= 2) {
+    if (n >= 2)
+    {
         m_uLog2 = 1;
         while ((uint64_t(1) << m_uLog2) < n)
             ++m_uLog2;
     }
 
-    if (iMode == kComplex) {
-        if (n < 2) {
+    if (iMode == kComplex)
+    {
+        if (n < 2)
+        {
             bOk = false;
             return;
         }
@@ -74,14 +80,16 @@ void GenericFFT<T>::Init(bool& bOk, int iMode, uint32_t n)
         return;
     }
 
-    if (n < 2) {
+    if (n < 2)
+    {
         bOk = true;
         return;
     }
     m_pHalf = std::make_unique<GenericFFT<T>>();
     bool bHalfOk = false;
     m_pHalf->Init(bHalfOk, kComplex, n / 2);
-    if (!bHalfOk) {
+    if (!bHalfOk)
+    {
         // Size 2: the real transforms are written out and need no tables.
         m_pHalf.reset();
         bOk = false;
@@ -100,16 +108,19 @@ void GenericFFT<T>::Forward(T* x)
     if (n < 2)
         return;
 
-    for (uint32_t i = 0; i + 1 < n; ++i) {
+    for (uint32_t i = 0; i + 1 < n; ++i)
+    {
         const uint32_t j = static_cast<uint32_t>(m_swapTable[i]);
-        if (j != i) {
+        if (j != i)
+        {
             std::swap(x[2 * i], x[2 * j]);
             std::swap(x[2 * i + 1], x[2 * j + 1]);
         }
     }
 
     // Span 2: no twiddles.
-    for (uint32_t g = 0; g < n; g += 2) {
+    for (uint32_t g = 0; g < n; g += 2)
+    {
         T* a = x + 2 * g;
         const T ar = a[0], ai = a[1], br = a[2], bi = a[3];
         a[0] = ar + br;
@@ -119,8 +130,10 @@ void GenericFFT<T>::Forward(T* x)
     }
 
     // Span 4: the only twiddle besides 1 is -i.
-    if (m_uLog2 > 1) {
-        for (uint32_t g = 0; g < n; g += 4) {
+    if (m_uLog2 > 1)
+    {
+        for (uint32_t g = 0; g < n; g += 4)
+        {
             T* a = x + 2 * g;
             const T x0r = a[0], x0i = a[1], x1r = a[2], x1i = a[3];
             const T x2r = a[4], x2i = a[5], x3r = a[6], x3i = a[7];
@@ -136,14 +149,17 @@ void GenericFFT<T>::Forward(T* x)
         }
     }
 
-    for (uint32_t j = 3; j <= m_uLog2; ++j) {
+    for (uint32_t j = 3; j <= m_uLog2; ++j)
+    {
         const uint32_t s = uint32_t(1) << j;
         const uint32_t h = s / 2;
         const uint32_t uStep = uint32_t(1) << (m_uLog2 - j);
-        for (uint32_t k = 0; k < h; ++k) {
+        for (uint32_t k = 0; k < h; ++k)
+        {
             const T wr = m_twiddles[2 * static_cast<size_t>(k * uStep)];
             const T wi = m_twiddles[2 * static_cast<size_t>(k * uStep) + 1];
-            for (uint32_t g = k; g < n; g += s) {
+            for (uint32_t g = k; g < n; g += s)
+            {
                 T* a = x + 2 * static_cast<size_t>(g);
                 T* b = x + 2 * static_cast<size_t>(g + h);
                 const T tr = b[0] * wr - b[1] * wi;
@@ -161,12 +177,14 @@ template <typename T>
 void GenericFFT<T>::ForwardReal(const T* pSrc, T* pDst)
 {
     const uint32_t n = m_uSize;
-    if (n == 1) {
+    if (n == 1)
+    {
         pDst[0] = pSrc[0];
         pDst[1] = T(0);
         return;
     }
-    if (n == 2) {
+    if (n == 2)
+    {
         const T x0 = pSrc[0], x1 = pSrc[1];
         pDst[0] = x0 + x1;
         pDst[1] = T(0);
@@ -182,7 +200,8 @@ void GenericFFT<T>::ForwardReal(const T* pSrc, T* pDst)
     m_pHalf->Forward(z);
 
     const T half = T(0.5);
-    for (uint32_t k = 1; k < h; ++k) {
+    for (uint32_t k = 1; k < h; ++k)
+    {
         const T zr = z[2 * k], zi = z[2 * k + 1];
         const T cr = z[2 * (h - k)], ci = -z[2 * (h - k) + 1]; // conj Z[h - k]
         const T er = half * (zr + cr), ei = half * (zi + ci);
@@ -205,11 +224,13 @@ template <typename T>
 void GenericFFT<T>::InverseReal(const T* pSrc, T* pDst)
 {
     const uint32_t n = m_uSize;
-    if (n == 1) {
+    if (n == 1)
+    {
         pDst[0] = pSrc[0];
         return;
     }
-    if (n == 2) {
+    if (n == 2)
+    {
         const T x0 = pSrc[0], x1 = pSrc[2];
         pDst[0] = (x0 + x1) / T(2);
         pDst[1] = (x0 - x1) / T(2);
@@ -243,12 +264,14 @@ void GenericFFT<T>::ForwardSplit(T* pRe, T* pIm)
     if (n < 2)
         return;
     T* s = m_staging.data();
-    for (uint32_t i = 0; i < n; ++i) {
+    for (uint32_t i = 0; i < n; ++i)
+    {
         s[2 * i] = pRe[i];
         s[2 * i + 1] = pIm[i];
     }
     Forward(s);
-    for (uint32_t i = 0; i < n; ++i) {
+    for (uint32_t i = 0; i < n; ++i)
+    {
         pRe[i] = s[2 * i];
         pIm[i] = s[2 * i + 1];
     }
@@ -262,14 +285,16 @@ void GenericFFT<T>::InverseSplit(T* pRe, T* pIm)
         return;
     // The inverse is the conjugate of the forward of the conjugate, scaled by 1/n.
     T* s = m_staging.data();
-    for (uint32_t i = 0; i < n; ++i) {
+    for (uint32_t i = 0; i < n; ++i)
+    {
         s[2 * i] = pRe[i];
         s[2 * i + 1] = -pIm[i];
     }
     Forward(s);
     const T r = T(1) / static_cast<T>(n);
     const T rNeg = -r;
-    for (uint32_t i = 0; i < n; ++i) {
+    for (uint32_t i = 0; i < n; ++i)
+    {
         pRe[i] = s[2 * i] * r;
         pIm[i] = s[2 * i + 1] * rNeg;
     }

@@ -22,7 +22,11 @@ template <typename T>
 class GenericFFT
 {
 public:
-    enum Mode { kReal = 0, kComplex = 1 };
+    enum Mode
+    {
+        kReal = 0,
+        kComplex = 1
+    };
 
     GenericFFT() = default;
     GenericFFT(const GenericFFT&) = delete;

@@ -253,8 +253,8 @@ void KvResamplerImpl::SetupFFTPath()
     inner.uFilterLength = 8;
     inner.fStopBandAttenuation = 200.0f;
     inner.fBandwidth = fDown >= 1.0f ? std::min(2.0f, fDown) : 1.0f;
-    m_pInner = std::make_unique<KvResamplerImpl>(nullptr, 2 * m_uInputRate, m_uOutputRate, m_uChannels, true, 2 * G,
-                                                 inner);
+    m_pInner =
+        std::make_unique<KvResamplerImpl>(nullptr, 2 * m_uInputRate, m_uOutputRate, m_uChannels, true, 2 * G, inner);
 
     m_inputConversion.Allocate(int32_t(m_uChannels), 0, int32_t(G), 0, true);
     m_outputConversion.Allocate(int32_t(m_uChannels), 0, int32_t(m_pInner->GetMaxVariableFrames()), 0, true);
@@ -430,8 +430,14 @@ void KvResamplerImpl::DotProducts(uint32_t nOutputs, double* const* ppOut)
 {
     for (uint32_t c = 0; c < m_uChannels; ++c)
         m_historyPointers[c] = m_history.GetChannel(int32_t(c));
-    const DotProductJob job{m_historyPointers.data(), m_uChannels, m_phaseTable.data(), m_uTaps,
-                            m_scheduleRead.data(), m_schedulePhase.data(), nOutputs, ppOut};
+    const DotProductJob job{m_historyPointers.data(),
+                            m_uChannels,
+                            m_phaseTable.data(),
+                            m_uTaps,
+                            m_scheduleRead.data(),
+                            m_schedulePhase.data(),
+                            nOutputs,
+                            ppOut};
     m_pDotProducts(job);
 }
 

@@ -35,14 +35,13 @@ class KvResamplerImpl : public ResamplerEngine
 {
 public:
     // Rates non-zero (a zero rate gives a pass-through); block size G >= 1.
-    KvResamplerImpl(void* pOpaque, uint32_t uInputRate, uint32_t uOutputRate, uint32_t uChannels,
-                    bool bFixedInput, uint32_t uBlockSize, const ResamplerParams& params);
+    KvResamplerImpl(void* pOpaque, uint32_t uInputRate, uint32_t uOutputRate, uint32_t uChannels, bool bFixedInput,
+                    uint32_t uBlockSize, const ResamplerParams& params);
     ~KvResamplerImpl() override;
     KvResamplerImpl(const KvResamplerImpl&) = delete;
     KvResamplerImpl& operator=(const KvResamplerImpl&) = delete;
 
-    void Reinit(uint32_t uInputRate, uint32_t uOutputRate, uint32_t uChannels, bool bFixedInput,
-                uint32_t uBlockSize);
+    void Reinit(uint32_t uInputRate, uint32_t uOutputRate, uint32_t uChannels, bool bFixedInput, uint32_t uBlockSize);
 
     void Setup(const ResamplerParams& params) override;
     bool IsPhaseTableReduced() const override { return m_bPhaseTableReduced; }

@@ -48,7 +48,8 @@ void InitMDCT(State** ppState, int32_t iLength)
     pState->cosPhi.resize(static_cast<size_t>(iQuarter));
     pState->sinPhi.resize(static_cast<size_t>(iQuarter));
     const float fStep = static_cast<float>(6.283185307179586) / static_cast<float>(iLength);
-    for (int32_t i = 0; i < iQuarter; ++i) {
+    for (int32_t i = 0; i < iQuarter; ++i)
+    {
         const float fPhi = (static_cast<float>(i) + 0.125f) * fStep;
         pState->cosPhi[i] = static_cast<float>(DSP::Math::Cos(fPhi));
         pState->sinPhi[i] = static_cast<float>(DSP::Math::Sin(fPhi));
@@ -64,7 +65,8 @@ void RunDctIV(MDCTData& s, float fScale, float* pOut)
     const int32_t q = s.iLength / 4;
     const int32_t half = s.iLength / 2;
     FFTForwardComplexFloat(s.fftIn.data(), s.fftOut.data(), s.pFFT->m_pState);
-    for (int32_t j = 0; j < q; ++j) {
+    for (int32_t j = 0; j < q; ++j)
+    {
         const float zr = s.fftOut[2 * j], zi = s.fftOut[2 * j + 1];
         const float c = s.cosPhi[j], sn = s.sinPhi[j];
         const float re = (c * zr + sn * zi) * fScale;
@@ -82,13 +84,29 @@ void PreTwiddle(MDCTData& s, int32_t i, float a, float b)
 }
 } // namespace
 
-struct MDCTForwardState : MDCTData {};
-struct MDCTInverseState : MDCTData {};
+struct MDCTForwardState : MDCTData
+{
+};
+struct MDCTInverseState : MDCTData
+{
+};
 
-void MDCTInitAllocForward(MDCTForwardState** pp, int32_t iLength) { InitMDCT(pp, iLength); }
-void MDCTInitAllocInverse(MDCTInverseState** pp, int32_t iLength) { InitMDCT(pp, iLength); }
-void MDCTFreeForward(MDCTForwardState* p) { delete p; }
-void MDCTFreeInverse(MDCTInverseState* p) { delete p; }
+void MDCTInitAllocForward(MDCTForwardState** pp, int32_t iLength)
+{
+    InitMDCT(pp, iLength);
+}
+void MDCTInitAllocInverse(MDCTInverseState** pp, int32_t iLength)
+{
+    InitMDCT(pp, iLength);
+}
+void MDCTFreeForward(MDCTForwardState* p)
+{
+    delete p;
+}
+void MDCTFreeInverse(MDCTInverseState* p)
+{
+    delete p;
+}
 
 void MDCTGetBufSizeForward(const MDCTForwardState*, int32_t* pSize)
 {
@@ -118,7 +136,8 @@ void MDCTForward(float* x, MDCTForwardState* pState)
 
     // Fold N values into N/2 (v[i] = u[i] - u[N - 1 - i]), taken in the even/odd-mirrored
     // pairs the DCT-IV wants.
-    for (int32_t i = 0; i < q; ++i) {
+    for (int32_t i = 0; i < q; ++i)
+    {
         const float a = (u[2 * i] - u[n - 1 - 2 * i]) * 0.5f;
         const float b = (u[half + 2 * i] - u[half - 1 - 2 * i]) * -0.5f;
         PreTwiddle(s, i, a, b);
@@ -141,7 +160,8 @@ void MDCTInverse(float* y, MDCTInverseState* pState)
     // Unfold: g[i] = d[i] for i < N/2 and -d[N - 1 - i] above; then rotate back by N/4,
     // negating what wraps around.
     float* g = s.rotation.data();
-    for (int32_t i = 0; i < half; ++i) {
+    for (int32_t i = 0; i < half; ++i)
+    {
         g[i] = d[i];
         g[n - 1 - i] = -d[i];
     }

@@ -14,13 +14,34 @@ bool BelowLogGuard(double x)
 }
 } // namespace
 
-bool IsFinite(double x) { return std::isfinite(x); }
-double Floor(double x) { return std::floor(x); }
-double Ceil(double x) { return std::ceil(x); }
-double Frac(double x) { return x - std::floor(x); }
-double Sqrt(double x) { return std::sqrt(x); }
-double Pow(double base, double exponent) { return std::pow(base, exponent); }
-double Exp(double x) { return std::exp(x); }
+bool IsFinite(double x)
+{
+    return std::isfinite(x);
+}
+double Floor(double x)
+{
+    return std::floor(x);
+}
+double Ceil(double x)
+{
+    return std::ceil(x);
+}
+double Frac(double x)
+{
+    return x - std::floor(x);
+}
+double Sqrt(double x)
+{
+    return std::sqrt(x);
+}
+double Pow(double base, double exponent)
+{
+    return std::pow(base, exponent);
+}
+double Exp(double x)
+{
+    return std::exp(x);
+}
 
 double Log(double x)
 {
@@ -37,16 +58,46 @@ double Log2(double x)
     return BelowLogGuard(x) ? kLogFloor : std::log(x) * 1.4426950408889536;
 }
 
-double Sin(double angle) { return std::sin(angle); }
-double Cos(double angle) { return std::cos(angle); }
-double Tan(double angle) { return std::tan(angle); }
-double ASin(double x) { return std::asin(x); }
-double ACos(double x) { return std::acos(x); }
-double ATan(double x) { return std::atan(x); }
-double ATan2(double y, double x) { return std::atan2(y, x); }
-double Sinh(double x) { return std::sinh(x); }
-double Cosh(double x) { return std::cosh(x); }
-double Tanh(double x) { return std::tanh(x); }
+double Sin(double angle)
+{
+    return std::sin(angle);
+}
+double Cos(double angle)
+{
+    return std::cos(angle);
+}
+double Tan(double angle)
+{
+    return std::tan(angle);
+}
+double ASin(double x)
+{
+    return std::asin(x);
+}
+double ACos(double x)
+{
+    return std::acos(x);
+}
+double ATan(double x)
+{
+    return std::atan(x);
+}
+double ATan2(double y, double x)
+{
+    return std::atan2(y, x);
+}
+double Sinh(double x)
+{
+    return std::sinh(x);
+}
+double Cosh(double x)
+{
+    return std::cosh(x);
+}
+double Tanh(double x)
+{
+    return std::tanh(x);
+}
 
 double ASinh(double x)
 {

@@ -110,9 +110,7 @@ void OversampledFilterbank::Reset()
     m_accumulator.Reset();
 }
 
-void OversampledFilterbank::Process(float* const* /*ppIn*/, int32_t /*nFrames*/, float* const* /*ppOut*/)
-{
-}
+void OversampledFilterbank::Process(float* const* /*ppIn*/, int32_t /*nFrames*/, float* const* /*ppOut*/) {}
 
 void OversampledFilterbank::Analyze(const float* const* ppIn, int32_t nFrames, float* const* ppSpectra,
                                     int32_t nInputOffset, int32_t nSpectrumOffset)

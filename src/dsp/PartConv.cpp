@@ -387,9 +387,8 @@ void PartConv::ProcessChunkedHead(float* const* ppIn, int32_t nFrames, float* co
             const float* pSpectrum = SharedSpectrum(i, j);
             if (pSpectrum == nullptr)
             {
-                float* pTarget = m_bStoreInputSpectra
-                                     ? m_spectrumStore.GetChannel(i) + size_t(j) * (2 * N + 2)
-                                     : RingSlot(i, 0);
+                float* pTarget =
+                    m_bStoreInputSpectra ? m_spectrumStore.GetChannel(i) + size_t(j) * (2 * N + 2) : RingSlot(i, 0);
                 Vec::CopyFloat(uint32_t(c), ppIn[i] + d, m_work.data());
                 Vec::ZeroFloat(uint32_t(N - c), m_work.data() + c);
                 IPP::FFTForwardFloat(m_work.data(), pTarget, m_pFFT.get());

@@ -13,13 +13,18 @@ constexpr double kTwoPi = 6.283185307179586476925286766559;
 template <typename T>
 void Get(const T* pA, const T* pB, RadixFourLayout layout, size_t k, T& re, T& im)
 {
-    if (layout == kRadixFourSplit) {
+    if (layout == kRadixFourSplit)
+    {
         re = pA[k];
         im = pB[k];
-    } else if (layout == kRadixFourInterleaved) {
+    }
+    else if (layout == kRadixFourInterleaved)
+    {
         re = pA[2 * k];
         im = pA[2 * k + 1];
-    } else {
+    }
+    else
+    {
         im = pA[2 * k];
         re = pA[2 * k + 1];
     }
@@ -28,13 +33,18 @@ void Get(const T* pA, const T* pB, RadixFourLayout layout, size_t k, T& re, T& i
 template <typename T>
 void Put(T* pA, T* pB, RadixFourLayout layout, size_t k, T re, T im)
 {
-    if (layout == kRadixFourSplit) {
+    if (layout == kRadixFourSplit)
+    {
         pA[k] = re;
         pB[k] = im;
-    } else if (layout == kRadixFourInterleaved) {
+    }
+    else if (layout == kRadixFourInterleaved)
+    {
         pA[2 * k] = re;
         pA[2 * k + 1] = im;
-    } else {
+    }
+    else
+    {
         pA[2 * k] = im;
         pA[2 * k + 1] = re;
     }
@@ -53,11 +63,13 @@ void RadixFourFFT<T>::Init(uint32_t n, const RadixFourPasses<T>* pPasses)
         ++uLog2;
 
     uint32_t uSpan = 1;
-    if (uLog2 % 2 == 1) {
+    if (uLog2 % 2 == 1)
+    {
         uSpan = 2;
         m_passes.push_back({2, uSpan, 0});
     }
-    while (uSpan < n) {
+    while (uSpan < n)
+    {
         uSpan *= 4;
         const uint32_t uQuarter = uSpan / 4;
         const size_t uOffset = m_twiddles.size();
@@ -66,8 +78,10 @@ void RadixFourFFT<T>::Init(uint32_t n, const RadixFourPasses<T>* pPasses)
             continue; // the first pass has no twiddles
         m_twiddles.resize(uOffset + 6 * static_cast<size_t>(uQuarter));
         T* tw = m_twiddles.data() + uOffset;
-        for (uint32_t j = 0; j < uQuarter; ++j) {
-            for (uint32_t p = 1; p <= 3; ++p) {
+        for (uint32_t j = 0; j < uQuarter; ++j)
+        {
+            for (uint32_t p = 1; p <= 3; ++p)
+            {
                 const double angle = kTwoPi * static_cast<double>(p * j) / static_cast<double>(uSpan);
                 tw[(2 * (p - 1)) * uQuarter + j] = static_cast<T>(DSP::Math::Cos(angle));
                 tw[(2 * (p - 1) + 1) * uQuarter + j] = static_cast<T>(-DSP::Math::Sin(angle));
@@ -85,7 +99,8 @@ void RadixFourFFT<T>::Transform(const T* pInA, const T* pInB, RadixFourLayout in
                                 RadixFourLayout outLayout, T fScale)
 {
     const uint32_t n = m_uSize;
-    if (n < 8) {
+    if (n < 8)
+    {
         TransformSmall(pInA, pInB, inLayout, pOutA, pOutB, outLayout, fScale);
         return;
     }
@@ -101,7 +116,8 @@ void RadixFourFFT<T>::Transform(const T* pInA, const T* pInB, RadixFourLayout in
     T* srcI = m_aIm.data();
     T* dstR = m_bRe.data();
     T* dstI = m_bIm.data();
-    for (size_t p = 1; p + 1 < uPasses; ++p) {
+    for (size_t p = 1; p + 1 < uPasses; ++p)
+    {
         const Pass& pass = m_passes[p];
         m_kernels.pRadix4Rows(n, pass.uSpan, srcR, srcI, dstR, dstI, m_twiddles.data() + pass.uTwiddles);
         std::swap(srcR, dstR);
@@ -113,20 +129,23 @@ void RadixFourFFT<T>::Transform(const T* pInA, const T* pInB, RadixFourLayout in
 
 // Sizes 1, 2 and 4, written out.
 template <typename T>
-void RadixFourFFT<T>::TransformSmall(const T* pInA, const T* pInB, RadixFourLayout inLayout, T* pOutA,
-                                     T* pOutB, RadixFourLayout outLayout, T fScale)
+void RadixFourFFT<T>::TransformSmall(const T* pInA, const T* pInB, RadixFourLayout inLayout, T* pOutA, T* pOutB,
+                                     RadixFourLayout outLayout, T fScale)
 {
     const uint32_t n = m_uSize;
     T re[4] = {}, im[4] = {};
     for (uint32_t k = 0; k < n; ++k)
         Get(pInA, pInB, inLayout, k, re[k], im[k]);
     T outRe[4] = {re[0], 0, 0, 0}, outIm[4] = {im[0], 0, 0, 0};
-    if (n == 2) {
+    if (n == 2)
+    {
         outRe[0] = re[0] + re[1];
         outIm[0] = im[0] + im[1];
         outRe[1] = re[0] - re[1];
         outIm[1] = im[0] - im[1];
-    } else if (n == 4) {
+    }
+    else if (n == 4)
+    {
         const T t0r = re[0] + re[2], t0i = im[0] + im[2];
         const T t1r = re[0] - re[2], t1i = im[0] - im[2];
         const T t2r = re[1] + re[3], t2i = im[1] + im[3];

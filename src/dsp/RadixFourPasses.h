@@ -57,7 +57,8 @@ RadixFourPasses<T> RadixFourPassesBest()
 {
 #if defined(__x86_64__) || defined(__i386__)
     __builtin_cpu_init();
-    if (__builtin_cpu_supports("avx2")) {
+    if (__builtin_cpu_supports("avx2"))
+    {
         const RadixFourPasses<T> avx2 = RadixFourPassesAvx2<T>();
         if (avx2.pRadix4Rows != nullptr)
             return avx2;

@@ -12,7 +12,7 @@ namespace DSP
 namespace
 {
 // Lower edges of the 25 critical bands in Hz, closed by an edge above any sample rate.
-constexpr float kBarkEdges[26] = {0,    100,  200,  300,  400,  510,  630,  770,   920,   1080,  1270,  1480,  1720,
+constexpr float kBarkEdges[26] = {0,    100,  200,  300,  400,  510,  630,  770,  920,  1080, 1270,  1480,  1720,
                                   2000, 2320, 2700, 3150, 3700, 4400, 5300, 6400, 7700, 9500, 12000, 15500, 1000000};
 constexpr int32_t kRingFrames = 7;
 

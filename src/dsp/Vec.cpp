@@ -43,7 +43,8 @@ void Fill(uint32_t n, T* pDst, T value)
 {
     if (n == 0)
         return;
-    if (value == T(0)) {
+    if (value == T(0))
+    {
         std::memset(pDst, 0, Bytes<T>(n));
         return;
     }
@@ -69,14 +70,18 @@ void ComplexReciprocal(uint32_t n, T* pBuf, T limit)
         return;
     const T c = limit * limit;
     const T r = T(1) / limit;
-    for (uint32_t i = 0; i < n; ++i) {
+    for (uint32_t i = 0; i < n; ++i)
+    {
         const T re = pBuf[2 * i];
         const T im = pBuf[2 * i + 1];
         const T d = re * re + im * im;
-        if (c > d) {
+        if (c > d)
+        {
             pBuf[2 * i] = r;
             pBuf[2 * i + 1] = T(0);
-        } else {
+        }
+        else
+        {
             pBuf[2 * i] = re / d;
             pBuf[2 * i + 1] = -im / d;
         }
@@ -89,7 +94,8 @@ void ComplexReciprocal(uint32_t n, T* pBuf, T limit)
 template <typename T>
 void ComplexMultiplySeparate(uint32_t n, const T* __restrict pA, const T* __restrict pB, T* __restrict pOut)
 {
-    for (size_t i = 0; i < n; ++i) {
+    for (size_t i = 0; i < n; ++i)
+    {
         const T ar = pA[2 * i], ai = pA[2 * i + 1];
         const T br = pB[2 * i], bi = pB[2 * i + 1];
         pOut[2 * i] = ar * br - ai * bi;
@@ -100,7 +106,8 @@ void ComplexMultiplySeparate(uint32_t n, const T* __restrict pA, const T* __rest
 template <typename T>
 void ComplexMultiplyInto(uint32_t n, const T* __restrict pA, T* __restrict pBuf)
 {
-    for (size_t i = 0; i < n; ++i) {
+    for (size_t i = 0; i < n; ++i)
+    {
         const T ar = pA[2 * i], ai = pA[2 * i + 1];
         const T br = pBuf[2 * i], bi = pBuf[2 * i + 1];
         pBuf[2 * i] = ar * br - ai * bi;
@@ -113,12 +120,18 @@ void ComplexMultiply(uint32_t n, const T* pA, const T* pB, T* pOut)
 {
     const size_t uLen = 2 * static_cast<size_t>(n);
     auto separate = [uLen](const T* p, const T* q) { return p + uLen <= q || q + uLen <= p; };
-    if (separate(pA, pOut) && separate(pB, pOut)) {
+    if (separate(pA, pOut) && separate(pB, pOut))
+    {
         ComplexMultiplySeparate(n, pA, pB, pOut);
-    } else if (pOut == pB && separate(pA, pB)) {
+    }
+    else if (pOut == pB && separate(pA, pB))
+    {
         ComplexMultiplyInto(n, pA, pOut);
-    } else {
-        for (size_t i = 0; i < n; ++i) {
+    }
+    else
+    {
+        for (size_t i = 0; i < n; ++i)
+        {
             const T ar = pA[2 * i], ai = pA[2 * i + 1];
             const T br = pB[2 * i], bi = pB[2 * i + 1];
             pOut[2 * i] = ar * br - ai * bi;
@@ -177,7 +190,8 @@ void Deinterleave(uint32_t nChannels, uint32_t nFrames, const T* pIn, T* const* 
 template <typename T>
 void Interleave2T(uint32_t nFrames, const T* __restrict pLeft, const T* __restrict pRight, T* __restrict pOut)
 {
-    for (size_t i = 0; i < nFrames; ++i) {
+    for (size_t i = 0; i < nFrames; ++i)
+    {
         pOut[2 * i] = pLeft[i];
         pOut[2 * i + 1] = pRight[i];
     }
@@ -186,7 +200,8 @@ void Interleave2T(uint32_t nFrames, const T* __restrict pLeft, const T* __restri
 template <typename T>
 void Deinterleave2T(uint32_t nFrames, const T* __restrict pIn, T* __restrict pLeft, T* __restrict pRight)
 {
-    for (size_t i = 0; i < nFrames; ++i) {
+    for (size_t i = 0; i < nFrames; ++i)
+    {
         pLeft[i] = pIn[2 * i];
         pRight[i] = pIn[2 * i + 1];
     }
@@ -195,54 +210,138 @@ void Deinterleave2T(uint32_t nFrames, const T* __restrict pIn, T* __restrict pLe
 
 // ---- Memory
 
-void CopyUInt8(uint32_t n, const uint8_t* pSrc, uint8_t* pDst) { Copy(n, pSrc, pDst); }
+void CopyUInt8(uint32_t n, const uint8_t* pSrc, uint8_t* pDst)
+{
+    Copy(n, pSrc, pDst);
+}
 void CopyBytes(uint32_t n, const void* pSrc, void* pDst)
 {
     Copy(n, static_cast<const uint8_t*>(pSrc), static_cast<uint8_t*>(pDst));
 }
-void CopyInt16(uint32_t n, const int16_t* pSrc, int16_t* pDst) { Copy(n, pSrc, pDst); }
-void CopyInt32(uint32_t n, const int32_t* pSrc, int32_t* pDst) { Copy(n, pSrc, pDst); }
-void CopyUInt32(uint32_t n, const uint32_t* pSrc, uint32_t* pDst) { Copy(n, pSrc, pDst); }
-void CopyFloat(uint32_t n, const float* pSrc, float* pDst) { Copy(n, pSrc, pDst); }
-void CopyDouble(uint32_t n, const double* pSrc, double* pDst) { Copy(n, pSrc, pDst); }
+void CopyInt16(uint32_t n, const int16_t* pSrc, int16_t* pDst)
+{
+    Copy(n, pSrc, pDst);
+}
+void CopyInt32(uint32_t n, const int32_t* pSrc, int32_t* pDst)
+{
+    Copy(n, pSrc, pDst);
+}
+void CopyUInt32(uint32_t n, const uint32_t* pSrc, uint32_t* pDst)
+{
+    Copy(n, pSrc, pDst);
+}
+void CopyFloat(uint32_t n, const float* pSrc, float* pDst)
+{
+    Copy(n, pSrc, pDst);
+}
+void CopyDouble(uint32_t n, const double* pSrc, double* pDst)
+{
+    Copy(n, pSrc, pDst);
+}
 void MoveBytes(uint32_t n, const void* pSrc, void* pDst)
 {
     Move(n, static_cast<const uint8_t*>(pSrc), static_cast<uint8_t*>(pDst));
 }
-void MoveInt16(uint32_t n, const int16_t* pSrc, int16_t* pDst) { Move(n, pSrc, pDst); }
-void MoveFloat(uint32_t n, const float* pSrc, float* pDst) { Move(n, pSrc, pDst); }
-void MoveDouble(uint32_t n, const double* pSrc, double* pDst) { Move(n, pSrc, pDst); }
+void MoveInt16(uint32_t n, const int16_t* pSrc, int16_t* pDst)
+{
+    Move(n, pSrc, pDst);
+}
+void MoveFloat(uint32_t n, const float* pSrc, float* pDst)
+{
+    Move(n, pSrc, pDst);
+}
+void MoveDouble(uint32_t n, const double* pSrc, double* pDst)
+{
+    Move(n, pSrc, pDst);
+}
 
 void FillBytes(uint32_t n, void* pDst, uint8_t uValue)
 {
     if (n != 0)
         std::memset(pDst, uValue, n);
 }
-void FillInt16(uint32_t n, int16_t* pDst, int16_t iValue) { Fill(n, pDst, iValue); }
-void FillInt32(uint32_t n, int32_t* pDst, int32_t iValue) { Fill(n, pDst, iValue); }
-void FillUInt32(uint32_t n, uint32_t* pDst, uint32_t uValue) { Fill(n, pDst, uValue); }
-void FillFloat(uint32_t n, float* pDst, float fValue) { Fill(n, pDst, fValue); }
-void FillDouble(uint32_t n, double* pDst, double fValue) { Fill(n, pDst, fValue); }
-void ZeroBytes(uint32_t n, void* pDst) { Zero(n, static_cast<uint8_t*>(pDst)); }
-void ZeroInt16(uint32_t n, int16_t* pDst) { Zero(n, pDst); }
-void ZeroInt32(uint32_t n, int32_t* pDst) { Zero(n, pDst); }
-void ZeroUInt32(uint32_t n, uint32_t* pDst) { Zero(n, pDst); }
-void ZeroFloat(uint32_t n, float* pDst) { Zero(n, pDst); }
-void ZeroDouble(uint32_t n, double* pDst) { Zero(n, pDst); }
+void FillInt16(uint32_t n, int16_t* pDst, int16_t iValue)
+{
+    Fill(n, pDst, iValue);
+}
+void FillInt32(uint32_t n, int32_t* pDst, int32_t iValue)
+{
+    Fill(n, pDst, iValue);
+}
+void FillUInt32(uint32_t n, uint32_t* pDst, uint32_t uValue)
+{
+    Fill(n, pDst, uValue);
+}
+void FillFloat(uint32_t n, float* pDst, float fValue)
+{
+    Fill(n, pDst, fValue);
+}
+void FillDouble(uint32_t n, double* pDst, double fValue)
+{
+    Fill(n, pDst, fValue);
+}
+void ZeroBytes(uint32_t n, void* pDst)
+{
+    Zero(n, static_cast<uint8_t*>(pDst));
+}
+void ZeroInt16(uint32_t n, int16_t* pDst)
+{
+    Zero(n, pDst);
+}
+void ZeroInt32(uint32_t n, int32_t* pDst)
+{
+    Zero(n, pDst);
+}
+void ZeroUInt32(uint32_t n, uint32_t* pDst)
+{
+    Zero(n, pDst);
+}
+void ZeroFloat(uint32_t n, float* pDst)
+{
+    Zero(n, pDst);
+}
+void ZeroDouble(uint32_t n, double* pDst)
+{
+    Zero(n, pDst);
+}
 
 bool EqualBytes(uint32_t n, const void* pA, const void* pB)
 {
     return n == 0 || std::memcmp(pA, pB, n) == 0;
 }
 
-uint8_t* AllocBytes(uint32_t n) { return new uint8_t[static_cast<size_t>(n)]; }
-int16_t* AllocInt16(uint32_t n) { return new int16_t[static_cast<size_t>(n)]; }
-float* AllocFloat(uint32_t n) { return new float[static_cast<size_t>(n)]; }
-double* AllocDouble(uint32_t n) { return new double[static_cast<size_t>(n)]; }
-void FreeBytes(uint8_t* p) { delete[] p; }
-void FreeInt16(int16_t* p) { delete[] p; }
-void FreeFloat(float* p) { delete[] p; }
-void FreeDouble(double* p) { delete[] p; }
+uint8_t* AllocBytes(uint32_t n)
+{
+    return new uint8_t[static_cast<size_t>(n)];
+}
+int16_t* AllocInt16(uint32_t n)
+{
+    return new int16_t[static_cast<size_t>(n)];
+}
+float* AllocFloat(uint32_t n)
+{
+    return new float[static_cast<size_t>(n)];
+}
+double* AllocDouble(uint32_t n)
+{
+    return new double[static_cast<size_t>(n)];
+}
+void FreeBytes(uint8_t* p)
+{
+    delete[] p;
+}
+void FreeInt16(int16_t* p)
+{
+    delete[] p;
+}
+void FreeFloat(float* p)
+{
+    delete[] p;
+}
+void FreeDouble(double* p)
+{
+    delete[] p;
+}
 
 // ---- Element-wise arithmetic
 
@@ -349,7 +448,8 @@ void DivideFloatTo(uint32_t n, const float* pA, const float* pB, float* pOut)
 }
 void MultiplyAddFloat(uint32_t n, const float* pA, const float* pB, float* pAcc)
 {
-    for (uint32_t i = 0; i < n; ++i) {
+    for (uint32_t i = 0; i < n; ++i)
+    {
         const float fProduct = pA[i] * pB[i];
         pAcc[i] = fProduct + pAcc[i];
     }
@@ -393,7 +493,8 @@ void NormalizeDouble(uint32_t n, const double* pSrc, double* pDst, double fOffse
 
 void ClipFloat(uint32_t n, float* pBuf, const float* pRange)
 {
-    for (uint32_t i = 0; i < n; ++i) {
+    for (uint32_t i = 0; i < n; ++i)
+    {
         const float low = pRange[0];
         const float high = pRange[1];
         const float x = pBuf[i];
@@ -479,7 +580,8 @@ void ComplexReciprocalDouble(uint32_t n, double* pBuf, double fLimit)
 }
 void MagnitudeFloat(uint32_t n, const float* pSrc, float* pOut)
 {
-    for (uint32_t i = 0; i < n; ++i) {
+    for (uint32_t i = 0; i < n; ++i)
+    {
         const float re = pSrc[2 * i], im = pSrc[2 * i + 1];
         const float fSquares = re * re + im * im;
         pOut[i] = static_cast<float>(std::sqrt(static_cast<double>(fSquares)));
@@ -492,7 +594,8 @@ void MagnitudeDouble(uint32_t n, const double* pRe, const double* pIm, double* p
 }
 void ComplexToPolarFloat(uint32_t n, const float* pSrc, float* pMag, float* pPhase)
 {
-    for (uint32_t i = 0; i < n; ++i) {
+    for (uint32_t i = 0; i < n; ++i)
+    {
         const float re = pSrc[2 * i], im = pSrc[2 * i + 1];
         const float fSquares = re * re + im * im;
         pMag[i] = static_cast<float>(std::sqrt(static_cast<double>(fSquares)));
@@ -501,7 +604,8 @@ void ComplexToPolarFloat(uint32_t n, const float* pSrc, float* pMag, float* pPha
 }
 void PolarToComplexFloat(uint32_t n, const float* pMag, const float* pPhase, float* pOut)
 {
-    for (uint32_t i = 0; i < n; ++i) {
+    for (uint32_t i = 0; i < n; ++i)
+    {
         const double phase = pPhase[i];
         const float fMag = pMag[i];
         pOut[2 * i] = static_cast<float>(std::cos(phase)) * fMag;
@@ -521,22 +625,36 @@ float SumFloat(uint32_t n, const float* pSrc)
 float NormFloat(uint32_t n, const float* pSrc)
 {
     double sum = 0.0;
-    for (uint32_t i = 0; i < n; ++i) {
+    for (uint32_t i = 0; i < n; ++i)
+    {
         const float fSquare = pSrc[i] * pSrc[i];
         sum += fSquare;
     }
     return static_cast<float>(std::sqrt(sum));
 }
-float MaxFloat(uint32_t n, const float* pSrc) { return Max(n, pSrc); }
-double MaxDouble(uint32_t n, const double* pSrc) { return Max(n, pSrc); }
-float MinFloat(uint32_t n, const float* pSrc) { return Min(n, pSrc); }
-double MinDouble(uint32_t n, const double* pSrc) { return Min(n, pSrc); }
+float MaxFloat(uint32_t n, const float* pSrc)
+{
+    return Max(n, pSrc);
+}
+double MaxDouble(uint32_t n, const double* pSrc)
+{
+    return Max(n, pSrc);
+}
+float MinFloat(uint32_t n, const float* pSrc)
+{
+    return Min(n, pSrc);
+}
+double MinDouble(uint32_t n, const double* pSrc)
+{
+    return Min(n, pSrc);
+}
 void MinMaxFloat(uint32_t n, const float* pSrc, float* pMinOut, float* pMaxOut)
 {
     if (n == 0)
         return;
     float fMin = pSrc[0], fMax = pSrc[0];
-    for (uint32_t i = 1; i < n; ++i) {
+    for (uint32_t i = 1; i < n; ++i)
+    {
         const float x = pSrc[i];
         if (fMin > x)
             fMin = x;

@@ -61,16 +61,16 @@ void FreeFloat(float* p);
 void FreeDouble(double* p);
 
 // ---- Element-wise arithmetic.
-void AddScalarFloat(uint32_t n, float* pBuf, float x);          // buf = x + buf
+void AddScalarFloat(uint32_t n, float* pBuf, float x); // buf = x + buf
 void AddScalarDouble(uint32_t n, double* pBuf, double x);
-void AddScalarInt32(uint32_t n, int32_t* pBuf, int32_t x);      // wrapping
+void AddScalarInt32(uint32_t n, int32_t* pBuf, int32_t x); // wrapping
 void AddScalarFloatTo(uint32_t n, const float* pSrc, float x, float* pDst);
 void AddScalarInt32To(uint32_t n, const int32_t* pSrc, int32_t x, int32_t* pDst);
-void SubtractScalarFloat(uint32_t n, float* pBuf, float x);     // buf = buf - x
+void SubtractScalarFloat(uint32_t n, float* pBuf, float x); // buf = buf - x
 void SubtractScalarDouble(uint32_t n, double* pBuf, double x);
 void SubtractFromScalarFloat(uint32_t n, float* pBuf, float x); // buf = x - buf
 void SubtractFromScalarDouble(uint32_t n, double* pBuf, double x);
-void AddFloat(uint32_t n, const float* pSrc, float* pDst);      // dst = src + dst
+void AddFloat(uint32_t n, const float* pSrc, float* pDst); // dst = src + dst
 void AddDouble(uint32_t n, const double* pSrc, double* pDst);
 void AddFloatTo(uint32_t n, const float* pA, const float* pB, float* pOut);
 void AddDoubleTo(uint32_t n, const double* pA, const double* pB, double* pOut);
@@ -113,7 +113,7 @@ void ReverseDouble(uint32_t n, const double* pSrc, double* pDst);
 
 // ---- Complex and polar (interleaved complex).
 void ComplexMultiplyFloatTo(uint32_t n, const float* pA, const float* pB, float* pOut);
-void ComplexMultiplyFloat(uint32_t n, const float* pA, float* pBuf);   // buf = a * buf
+void ComplexMultiplyFloat(uint32_t n, const float* pA, float* pBuf); // buf = a * buf
 void ComplexMultiplyDouble(uint32_t n, const double* pA, double* pBuf);
 // buf = 1 / buf; values with |buf| < limit become the positive real 1 / limit. Does nothing
 // for a null array or a limit <= 0.

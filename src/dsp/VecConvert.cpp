@@ -50,7 +50,8 @@ void ScaleInt32(uint32_t n, const int32_t* pSrc, T* pDst, int32_t nFracBits)
 {
     if (n == 0)
         return;
-    if (nFracBits == 0) {
+    if (nFracBits == 0)
+    {
         for (uint32_t i = 0; i < n; ++i)
             pDst[i] = static_cast<T>(pSrc[i]);
         return;
@@ -105,7 +106,8 @@ void ConvertFloatToInt16(uint32_t n, const float* pSrc, int16_t* pDst, int8_t nE
         return;
     const float s = std::ldexp(1.0f, -nExponent);
     const float fHalf = bRound ? 0.5f : 0.0f;
-    for (size_t i = 0; i < n; ++i) {
+    for (size_t i = 0; i < n; ++i)
+    {
         const float x = pSrc[i];
         float p = s * x;
         if (bRound)
@@ -124,8 +126,10 @@ void ConvertFloatToInt32(uint32_t n, const float* pSrc, int32_t* pDst, int32_t n
 {
     if (n == 0)
         return;
-    if (nExponent == 0) {
-        for (uint32_t i = 0; i < n; ++i) {
+    if (nExponent == 0)
+    {
+        for (uint32_t i = 0; i < n; ++i)
+        {
             float p = pSrc[i];
             if (bRound)
                 p = (p < 0.0f) ? p - 0.5f : p + 0.5f;
@@ -138,15 +142,23 @@ void ConvertFloatToInt32(uint32_t n, const float* pSrc, int32_t* pDst, int32_t n
     const double fHalf = bRound ? 0.5 : 0.0;
     const int32_t hi = TruncateToInt32(static_cast<double>(s) + fHalf);
     const int32_t lo = TruncateToInt32(-static_cast<double>(s) - fHalf);
-    for (uint32_t i = 0; i < n; ++i) {
+    for (uint32_t i = 0; i < n; ++i)
+    {
         const float x = pSrc[i];
-        if (std::isnan(x)) {
+        if (std::isnan(x))
+        {
             pDst[i] = 0;
-        } else if (x >= 1.0f) {
+        }
+        else if (x >= 1.0f)
+        {
             pDst[i] = hi;
-        } else if (x <= -1.0f) {
+        }
+        else if (x <= -1.0f)
+        {
             pDst[i] = lo;
-        } else {
+        }
+        else
+        {
             float p = s * x;
             if (bRound)
                 p = (p < 0.0f) ? p - 0.5f : p + 0.5f;

@@ -35,8 +35,8 @@ private:
     ConnectionList(Object* pSender, uint32_t uSignal) : m_pSender(pSender), m_uSignal(uSignal) {}
 
     std::vector<SharedPtr<SignalConnection>> m_connections;
-    Object* m_pSender;     // null once the sender was destroyed during an emission
-    uint32_t m_uSignal;    // the sender's global signal index this list belongs to
+    Object* m_pSender;  // null once the sender was destroyed during an emission
+    uint32_t m_uSignal; // the sender's global signal index this list belongs to
     uint32_t m_uEmitDepth = 0;
     bool m_bHasRemoved = false; // some entry lost its receiver during an emission
 };

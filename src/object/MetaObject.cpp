@@ -1,8 +1,7 @@
 #include "object/MetaObject.h"
 
-MetaObject* MetaObject::Create(const MetaObject* pParent, const char* szClassName,
-                               const MetaMethod* pSignals, uint32_t uSignalCount,
-                               const MetaMethod* pSlots, uint32_t uSlotCount)
+MetaObject* MetaObject::Create(const MetaObject* pParent, const char* szClassName, const MetaMethod* pSignals,
+                               uint32_t uSignalCount, const MetaMethod* pSlots, uint32_t uSlotCount)
 {
     MetaObject* pMeta = new MetaObject();
     pMeta->m_pParent = pParent;

@@ -22,9 +22,8 @@ class MetaObject
 public:
     // A new meta object. The tables and the class name are constant data that outlive it;
     // a null table goes with a count of 0.
-    static MetaObject* Create(const MetaObject* pParent, const char* szClassName,
-                              const MetaMethod* pSignals, uint32_t uSignalCount,
-                              const MetaMethod* pSlots, uint32_t uSlotCount);
+    static MetaObject* Create(const MetaObject* pParent, const char* szClassName, const MetaMethod* pSignals,
+                              uint32_t uSignalCount, const MetaMethod* pSlots, uint32_t uSlotCount);
 
     MetaObject(const MetaObject&) = delete;
     MetaObject& operator=(const MetaObject&) = delete;

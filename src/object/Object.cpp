@@ -236,7 +236,7 @@ void Object::AddConnection(Object* pSender, uint32_t uSignal, Object* pReceiver,
     if (!pList)
         pList = new ConnectionList(pSender, uSignal);
     pList->m_connections.push_back(
-        SharedPtr<SignalConnection>(new SignalConnection {pReceiver, pEntry->szSignature, cKind, uMethod}));
+        SharedPtr<SignalConnection>(new SignalConnection{pReceiver, pEntry->szSignature, cKind, uMethod}));
     pReceiver->m_senders.push_back(pSender);
 }
 
@@ -284,9 +284,10 @@ void Object::Disconnect(Object* pSender, const char* szSignal, Object* pReceiver
         for (size_t k = 0; k < connections.size();)
         {
             SignalConnection* pConnection = connections[k].Get();
-            const bool bMatch = pConnection && pConnection->pReceiver &&
-                                (!pReceiver || (pConnection->pReceiver == pReceiver &&
-                                                (!szMethodText || std::strcmp(pConnection->szSignature, szMethodText) == 0)));
+            const bool bMatch =
+                pConnection && pConnection->pReceiver &&
+                (!pReceiver || (pConnection->pReceiver == pReceiver &&
+                                (!szMethodText || std::strcmp(pConnection->szSignature, szMethodText) == 0)));
             if (!bMatch)
             {
                 ++k;

@@ -121,7 +121,7 @@ protected:
         ConnectionList* pList = GetConnections(uIndex);
         if (!pList)
             return;
-        const Arguments argv {ObjectDeclaration::ArgumentPointer(args)...};
+        const Arguments argv{ObjectDeclaration::ArgumentPointer(args)...};
         DispatchSignal(pList, argv);
     }
 

@@ -67,8 +67,7 @@ constexpr bool IsBlank(char c)
 // Punctuation that takes no blank on either side in a table text.
 constexpr bool IsTight(char c)
 {
-    return c == '(' || c == ')' || c == '*' || c == ',' || c == '&' || c == '<' || c == '>' ||
-           c == '[' || c == ']';
+    return c == '(' || c == ')' || c == '*' || c == ',' || c == '&' || c == '<' || c == '>' || c == '[' || c == ']';
 }
 
 // The texts of one table entry in one buffer: the signature, the method name, and each
@@ -76,11 +75,11 @@ constexpr bool IsTight(char c)
 template <std::size_t Cap, std::size_t P>
 struct EntryText
 {
-    char text[Cap] {};
+    char text[Cap]{};
     std::size_t uSignature = 0;
     std::size_t uName = 0;
-    std::array<std::size_t, P> paramType {};
-    std::array<std::size_t, P> paramName {};
+    std::array<std::size_t, P> paramType{};
+    std::array<std::size_t, P> paramName{};
 
     constexpr const char* Signature() const { return text + uSignature; }
     constexpr const char* Name() const { return text + uName; }
@@ -129,8 +128,8 @@ constexpr auto MakeEntryText(const char (&szName)[NName], const char (&... szPar
     constexpr std::size_t P = sizeof...(NParam);
     constexpr std::size_t Cap = 2 * (NName + (NParam + ... + 0)) + 8 * P + 8;
     EntryText<Cap, P> entry;
-    TextWriter w {entry.text, 0};
-    const std::array<const char*, P> params {szParams...};
+    TextWriter w{entry.text, 0};
+    const std::array<const char*, P> params{szParams...};
 
     for (std::size_t i = 0; i < P; ++i)
     {
@@ -192,16 +191,16 @@ constexpr auto MakeEntryText(const char (&szName)[NName], const char (&... szPar
 template <std::size_t Cap, std::size_t P>
 constexpr std::array<MetaParam, P> MakeParams(const EntryText<Cap, P>& entry)
 {
-    std::array<MetaParam, P> params {};
+    std::array<MetaParam, P> params{};
     for (std::size_t i = 0; i < P; ++i)
-        params[i] = MetaParam {entry.text + entry.paramName[i], entry.text + entry.paramType[i]};
+        params[i] = MetaParam{entry.text + entry.paramName[i], entry.text + entry.paramType[i]};
     return params;
 }
 
 template <std::size_t Cap, std::size_t P>
 constexpr MetaMethodInfo MakeInfo(const EntryText<Cap, P>& entry, const std::array<MetaParam, P>& params)
 {
-    return MetaMethodInfo {entry.Name(), P ? params.data() : nullptr, uint32_t(P)};
+    return MetaMethodInfo{entry.Name(), P ? params.data() : nullptr, uint32_t(P)};
 }
 
 constexpr bool SameText(const char* a, const char* b)
@@ -239,9 +238,11 @@ bool Apply(const std::vector<void*>& args, F&& f)
 {
     if (args.size() < sizeof...(T))
         return false;
-    [&]<std::size_t... I>(std::index_sequence<I...>) {
+    [&]<std::size_t... I>(std::index_sequence<I...>)
+    {
         f(ArgumentValue<T>(args[I])...);
-    }(std::index_sequence_for<T...> {});
+    }
+    (std::index_sequence_for<T...>{});
     return true;
 }
 
@@ -258,11 +259,9 @@ void* ArgumentPointer(A& a)
 
 #define TAMBORO_OBJECT(...) OBJDECL_CAT(OBJDECL_FORM_, OBJDECL_NARGS(__VA_ARGS__))(__VA_ARGS__)
 
-#define OBJDECL_FORM_2(Class, Base) \
-    OBJDECL_COMMON(Class, Base) OBJDECL_SIGNALS() OBJDECL_SLOTS() private:
-#define OBJDECL_FORM_3(Class, Base, Group) \
-    OBJDECL_COMMON(Class, Base) OBJDECL_ONLY_##Group private:
-#define OBJDECL_FORM_4(Class, Base, Signals, Slots) \
+#define OBJDECL_FORM_2(Class, Base) OBJDECL_COMMON(Class, Base) OBJDECL_SIGNALS() OBJDECL_SLOTS() private:
+#define OBJDECL_FORM_3(Class, Base, Group) OBJDECL_COMMON(Class, Base) OBJDECL_ONLY_##Group private:
+#define OBJDECL_FORM_4(Class, Base, Signals, Slots)                                                                    \
     OBJDECL_COMMON(Class, Base) OBJDECL_FIRST_##Signals OBJDECL_SECOND_##Slots private:
 
 #define OBJDECL_ONLY_SIGNALS(...) OBJDECL_SIGNALS(__VA_ARGS__) OBJDECL_SLOTS()
@@ -270,93 +269,93 @@ void* ArgumentPointer(A& a)
 #define OBJDECL_FIRST_SIGNALS(...) OBJDECL_SIGNALS(__VA_ARGS__)
 #define OBJDECL_SECOND_SLOTS(...) OBJDECL_SLOTS(__VA_ARGS__)
 
-#define OBJDECL_COMMON(Class, Base)                                                           \
-public:                                                                                       \
-    using ObjectClass = Class;                                                                \
-    using ObjectBase = Base;                                                                  \
-    static constexpr char ObjectClassName[] = #Class;                                         \
-    static const ::MetaObject* StaticMetaObject()                                             \
-    {                                                                                         \
-        static const std::unique_ptr<const ::MetaObject> s_pMeta(::MetaObject::Create(        \
-            ObjectBase::StaticMetaObject(), ObjectClassName,                                  \
-            ObjectSignalCount ? ObjectSignalTable : nullptr, ObjectSignalCount,               \
-            ObjectSlotCount ? ObjectSlotTable : nullptr, ObjectSlotCount));                   \
-        return s_pMeta.get();                                                                 \
-    }                                                                                         \
-    const ::MetaObject* GetMetaObject() const override { return StaticMetaObject(); }         \
-    const char* GetClassName() const override                                                 \
-    {                                                                                         \
-        static_assert(std::is_same_v<std::remove_cvref_t<decltype(*this)>, ObjectClass>,      \
-                      "TAMBORO_OBJECT must name the class it stands in");                     \
-        static_assert(std::is_base_of_v<ObjectBase, ObjectClass>,                             \
-                      "TAMBORO_OBJECT must name a base class of this class");                 \
-        static_assert(std::is_same_v<typename ObjectBase::ObjectClass, ObjectBase>,           \
-                      "the base class must declare itself with TAMBORO_OBJECT");              \
-        return ObjectClassName;                                                               \
+#define OBJDECL_COMMON(Class, Base)                                                                                    \
+public:                                                                                                                \
+    using ObjectClass = Class;                                                                                         \
+    using ObjectBase = Base;                                                                                           \
+    static constexpr char ObjectClassName[] = #Class;                                                                  \
+    static const ::MetaObject* StaticMetaObject()                                                                      \
+    {                                                                                                                  \
+        static const std::unique_ptr<const ::MetaObject> s_pMeta(::MetaObject::Create(                                 \
+            ObjectBase::StaticMetaObject(), ObjectClassName, ObjectSignalCount ? ObjectSignalTable : nullptr,          \
+            ObjectSignalCount, ObjectSlotCount ? ObjectSlotTable : nullptr, ObjectSlotCount));                         \
+        return s_pMeta.get();                                                                                          \
+    }                                                                                                                  \
+    const ::MetaObject* GetMetaObject() const override                                                                 \
+    {                                                                                                                  \
+        return StaticMetaObject();                                                                                     \
+    }                                                                                                                  \
+    const char* GetClassName() const override                                                                          \
+    {                                                                                                                  \
+        static_assert(std::is_same_v<std::remove_cvref_t<decltype(*this)>, ObjectClass>,                               \
+                      "TAMBORO_OBJECT must name the class it stands in");                                              \
+        static_assert(std::is_base_of_v<ObjectBase, ObjectClass>,                                                      \
+                      "TAMBORO_OBJECT must name a base class of this class");                                          \
+        static_assert(std::is_same_v<typename ObjectBase::ObjectClass, ObjectBase>,                                    \
+                      "the base class must declare itself with TAMBORO_OBJECT");                                       \
+        return ObjectClassName;                                                                                        \
     }
 
 // ---- Signals: emitters, table, InvokeSignal
 
-#define OBJDECL_SIGNALS(...)                                                                  \
-public:                                                                                       \
-    OBJDECL_ENTRIES(OBJDECL_EMITTER, __VA_ARGS__)                                             \
-    OBJDECL_ENTRIES(OBJDECL_SIGNAL_TEXT, __VA_ARGS__)                                         \
-    static constexpr uint32_t ObjectSignalCount = OBJDECL_NARGS(__VA_ARGS__);                 \
-    static constexpr ::MetaMethod ObjectSignalTable[] = {                                     \
-        OBJDECL_ENTRIES(OBJDECL_SIGNAL_ROW, __VA_ARGS__) {nullptr, nullptr}};                 \
-    static_assert(::ObjectDeclaration::SignaturesDistinct(ObjectSignalTable, ObjectSignalCount), \
-                  "two signals have the same signature");                                     \
-    bool InvokeSignal(uint32_t uIndex, const ::Object::Arguments& args) override              \
-    {                                                                                         \
-        const uint32_t uOffset = StaticMetaObject()->GetSignalOffset();                       \
-        if (uIndex < uOffset)                                                                 \
-            return ObjectBase::InvokeSignal(uIndex, args);                                    \
-        switch (uIndex - uOffset)                                                             \
-        {                                                                                     \
-            OBJDECL_ENTRIES(OBJDECL_SIGNAL_CASE, __VA_ARGS__)                                 \
-        default:                                                                              \
-            return false;                                                                     \
-        }                                                                                     \
+#define OBJDECL_SIGNALS(...)                                                                                           \
+public:                                                                                                                \
+    OBJDECL_ENTRIES(OBJDECL_EMITTER, __VA_ARGS__)                                                                      \
+    OBJDECL_ENTRIES(OBJDECL_SIGNAL_TEXT, __VA_ARGS__)                                                                  \
+    static constexpr uint32_t ObjectSignalCount = OBJDECL_NARGS(__VA_ARGS__);                                          \
+    static constexpr ::MetaMethod ObjectSignalTable[] = {                                                              \
+        OBJDECL_ENTRIES(OBJDECL_SIGNAL_ROW, __VA_ARGS__){nullptr, nullptr}};                                           \
+    static_assert(::ObjectDeclaration::SignaturesDistinct(ObjectSignalTable, ObjectSignalCount),                       \
+                  "two signals have the same signature");                                                              \
+    bool InvokeSignal(uint32_t uIndex, const ::Object::Arguments& args) override                                       \
+    {                                                                                                                  \
+        const uint32_t uOffset = StaticMetaObject()->GetSignalOffset();                                                \
+        if (uIndex < uOffset)                                                                                          \
+            return ObjectBase::InvokeSignal(uIndex, args);                                                             \
+        switch (uIndex - uOffset)                                                                                      \
+        {                                                                                                              \
+            OBJDECL_ENTRIES(OBJDECL_SIGNAL_CASE, __VA_ARGS__)                                                          \
+        default:                                                                                                       \
+            return false;                                                                                              \
+        }                                                                                                              \
     }
 
 #define OBJDECL_EMITTER(Tag, Index, Entry) OBJDECL_APPLY(OBJDECL_EMITTER_I, Index, OBJDECL_UNPAREN Entry)
-#define OBJDECL_EMITTER_I(Index, Name, ...)                                                   \
-    void Name(OBJDECL_PARAMS(OBJDECL_P_DECL, __VA_ARGS__))                                    \
-    {                                                                                         \
-        EmitSignal(StaticMetaObject()->GetSignalOffset() + (Index)                            \
-                       OBJDECL_PARAMS(OBJDECL_P_TRAILING_ARG, __VA_ARGS__));                  \
+#define OBJDECL_EMITTER_I(Index, Name, ...)                                                                            \
+    void Name(OBJDECL_PARAMS(OBJDECL_P_DECL, __VA_ARGS__))                                                             \
+    {                                                                                                                  \
+        EmitSignal(StaticMetaObject()->GetSignalOffset() +                                                             \
+                   (Index)OBJDECL_PARAMS(OBJDECL_P_TRAILING_ARG, __VA_ARGS__));                                        \
     }
 
-#define OBJDECL_SIGNAL_TEXT(Tag, Index, Entry) \
-    OBJDECL_APPLY(OBJDECL_TEXT_I, ObjectSignal, Tag, OBJDECL_UNPAREN Entry)
+#define OBJDECL_SIGNAL_TEXT(Tag, Index, Entry) OBJDECL_APPLY(OBJDECL_TEXT_I, ObjectSignal, Tag, OBJDECL_UNPAREN Entry)
 #define OBJDECL_SIGNAL_ROW(Tag, Index, Entry) {ObjectSignalText_##Tag.Signature(), &ObjectSignalInfo_##Tag},
 #define OBJDECL_SIGNAL_CASE(Tag, Index, Entry) OBJDECL_APPLY(OBJDECL_CASE_I, Index, OBJDECL_UNPAREN Entry)
 
 // ---- Slots: table, InvokeSlot
 
-#define OBJDECL_SLOTS(...)                                                                    \
-public:                                                                                       \
-    OBJDECL_ENTRIES(OBJDECL_SLOT_TEXT, __VA_ARGS__)                                           \
-    static constexpr uint32_t ObjectSlotCount = OBJDECL_NARGS(__VA_ARGS__);                   \
-    static constexpr ::MetaMethod ObjectSlotTable[] = {                                       \
-        OBJDECL_ENTRIES(OBJDECL_SLOT_ROW, __VA_ARGS__) {nullptr, nullptr}};                   \
-    static_assert(::ObjectDeclaration::SignaturesDistinct(ObjectSlotTable, ObjectSlotCount),  \
-                  "two slots have the same signature");                                       \
-    bool InvokeSlot(uint32_t uIndex, const ::Object::Arguments& args) override                \
-    {                                                                                         \
-        const uint32_t uOffset = StaticMetaObject()->GetSlotOffset();                         \
-        if (uIndex < uOffset)                                                                 \
-            return ObjectBase::InvokeSlot(uIndex, args);                                      \
-        switch (uIndex - uOffset)                                                             \
-        {                                                                                     \
-            OBJDECL_ENTRIES(OBJDECL_SLOT_CASE, __VA_ARGS__)                                   \
-        default:                                                                              \
-            return false;                                                                     \
-        }                                                                                     \
+#define OBJDECL_SLOTS(...)                                                                                             \
+public:                                                                                                                \
+    OBJDECL_ENTRIES(OBJDECL_SLOT_TEXT, __VA_ARGS__)                                                                    \
+    static constexpr uint32_t ObjectSlotCount = OBJDECL_NARGS(__VA_ARGS__);                                            \
+    static constexpr ::MetaMethod ObjectSlotTable[] = {                                                                \
+        OBJDECL_ENTRIES(OBJDECL_SLOT_ROW, __VA_ARGS__){nullptr, nullptr}};                                             \
+    static_assert(::ObjectDeclaration::SignaturesDistinct(ObjectSlotTable, ObjectSlotCount),                           \
+                  "two slots have the same signature");                                                                \
+    bool InvokeSlot(uint32_t uIndex, const ::Object::Arguments& args) override                                         \
+    {                                                                                                                  \
+        const uint32_t uOffset = StaticMetaObject()->GetSlotOffset();                                                  \
+        if (uIndex < uOffset)                                                                                          \
+            return ObjectBase::InvokeSlot(uIndex, args);                                                               \
+        switch (uIndex - uOffset)                                                                                      \
+        {                                                                                                              \
+            OBJDECL_ENTRIES(OBJDECL_SLOT_CASE, __VA_ARGS__)                                                            \
+        default:                                                                                                       \
+            return false;                                                                                              \
+        }                                                                                                              \
     }
 
-#define OBJDECL_SLOT_TEXT(Tag, Index, Entry) \
-    OBJDECL_APPLY(OBJDECL_TEXT_I, ObjectSlot, Tag, OBJDECL_UNPAREN Entry)
+#define OBJDECL_SLOT_TEXT(Tag, Index, Entry) OBJDECL_APPLY(OBJDECL_TEXT_I, ObjectSlot, Tag, OBJDECL_UNPAREN Entry)
 #define OBJDECL_SLOT_ROW(Tag, Index, Entry) {ObjectSlotText_##Tag.Signature(), &ObjectSlotInfo_##Tag},
 #define OBJDECL_SLOT_CASE(Tag, Index, Entry) OBJDECL_APPLY(OBJDECL_CASE_I, Index, OBJDECL_UNPAREN Entry)
 
@@ -364,20 +363,20 @@ public:                                                                         
 
 // The texts, parameter records and info of one entry, as static constants named after
 // the kind (ObjectSignal, ObjectSlot) and the entry's tag.
-#define OBJDECL_TEXT_I(Kind, Tag, Name, ...)                                                  \
-    static constexpr auto Kind##Text_##Tag =                                                  \
-        ::ObjectDeclaration::MakeEntryText(#Name OBJDECL_PARAMS(OBJDECL_P_TEXT, __VA_ARGS__)); \
-    static constexpr auto Kind##Params_##Tag = ::ObjectDeclaration::MakeParams(Kind##Text_##Tag); \
-    static constexpr ::MetaMethodInfo Kind##Info_##Tag =                                      \
+#define OBJDECL_TEXT_I(Kind, Tag, Name, ...)                                                                           \
+    static constexpr auto Kind##Text_##Tag =                                                                           \
+        ::ObjectDeclaration::MakeEntryText(#Name OBJDECL_PARAMS(OBJDECL_P_TEXT, __VA_ARGS__));                         \
+    static constexpr auto Kind##Params_##Tag = ::ObjectDeclaration::MakeParams(Kind##Text_##Tag);                      \
+    static constexpr ::MetaMethodInfo Kind##Info_##Tag =                                                               \
         ::ObjectDeclaration::MakeInfo(Kind##Text_##Tag, Kind##Params_##Tag);
 
 // One case of InvokeSignal or InvokeSlot: calls the member of that name with the
 // parameter types of the entry, which selects the right overload.
-#define OBJDECL_CASE_I(Index, Name, ...)                                                      \
-    case (Index):                                                                             \
-        return ::ObjectDeclaration::Apply<OBJDECL_PARAMS(OBJDECL_P_TYPE, __VA_ARGS__)>(       \
-            args, [this](OBJDECL_PARAMS(OBJDECL_P_DECL, __VA_ARGS__)) {                       \
-                this->Name(OBJDECL_PARAMS(OBJDECL_P_ARG, __VA_ARGS__));                       \
+#define OBJDECL_CASE_I(Index, Name, ...)                                                                               \
+    case (Index):                                                                                                      \
+        return ::ObjectDeclaration::Apply<OBJDECL_PARAMS(OBJDECL_P_TYPE, __VA_ARGS__)>(                                \
+            args, [this](OBJDECL_PARAMS(OBJDECL_P_DECL, __VA_ARGS__)) {                                                \
+                this->Name(OBJDECL_PARAMS(OBJDECL_P_ARG, __VA_ARGS__));                                                \
             });
 
 #define OBJDECL_P_TYPE_OF(Param) OBJDECL_FIRST Param
@@ -394,11 +393,19 @@ public:                                                                         
 #define OBJDECL_CAT_I(a, b) a##b
 
 // Argument counting: the number of arguments, 0 to 64.
-#define OBJDECL_NARGS(...) OBJDECL_NARGS_I(__VA_OPT__(__VA_ARGS__, ) 64,63,62,61,60,59,58,57,56,55,54,53,52,51,50,49,48,47,46,45,44,43,42,41,40,39,38,37,36,35,34,33,32,31,30,29,28,27,26,25,24,23,22,21,20,19,18,17,16,15,14,13,12,11,10,9,8,7,6,5,4,3,2,1,0)
-#define OBJDECL_NARGS_I(_1,_2,_3,_4,_5,_6,_7,_8,_9,_10,_11,_12,_13,_14,_15,_16,_17,_18,_19,_20,_21,_22,_23,_24,_25,_26,_27,_28,_29,_30,_31,_32,_33,_34,_35,_36,_37,_38,_39,_40,_41,_42,_43,_44,_45,_46,_47,_48,_49,_50,_51,_52,_53,_54,_55,_56,_57,_58,_59,_60,_61,_62,_63,_64, N, ...) N
+#define OBJDECL_NARGS(...)                                                                                             \
+    OBJDECL_NARGS_I(__VA_OPT__(__VA_ARGS__, ) 64, 63, 62, 61, 60, 59, 58, 57, 56, 55, 54, 53, 52, 51, 50, 49, 48, 47,  \
+                    46, 45, 44, 43, 42, 41, 40, 39, 38, 37, 36, 35, 34, 33, 32, 31, 30, 29, 28, 27, 26, 25, 24, 23,    \
+                    22, 21, 20, 19, 18, 17, 16, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0)
+#define OBJDECL_NARGS_I(_1, _2, _3, _4, _5, _6, _7, _8, _9, _10, _11, _12, _13, _14, _15, _16, _17, _18, _19, _20,     \
+                        _21, _22, _23, _24, _25, _26, _27, _28, _29, _30, _31, _32, _33, _34, _35, _36, _37, _38, _39, \
+                        _40, _41, _42, _43, _44, _45, _46, _47, _48, _49, _50, _51, _52, _53, _54, _55, _56, _57, _58, \
+                        _59, _60, _61, _62, _63, _64, N, ...)                                                          \
+    N
 
 // Entries: M(tag, index, entry) for each entry; tag is unique within one list.
-#define OBJDECL_ENTRIES(M, ...) OBJDECL_CAT(OBJDECL_E_, OBJDECL_NARGS(__VA_ARGS__))(M, OBJDECL_NARGS(__VA_ARGS__), __VA_ARGS__)
+#define OBJDECL_ENTRIES(M, ...)                                                                                        \
+    OBJDECL_CAT(OBJDECL_E_, OBJDECL_NARGS(__VA_ARGS__))(M, OBJDECL_NARGS(__VA_ARGS__), __VA_ARGS__)
 #define OBJDECL_E_0(M, n, ...)
 #define OBJDECL_E_1(M, n, x) M(1, (n - 1), x)
 #define OBJDECL_E_2(M, n, x, ...) M(2, (n - 2), x) OBJDECL_E_1(M, n, __VA_ARGS__)
@@ -475,11 +482,16 @@ public:                                                                         
 #define OBJDECL_P_5(M, p0, p1, p2, p3, p4) M(0, p0) M(1, p1) M(2, p2) M(3, p3) M(4, p4)
 #define OBJDECL_P_6(M, p0, p1, p2, p3, p4, p5) M(0, p0) M(1, p1) M(2, p2) M(3, p3) M(4, p4) M(5, p5)
 #define OBJDECL_P_7(M, p0, p1, p2, p3, p4, p5, p6) M(0, p0) M(1, p1) M(2, p2) M(3, p3) M(4, p4) M(5, p5) M(6, p6)
-#define OBJDECL_P_8(M, p0, p1, p2, p3, p4, p5, p6, p7) M(0, p0) M(1, p1) M(2, p2) M(3, p3) M(4, p4) M(5, p5) M(6, p6) M(7, p7)
-#define OBJDECL_P_9(M, p0, p1, p2, p3, p4, p5, p6, p7, p8) M(0, p0) M(1, p1) M(2, p2) M(3, p3) M(4, p4) M(5, p5) M(6, p6) M(7, p7) M(8, p8)
-#define OBJDECL_P_10(M, p0, p1, p2, p3, p4, p5, p6, p7, p8, p9) M(0, p0) M(1, p1) M(2, p2) M(3, p3) M(4, p4) M(5, p5) M(6, p6) M(7, p7) M(8, p8) M(9, p9)
-#define OBJDECL_P_11(M, p0, p1, p2, p3, p4, p5, p6, p7, p8, p9, p10) M(0, p0) M(1, p1) M(2, p2) M(3, p3) M(4, p4) M(5, p5) M(6, p6) M(7, p7) M(8, p8) M(9, p9) M(10, p10)
-#define OBJDECL_P_12(M, p0, p1, p2, p3, p4, p5, p6, p7, p8, p9, p10, p11) M(0, p0) M(1, p1) M(2, p2) M(3, p3) M(4, p4) M(5, p5) M(6, p6) M(7, p7) M(8, p8) M(9, p9) M(10, p10) M(11, p11)
+#define OBJDECL_P_8(M, p0, p1, p2, p3, p4, p5, p6, p7)                                                                 \
+    M(0, p0) M(1, p1) M(2, p2) M(3, p3) M(4, p4) M(5, p5) M(6, p6) M(7, p7)
+#define OBJDECL_P_9(M, p0, p1, p2, p3, p4, p5, p6, p7, p8)                                                             \
+    M(0, p0) M(1, p1) M(2, p2) M(3, p3) M(4, p4) M(5, p5) M(6, p6) M(7, p7) M(8, p8)
+#define OBJDECL_P_10(M, p0, p1, p2, p3, p4, p5, p6, p7, p8, p9)                                                        \
+    M(0, p0) M(1, p1) M(2, p2) M(3, p3) M(4, p4) M(5, p5) M(6, p6) M(7, p7) M(8, p8) M(9, p9)
+#define OBJDECL_P_11(M, p0, p1, p2, p3, p4, p5, p6, p7, p8, p9, p10)                                                   \
+    M(0, p0) M(1, p1) M(2, p2) M(3, p3) M(4, p4) M(5, p5) M(6, p6) M(7, p7) M(8, p8) M(9, p9) M(10, p10)
+#define OBJDECL_P_12(M, p0, p1, p2, p3, p4, p5, p6, p7, p8, p9, p10, p11)                                              \
+    M(0, p0) M(1, p1) M(2, p2) M(3, p3) M(4, p4) M(5, p5) M(6, p6) M(7, p7) M(8, p8) M(9, p9) M(10, p10) M(11, p11)
 
 // A comma before every parameter but the first.
 #define OBJDECL_SEP_0

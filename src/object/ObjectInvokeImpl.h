@@ -13,9 +13,7 @@ namespace Util
 class ObjectInvokeImpl : public Object
 {
     TAMBORO_OBJECT(Util::ObjectInvokeImpl, Object,
-        SIGNALS((sig),
-                (sig, (uint, uVal)),
-                (sig, (uint, uVal), (uint, uVal2))))
+                   SIGNALS((sig), (sig, (uint, uVal)), (sig, (uint, uVal), (uint, uVal2))))
 
 public:
     explicit ObjectInvokeImpl(const String& strName);

@@ -3,7 +3,10 @@
 namespace Util
 {
 SignalProxy::SignalProxy(const String& strName, uint32_t uID, bool bID, void* pInstance)
-    : Object(strName), m_uID(uID), m_bID(bID), m_pInstance(pInstance)
+    : Object(strName)
+    , m_uID(uID)
+    , m_bID(bID)
+    , m_pInstance(pInstance)
 {
 }
 

@@ -14,14 +14,9 @@ namespace Util
 class SignalProxy : public Object
 {
     TAMBORO_OBJECT(Util::SignalProxy, Object,
-        SIGNALS((sigProxy, (uint, uID)),
-                (sigProxy, (bool, bID)),
-                (sigProxy, (void*, pInstance), (uint, uID)),
-                (sigProxy, (void*, pInstance), (bool, bID))),
-        SLOTS((slotProxyUInt),
-              (slotProxyBool),
-              (slotProxyInstanceUInt),
-              (slotProxyInstanceBool)))
+                   SIGNALS((sigProxy, (uint, uID)), (sigProxy, (bool, bID)),
+                           (sigProxy, (void*, pInstance), (uint, uID)), (sigProxy, (void*, pInstance), (bool, bID))),
+                   SLOTS((slotProxyUInt), (slotProxyBool), (slotProxyInstanceUInt), (slotProxyInstanceBool)))
 
 public:
     SignalProxy(const String& strName, uint32_t uID, bool bID, void* pInstance);

@@ -11,10 +11,8 @@ namespace Util
 class SignalProxyFloat : public Object
 {
     TAMBORO_OBJECT(Util::SignalProxyFloat, Object,
-        SIGNALS((sigProxy, (uint, uID), (float)),
-                (sigProxy, (void*, pInstance), (uint, uID), (float))),
-        SLOTS((slotProxy, (float, fValue)),
-              (slotProxyInstance, (float, fValue))))
+                   SIGNALS((sigProxy, (uint, uID), (float)), (sigProxy, (void*, pInstance), (uint, uID), (float))),
+                   SLOTS((slotProxy, (float, fValue)), (slotProxyInstance, (float, fValue))))
 
 public:
     SignalProxyFloat(const String& strName, uint32_t uID, void* pInstance = nullptr);

@@ -3,7 +3,9 @@
 namespace Util
 {
 SignalProxyString::SignalProxyString(const String& strName, uint32_t uID, void* pInstance)
-    : Object(strName), m_uID(uID), m_pInstance(pInstance)
+    : Object(strName)
+    , m_uID(uID)
+    , m_pInstance(pInstance)
 {
 }
 

@@ -11,10 +11,9 @@ namespace Util
 class SignalProxyString : public Object
 {
     TAMBORO_OBJECT(Util::SignalProxyString, Object,
-        SIGNALS((sigProxy, (uint, uID), (const String&, str)),
-                (sigProxy, (void*, pInstance), (uint, uID), (const String&, str))),
-        SLOTS((slotProxy, (const String&, str)),
-              (slotProxyInstance, (const String&, str))))
+                   SIGNALS((sigProxy, (uint, uID), (const String&, str)),
+                           (sigProxy, (void*, pInstance), (uint, uID), (const String&, str))),
+                   SLOTS((slotProxy, (const String&, str)), (slotProxyInstance, (const String&, str))))
 
 public:
     SignalProxyString(const String& strName, uint32_t uID, void* pInstance = nullptr);

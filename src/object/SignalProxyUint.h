@@ -11,10 +11,8 @@ namespace Util
 class SignalProxyUint : public Object
 {
     TAMBORO_OBJECT(Util::SignalProxyUint, Object,
-        SIGNALS((sigProxy, (uint, uID), (uint)),
-                (sigProxy, (void*, pInstance), (uint, uID), (uint))),
-        SLOTS((slotProxy, (uint, uValue)),
-              (slotProxyInstance, (uint, uValue))))
+                   SIGNALS((sigProxy, (uint, uID), (uint)), (sigProxy, (void*, pInstance), (uint, uID), (uint))),
+                   SLOTS((slotProxy, (uint, uValue)), (slotProxyInstance, (uint, uValue))))
 
 public:
     SignalProxyUint(const String& strName, uint32_t uID, void* pInstance = nullptr);

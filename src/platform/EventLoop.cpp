@@ -84,7 +84,7 @@ void CallGuarded(const char* pszWhat, Fn&& fn)
     }
 }
 
-constexpr int kMaxWaitMs = 100;        // see TimeoutMs
+constexpr int kMaxWaitMs = 100;         // see TimeoutMs
 constexpr int kMaxXEventsPerPass = 256; // timers and posted events are not starved
 } // namespace
 

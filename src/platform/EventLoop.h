@@ -181,9 +181,9 @@ private:
     int TimeoutMs();
 
     mutable std::mutex m_mutex;
-    std::condition_variable m_idle;                // a delivery or tick ended
-    std::map<uint64_t, Target> m_targets;          // by id
-    std::map<uint64_t, Timer> m_timers;            // by id
+    std::condition_variable m_idle;       // a delivery or tick ended
+    std::map<uint64_t, Target> m_targets; // by id
+    std::map<uint64_t, Timer> m_timers;   // by id
     std::deque<Posted> m_posted;
     uint64_t m_uNextTargetId = uint64_t(1) << 40; // X ids use 29 bits
     uint64_t m_uNextTimerId = 1;

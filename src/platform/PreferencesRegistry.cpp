@@ -87,10 +87,18 @@ std::optional<std::string> Unescape(std::string_view text)
             return std::nullopt;
         switch (text[i])
         {
-        case '\\': strOut += '\\'; break;
-        case 't': strOut += '\t'; break;
-        case 'n': strOut += '\n'; break;
-        case 'r': strOut += '\r'; break;
+        case '\\':
+            strOut += '\\';
+            break;
+        case 't':
+            strOut += '\t';
+            break;
+        case 'n':
+            strOut += '\n';
+            break;
+        case 'r':
+            strOut += '\r';
+            break;
         case 'x':
         {
             int iHigh = i + 1 < text.size() ? HexDigit(text[i + 1]) : -1;
@@ -101,7 +109,8 @@ std::optional<std::string> Unescape(std::string_view text)
             i += 2;
             break;
         }
-        default: return std::nullopt;
+        default:
+            return std::nullopt;
         }
     }
     return strOut;
@@ -115,16 +124,26 @@ std::string Format(const ValueMap& values)
     {
         switch (value.eKind)
         {
-        case PreferenceValue::Kind::Text: strOut += "t\t"; break;
-        case PreferenceValue::Kind::Number: strOut += "n\t"; break;
-        case PreferenceValue::Kind::Data: strOut += "d\t"; break;
+        case PreferenceValue::Kind::Text:
+            strOut += "t\t";
+            break;
+        case PreferenceValue::Kind::Number:
+            strOut += "n\t";
+            break;
+        case PreferenceValue::Kind::Data:
+            strOut += "d\t";
+            break;
         }
         AppendEscaped(strOut, strKey);
         strOut += '\t';
         switch (value.eKind)
         {
-        case PreferenceValue::Kind::Text: AppendEscaped(strOut, value.strBytes); break;
-        case PreferenceValue::Kind::Number: strOut += std::to_string(value.iNumber); break;
+        case PreferenceValue::Kind::Text:
+            AppendEscaped(strOut, value.strBytes);
+            break;
+        case PreferenceValue::Kind::Number:
+            strOut += std::to_string(value.iNumber);
+            break;
         case PreferenceValue::Kind::Data:
             for (unsigned char c : value.strBytes)
             {
@@ -186,7 +205,8 @@ void ParseLine(std::string_view line, ValueMap& values)
         }
         break;
     }
-    default: return;
+    default:
+        return;
     }
     values[std::move(*key)] = std::move(value);
 }
@@ -199,7 +219,9 @@ bool ReadDomainFile(const std::string& strFile, ValueMap& values)
     int fd = open(strFile.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return errno == ENOENT;
-    struct stat info{};
+    struct stat info
+    {
+    };
     std::string strData;
     bool bOk = fstat(fd, &info) == 0 && info.st_size <= kMaxFileSize;
     if (bOk)
@@ -267,7 +289,9 @@ std::string FolderOf(const std::string& strFile)
 // folder asks).
 bool MakeFolders(const std::string& strFolder)
 {
-    struct stat info{};
+    struct stat info
+    {
+    };
     if (stat(strFolder.c_str(), &info) == 0)
         return S_ISDIR(info.st_mode);
     if (strFolder.size() > 1 && !MakeFolders(FolderOf(strFolder)))

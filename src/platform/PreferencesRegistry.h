@@ -44,12 +44,10 @@ class TAMBORO_PLATFORM_API PreferencesRegistry
 public:
     static PreferencesRegistry& Instance();
 
-    bool SetValue(const std::string& strId, bool bAllUsers, const std::string& strKey,
-                  const PreferenceValue& value);
+    bool SetValue(const std::string& strId, bool bAllUsers, const std::string& strKey, const PreferenceValue& value);
     bool RemoveValue(const std::string& strId, bool bAllUsers, const std::string& strKey);
     // False, with the value untouched, when the key is missing.
-    bool CopyValue(const std::string& strId, bool bAllUsers, const std::string& strKey,
-                   PreferenceValue& value);
+    bool CopyValue(const std::string& strId, bool bAllUsers, const std::string& strKey, PreferenceValue& value);
     // The keys in byte order; empty when the domain holds none.
     std::vector<std::string> CopyKeyList(const std::string& strId, bool bAllUsers);
     // False when pending values could not be written (they stay pending) or the id is bad.

@@ -13,12 +13,12 @@ namespace Platform
 {
 enum class SystemFolder
 {
-    Home,          // $HOME, else the home folder of the password entry
-    UserData,      // $XDG_DATA_HOME, else ~/.local/share
-    LocalData,     // the first entry of $XDG_DATA_DIRS, else /usr/local/share
-    UserConfig,    // $XDG_CONFIG_HOME, else ~/.config
-    Temp,          // $TMPDIR, else /tmp
-    Documents,     // XDG_DOCUMENTS_DIR of user-dirs.dirs, else ~/Documents
+    Home,       // $HOME, else the home folder of the password entry
+    UserData,   // $XDG_DATA_HOME, else ~/.local/share
+    LocalData,  // the first entry of $XDG_DATA_DIRS, else /usr/local/share
+    UserConfig, // $XDG_CONFIG_HOME, else ~/.config
+    Temp,       // $TMPDIR, else /tmp
+    Documents,  // XDG_DOCUMENTS_DIR of user-dirs.dirs, else ~/Documents
 };
 
 TAMBORO_PLATFORM_API std::string FindSystemFolder(SystemFolder eFolder);

@@ -4,7 +4,5 @@
 
 namespace DSP
 {
-EmptyTransform::EmptyTransform(Plugin* pPlugin) : TransformBase(pPlugin), m_set(pPlugin)
-{
-}
+EmptyTransform::EmptyTransform(Plugin* pPlugin) : TransformBase(pPlugin), m_set(pPlugin) {}
 } // namespace DSP

@@ -9,15 +9,15 @@
 #pragma pack(push, 4)
 struct HostTimeInfo
 {
-    double dTempo;              // beats per minute; valid when above 0
-    int32_t nTransportState;    // 1 to 4; anything else reads as 0
-    int32_t nTimeSigNumerator;  // valid when numerator and denominator are both non-zero
+    double dTempo;             // beats per minute; valid when above 0
+    int32_t nTransportState;   // 1 to 4; anything else reads as 0
+    int32_t nTimeSigNumerator; // valid when numerator and denominator are both non-zero
     int32_t nTimeSigDenominator;
-    double dSamplePosition;     // frames
+    double dSamplePosition; // frames
     uint32_t bSamplePositionValid;
-    double dPPQPosition;        // quarter notes
+    double dPPQPosition; // quarter notes
     uint32_t bPPQPositionValid;
-    double adReserved[4];       // the host's own; not read
+    double adReserved[4]; // the host's own; not read
     uint32_t abReservedValid[4];
     int32_t nReservedFlag;
     uint32_t bReservedFlagValid;

@@ -42,15 +42,15 @@ const Color MainPluginWindow::kStandardColors[8] = {0x000000, 0xFFFFFF, 0x00FF00
 
 MainPluginWindow::MainPluginWindow(Context* pContext, WindowRef hParent, int32_t iX, int32_t iY, Plugin* pPlugin,
                                    SharedPtr<HostWindowHolder>& holder)
-    : Object("Main Window"),
-      m_pDefinition(&PluginFactory::GetDefinitionForKey(pPlugin->GetCoreConfig())),
-      m_hParentWindow(hParent),
-      m_pPlugin(pPlugin),
-      m_hostWindowHolder(holder),
-      m_iFrameX(iX),
-      m_iFrameY(iY),
-      m_iWidth(static_cast<int32_t>(m_pDefinition->GetEditorWidth())),
-      m_iHeight(static_cast<int32_t>(m_pDefinition->GetEditorHeight()))
+    : Object("Main Window")
+    , m_pDefinition(&PluginFactory::GetDefinitionForKey(pPlugin->GetCoreConfig()))
+    , m_hParentWindow(hParent)
+    , m_pPlugin(pPlugin)
+    , m_hostWindowHolder(holder)
+    , m_iFrameX(iX)
+    , m_iFrameY(iY)
+    , m_iWidth(static_cast<int32_t>(m_pDefinition->GetEditorWidth()))
+    , m_iHeight(static_cast<int32_t>(m_pDefinition->GetEditorHeight()))
 {
     // A first opening makes the holder of its host window; a reopening after a format
     // change takes over the holder it is given (and the caller's stays as it was).
@@ -82,8 +82,8 @@ MainPluginWindow::MainPluginWindow(Context* pContext, WindowRef hParent, int32_t
             style.bFlag5 = true;
             style.bFlag6 = false;
             style.bMovableModal = false;
-            pHost->Create(nullptr, String("%1 HostWindow").Arg(m_pDefinition->GetProductName()), rcBounds, false,
-                          true, &style, true);
+            pHost->Create(nullptr, String("%1 HostWindow").Arg(m_pDefinition->GetProductName()), rcBounds, false, true,
+                          &style, true);
         }
     }
     else
@@ -129,12 +129,9 @@ void MainPluginWindow::slotUpdateAll()
     UpdateAll();
 }
 
-void MainPluginWindow::slotLaunchHelp(uint)
-{
-}
+void MainPluginWindow::slotLaunchHelp(uint) {}
 
-bool MainPluginWindow::HandleKeyboardMessage(bool bKeyUp, uint32_t uKey, char cChar, uint32_t uModifiers,
-                                             bool bRepeat)
+bool MainPluginWindow::HandleKeyboardMessage(bool bKeyUp, uint32_t uKey, char cChar, uint32_t uModifiers, bool bRepeat)
 {
     return OnKey(bKeyUp, uKey, cChar, uModifiers, bRepeat);
 }

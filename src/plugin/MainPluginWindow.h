@@ -37,11 +37,8 @@ class HostWindow;
 // Everything here runs on the user-interface thread under the instance's UI lock.
 class MainPluginWindow : public Object, public KeyboardMessageHandler
 {
-    TAMBORO_OBJECT(UI::MainPluginWindow, Object,
-        SIGNALS((sigHostAppSettingsChanged),
-                (sigAcquireNativeFocus)),
-        SLOTS((slotUpdateAll),
-              (slotLaunchHelp, (uint, uID))))
+    TAMBORO_OBJECT(UI::MainPluginWindow, Object, SIGNALS((sigHostAppSettingsChanged), (sigAcquireNativeFocus)),
+                   SLOTS((slotUpdateAll), (slotLaunchHelp, (uint, uID))))
 
 public:
     // Timer period of the editor and the least time between two OnTick calls.
@@ -69,8 +66,7 @@ public:
     virtual void OnResized(int32_t /*iWidth*/, int32_t /*iHeight*/) {}
     // An update event with a code other than 0, 1 and 2.
     virtual bool OnCustomEvent(uint32_t /*uCode*/) { return false; }
-    virtual bool OnKey(bool /*bKeyUp*/, uint32_t /*uKey*/, char /*cChar*/, uint32_t /*uModifiers*/,
-                       bool /*bRepeat*/)
+    virtual bool OnKey(bool /*bKeyUp*/, uint32_t /*uKey*/, char /*cChar*/, uint32_t /*uModifiers*/, bool /*bRepeat*/)
     {
         return false;
     }

@@ -7,8 +7,7 @@
 
 namespace Util
 {
-String MakeHelpPageAddress(const FilePath& helpFile, const checked_uint& page, uint32_t uCount,
-                           const HelpPage* pPages)
+String MakeHelpPageAddress(const FilePath& helpFile, const checked_uint& page, uint32_t uCount, const HelpPage* pPages)
 {
     String strPage;
     if (page.IsValid() && uCount > 0 && pPages)

@@ -13,8 +13,7 @@ namespace Util
 {
 // The address of a help file, "file://" and its path, with "?page=pages/<name>" (the name
 // lower-cased) when the table holds a named entry for the page.
-String MakeHelpPageAddress(const FilePath& helpFile, const checked_uint& page, uint32_t uCount,
-                           const HelpPage* pPages);
+String MakeHelpPageAddress(const FilePath& helpFile, const checked_uint& page, uint32_t uCount, const HelpPage* pPages);
 // Opens that address in the default application; nothing is reported back. The window is
 // not used. User-interface thread.
 void OpenHelpPage(WindowRef hWindow, const FilePath& helpFile, const checked_uint& page, uint32_t uCount,

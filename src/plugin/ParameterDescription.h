@@ -6,19 +6,19 @@
 // One parameter as operation 8 describes it to the host, 4388 bytes.
 struct ParameterDescription
 {
-    char szReserved[256];     // only its first byte is written (0)
+    char szReserved[256]; // only its first byte is written (0)
     char szName[1024];
-    char szUnit[1024];        // float parameters only
-    char szValueTexts[2048];  // uint parameters only: the value texts joined by tabs
-    uint32_t uKind;           // 0 float, 1 bool, 2 uint
+    char szUnit[1024];       // float parameters only
+    char szValueTexts[2048]; // uint parameters only: the value texts joined by tabs
+    uint32_t uKind;          // 0 float, 1 bool, 2 uint
     uint32_t uFlag;
     uint32_t uFlagAgain;
     uint32_t uZero;
     float fMin;
     float fMax;
     float fDefault;
-    uint32_t uSecondFlag;     // float parameters only
-    uint32_t uConstant;       // always 25
+    uint32_t uSecondFlag; // float parameters only
+    uint32_t uConstant;   // always 25
 };
 
 static_assert(sizeof(ParameterDescription) == 4388);

@@ -55,8 +55,8 @@ uint32_t Plugin::ChannelCountOf(uint32_t uChannelConfig)
 }
 
 std::unique_ptr<Plugin> Plugin::Create(HostCallback pfnHostCallback, void* pHostContext,
-                                       const String& strResourceFolder, const String& strCoreConfig,
-                                       uint32_t uHostKind, float fSampleRate, uint32_t uChannelConfig)
+                                       const String& strResourceFolder, const String& strCoreConfig, uint32_t uHostKind,
+                                       float fSampleRate, uint32_t uChannelConfig)
 {
     return std::unique_ptr<Plugin>(new Plugin(pfnHostCallback, pHostContext, strResourceFolder, strCoreConfig,
                                               uHostKind, fSampleRate, uChannelConfig));
@@ -64,10 +64,10 @@ std::unique_ptr<Plugin> Plugin::Create(HostCallback pfnHostCallback, void* pHost
 
 Plugin::Plugin(HostCallback pfnHostCallback, void* pHostContext, const String& strResourceFolder,
                const String& strCoreConfig, uint32_t uHostKind, float fSampleRate, uint32_t uChannelConfig)
-    : PluginCore(pfnHostCallback, pHostContext, strResourceFolder, strCoreConfig, uHostKind),
-      m_fSampleRate(fSampleRate),
-      m_uChannelConfig(uChannelConfig),
-      m_uChannelCount(ChannelCountOf(uChannelConfig))
+    : PluginCore(pfnHostCallback, pHostContext, strResourceFolder, strCoreConfig, uHostKind)
+    , m_fSampleRate(fSampleRate)
+    , m_uChannelConfig(uChannelConfig)
+    , m_uChannelCount(ChannelCountOf(uChannelConfig))
 {
     // The bundle whose resources this instance uses; the result is not checked (an empty
     // text names no folder).
@@ -75,8 +75,8 @@ Plugin::Plugin(HostCallback pfnHostCallback, void* pHostContext, const String& s
         Util::ResourceArchive::Get().Load(FolderPath(strResourceFolder));
 
     PluginDefinition& definition = GetDefinition();
-    m_pPreferences.reset(new Util::Preferences(
-        String("%1.%2").Arg(definition.GetIdentifierPrefix()).Arg(definition.GetProductName())));
+    m_pPreferences.reset(
+        new Util::Preferences(String("%1.%2").Arg(definition.GetIdentifierPrefix()).Arg(definition.GetProductName())));
     m_bDelayCompensation = m_pPreferences->GetBool("DelayCompensationEnable", true);
     int32_t iFrozen = m_pPreferences->GetInt("FrozenSystemDelay", -1);
     m_bFrozenSystemDelayValid = iFrozen >= 0;
@@ -244,7 +244,8 @@ void Plugin::SetProcessingState(uint32_t uLockIndex, bool bStart, bool bKeep)
         m_pMainWindow->OnProcessingStateChanged(bStart, bKeep);
 }
 
-void Plugin::Process(uint32_t uFrames, float** ppChannels, const HostTimeInfo* pTimeInfo, bool bFlagA, bool bFlagB) noexcept
+void Plugin::Process(uint32_t uFrames, float** ppChannels, const HostTimeInfo* pTimeInfo, bool bFlagA,
+                     bool bFlagB) noexcept
 {
     m_bProcessFlagA = bFlagA;
     m_bProcessFlagB = bFlagB;

@@ -228,7 +228,7 @@ private:
     bool WriteState(uint32_t uSize, uint8_t* pBuffer, bool bDefaults);
 
     std::atomic<bool> m_bInitialized{false}; // set by operation 4 under either lock; read by the pulse
-    uint64_t m_uPulseTimer = 0; // the event loop's timer; 0 without one
+    uint64_t m_uPulseTimer = 0;              // the event loop's timer; 0 without one
     std::unique_ptr<Util::Preferences> m_pPreferences;
     float m_fSampleRate = 0.0f;
     float m_fSecondRate = 0.0f;

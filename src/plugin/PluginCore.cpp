@@ -6,13 +6,13 @@
 
 PluginCore::PluginCore(HostCallback pfnHostCallback, void* pHostContext, const String& strResourceFolder,
                        const String& strCoreConfig, uint32_t uHostKind)
-    : m_strCoreConfig(strCoreConfig),
-      m_pDefinition(&PluginFactory::GetDefinitionForKey(strCoreConfig)),
-      m_pfnHostCallback(pfnHostCallback),
-      m_pHostContext(pHostContext),
-      m_strResourceFolder(strResourceFolder),
-      m_uHostKind(uHostKind),
-      m_pThreadController(new ThreadController("PluginCore"))
+    : m_strCoreConfig(strCoreConfig)
+    , m_pDefinition(&PluginFactory::GetDefinitionForKey(strCoreConfig))
+    , m_pfnHostCallback(pfnHostCallback)
+    , m_pHostContext(pHostContext)
+    , m_strResourceFolder(strResourceFolder)
+    , m_uHostKind(uHostKind)
+    , m_pThreadController(new ThreadController("PluginCore"))
 {
 }
 

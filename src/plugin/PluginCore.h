@@ -62,12 +62,14 @@ public:
                          bool bFlagB) noexcept = 0;
     virtual void BeginProcess(uint32_t /*uAuxBusCount*/, float** const* /*ppAuxBuses*/) noexcept {}
     virtual void EndProcess() noexcept {}
-    virtual void ProcessMidi(uint32_t /*uCount*/, const uint32_t* /*pMessages*/, const uint32_t* /*pOffsets*/) noexcept {}
+    virtual void ProcessMidi(uint32_t /*uCount*/, const uint32_t* /*pMessages*/, const uint32_t* /*pOffsets*/) noexcept
+    {
+    }
     virtual uint32_t TransformQuery(uint32_t uWord) = 0;
     virtual void TransformSet(uint32_t uWord) = 0;
     virtual void TransformNotify() = 0;
-    virtual uint8_t TransformExchange(uint32_t uA, uint32_t uB, uint32_t uC, uint32_t uD, uint32_t* pWord,
-                                      bool* pbFlag, uint8_t* pBuffer) = 0;
+    virtual uint8_t TransformExchange(uint32_t uA, uint32_t uB, uint32_t uC, uint32_t uD, uint32_t* pWord, bool* pbFlag,
+                                      uint8_t* pBuffer) = 0;
     // Editor (editor sub-operations 0 to 9). User-interface thread.
     virtual bool OpenEditor(WindowRef hParent, int32_t iX, int32_t iY, uint32_t uWindowMode,
                             SharedPtr<HostWindowHolder>& holder) = 0;

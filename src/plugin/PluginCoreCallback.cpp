@@ -46,8 +46,8 @@ bool LockAllowed(LockRule rule, uint32_t uLockIndex)
 // Which locks the entry point holds around an operation.
 enum class LockSet
 {
-    Named,      // the lock the caller names
-    UI,         // the UI lock, whichever the caller names: the operation works on the document
+    Named,            // the lock the caller names
+    UI,               // the UI lock, whichever the caller names: the operation works on the document
     UIThenProcessing, // both, in the instance's one lock order
 };
 
@@ -209,8 +209,8 @@ int32_t Work(uint32_t uOperation, uint32_t uLockIndex, PluginCore* pInstance, vo
 }
 } // namespace
 
-extern "C" int32_t PluginCoreCallback(int32_t iVersion, uint32_t uOperation, uint32_t uLockIndex,
-                                      PluginCore* pInstance, void* pRecord)
+extern "C" int32_t PluginCoreCallback(int32_t iVersion, uint32_t uOperation, uint32_t uLockIndex, PluginCore* pInstance,
+                                      void* pRecord)
 {
     if (iVersion != kPluginCoreVersion)
         return kResultWrongVersion;

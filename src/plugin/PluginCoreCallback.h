@@ -13,6 +13,5 @@
 // every other one holds the lock named (index 1 the UI lock, any other the processing
 // lock) while it works. Exceptions are not caught; the lock is released as they pass.
 // Any thread may call it.
-extern "C" __attribute__((visibility("default"))) int32_t PluginCoreCallback(int32_t iVersion, uint32_t uOperation,
-                                                                             uint32_t uLockIndex,
-                                                                             PluginCore* pInstance, void* pRecord);
+extern "C" __attribute__((visibility("default"))) int32_t
+PluginCoreCallback(int32_t iVersion, uint32_t uOperation, uint32_t uLockIndex, PluginCore* pInstance, void* pRecord);

@@ -89,10 +89,10 @@ struct PluginInstanceArgs
     uint32_t uHostKind; // 0 standalone, 1 DX, 2 VST, 3 RTAS, 4 AS, 5 HTDM, 6 AU, 7 MAS
     PluginCore** ppInstance;
     float fSampleRate;
-    float fReservedRate;   // not read
-    uint32_t uReserved;    // not read
+    float fReservedRate; // not read
+    uint32_t uReserved;  // not read
     uint32_t uChannelConfig;
-    uint32_t uReserved2;   // not read
+    uint32_t uReserved2; // not read
 };
 
 // Operation 7.
@@ -178,15 +178,15 @@ struct TransformExchangeRecord
 struct EditorCommandRecord
 {
     uint32_t uSubOperation;
-    WindowRef hParent;      // sub-operation 0
-    int32_t iX;             // sub-operations 0 and 8
+    WindowRef hParent; // sub-operation 0
+    int32_t iX;        // sub-operations 0 and 8
     int32_t iY;
-    int32_t iWidth;         // sub-operation 9
+    int32_t iWidth; // sub-operation 9
     int32_t iHeight;
-    uint32_t uWindowMode;   // sub-operation 0
+    uint32_t uWindowMode; // sub-operation 0
     uint8_t aUnused[12];
-    void* pCleared;         // set to null by sub-operation 7
-    uint32_t bMayClose;     // out, sub-operation 5
+    void* pCleared;          // set to null by sub-operation 7
+    uint32_t bMayClose;      // out, sub-operation 5
     WindowRef hEditorWindow; // out, sub-operation 6
 };
 
@@ -194,7 +194,7 @@ struct EditorCommandRecord
 struct StateCommandRecord
 {
     uint32_t uSubOperation;
-    uint8_t bFailed;        // set to 1 on failure, never cleared by the core
+    uint8_t bFailed; // set to 1 on failure, never cleared by the core
     uint32_t uSize;
     uint8_t* pBuffer;
     float fTolerance;
@@ -213,7 +213,7 @@ struct StateChunkRecord
 struct DefinitionQueryRecord
 {
     uint32_t uSubOperation;
-    uint32_t bFailed;       // not written by the core
+    uint32_t bFailed; // not written by the core
     uint32_t uEntryCount;
     uint32_t uEntryIndex;
     uint32_t uValue;
@@ -262,11 +262,11 @@ struct HostQueryRecord
 static_assert(sizeof(void*) == 8, "the records are laid out for 64-bit pointers");
 static_assert(sizeof(DescribeRequest) == 1032 && offsetof(DescribeRequest, pDescription) == 1024);
 static_assert(sizeof(PluginInstanceArgs) == 3128 && offsetof(PluginInstanceArgs, pHostContext) == 8 &&
-              offsetof(PluginInstanceArgs, szResourceFolder) == 16 && offsetof(PluginInstanceArgs, szCoreConfig) == 2064 &&
-              offsetof(PluginInstanceArgs, uHostKind) == 3088 && offsetof(PluginInstanceArgs, ppInstance) == 3096 &&
-              offsetof(PluginInstanceArgs, fSampleRate) == 3104 && offsetof(PluginInstanceArgs, fReservedRate) == 3108 &&
-              offsetof(PluginInstanceArgs, uReserved) == 3112 && offsetof(PluginInstanceArgs, uChannelConfig) == 3116 &&
-              offsetof(PluginInstanceArgs, uReserved2) == 3120);
+              offsetof(PluginInstanceArgs, szResourceFolder) == 16 &&
+              offsetof(PluginInstanceArgs, szCoreConfig) == 2064 && offsetof(PluginInstanceArgs, uHostKind) == 3088 &&
+              offsetof(PluginInstanceArgs, ppInstance) == 3096 && offsetof(PluginInstanceArgs, fSampleRate) == 3104 &&
+              offsetof(PluginInstanceArgs, fReservedRate) == 3108 && offsetof(PluginInstanceArgs, uReserved) == 3112 &&
+              offsetof(PluginInstanceArgs, uChannelConfig) == 3116 && offsetof(PluginInstanceArgs, uReserved2) == 3120);
 static_assert(sizeof(ParameterCountRecord) == 4);
 static_assert(sizeof(ParameterInfoRequest) == 16 && offsetof(ParameterInfoRequest, pRecords) == 8);
 static_assert(sizeof(ParameterValueRecord) == 8 && offsetof(ParameterValueRecord, fValue) == 4);

@@ -2,9 +2,7 @@
 
 #include "Util/TextTable.h"
 
-PluginDefinition::PluginDefinition() : m_pTextTable(new Util::TextTable)
-{
-}
+PluginDefinition::PluginDefinition() : m_pTextTable(new Util::TextTable) {}
 
 PluginDefinition::~PluginDefinition() = default;
 

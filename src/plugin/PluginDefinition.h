@@ -100,8 +100,8 @@ public:
     // A four-character code from its text: the first character in the most significant byte.
     static constexpr uint32_t FourCharCode(const char (&sz)[5])
     {
-        return (uint32_t(uint8_t(sz[0])) << 24) | (uint32_t(uint8_t(sz[1])) << 16) |
-               (uint32_t(uint8_t(sz[2])) << 8) | uint32_t(uint8_t(sz[3]));
+        return (uint32_t(uint8_t(sz[0])) << 24) | (uint32_t(uint8_t(sz[1])) << 16) | (uint32_t(uint8_t(sz[2])) << 8) |
+               uint32_t(uint8_t(sz[3]));
     }
 
 protected:

@@ -19,8 +19,8 @@ bool Plugin::OpenEditor(WindowRef hParent, int32_t iX, int32_t iY, uint32_t uWin
     if (!m_pEditorContext)
     {
         const PluginDefinition& definition = GetDefinition();
-        m_pEditorContext = std::make_unique<UI::Context>(definition.GetProductName(), definition.GetVersionNumber(),
-                                                         0, String(), "UI/Layout");
+        m_pEditorContext = std::make_unique<UI::Context>(definition.GetProductName(), definition.GetVersionNumber(), 0,
+                                                         String(), "UI/Layout");
         // The editor's event handlers and timers hold the instance's UI lock.
         m_pEditorContext->m_pUILock = &GetThreadController().GetUILock();
     }

@@ -49,7 +49,8 @@ FilePath Plugin::GetHelpFilePath() const
         strPage = strPage.Replace("%LANGUAGE", "%1").Arg(GetLanguageCode());
     if (strPage.IsEmpty())
         return FilePath();
-    FolderPath makerFolder(String("%1/%2").Arg(Util::GetLocalAppSupportFolder().GetString()).Arg(definition.GetMakerName()));
+    FolderPath makerFolder(
+        String("%1/%2").Arg(Util::GetLocalAppSupportFolder().GetString()).Arg(definition.GetMakerName()));
     return makerFolder + strPage;
 }
 
@@ -62,9 +63,10 @@ bool Plugin::LaunchHelp(const checked_uint& page, uint32_t uCount, const HelpPag
         return true;
     }
     if (m_hEditorWindow)
-        MessageAlert::Show(m_hEditorWindow, "Help Not Found",
-                           String("The help file (%1) was not found. Please reinstall %2 in order to access its help file.")
-                               .Arg(helpFile.GetString())
-                               .Arg(GetDefinition().GetProductDisplayName()));
+        MessageAlert::Show(
+            m_hEditorWindow, "Help Not Found",
+            String("The help file (%1) was not found. Please reinstall %2 in order to access its help file.")
+                .Arg(helpFile.GetString())
+                .Arg(GetDefinition().GetProductDisplayName()));
     return false;
 }

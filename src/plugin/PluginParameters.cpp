@@ -55,7 +55,8 @@ void FillValueTexts(DSP::Element* pElement, uint32_t uIndex, const DSP::Paramete
     for (double dValue = dFirst; dValue <= static_cast<double>(info.fMax); dValue += 1.0)
     {
         szText[0] = 0;
-        uint32_t uValue = dValue < 0.0 ? static_cast<uint32_t>(static_cast<int64_t>(dValue)) : static_cast<uint32_t>(dValue);
+        uint32_t uValue =
+            dValue < 0.0 ? static_cast<uint32_t>(static_cast<int64_t>(dValue)) : static_cast<uint32_t>(dValue);
         pMetadata->GetUintValueText(uIndex, uValue, kValueTextsSize, szText);
         if (szText[0] == 0)
             continue;
@@ -232,8 +233,7 @@ int32_t Plugin::SetParameterValue(uint32_t uLockIndex, ParameterValueRecord* pRe
     return kResultDone;
 }
 
-void Plugin::NotifyParameterEdit(uint32_t uKind, uint32_t uPhase, DSP::Element* pElement, uint32_t uIndex,
-                                 float fValue)
+void Plugin::NotifyParameterEdit(uint32_t uKind, uint32_t uPhase, DSP::Element* pElement, uint32_t uIndex, float fValue)
 {
     if (uKind == 3)
     {
@@ -296,7 +296,8 @@ void Plugin::LoadParametersFromPreferences()
             if (info.iStorage != DSP::ParameterInfo::InPreferences)
                 return;
             if (iKind == DSP::ParameterInfo::Float)
-                pElement->SetFloat(true, i, m_pPreferences->GetFloat(MakeFloatParameterKey(pElement, i), info.fDefault));
+                pElement->SetFloat(true, i,
+                                   m_pPreferences->GetFloat(MakeFloatParameterKey(pElement, i), info.fDefault));
             else if (iKind == DSP::ParameterInfo::Bool)
                 pElement->SetBool(true, i,
                                   m_pPreferences->GetBool(MakeBoolParameterKey(pElement, i), info.fDefault >= 0.5f));

@@ -1,9 +1,9 @@
 #include "plugin/ThreadController.h"
 
 ThreadController::ThreadController(const String& strName)
-    : m_strName(strName),
-      m_pProcessingLock(new Util::CriticalSection(String("%1 Processing CritSec").Arg(strName))),
-      m_pUILock(new Util::CriticalSection(String("%1 UI CritSec").Arg(strName)))
+    : m_strName(strName)
+    , m_pProcessingLock(new Util::CriticalSection(String("%1 Processing CritSec").Arg(strName)))
+    , m_pUILock(new Util::CriticalSection(String("%1 UI CritSec").Arg(strName)))
 {
 }
 

@@ -54,7 +54,9 @@ public:
     // One chunk of at most GetMaxProcessFrames frames, in place. Processing thread.
     virtual void Process(uint32_t /*uFrames*/, float** /*ppChannels*/) noexcept {}
     // MIDI events of the current block: status in bits 31-24, data in 23-16 and 15-8.
-    virtual void ProcessMidi(uint32_t /*uCount*/, const uint32_t* /*pMessages*/, const uint32_t* /*pOffsets*/) noexcept {}
+    virtual void ProcessMidi(uint32_t /*uCount*/, const uint32_t* /*pMessages*/, const uint32_t* /*pOffsets*/) noexcept
+    {
+    }
     // Private requests of hosts (operations 17 to 20).
     virtual uint32_t TransformQuery(uint32_t /*uWord*/) { return 0; }
     virtual void TransformSet(uint32_t /*uWord*/) {}

@@ -50,24 +50,42 @@ TEST_P(AiffBadHeader, IsRefusedWithItsMessage)
 
 const Bytes kSound = Sound(Bytes(4, 0));
 
-INSTANTIATE_TEST_SUITE_P(Table, AiffBadHeader, ::testing::Values(
-    BadHeader{"Short", Cat({Text("FORM"), U32BE(0), Text("AIF")}), "File size too small to contain a valid AIFF header: 11 bytes"},
-    BadHeader{"HeaderOnly", Form("AIFF", {}), "Didn't find common chunk"},
-    BadHeader{"Riff", Cat({Text("RIFF"), U32BE(4), Text("WAVE")}), "Invalid AIFF header"},
-    BadHeader{"OtherForm", Form("8SVX", {}), "Invalid AIFF header"},
-    BadHeader{"NoSound", Form("AIFF", {Chunk("COMM", AiffCommon(1, 2, 16, 44100), true)}), "Didn't find sound data chunk"},
-    BadHeader{"SoundPastEnd", Form("AIFF", {Chunk("COMM", AiffCommon(1, 2, 16, 44100), true), Cat({Text("SSND"), U32BE(100), Bytes(12, 0)})}),
-              "Didn't find sound data chunk"},
-    BadHeader{"ShortCommon", Form("AIFF", {Chunk("COMM", Bytes(16, 0), true), kSound}), "Common chunk is 16 bytes, expected at least 18 bytes"},
-    BadHeader{"ThreeChannels", Form("AIFF", {Chunk("COMM", AiffCommon(3, 2, 16, 44100), true), kSound}), "Bad number of channels: 3"},
-    BadHeader{"NegativeChannels", Form("AIFF", {Chunk("COMM", AiffCommon(-1, 2, 16, 44100), true), kSound}), "Bad number of channels: -1"},
-    BadHeader{"Rate999", Form("AIFF", {Chunk("COMM", AiffCommon(1, 2, 16, 999), true), kSound}), "Bad sampling rate: 999"},
-    BadHeader{"Rate1000001", Form("AIFF", {Chunk("COMM", AiffCommon(1, 2, 16, 1000001), true), kSound}), "Bad sampling rate: 1000001"},
-    BadHeader{"NegativeRate", Form("AIFF", {Chunk("COMM", Cat({U16BE(1), U32BE(2), U16BE(16), U16BE(0xC00E), U32BE(0xAC440000), U32BE(0)}), true), kSound}),
-              "Bad sampling rate: 0"},
-    BadHeader{"ZeroBits", Form("AIFF", {Chunk("COMM", AiffCommon(1, 2, 0, 44100), true), kSound}), "Bad sample size: 0"},
-    BadHeader{"Compression", Form("AIFC", {Chunk("COMM", Cat({AiffCommon(1, 2, 16, 44100), Text("sowt"), Bytes(2, 0)}), true), kSound}),
-              "Bad compression type: 1936684916"}),
+INSTANTIATE_TEST_SUITE_P(
+    Table, AiffBadHeader,
+    ::testing::Values(
+        BadHeader{"Short", Cat({Text("FORM"), U32BE(0), Text("AIF")}),
+                  "File size too small to contain a valid AIFF header: 11 bytes"},
+        BadHeader{"HeaderOnly", Form("AIFF", {}), "Didn't find common chunk"},
+        BadHeader{"Riff", Cat({Text("RIFF"), U32BE(4), Text("WAVE")}), "Invalid AIFF header"},
+        BadHeader{"OtherForm", Form("8SVX", {}), "Invalid AIFF header"},
+        BadHeader{"NoSound", Form("AIFF", {Chunk("COMM", AiffCommon(1, 2, 16, 44100), true)}),
+                  "Didn't find sound data chunk"},
+        BadHeader{"SoundPastEnd",
+                  Form("AIFF", {Chunk("COMM", AiffCommon(1, 2, 16, 44100), true),
+                                Cat({Text("SSND"), U32BE(100), Bytes(12, 0)})}),
+                  "Didn't find sound data chunk"},
+        BadHeader{"ShortCommon", Form("AIFF", {Chunk("COMM", Bytes(16, 0), true), kSound}),
+                  "Common chunk is 16 bytes, expected at least 18 bytes"},
+        BadHeader{"ThreeChannels", Form("AIFF", {Chunk("COMM", AiffCommon(3, 2, 16, 44100), true), kSound}),
+                  "Bad number of channels: 3"},
+        BadHeader{"NegativeChannels", Form("AIFF", {Chunk("COMM", AiffCommon(-1, 2, 16, 44100), true), kSound}),
+                  "Bad number of channels: -1"},
+        BadHeader{"Rate999", Form("AIFF", {Chunk("COMM", AiffCommon(1, 2, 16, 999), true), kSound}),
+                  "Bad sampling rate: 999"},
+        BadHeader{"Rate1000001", Form("AIFF", {Chunk("COMM", AiffCommon(1, 2, 16, 1000001), true), kSound}),
+                  "Bad sampling rate: 1000001"},
+        BadHeader{
+            "NegativeRate",
+            Form("AIFF",
+                 {Chunk("COMM", Cat({U16BE(1), U32BE(2), U16BE(16), U16BE(0xC00E), U32BE(0xAC440000), U32BE(0)}), true),
+                  kSound}),
+            "Bad sampling rate: 0"},
+        BadHeader{"ZeroBits", Form("AIFF", {Chunk("COMM", AiffCommon(1, 2, 0, 44100), true), kSound}),
+                  "Bad sample size: 0"},
+        BadHeader{
+            "Compression",
+            Form("AIFC", {Chunk("COMM", Cat({AiffCommon(1, 2, 16, 44100), Text("sowt"), Bytes(2, 0)}), true), kSound}),
+            "Bad compression type: 1936684916"}),
     [](const auto& paramInfo) { return std::string(paramInfo.param.pszName); });
 
 TEST_F(AiffFile, AcceptsTheRateLimitsAndTheCompressionTypes)
@@ -89,18 +107,20 @@ TEST_F(AiffFile, AcceptsTheRateLimitsAndTheCompressionTypes)
     EXPECT_EQ(f, 0.5f);
     int16_t s = 0;
     fl32->Seek(0);
-    EXPECT_EQ(BadFormatText([&] { fl32->ReadInt16Interleaved(1, &s, uRead); }), "GetNextBlock 1 called, unsupported conversion");
+    EXPECT_EQ(BadFormatText([&] { fl32->ReadInt16Interleaved(1, &s, uRead); }),
+              "GetNextBlock 1 called, unsupported conversion");
 
     // An 18-byte common chunk of an AIFF-C file takes its type from the next chunk's id.
-    auto exact = Make(Form("AIFC", {Chunk("COMM", AiffCommon(1, 1, 16, 44100), true), Chunk("NONE", {}, true), Sound({1, 2})}));
+    auto exact =
+        Make(Form("AIFC", {Chunk("COMM", AiffCommon(1, 1, 16, 44100), true), Chunk("NONE", {}, true), Sound({1, 2})}));
     EXPECT_FALSE(exact->ReadHeader().bFloat);
 }
 
 TEST_F(AiffFile, FrameCountIsBoundedByTheSoundData)
 {
     // The common chunk claims a million frames; two are present, then another chunk.
-    auto decoder = Make(Form("AIFF", {Chunk("COMM", AiffCommon(1, 1000000, 16, 44100), true), Sound(Cat({U16BE(0x4000), U16BE(0xC000)})),
-                                      Chunk("ANNO", Text("after"), true)}));
+    auto decoder = Make(Form("AIFF", {Chunk("COMM", AiffCommon(1, 1000000, 16, 44100), true),
+                                      Sound(Cat({U16BE(0x4000), U16BE(0xC000)})), Chunk("ANNO", Text("after"), true)}));
     decoder->ReadHeader();
     EXPECT_EQ(decoder->GetTotalFrames(), 2u);
     std::vector<float> samples(8);
@@ -120,10 +140,11 @@ TEST_F(AiffFile, FrameCountIsBoundedByTheSoundData)
 
 TEST_F(AiffFile, ListsChunksWithPadBytesAndApplicationChunksBySignature)
 {
-    auto decoder = Make(Form("AIFF", {Chunk("odd ", {1, 2, 3, 4, 5}, true), Chunk("APPL", Cat({Text("abcd"), Bytes(8, 6)}), true),
-                                      Chunk("APPL", {1, 2}, true), Chunk("COMM", AiffCommon(1, 1, 16, 44100), true),
-                                      Chunk("COMM", AiffCommon(2, 9, 24, 48000), true), Chunk("basc", Bytes(4, 0), true),
-                                      kSound, Chunk("trns", Bytes(4, 0), true), Chunk("tail", {7, 7, 7}, true, false)}));
+    auto decoder =
+        Make(Form("AIFF", {Chunk("odd ", {1, 2, 3, 4, 5}, true), Chunk("APPL", Cat({Text("abcd"), Bytes(8, 6)}), true),
+                           Chunk("APPL", {1, 2}, true), Chunk("COMM", AiffCommon(1, 1, 16, 44100), true),
+                           Chunk("COMM", AiffCommon(2, 9, 24, 48000), true), Chunk("basc", Bytes(4, 0), true), kSound,
+                           Chunk("trns", Bytes(4, 0), true), Chunk("tail", {7, 7, 7}, true, false)}));
     EXPECT_EQ(decoder->ReadHeader().uChannels, 1u);
     ASSERT_EQ(decoder->GetChunkCount(), 3u);
     Bytes data;
@@ -155,8 +176,9 @@ TEST_F(AiffFile, ListsChunksWithPadBytesAndApplicationChunksBySignature)
 TEST_F(AiffFile, ReadsBigEndianSamplesInEveryForm)
 {
     // 24-bit stereo: full scale positive and most negative, then -257 and 1.
-    auto decoder = Make(Form("AIFF", {Chunk("COMM", AiffCommon(2, 2, 24, 44100), true),
-                                      Sound({0x7F, 0xFF, 0xFF, 0x80, 0x00, 0x00, 0xFF, 0xFE, 0xFF, 0x00, 0x00, 0x01})}));
+    auto decoder =
+        Make(Form("AIFF", {Chunk("COMM", AiffCommon(2, 2, 24, 44100), true),
+                           Sound({0x7F, 0xFF, 0xFF, 0x80, 0x00, 0x00, 0xFF, 0xFE, 0xFF, 0x00, 0x00, 0x01})}));
     decoder->ReadHeader();
     int16_t s[4];
     uint32_t uRead = 0;
@@ -185,18 +207,21 @@ TEST_F(AiffFile, ReadsBigEndianSamplesInEveryForm)
     bytes8->ReadRawInterleaved(3, b, uRead);
     EXPECT_EQ(Bytes(b, b + 3), (Bytes{0x80, 0x00, 0x7F}));
     bytes8->Seek(0);
-    EXPECT_EQ(BadFormatText([&] { bytes8->ReadInt16Interleaved(3, s, uRead); }), "GetNextBlock 3 called, unsupported conversion");
+    EXPECT_EQ(BadFormatText([&] { bytes8->ReadInt16Interleaved(3, s, uRead); }),
+              "GetNextBlock 3 called, unsupported conversion");
 
     auto int32 = Make(Form("AIFF", {Chunk("COMM", AiffCommon(1, 1, 32, 44100), true), Sound(U32BE(0x80000000))}));
     int32->ReadHeader();
-    EXPECT_EQ(BadFormatText([&] { int32->ReadInt16Interleaved(1, s, uRead); }), "GetNextBlock 1 called, unsupported conversion");
+    EXPECT_EQ(BadFormatText([&] { int32->ReadInt16Interleaved(1, s, uRead); }),
+              "GetNextBlock 1 called, unsupported conversion");
     int32->ReadFloatInterleaved(1, f, uRead);
     EXPECT_EQ(f[0], -1.0f);
 }
 
 TEST_F(AiffFile, AShortApplicationChunkIsSkipped)
 {
-    auto decoder = Make(Form("AIFF", {Chunk("APPL", {1, 2}, true), Chunk("COMM", AiffCommon(1, 1, 16, 44100), true), kSound}));
+    auto decoder =
+        Make(Form("AIFF", {Chunk("APPL", {1, 2}, true), Chunk("COMM", AiffCommon(1, 1, 16, 44100), true), kSound}));
     decoder->ReadHeader();
     EXPECT_EQ(decoder->GetChunkCount(), 0u);
     EXPECT_FALSE(decoder->HasChunkNamed(0x01020000));

@@ -48,22 +48,23 @@ TEST_P(FileType, IsFoundByContentThenByExtension)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, FileType, ::testing::Values(
-    TypeCase{"ElevenBytesNamedWav", "x.wav", Bytes(11, 'R'), true, false, 0},
-    TypeCase{"TwelveByteRiff", "x", Cat({Text("RIFF"), U32LE(0), Text("WAVE")}), false, true, 2},
-    TypeCase{"RiffNamedAif", "x.aif", kRiff, true, true, 2},
-    TypeCase{"AiffNamedWav", "x.wav", kAiff, true, true, 3},
-    TypeCase{"AifcNamedAif", "x.aif", kAifc, true, true, 3},
-    TypeCase{"AifcNamedAiff", "x.aiff", kAifc, true, true, 3},
-    TypeCase{"AifcNamedAifc", "x.aifc", kAifc, true, false, 0},
-    TypeCase{"TextNamedUpperWav", "X.WAV", kText, true, true, 2},
-    TypeCase{"TextNamedBwf", "x.BWF", kText, true, true, 2},
-    TypeCase{"TextNamedWavNoExtension", "x.wav", kText, false, false, 0},
-    TypeCase{"TextNamedUpperAiff", "x.AIFF", kText, true, true, 3},
-    TypeCase{"TextNamedMp3", "x.mp3", kText, true, false, 0},
-    TypeCase{"TextWithoutDot", "wav", kText, true, false, 0},
-    TypeCase{"LongRiff", "x", Cat({kRiff, Bytes(10000, 0x55)}), false, true, 2}),
-    [](const auto& paramInfo) { return std::string(paramInfo.param.pszName); });
+INSTANTIATE_TEST_SUITE_P(Table, FileType,
+                         ::testing::Values(TypeCase{"ElevenBytesNamedWav", "x.wav", Bytes(11, 'R'), true, false, 0},
+                                           TypeCase{"TwelveByteRiff", "x", Cat({Text("RIFF"), U32LE(0), Text("WAVE")}),
+                                                    false, true, 2},
+                                           TypeCase{"RiffNamedAif", "x.aif", kRiff, true, true, 2},
+                                           TypeCase{"AiffNamedWav", "x.wav", kAiff, true, true, 3},
+                                           TypeCase{"AifcNamedAif", "x.aif", kAifc, true, true, 3},
+                                           TypeCase{"AifcNamedAiff", "x.aiff", kAifc, true, true, 3},
+                                           TypeCase{"AifcNamedAifc", "x.aifc", kAifc, true, false, 0},
+                                           TypeCase{"TextNamedUpperWav", "X.WAV", kText, true, true, 2},
+                                           TypeCase{"TextNamedBwf", "x.BWF", kText, true, true, 2},
+                                           TypeCase{"TextNamedWavNoExtension", "x.wav", kText, false, false, 0},
+                                           TypeCase{"TextNamedUpperAiff", "x.AIFF", kText, true, true, 3},
+                                           TypeCase{"TextNamedMp3", "x.mp3", kText, true, false, 0},
+                                           TypeCase{"TextWithoutDot", "wav", kText, true, false, 0},
+                                           TypeCase{"LongRiff", "x", Cat({kRiff, Bytes(10000, 0x55)}), false, true, 2}),
+                         [](const auto& paramInfo) { return std::string(paramInfo.param.pszName); });
 
 TEST(FileType, AMissingFileHasNoType)
 {
@@ -80,8 +81,10 @@ TEST(FileType, AnMp3FileIsCompressedWhateverItsName)
 {
     TestSupport::TempDir dir;
     const std::string strMp3 = dir.Str() + "/song.wav";
-    ASSERT_EQ(TestSupport::RunCommand("sox -n -r 44100 -c 1 -b 16 '" + dir.Str() + "/in.wav' synth 0.2 sine 440 2>/dev/null && "
-                                      "lame --silent -b 64 '" + dir.Str() + "/in.wav' '" + strMp3 + "'"),
+    ASSERT_EQ(TestSupport::RunCommand("sox -n -r 44100 -c 1 -b 16 '" + dir.Str() +
+                                      "/in.wav' synth 0.2 sine 440 2>/dev/null && "
+                                      "lame --silent -b 64 '" +
+                                      dir.Str() + "/in.wav' '" + strMp3 + "'"),
               0);
     bool bCompressed = false;
     uint32_t uType = 0;

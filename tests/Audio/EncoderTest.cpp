@@ -81,15 +81,20 @@ TEST_F(EncoderFile, WavHeadersHaveTheirExactBytes)
     mono16->Finish();
     Bytes file = ReadFile(m_strPath);
     ASSERT_EQ(file.size(), 50u);
-    EXPECT_EQ(Slice(file, 0, 44), Cat({Text("RIFF"), U32LE(42), Text("WAVEfmt "),
-                                       {0x10, 0, 0, 0, 0x01, 0, 0x01, 0, 0x44, 0xAC, 0, 0, 0x88, 0x58, 0x01, 0, 0x02, 0, 0x10, 0},
-                                       Text("data"), U32LE(6)}));
+    EXPECT_EQ(Slice(file, 0, 44),
+              Cat({Text("RIFF"),
+                   U32LE(42),
+                   Text("WAVEfmt "),
+                   {0x10, 0, 0, 0, 0x01, 0, 0x01, 0, 0x44, 0xAC, 0, 0, 0x88, 0x58, 0x01, 0, 0x02, 0, 0x10, 0},
+                   Text("data"),
+                   U32LE(6)}));
 
     auto stereoFloat = Make<WavEncoder>(Format(2, 4, 44100, true), "f32.wav");
     stereoFloat->WriteHeader();
     stereoFloat->Finish();
     file = ReadFile(m_strPath);
-    EXPECT_EQ(Slice(file, 16, 20), Cat({U32LE(16), U16LE(3), U16LE(2), U32LE(44100), {0x20, 0x62, 0x05, 0x00}, U16LE(8), U16LE(32)}));
+    EXPECT_EQ(Slice(file, 16, 20),
+              Cat({U32LE(16), U16LE(3), U16LE(2), U32LE(44100), {0x20, 0x62, 0x05, 0x00}, U16LE(8), U16LE(32)}));
 
     auto six24 = Make<WavEncoder>(Format(6, 3, 48000, false, 0x3F), "six.wav");
     six24->WriteHeader();
@@ -97,9 +102,18 @@ TEST_F(EncoderFile, WavHeadersHaveTheirExactBytes)
     six24->WriteFloatInterleaved(1, frame.data());
     six24->Finish();
     file = ReadFile(m_strPath);
-    EXPECT_EQ(Slice(file, 16, 48), Cat({U32LE(40), U16LE(0xFFFE), U16LE(6), U32LE(48000), U32LE(18 * 48000), U16LE(18), U16LE(24),
-                                        U16LE(22), U16LE(24), U32LE(0x3F),
-                                        {0x01, 0, 0, 0, 0, 0, 0x10, 0, 0x80, 0, 0, 0xAA, 0, 0x38, 0x9B, 0x71}, Text("data")}));
+    EXPECT_EQ(Slice(file, 16, 48), Cat({U32LE(40),
+                                        U16LE(0xFFFE),
+                                        U16LE(6),
+                                        U32LE(48000),
+                                        U32LE(18 * 48000),
+                                        U16LE(18),
+                                        U16LE(24),
+                                        U16LE(22),
+                                        U16LE(24),
+                                        U32LE(0x3F),
+                                        {0x01, 0, 0, 0, 0, 0, 0x10, 0, 0x80, 0, 0, 0xAA, 0, 0x38, 0x9B, 0x71},
+                                        Text("data")}));
     EXPECT_EQ(LE32(file, 64), 18u);
     EXPECT_EQ(file.size(), 86u);
 }
@@ -135,20 +149,23 @@ TEST_P(EncoderConversion, StoresTheSampleAsItsFormatSays)
 
 // WAV truncates 16- and 32-bit values and rounds 24-bit ones on 2^23; AIFF rounds all and
 // scales 24-bit values by 2^23 - 1.
-INSTANTIATE_TEST_SUITE_P(Table, EncoderConversion, ::testing::Values(
-    ConversionCase{false, 2, 1.0f, U16LE(32767)}, ConversionCase{false, 2, -1.0f, U16LE(0x8000)},
-    ConversionCase{false, 2, 0.5f, U16LE(16384)}, ConversionCase{false, 2, -0.00001f, U16LE(0)},
-    ConversionCase{false, 2, 0.99999f, U16LE(32767)}, ConversionCase{false, 2, 1.5f / 32768, U16LE(1)},
-    ConversionCase{false, 3, 1.0f, {0xFF, 0xFF, 0x7F}}, ConversionCase{false, 3, -1.0f, {0x00, 0x00, 0x80}},
-    ConversionCase{false, 3, 0.5f, {0x00, 0x00, 0x40}}, ConversionCase{false, 3, 2.0f, {0xFF, 0xFF, 0x7F}},
-    ConversionCase{false, 3, 2.5f / 8388608, {0x03, 0x00, 0x00}}, ConversionCase{false, 3, -2.5f / 8388608, {0xFD, 0xFF, 0xFF}},
-    ConversionCase{false, 4, 1.0f, U32LE(0x7FFFFFFF)}, ConversionCase{false, 4, 5.0f, U32LE(0x7FFFFFFF)},
-    ConversionCase{false, 4, -1.0f, U32LE(0x80000000)}, ConversionCase{false, 4, 0.5f, U32LE(0x40000000)},
-    ConversionCase{true, 2, 1.0f, U16BE(32767)}, ConversionCase{true, 2, -1.0f, U16BE(0x8000)},
-    ConversionCase{true, 2, 0.5f, U16BE(16384)}, ConversionCase{true, 2, 1.5f / 32768, U16BE(2)},
-    ConversionCase{true, 3, 1.0f, {0x7F, 0xFF, 0xFF}}, ConversionCase{true, 3, -1.0f, {0x80, 0x00, 0x01}},
-    ConversionCase{true, 3, 0.5f, {0x40, 0x00, 0x00}}, ConversionCase{true, 3, 2.0f, {0x7F, 0xFF, 0xFF}},
-    ConversionCase{true, 4, 1.0f, U32BE(0x7FFFFFFF)}, ConversionCase{true, 4, -1.0f, U32BE(0x80000000)}));
+INSTANTIATE_TEST_SUITE_P(
+    Table, EncoderConversion,
+    ::testing::Values(
+        ConversionCase{false, 2, 1.0f, U16LE(32767)}, ConversionCase{false, 2, -1.0f, U16LE(0x8000)},
+        ConversionCase{false, 2, 0.5f, U16LE(16384)}, ConversionCase{false, 2, -0.00001f, U16LE(0)},
+        ConversionCase{false, 2, 0.99999f, U16LE(32767)}, ConversionCase{false, 2, 1.5f / 32768, U16LE(1)},
+        ConversionCase{false, 3, 1.0f, {0xFF, 0xFF, 0x7F}}, ConversionCase{false, 3, -1.0f, {0x00, 0x00, 0x80}},
+        ConversionCase{false, 3, 0.5f, {0x00, 0x00, 0x40}}, ConversionCase{false, 3, 2.0f, {0xFF, 0xFF, 0x7F}},
+        ConversionCase{false, 3, 2.5f / 8388608, {0x03, 0x00, 0x00}},
+        ConversionCase{false, 3, -2.5f / 8388608, {0xFD, 0xFF, 0xFF}},
+        ConversionCase{false, 4, 1.0f, U32LE(0x7FFFFFFF)}, ConversionCase{false, 4, 5.0f, U32LE(0x7FFFFFFF)},
+        ConversionCase{false, 4, -1.0f, U32LE(0x80000000)}, ConversionCase{false, 4, 0.5f, U32LE(0x40000000)},
+        ConversionCase{true, 2, 1.0f, U16BE(32767)}, ConversionCase{true, 2, -1.0f, U16BE(0x8000)},
+        ConversionCase{true, 2, 0.5f, U16BE(16384)}, ConversionCase{true, 2, 1.5f / 32768, U16BE(2)},
+        ConversionCase{true, 3, 1.0f, {0x7F, 0xFF, 0xFF}}, ConversionCase{true, 3, -1.0f, {0x80, 0x00, 0x01}},
+        ConversionCase{true, 3, 0.5f, {0x40, 0x00, 0x00}}, ConversionCase{true, 3, 2.0f, {0x7F, 0xFF, 0xFF}},
+        ConversionCase{true, 4, 1.0f, U32BE(0x7FFFFFFF)}, ConversionCase{true, 4, -1.0f, U32BE(0x80000000)}));
 
 TEST_F(EncoderFile, AWavFinishedWithoutSamplesHasAnEmptyDataChunk)
 {
@@ -201,7 +218,8 @@ TEST_F(EncoderFile, WavCueMarkersCloseTheDataChunk)
     encoder->WriteFloatInterleaved(0, nullptr);
     encoder->WriteCueMarkers({});
     const float x = 0.0f;
-    EXPECT_EQ(EncodeErrorText([&] { encoder->WriteFloatInterleaved(1, &x); }), "Write called after we finished writing our data chunk");
+    EXPECT_EQ(EncodeErrorText([&] { encoder->WriteFloatInterleaved(1, &x); }),
+              "Write called after we finished writing our data chunk");
     encoder->WriteCueMarkers({0, 100, 2000});
     encoder->Finish();
     const Bytes file = ReadFile(m_strPath);
@@ -243,8 +261,18 @@ TEST_F(EncoderFile, AiffHeadersHaveTheirExactBytesAndSizes)
     encoder->Finish();
     Bytes file = ReadFile(m_strPath);
     ASSERT_EQ(file.size(), 4054u);
-    EXPECT_EQ(Slice(file, 0, 54), Cat({Text("FORM"), U32BE(4046), Text("AIFFCOMM"), U32BE(18), U16BE(2), U32BE(1000), U16BE(16),
-                                       {0x40, 0x0E, 0xAC, 0x44, 0, 0, 0, 0, 0, 0}, Text("SSND"), U32BE(4008), U32BE(0), U32BE(0)}));
+    EXPECT_EQ(Slice(file, 0, 54), Cat({Text("FORM"),
+                                       U32BE(4046),
+                                       Text("AIFFCOMM"),
+                                       U32BE(18),
+                                       U16BE(2),
+                                       U32BE(1000),
+                                       U16BE(16),
+                                       {0x40, 0x0E, 0xAC, 0x44, 0, 0, 0, 0, 0, 0},
+                                       Text("SSND"),
+                                       U32BE(4008),
+                                       U32BE(0),
+                                       U32BE(0)}));
 
     auto mono = Make<AiffEncoder>(Format(1, 4, 48000, true), "f32.aiff");
     mono->WriteHeader();
@@ -252,9 +280,21 @@ TEST_F(EncoderFile, AiffHeadersHaveTheirExactBytesAndSizes)
     mono->WriteFloatInterleaved(1, &half);
     mono->Finish();
     file = ReadFile(m_strPath);
-    EXPECT_EQ(Slice(file, 0, 64), Cat({Text("FORM"), U32BE(56), Text("AIFCCOMM"), U32BE(24), U16BE(1), U32BE(1), U16BE(32),
-                                       {0x40, 0x0E, 0xBB, 0x80, 0, 0, 0, 0, 0, 0}, Text("fl32"), {0, 0}, Text("SSND"), U32BE(12),
-                                       U32BE(0), U32BE(0), {0x3F, 0, 0, 0}}));
+    EXPECT_EQ(Slice(file, 0, 64), Cat({Text("FORM"),
+                                       U32BE(56),
+                                       Text("AIFCCOMM"),
+                                       U32BE(24),
+                                       U16BE(1),
+                                       U32BE(1),
+                                       U16BE(32),
+                                       {0x40, 0x0E, 0xBB, 0x80, 0, 0, 0, 0, 0, 0},
+                                       Text("fl32"),
+                                       {0, 0},
+                                       Text("SSND"),
+                                       U32BE(12),
+                                       U32BE(0),
+                                       U32BE(0),
+                                       {0x3F, 0, 0, 0}}));
 }
 
 TEST_F(EncoderFile, AiffPadsReversesRawSamplesAndWritesItsChunks)
@@ -375,8 +415,8 @@ TEST_P(EncoderRoundTrip, ReadsBackThroughOurDecoderAndSox)
     std::string strInfo;
     for (const char* pszOption : {"-c", "-r", "-b", "-s", "-e"})
         strInfo += TestSupport::CommandOutput(std::string("soxi ") + pszOption + " '" + m_strPath + "' 2>/dev/null");
-    EXPECT_EQ(strInfo, std::to_string(c.uChannels) + "\n32000\n" + std::to_string(c.uBytes * 8) + "\n" + std::to_string(uFrames) +
-                           "\n" + c.pszSoxEncoding + "\n");
+    EXPECT_EQ(strInfo, std::to_string(c.uChannels) + "\n32000\n" + std::to_string(c.uBytes * 8) + "\n" +
+                           std::to_string(uFrames) + "\n" + c.pszSoxEncoding + "\n");
 
     std::unique_ptr<Audio::Decode::Stream> decoder;
     if (c.bAiff)
@@ -401,10 +441,15 @@ TEST_P(EncoderRoundTrip, ReadsBackThroughOurDecoderAndSox)
         }
 }
 
-INSTANTIATE_TEST_SUITE_P(Formats, EncoderRoundTrip, ::testing::Values(
-    RoundTrip{false, 1, 2, false, "Signed Integer PCM"}, RoundTrip{false, 2, 2, false, "Signed Integer PCM"},
-    RoundTrip{false, 1, 3, false, "Signed Integer PCM"}, RoundTrip{false, 2, 4, false, "Signed Integer PCM"},
-    RoundTrip{false, 2, 4, true, "Floating Point PCM"}, RoundTrip{false, 3, 2, false, "Signed Integer PCM"},
-    RoundTrip{true, 1, 2, false, "Signed Integer PCM"}, RoundTrip{true, 2, 3, false, "Signed Integer PCM"},
-    RoundTrip{true, 2, 4, false, "Signed Integer PCM"}, RoundTrip{true, 1, 4, true, "Floating Point PCM"}));
+INSTANTIATE_TEST_SUITE_P(Formats, EncoderRoundTrip,
+                         ::testing::Values(RoundTrip{false, 1, 2, false, "Signed Integer PCM"},
+                                           RoundTrip{false, 2, 2, false, "Signed Integer PCM"},
+                                           RoundTrip{false, 1, 3, false, "Signed Integer PCM"},
+                                           RoundTrip{false, 2, 4, false, "Signed Integer PCM"},
+                                           RoundTrip{false, 2, 4, true, "Floating Point PCM"},
+                                           RoundTrip{false, 3, 2, false, "Signed Integer PCM"},
+                                           RoundTrip{true, 1, 2, false, "Signed Integer PCM"},
+                                           RoundTrip{true, 2, 3, false, "Signed Integer PCM"},
+                                           RoundTrip{true, 2, 4, false, "Signed Integer PCM"},
+                                           RoundTrip{true, 1, 4, true, "Floating Point PCM"}));
 } // namespace

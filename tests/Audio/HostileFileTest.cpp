@@ -8,7 +8,6 @@
 
 #include <gtest/gtest.h>
 
-
 using namespace CodecTest;
 
 namespace
@@ -108,12 +107,16 @@ TEST_P(HostileFile, TruncationsAndDamageAreRefusedOrReadSafely)
     EXPECT_LT(watch.Largest(), size_t(4) << 20);
 }
 
-INSTANTIATE_TEST_SUITE_P(Seeds, HostileFile, ::testing::Values(
-    Seed{"Wav16", "sox -n -r 22050 -c 2 -b 16 -t wavpcm @ synth 0.05 sine 440", ".wav"},
-    Seed{"WavExtensible24", "sox -n -r 22050 -c 3 -b 24 -t wav @ synth 0.05 sine 440", ".wav"},
-    Seed{"Aiff16", "sox -n -r 22050 -c 2 -b 16 -t aiff @ synth 0.05 sine 440", ".aiff"},
-    Seed{"AifcFloat", "sox -n -r 22050 -c 1 -b 32 -e floating-point -t aifc @ synth 0.05 sine 440", ".aif"},
-    Seed{"Mp3", "sox -n -r 44100 -c 2 -b 16 -t wav - synth 0.3 sine 440 | lame --silent -b 128 - @", ".mp3"},
-    Seed{"Mp3Id3", "sox -n -r 22050 -c 1 -b 16 -t wav - synth 0.3 sine 440 | lame --silent -V 5 --id3v2-only --tt T - @", ".mp3"}),
+INSTANTIATE_TEST_SUITE_P(
+    Seeds, HostileFile,
+    ::testing::Values(
+        Seed{"Wav16", "sox -n -r 22050 -c 2 -b 16 -t wavpcm @ synth 0.05 sine 440", ".wav"},
+        Seed{"WavExtensible24", "sox -n -r 22050 -c 3 -b 24 -t wav @ synth 0.05 sine 440", ".wav"},
+        Seed{"Aiff16", "sox -n -r 22050 -c 2 -b 16 -t aiff @ synth 0.05 sine 440", ".aiff"},
+        Seed{"AifcFloat", "sox -n -r 22050 -c 1 -b 32 -e floating-point -t aifc @ synth 0.05 sine 440", ".aif"},
+        Seed{"Mp3", "sox -n -r 44100 -c 2 -b 16 -t wav - synth 0.3 sine 440 | lame --silent -b 128 - @", ".mp3"},
+        Seed{"Mp3Id3",
+             "sox -n -r 22050 -c 1 -b 16 -t wav - synth 0.3 sine 440 | lame --silent -V 5 --id3v2-only --tt T - @",
+             ".mp3"}),
     [](const auto& paramInfo) { return std::string(paramInfo.param.pszName); });
 } // namespace

@@ -34,7 +34,8 @@ uint32_t TaggedFrameCount(const Bytes& file)
         const bool bTag = (file[i] == 'X' && file[i + 1] == 'i' && file[i + 2] == 'n' && file[i + 3] == 'g') ||
                           (file[i] == 'I' && file[i + 1] == 'n' && file[i + 2] == 'f' && file[i + 3] == 'o');
         if (bTag && (file[i + 7] & 1))
-            return uint32_t(file[i + 8]) << 24 | uint32_t(file[i + 9]) << 16 | uint32_t(file[i + 10]) << 8 | file[i + 11];
+            return uint32_t(file[i + 8]) << 24 | uint32_t(file[i + 9]) << 16 | uint32_t(file[i + 10]) << 8 |
+                   file[i + 11];
     }
     return 0;
 }
@@ -42,7 +43,9 @@ uint32_t TaggedFrameCount(const Bytes& file)
 // sox's own decoding of the file as raw interleaved floats.
 std::vector<float> SoxDecode(const std::string& strPath, const std::string& strRaw)
 {
-    EXPECT_EQ(TestSupport::RunCommand("sox '" + strPath + "' -t raw -e floating-point -b 32 '" + strRaw + "' 2>/dev/null"), 0);
+    EXPECT_EQ(
+        TestSupport::RunCommand("sox '" + strPath + "' -t raw -e floating-point -b 32 '" + strRaw + "' 2>/dev/null"),
+        0);
     const Bytes bytes = ReadFile(strRaw);
     std::vector<float> samples(bytes.size() / 4);
     std::memcpy(samples.data(), bytes.data(), samples.size() * 4);
@@ -55,10 +58,13 @@ TEST_P(LameMadeFile, ReportsItsLengthAndDecodesLikeSox)
     TestSupport::TempDir dir;
     const std::string strWav = dir.Str() + "/in.wav";
     const std::string strMp3 = dir.Str() + "/out.mp3";
-    ASSERT_EQ(TestSupport::RunCommand("sox -n -r " + std::to_string(c.uRate) + " -c " + std::to_string(c.uChannels) + " -b 16 '" +
-                                      strWav + "' synth 0.7 sine 100:9000 sine 3000:200 vol 0.5 2>/dev/null"),
+    ASSERT_EQ(TestSupport::RunCommand("sox -n -r " + std::to_string(c.uRate) + " -c " + std::to_string(c.uChannels) +
+                                      " -b 16 '" + strWav +
+                                      "' synth 0.7 sine 100:9000 sine 3000:200 vol 0.5 2>/dev/null"),
               0);
-    ASSERT_EQ(TestSupport::RunCommand(std::string("lame --silent ") + c.pszLameOptions + " '" + strWav + "' '" + strMp3 + "'"), 0);
+    ASSERT_EQ(TestSupport::RunCommand(std::string("lame --silent ") + c.pszLameOptions + " '" + strWav + "' '" +
+                                      strMp3 + "'"),
+              0);
     const std::vector<float> sox = SoxDecode(strMp3, dir.Str() + "/sox.raw");
 
     Decoder decoder{FilePath(strMp3.c_str())};
@@ -110,12 +116,11 @@ TEST_P(LameMadeFile, ReportsItsLengthAndDecodesLikeSox)
     EXPECT_EQ(Audio::Decode::CreateDecoder(FilePath(strMp3.c_str()))->GetType(), Audio::Decode::kTypeMP3);
 }
 
-INSTANTIATE_TEST_SUITE_P(Encodings, LameMadeFile, ::testing::Values(
-    LameCase{"Mpeg1StereoCbr", 44100, 2, "-b 128"},
-    LameCase{"Mpeg1StereoVbr", 44100, 2, "-V 4"},
-    LameCase{"Mpeg2MonoCbr", 22050, 1, "-m m -b 64"},
-    LameCase{"Mpeg2MonoVbr", 22050, 1, "-m m -V 6"},
-    LameCase{"Id3v2Tagged", 44100, 2, "-b 160 --id3v2-only --tt Title --ta Artist"}),
+INSTANTIATE_TEST_SUITE_P(
+    Encodings, LameMadeFile,
+    ::testing::Values(LameCase{"Mpeg1StereoCbr", 44100, 2, "-b 128"}, LameCase{"Mpeg1StereoVbr", 44100, 2, "-V 4"},
+                      LameCase{"Mpeg2MonoCbr", 22050, 1, "-m m -b 64"}, LameCase{"Mpeg2MonoVbr", 22050, 1, "-m m -V 6"},
+                      LameCase{"Id3v2Tagged", 44100, 2, "-b 160 --id3v2-only --tt Title --ta Artist"}),
     [](const auto& paramInfo) { return std::string(paramInfo.param.pszName); });
 
 TEST(Mp3Decoder, EveryReadFormDeliversTheSameFrames)
@@ -123,7 +128,9 @@ TEST(Mp3Decoder, EveryReadFormDeliversTheSameFrames)
     TestSupport::TempDir dir;
     const std::string strWav = dir.Str() + "/in.wav";
     const std::string strMp3 = dir.Str() + "/out.mp3";
-    ASSERT_EQ(TestSupport::RunCommand("sox -n -r 44100 -c 2 -b 16 '" + strWav + "' synth 0.3 sine 300 sine 500 vol 0.7 2>/dev/null"), 0);
+    ASSERT_EQ(TestSupport::RunCommand("sox -n -r 44100 -c 2 -b 16 '" + strWav +
+                                      "' synth 0.3 sine 300 sine 500 vol 0.7 2>/dev/null"),
+              0);
     ASSERT_EQ(TestSupport::RunCommand("lame --silent -b 128 '" + strWav + "' '" + strMp3 + "'"), 0);
 
     Decoder reference{FilePath(strMp3.c_str())};
@@ -134,7 +141,8 @@ TEST(Mp3Decoder, EveryReadFormDeliversTheSameFrames)
     Decoder decoder{FilePath(strMp3.c_str())};
     uint32_t uRead = 9;
     float* none[2] = {nullptr, nullptr};
-    EXPECT_EQ(BadFormatText([&] { decoder.ReadFloatDeinterleaved(0, none, uRead); }), "ReadFloatDeinterleaved 0 when not sync'd");
+    EXPECT_EQ(BadFormatText([&] { decoder.ReadFloatDeinterleaved(0, none, uRead); }),
+              "ReadFloatDeinterleaved 0 when not sync'd");
     EXPECT_EQ(uRead, 0u);
     decoder.Sync();
     decoder.ReadFloatInterleaved(0, nullptr, uRead);
@@ -163,7 +171,8 @@ TEST(Mp3Decoder, EveryReadFormDeliversTheSameFrames)
     for (uint32_t i = 0; i < 700; i += 7)
         EXPECT_EQ(left[i], floats[i * 2]);
     for (uint32_t i = 700; i < 5700; i += 7)
-        EXPECT_EQ(int16s[i * 2 + 1], int16_t(std::clamp(std::trunc(floats[i * 2 + 1] * 32768.0f), -32768.0f, 32767.0f)));
+        EXPECT_EQ(int16s[i * 2 + 1],
+                  int16_t(std::clamp(std::trunc(floats[i * 2 + 1] * 32768.0f), -32768.0f, 32767.0f)));
     for (uint32_t i = 5700; i < 9033; i += 7)
         EXPECT_EQ(doubles[i * 2], double(floats[i * 2]));
     int16_t last;
@@ -186,8 +195,10 @@ TEST(Mp3Probe, SaysNoToOtherFiles)
 {
     TestSupport::TempDir dir;
     const std::string strBase = dir.Str() + "/x";
-    ASSERT_EQ(TestSupport::RunCommand("sox -n -r 44100 -c 1 -b 16 '" + strBase + ".wav' synth 0.2 sine 440 2>/dev/null"), 0);
-    ASSERT_EQ(TestSupport::RunCommand("sox -n -r 44100 -c 1 -b 16 '" + strBase + ".aiff' synth 0.2 sine 440 2>/dev/null"), 0);
+    ASSERT_EQ(
+        TestSupport::RunCommand("sox -n -r 44100 -c 1 -b 16 '" + strBase + ".wav' synth 0.2 sine 440 2>/dev/null"), 0);
+    ASSERT_EQ(
+        TestSupport::RunCommand("sox -n -r 44100 -c 1 -b 16 '" + strBase + ".aiff' synth 0.2 sine 440 2>/dev/null"), 0);
     std::string strText;
     for (int i = 0; i < 400; ++i)
         strText += "The quick brown fox jumps over the lazy dog. ";

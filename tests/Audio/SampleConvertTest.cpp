@@ -36,20 +36,18 @@ TEST_P(Pack24Conversion, RoundsHalfAwayFromZeroInBothByteOrders)
 
 // The little-endian writer scales by 8388608, the big-endian one by 8388607.
 INSTANTIATE_TEST_SUITE_P(Table, Pack24Conversion,
-    ::testing::Values(Pack24Case{1.0f, 8388608.0, 8388607}, Pack24Case{-1.0f, 8388608.0, -8388608},
-                      Pack24Case{0.5f, 8388608.0, 4194304}, Pack24Case{2.0f, 8388608.0, 8388607},
-                      Pack24Case{-2.0f, 8388608.0, -8388608},
-                      Pack24Case{2.5f / 8388608.0f, 8388608.0, 3},
-                      Pack24Case{-2.5f / 8388608.0f, 8388608.0, -3},
-                      Pack24Case{1.0f, 8388607.0, 8388607}, Pack24Case{-1.0f, 8388607.0, -8388607},
-                      Pack24Case{0.5f, 8388607.0, 4194304}, Pack24Case{kNaN, 8388608.0, 0}));
+                         ::testing::Values(Pack24Case{1.0f, 8388608.0, 8388607}, Pack24Case{-1.0f, 8388608.0, -8388608},
+                                           Pack24Case{0.5f, 8388608.0, 4194304}, Pack24Case{2.0f, 8388608.0, 8388607},
+                                           Pack24Case{-2.0f, 8388608.0, -8388608},
+                                           Pack24Case{2.5f / 8388608.0f, 8388608.0, 3},
+                                           Pack24Case{-2.5f / 8388608.0f, 8388608.0, -3},
+                                           Pack24Case{1.0f, 8388607.0, 8388607}, Pack24Case{-1.0f, 8388607.0, -8388607},
+                                           Pack24Case{0.5f, 8388607.0, 4194304}, Pack24Case{kNaN, 8388608.0, 0}));
 
 TEST(SampleConvert, Unpacks24BitSamplesInBothByteOrders)
 {
-    const uint8_t le[] = {0xFF, 0xFF, 0xFF, 0x00, 0xFF, 0xFF, 0xFF, 0xFE, 0xFF,
-                          0xFF, 0xFF, 0x7F, 0x00, 0x00, 0x80};
-    const uint8_t be[] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00, 0xFF, 0xFE, 0xFF,
-                          0x7F, 0xFF, 0xFF, 0x80, 0x00, 0x00};
+    const uint8_t le[] = {0xFF, 0xFF, 0xFF, 0x00, 0xFF, 0xFF, 0xFF, 0xFE, 0xFF, 0xFF, 0xFF, 0x7F, 0x00, 0x00, 0x80};
+    const uint8_t be[] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00, 0xFF, 0xFE, 0xFF, 0x7F, 0xFF, 0xFF, 0x80, 0x00, 0x00};
     const int32_t expected[] = {-1, -256, -257, 8388607, -8388608};
     float fLE[5], fBE[5];
     Audio::Unpack24ToFloat(5, le, fLE, false);
@@ -67,8 +65,8 @@ TEST(SampleConvert, DoublesBecome32BitIntegersTruncatedAndSaturated)
     int32_t out[9];
     Audio::DoubleToInt32(9, in, out);
     EXPECT_EQ(std::vector<int32_t>(out, out + 9),
-              (std::vector<int32_t>{1073741824, -1073741824, 2147483647, -2147483647 - 1, 2147483647,
-                                    -2147483647 - 1, 1, -1, 0}));
+              (std::vector<int32_t>{1073741824, -1073741824, 2147483647, -2147483647 - 1, 2147483647, -2147483647 - 1,
+                                    1, -1, 0}));
 }
 
 TEST(SampleConvert, ReversesEverySampleAndLeavesBytesAlone)
@@ -91,8 +89,8 @@ TEST(Extended80, KnownRatesHaveTheirExactBytes)
 
 TEST(Extended80, EveryIntegerRateRoundTrips)
 {
-    for (uint32_t r : {1u, 2u, 3u, 999u, 1000u, 8000u, 11025u, 22050u, 44100u, 88200u, 96000u,
-                       192000u, 1000000u, 0x7FFFFFFFu, 0x80000001u, 0xFFFFFFFFu})
+    for (uint32_t r : {1u, 2u, 3u, 999u, 1000u, 8000u, 11025u, 22050u, 44100u, 88200u, 96000u, 192000u, 1000000u,
+                       0x7FFFFFFFu, 0x80000001u, 0xFFFFFFFFu})
         EXPECT_EQ(Audio::Extended80ToRate(Audio::RateToExtended80(r)), r);
 }
 
@@ -101,11 +99,11 @@ TEST(Extended80, FractionsRoundAndOutOfRangeValuesAreLimited)
     // 22050.5 = 0x5622.8 -> rounds up; 22050.25 rounds down.
     EXPECT_EQ(Audio::Extended80ToRate({0x400D, 0xAC45, 0x0000, 0, 0}), 22051u);
     EXPECT_EQ(Audio::Extended80ToRate({0x400D, 0xAC44, 0x8000, 0, 0}), 22050u);
-    EXPECT_EQ(Audio::Extended80ToRate({0xC00E, 0xAC44, 0, 0, 0}), 0u);            // -44100
-    EXPECT_EQ(Audio::Extended80ToRate({0x7FFF, 0x8000, 0, 0, 0}), 4294967295u);  // huge
-    EXPECT_EQ(Audio::Extended80ToRate({0x7FFF, 0, 0, 0, 0}), 0u);                 // zero mantissa
+    EXPECT_EQ(Audio::Extended80ToRate({0xC00E, 0xAC44, 0, 0, 0}), 0u);          // -44100
+    EXPECT_EQ(Audio::Extended80ToRate({0x7FFF, 0x8000, 0, 0, 0}), 4294967295u); // huge
+    EXPECT_EQ(Audio::Extended80ToRate({0x7FFF, 0, 0, 0, 0}), 0u);               // zero mantissa
     EXPECT_EQ(Audio::Extended80ToRate({0x7FFF, 0xC000, 0, 0, 1}), 4294967295u);
     EXPECT_EQ(Audio::Extended80ToRate({0xFFFF, 0xC000, 0, 0, 0}), 0u);
-    EXPECT_EQ(Audio::Extended80ToRate({0x0001, 0x8000, 0, 0, 0}), 0u);            // tiny
+    EXPECT_EQ(Audio::Extended80ToRate({0x0001, 0x8000, 0, 0, 0}), 0u); // tiny
 }
 } // namespace

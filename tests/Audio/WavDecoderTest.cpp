@@ -18,8 +18,8 @@ const Bytes kPcmGuidTail = {0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xAA, 0x00
 // A 40-byte extensible format chunk body with the subtype's Data1.
 Bytes Extensible(uint16_t uChannels, uint16_t uBits, uint32_t uSubtype, uint16_t uExtension = 22)
 {
-    return Cat({WavFormat(0xFFFE, uChannels, 44100, uBits), U16LE(uExtension), U16LE(uBits), U32LE(4),
-                U32LE(uSubtype), kPcmGuidTail});
+    return Cat({WavFormat(0xFFFE, uChannels, 44100, uBits), U16LE(uExtension), U16LE(uBits), U32LE(4), U32LE(uSubtype),
+                kPcmGuidTail});
 }
 
 class WavFile : public ::testing::Test
@@ -58,25 +58,39 @@ TEST_P(WavBadHeader, IsRefusedWithItsMessage)
 
 const Bytes kData4 = Chunk("data", Bytes(4, 0), false);
 
-INSTANTIATE_TEST_SUITE_P(Table, WavBadHeader, ::testing::Values(
-    BadHeader{"Short", Cat({Text("RIFF"), U32LE(0), Text("WAV")}), "File size too small to contain a valid RIFF header: 11 bytes"},
-    BadHeader{"HeaderOnly", Riff({}), "Didn't find common chunk"},
-    BadHeader{"NotRiff", Cat({Text("RIFX"), U32LE(4), Text("WAVE")}), "Invalid RIFF header"},
-    BadHeader{"NotWave", Cat({Text("RIFF"), U32LE(4), Text("AVI ")}), "Invalid RIFF header"},
-    BadHeader{"NoData", Riff({Chunk("fmt ", WavFormat(1, 1, 44100, 16), false)}), "Didn't find data chunk"},
-    BadHeader{"DataPastEnd", Riff({Chunk("fmt ", WavFormat(1, 1, 44100, 16), false), Cat({Text("data"), U32LE(100), Bytes(10, 0)})}),
-              "Didn't find data chunk"},
-    BadHeader{"ShortFormat", Riff({Chunk("fmt ", Bytes(14, 0), false), kData4}), "Format chunk is 14 bytes, expected at least 16 bytes"},
-    BadHeader{"NoChannels", Riff({Chunk("fmt ", WavFormat(1, 0, 44100, 16), false), kData4}), "Bad number of channels: 0"},
-    BadHeader{"NoChannelsBadTag", Riff({Chunk("fmt ", WavFormat(0x55, 0, 44100, 16), false), kData4}), "Bad number of channels: 0"},
-    BadHeader{"NoRate", Riff({Chunk("fmt ", WavFormat(1, 1, 0, 16), false), kData4}), "Bad sampling rate: 0"},
-    BadHeader{"Pcm12", Riff({Chunk("fmt ", WavFormat(1, 1, 44100, 12), false), kData4}), "Unsupported bit depth / wave format combination: 12/1"},
-    BadHeader{"Float64", Riff({Chunk("fmt ", WavFormat(3, 1, 44100, 64), false), kData4}), "Unsupported bit depth / wave format combination: 64/3"},
-    BadHeader{"Tag55", Riff({Chunk("fmt ", WavFormat(0x55, 1, 44100, 16), false), kData4}), "Bad wave format tag: 85"},
-    BadHeader{"Tag8001", Riff({Chunk("fmt ", WavFormat(0x8001, 1, 44100, 16), false), kData4}), "Bad wave format tag: -32767"},
-    BadHeader{"ShortExtension", Riff({Chunk("fmt ", Extensible(1, 16, 1, 0), false), kData4}), "Expected wave format extensible chunk, only 0 extra bytes"},
-    BadHeader{"OtherSubtype", Riff({Chunk("fmt ", Extensible(1, 16, 2), false), kData4}), "Invalid wave format extensible subtype GUID 2/0/10/8000AA0389B71"},
-    BadHeader{"ZeroBits", Riff({Chunk("fmt ", Extensible(1, 0, 1), false), kData4}), "Bad bits per sample: 0"}),
+INSTANTIATE_TEST_SUITE_P(
+    Table, WavBadHeader,
+    ::testing::Values(
+        BadHeader{"Short", Cat({Text("RIFF"), U32LE(0), Text("WAV")}),
+                  "File size too small to contain a valid RIFF header: 11 bytes"},
+        BadHeader{"HeaderOnly", Riff({}), "Didn't find common chunk"},
+        BadHeader{"NotRiff", Cat({Text("RIFX"), U32LE(4), Text("WAVE")}), "Invalid RIFF header"},
+        BadHeader{"NotWave", Cat({Text("RIFF"), U32LE(4), Text("AVI ")}), "Invalid RIFF header"},
+        BadHeader{"NoData", Riff({Chunk("fmt ", WavFormat(1, 1, 44100, 16), false)}), "Didn't find data chunk"},
+        BadHeader{
+            "DataPastEnd",
+            Riff({Chunk("fmt ", WavFormat(1, 1, 44100, 16), false), Cat({Text("data"), U32LE(100), Bytes(10, 0)})}),
+            "Didn't find data chunk"},
+        BadHeader{"ShortFormat", Riff({Chunk("fmt ", Bytes(14, 0), false), kData4}),
+                  "Format chunk is 14 bytes, expected at least 16 bytes"},
+        BadHeader{"NoChannels", Riff({Chunk("fmt ", WavFormat(1, 0, 44100, 16), false), kData4}),
+                  "Bad number of channels: 0"},
+        BadHeader{"NoChannelsBadTag", Riff({Chunk("fmt ", WavFormat(0x55, 0, 44100, 16), false), kData4}),
+                  "Bad number of channels: 0"},
+        BadHeader{"NoRate", Riff({Chunk("fmt ", WavFormat(1, 1, 0, 16), false), kData4}), "Bad sampling rate: 0"},
+        BadHeader{"Pcm12", Riff({Chunk("fmt ", WavFormat(1, 1, 44100, 12), false), kData4}),
+                  "Unsupported bit depth / wave format combination: 12/1"},
+        BadHeader{"Float64", Riff({Chunk("fmt ", WavFormat(3, 1, 44100, 64), false), kData4}),
+                  "Unsupported bit depth / wave format combination: 64/3"},
+        BadHeader{"Tag55", Riff({Chunk("fmt ", WavFormat(0x55, 1, 44100, 16), false), kData4}),
+                  "Bad wave format tag: 85"},
+        BadHeader{"Tag8001", Riff({Chunk("fmt ", WavFormat(0x8001, 1, 44100, 16), false), kData4}),
+                  "Bad wave format tag: -32767"},
+        BadHeader{"ShortExtension", Riff({Chunk("fmt ", Extensible(1, 16, 1, 0), false), kData4}),
+                  "Expected wave format extensible chunk, only 0 extra bytes"},
+        BadHeader{"OtherSubtype", Riff({Chunk("fmt ", Extensible(1, 16, 2), false), kData4}),
+                  "Invalid wave format extensible subtype GUID 2/0/10/8000AA0389B71"},
+        BadHeader{"ZeroBits", Riff({Chunk("fmt ", Extensible(1, 0, 1), false), kData4}), "Bad bits per sample: 0"}),
     [](const auto& paramInfo) { return std::string(paramInfo.param.pszName); });
 
 TEST_F(WavFile, AFileErrorInTheHeaderIsReportedAsBadFormat)
@@ -91,9 +105,10 @@ TEST_F(WavFile, AFileErrorInTheHeaderIsReportedAsBadFormat)
 TEST_F(WavFile, WalksChunksInAnyOrderAndListsTheOthers)
 {
     const Bytes frames = {1, 0, 2, 0, 3, 0, 4, 0, 5, 0};
-    auto decoder = Make(Riff({Chunk("data", frames, false), Chunk("odd ", {7, 7, 7}, false), Chunk("fmt ", WavFormat(1, 2, 8000, 16), false),
-                              Chunk("fmt ", WavFormat(3, 1, 9000, 32), false), Chunk("data", Bytes(40, 0), false), Chunk("LIST", {}, false),
-                              Chunk("last", {9}, false, false)}));
+    auto decoder =
+        Make(Riff({Chunk("data", frames, false), Chunk("odd ", {7, 7, 7}, false),
+                   Chunk("fmt ", WavFormat(1, 2, 8000, 16), false), Chunk("fmt ", WavFormat(3, 1, 9000, 32), false),
+                   Chunk("data", Bytes(40, 0), false), Chunk("LIST", {}, false), Chunk("last", {9}, false, false)}));
     const Audio::StreamFormat format = decoder->ReadHeader();
     EXPECT_EQ(format.uChannels, 2u);
     EXPECT_EQ(format.uSampleRate, 8000u);
@@ -163,9 +178,9 @@ struct Conversion
     uint16_t uTag;
     uint16_t uBits;
     Bytes data;
-    std::vector<float> floats;     // empty: unsupported
-    std::vector<double> doubles;   // empty: unsupported
-    std::vector<int16_t> int16s;   // empty: unsupported
+    std::vector<float> floats;   // empty: unsupported
+    std::vector<double> doubles; // empty: unsupported
+    std::vector<int16_t> int16s; // empty: unsupported
 };
 
 class WavConversion : public WavFile, public ::testing::WithParamInterface<Conversion>
@@ -175,7 +190,8 @@ class WavConversion : public WavFile, public ::testing::WithParamInterface<Conve
 TEST_P(WavConversion, ReadsEachSampleTypeOrRefusesIt)
 {
     const Conversion& c = GetParam();
-    auto decoder = Make(Riff({Chunk("fmt ", WavFormat(c.uTag, 1, 44100, c.uBits), false), Chunk("data", c.data, false)}));
+    auto decoder =
+        Make(Riff({Chunk("fmt ", WavFormat(c.uTag, 1, 44100, c.uBits), false), Chunk("data", c.data, false)}));
     decoder->ReadHeader();
     const uint32_t n = decoder->GetTotalFrames();
     uint32_t uRead = 0;
@@ -223,21 +239,43 @@ Bytes FloatBytes(std::initializer_list<float> values)
     return bytes;
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, WavConversion, ::testing::Values(
-    Conversion{"U8", 1, 8, {0, 128, 255}, {-1.0f, 0.0f, 0.9921875f}, {}, {}},
-    Conversion{"S16", 1, 16, Cat({U16LE(0x8000), U16LE(0x7FFF), U16LE(0x4000)}), {-1.0f, 32767.0f / 32768, 0.5f},
-               {-1.0, 32767.0 / 32768, 0.5}, {-32768, 32767, 16384}},
-    Conversion{"S24", 1, 24, {0xFF, 0xFF, 0xFF, 0x00, 0xFF, 0xFF, 0xFF, 0xFE, 0xFF, 0xFF, 0xFF, 0x7F},
-               {-1.0f / 8388608, -256.0f / 8388608, -257.0f / 8388608, 8388607.0f / 8388608},
-               {-1.0 / 8388608, -256.0 / 8388608, -257.0 / 8388608, 8388607.0 / 8388608}, {0, -1, -1, 32767}},
-    Conversion{"S32", 1, 32, Cat({U32LE(0x7FFFFFFF), U32LE(0x80000000)}), {1.0f, -1.0f}, {2147483647.0 / 2147483648.0, -1.0}, {}},
-    Conversion{"F32", 3, 32, FloatBytes({1.0f, -1.0f, 1.5f, -0.99999f}), {1.0f, -1.0f, 1.5f, -0.99999f},
-               {1.0, -1.0, 1.5, double(-0.99999f)}, {32767, -32768, 32767, -32767}}),
+INSTANTIATE_TEST_SUITE_P(
+    Table, WavConversion,
+    ::testing::Values(Conversion{"U8", 1, 8, {0, 128, 255}, {-1.0f, 0.0f, 0.9921875f}, {}, {}},
+                      Conversion{"S16",
+                                 1,
+                                 16,
+                                 Cat({U16LE(0x8000), U16LE(0x7FFF), U16LE(0x4000)}),
+                                 {-1.0f, 32767.0f / 32768, 0.5f},
+                                 {-1.0, 32767.0 / 32768, 0.5},
+                                 {-32768, 32767, 16384}},
+                      Conversion{"S24",
+                                 1,
+                                 24,
+                                 {0xFF, 0xFF, 0xFF, 0x00, 0xFF, 0xFF, 0xFF, 0xFE, 0xFF, 0xFF, 0xFF, 0x7F},
+                                 {-1.0f / 8388608, -256.0f / 8388608, -257.0f / 8388608, 8388607.0f / 8388608},
+                                 {-1.0 / 8388608, -256.0 / 8388608, -257.0 / 8388608, 8388607.0 / 8388608},
+                                 {0, -1, -1, 32767}},
+                      Conversion{"S32",
+                                 1,
+                                 32,
+                                 Cat({U32LE(0x7FFFFFFF), U32LE(0x80000000)}),
+                                 {1.0f, -1.0f},
+                                 {2147483647.0 / 2147483648.0, -1.0},
+                                 {}},
+                      Conversion{"F32",
+                                 3,
+                                 32,
+                                 FloatBytes({1.0f, -1.0f, 1.5f, -0.99999f}),
+                                 {1.0f, -1.0f, 1.5f, -0.99999f},
+                                 {1.0, -1.0, 1.5, double(-0.99999f)},
+                                 {32767, -32768, 32767, -32767}}),
     [](const auto& paramInfo) { return std::string(paramInfo.param.pszName); });
 
 TEST_F(WavFile, ReadsStopAtTheEndAndSeekWithinTheData)
 {
-    auto decoder = Make(Riff({Chunk("fmt ", WavFormat(1, 1, 44100, 16), false), Chunk("data", Cat({U16LE(1), U16LE(2), U16LE(3)}), false)}));
+    auto decoder = Make(Riff(
+        {Chunk("fmt ", WavFormat(1, 1, 44100, 16), false), Chunk("data", Cat({U16LE(1), U16LE(2), U16LE(3)}), false)}));
     // Seeking to where the decoder already stands is fine even before the header.
     decoder->Seek(0);
     EXPECT_EQ(BadFormatText([&] { decoder->Seek(1); }), "Seek to 1 when not sync'd");
@@ -265,7 +303,8 @@ TEST_F(WavFile, ReadsStopAtTheEndAndSeekWithinTheData)
     // After Close every read refuses; a new header read starts again at frame 0.
     decoder->Close();
     EXPECT_EQ(decoder->GetRemainingFrames(), 0u);
-    EXPECT_EQ(BadFormatText([&] { decoder->ReadInt16Interleaved(4, v, uRead); }), "ReadInt16Interleaved 4 when not sync'd");
+    EXPECT_EQ(BadFormatText([&] { decoder->ReadInt16Interleaved(4, v, uRead); }),
+              "ReadInt16Interleaved 4 when not sync'd");
     decoder->ReadHeader();
     EXPECT_EQ(decoder->GetPosition(), 0u);
     EXPECT_EQ(decoder->GetRemainingFrames(), 3u);
@@ -281,13 +320,18 @@ TEST_F(WavFile, EveryReadRefusesBeforeTheHeader)
     uint8_t b[2];
     float* pf[] = {f};
     int16_t* ps[] = {s};
-    EXPECT_EQ(BadFormatText([&] { decoder->ReadFloatInterleaved(0, f, uRead); }), "ReadFloatInterleaved 0 when not sync'd");
+    EXPECT_EQ(BadFormatText([&] { decoder->ReadFloatInterleaved(0, f, uRead); }),
+              "ReadFloatInterleaved 0 when not sync'd");
     EXPECT_EQ(uRead, 0u);
-    EXPECT_EQ(BadFormatText([&] { decoder->ReadDoubleInterleaved(1, d, uRead); }), "ReadFloatInterleaved 1 when not sync'd");
-    EXPECT_EQ(BadFormatText([&] { decoder->ReadInt16Interleaved(2, s, uRead); }), "ReadInt16Interleaved 2 when not sync'd");
+    EXPECT_EQ(BadFormatText([&] { decoder->ReadDoubleInterleaved(1, d, uRead); }),
+              "ReadFloatInterleaved 1 when not sync'd");
+    EXPECT_EQ(BadFormatText([&] { decoder->ReadInt16Interleaved(2, s, uRead); }),
+              "ReadInt16Interleaved 2 when not sync'd");
     EXPECT_EQ(BadFormatText([&] { decoder->ReadRawInterleaved(3, b, uRead); }), "ReadRawInterleaved 3 when not sync'd");
-    EXPECT_EQ(BadFormatText([&] { decoder->ReadFloatDeinterleaved(4, pf, uRead); }), "ReadFloatDeinterleaved 4 when not sync'd");
-    EXPECT_EQ(BadFormatText([&] { decoder->ReadInt16Deinterleaved(5, ps, uRead); }), "ReadInt16Deinterleaved 5 when not sync'd");
+    EXPECT_EQ(BadFormatText([&] { decoder->ReadFloatDeinterleaved(4, pf, uRead); }),
+              "ReadFloatDeinterleaved 4 when not sync'd");
+    EXPECT_EQ(BadFormatText([&] { decoder->ReadInt16Deinterleaved(5, ps, uRead); }),
+              "ReadInt16Deinterleaved 5 when not sync'd");
     EXPECT_EQ(decoder->GetFormat().uChannels, 0u);
     EXPECT_EQ(decoder->GetChunkCount(), 0u);
 }

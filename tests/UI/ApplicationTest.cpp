@@ -18,7 +18,12 @@ class QuitAnswer : public Object
     TAMBORO_OBJECT(QuitAnswer, Object, SLOTS((slotAnswer)))
 
 public:
-    QuitAnswer(Application* pApplication, bool bAgree) : Object("Quit Answer"), m_pApplication(pApplication), m_bAgree(bAgree) {}
+    QuitAnswer(Application* pApplication, bool bAgree)
+        : Object("Quit Answer")
+        , m_pApplication(pApplication)
+        , m_bAgree(bAgree)
+    {
+    }
     int iAsked = 0;
     void slotAnswer()
     {

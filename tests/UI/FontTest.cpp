@@ -127,7 +127,7 @@ TEST_P(FontModes, ALabelKeepsTheMeasureContractAndComesOutOpaqueInItsBox)
     if (iMode == 1)
         EXPECT_GT(colours.size(), 8u) << "antialiased edges";
     else
-        EXPECT_EQ(colours, (std::set<uint32_t> {0x102030, 0xFFFFFF})) << "whole pixels only";
+        EXPECT_EQ(colours, (std::set<uint32_t>{0x102030, 0xFFFFFF})) << "whole pixels only";
 }
 
 INSTANTIATE_TEST_SUITE_P(Font, FontModes, ::testing::Values(1, 0));
@@ -218,7 +218,7 @@ TEST(Font, TheContextFallsBackToEntryZeroAndTheFrameInstallsTheDefaultFont)
     EXPECT_EQ(context.GetFontCount(), 6u);
     EXPECT_EQ(context.GetFont(UI::FontRef()), small.Get());
     EXPECT_EQ(context.GetFont(UI::FontRef(5)), big.Get());
-    EXPECT_EQ(context.GetFont(UI::FontRef(3)), small.Get()); // empty entry
+    EXPECT_EQ(context.GetFont(UI::FontRef(3)), small.Get());  // empty entry
     EXPECT_EQ(context.GetFont(UI::FontRef(99)), small.Get()); // beyond the table
 
     // Replacing shared entries frees the font only with the last one.
@@ -252,6 +252,7 @@ TEST(Font, ALabelDrawnThroughAMemoryContextRoundTripsThroughPng)
     const UI::PixelBuffer& buffer = *dc.GetBuffer();
     for (int32_t y = 0; y < 20; ++y)
         for (int32_t x = 0; x < 120; ++x)
-            ASSERT_EQ(image->pixels.Get()[y * image->stride + x], buffer.GetData()[y * buffer.GetStride() + x] & 0xFFFFFF);
+            ASSERT_EQ(image->pixels.Get()[y * image->stride + x],
+                      buffer.GetData()[y * buffer.GetStride() + x] & 0xFFFFFF);
 }
 } // namespace

@@ -37,11 +37,11 @@ TEST_F(FrameTimers, NewTimersTakeTheLowestFreeId)
     Frame()->StopTimer(3);
     Frame()->StopTimer(77);
     EXPECT_EQ(Frame()->StartTimer(p, 10, false), 3u);
-    EXPECT_EQ(TimerIds(Frame()), (std::vector<uint32_t> {1, 2, 3, 4}));
+    EXPECT_EQ(TimerIds(Frame()), (std::vector<uint32_t>{1, 2, 3, 4}));
     Frame()->StopTimer(1);
     Frame()->StopTimer(4);
     EXPECT_EQ(Frame()->StartTimer(p, 10, false), 1u);
-    EXPECT_EQ(TimerIds(Frame()), (std::vector<uint32_t> {1, 2, 3}));
+    EXPECT_EQ(TimerIds(Frame()), (std::vector<uint32_t>{1, 2, 3}));
 }
 
 TEST_F(FrameTimers, APeriodicTimerFiresOnTheFirstTickAfterItsIntervalAndCountsFromThatTick)
@@ -53,7 +53,7 @@ TEST_F(FrameTimers, APeriodicTimerFiresOnTheFirstTickAfterItsIntervalAndCountsFr
     for (int i = 0; i < 10; ++i)
         host->Tick(30);
     // Ticks at 30, 60, ... 300: due at 120 (first >= 100), then 120 + 100 -> 240.
-    EXPECT_EQ(firedAt, (std::vector<uint32_t> {120, 240}));
+    EXPECT_EQ(firedAt, (std::vector<uint32_t>{120, 240}));
 }
 
 TEST_F(FrameTimers, TimersAcrossTheClockWrapFireOnTimeNotEarlyOrNever)
@@ -68,7 +68,7 @@ TEST_F(FrameTimers, TimersAcrossTheClockWrapFireOnTimeNotEarlyOrNever)
     host->Tick(40); // wrapped to 29: 80 ms elapsed
     EXPECT_TRUE(firedAt.empty());
     host->Tick(40); // 69: 120 ms elapsed
-    EXPECT_EQ(firedAt, (std::vector<uint32_t> {69}));
+    EXPECT_EQ(firedAt, (std::vector<uint32_t>{69}));
 }
 
 TEST_F(FrameTimers, SingleShotsFireOnceAndAHandlerStoppingItsOwnTimerSkipsNoOther)
@@ -81,7 +81,7 @@ TEST_F(FrameTimers, SingleShotsFireOnceAndAHandlerStoppingItsOwnTimerSkipsNoOthe
     TakeLog();
     host->Tick(10);
     host->Tick(10);
-    EXPECT_EQ(TakeLog(), (std::vector<std::string> {"a:Timer 1", "b:Timer 2"}));
+    EXPECT_EQ(TakeLog(), (std::vector<std::string>{"a:Timer 1", "b:Timer 2"}));
     EXPECT_TRUE(Frame()->GetTimers().empty());
     (void)uA;
 }
@@ -100,8 +100,8 @@ TEST_F(FrameTimers, AHandlerThatDeletesAnotherTargetOrItselfIsSafe)
     };
     TakeLog();
     host->Tick(10);
-    EXPECT_EQ(TakeLog(), (std::vector<std::string> {"a:Timer 1", "b:Deleted", "a:Deleted", "c:Timer 3"}));
-    EXPECT_EQ(TimerIds(Frame()), (std::vector<uint32_t> {3}));
+    EXPECT_EQ(TakeLog(), (std::vector<std::string>{"a:Timer 1", "b:Deleted", "a:Deleted", "c:Timer 3"}));
+    EXPECT_EQ(TimerIds(Frame()), (std::vector<uint32_t>{3}));
 }
 
 TEST_F(FrameFocus, AFocusProxyTakesTheFocusAndHandlersRunInOrder)
@@ -115,7 +115,7 @@ TEST_F(FrameFocus, AFocusProxyTakesTheFocusAndHandlersRunInOrder)
     Frame()->SetFocus(b);
     EXPECT_EQ(Frame()->GetFocusWindow(), proxy);
     EXPECT_TRUE(proxy->IsFocused());
-    EXPECT_EQ(TakeLog(), (std::vector<std::string> {"a:FocusOut", "proxy:FocusIn"}));
+    EXPECT_EQ(TakeLog(), (std::vector<std::string>{"a:FocusOut", "proxy:FocusIn"}));
 }
 
 TEST_F(FrameFocus, WhileAnotherNativeWindowHasTheKeyboardTheFocusWaitsUntilRestored)
@@ -154,7 +154,7 @@ TEST_F(FrameFocus, HidingDisablingOrDeletingTheFocusWindowDropsTheFocus)
     TakeLog();
     delete a;
     EXPECT_EQ(Frame()->GetFocusWindow(), nullptr);
-    EXPECT_EQ(TakeLog(), (std::vector<std::string> {"a:Deleted"})); // no FocusOut
+    EXPECT_EQ(TakeLog(), (std::vector<std::string>{"a:Deleted"})); // no FocusOut
 }
 
 class TabChain : public HeadlessTest
@@ -290,7 +290,7 @@ TEST_F(FrameTree, AWindowWhoseDestructorDeletesAnotherTopLevelWindowIsDeletedOnc
     pOwner->pOwned = Make(nullptr, "owned", Rect(0, 9, 0, 9));
     TakeLog();
     host.reset();
-    EXPECT_EQ(TakeLog(), (std::vector<std::string> {"owned:Deleted", "owner:Deleted"}));
+    EXPECT_EQ(TakeLog(), (std::vector<std::string>{"owned:Deleted", "owner:Deleted"}));
 }
 
 TEST_F(FrameTree, TheFirstMainWindowStaysAndFillsTheFrame)
@@ -334,17 +334,17 @@ TEST_P(DirtyMerge, FollowsTheMergeRule)
 INSTANTIATE_TEST_SUITE_P(
     FrameDirty, DirtyMerge,
     ::testing::Values(
-        MergeCase {"SharedEdge", {Rect(0, 9, 0, 9)}, Rect(10, 19, 0, 9), {Rect(0, 19, 0, 9)}},
-        MergeCase {"OneFreeColumn", {Rect(0, 9, 0, 9)}, Rect(11, 20, 0, 9), {Rect(0, 9, 0, 9), Rect(11, 20, 0, 9)}},
-        MergeCase {"CornerOnly", {Rect(0, 9, 0, 9)}, Rect(10, 19, 10, 19), {Rect(0, 9, 0, 9), Rect(10, 19, 10, 19)}},
-        MergeCase {"BridgeAbsorbsALaterRectangle",
-                   {Rect(0, 9, 0, 9), Rect(20, 29, 0, 9)},
-                   Rect(10, 19, 0, 9),
-                   {Rect(0, 29, 0, 9)}},
-        MergeCase {"Inside", {Rect(0, 99, 0, 99)}, Rect(10, 19, 10, 19), {Rect(0, 99, 0, 99)}},
-        MergeCase {"TooMuchWaste", {Rect(0, 0, 0, 99)}, Rect(1, 99, 99, 99), {Rect(0, 0, 0, 99), Rect(1, 99, 99, 99)}},
-        MergeCase {"ClippedToTheFrame", {}, Rect(390, 420, -5, 4), {Rect(390, 399, 0, 4)}},
-        MergeCase {"WhollyOutside", {Rect(0, 9, 0, 9)}, Rect(400, 420, 0, 9), {Rect(0, 9, 0, 9)}}),
+        MergeCase{"SharedEdge", {Rect(0, 9, 0, 9)}, Rect(10, 19, 0, 9), {Rect(0, 19, 0, 9)}},
+        MergeCase{"OneFreeColumn", {Rect(0, 9, 0, 9)}, Rect(11, 20, 0, 9), {Rect(0, 9, 0, 9), Rect(11, 20, 0, 9)}},
+        MergeCase{"CornerOnly", {Rect(0, 9, 0, 9)}, Rect(10, 19, 10, 19), {Rect(0, 9, 0, 9), Rect(10, 19, 10, 19)}},
+        MergeCase{"BridgeAbsorbsALaterRectangle",
+                  {Rect(0, 9, 0, 9), Rect(20, 29, 0, 9)},
+                  Rect(10, 19, 0, 9),
+                  {Rect(0, 29, 0, 9)}},
+        MergeCase{"Inside", {Rect(0, 99, 0, 99)}, Rect(10, 19, 10, 19), {Rect(0, 99, 0, 99)}},
+        MergeCase{"TooMuchWaste", {Rect(0, 0, 0, 99)}, Rect(1, 99, 99, 99), {Rect(0, 0, 0, 99), Rect(1, 99, 99, 99)}},
+        MergeCase{"ClippedToTheFrame", {}, Rect(390, 420, -5, 4), {Rect(390, 399, 0, 4)}},
+        MergeCase{"WhollyOutside", {Rect(0, 9, 0, 9)}, Rect(400, 420, 0, 9), {Rect(0, 9, 0, 9)}}),
     [](const ::testing::TestParamInfo<MergeCase>& param) { return std::string(param.param.szName); });
 
 TEST_F(FrameDirty, InvalidationsCoalesceIntoOnePostedRedraw)
@@ -400,7 +400,8 @@ void ExpectPresented(const UI::Native::HeadlessWindowSystem& system, UI::Native:
 {
     for (int32_t y = rect.top; y <= rect.bottom; ++y)
         for (int32_t x = rect.left; x <= rect.right; ++x)
-            ASSERT_EQ(system.GetWindowPixel(hWindow, Point(x, y)), buffer.GetData()[y * buffer.GetStride() + x] & 0xFFFFFF)
+            ASSERT_EQ(system.GetWindowPixel(hWindow, Point(x, y)),
+                      buffer.GetData()[y * buffer.GetStride() + x] & 0xFFFFFF)
                 << "at " << x << "," << y;
 }
 
@@ -417,7 +418,9 @@ TEST_F(FramePainting, ThePassPaintsBackgroundThenWindowsBottomToTopAndPresentsEx
     host->Pump();
     system.TakeBlits();
     const UI::Native::PlatformWindow* hWindow = host->GetNativeWindow();
-    auto at = [&](int x, int y) { return system.GetWindowPixel(const_cast<UI::Native::PlatformWindow*>(hWindow), Point(x, y)); };
+    auto at = [&](int x, int y) {
+        return system.GetWindowPixel(const_cast<UI::Native::PlatformWindow*>(hWindow), Point(x, y));
+    };
     EXPECT_EQ(at(0, 0), 0x202020u);
     EXPECT_EQ(at(12, 12), 0xFF0000u);
     EXPECT_EQ(at(16, 16), 0x0000FFu); // child at (15..24)
@@ -460,7 +463,7 @@ TEST_F(FramePainting, PaintingDisabledKeepsTheDirtyListAndAWindowChangingWhilePa
     Frame()->SetPaintingEnabled(false);
     Frame()->InvalidateRect(Rect(0, 9, 0, 9), true);
     host->Pump();
-    EXPECT_EQ(Frame()->GetDirtyRects(), (std::vector<Rect> {Rect(0, 9, 0, 9)}));
+    EXPECT_EQ(Frame()->GetDirtyRects(), (std::vector<Rect>{Rect(0, 9, 0, 9)}));
     Frame()->SetPaintingEnabled(true);
 
     struct Restless : LogWindow
@@ -533,13 +536,15 @@ class LabelWindow : public UI::Window
 {
 public:
     LabelWindow(UI::Frame* pFrame, UI::Window* pParent, const char* szText)
-        : UI::Window(pFrame, pParent, "label"), m_strText(szText)
+        : UI::Window(pFrame, pParent, "label")
+        , m_strText(szText)
     {
     }
     void Paint(UI::DrawContext* pDC) override
     {
         pDC->DrawRect(Rect(Point(0, 0), GetSize()), UI::DrawContext::Fill, 0x2A2F36, GetEffectiveTransparency());
-        pDC->DrawText(GetContext()->GetFont(UI::FontRef()), Point(4, 2), m_strText, 0xE0E4EA, GetEffectiveTransparency());
+        pDC->DrawText(GetContext()->GetFont(UI::FontRef()), Point(4, 2), m_strText, 0xE0E4EA,
+                      GetEffectiveTransparency());
         UI::Window::Paint(pDC);
     }
 
@@ -575,8 +580,8 @@ TEST_F(FramePainting, AScreenshotOfAFrameShowsItsWindowsLabelsAndFocusFrame)
     const std::filesystem::path dir = std::filesystem::path(TAMBORO_BINARY_DIR) / "screenshots" / "UI";
     std::filesystem::create_directories(dir);
     ASSERT_TRUE(UI::WritePngFile((dir / "frame.png").c_str(),
-                                 screen.GetData() + content.top * screen.GetStride() + content.left,
-                                 screen.GetStride(), content.GetSize(), false));
+                                 screen.GetData() + content.top * screen.GetStride() + content.left, screen.GetStride(),
+                                 content.GetSize(), false));
     ExpectPresented(system, host->GetNativeWindow(), *host->GetDrawContext()->GetBuffer(), Frame()->GetRect());
     const UI::Window* pIndicator = Frame()->GetFocusIndicator();
     EXPECT_EQ(pIndicator->GetAbsoluteRect(), pads[1]->GetAbsoluteRect());

@@ -28,7 +28,9 @@ class LogWindow : public UI::Window
 {
 public:
     LogWindow(UI::Frame* pFrame, UI::Window* pParent, const std::string& strName, std::vector<std::string>* pLog)
-        : UI::Window(pFrame, pParent, strName.c_str()), m_strName(strName), m_pLog(pLog)
+        : UI::Window(pFrame, pParent, strName.c_str())
+        , m_strName(strName)
+        , m_pLog(pLog)
     {
     }
     ~LogWindow() override { Log("Deleted"); }
@@ -43,7 +45,10 @@ public:
 
     UI::Window* GetFocusProxy() const override { return pProxy; }
     void OnChildAdded(UI::Window*) override { Log("ChildAdded"); }
-    void OnChildRemoved(UI::Window* pChild) override { Log("ChildRemoved " + std::string(pChild->GetName().GetCString())); }
+    void OnChildRemoved(UI::Window* pChild) override
+    {
+        Log("ChildRemoved " + std::string(pChild->GetName().GetCString()));
+    }
     void OnShow() override { Log(IsVisible() ? "Show(visible)" : "Show(hidden)"); }
     void OnHide() override { Log(IsVisible() ? "Hide(visible)" : "Hide(hidden)"); }
     void OnGeometryChanged() override { Log("Geometry"); }
@@ -150,8 +155,8 @@ class HeadlessTest : public ::testing::Test
 {
 protected:
     HeadlessTest()
-        : context("Test", 1, 0, "", "UI/Layout"),
-          host(std::make_unique<UI::Native::HeadlessHost>(system, &context, Rect(Point(50, 40), Size(400, 300))))
+        : context("Test", 1, 0, "", "UI/Layout")
+        , host(std::make_unique<UI::Native::HeadlessHost>(system, &context, Rect(Point(50, 40), Size(400, 300))))
     {
         host->Pump();
         system.TakeBlits();

@@ -64,7 +64,8 @@ public:
     std::vector<std::string> calls;
     bool HandleKeyboardMessage(bool bKeyUp, uint32_t uKey, char cChar, uint32_t, bool) override
     {
-        calls.push_back(std::string(bKeyUp ? "up " : "down ") + std::to_string(uKey) + " char " + std::to_string(int(cChar)));
+        calls.push_back(std::string(bKeyUp ? "up " : "down ") + std::to_string(uKey) + " char " +
+                        std::to_string(int(cChar)));
         return m_bConsume;
     }
 
@@ -124,7 +125,7 @@ TEST_F(HostWindowLogic, PressesBecomeClicksAndDoubleClicksByTheirCount)
         uint32_t uClicks;
         const char* pszExpected;
     } cases[] = {
-        {1, 1, "Down"}, {1, 2, "DoubleClick"}, {1, 3, "Down"}, {1, 4, "DoubleClick"},
+        {1, 1, "Down"},      {1, 2, "DoubleClick"},      {1, 3, "Down"},      {1, 4, "DoubleClick"},
         {2, 1, "RightDown"}, {2, 2, "RightDoubleClick"}, {2, 3, "RightDown"}, {3, 1, "RightDown"},
     };
     std::unique_ptr<HostWindow> pWindow = MakeWindow();
@@ -254,7 +255,8 @@ TEST_F(HostWindowLogic, DestroyingAWindowEndsItsNativeWindowAndSavesItsPlace)
     Counter counter(&iPreDestroys);
     {
         HostWindow window(&context, "Main", nullptr, &preferences);
-        window.CreateWithSavedGeometry(nullptr, "Main", Rect(Point(5, 6), Size(70, 80)), false, false, nullptr, false, false);
+        window.CreateWithSavedGeometry(nullptr, "Main", Rect(Point(5, 6), Size(70, 80)), false, false, nullptr, false,
+                                       false);
         Object::Connect(&window, "2sigPreDestroy()", &counter, "1slotCount()");
         Object::Connect(&window, "2sigPreDestroy(Native::HostWindow*)", &counter, "1slotCount()");
     }

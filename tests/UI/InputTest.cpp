@@ -36,26 +36,26 @@ TEST_F(MouseTree, APressReachesTheDeepestWindowAndBubblesOutwards)
 {
     mid->bHandleMouse = true;
     EXPECT_TRUE(host->MouseDown(Point(25, 25)));
-    EXPECT_EQ(TakeLog(), (std::vector<std::string> {"deep:Down (5,5) m1", "mid:Down (15,15) m1"}));
+    EXPECT_EQ(TakeLog(), (std::vector<std::string>{"deep:Down (5,5) m1", "mid:Down (15,15) m1"}));
     EXPECT_EQ(system.GetUserFocusWindow(), host->GetNativeWindow());
 }
 
 TEST_F(MouseTree, AnUnhandledPressFallsThroughToWindowsUnderneath)
 {
     EXPECT_FALSE(host->MouseDown(Point(160, 50)));
-    EXPECT_EQ(TakeLog(), (std::vector<std::string> {"front:Down (10,50) m1", "back:Down (160,50) m1"}));
+    EXPECT_EQ(TakeLog(), (std::vector<std::string>{"front:Down (10,50) m1", "back:Down (160,50) m1"}));
 }
 
 TEST_F(MouseTree, DisabledAndHiddenSubtreesAreSkipped)
 {
     mid->SetEnabled(false);
     host->MouseDown(Point(25, 25));
-    EXPECT_EQ(TakeLog(), (std::vector<std::string> {"back:Down (25,25) m1"}));
+    EXPECT_EQ(TakeLog(), (std::vector<std::string>{"back:Down (25,25) m1"}));
     mid->SetEnabled(true);
     deep->Hide();
     TakeLog();
     host->MouseDown(Point(25, 25));
-    EXPECT_EQ(TakeLog(), (std::vector<std::string> {"mid:Down (15,15) m1", "back:Down (25,25) m1"}));
+    EXPECT_EQ(TakeLog(), (std::vector<std::string>{"mid:Down (15,15) m1", "back:Down (25,25) m1"}));
 }
 
 TEST_F(MouseTree, TheCaptureWindowGetsEveryEventInItsOwnCoordinates)
@@ -63,10 +63,10 @@ TEST_F(MouseTree, TheCaptureWindowGetsEveryEventInItsOwnCoordinates)
     Frame()->SetMouseCapture(deep);
     host->MouseMove(Point(300, 280)); // outside every window
     host->MouseUp(Point(0, 0));
-    EXPECT_EQ(TakeLog(), (std::vector<std::string> {"deep:Move (280,260)", "deep:Up (-20,-20)"}));
+    EXPECT_EQ(TakeLog(), (std::vector<std::string>{"deep:Move (280,260)", "deep:Up (-20,-20)"}));
     Frame()->SetMouseCapture(mid); // the old capture window hears a release at (0, 0)
     Frame()->SetMouseCapture(mid);
-    EXPECT_EQ(TakeLog(), (std::vector<std::string> {"deep:Up (0,0)"}));
+    EXPECT_EQ(TakeLog(), (std::vector<std::string>{"deep:Up (0,0)"}));
     Frame()->ReleaseMouseCapture();
     EXPECT_TRUE(TakeLog().empty());
 }
@@ -81,7 +81,7 @@ TEST_F(MouseTree, MovesWithoutAButtonReachOnlyWindowsThatAskButTheCursorFollowsI
     EXPECT_EQ(system.GetCurrentCursor().GetType(), uint32_t(UI::Cursor::PointingHand));
     deep->SetWantsMouseMoves(true);
     host->MouseMove(Point(26, 25));
-    EXPECT_EQ(TakeLog(), (std::vector<std::string> {"deep:Move (6,5)"}));
+    EXPECT_EQ(TakeLog(), (std::vector<std::string>{"deep:Move (6,5)"}));
     host->MouseMove(Point(300, 280));
     EXPECT_EQ(system.GetCurrentCursor(), UI::Cursor());
 }
@@ -90,7 +90,7 @@ TEST_F(MouseTree, TheWheelCarriesItsDelta)
 {
     deep->bHandleMouse = true;
     EXPECT_TRUE(host->Wheel(Point(25, 25), -2));
-    EXPECT_EQ(TakeLog(), (std::vector<std::string> {"deep:Wheel-240 (5,5)"}));
+    EXPECT_EQ(TakeLog(), (std::vector<std::string>{"deep:Wheel-240 (5,5)"}));
 }
 
 TEST_F(MouseTree, TheFocusIndicatorNeverTakesTheMouse)
@@ -102,7 +102,7 @@ TEST_F(MouseTree, TheFocusIndicatorNeverTakesTheMouse)
     deep->bHandleMouse = true;
     TakeLog();
     EXPECT_TRUE(host->MouseDown(Point(25, 25)));
-    EXPECT_EQ(TakeLog(), (std::vector<std::string> {"deep:Down (5,5) m1"}));
+    EXPECT_EQ(TakeLog(), (std::vector<std::string>{"deep:Down (5,5) m1"}));
 }
 
 TEST_F(MouseTree, AModalDialogTakesEveryMouseEventAndBlocksWhileItAppears)
@@ -129,12 +129,12 @@ TEST_F(MouseTree, HandlersThatDeleteWindowsDuringRoutingAreSafe)
     deep->onMouseDown = [&] { delete mid; };
     EXPECT_FALSE(host->MouseDown(Point(25, 25)));
     // mid and deep are gone; the event bubbles on to back, which still stands.
-    EXPECT_EQ(TakeLog(), (std::vector<std::string> {"deep:Down (5,5) m1", "mid:Deleted", "back:ChildRemoved mid",
-                                                    "deep:Deleted", "back:Down (25,25) m1"}));
+    EXPECT_EQ(TakeLog(), (std::vector<std::string>{"deep:Down (5,5) m1", "mid:Deleted", "back:ChildRemoved mid",
+                                                   "deep:Deleted", "back:Down (25,25) m1"}));
     front->onMouseDown = [&] { delete front; };
     back->bHandleMouse = true;
     EXPECT_TRUE(host->MouseDown(Point(160, 50)));
-    EXPECT_EQ(TakeLog(), (std::vector<std::string> {"front:Down (10,50) m1", "front:Deleted", "back:Down (160,50) m1"}));
+    EXPECT_EQ(TakeLog(), (std::vector<std::string>{"front:Down (10,50) m1", "front:Deleted", "back:Down (160,50) m1"}));
 }
 
 TEST_F(MouseTree, ACursorOwnerDeletedByTheHandlerIsNotApplied)
@@ -195,12 +195,12 @@ TEST_F(KeyTree, KeysGoToTheMainWindowThenTheFocusWindowAndItsAncestors)
     Frame()->SetFocus(field);
     TakeLog();
     EXPECT_FALSE(host->KeyDown('A'));
-    EXPECT_EQ(TakeLog(), (std::vector<std::string> {"main:KeyDown 65", "field:KeyDown 65", "panel:KeyDown 65"}));
+    EXPECT_EQ(TakeLog(), (std::vector<std::string>{"main:KeyDown 65", "field:KeyDown 65", "panel:KeyDown 65"}));
     panel->bHandleKeys = true;
     EXPECT_TRUE(host->KeyUp('A'));
     EXPECT_TRUE(host->Char('a'));
-    EXPECT_EQ(TakeLog(), (std::vector<std::string> {"main:KeyUp 65", "field:KeyUp 65", "panel:KeyUp 65",
-                                                    "main:Char a", "field:Char a", "panel:Char a"}));
+    EXPECT_EQ(TakeLog(), (std::vector<std::string>{"main:KeyUp 65", "field:KeyUp 65", "panel:KeyUp 65", "main:Char a",
+                                                   "field:Char a", "panel:Char a"}));
 }
 
 TEST_F(KeyTree, AFocusedMainWindowGetsEachKeyOnce)
@@ -208,7 +208,7 @@ TEST_F(KeyTree, AFocusedMainWindowGetsEachKeyOnce)
     Frame()->SetFocus(main);
     TakeLog();
     host->KeyDown('B');
-    EXPECT_EQ(TakeLog(), (std::vector<std::string> {"main:KeyDown 66"}));
+    EXPECT_EQ(TakeLog(), (std::vector<std::string>{"main:KeyDown 66"}));
 }
 
 TEST_F(KeyTree, AKeyNobodyTakesGoesToTheKeyTargetFrameOnce)
@@ -222,7 +222,7 @@ TEST_F(KeyTree, AKeyNobodyTakesGoesToTheKeyTargetFrameOnce)
     field->bHandleKeys = true;
     TakeLog();
     EXPECT_TRUE(popup.KeyDown(UI::Native::kKeyEscape));
-    EXPECT_EQ(TakeLog(), (std::vector<std::string> {"popupwin:KeyDown 27", "main:KeyDown 27", "field:KeyDown 27"}));
+    EXPECT_EQ(TakeLog(), (std::vector<std::string>{"popupwin:KeyDown 27", "main:KeyDown 27", "field:KeyDown 27"}));
     field->bHandleKeys = false;
     EXPECT_FALSE(host->KeyDown(UI::Native::kKeyEscape)); // the key-target frame itself does not pass it on
 }
@@ -236,8 +236,8 @@ TEST_F(KeyTree, AHandlerThatDeletesItsWindowOrMovesTheFocusIsSafe)
     };
     TakeLog();
     EXPECT_FALSE(host->KeyDown('C'));
-    EXPECT_EQ(TakeLog(), (std::vector<std::string> {"main:KeyDown 67", "field:KeyDown 67", "field:FocusOut",
-                                                    "panel:FocusIn", "field:Deleted", "panel:ChildRemoved field"}));
+    EXPECT_EQ(TakeLog(), (std::vector<std::string>{"main:KeyDown 67", "field:KeyDown 67", "field:FocusOut",
+                                                   "panel:FocusIn", "field:Deleted", "panel:ChildRemoved field"}));
     EXPECT_EQ(Frame()->GetFocusWindow(), panel);
 }
 
@@ -257,6 +257,6 @@ TEST_F(KeyTree, AnActiveDialogTakesKeysBeforeTheFocusWindowAndEscapeRejectsIt)
     EXPECT_FALSE(pDialog->IsVisible());
     EXPECT_EQ(Frame()->GetActiveDialog(), nullptr);
     // The hide takes the focus from the field.
-    EXPECT_EQ(TakeLog(), (std::vector<std::string> {"main:KeyDown 27", "field:FocusOut"}));
+    EXPECT_EQ(TakeLog(), (std::vector<std::string>{"main:KeyDown 27", "field:FocusOut"}));
 }
 } // namespace

@@ -48,7 +48,7 @@ TEST(PixelLineTest, AliasedLinePlotsTheDdaPixels)
 {
     Canvas canvas;
     canvas.Line(0, 0, 3, 1, 0x80FFFFFF, 0, false);
-    const std::set<std::pair<int32_t, int32_t>> expected {{0, 0}, {1, 0}, {2, 1}, {3, 1}};
+    const std::set<std::pair<int32_t, int32_t>> expected{{0, 0}, {1, 0}, {2, 1}, {3, 1}};
     EXPECT_EQ(canvas.Changed(), expected);
     EXPECT_EQ(canvas.At(2, 1), 0x80FFFFFFu);
 
@@ -75,7 +75,7 @@ TEST(PixelLineTest, AliasedLineKeepsInsideTheClip)
 {
     Canvas canvas;
     canvas.Line(0, 0, 15, 15, kWhite, 0, false, Rect(4, 7, 0, 15));
-    const std::set<std::pair<int32_t, int32_t>> expected {{4, 4}, {5, 5}, {6, 6}, {7, 7}};
+    const std::set<std::pair<int32_t, int32_t>> expected{{4, 4}, {5, 5}, {6, 6}, {7, 7}};
     EXPECT_EQ(canvas.Changed(), expected);
 }
 
@@ -110,7 +110,7 @@ TEST(PixelLineTest, AntialiasedPointShadesItselfAndItsSidesAtTheGivenTransparenc
 {
     Canvas canvas;
     canvas.Line(6, 6, 6, 6, kWhite, 40, true);
-    const std::set<std::pair<int32_t, int32_t>> expected {{5, 6}, {6, 6}, {7, 6}};
+    const std::set<std::pair<int32_t, int32_t>> expected{{5, 6}, {6, 6}, {7, 6}};
     EXPECT_EQ(canvas.Changed(), expected);
     EXPECT_EQ(canvas.At(5, 6), GreyAt(40));
     EXPECT_EQ(canvas.At(7, 6), GreyAt(40));

@@ -19,7 +19,10 @@ struct Surface
     std::vector<uint32_t> pixels;
 
     Surface(int32_t w, int32_t h, uint32_t uFill, int32_t iPad = 3)
-        : iWidth(w), iHeight(h), iStride(w + iPad), pixels(size_t(w + iPad) * size_t(h), uFill)
+        : iWidth(w)
+        , iHeight(h)
+        , iStride(w + iPad)
+        , pixels(size_t(w + iPad) * size_t(h), uFill)
     {
     }
     uint32_t* Data() { return pixels.data(); }
@@ -37,16 +40,19 @@ uint32_t PerChannel(uint32_t a, uint32_t b, uint32_t (*f)(uint32_t, uint32_t, ui
 }
 uint32_t B1(uint32_t d, uint32_t s, uint32_t w)
 {
-    return PerChannel(d, s, [](uint32_t dc, uint32_t sc, uint32_t wt) { return (wt * dc + (255 - wt) * sc + 128) >> 8; }, w);
+    return PerChannel(
+        d, s, [](uint32_t dc, uint32_t sc, uint32_t wt) { return (wt * dc + (255 - wt) * sc + 128) >> 8; }, w);
 }
 uint32_t B2(uint32_t d, uint32_t c, uint32_t t)
 {
-    return PerChannel(d, c, [](uint32_t dc, uint32_t cc, uint32_t tt) { return (tt * dc + (256 - tt) * cc + 128) >> 8; }, t);
+    return PerChannel(
+        d, c, [](uint32_t dc, uint32_t cc, uint32_t tt) { return (tt * dc + (256 - tt) * cc + 128) >> 8; }, t);
 }
 uint32_t B3(uint32_t d, uint32_t c, uint32_t t)
 {
     return PerChannel(
-        d, c, [](uint32_t dc, uint32_t cc, uint32_t tt) { return std::min(255u, dc * tt / 255 + cc * (256 - tt) / 255); }, t);
+        d, c,
+        [](uint32_t dc, uint32_t cc, uint32_t tt) { return std::min(255u, dc * tt / 255 + cc * (256 - tt) / 255); }, t);
 }
 
 TEST(PixelOpsTest, WeightedBlendMatchesItsPerChannelDefinition)
@@ -158,7 +164,7 @@ TEST(PixelOpsTest, ClipBlitRectsMovesBothRectsTogether)
 
     src = Rect(0, 9, 0, 9);
     dst = Rect(-2, 7, 3, 12);
-    UI::ClipBlitRects(src, dst, Size(10, 10), Size(100, 100), UI::BlitClip {Rect(0, 4, 0, 5), true});
+    UI::ClipBlitRects(src, dst, Size(10, 10), Size(100, 100), UI::BlitClip{Rect(0, 4, 0, 5), true});
     EXPECT_EQ(dst, Rect(0, 4, 3, 5));
     EXPECT_EQ(src, Rect(2, 6, 0, 2));
 
@@ -260,7 +266,7 @@ TEST(PixelOpsTest, BlitFamilyClipsToTheClipRecord)
     UI::Image image(Size(4, 4), 0x00FF0000);
     SharedPtr<UI::PixelBuffer> buffer(new UI::PixelBuffer(Size(8, 8)));
     std::fill_n(buffer->GetData(), buffer->GetStride() * 8, 0u);
-    UI::BlitImageHandle(image, Rect(0, 3, 0, 3), buffer, Point(2, 2), 0, UI::BlitClip {Rect(0, 3, 0, 7), true});
+    UI::BlitImageHandle(image, Rect(0, 3, 0, 3), buffer, Point(2, 2), 0, UI::BlitClip{Rect(0, 3, 0, 7), true});
     const auto at = [&](int x, int y) { return buffer->GetData()[y * buffer->GetStride() + x]; };
     EXPECT_EQ(at(3, 5), 0x00FF0000u);
     EXPECT_EQ(at(4, 5), 0u);

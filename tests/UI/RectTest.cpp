@@ -29,10 +29,8 @@ TEST(RectTest, DefaultIsTheCanonicalEmptyRectangle)
 TEST(RectTest, IntersectKeepsLeftAndTopOfAnEmptyResult)
 {
     const RectPairCase cases[] = {
-        {{0, 9, 0, 9}, {20, 29, 0, 9}, {20, 19, 0, 9}},
-        {{0, 9, 0, 9}, {5, 14, 5, 14}, {5, 9, 5, 9}},
-        {{0, 9, 0, 9}, kEmpty, {0, -1, 0, -1}},
-        {{3, 9, 4, 9}, kEmpty, {3, 2, 4, 3}},
+        {{0, 9, 0, 9}, {20, 29, 0, 9}, {20, 19, 0, 9}}, {{0, 9, 0, 9}, {5, 14, 5, 14}, {5, 9, 5, 9}},
+        {{0, 9, 0, 9}, kEmpty, {0, -1, 0, -1}},         {{3, 9, 4, 9}, kEmpty, {3, 2, 4, 3}},
         {{0, 9, 0, 9}, {0, 9, 30, 39}, {0, 9, 30, 29}},
     };
     for (const RectPairCase& c : cases)
@@ -91,8 +89,8 @@ TEST(RectTest, WritesTheStoredTextForm)
 
 TEST(RectTest, ParseReadsBackEveryWrittenRectangle)
 {
-    const Rect cases[] = {kEmpty, {10, 109, 20, 69}, {-7, -3, -2, 4}, {0, 0, 0, 0}, {5, 4, 9, 8},
-                          {-1000000000, 1000000000, -5, 5}};
+    const Rect cases[] = {kEmpty,       {10, 109, 20, 69}, {-7, -3, -2, 4},
+                          {0, 0, 0, 0}, {5, 4, 9, 8},      {-1000000000, 1000000000, -5, 5}};
     for (const Rect& r : cases)
     {
         bool bOk = false;

@@ -25,9 +25,9 @@ TEST_F(WindowTree, AnOverlappingMoveReportsTheUnionAndAJumpReportsTwoRectangles)
 {
     LogWindow* p = Make(nullptr, "w", Rect(10, 19, 10, 19));
     EXPECT_TRUE(DirtyAfter([&] { p->SetGeometry(10, 10, 10, 10); }).empty());
-    EXPECT_EQ(DirtyAfter([&] { p->SetGeometry(15, 10, 10, 10); }), (std::vector<Rect> {Rect(10, 24, 10, 19)}));
+    EXPECT_EQ(DirtyAfter([&] { p->SetGeometry(15, 10, 10, 10); }), (std::vector<Rect>{Rect(10, 24, 10, 19)}));
     EXPECT_EQ(DirtyAfter([&] { p->SetGeometry(200, 100, 10, 10); }),
-              (std::vector<Rect> {Rect(15, 24, 10, 19), Rect(200, 209, 100, 109)}));
+              (std::vector<Rect>{Rect(15, 24, 10, 19), Rect(200, 209, 100, 109)}));
 }
 
 TEST_F(WindowTree, SizeLocksKeepTheSizeAcrossLaterGeometryChanges)
@@ -45,16 +45,16 @@ TEST_F(WindowTree, SizeLocksKeepTheSizeAcrossLaterGeometryChanges)
 TEST_F(WindowTree, HiddenWindowsStoreGeometryButReportNothingWhileShowAndHideReportTheirArea)
 {
     LogWindow* p = Make(nullptr, "w", Rect(0, 9, 0, 9));
-    EXPECT_EQ(DirtyAfter([&] { p->Hide(); }), (std::vector<Rect> {Rect(0, 9, 0, 9)}));
+    EXPECT_EQ(DirtyAfter([&] { p->Hide(); }), (std::vector<Rect>{Rect(0, 9, 0, 9)}));
     TakeLog();
     EXPECT_TRUE(DirtyAfter([&] {
                     p->SetGeometry(20, 20, 5, 5);
                     p->Invalidate();
                 }).empty());
     EXPECT_EQ(p->GetRect(), Rect(20, 24, 20, 24));
-    EXPECT_EQ(DirtyAfter([&] { p->Show(); }), (std::vector<Rect> {Rect(20, 24, 20, 24)}));
+    EXPECT_EQ(DirtyAfter([&] { p->Show(); }), (std::vector<Rect>{Rect(20, 24, 20, 24)}));
     p->Hide();
-    EXPECT_EQ(TakeLog(), (std::vector<std::string> {"w:Geometry", "w:Show(visible)", "w:Hide(visible)"}));
+    EXPECT_EQ(TakeLog(), (std::vector<std::string>{"w:Geometry", "w:Show(visible)", "w:Hide(visible)"}));
 }
 
 struct TransparencyCase
@@ -86,10 +86,10 @@ TEST_P(Transparency, LevelsAddWithSaturationDownTheTree)
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowTree, Transparency,
-                         ::testing::Values(TransparencyCase {100, 0, 120, 100, 220, 100},
-                                           TransparencyCase {200, 100, 0, 255, 255, 255},
-                                           TransparencyCase {200, 0, 0, 200, 200, 200},
-                                           TransparencyCase {0, 0, 255, 0, 255, 0}));
+                         ::testing::Values(TransparencyCase{100, 0, 120, 100, 220, 100},
+                                           TransparencyCase{200, 100, 0, 255, 255, 255},
+                                           TransparencyCase{200, 0, 0, 200, 200, 200},
+                                           TransparencyCase{0, 0, 255, 0, 255, 0}));
 
 TEST_F(WindowTree, AFullyTransparentParentHidesItsSubtreeWhichStillTakesTheMouse)
 {
@@ -142,8 +142,8 @@ TEST_F(WindowTree, DeletingAParentDeletesItsChildrenWithoutItsOwnChildRemoved)
     Make(pParent, "b", Rect(10, 19, 0, 9));
     TakeLog();
     delete pParent;
-    EXPECT_EQ(TakeLog(), (std::vector<std::string> {"parent:Deleted", "grand:ChildRemoved parent", "a:Deleted",
-                                                    "b:Deleted"}));
+    EXPECT_EQ(TakeLog(),
+              (std::vector<std::string>{"parent:Deleted", "grand:ChildRemoved parent", "a:Deleted", "b:Deleted"}));
     EXPECT_EQ(pGrand->GetChildCount(), 0u);
 }
 
@@ -173,7 +173,7 @@ TEST_F(WindowTree, MetricsGrowOnDemandAndNotifyEvenWhenUnchanged)
     EXPECT_EQ(p->GetMetric(5), 7);
     EXPECT_EQ(p->GetMetric(0), 0);
     EXPECT_EQ(p->GetMetric(99), 0);
-    EXPECT_EQ(TakeLog(), (std::vector<std::string> {"w:Metric 5=7", "w:Metric 5=7"}));
+    EXPECT_EQ(TakeLog(), (std::vector<std::string>{"w:Metric 5=7", "w:Metric 5=7"}));
     p->SetMetricNamed(1, "Gap", 4);
     EXPECT_EQ(p->GetMetricName(1), "Gap");
     EXPECT_EQ(p->GetMetric(1), 4);

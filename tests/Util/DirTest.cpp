@@ -24,10 +24,7 @@ namespace
 class DirTest : public FileTestSupport::TempFolderTest
 {
 protected:
-    FolderPath Folder(const std::string& strName) const
-    {
-        return TestSupport::FolderOf(m_temp.Path() / strName);
-    }
+    FolderPath Folder(const std::string& strName) const { return TestSupport::FolderOf(m_temp.Path() / strName); }
 };
 
 std::vector<std::string> Texts(const std::vector<String>& names)

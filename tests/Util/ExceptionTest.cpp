@@ -13,8 +13,7 @@ using Util::Exception::FileIO;
 TEST(Exception, AnUnthrownExceptionDescribesAnEmptyPlaceAndLineMinusOne)
 {
     Exception::Base exception(String("Something failed"));
-    EXPECT_EQ(Str(exception.GetDescription()),
-              "Base:\n\tSomething failed\n\t (-1): Thrown, GetLastError(): 0\n");
+    EXPECT_EQ(Str(exception.GetDescription()), "Base:\n\tSomething failed\n\t (-1): Thrown, GetLastError(): 0\n");
     EXPECT_EQ(exception.GetLastError(), -1);
 }
 
@@ -33,8 +32,8 @@ TEST(Exception, AThrownExceptionRecordsItsPlaceAndAZeroLastError)
         // The message is shown as it is: its placeholders are never filled.
         std::string strDescription = Str(exception.GetDescription());
         EXPECT_TRUE(strDescription.starts_with("Base:\n\tRate %1 of %2\n\t")) << strDescription;
-        EXPECT_TRUE(strDescription.ends_with("/ExceptionTest.cpp (" + std::to_string(iLine) +
-                                             "): Thrown, GetLastError(): 0\n"))
+        EXPECT_TRUE(
+            strDescription.ends_with("/ExceptionTest.cpp (" + std::to_string(iLine) + "): Thrown, GetLastError(): 0\n"))
             << strDescription;
         EXPECT_EQ(std::count(strDescription.begin(), strDescription.end(), '\n'), 3);
         return;
@@ -51,9 +50,8 @@ TEST(Exception, TheSourcePathIsKeptFromTheSourceRootOn)
 
 TEST(Exception, AFileFailureAppendsItsPathAndKind)
 {
-    const char* kinds[] = {"File not found", "Open error",   "Read error",       "Write error",
-                           "Close error",    "Remove error", "Rename error",     "Unexpected error",
-                           " Unknown error"};
+    const char* kinds[] = {"File not found", "Open error",   "Read error",       "Write error",   "Close error",
+                           "Remove error",   "Rename error", "Unexpected error", " Unknown error"};
     const std::string strBase = "Base:\n\tm\n\t (-1): Thrown, GetLastError(): 0\n";
     for (uint32_t eKind = 0; eKind <= 8; ++eKind)
     {
@@ -61,7 +59,8 @@ TEST(Exception, AFileFailureAppendsItsPathAndKind)
         EXPECT_EQ(Str(failure.GetDescription()), strBase + "\nFileIO:\n/a/b.wav: " + kinds[eKind]);
     }
     EXPECT_EQ(Str(FileIO(String("m"), FilePath(), 1000, 0).GetDescription()), strBase + "\nFileIO:\n:  Unknown error");
-    EXPECT_EQ(Str(FileIO(String("m"), FolderPath("/d"), 3, 0).GetDescription()), strBase + "\nFileIO:\n/d/: Write error");
+    EXPECT_EQ(Str(FileIO(String("m"), FolderPath("/d"), 3, 0).GetDescription()),
+              strBase + "\nFileIO:\n/d/: Write error");
 }
 
 TEST(Exception, ACopyKeepsEveryField)

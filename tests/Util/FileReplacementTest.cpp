@@ -133,7 +133,9 @@ TEST_F(FileReplacementTest, KeepsThePermissionsAndOwnerOfTheReplacedFileAndTheLi
 
     EXPECT_TRUE(fs::is_symlink(link));
     EXPECT_EQ(ReadText(real), "new");
-    struct stat status{};
+    struct stat status
+    {
+    };
     ASSERT_EQ(stat(real.c_str(), &status), 0);
     EXPECT_EQ(status.st_mode & 07777, 0640u);
     if (bRoot)

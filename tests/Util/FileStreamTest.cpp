@@ -25,10 +25,7 @@ namespace
 class FileStreamTest : public ::testing::Test
 {
 protected:
-    FilePath Path(const std::string& strName = "f") const
-    {
-        return TestSupport::PathOf(Disk(strName));
-    }
+    FilePath Path(const std::string& strName = "f") const { return TestSupport::PathOf(Disk(strName)); }
     std::filesystem::path Disk(const std::string& strName = "f") const { return m_temp.Path() / strName; }
 
     // How the description of a file failure with this message begins.
@@ -82,8 +79,7 @@ TEST_F(FileStreamTest, TextsAndByteVectorsHaveTheirExactBytes)
         out.Write(1, "z");
         out.Close();
     }
-    EXPECT_EQ(ReadBytes(Disk()),
-              (std::vector<uint8_t>{0, 0, 0, 3, 'a', 'b', 'c', 0, 0, 0, 0, 'd', 'e', 1, 2, 'z'}));
+    EXPECT_EQ(ReadBytes(Disk()), (std::vector<uint8_t>{0, 0, 0, 3, 'a', 'b', 'c', 0, 0, 0, 0, 'd', 'e', 1, 2, 'z'}));
 
     FileStream in(Path(), File::kOpenRead);
     in.SetByteOrder(Util::ByteOrderBigEndian);
@@ -173,14 +169,22 @@ TEST_F(FileStreamTest, FailuresNameTheValueAndEmbedTheFileFailure)
         {[&] { out << int8_t(65); }, "Can't insert 65: ", "Attempt to write 1 bytes when not open", "Write error"},
         {[&] { out << true; }, "Can't insert 1: ", "Attempt to write 1 bytes when not open", "Write error"},
         {[&] { out << int32_t(-1); }, "Can't insert -1: ", "Attempt to write 4 bytes when not open", "Write error"},
-        {[&] { out << std::numeric_limits<uint32_t>::max(); }, "Can't insert 4294967295: ",
-         "Attempt to write 4 bytes when not open", "Write error"},
+        {[&] { out << std::numeric_limits<uint32_t>::max(); },
+         "Can't insert 4294967295: ", "Attempt to write 4 bytes when not open", "Write error"},
         {[&] { out << String("x"); }, "Can't insert 1: ", "Attempt to write 4 bytes when not open", "Write error"},
-        {[&] { out << std::vector<uint8_t>(3); }, "Can't insert 3 bytes: ", "Attempt to write 3 bytes when not open", "Write error"},
+        {[&] { out << std::vector<uint8_t>(3); }, "Can't insert 3 bytes: ", "Attempt to write 3 bytes when not open",
+         "Write error"},
         {[&] { out.Write(2, "ab"); }, "Can't write 2 bytes: ", "Attempt to write 2 bytes when not open", "Write error"},
-        {[&] { char buffer[2]; out.Read(2, buffer); }, "Can't read 2 bytes: ", "Attempt to read 2 bytes when not open", "Read error"},
-        {[&] { std::vector<uint8_t> data(2); out >> data; }, "Can't extract 2 bytes: ",
-         "Attempt to read 2 bytes when not open", "Read error"},
+        {[&] {
+             char buffer[2];
+             out.Read(2, buffer);
+         },
+         "Can't read 2 bytes: ", "Attempt to read 2 bytes when not open", "Read error"},
+        {[&] {
+             std::vector<uint8_t> data(2);
+             out >> data;
+         },
+         "Can't extract 2 bytes: ", "Attempt to read 2 bytes when not open", "Read error"},
         {[&] { out.Seek(9); }, "Can't seek to 9: ", "Attempt to seek to 9 when not open", "Unexpected error"},
         {[&] { out.Skip(3); }, "Can't seek to 3: ", "Attempt to seek to 3 when not open", "Unexpected error"},
     };
@@ -212,7 +216,8 @@ TEST_F(FileStreamTest, AValueHoldingAPlaceholderCannotGarbleTheMessage)
     out.Close();
     std::optional<std::string> failure = FailureMessage([&] { out << String("x%1y%2"); });
     ASSERT_TRUE(failure);
-    EXPECT_TRUE(failure->starts_with("Can't insert x%1y%2: " + FileFailurePrefix("Attempt to write 6 bytes when not open")))
+    EXPECT_TRUE(
+        failure->starts_with("Can't insert x%1y%2: " + FileFailurePrefix("Attempt to write 6 bytes when not open")))
         << *failure;
 }
 

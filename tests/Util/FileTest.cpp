@@ -23,10 +23,7 @@ namespace
 class FileTest : public FileTestSupport::TempFolderTest
 {
 protected:
-    FilePath Path(const std::string& strName) const
-    {
-        return TestSupport::PathOf(m_temp.Path() / strName);
-    }
+    FilePath Path(const std::string& strName) const { return TestSupport::PathOf(m_temp.Path() / strName); }
 };
 
 } // namespace
@@ -56,7 +53,8 @@ TEST(FileOpenMode, FollowsTheFlagsTable)
             for (uint32_t uExtra : {0x00u, 0x01u})
             {
                 EXPECT_EQ(std::string(File::GetOpenMode(uFlags | uExtra)), std::string(row.pMode) + "b") << uFlags;
-                EXPECT_EQ(std::string(File::GetOpenMode(uFlags | uExtra | 0x40)), std::string(row.pMode) + "t") << uFlags;
+                EXPECT_EQ(std::string(File::GetOpenMode(uFlags | uExtra | 0x40)), std::string(row.pMode) + "t")
+                    << uFlags;
             }
         }
     }
@@ -73,9 +71,9 @@ TEST_F(FileTest, OpeningCreatesKeepsOrEmptiesAsTheFlagsSay)
         const char* pAfterWritingX; // content once "x" is written, when it opens
     };
     const Case cases[] = {
-        {0x02, false, false, nullptr}, {0x02, true, true, nullptr},   {0x04, false, true, "x"},
-        {0x04, true, true, "x"},       {0x08, false, true, "x"},      {0x08, true, true, "x"},
-        {0x0A, false, false, nullptr}, {0x0A, true, true, "xbc"},     {0x10, true, true, "abcx"},
+        {0x02, false, false, nullptr}, {0x02, true, true, nullptr}, {0x04, false, true, "x"},
+        {0x04, true, true, "x"},       {0x08, false, true, "x"},    {0x08, true, true, "x"},
+        {0x0A, false, false, nullptr}, {0x0A, true, true, "xbc"},   {0x10, true, true, "abcx"},
         {0x2A, true, true, "x"},
     };
     for (const Case& c : cases)

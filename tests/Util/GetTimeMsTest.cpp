@@ -15,15 +15,13 @@ TEST_P(TimeMsFromClock, RoundsHalvesAwayFromZeroAndKeepsTheLow32Bits)
     EXPECT_EQ(Util::TimeMsFromClock(iSeconds, iNanos), uExpected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Readings, TimeMsFromClock,
-    ::testing::Values(std::make_tuple(2, 62500000, 2063u),   // 2062.5 rounds up
-                      std::make_tuple(1, 250000000, 1250u),
-                      std::make_tuple(0, 499999, 0u),
-                      std::make_tuple(0, 500000, 1u),
-                      std::make_tuple(4294967, 295000000, 4294967295u),
-                      std::make_tuple(4294967, 296000000, 0u),  // the wrap
-                      std::make_tuple(4294967, 297400000, 1u)));
+INSTANTIATE_TEST_SUITE_P(Readings, TimeMsFromClock,
+                         ::testing::Values(std::make_tuple(2, 62500000, 2063u), // 2062.5 rounds up
+                                           std::make_tuple(1, 250000000, 1250u), std::make_tuple(0, 499999, 0u),
+                                           std::make_tuple(0, 500000, 1u),
+                                           std::make_tuple(4294967, 295000000, 4294967295u),
+                                           std::make_tuple(4294967, 296000000, 0u), // the wrap
+                                           std::make_tuple(4294967, 297400000, 1u)));
 
 TEST(GetTimeMs, SleepAdvancesTheClockByAtLeastItsLength)
 {

@@ -60,9 +60,18 @@ struct PathCase
     const char* pExpected;
 };
 
-String Raw(const FilePath& path) { return path.GetRawString(); }
-String Raw(const FolderPath& path) { return path.GetRawString(); }
-String Bool(bool b) { return String(b ? "true" : "false"); }
+String Raw(const FilePath& path)
+{
+    return path.GetRawString();
+}
+String Raw(const FolderPath& path)
+{
+    return path.GetRawString();
+}
+String Bool(bool b)
+{
+    return String(b ? "true" : "false");
+}
 } // namespace
 
 TEST_F(PathTest, BuildsNormalisesAndSplitsPathsAsTheTableSays)

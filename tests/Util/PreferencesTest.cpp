@@ -74,8 +74,9 @@ bool CheckAll(const Util::Preferences& prefs)
     return prefs.GetString("Text", "") == "Grüße\tand\nlines\\ \x01" && prefs.GetInt("Int", 0) == -123456789 &&
            prefs.GetUInt("UInt", 0) == 4000000000u && prefs.GetInt("UInt", 0) == int32_t(4000000000u - 4294967296ull) &&
            prefs.GetBool("Flag", false) && prefs.GetFloat("Float", 0.0f) == -0.15625f &&
-           data == Block(Util::Preferences::kMaxDataSize) && prefs.GetString("Host Window/Geometry/Left", "") == "300" &&
-           prefs.GetString("Key with\ttab", "") == "x" && keys.size() == 8;
+           data == Block(Util::Preferences::kMaxDataSize) &&
+           prefs.GetString("Host Window/Geometry/Left", "") == "300" && prefs.GetString("Key with\ttab", "") == "x" &&
+           keys.size() == 8;
 }
 
 TEST_F(PreferencesStore, EveryKindRoundTripsInTheStoreAndInAnotherStore)
@@ -217,8 +218,7 @@ TEST_F(PreferencesStore, AdministratorsWriteBothDomainsAndOthersReadAllUsersValu
         user.SetString("Both", "user");
         std::vector<String> all;
         user.GetKeyList(all, true);
-        return user.GetString("Shared", "") == "from admin" && user.GetString("Both", "") == "user" &&
-               all.size() == 2;
+        return user.GetString("Shared", "") == "from admin" && user.GetString("Both", "") == "user" && all.size() == 2;
     }));
     // Removing takes the key out of both domains.
     Util::Preferences admin(kId, true);
@@ -253,7 +253,8 @@ TEST_F(PreferencesStore, UnreadableLinesAreSkippedAndTheRestKept)
 TEST_F(PreferencesStore, GroupsFollowTheLastSlash)
 {
     Util::Preferences prefs(kId, false);
-    for (const char* pKey : {"Top", "Lang", "Host/Left", "host/Top", "Host/Geo/W", "Host/Geo/H", "Host/Pos/X", "Params/A/B/C"})
+    for (const char* pKey :
+         {"Top", "Lang", "Host/Left", "host/Top", "Host/Geo/W", "Host/Geo/H", "Host/Pos/X", "Params/A/B/C"})
         prefs.SetInt(pKey, 1);
     std::vector<String> names;
     prefs.GetKeysInGroup("", names);
@@ -273,7 +274,8 @@ TEST(PreferencesAdmin, MembershipComesFromTheRealUser)
     TestSupport::EnvironmentGuard env;
     env.Set("USER", "root");
     const std::string strGroups = " " + TestSupport::CommandOutput("id -Gn") + " ";
-    const bool bAdmin = strGroups.find(" admin ") != std::string::npos || strGroups.find(" admin\n") != std::string::npos;
+    const bool bAdmin =
+        strGroups.find(" admin ") != std::string::npos || strGroups.find(" admin\n") != std::string::npos;
     EXPECT_EQ(Util::Preferences::IsAdminUser(), bAdmin);
 }
 } // namespace

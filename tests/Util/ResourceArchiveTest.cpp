@@ -35,8 +35,8 @@ void WriteAll(const fs::path& path, const std::string& strBytes)
 
 std::string LE32(uint32_t u)
 {
-    return {static_cast<char>(u & 0xFF), static_cast<char>((u >> 8) & 0xFF),
-            static_cast<char>((u >> 16) & 0xFF), static_cast<char>(u >> 24)};
+    return {static_cast<char>(u & 0xFF), static_cast<char>((u >> 8) & 0xFF), static_cast<char>((u >> 16) & 0xFF),
+            static_cast<char>(u >> 24)};
 }
 
 std::string Entry(const std::string& strName, uint32_t uOffset, uint32_t uSize)
@@ -77,7 +77,8 @@ TEST(ResourceArchive, PackedFolderGivesEveryFileByteForByte)
     TestSupport::TempDir dir;
     const fs::path res = dir.Path() / "res";
     std::map<std::string, std::string> files = {
-        {"Lang/Tamboro.txt", "\xEF\xBB\xBF" "en: Open\nde: Auf\n"},
+        {"Lang/Tamboro.txt", "\xEF\xBB\xBF"
+                             "en: Open\nde: Auf\n"},
         {"UI/Layout/main.layout", "<layout/>"},
         {"gfx/knob.png", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16)},
         {"empty.bin", ""},
@@ -103,8 +104,8 @@ TEST(ResourceArchive, PackedFolderGivesEveryFileByteForByte)
     std::vector<std::string> names;
     for (const String& str : vNames)
         names.emplace_back(str.GetCString());
-    EXPECT_EQ(names, (std::vector<std::string> {"B.txt", "Lang/Tamboro.txt", "UI/Layout/main.layout",
-                                                "a.txt", "empty.bin", "gfx/knob.png"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"B.txt", "Lang/Tamboro.txt", "UI/Layout/main.layout", "a.txt",
+                                               "empty.bin", "gfx/knob.png"}));
 
     const uint8_t* pData = nullptr;
     uint32_t uSize = 1;
@@ -135,7 +136,7 @@ TEST(ResourceArchive, SecondLoadChangesNothing)
     Util::ResourceArchive archive;
     EXPECT_FALSE(archive.IsLoaded());
     EXPECT_EQ(Found(archive, "a"), "<none>");
-    std::vector<String> vNames {"stale"};
+    std::vector<String> vNames{"stale"};
     archive.GetNames(vNames);
     EXPECT_TRUE(vNames.empty());
 
@@ -169,20 +170,18 @@ TEST_P(ResourceArchiveIndex, LoadsOnlyAnIndexThatLiesWhollyInsideTheFile)
 
 const std::string kEnd(1, '\0');
 
-INSTANTIATE_TEST_SUITE_P(
-    Archives, ResourceArchiveIndex,
-    ::testing::Values(Damage {"Empty", "", false},
-                      Damage {"EndMarkerOnly", kEnd, true},
-                      Damage {"NameWithoutNul", "abc", false},
-                      Damage {"FieldsCutShort", "a" + kEnd + LE32(0) + "\x01\x00", false},
-                      Damage {"NoEndMarker", Entry("a", 0, 1), false},
-                      Damage {"RangePastTheEnd", Entry("a", 11, 2) + kEnd + "x", false},
-                      Damage {"RangeEndingAtTheEnd", Entry("a", 11, 1) + kEnd + "x", true},
-                      Damage {"EmptyRangeAtTheEnd", Entry("a", 11, 0) + kEnd, true},
-                      Damage {"OffsetWrapsIn32Bits", Entry("a", 0xFFFFFFFFu, 2) + kEnd, false},
-                      Damage {"SizeWrapsIn32Bits", Entry("a", 1, 0xFFFFFFFFu) + kEnd, false},
-                      Damage {"LaterBadEntry", Entry("a", 0, 1) + Entry("b", 0, 99) + kEnd, false}),
-    [](const auto& paramInfo) { return std::string(paramInfo.param.pName); });
+INSTANTIATE_TEST_SUITE_P(Archives, ResourceArchiveIndex,
+                         ::testing::Values(Damage{"Empty", "", false}, Damage{"EndMarkerOnly", kEnd, true},
+                                           Damage{"NameWithoutNul", "abc", false},
+                                           Damage{"FieldsCutShort", "a" + kEnd + LE32(0) + "\x01\x00", false},
+                                           Damage{"NoEndMarker", Entry("a", 0, 1), false},
+                                           Damage{"RangePastTheEnd", Entry("a", 11, 2) + kEnd + "x", false},
+                                           Damage{"RangeEndingAtTheEnd", Entry("a", 11, 1) + kEnd + "x", true},
+                                           Damage{"EmptyRangeAtTheEnd", Entry("a", 11, 0) + kEnd, true},
+                                           Damage{"OffsetWrapsIn32Bits", Entry("a", 0xFFFFFFFFu, 2) + kEnd, false},
+                                           Damage{"SizeWrapsIn32Bits", Entry("a", 1, 0xFFFFFFFFu) + kEnd, false},
+                                           Damage{"LaterBadEntry", Entry("a", 0, 1) + Entry("b", 0, 99) + kEnd, false}),
+                         [](const auto& paramInfo) { return std::string(paramInfo.param.pName); });
 
 TEST(ResourceArchive, LaterEntryOfTheSameNameWins)
 {

@@ -109,7 +109,8 @@ TEST(ModuleFolder, AModuleInsideABundleFindsItsBundle)
     ASSERT_NE(pHandle, nullptr) << dlerror();
     auto pfnProbe = reinterpret_cast<void (*)(bool, char*, size_t)>(dlsym(pHandle, "ProbeModuleFolder"));
     ASSERT_NE(pfnProbe, nullptr);
-    const std::filesystem::path bundle = std::filesystem::path(TAMBORO_PROBE_MODULE).parent_path().parent_path().parent_path();
+    const std::filesystem::path bundle =
+        std::filesystem::path(TAMBORO_PROBE_MODULE).parent_path().parent_path().parent_path();
     char buffer[4096];
     pfnProbe(true, buffer, sizeof buffer);
     EXPECT_EQ(std::string(buffer), bundle.string() + "/");

@@ -21,14 +21,12 @@ struct Scalar
 
 inline auto AllScalars()
 {
-    return std::make_tuple(Scalar<bool>{true, {0x01}}, Scalar<char>{'A', {0x41}},
-                           Scalar<int8_t>{-2, {0xFE}}, Scalar<uint8_t>{200, {0xC8}},
-                           Scalar<int16_t>{-2, {0xFF, 0xFE}}, Scalar<uint16_t>{258, {0x01, 0x02}},
-                           Scalar<int32_t>{-2, {0xFF, 0xFF, 0xFF, 0xFE}},
-                           Scalar<uint32_t>{258, {0x00, 0x00, 0x01, 0x02}},
-                           Scalar<uint32_t>{0x01020304, {0x01, 0x02, 0x03, 0x04}},
-                           Scalar<float>{1.625f, {0x3F, 0xD0, 0x00, 0x00}},
-                           Scalar<double>{1.0, {0x3F, 0xF0, 0, 0, 0, 0, 0, 0}});
+    return std::make_tuple(
+        Scalar<bool>{true, {0x01}}, Scalar<char>{'A', {0x41}}, Scalar<int8_t>{-2, {0xFE}}, Scalar<uint8_t>{200, {0xC8}},
+        Scalar<int16_t>{-2, {0xFF, 0xFE}}, Scalar<uint16_t>{258, {0x01, 0x02}},
+        Scalar<int32_t>{-2, {0xFF, 0xFF, 0xFF, 0xFE}}, Scalar<uint32_t>{258, {0x00, 0x00, 0x01, 0x02}},
+        Scalar<uint32_t>{0x01020304, {0x01, 0x02, 0x03, 0x04}}, Scalar<float>{1.625f, {0x3F, 0xD0, 0x00, 0x00}},
+        Scalar<double>{1.0, {0x3F, 0xF0, 0, 0, 0, 0, 0, 0}});
 }
 
 // The bytes of a value on a stream of the given order, on this little-endian host.

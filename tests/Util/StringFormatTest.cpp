@@ -132,7 +132,8 @@ TEST_P(StringRadix, DigitsMatchTheStandardLibraryAndParseBack)
                   Reference(-static_cast<long long>(u & 0x7FFFFFFF), iRadix));
     }
     const std::string strMax = Reference(std::numeric_limits<uint32_t>::max(), iRadix);
-    EXPECT_EQ(Bytes(String::FromUInt(9, iRadix, 40u)), std::string(40 - Reference(9u, iRadix).size(), '0') + Reference(9u, iRadix));
+    EXPECT_EQ(Bytes(String::FromUInt(9, iRadix, 40u)),
+              std::string(40 - Reference(9u, iRadix).size(), '0') + Reference(9u, iRadix));
     EXPECT_EQ(Bytes(String::FromUInt(0xFFFFFFFFu, iRadix, 2u)), strMax); // a longer text is not cut
     EXPECT_EQ(Bytes(String::FromULong(0xFFFFFFFFFFFFFFFFul, iRadix)), Reference(0xFFFFFFFFFFFFFFFFull, iRadix));
 }
@@ -210,17 +211,25 @@ TEST_P(StringToInt, AcceptsOnlyOneWholeNumberInRange)
 INSTANTIATE_TEST_SUITE_P(
     Cases, StringToInt,
     ::testing::Values(IntCase{" \t42 \n", 10, true, 42}, IntCase{"4 2", 10, false, 0}, IntCase{"+42", 10, true, 42},
-                      IntCase{"-", 10, false, 0}, IntCase{"- 5", 10, false, 0}, IntCase{"2147483647", 10, true, 2147483647},
-                      IntCase{"2147483648", 10, false, 0}, IntCase{"-2147483648", 10, true, -2147483648ll},
-                      IntCase{"-2147483649", 10, false, 0}, IntCase{"99999999999", 10, false, 0},
-                      IntCase{"ff", 16, true, 255}, IntCase{"FF", 16, true, 255}, IntCase{"0x1F", 16, false, 0},
-                      IntCase{"\xEF\xBC\x94\xEF\xBC\x92", 10, true, 42},   // full-width 4 2
-                      IntCase{"\xE2\x88\x92" "5", 10, true, -5},           // U+2212 minus
-                      IntCase{"\xEF\xBC\x8D" "7", 10, true, -7},           // full-width hyphen-minus
+                      IntCase{"-", 10, false, 0}, IntCase{"- 5", 10, false, 0},
+                      IntCase{"2147483647", 10, true, 2147483647}, IntCase{"2147483648", 10, false, 0},
+                      IntCase{"-2147483648", 10, true, -2147483648ll}, IntCase{"-2147483649", 10, false, 0},
+                      IntCase{"99999999999", 10, false, 0}, IntCase{"ff", 16, true, 255}, IntCase{"FF", 16, true, 255},
+                      IntCase{"0x1F", 16, false, 0},
+                      IntCase{"\xEF\xBC\x94\xEF\xBC\x92", 10, true, 42}, // full-width 4 2
+                      IntCase{"\xE2\x88\x92"
+                              "5",
+                              10, true, -5}, // U+2212 minus
+                      IntCase{"\xEF\xBC\x8D"
+                              "7",
+                              10, true, -7}, // full-width hyphen-minus
                       IntCase{"", 10, false, 0}, IntCase{"   ", 10, false, 0}, IntCase{"12a", 10, false, 0},
                       IntCase{"9", 8, false, 0}, IntCase{"z", 36, true, 35}, IntCase{"1", 1, false, 0},
-                      IntCase{"1", 99, false, 0}, IntCase{"\xFF" "1", 10, false, 0}, IntCase{"--1", 10, false, 0},
-                      IntCase{"1.0", 10, false, 0}));
+                      IntCase{"1", 99, false, 0},
+                      IntCase{"\xFF"
+                              "1",
+                              10, false, 0},
+                      IntCase{"--1", 10, false, 0}, IntCase{"1.0", 10, false, 0}));
 
 TEST(StringParse, EveryWidthCatchesOverflow)
 {
@@ -338,7 +347,9 @@ INSTANTIATE_TEST_SUITE_P(
                                          RealCase{"2.5 ", true, 2.5}, RealCase{"1e400", true, HUGE_VAL},
                                          RealCase{"-0.1", true, -0.1}, RealCase{"1.5\xC2\xA0", true, 1.5},
                                          RealCase{"\xEF\xBC\x91\xEF\xBC\x8E\xEF\xBC\x95", true, 1.5},
-                                         RealCase{"1\xE3\x80\x82" "5", true, 1.5},
+                                         RealCase{"1\xE3\x80\x82"
+                                                  "5",
+                                                  true, 1.5},
                                          // Not UTF-8: refused, never read as 0.
                                          RealCase{"\xFF\xFE", false, 0.0}, RealCase{" 1\xC3", false, 0.0})));
 
@@ -423,7 +434,8 @@ TEST(StringParse, UserSeparatorFollowsTheEnvironmentsNumericLocale)
     if (!TestSupport::HaveProgram("localedef") || !std::filesystem::exists("/usr/share/i18n/locales/de_DE"))
         GTEST_SKIP() << "no locale sources to build a German locale from";
     TestSupport::TempDir dir;
-    ASSERT_EQ(TestSupport::RunCommand("localedef -i de_DE -f UTF-8 '" + dir.Str() + "/de_DE.UTF-8' >/dev/null 2>&1"), 0);
+    ASSERT_EQ(TestSupport::RunCommand("localedef -i de_DE -f UTF-8 '" + dir.Str() + "/de_DE.UTF-8' >/dev/null 2>&1"),
+              0);
 #if defined(__SANITIZE_ADDRESS__)
     // The C library keeps the LOCPATH search list it builds for a named locale.
     __lsan::ScopedDisabler libraryKeepsPathList;

@@ -28,8 +28,13 @@ std::vector<std::string> Bytes(const std::vector<String>& v)
 TEST(String, EveryEmptyFormBehavesAlike)
 {
     const char* pszNull = nullptr;
-    const String forms[] = {String(), String(pszNull), String(""), String("abc", 0u), String(pszNull, 5u),
-                            String("abc").Left(0), String(" \t").Trimmed()};
+    const String forms[] = {String(),
+                            String(pszNull),
+                            String(""),
+                            String("abc", 0u),
+                            String(pszNull, 5u),
+                            String("abc").Left(0),
+                            String(" \t").Trimmed()};
     for (const String& a : forms)
     {
         EXPECT_EQ(a.GetLength(), 0u);
@@ -93,23 +98,23 @@ TEST_P(StringIndependence, OtherHoldersKeepTheirText)
     EXPECT_EQ(original.GetShareCount(), 1) << c.pszName;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    ChangingOperations, StringIndependence,
-    ::testing::Values(ChangeCase{"append", [](String& s) { s += String("gh"); }, "abcdefgh"},
-                      ChangeCase{"resize shorter", [](String& s) { s.Resize(3); }, "abc"},
-                      ChangeCase{"resize same", [](String& s) { s.Resize(6); }, "abcdef"},
-                      ChangeCase{"truncate", [](String& s) { s.Truncate(2); }, "ab"},
-                      ChangeCase{"remove", [](String& s) { s.Remove(1, 2); }, "adef"},
-                      ChangeCase{"insert", [](String& s) { s.Insert(3, String("XY")); }, "abcXYdef"},
-                      ChangeCase{"write a byte", [](String& s) { s[0] = 'Z'; }, "Zbcdef"},
-                      ChangeCase{"assign text", [](String& s) { s = "zz"; }, "zz"}),
-    [](const ::testing::TestParamInfo<ChangeCase>& paramInfo) {
-        std::string str = paramInfo.param.pszName;
-        for (char& c : str)
-            if (c == ' ')
-                c = '_';
-        return str;
-    });
+INSTANTIATE_TEST_SUITE_P(ChangingOperations, StringIndependence,
+                         ::testing::Values(ChangeCase{"append", [](String& s) { s += String("gh"); }, "abcdefgh"},
+                                           ChangeCase{"resize shorter", [](String& s) { s.Resize(3); }, "abc"},
+                                           ChangeCase{"resize same", [](String& s) { s.Resize(6); }, "abcdef"},
+                                           ChangeCase{"truncate", [](String& s) { s.Truncate(2); }, "ab"},
+                                           ChangeCase{"remove", [](String& s) { s.Remove(1, 2); }, "adef"},
+                                           ChangeCase{"insert", [](String& s) { s.Insert(3, String("XY")); },
+                                                      "abcXYdef"},
+                                           ChangeCase{"write a byte", [](String& s) { s[0] = 'Z'; }, "Zbcdef"},
+                                           ChangeCase{"assign text", [](String& s) { s = "zz"; }, "zz"}),
+                         [](const ::testing::TestParamInfo<ChangeCase>& paramInfo) {
+                             std::string str = paramInfo.param.pszName;
+                             for (char& c : str)
+                                 if (c == ' ')
+                                     c = '_';
+                             return str;
+                         });
 
 TEST(String, ResizeLongerPadsWithNulBytesThatTextReadersStopAt)
 {
@@ -214,8 +219,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, StringFindChar,
                          ::testing::Values(FindCase{"abcabc", 'b', 0, true, 1u}, FindCase{"abcabc", 'b', 2, true, 4u},
                                            FindCase{"abc", 'c', 3, true, {}}, FindCase{"abc", 'a', 99, true, {}},
                                            FindCase{"", 'a', 0, true, {}}, FindCase{"xAx", 'a', 0, false, 1u},
-                                           FindCase{"xAx", 'a', 0, true, {}},
-                                           FindCase{"x\xC4x", '\xE4', 0, false, {}},
+                                           FindCase{"xAx", 'a', 0, true, {}}, FindCase{"x\xC4x", '\xE4', 0, false, {}},
                                            FindCase{"x\xC4x", '\xC4', 0, false, 1u}));
 
 TEST(String, FindCharReverseStartsAtTheGivenOrLastByte)
@@ -295,7 +299,10 @@ TEST(String, WhiteSpaceRulesKeepUtf8CharactersWhole)
     EXPECT_EQ(Bytes(String("\xC3\xA0 ").Trimmed()), "\xC3\xA0");
     EXPECT_EQ(Bytes(String("\xC2\xA0x\xC2\xA0").Trimmed()), "x");
     EXPECT_EQ(Bytes(String("\xE0\xA0\x80").Trimmed()), "\xE0\xA0\x80");
-    EXPECT_EQ(Bytes(String("d\xC3\xA0  \xC3\xA0\xC2\xA0" "b").Simplified()), "d\xC3\xA0 \xC3\xA0 b");
+    EXPECT_EQ(Bytes(String("d\xC3\xA0  \xC3\xA0\xC2\xA0"
+                           "b")
+                        .Simplified()),
+              "d\xC3\xA0 \xC3\xA0 b");
     EXPECT_EQ(Bytes(String("\xC3\xA0\xA0").Trimmed()), "\xC3\xA0"); // a stray 0xA0 after it still goes
     bool bOk = false;
     EXPECT_EQ(String("5\xC2\xA0").ToInt(&bOk), 5);
@@ -362,10 +369,8 @@ TEST_P(StringSplit, EmptyPiecesCount)
 
 INSTANTIATE_TEST_SUITE_P(Cases, StringSplit,
                          ::testing::Values(SplitCase{"a,,b", {"a", "", "b"}, {"a", "", "b"}},
-                                           SplitCase{",a", {"", "a"}, {"", "a"}},
-                                           SplitCase{"a,", {"a", ""}, {"a", ""}},
-                                           SplitCase{",", {"", ""}, {"", ""}},
-                                           SplitCase{"abc", {"abc"}, {"abc"}},
+                                           SplitCase{",a", {"", "a"}, {"", "a"}}, SplitCase{"a,", {"a", ""}, {"a", ""}},
+                                           SplitCase{",", {"", ""}, {"", ""}}, SplitCase{"abc", {"abc"}, {"abc"}},
                                            SplitCase{"", {""}, {}}));
 
 TEST(String, SplitWithoutSeparatorSharesTheText)

@@ -62,7 +62,8 @@ TEST_F(DesktopOpen, WebAddressesArriveAsOneArgumentWithOnlySpacesEscaped)
         {"file:///tmp/help page.html?page=pages/a b", "file:///tmp/help%20page.html?page=pages/a%20b"},
         {"a b", "a%20b"},
         {"; rm -rf x", ";%20rm%20-rf%20x"},
-        {"$(touch${IFS}" + strCanary + ")`touch${IFS}" + strCanary + "`", "$(touch${IFS}" + strCanary + ")`touch${IFS}" + strCanary + "`"},
+        {"$(touch${IFS}" + strCanary + ")`touch${IFS}" + strCanary + "`",
+         "$(touch${IFS}" + strCanary + ")`touch${IFS}" + strCanary + "`"},
     };
     std::vector<std::string> expected;
     for (const Case& c : cases)

@@ -23,24 +23,24 @@ std::string Translated(const Util::TextTable& table, const char* pKey, const cha
     return table.Translate(pKey, pContext).GetCString();
 }
 
-const char* const kTable =
-    "# Interface texts\n"
-    "en: Open\n"
-    "de: \xC3\x96" "ffnen\n"
-    "FR: Ouvrir\n"
-    "ja: \xE9\x96\x8B\xE3\x81\x8F\n"
-    "\n"
-    "en: Volume|mixer\n"
-    "de: Lautst\xC3\xA4rke\n"
-    "de: Pegel\n"
-    "en: Line one\\nLine two\n"
-    "de: Zeile eins\\nZeile zwei\n"
-    "en: Save\n"
-    "it: Salva\n"
-    "en: Save\n"
-    "fr: Enregistrer\n"
-    "en: Empty\n"
-    "ko: ";
+const char* const kTable = "# Interface texts\n"
+                           "en: Open\n"
+                           "de: \xC3\x96"
+                           "ffnen\n"
+                           "FR: Ouvrir\n"
+                           "ja: \xE9\x96\x8B\xE3\x81\x8F\n"
+                           "\n"
+                           "en: Volume|mixer\n"
+                           "de: Lautst\xC3\xA4rke\n"
+                           "de: Pegel\n"
+                           "en: Line one\\nLine two\n"
+                           "de: Zeile eins\\nZeile zwei\n"
+                           "en: Save\n"
+                           "it: Salva\n"
+                           "en: Save\n"
+                           "fr: Enregistrer\n"
+                           "en: Empty\n"
+                           "ko: ";
 } // namespace
 
 struct Translation
@@ -65,24 +65,25 @@ TEST_P(TextTableTranslate, AnswersInTheTablesLanguage)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, TextTableTranslate,
-    ::testing::Values(
-        Translation {Util::kLanguageGerman, "Open", "", "\xC3\x96" "ffnen"},
-        Translation {Util::kLanguageFrench, "Open", "", "Ouvrir"}, // code in capitals
-        Translation {Util::kLanguageEnglish, "Open", "", "Open"},
-        Translation {Util::kLanguageSpanish, "Open", "", ""},       // no line: no fall-back
-        Translation {Util::kLanguageOther, "Open", "", ""},
-        Translation {Util::kLanguageOther, "Close", "", "Close"},
-        Translation {Util::kLanguageGerman, "Volume", "mixer", "Pegel"}, // later line wins
-        Translation {Util::kLanguageEnglish, "Volume", "mixer", "Volume"},
-        Translation {Util::kLanguageGerman, "Volume", "", "Volume"},
-        Translation {Util::kLanguageGerman, "Close", "menu", "Close|menu"},
-        Translation {Util::kLanguageGerman, "Line one\nLine two", "", "Zeile eins\nZeile zwei"},
-        Translation {Util::kLanguageEnglish, "Line one\nLine two", "", "Line one\nLine two"},
-        Translation {Util::kLanguageGerman, "Missing\nbreak", "", "Missing\\nbreak"},
-        Translation {Util::kLanguageItalian, "Save", "", ""}, // the second group replaced it
-        Translation {Util::kLanguageFrench, "Save", "", "Enregistrer"},
-        Translation {Util::kLanguageKorean, "Empty", "", ""},
-        Translation {Util::kLanguageEnglish, "Empty", "", "Empty"}));
+    ::testing::Values(Translation{Util::kLanguageGerman, "Open", "",
+                                  "\xC3\x96"
+                                  "ffnen"},
+                      Translation{Util::kLanguageFrench, "Open", "", "Ouvrir"}, // code in capitals
+                      Translation{Util::kLanguageEnglish, "Open", "", "Open"},
+                      Translation{Util::kLanguageSpanish, "Open", "", ""}, // no line: no fall-back
+                      Translation{Util::kLanguageOther, "Open", "", ""},
+                      Translation{Util::kLanguageOther, "Close", "", "Close"},
+                      Translation{Util::kLanguageGerman, "Volume", "mixer", "Pegel"}, // later line wins
+                      Translation{Util::kLanguageEnglish, "Volume", "mixer", "Volume"},
+                      Translation{Util::kLanguageGerman, "Volume", "", "Volume"},
+                      Translation{Util::kLanguageGerman, "Close", "menu", "Close|menu"},
+                      Translation{Util::kLanguageGerman, "Line one\nLine two", "", "Zeile eins\nZeile zwei"},
+                      Translation{Util::kLanguageEnglish, "Line one\nLine two", "", "Line one\nLine two"},
+                      Translation{Util::kLanguageGerman, "Missing\nbreak", "", "Missing\\nbreak"},
+                      Translation{Util::kLanguageItalian, "Save", "", ""}, // the second group replaced it
+                      Translation{Util::kLanguageFrench, "Save", "", "Enregistrer"},
+                      Translation{Util::kLanguageKorean, "Empty", "", ""},
+                      Translation{Util::kLanguageEnglish, "Empty", "", "Empty"}));
 
 struct Stop
 {
@@ -105,23 +106,23 @@ TEST_P(TextTableStop, ReadingEndsAtAMalformedLineAndKeepsWhatCameBefore)
     EXPECT_EQ(Translated(table, "After"), "After");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Lines, TextTableStop,
-    ::testing::Values(Stop {"NoBlankAfterColon", "de:Danach"},
-                      Stop {"LeadingBlank", " de: Danach"},
-                      Stop {"UnknownCode", "xx: Danach"},
-                      Stop {"TranslationAfterComment", "# note\nde: Danach"},
-                      Stop {"TranslationAfterEmptyLine", "\nde: Danach"},
-                      Stop {"ShortLine", "ab"},
-                      Stop {"ThreeLetterCode", "deu: Danach"}),
-    [](const auto& paramInfo) { return std::string(paramInfo.param.pName); });
+INSTANTIATE_TEST_SUITE_P(Lines, TextTableStop,
+                         ::testing::Values(Stop{"NoBlankAfterColon", "de:Danach"}, Stop{"LeadingBlank", " de: Danach"},
+                                           Stop{"UnknownCode", "xx: Danach"},
+                                           Stop{"TranslationAfterComment", "# note\nde: Danach"},
+                                           Stop{"TranslationAfterEmptyLine", "\nde: Danach"}, Stop{"ShortLine", "ab"},
+                                           Stop{"ThreeLetterCode", "deu: Danach"}),
+                         [](const auto& paramInfo) { return std::string(paramInfo.param.pName); });
 
 TEST(TextTable, CarriageReturnsBelongToTheText)
 {
     Util::TextTable table;
-    ParseInto(table, "en: Open\r\nde: \xC3\x96" "ffnen\r\n\r\nen: Close\r\nde: Schlie\xC3\x9F" "en\r\n");
+    ParseInto(table, "en: Open\r\nde: \xC3\x96"
+                     "ffnen\r\n\r\nen: Close\r\nde: Schlie\xC3\x9F"
+                     "en\r\n");
     table.eLanguage = Util::kLanguageGerman;
-    EXPECT_EQ(Translated(table, "Open\r"), "\xC3\x96" "ffnen\r");
+    EXPECT_EQ(Translated(table, "Open\r"), "\xC3\x96"
+                                           "ffnen\r");
     // "\r\n" is no empty line: the CR alone is a line that stops the reading.
     EXPECT_EQ(Translated(table, "Close\r"), "Close\r");
 }
@@ -156,17 +157,12 @@ TEST_P(LanguageCode, ReadsTheWholeCodeInAnyCase)
 }
 
 INSTANTIATE_TEST_SUITE_P(Codes, LanguageCode,
-                         ::testing::Values(Code {"en", Util::kLanguageEnglish},
-                                           Code {"JA", Util::kLanguageJapanese},
-                                           Code {"De", Util::kLanguageGerman},
-                                           Code {"fr", Util::kLanguageFrench},
-                                           Code {"it", Util::kLanguageItalian},
-                                           Code {"es", Util::kLanguageSpanish},
-                                           Code {"ko", Util::kLanguageKorean},
-                                           Code {"e", Util::kLanguageOther},
-                                           Code {"deu", Util::kLanguageOther},
-                                           Code {"", Util::kLanguageOther},
-                                           Code {"zh", Util::kLanguageOther}));
+                         ::testing::Values(Code{"en", Util::kLanguageEnglish}, Code{"JA", Util::kLanguageJapanese},
+                                           Code{"De", Util::kLanguageGerman}, Code{"fr", Util::kLanguageFrench},
+                                           Code{"it", Util::kLanguageItalian}, Code{"es", Util::kLanguageSpanish},
+                                           Code{"ko", Util::kLanguageKorean}, Code{"e", Util::kLanguageOther},
+                                           Code{"deu", Util::kLanguageOther}, Code{"", Util::kLanguageOther},
+                                           Code{"zh", Util::kLanguageOther}));
 
 TEST(TextTable, LoadsItsTextsFromThePackedResourceArchive)
 {
@@ -197,7 +193,8 @@ TEST(TextTable, LoadsItsTextsFromThePackedResourceArchive)
         EXPECT_EQ(Translated(table, "Open"), "Open") << pName;
     }
     table.LoadResource(archive, "Lang/Tamboro.txt");
-    EXPECT_EQ(Translated(table, "Open"), "\xC3\x96" "ffnen");
+    EXPECT_EQ(Translated(table, "Open"), "\xC3\x96"
+                                         "ffnen");
     EXPECT_EQ(Translated(table, "Volume", "mixer"), "Pegel");
     EXPECT_EQ(Translated(table, "Line one\nLine two"), "Zeile eins\nZeile zwei");
 }

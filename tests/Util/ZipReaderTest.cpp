@@ -51,14 +51,14 @@ class ZipReaderSkin : public ::testing::Test
 protected:
     std::vector<uint8_t> m_archive = Fixture("skin.zip");
     bool m_bOk = false;
-    Util::ZipReader m_reader {static_cast<uint32_t>(m_archive.size()), m_archive.data(), &m_bOk};
+    Util::ZipReader m_reader{static_cast<uint32_t>(m_archive.size()), m_archive.data(), &m_bOk};
 };
 
 TEST_F(ZipReaderSkin, ListsEntriesInArchiveOrderWithoutFolders)
 {
     EXPECT_TRUE(m_bOk);
-    EXPECT_EQ(Names(m_reader), (std::vector<std::string> {"skin.xml", "gfx/knob.png", "empty.txt",
-                                                         "dup.txt", "caf\xc3\xa9.txt", "dup.txt"}));
+    EXPECT_EQ(Names(m_reader), (std::vector<std::string>{"skin.xml", "gfx/knob.png", "empty.txt", "dup.txt",
+                                                         "caf\xc3\xa9.txt", "dup.txt"}));
 }
 
 struct Lookup
@@ -76,11 +76,11 @@ class ZipReaderLookup : public ZipReaderSkin, public ::testing::WithParamInterfa
 TEST_P(ZipReaderLookup, FindsEntriesByFullName)
 {
     const Lookup& lookup = GetParam();
-    std::vector<uint8_t> data {42};
+    std::vector<uint8_t> data{42};
     EXPECT_EQ(m_reader.ReadFile(lookup.pName, data, lookup.bCaseSensitive), lookup.bFound);
     if (!lookup.bFound)
     {
-        EXPECT_EQ(data, std::vector<uint8_t> {42}); // untouched
+        EXPECT_EQ(data, std::vector<uint8_t>{42}); // untouched
     }
     else if (lookup.pContent != nullptr)
     {
@@ -90,17 +90,13 @@ TEST_P(ZipReaderLookup, FindsEntriesByFullName)
 
 INSTANTIATE_TEST_SUITE_P(
     Names, ZipReaderLookup,
-    ::testing::Values(Lookup {"gfx/knob.png", true, true, nullptr},
-                      Lookup {"gfx\\knob.png", true, false, nullptr},
-                      Lookup {"knob.png", true, false, nullptr},
-                      Lookup {"SKIN.XML", true, false, nullptr},
-                      Lookup {"SKIN.XML", false, true, nullptr},
-                      Lookup {"GFX/Knob.PNG", false, true, nullptr},
-                      Lookup {"CAF\xc3\xa9.TXT", false, true, "accented"},
-                      Lookup {"CAF\xc3\x89.TXT", false, false, nullptr}, // only A-Z fold
-                      Lookup {"dup.txt", true, true, "first"},
-                      Lookup {"empty.txt", true, true, ""},
-                      Lookup {"", false, false, nullptr}));
+    ::testing::Values(Lookup{"gfx/knob.png", true, true, nullptr}, Lookup{"gfx\\knob.png", true, false, nullptr},
+                      Lookup{"knob.png", true, false, nullptr}, Lookup{"SKIN.XML", true, false, nullptr},
+                      Lookup{"SKIN.XML", false, true, nullptr}, Lookup{"GFX/Knob.PNG", false, true, nullptr},
+                      Lookup{"CAF\xc3\xa9.TXT", false, true, "accented"},
+                      Lookup{"CAF\xc3\x89.TXT", false, false, nullptr}, // only A-Z fold
+                      Lookup{"dup.txt", true, true, "first"}, Lookup{"empty.txt", true, true, ""},
+                      Lookup{"", false, false, nullptr}));
 
 TEST_F(ZipReaderSkin, InflatesTheExactBytes)
 {
@@ -149,10 +145,8 @@ TEST_P(ZipReaderListing, ReportsWhetherTheWholeDirectoryWasListed)
 }
 
 INSTANTIATE_TEST_SUITE_P(Archives, ZipReaderListing,
-                         ::testing::Values(Listing {"folders.zip", true, 0},
-                                           Listing {"empty.zip", false, 0},
-                                           Listing {"!this is no zip archive", false, 0},
-                                           Listing {"!", false, 0}));
+                         ::testing::Values(Listing{"folders.zip", true, 0}, Listing{"empty.zip", false, 0},
+                                           Listing{"!this is no zip archive", false, 0}, Listing{"!", false, 0}));
 
 struct SizeClaim
 {
@@ -195,13 +189,13 @@ TEST_P(ZipReaderSizeClaim, SizesBeyondTheDataFailWithoutReadingOutside)
 }
 
 INSTANTIATE_TEST_SUITE_P(Claims, ZipReaderSizeClaim,
-                         ::testing::Values(SizeClaim {"HugeUncompressed", 24, 0x7FFFFFFF},
-                                           SizeClaim {"LargerUncompressed", 24, 0x10000},
+                         ::testing::Values(SizeClaim{"HugeUncompressed", 24, 0x7FFFFFFF},
+                                           SizeClaim{"LargerUncompressed", 24, 0x10000},
                                            // Within the entry limit, beyond what the knob's
                                            // compressed bytes could inflate to.
-                                           SizeClaim {"UncompressedBeyondItsData", 24, 100000000},
-                                           SizeClaim {"CompressedPastTheEnd", 20, 0x10000},
-                                           SizeClaim {"CompressedHuge", 20, 0xFFFFFFF0}),
+                                           SizeClaim{"UncompressedBeyondItsData", 24, 100000000},
+                                           SizeClaim{"CompressedPastTheEnd", 20, 0x10000},
+                                           SizeClaim{"CompressedHuge", 20, 0xFFFFFFF0}),
                          [](const auto& paramInfo) { return std::string(paramInfo.param.pName); });
 
 TEST(ZipReader, NullDataIsNoArchive)

@@ -72,7 +72,7 @@ TEST(ZipWriter, WritesAnArchiveThatUnzipAcceptsAndWeReadBack)
     ASSERT_TRUE(bOk);
     for (const Item& item : Items())
     {
-        std::vector<uint8_t> data {1, 2, 3};
+        std::vector<uint8_t> data{1, 2, 3};
         EXPECT_TRUE(reader.ReadFile(item.strName.c_str(), data, true)) << item.strName;
         EXPECT_EQ(data, item.data) << item.strName;
     }

@@ -80,9 +80,8 @@ TEST_P(ConvMatchesDirect, ForChunkedInput)
 }
 
 INSTANTIATE_TEST_SUITE_P(Filters, ConvMatchesDirect,
-                         ::testing::Values(Case{1, 8, 8, {64}}, Case{4, 8, 5, {1, 7, 5, 64}},
-                                           Case{5, 16, 12, {3, 100}}, Case{432, 1024, 593, {1024}},
-                                           Case{432, 1024, 593, {1, 592, 593, 594, 2000}},
+                         ::testing::Values(Case{1, 8, 8, {64}}, Case{4, 8, 5, {1, 7, 5, 64}}, Case{5, 16, 12, {3, 100}},
+                                           Case{432, 1024, 593, {1024}}, Case{432, 1024, 593, {1, 592, 593, 594, 2000}},
                                            Case{1000, 2048, 1049, {256}}));
 
 TEST(Conv, UnitFilterPassesTheInputThrough)

@@ -22,7 +22,8 @@ LComplex DirectBin(const std::vector<LComplex>& x, size_t m)
     const size_t n = x.size();
     const long double pi = 3.141592653589793238462643383279502884L;
     LComplex sum = 0;
-    for (size_t t = 0; t < n; ++t) {
+    for (size_t t = 0; t < n; ++t)
+    {
         const long double a = -2.0L * pi * static_cast<long double>((m * t) % n) / n;
         sum += x[t] * LComplex(std::cos(a), std::sin(a));
     }
@@ -34,7 +35,8 @@ LComplex DirectBin(const std::vector<LComplex>& x, size_t m)
 std::vector<size_t> BinsToCheck(size_t uBins)
 {
     std::vector<size_t> bins;
-    if (uBins <= 512) {
+    if (uBins <= 512)
+    {
         for (size_t m = 0; m < uBins; ++m)
             bins.push_back(m);
         return bins;
@@ -51,7 +53,8 @@ template <typename GetBin>
 double RelativeError(const std::vector<LComplex>& x, const std::vector<size_t>& bins, GetBin got)
 {
     long double err = 0, ref = 0;
-    for (size_t m : bins) {
+    for (size_t m : bins)
+    {
         const LComplex want = DirectBin(x, m);
         err += std::norm(got(m) - want);
         ref += std::norm(want);
@@ -144,7 +147,9 @@ struct Holder
 };
 
 template <typename T>
-class FFTKinds : public ::testing::Test {};
+class FFTKinds : public ::testing::Test
+{
+};
 using Precisions = ::testing::Types<float, double>;
 TYPED_TEST_SUITE(FFTKinds, Precisions);
 
@@ -153,7 +158,8 @@ constexpr int32_t kMaxTestOrder = 16;
 TYPED_TEST(FFTKinds, RealForwardMatchesTheDftAndRoundTrips)
 {
     using T = TypeParam;
-    for (int32_t k = 1; k <= kMaxTestOrder; ++k) {
+    for (int32_t k = 1; k <= kMaxTestOrder; ++k)
+    {
         SCOPED_TRACE(::testing::Message() << "order " << k);
         const size_t n = size_t(1) << k;
         Holder<typename Kinds<T>::Real> fft(k);
@@ -167,9 +173,8 @@ TYPED_TEST(FFTKinds, RealForwardMatchesTheDftAndRoundTrips)
         EXPECT_EQ(spectrum[n + 1], T(0));
 
         std::vector<LComplex> lx(x.begin(), x.end());
-        const double err = RelativeError(lx, BinsToCheck(n / 2 + 1), [&](size_t m) {
-            return LComplex(spectrum[2 * m], spectrum[2 * m + 1]);
-        });
+        const double err = RelativeError(lx, BinsToCheck(n / 2 + 1),
+                                         [&](size_t m) { return LComplex(spectrum[2 * m], spectrum[2 * m + 1]); });
         EXPECT_LT(err, Tolerance<T>());
 
         Kinds<T>::Inv(spectrum.data(), back.data(), fft.p);
@@ -180,7 +185,8 @@ TYPED_TEST(FFTKinds, RealForwardMatchesTheDftAndRoundTrips)
 TYPED_TEST(FFTKinds, InterleavedComplexMatchesTheDftAndRoundTrips)
 {
     using T = TypeParam;
-    for (int32_t k = 1; k <= kMaxTestOrder; ++k) {
+    for (int32_t k = 1; k <= kMaxTestOrder; ++k)
+    {
         SCOPED_TRACE(::testing::Message() << "order " << k);
         const size_t n = size_t(1) << k;
         Holder<typename Kinds<T>::Inter> fft(k);
@@ -192,9 +198,8 @@ TYPED_TEST(FFTKinds, InterleavedComplexMatchesTheDftAndRoundTrips)
         std::vector<LComplex> lx(n);
         for (size_t t = 0; t < n; ++t)
             lx[t] = LComplex(x[2 * t], x[2 * t + 1]);
-        const double err = RelativeError(lx, BinsToCheck(n), [&](size_t m) {
-            return LComplex(spectrum[2 * m], spectrum[2 * m + 1]);
-        });
+        const double err =
+            RelativeError(lx, BinsToCheck(n), [&](size_t m) { return LComplex(spectrum[2 * m], spectrum[2 * m + 1]); });
         EXPECT_LT(err, Tolerance<T>());
 
         Kinds<T>::Inv(spectrum.data(), back.data(), fft.p);
@@ -205,7 +210,8 @@ TYPED_TEST(FFTKinds, InterleavedComplexMatchesTheDftAndRoundTrips)
 TYPED_TEST(FFTKinds, SplitComplexMatchesTheDftAndRoundTrips)
 {
     using T = TypeParam;
-    for (int32_t k = 1; k <= kMaxTestOrder; ++k) {
+    for (int32_t k = 1; k <= kMaxTestOrder; ++k)
+    {
         SCOPED_TRACE(::testing::Message() << "order " << k);
         const size_t n = size_t(1) << k;
         Holder<typename Kinds<T>::Split> fft(k);
@@ -229,14 +235,16 @@ TYPED_TEST(FFTKinds, SplitComplexMatchesTheDftAndRoundTrips)
 TYPED_TEST(FFTKinds, ImpulseGivesAFlatSpectrumAndConstantGivesDcOnly)
 {
     using T = TypeParam;
-    for (int32_t k = 1; k <= kMaxTestOrder; ++k) {
+    for (int32_t k = 1; k <= kMaxTestOrder; ++k)
+    {
         SCOPED_TRACE(::testing::Message() << "order " << k);
         const size_t n = size_t(1) << k;
         Holder<typename Kinds<T>::Real> fft(k);
         std::vector<T> x(n, T(0)), spectrum(n + 2, T(7));
         x[0] = T(1);
         Kinds<T>::Fwd(x.data(), spectrum.data(), fft.p);
-        for (size_t m = 0; m <= n / 2; ++m) {
+        for (size_t m = 0; m <= n / 2; ++m)
+        {
             ASSERT_NEAR(spectrum[2 * m], 1.0, 1e-6) << m;
             ASSERT_NEAR(spectrum[2 * m + 1], 0.0, 1e-6) << m;
         }
@@ -254,7 +262,8 @@ TYPED_TEST(FFTKinds, ImpulseGivesAFlatSpectrumAndConstantGivesDcOnly)
 TYPED_TEST(FFTKinds, RealInverseIgnoresTheImaginaryPartsOfDcAndNyquist)
 {
     using T = TypeParam;
-    for (int32_t k : {1, 2, 5, 13, 14}) {
+    for (int32_t k : {1, 2, 5, 13, 14})
+    {
         SCOPED_TRACE(::testing::Message() << "order " << k);
         const size_t n = size_t(1) << k;
         Holder<typename Kinds<T>::Real> fft(k);
@@ -327,19 +336,29 @@ TEST(FFTTest, BufferSizesAreZeroAndThePathRuleHolds)
 
 TEST(FFTTest, SizeHoldersRoundUpToAPowerOfTwo)
 {
-    struct Case { int32_t asked; uint32_t transform; };
+    struct Case
+    {
+        int32_t asked;
+        uint32_t transform;
+    };
     const Case cases[] = {{1, 2}, {2, 2}, {3, 4}, {1000, 1024}, {8192, 8192}, {8193, 16384}};
     DSP::RealFFT fft;
     EXPECT_EQ(fft.GetTransformSize(), 0u);
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         fft.SetSize(c.asked);
         EXPECT_EQ(fft.GetSize(), c.asked);
         EXPECT_EQ(fft.GetTransformSize(), c.transform) << c.asked;
     }
 
-    struct DoubleCase { uint32_t asked; int32_t order; };
+    struct DoubleCase
+    {
+        uint32_t asked;
+        int32_t order;
+    };
     const DoubleCase doubleCases[] = {{0, 0}, {1, 0}, {2, 1}, {3, 2}, {4096, 12}, {4097, 13}};
-    for (const DoubleCase& c : doubleCases) {
+    for (const DoubleCase& c : doubleCases)
+    {
         DSP::FFTImpl<double> holder(c.asked);
         EXPECT_EQ(holder.m_iOrder, c.order) << c.asked;
         EXPECT_EQ(holder.m_pState == nullptr, c.order == 0) << c.asked;
@@ -366,7 +385,8 @@ TEST(FFTTest, RealFFTTransformsBeforeAndAfterResizing)
 TYPED_TEST(FFTKinds, RadixTwoEngineMatchesTheDftAndRoundTrips)
 {
     using T = TypeParam;
-    for (uint32_t k = 1; k <= kMaxTestOrder; ++k) {
+    for (uint32_t k = 1; k <= kMaxTestOrder; ++k)
+    {
         SCOPED_TRACE(::testing::Message() << "order " << k);
         const size_t n = size_t(1) << k;
         bool bOk = false;
@@ -386,14 +406,14 @@ TYPED_TEST(FFTKinds, RadixTwoEngineMatchesTheDftAndRoundTrips)
 
         std::vector<T> re = Noise<T>(n, 70 + k), im = Noise<T>(n, 80 + k);
         std::vector<T> inter(2 * n);
-        for (size_t t = 0; t < n; ++t) {
+        for (size_t t = 0; t < n; ++t)
+        {
             inter[2 * t] = re[t];
             inter[2 * t + 1] = im[t];
             lx[t] = LComplex(re[t], im[t]);
         }
         complex.Forward(inter.data());
-        EXPECT_LT(RelativeError(lx, BinsToCheck(n),
-                                [&](size_t m) { return LComplex(inter[2 * m], inter[2 * m + 1]); }),
+        EXPECT_LT(RelativeError(lx, BinsToCheck(n), [&](size_t m) { return LComplex(inter[2 * m], inter[2 * m + 1]); }),
                   Tolerance<T>());
         std::vector<T> sr = re, si = im;
         complex.ForwardSplit(sr.data(), si.data());
@@ -410,7 +430,8 @@ TYPED_TEST(FFTKinds, RadixFourPassSetsAgreeBitForBit)
     using T = TypeParam;
     const IPP::RadixFourPasses<T> plain = IPP::RadixFourPassesPlain<T>();
     const IPP::RadixFourPasses<T> best = IPP::RadixFourPassesBest<T>();
-    for (uint32_t k = 0; k <= 13; ++k) {
+    for (uint32_t k = 0; k <= 13; ++k)
+    {
         SCOPED_TRACE(::testing::Message() << "order " << k);
         const size_t n = size_t(1) << k;
         IPP::RadixFourFFT<T> a, b;
@@ -425,7 +446,8 @@ TYPED_TEST(FFTKinds, RadixFourPassSetsAgreeBitForBit)
 
         // Interleaved in, swapped pairs out, scaled by a power of two: the same values, moved.
         std::vector<T> inter(2 * n), ao(2 * n), bo(2 * n);
-        for (size_t t = 0; t < n; ++t) {
+        for (size_t t = 0; t < n; ++t)
+        {
             inter[2 * t] = re[t];
             inter[2 * t + 1] = im[t];
         }
@@ -434,7 +456,8 @@ TYPED_TEST(FFTKinds, RadixFourPassSetsAgreeBitForBit)
         b.Transform(inter.data(), nullptr, IPP::kRadixFourInterleaved, bo.data(), nullptr,
                     IPP::kRadixFourInterleavedSwapped, T(0.25));
         EXPECT_EQ(ao, bo);
-        for (size_t m = 0; m < n; ++m) {
+        for (size_t m = 0; m < n; ++m)
+        {
             ASSERT_EQ(ao[2 * m + 1], ar[m] * T(0.25)) << m;
             ASSERT_EQ(ao[2 * m], ai[m] * T(0.25)) << m;
         }
@@ -452,9 +475,15 @@ TEST(GenericFFTTest, SwapTableNamesBitReversedPartners)
 
 TEST(GenericFFTTest, InitReportsTheSizesItBuildsNothingFor)
 {
-    struct Case { int iMode; uint32_t n; bool bOk; };
+    struct Case
+    {
+        int iMode;
+        uint32_t n;
+        bool bOk;
+    };
     const Case cases[] = {{1, 1, false}, {1, 2, true}, {0, 1, true}, {0, 2, false}, {0, 4, true}};
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         IPP::GenericFFT<double> fft;
         bool bOk = !c.bOk;
         fft.Init(bOk, c.iMode, c.n);

@@ -18,15 +18,15 @@ using KvResampler::KvResamplerImpl;
 using KvResampler::ResamplerParams;
 using Signal = std::vector<std::vector<double>>; // [channel][frame]
 
-std::unique_ptr<KvResamplerImpl> Make(uint32_t uIn, uint32_t uOut, uint32_t uChannels, bool bFixedInput,
-                                      uint32_t G, const ResamplerParams& params)
+std::unique_ptr<KvResamplerImpl> Make(uint32_t uIn, uint32_t uOut, uint32_t uChannels, bool bFixedInput, uint32_t G,
+                                      const ResamplerParams& params)
 {
     return std::make_unique<KvResamplerImpl>(nullptr, uIn, uOut, uChannels, bFixedInput, G, params);
 }
 
 // Runs calls until nOutput output frames are collected; the input comes from source(c, t).
 Signal Convert(KvResamplerImpl& r, uint32_t uChannels, bool bFixedInput, uint32_t G, size_t nOutput,
-           const std::function<double(uint32_t, size_t)>& source)
+               const std::function<double(uint32_t, size_t)>& source)
 {
     Signal out(uChannels);
     const uint32_t uMax = std::max(G, r.GetMaxVariableFrames());
@@ -67,9 +67,8 @@ TEST(KvResampler, EqualRatesPassTheInputThroughExactly)
                 x = std::uniform_real_distribution<double>(-1, 1)(rng);
             for (uint32_t k = 0; k < 3; ++k)
                 EXPECT_EQ(r->GetVariableFrames(k), 100u);
-            const Signal out = Convert(*r, 2, bFixedInput, 100, 1000, [&](uint32_t c, size_t t) {
-                return t < 1000 ? noise[t] * (c + 1) : 0.0;
-            });
+            const Signal out = Convert(*r, 2, bFixedInput, 100, 1000,
+                                       [&](uint32_t c, size_t t) { return t < 1000 ? noise[t] * (c + 1) : 0.0; });
             for (size_t t = 0; t < 1000; ++t)
             {
                 ASSERT_EQ(out[0][t], noise[t]);
@@ -303,12 +302,11 @@ TEST_P(SineAccuracy, ResampledSineMatchesTheAnalyticSine)
     EXPECT_LT(20.0 * std::log10(dWorst / A), -120.0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Paths, SineAccuracy,
-                         ::testing::Values(SineCase{"FixedOutput1k", false, 1000.0},
-                                           SineCase{"FixedOutput15k", false, 15000.0},
-                                           SineCase{"FixedInputFFTPath1k", true, 1000.0},
-                                           SineCase{"FixedInputFFTPath15k", true, 15000.0}),
-                         [](const ::testing::TestParamInfo<SineCase>& paramInfo) { return std::string(paramInfo.param.pName); });
+INSTANTIATE_TEST_SUITE_P(
+    Paths, SineAccuracy,
+    ::testing::Values(SineCase{"FixedOutput1k", false, 1000.0}, SineCase{"FixedOutput15k", false, 15000.0},
+                      SineCase{"FixedInputFFTPath1k", true, 1000.0}, SineCase{"FixedInputFFTPath15k", true, 15000.0}),
+    [](const ::testing::TestParamInfo<SineCase>& paramInfo) { return std::string(paramInfo.param.pName); });
 
 TEST(KvResampler, ToneAboveTheTargetNyquistDropsByTheStopBand)
 {
@@ -362,8 +360,8 @@ TEST(KvResampler, EveryDotProductKernelGivesTheSameBits)
     // Tap counts around the blocks of 16 and 4, one to three channels, odd output counts.
     std::mt19937 random(5);
     std::uniform_real_distribution<double> value(-1.0, 1.0);
-    const KvResampler::DotProductsFunction kernels[] = {
-        KvResampler::DotProductsPlain(), KvResampler::DotProductsAvx2(), KvResampler::DotProductsAvx512()};
+    const KvResampler::DotProductsFunction kernels[] = {KvResampler::DotProductsPlain(), KvResampler::DotProductsAvx2(),
+                                                        KvResampler::DotProductsAvx512()};
     for (uint32_t T : {4u, 7u, 16u, 20u, 36u, 132u, 135u})
     {
         for (uint32_t uChannels : {1u, 2u, 3u})
@@ -395,7 +393,8 @@ TEST(KvResampler, EveryDotProductKernelGivesTheSameBits)
                 std::vector<double*> pOut;
                 for (auto& channel : out)
                     pOut.push_back(channel.data());
-                pKernel({pHistory.data(), uChannels, table.data(), T, read.data(), phase.data(), uOutputs, pOut.data()});
+                pKernel(
+                    {pHistory.data(), uChannels, table.data(), T, read.data(), phase.data(), uOutputs, pOut.data()});
                 results.push_back(out);
             }
             // And the sums are dot products (to the rounding of a different order).
@@ -410,7 +409,8 @@ TEST(KvResampler, EveryDotProductKernelGivesTheSameBits)
                 }
             }
             for (size_t r = 1; r < results.size(); ++r)
-                EXPECT_EQ(results[r], results[0]) << "kernel " << r << ", " << T << " taps, " << uChannels << " channels";
+                EXPECT_EQ(results[r], results[0])
+                    << "kernel " << r << ", " << T << " taps, " << uChannels << " channels";
         }
     }
 }

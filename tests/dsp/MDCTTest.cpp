@@ -37,7 +37,9 @@ struct Transforms
     IPP::MDCTInverseState* pInverse = nullptr;
 };
 
-class MDCTLengths : public ::testing::TestWithParam<int> {};
+class MDCTLengths : public ::testing::TestWithParam<int>
+{
+};
 
 TEST_P(MDCTLengths, ForwardAndInverseMatchTheirFormulas)
 {
@@ -50,7 +52,8 @@ TEST_P(MDCTLengths, ForwardAndInverseMatchTheirFormulas)
     std::vector<float> buf = x;
     IPP::MDCTForward(buf.data(), mdct.pForward);
     const long double rootN = std::sqrt(static_cast<long double>(n));
-    for (int k = 0; k < n / 2; ++k) {
+    for (int k = 0; k < n / 2; ++k)
+    {
         long double want = 0;
         for (int t = 0; t < n; ++t)
             want += x[t] * Basis(n, t, k);
@@ -62,7 +65,8 @@ TEST_P(MDCTLengths, ForwardAndInverseMatchTheirFormulas)
 
     const std::vector<float> coeffs(buf.begin(), buf.begin() + n / 2);
     IPP::MDCTInverse(buf.data(), mdct.pInverse);
-    for (int t = 0; t < n; ++t) {
+    for (int t = 0; t < n; ++t)
+    {
         long double want = 0;
         for (int k = 0; k < n / 2; ++k)
             want += coeffs[k] * Basis(n, t, k);
@@ -86,7 +90,8 @@ TEST_P(MDCTLengths, WindowedOverlapAddReconstructsTheInput)
     const int frames = 6;
     const std::vector<float> x = Noise(hop * (frames + 1), 77);
     std::vector<float> out(x.size(), 0.0f), buf(static_cast<size_t>(n));
-    for (int f = 0; f < frames; ++f) {
+    for (int f = 0; f < frames; ++f)
+    {
         for (int t = 0; t < n; ++t)
             buf[t] = x[f * hop + t] * window[t];
         IPP::MDCTForward(buf.data(), mdct.pForward);
@@ -103,7 +108,8 @@ INSTANTIATE_TEST_SUITE_P(MDCTTest, MDCTLengths, ::testing::Values(8, 16, 64, 512
 
 TEST(MDCTTest, RefusesLengthsItCannotServe)
 {
-    for (int n : {0, 4, 12, 100, -8}) {
+    for (int n : {0, 4, 12, 100, -8})
+    {
         IPP::MDCTForwardState* p = nullptr;
         IPP::MDCTInitAllocForward(&p, n);
         EXPECT_EQ(p, nullptr) << n;

@@ -11,7 +11,11 @@ using namespace DSP::Math;
 
 TEST(MathTest, GuardedLogarithmsFloorSilenceAndPassTheRest)
 {
-    struct Case { double x; double ln, log10, log2; };
+    struct Case
+    {
+        double x;
+        double ln, log10, log2;
+    };
     const double floor = -1e35;
     const Case cases[] = {
         {0.0, floor, floor, floor},
@@ -21,7 +25,8 @@ TEST(MathTest, GuardedLogarithmsFloorSilenceAndPassTheRest)
         {8.0, std::log(8.0), std::log10(8.0), 2.9999999999999796},
         {2.0, std::log(2.0), std::log10(2.0), 0.9999999999999932},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         SCOPED_TRACE(c.x);
         EXPECT_DOUBLE_EQ(Log(c.x), c.ln);
         EXPECT_DOUBLE_EQ(Log10(c.x), c.log10);
@@ -34,10 +39,20 @@ TEST(MathTest, GuardedLogarithmsFloorSilenceAndPassTheRest)
 
 TEST(MathTest, GainToDecibelsHasAFloorOfMinus400)
 {
-    struct Case { float gain; float dB; };
+    struct Case
+    {
+        float gain;
+        float dB;
+    };
     const Case cases[] = {
-        {1.0f, 0.0f}, {10.0f, 20.0f}, {0.1f, -20.0f}, {0.5f, -6.020599842071533f},
-        {1e-10f, -199.99998474121094f}, {9e-21f, -400.0f}, {0.0f, -400.0f}, {-1.0f, -400.0f},
+        {1.0f, 0.0f},
+        {10.0f, 20.0f},
+        {0.1f, -20.0f},
+        {0.5f, -6.020599842071533f},
+        {1e-10f, -199.99998474121094f},
+        {9e-21f, -400.0f},
+        {0.0f, -400.0f},
+        {-1.0f, -400.0f},
     };
     for (const Case& c : cases)
         EXPECT_FLOAT_EQ(GainToDb(c.gain), c.dB) << "gain " << c.gain;
@@ -46,9 +61,16 @@ TEST(MathTest, GainToDecibelsHasAFloorOfMinus400)
 
 TEST(MathTest, DecibelsToGain)
 {
-    struct Case { float dB; float gain; };
+    struct Case
+    {
+        float dB;
+        float gain;
+    };
     const Case cases[] = {
-        {0.0f, 1.0f}, {20.0f, 10.0f}, {-6.0f, 0.501187264919281f}, {-20.0f, 0.09999999403953552f},
+        {0.0f, 1.0f},
+        {20.0f, 10.0f},
+        {-6.0f, 0.501187264919281f},
+        {-20.0f, 0.09999999403953552f},
         {-400.0f, 1.00000126e-20f},
     };
     for (const Case& c : cases)

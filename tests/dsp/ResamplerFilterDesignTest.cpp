@@ -98,7 +98,6 @@ TEST_P(Blend, LengthensToTheBlendLengthAndKeepsTheGain)
 // rounds to no bin keeps the minimum phase (and stays finite).
 INSTANTIATE_TEST_SUITE_P(Phases, Blend,
                          ::testing::Values(BlendCase{0.25f, 32, 768}, BlendCase{0.25f, 4, 768},
-                                           BlendCase{1e-7f, 32, 512}, BlendCase{0.5f, 4, 872},
-                                           BlendCase{1.0f, 4, 256}, BlendCase{0.0f, 4, 256},
-                                           BlendCase{NAN, 4, 256}));
+                                           BlendCase{1e-7f, 32, 512}, BlendCase{0.5f, 4, 872}, BlendCase{1.0f, 4, 256},
+                                           BlendCase{0.0f, 4, 256}, BlendCase{NAN, 4, 256}));
 } // namespace

@@ -47,7 +47,7 @@ TEST(Sine, CompletesOneCycleEveryPeriod)
     DSP::Sine(16, out.data(), 0.5f, 8);
     for (int i = 0; i < 16; ++i)
         EXPECT_NEAR(out[i], 0.5 * std::sin(2 * M_PI * i / 8), 5e-7) << i; // angle in float
-    DSP::Sine(16, out.data(), 1.0f, 0); // no period: untouched
+    DSP::Sine(16, out.data(), 1.0f, 0);                                   // no period: untouched
     EXPECT_NEAR(out[2], 0.5f, 1e-7);
 }
 

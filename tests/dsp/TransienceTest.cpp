@@ -17,7 +17,7 @@ TEST(Transience, BarkLayoutAtFortyFourKilohertz)
     Transience t;
     t.Setup(1, 44100.0f, 128, 1024, 0.01f);
     ASSERT_EQ(t.GetBandCount(), 25u);
-    const std::vector<uint32_t> want = {0,  2,  5,  7,  9,  12, 15,  18,  21,  25,  29,  34,  40,
+    const std::vector<uint32_t> want = {0,  2,  5,  7,  9,  12,  15,  18,  21,  25,  29,  34,  40,
                                         46, 54, 63, 73, 86, 102, 123, 149, 179, 221, 279, 360, 513};
     EXPECT_EQ(t.GetEdgeBins(), want);
     EXPECT_EQ(t.GetBandFirstBin(0), 0u);
@@ -37,8 +37,8 @@ TEST(Transience, GroupingMergesBarkBands)
     Transience t;
     t.Setup(1, 44100.0f, 128, 1024, 0.01f);
     t.SetBandGrouping(2);
-    EXPECT_EQ(t.GetBandEdges(), (std::vector<float>{0, 200, 400, 630, 920, 1270, 1720, 2320, 3150, 4400, 6400, 9500,
-                                                    15500, 1000000}));
+    EXPECT_EQ(t.GetBandEdges(),
+              (std::vector<float>{0, 200, 400, 630, 920, 1270, 1720, 2320, 3150, 4400, 6400, 9500, 15500, 1000000}));
     t.SetBandGrouping(3);
     EXPECT_EQ(t.GetBandEdges(), (std::vector<float>{0, 300, 630, 1080, 1720, 2700, 4400, 7700, 15500, 1000000}));
     for (uint32_t k : {4u, 5u, 6u, 7u, 12u, 13u, 24u, 25u, 40u})
@@ -142,8 +142,8 @@ TEST(Transience, OnsetsOfAStepRiseThenFadeWithTheRing)
     for (size_t i = 0; i < rise.size(); ++i)
         EXPECT_NEAR(out[10 + i][0], rise[i], tol) << "frame " << 10 + i;
     // A fall counts a tenth.
-    const std::vector<float> fall = {0.1f * (A - a), 0.1f * (2 * A - a), 0.1f * (3 * A - a), 0.3f * A,
-                                     0.1f * (2 * A + a), 0.1f * (A + a), 0.1f * a, 0};
+    const std::vector<float> fall = {0.1f * (A - a),     0.1f * (2 * A - a), 0.1f * (3 * A - a), 0.3f * A,
+                                     0.1f * (2 * A + a), 0.1f * (A + a),     0.1f * a,           0};
     for (size_t i = 0; i < fall.size(); ++i)
         EXPECT_NEAR(out[30 + i][0], fall[i], tol) << "frame " << 30 + i;
     // Bands from 10 up saw nothing steady: the overall value stays near 0 outside the edges.

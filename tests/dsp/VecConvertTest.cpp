@@ -55,7 +55,9 @@ struct ToInt16Case
     int16_t expected;
 };
 
-class FloatToInt16 : public ::testing::TestWithParam<ToInt16Case> {};
+class FloatToInt16 : public ::testing::TestWithParam<ToInt16Case>
+{
+};
 
 TEST_P(FloatToInt16, ScalesRoundsAndSaturates)
 {
@@ -65,17 +67,17 @@ TEST_P(FloatToInt16, ScalesRoundsAndSaturates)
     EXPECT_EQ(v, c.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(VecConvertTest, FloatToInt16, ::testing::Values(
-    ToInt16Case{1.0f, false, 32767}, ToInt16Case{-1.0f, false, -32768},
-    ToInt16Case{1.5f, false, 32767}, ToInt16Case{-2.0f, false, -32768},
-    ToInt16Case{0.5f, false, 16384}, ToInt16Case{1.5f / 32768, false, 1},
-    ToInt16Case{-1.5f / 32768, false, -1},
-    ToInt16Case{1.5f / 32768, true, 2}, ToInt16Case{-1.5f / 32768, true, -2},
-    ToInt16Case{2.5f / 32768, true, 3}, ToInt16Case{0.99999f, true, 32767},
-    // A NaN sample is silence, not a full-scale click.
-    ToInt16Case{kNaN, false, 0}, ToInt16Case{kNaN, true, 0},
-    ToInt16Case{kInf, false, 32767}, ToInt16Case{-kInf, true, -32768},
-    ToInt16Case{FLT_MAX, false, 32767}));
+INSTANTIATE_TEST_SUITE_P(VecConvertTest, FloatToInt16,
+                         ::testing::Values(ToInt16Case{1.0f, false, 32767}, ToInt16Case{-1.0f, false, -32768},
+                                           ToInt16Case{1.5f, false, 32767}, ToInt16Case{-2.0f, false, -32768},
+                                           ToInt16Case{0.5f, false, 16384}, ToInt16Case{1.5f / 32768, false, 1},
+                                           ToInt16Case{-1.5f / 32768, false, -1}, ToInt16Case{1.5f / 32768, true, 2},
+                                           ToInt16Case{-1.5f / 32768, true, -2}, ToInt16Case{2.5f / 32768, true, 3},
+                                           ToInt16Case{0.99999f, true, 32767},
+                                           // A NaN sample is silence, not a full-scale click.
+                                           ToInt16Case{kNaN, false, 0}, ToInt16Case{kNaN, true, 0},
+                                           ToInt16Case{kInf, false, 32767}, ToInt16Case{-kInf, true, -32768},
+                                           ToInt16Case{FLT_MAX, false, 32767}));
 
 struct ToInt32Case
 {
@@ -85,7 +87,9 @@ struct ToInt32Case
     int32_t expected;
 };
 
-class FloatToInt32 : public ::testing::TestWithParam<ToInt32Case> {};
+class FloatToInt32 : public ::testing::TestWithParam<ToInt32Case>
+{
+};
 
 TEST_P(FloatToInt32, ScalesRoundsAndSaturates)
 {
@@ -95,20 +99,24 @@ TEST_P(FloatToInt32, ScalesRoundsAndSaturates)
     EXPECT_EQ(v, c.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(VecConvertTest, FloatToInt32, ::testing::Values(
-    ToInt32Case{1.0f, -31, false, kMax32}, ToInt32Case{2.0f, -31, true, kMax32},
-    ToInt32Case{-1.0f, -31, false, kMin32}, ToInt32Case{-3.0f, -31, true, kMin32},
-    ToInt32Case{0.5f, -31, false, 1073741824}, ToInt32Case{0.5f, -31, true, 1073741824},
-    ToInt32Case{2.7f, 0, false, 2}, ToInt32Case{2.7f, 0, true, 3},
-    ToInt32Case{-2.5f, 0, false, -2}, ToInt32Case{-2.5f, 0, true, -3},
-    ToInt32Case{kNaN, -31, false, 0}, ToInt32Case{kNaN, 0, true, 0},
-    // Out of range with no scaling saturates instead of being undefined.
-    ToInt32Case{3e9f, 0, false, kMax32}, ToInt32Case{-3e9f, 0, true, kMin32},
-    ToInt32Case{-kInf, 0, false, kMin32}, ToInt32Case{0.75f, -40, false, kMax32}));
+INSTANTIATE_TEST_SUITE_P(
+    VecConvertTest, FloatToInt32,
+    ::testing::Values(ToInt32Case{1.0f, -31, false, kMax32}, ToInt32Case{2.0f, -31, true, kMax32},
+                      ToInt32Case{-1.0f, -31, false, kMin32}, ToInt32Case{-3.0f, -31, true, kMin32},
+                      ToInt32Case{0.5f, -31, false, 1073741824}, ToInt32Case{0.5f, -31, true, 1073741824},
+                      ToInt32Case{2.7f, 0, false, 2}, ToInt32Case{2.7f, 0, true, 3}, ToInt32Case{-2.5f, 0, false, -2},
+                      ToInt32Case{-2.5f, 0, true, -3}, ToInt32Case{kNaN, -31, false, 0}, ToInt32Case{kNaN, 0, true, 0},
+                      // Out of range with no scaling saturates instead of being undefined.
+                      ToInt32Case{3e9f, 0, false, kMax32}, ToInt32Case{-3e9f, 0, true, kMin32},
+                      ToInt32Case{-kInf, 0, false, kMin32}, ToInt32Case{0.75f, -40, false, kMax32}));
 
 TEST(VecConvertTest, Int32AndFloatConvertInPlace)
 {
-    union { float f[2]; int32_t i[2]; } buf;
+    union
+    {
+        float f[2];
+        int32_t i[2];
+    } buf;
     buf.f[0] = 0.5f;
     buf.f[1] = -1.0f;
     ConvertFloatToInt32(2, buf.f, buf.i, -31, false);

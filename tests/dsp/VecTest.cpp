@@ -22,17 +22,27 @@ TEST(VecTest, ACountOfZeroTouchesNothing)
     const float* chans[1] = {a};
     float* outs[1] = {b};
     const std::vector<std::function<void()>> calls = {
-        [&] { CopyFloat(0, a, b); },          [&] { FillFloat(0, b, 0.0f); },
-        [&] { FillFloat(0, b, 2.0f); },       [&] { ZeroFloat(0, b); },
-        [&] { ZeroDouble(0, d); },            [&] { AddFloat(0, a, b); },
-        [&] { ScaleFloat(0, b, 3.0f); },      [&] { NormalizeFloat(0, a, b, 1, 2); },
-        [&] { ClipFloat(0, b, range); },      [&] { ReciprocalFloat(0, b, 0.5f); },
-        [&] { ComplexReciprocalFloat(0, b, 0.5f); }, [&] { MagnitudeFloat(0, a, b); },
-        [&] { ReverseFloat(0, a, b); },       [&] { InterleaveFloat(1, 0, chans, b); },
-        [&] { DeinterleaveFloat(0, 4, a, outs); }, [&] { MinMaxFloat(0, a, &b[0], &b[1]); },
-        [&] { LogDouble(0, d, d); },          [&] { MultiplyAddFloat(0, a, a, b); },
+        [&] { CopyFloat(0, a, b); },
+        [&] { FillFloat(0, b, 0.0f); },
+        [&] { FillFloat(0, b, 2.0f); },
+        [&] { ZeroFloat(0, b); },
+        [&] { ZeroDouble(0, d); },
+        [&] { AddFloat(0, a, b); },
+        [&] { ScaleFloat(0, b, 3.0f); },
+        [&] { NormalizeFloat(0, a, b, 1, 2); },
+        [&] { ClipFloat(0, b, range); },
+        [&] { ReciprocalFloat(0, b, 0.5f); },
+        [&] { ComplexReciprocalFloat(0, b, 0.5f); },
+        [&] { MagnitudeFloat(0, a, b); },
+        [&] { ReverseFloat(0, a, b); },
+        [&] { InterleaveFloat(1, 0, chans, b); },
+        [&] { DeinterleaveFloat(0, 4, a, outs); },
+        [&] { MinMaxFloat(0, a, &b[0], &b[1]); },
+        [&] { LogDouble(0, d, d); },
+        [&] { MultiplyAddFloat(0, a, a, b); },
     };
-    for (size_t i = 0; i < calls.size(); ++i) {
+    for (size_t i = 0; i < calls.size(); ++i)
+    {
         calls[i]();
         EXPECT_EQ(b[0], 5.0f) << "call " << i;
         EXPECT_EQ(b[1], 6.0f) << "call " << i;
@@ -113,9 +123,13 @@ TEST(VecTest, MinAndMaxFollowTheFirstElementRule)
 
 TEST(VecTest, ReciprocalHoldsTheMagnitudeBelowOneOverLimit)
 {
-    struct Case { float in, out; };
+    struct Case
+    {
+        float in, out;
+    };
     const Case cases[] = {{0.0f, 4.0f}, {-0.125f, -4.0f}, {0.5f, 2.0f}, {-4.0f, -0.25f}, {0.1f, 4.0f}};
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         float f = c.in;
         ReciprocalFloat(1, &f, 0.25f);
         EXPECT_FLOAT_EQ(f, c.out) << c.in;
@@ -134,7 +148,8 @@ TEST(VecTest, ComplexReciprocalFloorsSmallValuesToAPositiveReal)
     EXPECT_EQ(buf[2], 0.0f);
     EXPECT_EQ(buf[3], -0.5f);
 
-    for (float limit : {0.0f, -1.0f}) {
+    for (float limit : {0.0f, -1.0f})
+    {
         float same[] = {0.25f, 0.25f};
         ComplexReciprocalFloat(1, same, limit);
         EXPECT_EQ(same[0], 0.25f);
@@ -149,33 +164,51 @@ TEST(VecTest, ComplexReciprocalFloorsSmallValuesToAPositiveReal)
 
 TEST(VecTest, ElementwiseRoutinesWorkInPlaceAtOddLengths)
 {
-    struct Case {
+    struct Case
+    {
         const char* name;
         std::function<void(uint32_t, const float*, float*)> routine; // in place on the second
         std::function<float(float, float)> expected;                 // (src, dst) -> new dst
     };
     const std::vector<Case> cases = {
-        {"Add", [](uint32_t n, const float* s, float* d) { AddFloat(n, s, d); }, [](float s, float d) { return s + d; }},
-        {"Subtract", [](uint32_t n, const float* s, float* d) { SubtractFloat(n, s, d); }, [](float s, float d) { return d - s; }},
-        {"Multiply", [](uint32_t n, const float* s, float* d) { MultiplyFloat(n, s, d); }, [](float s, float d) { return s * d; }},
-        {"AddTo", [](uint32_t n, const float* s, float* d) { AddFloatTo(n, s, d, d); }, [](float s, float d) { return s + d; }},
-        {"MultiplyTo", [](uint32_t n, const float* s, float* d) { MultiplyFloatTo(n, s, d, d); }, [](float s, float d) { return s * d; }},
-        {"DivideTo", [](uint32_t n, const float* s, float* d) { DivideFloatTo(n, s, d, d); }, [](float s, float d) { return s / d; }},
-        {"ElementMax", [](uint32_t n, const float* s, float* d) { ElementMaxFloat(n, s, d); }, [](float s, float d) { return s > d ? s : d; }},
+        {"Add", [](uint32_t n, const float* s, float* d) { AddFloat(n, s, d); },
+         [](float s, float d) { return s + d; }},
+        {"Subtract", [](uint32_t n, const float* s, float* d) { SubtractFloat(n, s, d); },
+         [](float s, float d) { return d - s; }},
+        {"Multiply", [](uint32_t n, const float* s, float* d) { MultiplyFloat(n, s, d); },
+         [](float s, float d) { return s * d; }},
+        {"AddTo", [](uint32_t n, const float* s, float* d) { AddFloatTo(n, s, d, d); },
+         [](float s, float d) { return s + d; }},
+        {"MultiplyTo", [](uint32_t n, const float* s, float* d) { MultiplyFloatTo(n, s, d, d); },
+         [](float s, float d) { return s * d; }},
+        {"DivideTo", [](uint32_t n, const float* s, float* d) { DivideFloatTo(n, s, d, d); },
+         [](float s, float d) { return s / d; }},
+        {"ElementMax", [](uint32_t n, const float* s, float* d) { ElementMaxFloat(n, s, d); },
+         [](float s, float d) { return s > d ? s : d; }},
         {"MultiplyAdd", [](uint32_t n, const float* s, float* d) { MultiplyAddFloat(n, s, s, d); },
-         [](float s, float d) { const float p = s * s; return p + d; }},
-        {"ScaleTo", [](uint32_t n, const float* s, float* d) { ScaleFloatTo(n, s, d, 0.3f); }, [](float s, float) { return s * 0.3f; }},
-        {"SubtractFromScalar", [](uint32_t n, const float*, float* d) { SubtractFromScalarFloat(n, d, 2.0f); }, [](float, float d) { return 2.0f - d; }},
-        {"UpperLimit", [](uint32_t n, const float*, float* d) { UpperLimitFloat(n, d, 0.5f); }, [](float, float d) { return d > 0.5f ? 0.5f : d; }},
-        {"LowerLimit", [](uint32_t n, const float*, float* d) { LowerLimitFloat(n, d, -0.5f); }, [](float, float d) { return -0.5f > d ? -0.5f : d; }},
+         [](float s, float d) {
+             const float p = s * s;
+             return p + d;
+         }},
+        {"ScaleTo", [](uint32_t n, const float* s, float* d) { ScaleFloatTo(n, s, d, 0.3f); },
+         [](float s, float) { return s * 0.3f; }},
+        {"SubtractFromScalar", [](uint32_t n, const float*, float* d) { SubtractFromScalarFloat(n, d, 2.0f); },
+         [](float, float d) { return 2.0f - d; }},
+        {"UpperLimit", [](uint32_t n, const float*, float* d) { UpperLimitFloat(n, d, 0.5f); },
+         [](float, float d) { return d > 0.5f ? 0.5f : d; }},
+        {"LowerLimit", [](uint32_t n, const float*, float* d) { LowerLimitFloat(n, d, -0.5f); },
+         [](float, float d) { return -0.5f > d ? -0.5f : d; }},
     };
-    for (uint32_t n : {1u, 7u, 37u}) {
+    for (uint32_t n : {1u, 7u, 37u})
+    {
         std::vector<float> src(n), dst(n);
-        for (uint32_t i = 0; i < n; ++i) {
+        for (uint32_t i = 0; i < n; ++i)
+        {
             src[i] = std::sin(0.7f * i + 0.1f) * 3.0f;
             dst[i] = std::cos(1.3f * i) + 1.5f;
         }
-        for (const Case& c : cases) {
+        for (const Case& c : cases)
+        {
             std::vector<float> out = dst;
             c.routine(n, src.data(), out.data());
             for (uint32_t i = 0; i < n; ++i)

@@ -91,12 +91,12 @@ INSTANTIATE_TEST_SUITE_P(
     Windows, CountFirstWindow,
     ::testing::Values(
         WindowCase{"BartlettOdd", Apply<float>(5, DSP::Window::BartlettFloat), {0, 0.5, 1, 0.5, 0}, 0},
-        WindowCase{"BartlettEven", Apply<float>(4, DSP::Window::BartlettFloat),
-                   {0, 0.6666667f, 0.6666666f, 0}, 0},
-        WindowCase{"BartlettEvenDouble", Apply<double>(4, DSP::Window::BartlettDouble),
-                   {0, 0.6666667f, 0.6666666f, 0}, 1e-7},
+        WindowCase{"BartlettEven", Apply<float>(4, DSP::Window::BartlettFloat), {0, 0.6666667f, 0.6666666f, 0}, 0},
+        WindowCase{
+            "BartlettEvenDouble", Apply<double>(4, DSP::Window::BartlettDouble), {0, 0.6666667f, 0.6666666f, 0}, 1e-7},
         WindowCase{"HannFloat", Apply<float>(5, DSP::Window::HannFloat), {0, 0.5, 1, 0.5, 0}, 0},
-        WindowCase{"HannDouble", Apply<double>(5, DSP::Window::HannDouble),
+        WindowCase{"HannDouble",
+                   Apply<double>(5, DSP::Window::HannDouble),
                    {0, 0.500000021855695, 0.9999999999999981, 0.499999934432915, 7.66053886991358e-15},
                    1e-15},
         WindowCase{"HammingDoubleEndsAndMiddle",
@@ -105,12 +105,15 @@ INSTANTIATE_TEST_SUITE_P(
                        DSP::Window::HammingDouble(5, v.data());
                        return std::vector<double>{v[0], v[2]};
                    },
-                   {0.07999999821186066, 0.9999999999999982}, 1e-16},
+                   {0.07999999821186066, 0.9999999999999982},
+                   1e-16},
         WindowCase{"BlackmanClassic",
                    Apply<float>(5, [](uint32_t n, float* p) { DSP::Window::BlackmanFloat(n, p, -0.16f); }),
-                   {0, 0.34, 1, 0.34, 0}, 1e-6},
+                   {0, 0.34, 1, 0.34, 0},
+                   1e-6},
         WindowCase{"KaiserLengthOne",
-                   Apply<float>(1, [](uint32_t n, float* p) { DSP::Window::KaiserFloat(n, p, 3.0f); }), {1},
+                   Apply<float>(1, [](uint32_t n, float* p) { DSP::Window::KaiserFloat(n, p, 3.0f); }),
+                   {1},
                    0},
         WindowCase{"HannLengthZeroLeavesNothing", Apply<float>(0, DSP::Window::HannFloat), {}, 0}),
     [](const ::testing::TestParamInfo<WindowCase>& paramInfo) { return std::string(paramInfo.param.name); });
@@ -143,14 +146,12 @@ TEST(CountFirstWindow, FollowsTheTextbookFormulasAtOddAndEvenSizes)
          [&](long double i, long double m) { return 0.5L - 0.5L * std::cos(2 * pi * i / m); }},
         {"Hamming", DSP::Window::HammingFloat, DSP::Window::HammingDouble,
          [&](long double i, long double m) { return 0.54L - 0.46L * std::cos(2 * pi * i / m); }},
-        {"Blackman",
-         [](uint32_t n, float* p) { DSP::Window::BlackmanFloat(n, p, -0.16f); },
+        {"Blackman", [](uint32_t n, float* p) { DSP::Window::BlackmanFloat(n, p, -0.16f); },
          [](uint32_t n, double* p) { DSP::Window::BlackmanDouble(n, p, -0.16f); },
          [&](long double i, long double m) {
              return 0.42L - 0.5L * std::cos(2 * pi * i / m) + 0.08L * std::cos(4 * pi * i / m);
          }},
-        {"Kaiser",
-         [](uint32_t n, float* p) { DSP::Window::KaiserFloat(n, p, 0.04f); },
+        {"Kaiser", [](uint32_t n, float* p) { DSP::Window::KaiserFloat(n, p, 0.04f); },
          [](uint32_t n, double* p) { DSP::Window::KaiserDouble(n, p, 0.04f); },
          [&](long double i, long double m) {
              const long double h = m / 2, beta = 0.04f;

@@ -55,8 +55,7 @@ void WriteTone(Audio::Encode::Stream& encoder, uint32_t uChannels, uint32_t uFra
     std::vector<float> samples(size_t(uChannels) * uFrames);
     for (uint32_t f = 0; f < uFrames; ++f)
         for (uint32_t c = 0; c < uChannels; ++c)
-            samples[size_t(f) * uChannels + c] =
-                float(0.8 * std::exp(-f / 40.0) * std::sin(f * (0.3 + 0.1 * c)));
+            samples[size_t(f) * uChannels + c] = float(0.8 * std::exp(-f / 40.0) * std::sin(f * (0.3 + 0.1 * c)));
     encoder.WriteHeader();
     encoder.WriteFloatInterleaved(uFrames, samples.data());
     encoder.Finish();
@@ -161,8 +160,11 @@ void WriteZip(const fs::path& work)
 void WriteResourceArchive()
 {
     // The index of {name, NUL, offset, size} little-endian, an empty name, then the data.
-    const std::vector<std::pair<std::string, std::string>> entries = {
-        {"Lang/Tamboro.txt", "\xEF\xBB\xBF" "en: Open\nde: \xC3\x96" "ffnen\n"}, {"Skin/a.png", "abc"}, {"empty", ""}};
+    const std::vector<std::pair<std::string, std::string>> entries = {{"Lang/Tamboro.txt", "\xEF\xBB\xBF"
+                                                                                           "en: Open\nde: \xC3\x96"
+                                                                                           "ffnen\n"},
+                                                                      {"Skin/a.png", "abc"},
+                                                                      {"empty", ""}};
     size_t uIndexSize = 1;
     for (const auto& entry : entries)
         uIndexSize += entry.first.size() + 1 + 8;
@@ -183,7 +185,8 @@ void WriteResourceArchive()
 void WriteTextTable()
 {
     const std::string strTable = "\xEF\xBB\xBF# Interface texts\n"
-                                 "en: Open\nde: \xC3\x96" "ffnen\nFR: Ouvrir\n\n"
+                                 "en: Open\nde: \xC3\x96"
+                                 "ffnen\nFR: Ouvrir\n\n"
                                  "en: Volume|mixer\nde: Lautst\xC3\xA4rke\n"
                                  "en: Line one\\nLine two\nde: Zeile eins\\nZeile zwei\n"
                                  "en: Save Part\nit: Salva parte\n";
@@ -206,7 +209,8 @@ void WritePreferences(const fs::path& work)
     {
         Util::Preferences prefs("com.Maker.Tamboro", false);
         prefs.SetString("Host Window/Geometry/Left", "300");
-        prefs.SetString("Text", "Gr\xC3\xBC\xC3\x9F" "e\tand\nlines\\");
+        prefs.SetString("Text", "Gr\xC3\xBC\xC3\x9F"
+                                "e\tand\nlines\\");
         prefs.SetInt("Int", -123456789);
         prefs.SetFloat("Float", -0.15625f);
         prefs.SetData("Data", Bytes{0, 1, 2, 254, 255});

@@ -23,13 +23,27 @@ inline void LoadAndLookUp(const String& strPath)
                     if (skin.ImageExists(key.pszName) || !key.bOptional)
                         skin.GetImage(key.pszName);
                     break;
-                case UI::SkinEntryType::Rect: skin.GetRect(key.pszName); break;
-                case UI::SkinEntryType::Point: skin.GetPoint(key.pszName); break;
-                case UI::SkinEntryType::Size: skin.GetSize(key.pszName); break;
-                case UI::SkinEntryType::Color: skin.GetColor(key.pszName); break;
-                case UI::SkinEntryType::Int: skin.GetInt(key.pszName); break;
-                case UI::SkinEntryType::Float: skin.GetFloat(key.pszName); break;
-                case UI::SkinEntryType::String: skin.GetString(key.pszName); break;
+                case UI::SkinEntryType::Rect:
+                    skin.GetRect(key.pszName);
+                    break;
+                case UI::SkinEntryType::Point:
+                    skin.GetPoint(key.pszName);
+                    break;
+                case UI::SkinEntryType::Size:
+                    skin.GetSize(key.pszName);
+                    break;
+                case UI::SkinEntryType::Color:
+                    skin.GetColor(key.pszName);
+                    break;
+                case UI::SkinEntryType::Int:
+                    skin.GetInt(key.pszName);
+                    break;
+                case UI::SkinEntryType::Float:
+                    skin.GetFloat(key.pszName);
+                    break;
+                case UI::SkinEntryType::String:
+                    skin.GetString(key.pszName);
+                    break;
                 }
             }
             catch (const UI::Exception::InvalidSkin&)

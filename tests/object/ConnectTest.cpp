@@ -41,23 +41,19 @@ TEST_P(NormalizeSignature, GivesTheNormalForm)
     EXPECT_STREQ(Object::NormalizeSignature(GetParam().szText).GetCString(), GetParam().szExpected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Object, NormalizeSignature,
-    ::testing::Values(
-        NormalizeCase {"2sigData(const vector<uint8>&, const vector<uint8>&)", "2sigData(const vector<uint8>&,const vector<uint8>&)"},
-        NormalizeCase {"1slotX( uint , bool )", "1slotX(uint,bool)"},
-        NormalizeCase {"1slotX(uint,  bool)", "1slotX(uint, bool)"},
-        NormalizeCase {"1slotX(const String &)", "1slotX(const String &)"},
-        NormalizeCase {"1 \t slotX(char * p)  \t", "1slotX(char*p)"},
-        NormalizeCase {"1slotX(unsigned   int)", "1slotX(unsigned int)"},
-        NormalizeCase {"2sig(\tuint\t)", "2sig(uint)"},
-        NormalizeCase {"2sig(a\nb)", "2sig(a\nb)"},
-        NormalizeCase {"2   ", "2"},
-        NormalizeCase {"1", "1"},
-        NormalizeCase {"3sig()", ""},
-        NormalizeCase {" 2sig()", ""},
-        NormalizeCase {"", ""},
-        NormalizeCase {nullptr, ""}));
+INSTANTIATE_TEST_SUITE_P(Object, NormalizeSignature,
+                         ::testing::Values(NormalizeCase{"2sigData(const vector<uint8>&, const vector<uint8>&)",
+                                                         "2sigData(const vector<uint8>&,const vector<uint8>&)"},
+                                           NormalizeCase{"1slotX( uint , bool )", "1slotX(uint,bool)"},
+                                           NormalizeCase{"1slotX(uint,  bool)", "1slotX(uint, bool)"},
+                                           NormalizeCase{"1slotX(const String &)", "1slotX(const String &)"},
+                                           NormalizeCase{"1 \t slotX(char * p)  \t", "1slotX(char*p)"},
+                                           NormalizeCase{"1slotX(unsigned   int)", "1slotX(unsigned int)"},
+                                           NormalizeCase{"2sig(\tuint\t)", "2sig(uint)"},
+                                           NormalizeCase{"2sig(a\nb)", "2sig(a\nb)"}, NormalizeCase{"2   ", "2"},
+                                           NormalizeCase{"1", "1"}, NormalizeCase{"3sig()", ""},
+                                           NormalizeCase{" 2sig()", ""}, NormalizeCase{"", ""},
+                                           NormalizeCase{nullptr, ""}));
 
 // ---- Argument matching
 
@@ -77,20 +73,17 @@ TEST_P(ArgumentsMatch, AcceptsNoneAllOrALeadingRun)
     EXPECT_EQ(Object::ArgumentsMatch(GetParam().szSignal, GetParam().szMethod), GetParam().bMatch);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Object, ArgumentsMatch,
-    ::testing::Values(MatchCase {"sigX(uint,bool)", "slotX()", true},
-                      MatchCase {"sigX(uint,bool)", "slotX(uint)", true},
-                      MatchCase {"sigX(uint,bool)", "slotX(uint,bool)", true},
-                      MatchCase {"sigX(uint,bool)", "slotX(bool)", false},
-                      MatchCase {"sigX(uint,bool)", "slotX(int)", false},
-                      MatchCase {"sigX(uint,bool)", "slotX(uint,bool,int)", false},
-                      MatchCase {"sigY(uint)", "slotY(uin)", false},
-                      MatchCase {"sigY()", "slotY(uint)", false},
-                      MatchCase {"sigY()", "slotY()", true},
-                      MatchCase {nullptr, "slotY()", false},
-                      MatchCase {"sigY()", nullptr, false},
-                      MatchCase {"sigY", "slotY", false}));
+INSTANTIATE_TEST_SUITE_P(Object, ArgumentsMatch,
+                         ::testing::Values(MatchCase{"sigX(uint,bool)", "slotX()", true},
+                                           MatchCase{"sigX(uint,bool)", "slotX(uint)", true},
+                                           MatchCase{"sigX(uint,bool)", "slotX(uint,bool)", true},
+                                           MatchCase{"sigX(uint,bool)", "slotX(bool)", false},
+                                           MatchCase{"sigX(uint,bool)", "slotX(int)", false},
+                                           MatchCase{"sigX(uint,bool)", "slotX(uint,bool,int)", false},
+                                           MatchCase{"sigY(uint)", "slotY(uin)", false},
+                                           MatchCase{"sigY()", "slotY(uint)", false},
+                                           MatchCase{"sigY()", "slotY()", true}, MatchCase{nullptr, "slotY()", false},
+                                           MatchCase{"sigY()", nullptr, false}, MatchCase{"sigY", "slotY", false}));
 
 // ---- Connect
 
@@ -115,25 +108,24 @@ TEST_P(Connect, ConnectsOnlyWhatTheTablesAndParametersAllow)
     EXPECT_EQ(SenderCount(probe, &button), GetParam().bConnects ? 1u : 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Object, Connect,
-    ::testing::Values(ConnectCase {"2sigValue(uint,bool)", "1slotValue(uint,bool)", true},
-                      ConnectCase {"2 sigValue( uint , bool ) ", "1slotValue(uint)", true},
-                      ConnectCase {"2sigValue(uint,bool)", "1slotNone()", true},
-                      ConnectCase {"2sigClicked()", "2sigPing(uint)", false},
-                      ConnectCase {"2sigValue(uint,bool)", "2sigPing(uint)", true},
-                      ConnectCase {"2sigToolTipShowing(ObjectTest::Window*)", "1slotNone()", true},
-                      ConnectCase {"2sigValue(uint,  bool)", "1slotNone()", false},
-                      ConnectCase {"2sigClicked()", "1slotText(const String &)", false},
-                      ConnectCase {"2sigClicked()", "1slotText(const String&)", false},
-                      ConnectCase {"1sigClicked()", "1slotNone()", false},
-                      ConnectCase {"3sigClicked()", "1slotNone()", false},
-                      ConnectCase {" 2sigClicked()", "1slotNone()", false},
-                      ConnectCase {"2sigClicked()", "slotNone()", false},
-                      ConnectCase {"2sigClicked()", "3slotNone()", false},
-                      ConnectCase {"2sigClicked()", "1slotMissing()", false},
-                      ConnectCase {"2sigMissing()", "1slotNone()", false},
-                      ConnectCase {"2sigClicked()", "1slotPing(uint)", false}));
+INSTANTIATE_TEST_SUITE_P(Object, Connect,
+                         ::testing::Values(ConnectCase{"2sigValue(uint,bool)", "1slotValue(uint,bool)", true},
+                                           ConnectCase{"2 sigValue( uint , bool ) ", "1slotValue(uint)", true},
+                                           ConnectCase{"2sigValue(uint,bool)", "1slotNone()", true},
+                                           ConnectCase{"2sigClicked()", "2sigPing(uint)", false},
+                                           ConnectCase{"2sigValue(uint,bool)", "2sigPing(uint)", true},
+                                           ConnectCase{"2sigToolTipShowing(ObjectTest::Window*)", "1slotNone()", true},
+                                           ConnectCase{"2sigValue(uint,  bool)", "1slotNone()", false},
+                                           ConnectCase{"2sigClicked()", "1slotText(const String &)", false},
+                                           ConnectCase{"2sigClicked()", "1slotText(const String&)", false},
+                                           ConnectCase{"1sigClicked()", "1slotNone()", false},
+                                           ConnectCase{"3sigClicked()", "1slotNone()", false},
+                                           ConnectCase{" 2sigClicked()", "1slotNone()", false},
+                                           ConnectCase{"2sigClicked()", "slotNone()", false},
+                                           ConnectCase{"2sigClicked()", "3slotNone()", false},
+                                           ConnectCase{"2sigClicked()", "1slotMissing()", false},
+                                           ConnectCase{"2sigMissing()", "1slotNone()", false},
+                                           ConnectCase{"2sigClicked()", "1slotPing(uint)", false}));
 
 TEST(Object, ConnectRefusesNullArguments)
 {
@@ -164,7 +156,7 @@ TEST(Object, ConnectingAPairTwiceCallsTwiceAndOneDisconnectRemovesBoth)
     ASSERT_TRUE(Object::Connect(&button, "2sigClicked()", &probe, "1slotNone()"));
     EXPECT_EQ(SenderCount(probe, &button), 2u);
     button.sigClicked();
-    EXPECT_EQ(log, (std::vector<std::string> {"probe:none", "probe:none"}));
+    EXPECT_EQ(log, (std::vector<std::string>{"probe:none", "probe:none"}));
 
     Object::Disconnect(&button, "2sigClicked()", &probe, "1slotNone()");
     EXPECT_EQ(SenderCount(probe, &button), 0u);
@@ -289,7 +281,7 @@ TEST(Object, AnOwnerDeletesWhatItOwnsBeforeDisconnecting)
         ASSERT_TRUE(Object::Connect(pOwned, "2sigPing(uint)", pReceiver, "1slotPing(uint)"));
         ASSERT_TRUE(Object::Connect(pOwned, "2sigPing(uint)", &owner, "1slotNone()"));
     }
-    EXPECT_EQ(log, (std::vector<std::string> {"~owner", "~owned"}));
+    EXPECT_EQ(log, (std::vector<std::string>{"~owner", "~owned"}));
     EXPECT_TRUE(pReceiver->GetSenders().empty());
     delete pReceiver;
 }
@@ -308,11 +300,11 @@ TEST(Object, OwnershipMovesAndAnOwnedObjectMayGoFirst)
         pOwned->TakeOwnership(&second);
         EXPECT_EQ(second.GetOwner(), nullptr);
     }
-    EXPECT_EQ(log, (std::vector<std::string> {"~second", "~owned"}));
+    EXPECT_EQ(log, (std::vector<std::string>{"~second", "~owned"}));
 
     log.clear();
     Probe* pEarly = new Probe("early", log);
     first.TakeOwnership(pEarly);
     delete pEarly;
-    EXPECT_EQ(log, (std::vector<std::string> {"~early"}));
+    EXPECT_EQ(log, (std::vector<std::string>{"~early"}));
 }

@@ -78,8 +78,8 @@ enum class Act
 struct Scenario
 {
     const char* szName;
-    bool bNested;   // the first receiver emits the signal again, nested, at depth 0
-    int iActor;     // 0 to 2: the receiver that acts
+    bool bNested;    // the first receiver emits the signal again, nested, at depth 0
+    int iActor;      // 0 to 2: the receiver that acts
     uint32_t uDepth; // the emission depth at which it acts
     Act act;
     const char* szLog;
@@ -122,14 +122,30 @@ protected:
             pActor->m_action = nullptr;
             switch (sc.act)
             {
-            case Act::DestroySelf: Destroy(1 + sc.iActor); break;
-            case Act::DestroySender: Destroy(0); break;
-            case Act::DestroyFirst: Destroy(iFirst); break;
-            case Act::DestroyLast: Destroy(iLast); break;
-            case Act::DisconnectFirst: Object::Disconnect(m_p[0], "2sigPing(uint)", m_p[iFirst], nullptr); break;
-            case Act::DisconnectLast: Object::Disconnect(m_p[0], "2sigPing(uint)", m_p[iLast], nullptr); break;
-            case Act::DisconnectAll: Object::Disconnect(m_p[0], nullptr, nullptr, nullptr); break;
-            case Act::ConnectFirstAgain: Object::Connect(m_p[0], "2sigPing(uint)", m_p[iFirst], "1slotNone()"); break;
+            case Act::DestroySelf:
+                Destroy(1 + sc.iActor);
+                break;
+            case Act::DestroySender:
+                Destroy(0);
+                break;
+            case Act::DestroyFirst:
+                Destroy(iFirst);
+                break;
+            case Act::DestroyLast:
+                Destroy(iLast);
+                break;
+            case Act::DisconnectFirst:
+                Object::Disconnect(m_p[0], "2sigPing(uint)", m_p[iFirst], nullptr);
+                break;
+            case Act::DisconnectLast:
+                Object::Disconnect(m_p[0], "2sigPing(uint)", m_p[iLast], nullptr);
+                break;
+            case Act::DisconnectAll:
+                Object::Disconnect(m_p[0], nullptr, nullptr, nullptr);
+                break;
+            case Act::ConnectFirstAgain:
+                Object::Connect(m_p[0], "2sigPing(uint)", m_p[iFirst], "1slotNone()");
+                break;
             }
         };
         if (sc.bNested)
@@ -191,35 +207,35 @@ TEST_P(ChangeDuringEmission, CallsOnlyLiveConnectionsAndLeavesConsistentLists)
 INSTANTIATE_TEST_SUITE_P(
     Object, ChangeDuringEmission,
     ::testing::Values(
-        Scenario {"ReceiverDestroysItself", false, 1, 0, Act::DestroySelf, "r0:ping0 r1:ping0 ~r1 r2:ping0"},
-        Scenario {"ReceiverDestroysSender", false, 1, 0, Act::DestroySender, "r0:ping0 r1:ping0 ~s"},
-        Scenario {"FirstReceiverDestroysSender", false, 0, 0, Act::DestroySender, "r0:ping0 ~s"},
-        Scenario {"ReceiverDestroysLaterReceiver", false, 1, 0, Act::DestroyLast, "r0:ping0 r1:ping0 ~r2"},
-        Scenario {"ReceiverDestroysEarlierReceiver", false, 1, 0, Act::DestroyFirst, "r0:ping0 r1:ping0 ~r0 r2:ping0"},
-        Scenario {"ReceiverDisconnectsLaterReceiver", false, 1, 0, Act::DisconnectLast, "r0:ping0 r1:ping0"},
-        Scenario {"ReceiverDisconnectsEarlierReceiver", false, 1, 0, Act::DisconnectFirst, "r0:ping0 r1:ping0 r2:ping0"},
-        Scenario {"ReceiverDisconnectsEverything", false, 1, 0, Act::DisconnectAll, "r0:ping0 r1:ping0"},
-        Scenario {"LastReceiverDisconnectsEverything", false, 2, 0, Act::DisconnectAll, "r0:ping0 r1:ping0 r2:ping0"},
-        Scenario {"ReceiverConnectsAgain", false, 1, 0, Act::ConnectFirstAgain, "r0:ping0 r1:ping0 r2:ping0 r0:none"},
-        Scenario {"NestedReceiverDestroysItself", true, 1, 1, Act::DestroySelf,
-                  "r0:ping0 r0:ping1 r1:ping1 ~r1 r2:ping1 r2:ping0"},
-        Scenario {"NestedReceiverDestroysSender", true, 1, 1, Act::DestroySender, "r0:ping0 r0:ping1 r1:ping1 ~s"},
-        Scenario {"NestedReceiverDestroysLaterReceiver", true, 1, 1, Act::DestroyLast,
-                  "r0:ping0 r0:ping1 r1:ping1 ~r2 r1:ping0"},
-        Scenario {"NestedReceiverDestroysReEmittingReceiver", true, 1, 1, Act::DestroyFirst,
-                  "r0:ping0 r0:ping1 r1:ping1 ~r0 r2:ping1 r1:ping0 r2:ping0"},
-        Scenario {"NestedReceiverDisconnectsLaterReceiver", true, 1, 1, Act::DisconnectLast,
-                  "r0:ping0 r0:ping1 r1:ping1 r1:ping0"},
-        Scenario {"NestedReceiverDisconnectsEverything", true, 1, 1, Act::DisconnectAll, "r0:ping0 r0:ping1 r1:ping1"},
-        Scenario {"NestedLastReceiverDisconnectsEarlierOne", true, 2, 1, Act::DisconnectFirst,
-                  "r0:ping0 r0:ping1 r1:ping1 r2:ping1 r1:ping0 r2:ping0"},
+        Scenario{"ReceiverDestroysItself", false, 1, 0, Act::DestroySelf, "r0:ping0 r1:ping0 ~r1 r2:ping0"},
+        Scenario{"ReceiverDestroysSender", false, 1, 0, Act::DestroySender, "r0:ping0 r1:ping0 ~s"},
+        Scenario{"FirstReceiverDestroysSender", false, 0, 0, Act::DestroySender, "r0:ping0 ~s"},
+        Scenario{"ReceiverDestroysLaterReceiver", false, 1, 0, Act::DestroyLast, "r0:ping0 r1:ping0 ~r2"},
+        Scenario{"ReceiverDestroysEarlierReceiver", false, 1, 0, Act::DestroyFirst, "r0:ping0 r1:ping0 ~r0 r2:ping0"},
+        Scenario{"ReceiverDisconnectsLaterReceiver", false, 1, 0, Act::DisconnectLast, "r0:ping0 r1:ping0"},
+        Scenario{"ReceiverDisconnectsEarlierReceiver", false, 1, 0, Act::DisconnectFirst, "r0:ping0 r1:ping0 r2:ping0"},
+        Scenario{"ReceiverDisconnectsEverything", false, 1, 0, Act::DisconnectAll, "r0:ping0 r1:ping0"},
+        Scenario{"LastReceiverDisconnectsEverything", false, 2, 0, Act::DisconnectAll, "r0:ping0 r1:ping0 r2:ping0"},
+        Scenario{"ReceiverConnectsAgain", false, 1, 0, Act::ConnectFirstAgain, "r0:ping0 r1:ping0 r2:ping0 r0:none"},
+        Scenario{"NestedReceiverDestroysItself", true, 1, 1, Act::DestroySelf,
+                 "r0:ping0 r0:ping1 r1:ping1 ~r1 r2:ping1 r2:ping0"},
+        Scenario{"NestedReceiverDestroysSender", true, 1, 1, Act::DestroySender, "r0:ping0 r0:ping1 r1:ping1 ~s"},
+        Scenario{"NestedReceiverDestroysLaterReceiver", true, 1, 1, Act::DestroyLast,
+                 "r0:ping0 r0:ping1 r1:ping1 ~r2 r1:ping0"},
+        Scenario{"NestedReceiverDestroysReEmittingReceiver", true, 1, 1, Act::DestroyFirst,
+                 "r0:ping0 r0:ping1 r1:ping1 ~r0 r2:ping1 r1:ping0 r2:ping0"},
+        Scenario{"NestedReceiverDisconnectsLaterReceiver", true, 1, 1, Act::DisconnectLast,
+                 "r0:ping0 r0:ping1 r1:ping1 r1:ping0"},
+        Scenario{"NestedReceiverDisconnectsEverything", true, 1, 1, Act::DisconnectAll, "r0:ping0 r0:ping1 r1:ping1"},
+        Scenario{"NestedLastReceiverDisconnectsEarlierOne", true, 2, 1, Act::DisconnectFirst,
+                 "r0:ping0 r0:ping1 r1:ping1 r2:ping1 r1:ping0 r2:ping0"},
         // After a nested emission has ended, the outer one still holds the list.
-        Scenario {"OuterReceiverDisconnectsEverythingAfterNesting", true, 1, 0, Act::DisconnectAll,
-                  "r0:ping0 r0:ping1 r1:ping1 r2:ping1 r1:ping0"},
-        Scenario {"OuterReceiverDestroysSenderAfterNesting", true, 1, 0, Act::DestroySender,
-                  "r0:ping0 r0:ping1 r1:ping1 r2:ping1 r1:ping0 ~s"},
-        Scenario {"OuterReceiverDestroysLaterReceiverAfterNesting", true, 1, 0, Act::DestroyLast,
-                  "r0:ping0 r0:ping1 r1:ping1 r2:ping1 r1:ping0 ~r2"}),
+        Scenario{"OuterReceiverDisconnectsEverythingAfterNesting", true, 1, 0, Act::DisconnectAll,
+                 "r0:ping0 r0:ping1 r1:ping1 r2:ping1 r1:ping0"},
+        Scenario{"OuterReceiverDestroysSenderAfterNesting", true, 1, 0, Act::DestroySender,
+                 "r0:ping0 r0:ping1 r1:ping1 r2:ping1 r1:ping0 ~s"},
+        Scenario{"OuterReceiverDestroysLaterReceiverAfterNesting", true, 1, 0, Act::DestroyLast,
+                 "r0:ping0 r0:ping1 r1:ping1 r2:ping1 r1:ping0 ~r2"}),
     [](const ::testing::TestParamInfo<Scenario>& paramInfo) { return std::string(paramInfo.param.szName); });
 
 TEST(Emission, AThrowingReceiverLeavesTheListUsable)

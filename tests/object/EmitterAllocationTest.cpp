@@ -15,7 +15,7 @@ TEST(Emission, AnEmitterWithoutConnectionsAllocatesNothing)
 
     const String strText("text");
     TestSupport::AllocationCounter count;
-    button.sigValue(1, true);        // never connected
-    sender.sigText(strText);         // connected elsewhere, not this signal
+    button.sigValue(1, true); // never connected
+    sender.sigText(strText);  // connected elsewhere, not this signal
     EXPECT_EQ(count.Count(), 0u);
 }

@@ -79,12 +79,15 @@ TEST(MetaObject, ChainNumbersInheritedEntriesFirst)
     for (const Lookup& l : lookups)
     {
         SCOPED_TRACE(l.szSignature);
-        const checked_uint uFound = l.bSlot ? pCheck->FindSlot(l.szSignature, true) : pCheck->FindSignal(l.szSignature, true);
+        const checked_uint uFound =
+            l.bSlot ? pCheck->FindSlot(l.szSignature, true) : pCheck->FindSignal(l.szSignature, true);
         EXPECT_EQ(uFound, checked_uint(l.uIndex));
-        const checked_uint uOwn = l.bSlot ? pCheck->FindSlot(l.szSignature, false) : pCheck->FindSignal(l.szSignature, false);
+        const checked_uint uOwn =
+            l.bSlot ? pCheck->FindSlot(l.szSignature, false) : pCheck->FindSignal(l.szSignature, false);
         EXPECT_EQ(uOwn.bValid, l.bOwn);
         // The entry of the index is the declaring class's entry.
-        EXPECT_EQ(Signature(l.bSlot ? pCheck->GetSlotEntry(l.uIndex) : pCheck->GetSignalEntry(l.uIndex)), l.szSignature);
+        EXPECT_EQ(Signature(l.bSlot ? pCheck->GetSlotEntry(l.uIndex) : pCheck->GetSignalEntry(l.uIndex)),
+                  l.szSignature);
     }
 
     EXPECT_EQ(pButton->FindSignal("sigClicked()", false), checked_uint(1));
@@ -103,7 +106,8 @@ TEST(MetaObject, ChainNumbersInheritedEntriesFirst)
 TEST(MetaObject, LookupTakesOnlyTheNormalFormWithoutPrefix)
 {
     const MetaObject* pMeta = Button::StaticMetaObject();
-    for (const char* szText : {"sigValue(uint, bool)", "sigValue( uint,bool)", "2sigValue(uint,bool)", "sigValue", "", "sigvalue(uint,bool)"})
+    for (const char* szText : {"sigValue(uint, bool)", "sigValue( uint,bool)", "2sigValue(uint,bool)", "sigValue", "",
+                               "sigvalue(uint,bool)"})
     {
         SCOPED_TRACE(szText);
         EXPECT_FALSE(pMeta->FindSignal(szText, true).bValid);
@@ -149,9 +153,8 @@ TEST(MetaObject, DeclaredSpellingBecomesCanonicalTableText)
 class Spelling : public Object
 {
     TAMBORO_OBJECT(Spelling, Object,
-        SIGNALS((sigA, ( const  String & , str )),
-                (sigB, (const char *), (unsigned int, u)),
-                (sigC, (std::vector< int >&))))
+                   SIGNALS((sigA, (const String&, str)), (sigB, (const char*), (unsigned int, u)),
+                           (sigC, (std::vector<int>&))))
 
 public:
     Spelling() : Object("Spelling") {}
@@ -218,7 +221,7 @@ TEST(MetaObject, InvokeByIndexReachesTheDeclaringClassAndChecksArgumentCount)
     EXPECT_FALSE(check.InvokeSignal(5, {&uValue}));
     EXPECT_FALSE(check.InvokeSignal(0, {}));
     EXPECT_FALSE(check.InvokeSignal(6, {&uValue, &bFinal}));
-    EXPECT_EQ(log, (std::vector<std::string> {"probe:value9f", "probe:none"}));
+    EXPECT_EQ(log, (std::vector<std::string>{"probe:value9f", "probe:none"}));
 
     EXPECT_TRUE(check.InvokeSlot(0, {}));
     EXPECT_TRUE(check.InvokeSlot(1, {}));

@@ -12,9 +12,8 @@ namespace ObjectTest
 {
 class Target : public Object
 {
-    TAMBORO_OBJECT(ObjectTest::Target, Object,
-        SIGNALS((sigDone)),
-        SLOTS((slotX), (slotValue, (uint, uValue)), (slotText, (const String&, str))))
+    TAMBORO_OBJECT(ObjectTest::Target, Object, SIGNALS((sigDone)),
+                   SLOTS((slotX), (slotValue, (uint, uValue)), (slotText, (const String&, str))))
 
 public:
     Target() : Object("target") {}
@@ -51,7 +50,8 @@ TEST(ObjectInvokeImpl, CallsTheMethodOnceBeforeReturning)
 TEST(ObjectInvokeImpl, CallsNothingForAMethodItCannotReach)
 {
     Target target;
-    const char* const methods[] = {"1slotMissing()", "1slotText(const String&)", "1slotValue(uint)", "slotX()", "", nullptr};
+    const char* const methods[] = {"1slotMissing()", "1slotText(const String&)", "1slotValue(uint)", "slotX()", "",
+                                   nullptr};
     for (const char* szMethod : methods)
     {
         SCOPED_TRACE(szMethod ? szMethod : "(null)");
@@ -70,7 +70,7 @@ TEST(ObjectInvokeImpl, ASignalTextMakesTheTargetReEmit)
     Probe probe("probe", log);
     ASSERT_TRUE(Object::Connect(&target, "2sigDone()", &probe, "1slotNone()"));
     EXPECT_TRUE(Util::ObjectInvokeImpl::Invoke(&target, "2sigDone()"));
-    EXPECT_EQ(log, (std::vector<std::string> {"probe:none"}));
+    EXPECT_EQ(log, (std::vector<std::string>{"probe:none"}));
 }
 
 TEST(ObjectInvokeImpl, RunsOnTheCallingThread)

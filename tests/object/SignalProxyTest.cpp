@@ -16,14 +16,12 @@ namespace ObjectTest
 class Listener : public Object
 {
     TAMBORO_OBJECT(ObjectTest::Listener, Object,
-        SLOTS((slotID, (uint, uID)),
-              (slotFlag, (bool, bID)),
-              (slotInstanceID, (void*, pInstance), (uint, uID)),
-              (slotInstanceFlag, (void*, pInstance), (bool, bID)),
-              (slotFloat, (void*, pInstance), (uint, uID), (float, fValue)),
-              (slotUint, (uint, uID), (uint, uValue)),
-              (slotText, (uint, uID), (const String&, str)),
-              (slotNone)))
+                   SLOTS((slotID, (uint, uID)), (slotFlag, (bool, bID)),
+                         (slotInstanceID, (void*, pInstance), (uint, uID)),
+                         (slotInstanceFlag, (void*, pInstance), (bool, bID)),
+                         (slotFloat, (void*, pInstance), (uint, uID), (float, fValue)),
+                         (slotUint, (uint, uID), (uint, uValue)), (slotText, (uint, uID), (const String&, str)),
+                         (slotNone)))
 
 public:
     Listener() : Object("listener") {}
@@ -152,7 +150,8 @@ TEST(SignalProxy, TypedProxiesPutTheIdentifierInFront)
     Util::SignalProxyString stringProxy("SignalProxy", 4);
     ASSERT_TRUE(Object::Connect(&floatProxy, "2sigProxy(void*,uint,float)", &listener, "1slotFloat(void*,uint,float)"));
     ASSERT_TRUE(Object::Connect(&uintProxy, "2sigProxy(uint,uint)", &listener, "1slotUint(uint,uint)"));
-    ASSERT_TRUE(Object::Connect(&stringProxy, "2sigProxy(uint,const String&)", &listener, "1slotText(uint,const String&)"));
+    ASSERT_TRUE(
+        Object::Connect(&stringProxy, "2sigProxy(uint,const String&)", &listener, "1slotText(uint,const String&)"));
     ASSERT_TRUE(Object::Connect(&stringProxy, "2sigProxy(uint,const String&)", &listener, "1slotID(uint)"));
 
     // Reached by a forwarded signal, through the argument vector.

@@ -13,9 +13,8 @@ namespace ObjectTest
 {
 class Window : public Object
 {
-    TAMBORO_OBJECT(ObjectTest::Window, Object,
-        SIGNALS((sigToolTipShowing, (ObjectTest::Window*, pWindow))),
-        SLOTS((slotSetFocus), (slotUpdate)))
+    TAMBORO_OBJECT(ObjectTest::Window, Object, SIGNALS((sigToolTipShowing, (ObjectTest::Window*, pWindow))),
+                   SLOTS((slotSetFocus), (slotUpdate)))
 
 public:
     explicit Window(const String& strName) : Object(strName) {}
@@ -29,8 +28,8 @@ public:
 class Button : public Window
 {
     TAMBORO_OBJECT(ObjectTest::Button, ObjectTest::Window,
-        SIGNALS((sigClicked), (sigToggled), (sigUserToggled), (sigMouseRelease),
-                (sigValue, (uint, uValue), (bool, bFinal))))
+                   SIGNALS((sigClicked), (sigToggled), (sigUserToggled), (sigMouseRelease),
+                           (sigValue, (uint, uValue), (bool, bFinal))))
 
 public:
     using Window::Window;
@@ -39,8 +38,7 @@ public:
 // No signals of its own.
 class CheckBox : public Button
 {
-    TAMBORO_OBJECT(ObjectTest::CheckBox, ObjectTest::Button,
-        SLOTS((slotCheck, (bool, bChecked))))
+    TAMBORO_OBJECT(ObjectTest::CheckBox, ObjectTest::Button, SLOTS((slotCheck, (bool, bChecked))))
 
 public:
     using Button::Button;
@@ -63,15 +61,9 @@ public:
 class Probe : public Object
 {
     TAMBORO_OBJECT(ObjectTest::Probe, Object,
-        SIGNALS((sigPing, (uint, uDepth)),
-                (sigText, (const String&, str)),
-                (sigAnswer, (bool&, bAnswer))),
-        SLOTS((slotPing, (uint, uDepth)),
-              (slotNone),
-              (slotValue, (uint, uValue), (bool, bFinal)),
-              (slotValue, (uint, uValue)),
-              (slotText, (const String&, str)),
-              (slotAnswer, (bool&, bAnswer))))
+                   SIGNALS((sigPing, (uint, uDepth)), (sigText, (const String&, str)), (sigAnswer, (bool&, bAnswer))),
+                   SLOTS((slotPing, (uint, uDepth)), (slotNone), (slotValue, (uint, uValue), (bool, bFinal)),
+                         (slotValue, (uint, uValue)), (slotText, (const String&, str)), (slotAnswer, (bool&, bAnswer))))
 
 public:
     using Action = std::function<void(Probe&, uint32_t uDepth)>;

@@ -39,8 +39,8 @@ std::unique_ptr<DSP::TransformBase> MakeDrumTransform(Plugin* pPlugin)
 class BounceAnswer : public Object
 {
     TAMBORO_OBJECT(BounceAnswer, Object,
-        SLOTS((slotBrowseBounce, (bool, bSong), (FilePath&, pathOutput), (bool&, bSeparateChannels),
-               (DSP::Drum::BounceType&, bounceType), (const String&, strStartFile))))
+                   SLOTS((slotBrowseBounce, (bool, bSong), (FilePath&, pathOutput), (bool&, bSeparateChannels),
+                          (DSP::Drum::BounceType&, bounceType), (const String&, strStartFile))))
 
 public:
     BounceAnswer(DrumState& state, const std::string& strPath) : Object("Bounce Answer"), m_strPath(strPath)
@@ -73,8 +73,8 @@ struct SoxView
 SoxView Inspect(const std::string& strFile)
 {
     auto number = [&](const char* pszLabel) {
-        const std::string strOut = TestSupport::CommandOutput("sox '" + strFile + "' -n remix 1 trim 0 0.4 stat 2>&1 | grep '" +
-                                                              pszLabel + "'");
+        const std::string strOut = TestSupport::CommandOutput(
+            "sox '" + strFile + "' -n remix 1 trim 0 0.4 stat 2>&1 | grep '" + pszLabel + "'");
         const size_t uColon = strOut.find(':');
         return uColon == std::string::npos ? -1.0 : std::stod(strOut.substr(uColon + 1));
     };

@@ -7,7 +7,8 @@ using namespace PluginTest;
 namespace
 {
 // Operation 0 for a configuration text, into a description first filled with 0xAB.
-int32_t Describe(const std::string& strConfig, std::unique_ptr<PluginDescription>& pDescription, bool bNullDescription = false)
+int32_t Describe(const std::string& strConfig, std::unique_ptr<PluginDescription>& pDescription,
+                 bool bNullDescription = false)
 {
     pDescription = std::make_unique<PluginDescription>();
     std::memset(pDescription.get(), 0xAB, sizeof(PluginDescription));

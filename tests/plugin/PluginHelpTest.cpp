@@ -74,7 +74,8 @@ TEST_F(Help, TheHelpFileLiesBelowTheMakersFolder)
     SetLanguage(strKey, "de");
     MakeWithKey(strKey);
     std::string strData = std::getenv("XDG_DATA_DIRS");
-    EXPECT_EQ(m_pPlugin->GetHelpFilePath().GetString(), String((strData + "/Korvane/Tamboro/Help/de_mac/index.html").c_str()));
+    EXPECT_EQ(m_pPlugin->GetHelpFilePath().GetString(),
+              String((strData + "/Korvane/Tamboro/Help/de_mac/index.html").c_str()));
 
     m_setup.strHelpTemplate = "Manual/start.html";
     Make();
@@ -99,7 +100,8 @@ TEST_F(Help, AMissingHelpFileIsShownOnlyWithAnEditor)
     ASSERT_TRUE(m_pPlugin->OpenEditor(&iParent, 0, 0, 0, holder));
     EXPECT_FALSE(m_pPlugin->LaunchHelp(checked_uint(), 0, nullptr));
     ASSERT_EQ(s_alerts.size(), 1u);
-    EXPECT_EQ(s_alerts[0], "The help file () was not found. Please reinstall Tamboro in order to access its help file.");
+    EXPECT_EQ(s_alerts[0],
+              "The help file () was not found. Please reinstall Tamboro in order to access its help file.");
 }
 
 TEST_F(Help, ThePageAddressNamesAKnownPageLowerCased)

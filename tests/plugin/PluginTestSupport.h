@@ -54,15 +54,14 @@ class FakeElement : public DSP::ElementDispatcher<FakeElement>
 public:
     FakeElement(DSP::ElementHost* pHost, Journal* pJournal, float fRate, uint32_t uConfig, uint32_t uDataSize,
                 bool bVariableSize)
-        : ElementDispatcher(pHost, "Fake::Element", fRate, uConfig),
-          m_data(uDataSize, 0),
-          m_pJournal(pJournal),
-          m_bVariableSize(bVariableSize)
+        : ElementDispatcher(pHost, "Fake::Element", fRate, uConfig)
+        , m_data(uDataSize, 0)
+        , m_pJournal(pJournal)
+        , m_bVariableSize(bVariableSize)
     {
         SetParameterCounts(this, 2, 2, 1);
         Declare(m_floats[0], &m_fGain, 0.0f, 1.0f, 0.5f, DSP::ParameterInfo::Float, DSP::ParameterInfo::InState);
-        Declare(m_floats[1], &m_fWidth, 0.0f, 2.0f, 1.0f, DSP::ParameterInfo::Float,
-                DSP::ParameterInfo::InPreferences);
+        Declare(m_floats[1], &m_fWidth, 0.0f, 2.0f, 1.0f, DSP::ParameterInfo::Float, DSP::ParameterInfo::InPreferences);
         Declare(m_bools[0], &m_bBypass, false, true, 0.0f, DSP::ParameterInfo::Bool, DSP::ParameterInfo::InState);
         Declare(m_bools[1], &m_bScratch, false, true, 1.0f, DSP::ParameterInfo::Bool, 2);
         Declare(m_uints[0], &m_uMode, 0u, 3u, 2.0f, DSP::ParameterInfo::Uint, DSP::ParameterInfo::InState);
@@ -145,7 +144,10 @@ class FakeSet : public DSP::PluginCoreDSPSet
 {
 public:
     FakeSet(Plugin* pPlugin, Journal* pJournal, const Options& setup)
-        : PluginCoreDSPSet(pPlugin), m_pPlugin(pPlugin), m_pJournal(pJournal), m_setup(setup)
+        : PluginCoreDSPSet(pPlugin)
+        , m_pPlugin(pPlugin)
+        , m_pJournal(pJournal)
+        , m_setup(setup)
     {
     }
     ~FakeSet() override { Clear(); }
@@ -176,7 +178,10 @@ class FakeTransform : public DSP::TransformBase
 {
 public:
     FakeTransform(Plugin* pPlugin, Journal* pJournal, const Options& setup)
-        : TransformBase(pPlugin), m_set(pPlugin, pJournal, setup), m_pJournal(pJournal), m_setup(setup)
+        : TransformBase(pPlugin)
+        , m_set(pPlugin, pJournal, setup)
+        , m_pJournal(pJournal)
+        , m_setup(setup)
     {
         m_set.CreateElements(pPlugin->GetSampleRate(), pPlugin->GetChannelConfig());
     }
@@ -193,7 +198,10 @@ public:
         Log("CreateElements");
         m_set.CreateElements(fRate, uConfig);
     }
-    void BeginProcess(uint32_t uCount, float** const*) noexcept override { Log("BeginProcess " + std::to_string(uCount)); }
+    void BeginProcess(uint32_t uCount, float** const*) noexcept override
+    {
+        Log("BeginProcess " + std::to_string(uCount));
+    }
     void EndProcess() noexcept override { Log("EndProcess"); }
     bool LoadStateChunk(uint32_t uSize, const uint8_t*) override
     {
@@ -267,7 +275,9 @@ public:
 class FakeDefinition : public PluginDefinitionImpl
 {
 public:
-    FakeDefinition(const std::string& strPrefix, const Options& setup) : m_strPrefix(strPrefix.c_str()), m_setup(setup) {}
+    FakeDefinition(const std::string& strPrefix, const Options& setup) : m_strPrefix(strPrefix.c_str()), m_setup(setup)
+    {
+    }
     String GetIdentifierPrefix() const override { return m_strPrefix; }
     uint32_t GetPulseInterval() const override { return m_setup.uPulseInterval; }
     String GetHelpPageTemplate() const override { return m_setup.strHelpTemplate.c_str(); }
@@ -283,7 +293,9 @@ class FakeFactory : public PluginFactory
 {
 public:
     FakeFactory(const std::string& strPrefix, Journal* pJournal, const Options& setup)
-        : m_definition(strPrefix, setup), m_pJournal(pJournal), m_setup(setup)
+        : m_definition(strPrefix, setup)
+        , m_pJournal(pJournal)
+        , m_setup(setup)
     {
     }
     PluginDefinition* GetDefinition() override { return &m_definition; }
@@ -318,8 +330,7 @@ struct HostCall
 class FakeHost
 {
 public:
-    static int32_t Callback(int32_t iVersion, uint32_t uOperation, uint32_t uLockIndex, void* pContext,
-                            void* pRecord)
+    static int32_t Callback(int32_t iVersion, uint32_t uOperation, uint32_t uLockIndex, void* pContext, void* pRecord)
     {
         auto* pHost = static_cast<FakeHost*>(pContext);
         EXPECT_EQ(iVersion, 1013);

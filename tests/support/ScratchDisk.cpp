@@ -35,7 +35,9 @@ ScratchDisk::~ScratchDisk()
 
 size_t ScratchDisk::FreeBytes() const
 {
-    struct statvfs status{};
+    struct statvfs status
+    {
+    };
     if (statvfs(m_path.c_str(), &status) != 0)
         return 0;
     return size_t(status.f_bavail) * status.f_frsize;
@@ -62,7 +64,7 @@ bool ScratchDisk::Fill(size_t uFree)
 
 bool ScratchDisk::MakeReadOnly()
 {
-    return m_bMounted && mount("tamboro-test", m_path.c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY | MS_NOSUID | MS_NODEV,
-                               nullptr) == 0;
+    return m_bMounted &&
+           mount("tamboro-test", m_path.c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY | MS_NOSUID | MS_NODEV, nullptr) == 0;
 }
 } // namespace TestSupport

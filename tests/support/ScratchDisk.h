@@ -38,6 +38,6 @@ private:
 } // namespace TestSupport
 
 // Skips the running test, with the reason, when the scratch disk could not be mounted.
-#define TAMBORO_SKIP_WITHOUT_SCRATCH_DISK(disk)                                                   \
-    if (!(disk).IsMounted())                                                                      \
+#define TAMBORO_SKIP_WITHOUT_SCRATCH_DISK(disk)                                                                        \
+    if (!(disk).IsMounted())                                                                                           \
     GTEST_SKIP() << "no scratch disk: " << (disk).WhyNot()

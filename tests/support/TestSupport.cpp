@@ -66,8 +66,8 @@ std::string PythonReads(const std::vector<uint8_t>& bytes, const std::string& st
     TempDir dir;
     const std::string strData = (dir.Path() / "data.bin").string();
     const std::string strCode = (dir.Path() / "read.py").string();
-    std::ofstream(strData, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                   static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(strData, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     std::ofstream(strCode) << "import struct, sys\nb = open(sys.argv[1], 'rb').read()\n" << strScript;
     return CommandOutput("python3 " + strCode + " " + strData);
 }

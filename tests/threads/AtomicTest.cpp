@@ -84,7 +84,7 @@ TEST(Atomic, TakeAndClearHandsEveryCountOverOnce)
 {
     // Producers add to a word; one consumer takes its value and clears it in one step.
     alignas(4) int32_t iPending = 0;
-    std::atomic<bool> bDone {false};
+    std::atomic<bool> bDone{false};
     long long llTaken = 0;
     std::thread consumer([&] {
         while (!bDone.load())

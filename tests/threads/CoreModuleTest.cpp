@@ -36,8 +36,8 @@ protected:
         fs::create_directories(folder);
         const char* apszTones[] = {"synth 0.3 sine 60", "synth 0.2 sine 200", "synth 0.1 sine 1000"};
         for (int i = 0; i < 3; ++i)
-            TestSupport::RunCommand("sox -n -r 44100 -c 1 -b 16 '" + (folder / ("hit" + std::to_string(i) + ".wav")).string() +
-                                    "' " + apszTones[i]);
+            TestSupport::RunCommand("sox -n -r 44100 -c 1 -b 16 '" +
+                                    (folder / ("hit" + std::to_string(i) + ".wav")).string() + "' " + apszTones[i]);
         TestSupport::RunCommand("sox -n -r 44100 -c 1 -b 16 '" + (folder / "tone.wav").string() + "' synth 1 sine 440");
         for (int i = 0; i < 60; ++i)
             fs::copy_file(folder / "tone.wav", folder / ("tone" + std::to_string(i) + ".wav"));
@@ -156,8 +156,8 @@ TEST_F(CoreModule, CommandsOfThreeHundredChangesWhilePlayingAllCompleteWithoutGr
     const std::vector<std::vector<uint8_t>> kits = {
         KitBytes::Make({{Sample("hit0.wav"), {{0, 0}, {0, 32}, {3, 16}}}, {Sample("hit1.wav"), {{0, 16}}}}, 0, 120.0),
         KitBytes::Make({{Sample("hit1.wav"), {{3, 0}, {3, 8}}}}, 3, 97.0),
-        KitBytes::Make({{Sample("hit2.wav"), {{7, 4}}}, {Sample("hit0.wav"), {{7, 0}}}, {Sample("hit1.wav"), {}}},
-                       7, 133.0),
+        KitBytes::Make({{Sample("hit2.wav"), {{7, 4}}}, {Sample("hit0.wav"), {{7, 0}}}, {Sample("hit1.wav"), {}}}, 7,
+                       133.0),
     };
     std::vector<uint8_t> savedState;
 

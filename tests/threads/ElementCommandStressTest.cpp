@@ -38,7 +38,9 @@ public:
 struct PassCommand : DSP::ElementCommand
 {
     PassCommand(int iPasses, std::atomic<int>& iCompleted, std::atomic<int>& iWrong)
-        : m_iPasses(iPasses), m_iCompleted(iCompleted), m_iWrong(iWrong)
+        : m_iPasses(iPasses)
+        , m_iCompleted(iCompleted)
+        , m_iWrong(iWrong)
     {
     }
     ~PassCommand() override

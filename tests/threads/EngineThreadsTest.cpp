@@ -117,14 +117,17 @@ TEST_F(EngineThreads, TheCallbackExecutesCommandsWithoutAllocating)
         {
             pUIPipe->Send(new Travik::PlayStopCommand(i % 2 == 0));
             pUIPipe->Send(new Travik::SeekCommand(uint64_t(i) * 100));
-            pUIPipe->Send(new Travik::SetTrackMuteSoloCommand(i % 128, checked_bool(), checked_bool(i % 3 == 0), false));
-            pUIPipe->Send(new Travik::SetLoopRegionEngineCommand(Travik::SampleRange {0, uint64_t(i)}));
+            pUIPipe->Send(
+                new Travik::SetTrackMuteSoloCommand(i % 128, checked_bool(), checked_bool(i % 3 == 0), false));
+            pUIPipe->Send(new Travik::SetLoopRegionEngineCommand(Travik::SampleRange{0, uint64_t(i)}));
         }
         auto* pPlugin = new EngineFakes::FakePlugin(&deleted);
-        pUIPipe->Send(new Travik::PluginInsertCommand(Travik::PluginInsertCommand::kInsert, iRound, true, pPlugin, 0, false));
+        pUIPipe->Send(
+            new Travik::PluginInsertCommand(Travik::PluginInsertCommand::kInsert, iRound, true, pPlugin, 0, false));
         pUIPipe->Send(new Travik::EngineAddClipCommand(uint32_t(iRound), uint32_t(iRound), iRound, 2,
-                                                       Travik::SampleRange {0, 99}, &source, nullptr));
-        pUIPipe->Send(new Travik::PluginInsertCommand(Travik::PluginInsertCommand::kRemove, iRound, true, pPlugin, 0, false));
+                                                       Travik::SampleRange{0, 99}, &source, nullptr));
+        pUIPipe->Send(
+            new Travik::PluginInsertCommand(Travik::PluginInsertCommand::kRemove, iRound, true, pPlugin, 0, false));
 
         size_t nAllocations = 1;
         std::thread device([&] {
@@ -137,7 +140,7 @@ TEST_F(EngineThreads, TheCallbackExecutesCommandsWithoutAllocating)
         pUIPipe->ProcessLowQueue();
     }
     EXPECT_EQ(deleted.size(), 3u); // removed on the audio thread, deleted on the UI thread
-    EXPECT_EQ(Engine().GetTrack(2).clipSlots, (std::vector<uint32_t> {2}));
+    EXPECT_EQ(Engine().GetTrack(2).clipSlots, (std::vector<uint32_t>{2}));
 }
 
 // A UI thread streams commands (inserting and removing plug-ins among them) while the
@@ -164,8 +167,10 @@ TEST_F(EngineThreads, CommandsFromTheUIThreadMeetTheDeviceThreadSafely)
         pUIPipe->Send(new Travik::PlayStopCommand(i % 2 == 0));
         pUIPipe->Send(new Travik::SeekCommand(uint64_t(i)));
         auto* pPlugin = new EngineFakes::FakePlugin(&deleted);
-        pUIPipe->Send(new Travik::PluginInsertCommand(Travik::PluginInsertCommand::kInsert, 0, false, pPlugin, 0, false));
-        pUIPipe->Send(new Travik::PluginInsertCommand(Travik::PluginInsertCommand::kRemove, 0, false, pPlugin, 0, false));
+        pUIPipe->Send(
+            new Travik::PluginInsertCommand(Travik::PluginInsertCommand::kInsert, 0, false, pPlugin, 0, false));
+        pUIPipe->Send(
+            new Travik::PluginInsertCommand(Travik::PluginInsertCommand::kRemove, 0, false, pPlugin, 0, false));
         pUIPipe->ProcessLowQueue();
         bool bPlaying = false;
         Engine().IsPlaying(bPlaying);

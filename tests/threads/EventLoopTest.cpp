@@ -29,13 +29,13 @@ class Watchdog
 public:
     explicit Watchdog(std::chrono::milliseconds limit)
         : m_thread([this, limit] {
-              std::unique_lock<std::mutex> guard(m_mutex);
-              if (!m_cv.wait_for(guard, limit, [this] { return m_bDone; }))
-              {
-                  m_bFired = true;
-                  EventLoop::Instance().Quit();
-              }
-          })
+            std::unique_lock<std::mutex> guard(m_mutex);
+            if (!m_cv.wait_for(guard, limit, [this] { return m_bDone; }))
+            {
+                m_bFired = true;
+                EventLoop::Instance().Quit();
+            }
+        })
     {
     }
     ~Watchdog()
@@ -173,7 +173,8 @@ TEST(EventLoop, ATimersFirstTickComesAtOnceAndLaterTicksFollow)
     std::atomic<int> ticks{0};
     // A one-minute interval: only an immediate first tick can end the run before the
     // watchdog does.
-    const uint64_t uSlow = loop.AddTimer(60000, [](void* p) { ++*static_cast<std::atomic<int>*>(p); }, &ticks, nullptr);
+    const uint64_t uSlow = loop.AddTimer(
+        60000, [](void* p) { ++*static_cast<std::atomic<int>*>(p); }, &ticks, nullptr);
     {
         Watchdog watchdog(10s);
         EXPECT_TRUE(loop.RunModal([&] { return ticks.load() >= 1; }));
@@ -181,7 +182,8 @@ TEST(EventLoop, ATimersFirstTickComesAtOnceAndLaterTicksFollow)
     loop.RemoveTimer(uSlow);
 
     std::atomic<int> fast{0};
-    const uint64_t uFast = loop.AddTimer(5, [](void* p) { ++*static_cast<std::atomic<int>*>(p); }, &fast, nullptr);
+    const uint64_t uFast = loop.AddTimer(
+        5, [](void* p) { ++*static_cast<std::atomic<int>*>(p); }, &fast, nullptr);
     {
         Watchdog watchdog(10s);
         EXPECT_TRUE(loop.RunModal([&] { return fast.load() >= 4; }));
@@ -226,7 +228,8 @@ TEST(EventLoop, ATickHoldsTheTimersLockSoItNeverRunsBesideTheOwnersOperation)
     pthread_mutex_unlock(uiLock.Get());
     EXPECT_GT(iTicks, 0);
     EXPECT_EQ(state.iOverlaps, 0);
-    EXPECT_TRUE(TestSupport::WaitUntil([&] { return !loop.HasOwnThread(); })) << "the own thread ends with the last timer";
+    EXPECT_TRUE(TestSupport::WaitUntil([&] { return !loop.HasOwnThread(); }))
+        << "the own thread ends with the last timer";
 }
 
 TEST(EventLoop, RemovingATimerWaitsForItsRunningTickAndNoTickFollows)
@@ -308,13 +311,14 @@ TEST(EventLoop, ANestedModalRunEndsOnItsOwnConditionAndQuitEndsEveryLevel)
     }));
     loop.RemoveTarget(uTarget);
     EXPECT_FALSE(watchdog.Fired());
-    EXPECT_EQ(state.log, (std::vector<std::string>{"open", "answer", "closed", "open again", "quit",
-                                                     "quit reached the dialog"}));
+    EXPECT_EQ(state.log,
+              (std::vector<std::string>{"open", "answer", "closed", "open again", "quit", "quit reached the dialog"}));
     EXPECT_FALSE(state.bInnerResult);
 
     // The quit was used up: a later run runs again.
     std::atomic<int> ticks{0};
-    const uint64_t uTimer = loop.AddTimer(1, [](void* p) { ++*static_cast<std::atomic<int>*>(p); }, &ticks, nullptr);
+    const uint64_t uTimer = loop.AddTimer(
+        1, [](void* p) { ++*static_cast<std::atomic<int>*>(p); }, &ticks, nullptr);
     EXPECT_TRUE(loop.RunModal([&] { return ticks.load() >= 2; }));
     loop.RemoveTimer(uTimer);
 }

@@ -24,7 +24,8 @@ using EntryPoint = int32_t (*)(int32_t, uint32_t, uint32_t, PluginCore*, void*);
 inline EntryPoint LoadCore()
 {
     static EntryPoint s_pfnEntry = [] {
-        const std::string strPath = std::string(TAMBORO_BINARY_DIR) + "/tamborocore.bundle/Contents/Linux/tamborocore.so";
+        const std::string strPath =
+            std::string(TAMBORO_BINARY_DIR) + "/tamborocore.bundle/Contents/Linux/tamborocore.so";
         void* pHandle = dlopen(strPath.c_str(), RTLD_NOW | RTLD_LOCAL);
         if (pHandle == nullptr)
             return EntryPoint(nullptr);

@@ -73,16 +73,13 @@ TEST_F(LockOrder, AFormatChangeUnderLock0AndAProcessingStartUnderLock1NeverWaitF
     CoreTest::CoreInstance core;
     ASSERT_TRUE(core.IsValid());
     std::atomic<int> iFailures{0};
-    RunTogether(
-        "format-change", FormatChanges(core, iFailures),
-        "processing-start",
-        [&] {
-            for (uint32_t i = 0; i < 1000; ++i)
-            {
-                ProcessingStateRecord state{1, 0};
-                iFailures += core.Call(kOpSetProcessingState, kLockUI, &state) != kResultDone;
-            }
-        });
+    RunTogether("format-change", FormatChanges(core, iFailures), "processing-start", [&] {
+        for (uint32_t i = 0; i < 1000; ++i)
+        {
+            ProcessingStateRecord state{1, 0};
+            iFailures += core.Call(kOpSetProcessingState, kLockUI, &state) != kResultDone;
+        }
+    });
     EXPECT_EQ(iFailures, 0);
 }
 
@@ -93,13 +90,10 @@ TEST_F(LockOrder, AFormatChangeUnderLock0AndAStateLoadUnderLock1NeverWaitForEach
     std::vector<uint8_t> state = core.GetState();
     ASSERT_FALSE(state.empty());
     std::atomic<int> iFailures{0};
-    RunTogether(
-        "format-change", FormatChanges(core, iFailures),
-        "state-load",
-        [&] {
-            std::vector<uint8_t> copy = state;
-            for (uint32_t i = 0; i < 1000; ++i)
-                iFailures += !core.SetState(copy);
-        });
+    RunTogether("format-change", FormatChanges(core, iFailures), "state-load", [&] {
+        std::vector<uint8_t> copy = state;
+        for (uint32_t i = 0; i < 1000; ++i)
+            iFailures += !core.SetState(copy);
+    });
     EXPECT_EQ(iFailures, 0);
 }

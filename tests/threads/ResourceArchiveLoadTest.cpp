@@ -28,8 +28,8 @@ TEST(ResourceArchiveLoad, ConcurrentLoadsAndLookupsSeeAWholeArchiveOrNothing)
     for (int iRound = 0; iRound < 50; ++iRound)
     {
         Util::ResourceArchive archive;
-        std::atomic<bool> bGo {false};
-        std::atomic<int> iBadLookups {0};
+        std::atomic<bool> bGo{false};
+        std::atomic<int> iBadLookups{0};
         std::vector<std::thread> threads;
         for (int t = 0; t < 3; ++t)
             threads.emplace_back([&] {

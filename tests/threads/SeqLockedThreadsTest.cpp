@@ -10,7 +10,7 @@
 // never sees the first of one region with the last of another.
 TEST(SeqLockedThreads, ReadersSeeWholeValuesWhileOneThreadWrites)
 {
-    Travik::SeqLocked<Travik::SampleRange> region(Travik::SampleRange {0, 0});
+    Travik::SeqLocked<Travik::SampleRange> region(Travik::SampleRange{0, 0});
     std::atomic<bool> bStop{false};
     std::atomic<uint32_t> uTorn{0};
     auto reader = [&] {
@@ -23,7 +23,7 @@ TEST(SeqLockedThreads, ReadersSeeWholeValuesWhileOneThreadWrites)
     };
     std::thread first(reader), second(reader);
     for (uint64_t u = 1; u <= 200000; ++u)
-        region.Store(Travik::SampleRange {u << 20, (u << 20) * 3 + 7});
+        region.Store(Travik::SampleRange{u << 20, (u << 20) * 3 + 7});
     bStop = true;
     first.join();
     second.join();

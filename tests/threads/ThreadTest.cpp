@@ -32,9 +32,9 @@ public:
             std::this_thread::yield();
     }
 
-    std::atomic<int> m_iEntered {0};
-    std::atomic<int> m_iCompleted {0};
-    std::atomic<int> m_iNice {0};
+    std::atomic<int> m_iEntered{0};
+    std::atomic<int> m_iCompleted{0};
+    std::atomic<int> m_iNice{0};
     std::string m_strSystemName; // read after a join only
 
 protected:
@@ -51,7 +51,7 @@ protected:
     }
 
 private:
-    std::atomic<bool> m_bGateOpen {true};
+    std::atomic<bool> m_bGateOpen{true};
 };
 
 size_t CountMappings()
@@ -120,7 +120,7 @@ TEST(Thread, StartOnRunningThreadWaitsForTheRunningBody)
 
 TEST(Thread, DestroyingAStartedThreadWaitsForItsBody)
 {
-    std::atomic<bool> bFinished {false};
+    std::atomic<bool> bFinished{false};
     class Body : public Util::Thread
     {
     public:
@@ -186,16 +186,13 @@ TEST_P(ThreadPriority, FixedLevelsSitBelowTheProcessPriority)
     GatedThread thread(GetParam().iPriority);
     thread.Start();
     thread.Join();
-    const int iExpected = GetParam().iNiceSteps == 0
-                              ? iOwnNice
-                              : std::min(iProcessNice + GetParam().iNiceSteps, 19);
+    const int iExpected = GetParam().iNiceSteps == 0 ? iOwnNice : std::min(iProcessNice + GetParam().iNiceSteps, 19);
     EXPECT_EQ(thread.m_iNice.load(), iExpected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, ThreadPriority,
-                         ::testing::Values(PriorityCase {0, 3}, PriorityCase {1, 2},
-                                           PriorityCase {2, 1}, PriorityCase {3, 0},
-                                           PriorityCase {4, 0}, PriorityCase {-1, 0}));
+                         ::testing::Values(PriorityCase{0, 3}, PriorityCase{1, 2}, PriorityCase{2, 1},
+                                           PriorityCase{3, 0}, PriorityCase{4, 0}, PriorityCase{-1, 0}));
 
 TEST(Thread, CurrentPriorityOfATimeSharingThreadFollowsItsNiceValue)
 {

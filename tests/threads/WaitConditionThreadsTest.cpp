@@ -13,8 +13,8 @@ namespace
 // the lock is the predicate, as every user of the condition keeps it.
 struct Waiters
 {
-    Util::CriticalSection lock {"Waiters Lock"};
-    Util::WaitCondition condition {"Waiters Condition"};
+    Util::CriticalSection lock{"Waiters Lock"};
+    Util::WaitCondition condition{"Waiters Condition"};
     int iWaiting = 0;
     int iWoken = 0;
     int iPermits = 0;

@@ -87,7 +87,8 @@ TEST(EventLoopTimer, StartAndStopAreIdempotentAndANewIntervalTicksAtOnce)
     EXPECT_EQ(ticks.load(), 1) << "starting a running timer and the same interval change nothing";
 
     timer.SetInterval(59000);
-    ASSERT_TRUE(TestSupport::WaitUntil([&] { return ticks.load() == 2; })) << "a new interval restarts with a tick at once";
+    ASSERT_TRUE(TestSupport::WaitUntil([&] { return ticks.load() == 2; }))
+        << "a new interval restarts with a tick at once";
 
     timer.Stop();
     timer.Stop();

@@ -36,23 +36,23 @@ class AudioDisplayX11 : public X11Testing::X11Test
 // The editor's canvas and four scales for a stereo clip of 8000 samples, all of it shown.
 struct EditorScales
 {
-    UI::AudioCanvas canvas {44100.0f};
-    UI::TimeScale timeScale {"Time"};
-    UI::AmpScale ampScale {"Amplitude"};
-    UI::FreqScale freqScale {"Frequency", true};
-    UI::MagScale magScale {"Magnitude"};
+    UI::AudioCanvas canvas{44100.0f};
+    UI::TimeScale timeScale{"Time"};
+    UI::AmpScale ampScale{"Amplitude"};
+    UI::FreqScale freqScale{"Frequency", true};
+    UI::MagScale magScale{"Magnitude"};
 
     EditorScales()
     {
         timeScale.SetTotalSamples(8000);
-        timeScale.SetVisibleRange(Travik::SampleRange {0, 7999}, false);
+        timeScale.SetVisibleRange(Travik::SampleRange{0, 7999}, false);
         ampScale.SetChannelCount(2);
-        ampScale.SetRange(float_range {-1.0f, 1.0f});
-        ampScale.SetVisibleRange(float_range {-1.0f, 1.0f}, false);
+        ampScale.SetRange(float_range{-1.0f, 1.0f});
+        ampScale.SetVisibleRange(float_range{-1.0f, 1.0f}, false);
         freqScale.SetChannelCount(2);
-        freqScale.SetRange(float_range {0.0f, 22050.0f});
-        freqScale.SetVisibleRange(float_range {0.0f, 22050.0f}, false);
-        magScale.SetRange(float_range {-120.0f, 0.0f}, false);
+        freqScale.SetRange(float_range{0.0f, 22050.0f});
+        freqScale.SetVisibleRange(float_range{0.0f, 22050.0f}, false);
+        magScale.SetRange(float_range{-120.0f, 0.0f}, false);
     }
 };
 

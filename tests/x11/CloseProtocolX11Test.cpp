@@ -19,10 +19,8 @@ namespace UI::Testing
 class CloseLog : public Object
 {
     TAMBORO_OBJECT(UI::Testing::CloseLog, Object,
-        SLOTS((slotConfirm),
-              (slotUserClosed),
-              (slotUserClosedWith, (Native::HostWindow*, pInstance)),
-              (slotPreDestroy)))
+                   SLOTS((slotConfirm), (slotUserClosed), (slotUserClosedWith, (Native::HostWindow*, pInstance)),
+                         (slotPreDestroy)))
 
 public:
     CloseLog() : Object("Close Log") {}

@@ -93,12 +93,13 @@ TEST_F(CursorX11, ACursorIsBuiltOnceAndNamedCursorsAreKeptByName)
 {
     const unsigned long arrow = m_pSystem->GetXCursor(UI::Cursor(UI::Cursor::Arrow));
     EXPECT_NE(arrow, 0u);
-    EXPECT_EQ(m_pSystem->GetXCursor(UI::Cursor(UI::Cursor::ZoomIn)), m_pSystem->GetXCursor(UI::Cursor(UI::Cursor::ZoomIn)));
+    EXPECT_EQ(m_pSystem->GetXCursor(UI::Cursor(UI::Cursor::ZoomIn)),
+              m_pSystem->GetXCursor(UI::Cursor(UI::Cursor::ZoomIn)));
     EXPECT_EQ(m_pSystem->GetXCursor(UI::Cursor(100)), arrow) << "a type without a shape is the arrow";
 
     // A 16 x 16 square: opaque black in the left half, opaque white in the right half.
-    std::array<uint8_t, 32> transparency {};
-    std::array<uint8_t, 32> grey {};
+    std::array<uint8_t, 32> transparency{};
+    std::array<uint8_t, 32> grey{};
     for (size_t row = 0; row < 16; ++row)
         grey[row * 2 + 1] = 0xFF;
     const UI::Cursor square("Square", Size(16, 16), Point(3, 4), transparency.data(), grey.data());

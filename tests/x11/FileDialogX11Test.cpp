@@ -159,9 +159,9 @@ TEST_F(FileDialogX11Threads, TheSampleAndBounceDialogsShowTheirOptionsWhole)
     bounceOptions[0].strLabel = "Bounce channels to separate files";
     int32_t iType = -1;
     std::thread bounceUser(AnswerDialog, m_pServer->Display(), "file-dialog-bounce", std::vector<KeySym>{XK_Escape});
-    EXPECT_TRUE(ShowSaveFileDialog(FolderPath(m_folder.Str().c_str()), "Pattern 00", "", "", 1, "Bounce Pattern",
-                                   nullptr, 0, 0, 0, 0, &iType, [](void*, PlatformWindow*) {}, nullptr, true, true,
-                                   &bounceOptions, nullptr)
+    EXPECT_TRUE(ShowSaveFileDialog(
+                    FolderPath(m_folder.Str().c_str()), "Pattern 00", "", "", 1, "Bounce Pattern", nullptr, 0, 0, 0, 0,
+                    &iType, [](void*, PlatformWindow*) {}, nullptr, true, true, &bounceOptions, nullptr)
                     .IsEmpty());
     bounceUser.join();
     EXPECT_EQ(iType, 1);

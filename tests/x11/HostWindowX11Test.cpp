@@ -69,8 +69,8 @@ namespace
 struct CopyPath
 {
     const char* pszName;
-    int iDepth;          // of the server's screen: 16 makes the rows be converted
-    bool bSharedMemory;  // MIT-SHM, or the socket
+    int iDepth;         // of the server's screen: 16 makes the rows be converted
+    bool bSharedMemory; // MIT-SHM, or the socket
 };
 
 class FrameBufferOnScreen : public HostWindowX11, public ::testing::WithParamInterface<CopyPath>
@@ -138,7 +138,8 @@ TEST_P(FrameBufferOnScreen, AHostWindowShowsItsFramesWindowsAndTheScreenHoldsThe
     EXPECT_EQ(m_pSystem->UsesDirectPixels(), path.iDepth == 24);
     if (path.iDepth == 24)
     {
-        const std::string strShot = Screenshot(std::string("host-window-three-windows-") + path.pszName, screen, 320, 240);
+        const std::string strShot =
+            Screenshot(std::string("host-window-three-windows-") + path.pszName, screen, 320, 240);
         EXPECT_FALSE(strShot.empty());
     }
     EXPECT_EQ(uDiffering, 0u);

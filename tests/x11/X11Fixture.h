@@ -38,7 +38,11 @@ namespace X11Testing
 class RecordingWindow : public UI::Window
 {
 public:
-    RecordingWindow(UI::Frame* pFrame, const char* pszName, Color fill) : UI::Window(pFrame, nullptr, pszName), m_fill(fill) {}
+    RecordingWindow(UI::Frame* pFrame, const char* pszName, Color fill)
+        : UI::Window(pFrame, nullptr, pszName)
+        , m_fill(fill)
+    {
+    }
 
     struct Call
     {

@@ -13,7 +13,7 @@ inline constexpr double kSampleRate = 44100.0;
 
 struct Sound
 {
-    std::string strName;    // the sample's file name without ".wav"
+    std::string strName; // the sample's file name without ".wav"
     std::vector<float> samples;
 };
 

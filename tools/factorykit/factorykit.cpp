@@ -33,10 +33,10 @@ namespace
 struct Voice
 {
     const char* pszSound;
-    uint8_t uNote;    // General MIDI drum note
+    uint8_t uNote; // General MIDI drum note
     float fVolume;
     float fPan;
-    int32_t iChoke;   // 0: none
+    int32_t iChoke; // 0: none
     std::vector<std::pair<uint32_t, uint8_t>> hits;
 };
 

@@ -56,7 +56,7 @@ void Collect(const Options& options, const fs::path& folder, const std::string& 
              std::map<std::string, fs::path>& files, std::set<std::string>& deps)
 {
     deps.insert(folder.string());
-    std::vector<fs::directory_entry> entries {fs::directory_iterator(folder), fs::directory_iterator()};
+    std::vector<fs::directory_entry> entries{fs::directory_iterator(folder), fs::directory_iterator()};
     for (const auto& entry : entries)
     {
         const std::string strName = entry.path().filename().string();

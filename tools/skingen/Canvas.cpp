@@ -45,7 +45,8 @@ template <class Source>
 std::vector<uint8_t> Rasterise(Source& source, int iWidth, int iHeight)
 {
     std::vector<uint8_t> coverage(static_cast<size_t>(iWidth) * static_cast<size_t>(iHeight), 0);
-    agg::rendering_buffer buffer(coverage.data(), static_cast<unsigned>(iWidth), static_cast<unsigned>(iHeight), iWidth);
+    agg::rendering_buffer buffer(coverage.data(), static_cast<unsigned>(iWidth), static_cast<unsigned>(iHeight),
+                                 iWidth);
     agg::pixfmt_gray8 format(buffer);
     agg::renderer_base<agg::pixfmt_gray8> renderer(format);
     agg::rasterizer_scanline_aa<> rasteriser;
@@ -130,8 +131,8 @@ Path Path::RoundRect(double x, double y, double w, double h, double r)
     Path path;
     r = std::min({r, w / 2, h / 2});
     const int kSteps = 8;
-    const double corners[4][3] = {{x + w - r, y + r, 0.0}, {x + r, y + r, 0.5 * kPi}, {x + r, y + h - r, kPi},
-                                  {x + w - r, y + h - r, 1.5 * kPi}};
+    const double corners[4][3] = {
+        {x + w - r, y + r, 0.0}, {x + r, y + r, 0.5 * kPi}, {x + r, y + h - r, kPi}, {x + w - r, y + h - r, 1.5 * kPi}};
     bool bFirst = true;
     for (const auto& corner : corners)
     {
@@ -206,7 +207,9 @@ Font::~Font()
 }
 
 Canvas::Canvas(int iWidth, int iHeight, RGBA fill)
-    : m_iWidth(iWidth), m_iHeight(iHeight), m_pixels(static_cast<size_t>(iWidth) * static_cast<size_t>(iHeight) * 4)
+    : m_iWidth(iWidth)
+    , m_iHeight(iHeight)
+    , m_pixels(static_cast<size_t>(iWidth) * static_cast<size_t>(iHeight) * 4)
 {
     for (size_t i = 0; i < m_pixels.size(); i += 4)
     {
@@ -245,7 +248,8 @@ void Canvas::Cover(const std::vector<uint8_t>& coverage, const Paint& paint)
     for (int y = 0; y < m_iHeight; ++y)
         for (int x = 0; x < m_iWidth; ++x)
         {
-            const uint8_t uCover = coverage[static_cast<size_t>(y) * static_cast<size_t>(m_iWidth) + static_cast<size_t>(x)];
+            const uint8_t uCover =
+                coverage[static_cast<size_t>(y) * static_cast<size_t>(m_iWidth) + static_cast<size_t>(x)];
             if (uCover != 0)
                 BlendPixel(x, y, paint(x + 0.5, y + 0.5), uCover / 255.0);
         }
@@ -342,7 +346,8 @@ void Canvas::Copy(const Canvas& source, int sx, int sy, int w, int h, int dx, in
             if (tx < 0 || ty < 0 || tx >= m_iWidth || ty >= m_iHeight)
                 continue;
             const RGBA colour = source.At(sx + col, sy + row);
-            uint8_t* p = &m_pixels[(static_cast<size_t>(ty) * static_cast<size_t>(m_iWidth) + static_cast<size_t>(tx)) * 4];
+            uint8_t* p =
+                &m_pixels[(static_cast<size_t>(ty) * static_cast<size_t>(m_iWidth) + static_cast<size_t>(tx)) * 4];
             p[0] = colour.r;
             p[1] = colour.g;
             p[2] = colour.b;

@@ -105,13 +105,13 @@ Bytes EncodePng(const Canvas& canvas)
 Bytes ZipArchive(const std::map<std::string, Bytes>& entries)
 {
     ZipSink sink;
-    zlib_filefunc_def functions {OpenSink, ReadSink, WriteSink, TellSink, SeekSink, CloseSink, ErrorSink, &sink};
+    zlib_filefunc_def functions{OpenSink, ReadSink, WriteSink, TellSink, SeekSink, CloseSink, ErrorSink, &sink};
     zipFile hZip = zipOpen2("", APPEND_STATUS_CREATE, nullptr, &functions);
     if (hZip == nullptr)
         throw std::runtime_error("cannot start a zip archive");
     for (const auto& [strName, data] : entries)
     {
-        zip_fileinfo info {};
+        zip_fileinfo info{};
         info.tmz_date.tm_mday = 1;
         info.tmz_date.tm_mon = 0;
         info.tmz_date.tm_year = 1980;

@@ -35,7 +35,9 @@ class Mock
 {
 public:
     Mock(const Images& skin, const Images& resources, const Fonts& fonts)
-        : m_skin(skin), m_resources(resources), m_fonts(fonts)
+        : m_skin(skin)
+        , m_resources(resources)
+        , m_fonts(fonts)
     {
     }
 
@@ -88,8 +90,8 @@ public:
 
     void Strip(Canvas& c, int y, int iIndex) const
     {
-        static const char* const kNames[] = {"Kick",      "Snare",     "Clap",       "Closed Hat", "Open Hat",
-                                             "Low Tom",   "High Tom",  "Rim",        "Cowbell",    "missing.wav"};
+        static const char* const kNames[] = {"Kick",    "Snare",    "Clap", "Closed Hat", "Open Hat",
+                                             "Low Tom", "High Tom", "Rim",  "Cowbell",    "missing.wav"};
         const bool bSelected = iIndex == 1;
         c.Draw(Skin(bSelected ? "ChannelBackgroundSelectedImage" : "ChannelBackgroundUnselectedImage"), 0, y);
         const RectEntry& name = FindRect("ChannelSampleNameRect");
@@ -114,7 +116,8 @@ public:
                  2.0, Solid(Hex(kAccent)));
 
         const RectEntry& volume = FindRect("ChannelVolumeSliderRect");
-        c.Draw(Skin(bSelected ? "SliderBackgroundSelectedImage" : "SliderBackgroundUnselectedImage"), volume.x, y + volume.y);
+        c.Draw(Skin(bSelected ? "SliderBackgroundSelectedImage" : "SliderBackgroundUnselectedImage"), volume.x,
+               y + volume.y);
         const int iPosition = 20 + (iIndex * 13) % 36;
         c.Draw(Skin("SliderHandleUnselectedImage"), volume.x + iPosition, y + volume.y);
 
@@ -266,7 +269,8 @@ public:
                            Solid(Hex(0x586170)));
             }
             const int iPosition = static_cast<int>(cw * (0.5 + 0.15 * i - (i == 3 ? 0.6 : 0)));
-            c.Draw(Resource(i == 1 ? "InfoPanelSliderHandleSelectedImage.png" : "InfoPanelSliderHandleUnselectedImage.png"),
+            c.Draw(Resource(i == 1 ? "InfoPanelSliderHandleSelectedImage.png"
+                                   : "InfoPanelSliderHandleUnselectedImage.png"),
                    r.x + iPosition, r.y);
         }
         return c;
@@ -333,7 +337,8 @@ Canvas RenderOverview(const Images& skin, const Images& resources, const Fonts& 
         // A checkerboard shows where an image is transparent.
         for (int cy = 0; cy < p.pImage->Height(); cy += 4)
             for (int cx = 0; cx < p.pImage->Width(); cx += 4)
-                c.FillRect(p.x + cx, p.y + cy, std::min(4, p.pImage->Width() - cx), std::min(4, p.pImage->Height() - cy),
+                c.FillRect(p.x + cx, p.y + cy, std::min(4, p.pImage->Width() - cx),
+                           std::min(4, p.pImage->Height() - cy),
                            Solid(Hex(((cx + cy) / 4) % 2 != 0 ? 0x3A3A3A : 0x2A2A2A)));
         c.Draw(*p.pImage, p.x, p.y);
         const std::string strShort = p.pName->substr(p.pName->rfind('/') + 1);

@@ -35,12 +35,14 @@ void Face(Canvas& c, double x, double y, double w, double h, double r, bool bPre
     c.Fill(Path::RoundRect(x, y, w, h, r), Solid(kEdge));
     if (bPressed)
     {
-        c.Fill(Path::RoundRect(x + 1, y + 1, w - 2, h - 2, r - 1), VerticalGradient(y, kPressedTop, y + h, kPressedBottom));
+        c.Fill(Path::RoundRect(x + 1, y + 1, w - 2, h - 2, r - 1),
+               VerticalGradient(y, kPressedTop, y + h, kPressedBottom));
         c.FillRect(x + r, y + h - 2, w - 2 * r, 1, Solid(Hex(0xFFFFFF, 10)));
     }
     else
     {
-        c.Fill(Path::RoundRect(x + 1, y + 1, w - 2, h - 2, r - 1), VerticalGradient(y, kRaisedTop, y + h, kRaisedBottom));
+        c.Fill(Path::RoundRect(x + 1, y + 1, w - 2, h - 2, r - 1),
+               VerticalGradient(y, kRaisedTop, y + h, kRaisedBottom));
         c.FillRect(x + r, y + 1, w - 2 * r, 1, Solid(kSheen));
     }
 }
@@ -163,9 +165,11 @@ Canvas StepOverlay(bool bActive)
     {
         const double x = kBarX + i * kStepStride;
         if (bActive)
-            c.FillRect(x, kBarY, kBarWidth, kBarHeight, VerticalGradient(kBarY, kAmberBright, kBarY + kBarHeight, Hex(0xE08E1E)));
+            c.FillRect(x, kBarY, kBarWidth, kBarHeight,
+                       VerticalGradient(kBarY, kAmberBright, kBarY + kBarHeight, Hex(0xE08E1E)));
         else
-            c.FillRect(x, kBarY, kBarWidth, kBarHeight, VerticalGradient(kBarY, Hex(0x343A44), kBarY + kBarHeight, Hex(0x292E35)));
+            c.FillRect(x, kBarY, kBarWidth, kBarHeight,
+                       VerticalGradient(kBarY, Hex(0x343A44), kBarY + kBarHeight, Hex(0x292E35)));
     }
     return c;
 }
@@ -211,7 +215,8 @@ Canvas ToggleButton(const Fonts& fonts, const char* pszLetter, bool bSelected, u
     if (bSelected)
     {
         c.Fill(Path::RoundRect(0, 0, 20, 18, 3), Solid(kEdge));
-        c.Fill(Path::RoundRect(1, 1, 18, 16, 2), VerticalGradient(1, Mix(Hex(uLitColour), Hex(0xFFFFFF), 0.25), 17, Hex(uLitColour)));
+        c.Fill(Path::RoundRect(1, 1, 18, 16, 2),
+               VerticalGradient(1, Mix(Hex(uLitColour), Hex(0xFFFFFF), 0.25), 17, Hex(uLitColour)));
         c.CenteredText(*fonts.pBold, 10, pszLetter, 0, 0, 20, 18, Hex(0x16181C));
     }
     else
@@ -277,9 +282,8 @@ Canvas MasterBackground(const Fonts& fonts)
     PanelGradient(c, 0x2A2F37, 0x1F2228);
     c.FillRect(0, 0, c.Width(), 1, Solid(kEdge));
     c.FillRect(0, 1, c.Width(), 1, Solid(Hex(0xFFFFFF, 16)));
-    const Group groups[] = {{8, 92, "TRANSPORT"}, {104, 70, "PATTERN"}, {176, 70, "SWING"},
-                            {250, 52, "MODE"},    {300, 68, "BAR"},     {366, 68, "LENGTH"},
-                            {434, 108, "TEMPO"},  {544, 102, "KIT"}};
+    const Group groups[] = {{8, 92, "TRANSPORT"}, {104, 70, "PATTERN"}, {176, 70, "SWING"},  {250, 52, "MODE"},
+                            {300, 68, "BAR"},     {366, 68, "LENGTH"},  {434, 108, "TEMPO"}, {544, 102, "KIT"}};
     for (const Group& group : groups)
         c.CenteredText(*fonts.pBold, 8, group.pszLabel, group.x, 6, group.w, 10, kGlyph, 1.2);
     // Wells behind the groups of controls.
@@ -353,8 +357,8 @@ Canvas Lcd(int w, bool bDecimalPoint)
 Canvas DigitStrip()
 {
     Canvas c(kDigitCells * kDigitWidth, kDigitHeight);
-    static const char* const kLit[kDigitCells] = {"abcdef", "bc",    "abdeg", "abcdg",   "bcfg", "acdfg",
-                                                   "acdefg", "abc", "abcdefg", "abcdfg", ""};
+    static const char* const kLit[kDigitCells] = {"abcdef", "bc",  "abdeg",   "abcdg",  "bcfg", "acdfg",
+                                                  "acdefg", "abc", "abcdefg", "abcdfg", ""};
     const double t = 2.2;
     const double g = 0.7;
     const double xl = 3.2, xr = 11.0, yt = 2.5, ym = 11.0, yb = 19.5;
@@ -364,7 +368,7 @@ Canvas DigitStrip()
         bool bHorizontal;
         double a, b, at;
     };
-    const Segment segments[] = {{'a', true, xl + g, xr - g, yt}, {'b', false, yt + g, ym - g, xr},
+    const Segment segments[] = {{'a', true, xl + g, xr - g, yt},  {'b', false, yt + g, ym - g, xr},
                                 {'c', false, ym + g, yb - g, xr}, {'d', true, xl + g, xr - g, yb},
                                 {'e', false, ym + g, yb - g, xl}, {'f', false, yt + g, ym - g, xl},
                                 {'g', true, xl + g, xr - g, ym}};
@@ -414,9 +418,11 @@ void PadGrid(Canvas& c, double x, double y, double pad, double gap)
             bLit = bLit || l == i;
         c.Fill(Path::RoundRect(px, py, pad, pad, pad * 0.22), Solid(kEdge));
         if (bLit)
-            c.Fill(Path::RoundRect(px + 1, py + 1, pad - 2, pad - 2, pad * 0.2), VerticalGradient(py, kAmberBright, py + pad, Hex(0xE08E1E)));
+            c.Fill(Path::RoundRect(px + 1, py + 1, pad - 2, pad - 2, pad * 0.2),
+                   VerticalGradient(py, kAmberBright, py + pad, Hex(0xE08E1E)));
         else
-            c.Fill(Path::RoundRect(px + 1, py + 1, pad - 2, pad - 2, pad * 0.2), VerticalGradient(py, Hex(0x3A404A), py + pad, Hex(0x2A2F37)));
+            c.Fill(Path::RoundRect(px + 1, py + 1, pad - 2, pad - 2, pad * 0.2),
+                   VerticalGradient(py, Hex(0x3A404A), py + pad, Hex(0x2A2F37)));
     }
 }
 
@@ -504,9 +510,11 @@ Canvas InfoSliderHandle(bool bSelected)
     Canvas c(kSliderHandleWidth, 20);
     c.Fill(Path::RoundRect(0, 0, kSliderHandleWidth, 20, 3), Solid(kEdge));
     if (bSelected)
-        c.Fill(Path::RoundRect(1, 1, kSliderHandleWidth - 2, 18, 2), VerticalGradient(1, kAmberBright, 19, Hex(0xD98A1C)));
+        c.Fill(Path::RoundRect(1, 1, kSliderHandleWidth - 2, 18, 2),
+               VerticalGradient(1, kAmberBright, 19, Hex(0xD98A1C)));
     else
-        c.Fill(Path::RoundRect(1, 1, kSliderHandleWidth - 2, 18, 2), VerticalGradient(1, Hex(0xD5DAE1), 19, Hex(0x8E99A8)));
+        c.Fill(Path::RoundRect(1, 1, kSliderHandleWidth - 2, 18, 2),
+               VerticalGradient(1, Hex(0xD5DAE1), 19, Hex(0x8E99A8)));
     for (double y : {7.0, 9.5, 12.0})
         c.FillRect(3, y, kSliderHandleWidth - 6, 1, Solid(Hex(0x000000, 70)));
     return c;
@@ -676,7 +684,9 @@ std::map<std::string, Canvas> DrawResourceImages(const Fonts& fonts)
 {
     std::map<std::string, Canvas> images;
     const std::string strFolder = "mac_resources/";
-    auto put = [&](const std::string& strName, Canvas canvas) { images.emplace(strFolder + strName, std::move(canvas)); };
+    auto put = [&](const std::string& strName, Canvas canvas) {
+        images.emplace(strFolder + strName, std::move(canvas));
+    };
 
     put("InfoPanelBackgroundImage.png", InfoPanelBackground(fonts));
     const char* const kStates[] = {"Normal", "Pressed", "Disabled"};

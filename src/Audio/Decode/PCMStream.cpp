@@ -9,9 +9,7 @@
 
 namespace Audio::Decode
 {
-PCMStream::PCMStream(const FilePath& path, bool bBigEndian) : m_file(path), m_bBigEndian(bBigEndian)
-{
-}
+PCMStream::PCMStream(const FilePath& path, bool bBigEndian) : m_file(path), m_bBigEndian(bBigEndian) {}
 
 PCMStream::~PCMStream()
 {
@@ -148,8 +146,7 @@ bool PCMStream::Converts(Op op) const
     return ConvertsStored(op);
 }
 
-uint32_t PCMStream::BeginRead(const char* pszOperation, uint32_t uFrames, uint32_t& uFramesRead,
-                              const Op* pOp)
+uint32_t PCMStream::BeginRead(const char* pszOperation, uint32_t uFrames, uint32_t& uFramesRead, const Op* pOp)
 {
     uFramesRead = 0;
     if (!m_bSynced)
@@ -360,8 +357,7 @@ void PCMStream::ReadChunk(uint32_t uIndex, std::vector<uint8_t>& data)
 
 bool PCMStream::HasChunk(uint32_t uID)
 {
-    return std::any_of(m_chunks.begin(), m_chunks.end(),
-                       [uID](const ChunkInfo& chunk) { return chunk.uID == uID; });
+    return std::any_of(m_chunks.begin(), m_chunks.end(), [uID](const ChunkInfo& chunk) { return chunk.uID == uID; });
 }
 
 void PCMStream::ReadChunkById(uint32_t uID, std::vector<uint8_t>& data)

@@ -86,8 +86,7 @@ protected:
 private:
     // The prelude of every read: checks the state, clamps the count to the remaining
     // frames and checks the conversion (none for raw reads); returns the frames to read.
-    uint32_t BeginRead(const char* pszOperation, uint32_t uFrames, uint32_t& uFramesRead,
-                       const Op* pOp);
+    uint32_t BeginRead(const char* pszOperation, uint32_t uFrames, uint32_t& uFramesRead, const Op* pOp);
     // Reads the stored bytes of the next n frames into pDst and advances the position.
     void ReadFrames(uint32_t n, void* pDst);
     // The next n frames as floats (for the double and 16-bit forms), into m_floats.

@@ -6,9 +6,7 @@
 
 namespace Audio::Encode
 {
-PCMEncoder::PCMEncoder(const FilePath& path, const StreamFormat& format) : m_format(format), m_file(path)
-{
-}
+PCMEncoder::PCMEncoder(const FilePath& path, const StreamFormat& format) : m_format(format), m_file(path) {}
 
 PCMEncoder::~PCMEncoder()
 {

@@ -18,7 +18,8 @@ void OnTick(void* pData)
 } // namespace
 
 EventLoopTimer::EventLoopTimer(HostWindow* pWindow, uint32_t uIntervalMs, uint32_t /*uKind*/)
-    : m_pWindow(pWindow), m_uIntervalMs(uIntervalMs)
+    : m_pWindow(pWindow)
+    , m_uIntervalMs(uIntervalMs)
 {
 }
 
@@ -30,7 +31,7 @@ EventLoopTimer::~EventLoopTimer()
 void EventLoopTimer::Install()
 {
     m_uInstalledId = Platform::EventLoop::Instance().AddTimer(m_uIntervalMs, OnTick, this,
-                                                               m_pLock ? m_pLock->GetNativeHandle() : nullptr);
+                                                              m_pLock ? m_pLock->GetNativeHandle() : nullptr);
 }
 
 void EventLoopTimer::Remove()

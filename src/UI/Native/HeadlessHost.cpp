@@ -8,10 +8,10 @@ namespace UI::Native
 {
 HeadlessHost::HeadlessHost(HeadlessWindowSystem& system, Context* pContext, const Rect& contentBounds,
                            const String& strName)
-    : m_system(system),
-      m_pContext(pContext),
-      m_hWindow(system.CreateWindow(contentBounds)),
-      m_pDrawContext(std::make_unique<MemoryDrawContext>(SharedPtr<String>(new String(strName + " DrawContext"))))
+    : m_system(system)
+    , m_pContext(pContext)
+    , m_hWindow(system.CreateWindow(contentBounds))
+    , m_pDrawContext(std::make_unique<MemoryDrawContext>(SharedPtr<String>(new String(strName + " DrawContext"))))
 {
     m_pFrame = std::make_unique<Frame>(pContext, nullptr, nullptr, Point(0, 0), strName + " Frame",
                                        Rect(Point(0, 0), contentBounds.GetSize()));

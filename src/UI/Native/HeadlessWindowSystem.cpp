@@ -11,9 +11,9 @@ HeadlessWindowSystem* s_pCurrent = nullptr;
 }
 
 HeadlessWindowSystem::HeadlessWindowSystem(const Size& screenSize)
-    : m_pScreen(std::make_unique<PixelBuffer>(screenSize)),
-      m_pPreviousSystem(IsWindowSystemSet() ? GetWindowSystem() : nullptr),
-      m_pPreviousBlit(GetWindowBlitFunction())
+    : m_pScreen(std::make_unique<PixelBuffer>(screenSize))
+    , m_pPreviousSystem(IsWindowSystemSet() ? GetWindowSystem() : nullptr)
+    , m_pPreviousBlit(GetWindowBlitFunction())
 {
     if (uint32_t* pData = m_pScreen->GetData())
         std::memset(pData, 0, size_t(m_pScreen->GetStride()) * size_t(m_pScreen->GetHeight()) * sizeof(uint32_t));
@@ -34,7 +34,7 @@ HeadlessWindowSystem::~HeadlessWindowSystem()
 
 PlatformWindow* HeadlessWindowSystem::CreateWindow(const Rect& contentBounds)
 {
-    m_windows.push_back(std::make_unique<Record>(Record {contentBounds, EventHandler()}));
+    m_windows.push_back(std::make_unique<Record>(Record{contentBounds, EventHandler()}));
     return reinterpret_cast<PlatformWindow*>(m_windows.back().get());
 }
 
@@ -143,8 +143,7 @@ bool HeadlessWindowSystem::RegisterNamedCursor(const String& strName, const Size
 {
     if (m_namedCursors.count(strName))
         return true;
-    if (!pTransparencyBits || !pGreyBits || size.width < 1 || size.width > 256 || size.height < 1 ||
-        size.height > 256)
+    if (!pTransparencyBits || !pGreyBits || size.width < 1 || size.width > 256 || size.height < 1 || size.height > 256)
         return false;
     m_namedCursors.emplace(strName, size);
     return true;
@@ -177,11 +176,11 @@ void HeadlessWindowSystem::Copy(PlatformWindow* pWindow, const uint32_t* pTopLef
     const Record* pRecord = Find(pWindow);
     if (!pRecord || windowRect.IsEmpty())
         return;
-    m_blits.push_back(Blit {pWindow, windowRect});
+    m_blits.push_back(Blit{pWindow, windowRect});
     const Point origin = pRecord->content.TopLeft();
     const Rect content(Point(0, 0), pRecord->content.GetSize());
-    const Rect visible = Rect::Intersect(
-        Rect::Intersect(windowRect, content), Rect(Point(0, 0), m_pScreen->GetSize()).Offset(Point(0, 0) - origin));
+    const Rect visible = Rect::Intersect(Rect::Intersect(windowRect, content),
+                                         Rect(Point(0, 0), m_pScreen->GetSize()).Offset(Point(0, 0) - origin));
     if (visible.IsEmpty() || visible.Width() == 0 || visible.Height() == 0)
         return;
     uint32_t* pScreen = m_pScreen->GetData();

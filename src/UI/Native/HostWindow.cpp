@@ -33,15 +33,15 @@ Util::Preferences* ApplicationPreferences()
 } // namespace
 
 HostWindow::HostWindow(Context* pContext, const String& strName, Frame* pFrame, Util::Preferences* pPreferences)
-    : Object(strName),
-      m_pContext(pContext),
-      m_pPreferences(pPreferences ? pPreferences : ApplicationPreferences()),
-      m_pUILock(pContext ? pContext->m_pUILock : nullptr),
-      m_pAlive(std::make_shared<bool>(true))
+    : Object(strName)
+    , m_pContext(pContext)
+    , m_pPreferences(pPreferences ? pPreferences : ApplicationPreferences())
+    , m_pUILock(pContext ? pContext->m_pUILock : nullptr)
+    , m_pAlive(std::make_shared<bool>(true))
 {
-    m_pFrame = pFrame ? pFrame
-                      : new Frame(pContext, nullptr, nullptr, Point(0, 0), String("%1 Frame").Arg(strName),
-                                  Rect(0, 0, 0, 0));
+    m_pFrame =
+        pFrame ? pFrame
+               : new Frame(pContext, nullptr, nullptr, Point(0, 0), String("%1 Frame").Arg(strName), Rect(0, 0, 0, 0));
     m_pFrame->SetHostWindow(this);
 }
 
@@ -180,7 +180,8 @@ void HostWindow::BindNativeWindow(PlatformWindow* hWindow, bool bOwned, WindowBa
     pBackend->Bind(hWindow, this, m_pUILock);
 
     delete m_pDrawContext;
-    m_pDrawContext = new MemoryDrawContext(SharedPtr<String>(new String(String("%1 Memory DrawContext").Arg(GetName()))));
+    m_pDrawContext =
+        new MemoryDrawContext(SharedPtr<String>(new String(String("%1 Memory DrawContext").Arg(GetName()))));
 }
 
 void HostWindow::ForgetNativeWindow()

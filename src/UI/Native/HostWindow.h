@@ -50,21 +50,12 @@ class WindowBackend;
 class HostWindow : public Object
 {
     TAMBORO_OBJECT(UI::Native::HostWindow, Object,
-        SIGNALS((sigPreDestroy),
-                (sigPreDestroy, (Native::HostWindow*, pInstance)),
-                (sigConfirmClose),
-                (sigUserClosed),
-                (sigUserClosed, (Native::HostWindow*, pInstance)),
-                (sigActivated),
-                (sigDeactivated),
-                (sigShown),
-                (sigHidden),
-                (sigReceivedFocus),
-                (sigLostFocus),
-                (sigFilenamesDropped, (const std::vector<String>&, strFilenames)),
-                (sigDragMoved, (const Point&, pos)),
-                (sigDragLeft)),
-        SLOTS((slotPostClose)))
+                   SIGNALS((sigPreDestroy), (sigPreDestroy, (Native::HostWindow*, pInstance)), (sigConfirmClose),
+                           (sigUserClosed), (sigUserClosed, (Native::HostWindow*, pInstance)), (sigActivated),
+                           (sigDeactivated), (sigShown), (sigHidden), (sigReceivedFocus), (sigLostFocus),
+                           (sigFilenamesDropped, (const std::vector<String>&, strFilenames)),
+                           (sigDragMoved, (const Point&, pos)), (sigDragLeft)),
+                   SLOTS((slotPostClose)))
 
 public:
     // pFrame null: a new frame "<name> Frame" is made. pPreferences null: the current
@@ -84,9 +75,8 @@ public:
                 const WindowStyle* pStyle, bool bConstrainToDisplay);
     // The same with the geometry saved under the window's name; with bFixedSize only the
     // saved position is taken. Nothing without a preferences store.
-    void CreateWithSavedGeometry(PlatformWindow* hAdopt, const String& strTitle, const Rect& rcDefault,
-                                 bool bMaximized, bool bShow, const WindowStyle* pStyle, bool bFixedSize,
-                                 bool bConstrainToDisplay);
+    void CreateWithSavedGeometry(PlatformWindow* hAdopt, const String& strTitle, const Rect& rcDefault, bool bMaximized,
+                                 bool bShow, const WindowStyle* pStyle, bool bFixedSize, bool bConstrainToDisplay);
     void CreateNativeWindow(PlatformWindow* hAdopt, const String& strTitle);
     // Creates an own native window as a child of hParent (a window made elsewhere, such as
     // a host program's) at rcInParent in the parent's coordinates, attaches the frame and

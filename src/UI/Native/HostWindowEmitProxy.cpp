@@ -22,8 +22,7 @@ bool ConnectToFirstReceiver(HostWindow* pWindow, const char* szWindowSignal, Hos
 }
 } // namespace
 
-HostWindowEmitProxy::HostWindowEmitProxy(HostWindow* pWindow)
-    : Object(String("%1 Emit Proxy").Arg(pWindow->GetName()))
+HostWindowEmitProxy::HostWindowEmitProxy(HostWindow* pWindow) : Object(String("%1 Emit Proxy").Arg(pWindow->GetName()))
 {
     if (ConnectToFirstReceiver(pWindow, "2sigUserClosed()", this, "2sigUserClosed()"))
     {

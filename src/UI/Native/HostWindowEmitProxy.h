@@ -13,8 +13,7 @@ class HostWindow;
 class HostWindowEmitProxy : public Object
 {
     TAMBORO_OBJECT(UI::Native::HostWindowEmitProxy, Object,
-        SIGNALS((sigUserClosed),
-                (sigUserClosed, (Native::HostWindow*, pInstance))))
+                   SIGNALS((sigUserClosed), (sigUserClosed, (Native::HostWindow*, pInstance))))
 
 public:
     // Connects to the receiver and emits at once.

@@ -93,8 +93,8 @@ void HostWindow::InvalidateWholeFrame()
 bool HostWindow::HandleMouseEvent(const NativeEvent& event)
 {
     using Kind = NativeEvent::Kind;
-    const bool bButtonEvent = event.eKind == Kind::MouseDown || event.eKind == Kind::MouseUp ||
-                              event.eKind == Kind::MouseDragged;
+    const bool bButtonEvent =
+        event.eKind == Kind::MouseDown || event.eKind == Kind::MouseUp || event.eKind == Kind::MouseDragged;
     const uint32_t uButton = bButtonEvent && event.uButton ? event.uButton : 1;
     int iType = Frame::kMouseMove;
     switch (event.eKind)
@@ -168,7 +168,8 @@ bool HostWindow::HandleKeyEvent(const NativeEvent& event)
                 return pBar->HandleCommand(uCommand);
         }
     }
-    bool bConsumed = m_pPreKeyHandler && m_pPreKeyHandler->HandleKeyboardMessage(bKeyUp, uKey, cChar, uModifiers, bRepeat);
+    bool bConsumed =
+        m_pPreKeyHandler && m_pPreKeyHandler->HandleKeyboardMessage(bKeyUp, uKey, cChar, uModifiers, bRepeat);
     if (!bConsumed && *pAlive && m_pFrame)
         bConsumed = m_pFrame->HandleKey(bKeyUp ? Frame::kKeyUp : Frame::kKeyDown, uKey, cChar, uModifiers, bRepeat);
     if (!bConsumed && *pAlive && m_pPostKeyHandler)

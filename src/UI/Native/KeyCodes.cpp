@@ -8,7 +8,7 @@ namespace
 {
 // Mac hardware key code -> program key; 0 where no key is listed.
 constexpr std::array<uint16_t, 127> kMacKeys = [] {
-    std::array<uint16_t, 127> t {};
+    std::array<uint16_t, 127> t{};
     const char* const szLetters = "ASDFHGZXC"; // codes 0-8
     for (int i = 0; szLetters[i]; ++i)
         t[i] = uint16_t(szLetters[i]);
@@ -63,15 +63,15 @@ constexpr std::array<uint16_t, 127> kMacKeys = [] {
         t[82 + i] = uint16_t('0' + i); // keypad 0-7
     t[91] = '8';
     t[92] = '9';
-    t[96] = 116;  // F5
-    t[97] = 117;  // F6
-    t[98] = 118;  // F7
-    t[99] = 114;  // F3
-    t[100] = 119; // F8
-    t[101] = 120; // F9
-    t[103] = 122; // F11
-    t[109] = 121; // F10
-    t[111] = 123; // F12
+    t[96] = 116;         // F5
+    t[97] = 117;         // F6
+    t[98] = 118;         // F7
+    t[99] = 114;         // F3
+    t[100] = 119;        // F8
+    t[101] = 120;        // F9
+    t[103] = 122;        // F11
+    t[109] = 121;        // F10
+    t[111] = 123;        // F12
     t[114] = kKeyInsert; // Help
     t[115] = kKeyHome;
     t[116] = kKeyPageUp;
@@ -102,22 +102,49 @@ struct KeySymEntry
 
 // X11 keysyms of the keys that are not letters or digits (values as keysymdef.h defines them).
 constexpr KeySymEntry kKeySyms[] = {
-    {0x0020, kKeySpace},      {0x0027, 222} /* apostrophe */, {0x002C, 188} /* comma */,
-    {0x002D, 189} /* minus */, {0x002E, 190} /* period */,    {0x002F, 191} /* slash */,
-    {0x003B, 186} /* semicolon */, {0x003D, 187} /* equal */,  {0x005B, 219} /* bracketleft */,
-    {0x005C, 220} /* backslash */, {0x005D, 221} /* bracketright */, {0x0060, 192} /* grave */,
-    {0xFF08, kKeyBackspace},  {0xFF09, kKeyTab},       {0xFE20, kKeyTab} /* ISO_Left_Tab */,
-    {0xFF0D, kKeyReturn},     {0xFF1B, kKeyEscape},    {0xFF50, kKeyHome},
-    {0xFF51, kKeyLeft},       {0xFF52, kKeyUp},        {0xFF53, kKeyRight},
-    {0xFF54, kKeyDown},       {0xFF55, kKeyPageUp},    {0xFF56, kKeyPageDown},
-    {0xFF57, kKeyEnd},        {0xFF63, kKeyInsert},    {0xFF6A, kKeyInsert} /* Help */,
+    {0x0020, kKeySpace},
+    {0x0027, 222} /* apostrophe */,
+    {0x002C, 188} /* comma */,
+    {0x002D, 189} /* minus */,
+    {0x002E, 190} /* period */,
+    {0x002F, 191} /* slash */,
+    {0x003B, 186} /* semicolon */,
+    {0x003D, 187} /* equal */,
+    {0x005B, 219} /* bracketleft */,
+    {0x005C, 220} /* backslash */,
+    {0x005D, 221} /* bracketright */,
+    {0x0060, 192} /* grave */,
+    {0xFF08, kKeyBackspace},
+    {0xFF09, kKeyTab},
+    {0xFE20, kKeyTab} /* ISO_Left_Tab */,
+    {0xFF0D, kKeyReturn},
+    {0xFF1B, kKeyEscape},
+    {0xFF50, kKeyHome},
+    {0xFF51, kKeyLeft},
+    {0xFF52, kKeyUp},
+    {0xFF53, kKeyRight},
+    {0xFF54, kKeyDown},
+    {0xFF55, kKeyPageUp},
+    {0xFF56, kKeyPageDown},
+    {0xFF57, kKeyEnd},
+    {0xFF63, kKeyInsert},
+    {0xFF6A, kKeyInsert} /* Help */,
     {0xFFFF, kKeyDelete},
     // Keypad: Enter, operators that have a main-keyboard twin, digits with and without Num Lock.
-    {0xFF8D, kKeyKeypadEnter}, {0xFFAD, 189} /* KP_Subtract */, {0xFFAE, 190} /* KP_Decimal */,
-    {0xFFAF, 191} /* KP_Divide */, {0xFF9F, 190} /* KP_Delete */,
-    {0xFF9E, '0'} /* KP_Insert */, {0xFF9C, '1'} /* KP_End */,   {0xFF99, '2'} /* KP_Down */,
-    {0xFF9B, '3'} /* KP_Next */,   {0xFF96, '4'} /* KP_Left */,  {0xFF9D, '5'} /* KP_Begin */,
-    {0xFF98, '6'} /* KP_Right */,  {0xFF95, '7'} /* KP_Home */,  {0xFF97, '8'} /* KP_Up */,
+    {0xFF8D, kKeyKeypadEnter},
+    {0xFFAD, 189} /* KP_Subtract */,
+    {0xFFAE, 190} /* KP_Decimal */,
+    {0xFFAF, 191} /* KP_Divide */,
+    {0xFF9F, 190} /* KP_Delete */,
+    {0xFF9E, '0'} /* KP_Insert */,
+    {0xFF9C, '1'} /* KP_End */,
+    {0xFF99, '2'} /* KP_Down */,
+    {0xFF9B, '3'} /* KP_Next */,
+    {0xFF96, '4'} /* KP_Left */,
+    {0xFF9D, '5'} /* KP_Begin */,
+    {0xFF98, '6'} /* KP_Right */,
+    {0xFF95, '7'} /* KP_Home */,
+    {0xFF97, '8'} /* KP_Up */,
     {0xFF9A, '9'} /* KP_Prior */,
 };
 } // namespace

@@ -20,8 +20,8 @@ struct NativeEvent
         Shown,
         Hidden,
         CursorChange,
-        Close,           // the user asks to close the window
-        Closed,          // the native window is gone
+        Close,  // the user asks to close the window
+        Closed, // the native window is gone
         Activated,
         Deactivated,
         BoundsChanging,
@@ -34,8 +34,8 @@ struct NativeEvent
         MouseMoved,
         MouseDragged,
         MouseWheel,
-        Command,         // a menu command
-        Framework,       // a posted event of the framework's own class
+        Command,   // a menu command
+        Framework, // a posted event of the framework's own class
     };
 
     Kind eKind = Kind::MouseMoved;

@@ -22,7 +22,7 @@ constexpr int kSide = 32; // the built-in shapes are 32 x 32, 4 bytes per row
 // grey 1 = white, transparency 1 = transparent.
 struct CursorPlanes
 {
-    std::array<uint8_t, kSide * kSide / 8> grey {};
+    std::array<uint8_t, kSide * kSide / 8> grey{};
     std::array<uint8_t, kSide * kSide / 8> transparency;
     Point hotSpot;
 
@@ -170,7 +170,8 @@ uint8_t ReverseBits(uint8_t u)
 unsigned long BuildPixmapCursor(Display* pDisplay, const Size& size, const Point& hotSpot,
                                 const uint8_t* pTransparencyBits, const uint8_t* pGreyBits)
 {
-    if (size.width <= 0 || size.height <= 0 || size.width > 256 || size.height > 256 || !pTransparencyBits || !pGreyBits)
+    if (size.width <= 0 || size.height <= 0 || size.width > 256 || size.height > 256 || !pTransparencyBits ||
+        !pGreyBits)
         return 0;
     const size_t uRowBytes = (size_t(size.width) + 7) / 8;
     const size_t uBytes = uRowBytes * size_t(size.height);
@@ -182,7 +183,8 @@ unsigned long BuildPixmapCursor(Display* pDisplay, const Size& size, const Point
         mask[i] = char(ReverseBits(uint8_t(~pTransparencyBits[i]))); // a set transparency bit hides its pixel
     }
     const Window root = DefaultRootWindow(pDisplay);
-    Pixmap sourcePixmap = XCreateBitmapFromData(pDisplay, root, source.data(), unsigned(size.width), unsigned(size.height));
+    Pixmap sourcePixmap =
+        XCreateBitmapFromData(pDisplay, root, source.data(), unsigned(size.width), unsigned(size.height));
     Pixmap maskPixmap = XCreateBitmapFromData(pDisplay, root, mask.data(), unsigned(size.width), unsigned(size.height));
     XColor white = {};
     white.red = white.green = white.blue = 0xFFFF;
@@ -199,8 +201,8 @@ unsigned long BuildPixmapCursor(Display* pDisplay, const Size& size, const Point
 
 struct ThemeCursor
 {
-    const char* pszName;   // the theme's name (Xcursor)
-    unsigned int uShape;   // the cursor font's shape
+    const char* pszName; // the theme's name (Xcursor)
+    unsigned int uShape; // the cursor font's shape
 };
 
 bool ThemeCursorOf(uint32_t uType, ThemeCursor& theme)

@@ -207,7 +207,8 @@ X11WindowSystem::X11WindowSystem(Display* pDisplay) : m_pDisplay(pDisplay)
     m_bDirectPixels = pVisual->c_class == TrueColor && DefaultDepth(pDisplay, iScreen) == 24 && iBitsPerPixel == 32 &&
                       pVisual->red_mask == 0xFF0000 && pVisual->green_mask == 0xFF00 && pVisual->blue_mask == 0xFF;
     if (!m_bDirectPixels && pVisual->c_class != TrueColor && pVisual->c_class != DirectColor)
-        std::fprintf(stderr, "Tamboro: the X visual is neither TrueColor nor DirectColor; windows may show wrong colours\n");
+        std::fprintf(stderr,
+                     "Tamboro: the X visual is neither TrueColor nor DirectColor; windows may show wrong colours\n");
     m_pGC = XCreateGC(pDisplay, RootWindow(pDisplay, iScreen), 0, nullptr);
 }
 
@@ -220,8 +221,8 @@ X11WindowSystem::~X11WindowSystem()
 
 // ---------------------------------------------------------------- windows
 
-PlatformWindow* X11WindowSystem::CreateWindow(const WindowStyle& style, const Rect& rcContent,
-                                              const String& strTitle, PlatformWindow* pTransientFor)
+PlatformWindow* X11WindowSystem::CreateWindow(const WindowStyle& style, const Rect& rcContent, const String& strTitle,
+                                              PlatformWindow* pTransientFor)
 {
     std::lock_guard<std::recursive_mutex> guard(m_mutex);
     const Rect rc = ClampToXGeometry(rcContent);
@@ -232,9 +233,9 @@ PlatformWindow* X11WindowSystem::CreateWindow(const WindowStyle& style, const Re
     attributes.bit_gravity = NorthWestGravity; // a resize keeps what is shown in place
     const WindowKind eKind = KindOfStyle(style);
     attributes.override_redirect = eKind == WindowKind::Borderless ? True : False;
-    const Window xid = XCreateWindow(m_pDisplay, RootWindow(m_pDisplay, iScreen), rc.left, rc.top,
-                                     unsigned(rc.Width()), unsigned(rc.Height()), 0, DefaultDepth(m_pDisplay, iScreen),
-                                     InputOutput, DefaultVisual(m_pDisplay, iScreen),
+    const Window xid = XCreateWindow(m_pDisplay, RootWindow(m_pDisplay, iScreen), rc.left, rc.top, unsigned(rc.Width()),
+                                     unsigned(rc.Height()), 0, DefaultDepth(m_pDisplay, iScreen), InputOutput,
+                                     DefaultVisual(m_pDisplay, iScreen),
                                      CWBackPixel | CWEventMask | CWBitGravity | CWOverrideRedirect, &attributes);
     if (!xid)
         return nullptr;
@@ -291,9 +292,9 @@ PlatformWindow* X11WindowSystem::CreateChildWindow(PlatformWindow* pParent, cons
     attributes.background_pixel = BlackPixel(m_pDisplay, DefaultScreen(m_pDisplay));
     attributes.event_mask = kEventMask;
     attributes.bit_gravity = NorthWestGravity;
-    const Window xid = XCreateWindow(m_pDisplay, parent, rc.left, rc.top, unsigned(rc.Width()),
-                                     unsigned(rc.Height()), 0, parentAttributes.depth, InputOutput,
-                                     parentAttributes.visual, CWBackPixel | CWEventMask | CWBitGravity, &attributes);
+    const Window xid = XCreateWindow(m_pDisplay, parent, rc.left, rc.top, unsigned(rc.Width()), unsigned(rc.Height()),
+                                     0, parentAttributes.depth, InputOutput, parentAttributes.visual,
+                                     CWBackPixel | CWEventMask | CWBitGravity, &attributes);
     if (!xid)
         return nullptr;
     // A child has no frame of the window manager: its structure is its content.
@@ -469,7 +470,7 @@ Rect X11WindowSystem::FrameExtents(unsigned long xid, const WindowStyle& style)
     long extents[4] = {}; // left, right, top, bottom
     if (xid && ReadCardinals(m_pDisplay, xid, AtomOf("_NET_FRAME_EXTENTS"), extents, 4))
     {
-        const Rect rc {int32_t(extents[0]), int32_t(extents[1]), int32_t(extents[2]), int32_t(extents[3])};
+        const Rect rc{int32_t(extents[0]), int32_t(extents[1]), int32_t(extents[2]), int32_t(extents[3])};
         m_knownExtents[int(eKind)] = rc;
         return rc;
     }
@@ -486,8 +487,8 @@ bool X11WindowSystem::GetStructureBounds(PlatformWindow* pWindow, Rect& rcStruct
     std::lock_guard<std::recursive_mutex> guard(m_mutex);
     auto it = m_styles.find(xid);
     const Rect e = FrameExtents(xid, it != m_styles.end() ? it->second : WindowStyle());
-    rcStructure = Rect(rcContent.left - e.left, rcContent.right + e.right, rcContent.top - e.top,
-                       rcContent.bottom + e.bottom);
+    rcStructure =
+        Rect(rcContent.left - e.left, rcContent.right + e.right, rcContent.top - e.top, rcContent.bottom + e.bottom);
     return true;
 }
 
@@ -545,9 +546,8 @@ bool X11WindowSystem::GetTitle(PlatformWindow* pWindow, String& strTitle)
     unsigned long uAfter = 0;
     unsigned char* pData = nullptr;
     constexpr long kMaxLongs = 1000000 / 4; // titles of up to 1,000,000 bytes
-    const int iStatus = XGetWindowProperty(m_pDisplay, ToXWindow(pWindow), AtomOf("_NET_WM_NAME"), 0, kMaxLongs,
-                                           False, AtomOf("UTF8_STRING"), &actualType, &iFormat, &uItems, &uAfter,
-                                           &pData);
+    const int iStatus = XGetWindowProperty(m_pDisplay, ToXWindow(pWindow), AtomOf("_NET_WM_NAME"), 0, kMaxLongs, False,
+                                           AtomOf("UTF8_STRING"), &actualType, &iFormat, &uItems, &uAfter, &pData);
     const bool bOk = iStatus == Success && pData && iFormat == 8 && actualType == AtomOf("UTF8_STRING");
     if (bOk)
         strTitle = String(reinterpret_cast<const char*>(pData), uint32_t(uItems));
@@ -683,7 +683,8 @@ DisplayList X11WindowSystem::GetDisplays()
     if (list.displays.empty())
     {
         const int iScreen = DefaultScreen(m_pDisplay);
-        list.displays.emplace_back(Point(0, 0), Size(DisplayWidth(m_pDisplay, iScreen), DisplayHeight(m_pDisplay, iScreen)));
+        list.displays.emplace_back(Point(0, 0),
+                                   Size(DisplayWidth(m_pDisplay, iScreen), DisplayHeight(m_pDisplay, iScreen)));
         list.uMain = 0;
     }
     return list;
@@ -915,7 +916,7 @@ bool X11WindowSystem::DescribeBufferImage(XImage& image, const uint32_t* pTopLef
 {
     // The rows go out as they are: 0xTTRRGGBB words read as 24-bit pixels ignore the top
     // byte, and Xlib swaps bytes itself when the server's byte order differs.
-    image = XImage {};
+    image = XImage{};
     image.width = size.width;
     image.height = size.height;
     image.format = ZPixmap;
@@ -952,8 +953,8 @@ X11WindowSystem::SharedImage* X11WindowSystem::SharedImageFor(const Size& size)
     ReleaseSharedImage();
     auto pShm = std::make_unique<SharedImage>();
     const int iScreen = DefaultScreen(m_pDisplay);
-    pShm->pImage = XShmCreateImage(m_pDisplay, DefaultVisual(m_pDisplay, iScreen), 24, ZPixmap, nullptr,
-                                   &pShm->segment, unsigned(want.width), unsigned(want.height));
+    pShm->pImage = XShmCreateImage(m_pDisplay, DefaultVisual(m_pDisplay, iScreen), 24, ZPixmap, nullptr, &pShm->segment,
+                                   unsigned(want.width), unsigned(want.height));
     if (!pShm->pImage)
     {
         m_bShmRefused = true;

@@ -113,8 +113,7 @@ public:
     void SetTitle(PlatformWindow* pWindow, const String& strTitle) override;
     bool GetTitle(PlatformWindow* pWindow, String& strTitle) override;
     void SetResizable(PlatformWindow* pWindow, bool bResizable) override;
-    bool PostFrameworkEvent(PlatformWindow* pWindow, uint32_t uKind, const void* pAddressee,
-                            uint32_t uValue) override;
+    bool PostFrameworkEvent(PlatformWindow* pWindow, uint32_t uKind, const void* pAddressee, uint32_t uValue) override;
 
     // The click count a press of the button at the time and place gets: the previous count
     // plus one when the same button was pressed less than kDoubleClickMs before and at most

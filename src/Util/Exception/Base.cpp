@@ -4,9 +4,7 @@
 
 namespace Exception
 {
-Base::Base(const String& strMessage) : m_strMessage(strMessage)
-{
-}
+Base::Base(const String& strMessage) : m_strMessage(strMessage) {}
 
 Base::~Base() = default;
 
@@ -16,10 +14,8 @@ String Base::GetDescription() const
     strDescription += m_strMessage;
     strDescription += String("\n\t");
     // The message is appended, never substituted into: a "%1" inside it stays as it is.
-    strDescription += String("%1 (%2): Thrown, GetLastError(): %3\n")
-                          .Arg(m_strSourceFile)
-                          .Arg(static_cast<int>(m_iLine))
-                          .Arg(0);
+    strDescription +=
+        String("%1 (%2): Thrown, GetLastError(): %3\n").Arg(m_strSourceFile).Arg(static_cast<int>(m_iLine)).Arg(0);
     return strDescription;
 }
 

@@ -2,9 +2,7 @@
 
 namespace Util::Exception
 {
-DataStreamIO::DataStreamIO(const String& strMessage) : ::Exception::Base(strMessage)
-{
-}
+DataStreamIO::DataStreamIO(const String& strMessage) : ::Exception::Base(strMessage) {}
 
 DataStreamIO::~DataStreamIO() = default;
 

@@ -3,12 +3,18 @@
 namespace Util::Exception
 {
 FileIO::FileIO(const String& strMessage, const FilePath& file, uint32_t eKind, int32_t iErrno)
-    : ::Exception::Base(strMessage), m_file(file), m_eKind(eKind), m_iErrno(iErrno)
+    : ::Exception::Base(strMessage)
+    , m_file(file)
+    , m_eKind(eKind)
+    , m_iErrno(iErrno)
 {
 }
 
 FileIO::FileIO(const String& strMessage, const FolderPath& folder, uint32_t eKind, int32_t iErrno)
-    : ::Exception::Base(strMessage), m_folder(folder), m_eKind(eKind), m_iErrno(iErrno)
+    : ::Exception::Base(strMessage)
+    , m_folder(folder)
+    , m_eKind(eKind)
+    , m_iErrno(iErrno)
 {
 }
 
@@ -18,15 +24,24 @@ String FileIO::GetKindText(uint32_t eKind)
 {
     switch (eKind)
     {
-    case FileNotFound: return String("File not found");
-    case OpenError: return String("Open error");
-    case ReadError: return String("Read error");
-    case WriteError: return String("Write error");
-    case CloseError: return String("Close error");
-    case RemoveError: return String("Remove error");
-    case RenameError: return String("Rename error");
-    case UnexpectedError: return String("Unexpected error");
-    default: return String(" Unknown error");
+    case FileNotFound:
+        return String("File not found");
+    case OpenError:
+        return String("Open error");
+    case ReadError:
+        return String("Read error");
+    case WriteError:
+        return String("Write error");
+    case CloseError:
+        return String("Close error");
+    case RemoveError:
+        return String("Remove error");
+    case RenameError:
+        return String("Rename error");
+    case UnexpectedError:
+        return String("Unexpected error");
+    default:
+        return String(" Unknown error");
     }
 }
 

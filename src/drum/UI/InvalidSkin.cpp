@@ -2,9 +2,7 @@
 
 namespace UI::Exception
 {
-InvalidSkin::InvalidSkin(const String& strMessage) : ::Exception::Base(strMessage)
-{
-}
+InvalidSkin::InvalidSkin(const String& strMessage) : ::Exception::Base(strMessage) {}
 
 InvalidSkin::~InvalidSkin() = default;
 } // namespace UI::Exception

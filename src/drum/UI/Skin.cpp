@@ -229,8 +229,8 @@ void Skin::ParseDescription(const std::vector<uint8_t>& description)
         const char* pszName;
         Reader reader;
     } kReaders[] = {
-        {"image", &Skin::ReadImage}, {"rect", &Skin::ReadRect},   {"point", &Skin::ReadPoint},
-        {"size", &Skin::ReadSize},   {"color", &Skin::ReadColor}, {"int", &Skin::ReadInt},
+        {"image", &Skin::ReadImage}, {"rect", &Skin::ReadRect},     {"point", &Skin::ReadPoint},
+        {"size", &Skin::ReadSize},   {"color", &Skin::ReadColor},   {"int", &Skin::ReadInt},
         {"float", &Skin::ReadFloat}, {"string", &Skin::ReadString},
     };
 
@@ -320,8 +320,9 @@ void Skin::ReadColor(const TiXmlElement& element)
             bool bOk = false;
             const uint32_t uPair = strDigits.Mid(i, 2).ToUInt(&bOk, 16);
             if (!bOk || uPair > 255)
-                TAMBORO_SKIN_FAIL(
-                    String("Invalid skin XML file. Encountered Color %1 with invalid hex digits %2").Arg(strName).Arg(strDigits));
+                TAMBORO_SKIN_FAIL(String("Invalid skin XML file. Encountered Color %1 with invalid hex digits %2")
+                                      .Arg(strName)
+                                      .Arg(strDigits));
             colour = (colour << 8) | uPair;
         }
     }

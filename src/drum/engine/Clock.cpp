@@ -4,9 +4,7 @@
 
 namespace DSP::Drum
 {
-Clock::Clock(double fSampleRate, double fTempo)
-    : m_fSampleRate(fSampleRate)
-    , m_fTempo(fTempo)
+Clock::Clock(double fSampleRate, double fTempo) : m_fSampleRate(fSampleRate), m_fTempo(fTempo)
 {
     Recompute();
 }
@@ -70,8 +68,8 @@ void Clock::SetSyncEnable(bool bOn)
         pListener->OnLocate(m_iPosition, 0);
 }
 
-void Clock::SyncToHost(int64_t iHostPosition, float fTempo, bool bTempoValid, int32_t iNumerator,
-    bool bSignatureValid, int32_t iDenominator)
+void Clock::SyncToHost(int64_t iHostPosition, float fTempo, bool bTempoValid, int32_t iNumerator, bool bSignatureValid,
+                       int32_t iDenominator)
 {
     if (!m_bSyncEnabled)
         return;

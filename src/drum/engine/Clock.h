@@ -39,8 +39,8 @@ public:
 
     // Takes the host transport of the coming block: its position in ticks, its tempo and
     // time signature (each applied only when its valid flag is set).
-    void SyncToHost(int64_t iHostPosition, float fTempo, bool bTempoValid, int32_t iNumerator,
-        bool bSignatureValid, int32_t iDenominator);
+    void SyncToHost(int64_t iHostPosition, float fTempo, bool bTempoValid, int32_t iNumerator, bool bSignatureValid,
+                    int32_t iDenominator);
 
     // Moves the clock on by uFrames samples, firing every tick that falls into them.
     void Advance(uint32_t uFrames);

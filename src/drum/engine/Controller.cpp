@@ -44,9 +44,9 @@ Controller::Controller(float fSampleRate, uint32_t uConfiguration)
     for (uint32_t r = 0; r < m_Interpolation.size(); ++r)
     {
         const double t = r / 256.0, t2 = t * t, t3 = t2 * t;
-        m_Interpolation[r] = {static_cast<float>(-0.5 * t3 + t2 - 0.5 * t),
-            static_cast<float>(1.5 * t3 - 2.5 * t2 + 1.0), static_cast<float>(-1.5 * t3 + 2.0 * t2 + 0.5 * t),
-            static_cast<float>(0.5 * t3 - 0.5 * t2)};
+        m_Interpolation[r] = {
+            static_cast<float>(-0.5 * t3 + t2 - 0.5 * t), static_cast<float>(1.5 * t3 - 2.5 * t2 + 1.0),
+            static_cast<float>(-1.5 * t3 + 2.0 * t2 + 0.5 * t), static_cast<float>(0.5 * t3 - 0.5 * t2)};
     }
 }
 
@@ -118,7 +118,8 @@ void Controller::OnLocate(const int64_t& iPosition, uint32_t /*uSampleOffset*/)
 
     if (m_bSongMode && m_Song.GetLength() != 0)
     {
-        float fBar = static_cast<float>(Math::Floor(static_cast<float>(iPosition) / static_cast<float>(m_iPatternLength)));
+        float fBar =
+            static_cast<float>(Math::Floor(static_cast<float>(iPosition) / static_cast<float>(m_iPatternLength)));
         if (!(fBar > 0.0f))
             fBar = 0.0f;
         const uint64_t uBar = static_cast<uint64_t>(fBar);
@@ -126,9 +127,7 @@ void Controller::OnLocate(const int64_t& iPosition, uint32_t /*uSampleOffset*/)
     }
 }
 
-void Controller::OnStart(uint32_t /*uSampleOffset*/)
-{
-}
+void Controller::OnStart(uint32_t /*uSampleOffset*/) {}
 
 void Controller::OnStop(uint32_t /*uSampleOffset*/)
 {
@@ -262,7 +261,7 @@ void Controller::SetChannelMuteSolo(uint32_t uChannel, bool bMute, bool bSolo)
 }
 
 void Controller::SetChannelMixer(uint32_t uChannel, std::optional<bool> mute, std::optional<bool> solo,
-    std::optional<float> pan, std::optional<float> volume)
+                                 std::optional<float> pan, std::optional<float> volume)
 {
     if (uChannel >= kChannels)
         return;

@@ -81,7 +81,7 @@ public:
     // ---- Channel settings. Out-of-range channels are ignored unless stated.
     void SetChannelMuteSolo(uint32_t uChannel, bool bMute, bool bSolo);
     void SetChannelMixer(uint32_t uChannel, std::optional<bool> mute, std::optional<bool> solo,
-        std::optional<float> pan, std::optional<float> volume);
+                         std::optional<float> pan, std::optional<float> volume);
     void IsolateChannel(uint32_t uChannel);
     void SetChannelNote(uint32_t uChannel, uint8_t uNote);
     void SetChannelChokeGroup(uint32_t uChannel, int32_t iGroup);
@@ -146,7 +146,7 @@ private:
     void WriteStems(uint32_t uSides, uint32_t uFrames, uint32_t uBlockOffset);
     template <bool StereoSample, bool StereoOut>
     void RenderRun(Voice& voice, float* pLeft, float* pRight, uint32_t uCount, uint64_t uStep, float fEnvelope,
-        float fDecayStep);
+                   float fDecayStep);
     float PlaybackRate(int32_t iCents) const;
 
     int32_t m_iShuttleState = 0;

@@ -28,8 +28,8 @@ void PrefetchNextPiece(const Sample& sample, uint64_t uPosition, float fRate)
 {
     constexpr uint32_t kFloatsPerLine = 64 / sizeof(float);
     const uint32_t uFirst = static_cast<uint32_t>(uPosition >> 32);
-    const uint32_t uLast = std::min(
-        sample.m_uFrames - 1, uFirst + static_cast<uint32_t>(fRate * Controller::kMaxFrames) + 3);
+    const uint32_t uLast =
+        std::min(sample.m_uFrames - 1, uFirst + static_cast<uint32_t>(fRate * Controller::kMaxFrames) + 3);
     const uint32_t uStart = uFirst == 0 ? 0 : uFirst - 1;
     for (uint32_t c = 0; c < sample.m_uChannels && c < 2; ++c)
     {
@@ -135,8 +135,8 @@ float Controller::PlaybackRate(int32_t iCents) const
     // and 0.5. Outside the table's reach the rate is that of a pitch of -4.25 octaves.
     if (iCents < kLowestCents || iCents > kHighestCents)
         return 1.0f / (m_PitchTable[300] * 110.0f);
-    static constexpr float kOctaves[] = {1.0f / 16, 1.0f / 8, 1.0f / 4, 1.0f / 2, 1.0f, 2.0f, 4.0f, 8.0f, 16.0f,
-        32.0f, 64.0f, 128.0f};
+    static constexpr float kOctaves[] = {1.0f / 16, 1.0f / 8, 1.0f / 4, 1.0f / 2, 1.0f,  2.0f,
+                                         4.0f,      8.0f,     16.0f,    32.0f,    64.0f, 128.0f};
     const int32_t iShifted = iCents + 4 * 1200; // positive over the whole reach
     return m_PitchTable[static_cast<uint32_t>(iShifted % 1200)] * kOctaves[iShifted / 1200];
 }
@@ -147,7 +147,7 @@ namespace
 // position stays on whole frames.
 template <bool StereoSample, bool StereoOut>
 void RenderWholeSteps(const float* pL, const float* pR, float* pLeft, float* pRight, uint32_t uCount, uint32_t i,
-    uint32_t uStride, float fEnvelope, float fDecayStep, float fGainL, float fGainR)
+                      uint32_t uStride, float fEnvelope, float fDecayStep, float fGainL, float fGainR)
 {
     const Float4 envelope = SplatFloat4(fEnvelope), decay = SplatFloat4(fDecayStep), zero = SplatFloat4(0.0f);
     const Float4 gainL = SplatFloat4(fGainL), gainR = SplatFloat4(fGainR);
@@ -188,8 +188,8 @@ void RenderWholeSteps(const float* pL, const float* pR, float* pLeft, float* pRi
 //   s = c0·x[i−1] + c1·x[i] + c2·x[i+1] + c3·x[i+2] (neighbours clamped into the sample)
 //   out += s × envelope × (0.7 × velocity gain × pan gain)
 template <bool StereoSample, bool StereoOut>
-void Controller::RenderRun(Voice& voice, float* pLeft, float* pRight, uint32_t uCount, uint64_t uStep,
-    float fEnvelope, float fDecayStep)
+void Controller::RenderRun(Voice& voice, float* pLeft, float* pRight, uint32_t uCount, uint64_t uStep, float fEnvelope,
+                           float fDecayStep)
 {
     const Sample& sample = *voice.m_pSample;
     const float* pL = sample.m_ChannelData[0];
@@ -204,13 +204,14 @@ void Controller::RenderRun(Voice& voice, float* pLeft, float* pRight, uint32_t u
         // A whole-frame step (no pitch, or whole octaves up) on a whole frame: the weights
         // are 0, 1, 0, 0 and the interpolation gives the sample itself.
         RenderWholeSteps<StereoSample, StereoOut>(pL, pR, pLeft, pRight, uCount, static_cast<uint32_t>(uPos >> 32),
-            static_cast<uint32_t>(uStep >> 32), fEnvelope, fDecayStep, fGainL, fGainR);
+                                                  static_cast<uint32_t>(uStep >> 32), fEnvelope, fDecayStep, fGainL,
+                                                  fGainR);
         voice.m_uPosition = uPos + uStep * uCount;
         return;
     }
 
-    VoiceRun run{pL, pR, uLast, m_Interpolation.data(), pLeft, pRight, uCount, uPos, uStep, fEnvelope, fDecayStep,
-        fGainL, fGainR};
+    VoiceRun run{pL,         pR,     uLast, m_Interpolation.data(), pLeft, pRight, uCount, uPos, uStep, fEnvelope,
+                 fDecayStep, fGainL, fGainR};
     if constexpr (StereoSample && StereoOut)
     {
         if (RenderStereoRunAvx(run))
@@ -220,8 +221,7 @@ void Controller::RenderRun(Voice& voice, float* pLeft, float* pRight, uint32_t u
         }
     }
 
-    auto renderFrame = [&](uint32_t k)
-    {
+    auto renderFrame = [&](uint32_t k) {
         RenderClampedFrame<StereoSample, StereoOut>(run, uPos, k);
         uPos += uStep;
     };
@@ -249,14 +249,14 @@ void Controller::RenderRun(Voice& voice, float* pLeft, float* pRight, uint32_t u
 
         const Float4 env = MaxFloat4(envelope - frames * decay, zero);
         const Float4 sL = SumLanesFloat4(w0 * LoadFloat4(pL + i0 - 1), w1 * LoadFloat4(pL + i1 - 1),
-            w2 * LoadFloat4(pL + i2 - 1), w3 * LoadFloat4(pL + i3 - 1));
+                                         w2 * LoadFloat4(pL + i2 - 1), w3 * LoadFloat4(pL + i3 - 1));
         StoreFloat4(pLeft + k, LoadFloat4(pLeft + k) + sL * env * SplatFloat4(fGainL));
         if constexpr (StereoOut)
         {
             Float4 sR = sL;
             if constexpr (StereoSample)
                 sR = SumLanesFloat4(w0 * LoadFloat4(pR + i0 - 1), w1 * LoadFloat4(pR + i1 - 1),
-                    w2 * LoadFloat4(pR + i2 - 1), w3 * LoadFloat4(pR + i3 - 1));
+                                    w2 * LoadFloat4(pR + i2 - 1), w3 * LoadFloat4(pR + i3 - 1));
             StoreFloat4(pRight + k, LoadFloat4(pRight + k) + sR * env * SplatFloat4(fGainR));
         }
     }
@@ -310,15 +310,14 @@ void Controller::RenderVoice(Voice& voice, uint32_t uFrames)
         uSwitch = static_cast<uint32_t>(voice.m_iChokeCountdown);
     if (voice.m_iChokeCountdown >= 0)
         voice.m_iChokeCountdown = voice.m_iChokeCountdown >= static_cast<int32_t>(n)
-            ? voice.m_iChokeCountdown - static_cast<int32_t>(n)
-            : Voice::kNotChoked;
+                                      ? voice.m_iChokeCountdown - static_cast<int32_t>(n)
+                                      : Voice::kNotChoked;
 
     channel.MarkSounding();
     float* pLeft = channel.GetRenderBuffer(0) + d;
     float* pRight = m_uOutputs >= 2 ? channel.GetRenderBuffer(1) + d : nullptr;
     const bool bStereoSample = sample.m_uChannels >= 2;
-    auto run = [&](uint32_t uStart, uint32_t uCount, float fEnvelope, float fDecayStep)
-    {
+    auto run = [&](uint32_t uStart, uint32_t uCount, float fEnvelope, float fDecayStep) {
         if (uCount == 0)
             return;
         float* pL = pLeft + uStart;

@@ -149,7 +149,7 @@ void Drum::OnProcessMidi(uint32_t uCount, const uint32_t* pEvents, const uint32_
             m_bAutoMapLearned.store(true, std::memory_order_release);
             if (m_bAutoMapAssign)
                 m_pController->SetChannelNote(static_cast<uint32_t>(m_iAutoMapChannel.load(std::memory_order_relaxed)),
-                    m_LearnedEvent.uData1);
+                                              m_LearnedEvent.uData1);
         }
     }
 
@@ -174,7 +174,7 @@ void Drum::OnProcessMidi(uint32_t uCount, const uint32_t* pEvents, const uint32_
 // ---- Host transport.
 
 void Drum::UpdateTransport(int32_t iState, int64_t iPosition, double fTempo, bool bTempoValid, int32_t iNumerator,
-    bool bSignatureValid, int32_t iDenominator)
+                           bool bSignatureValid, int32_t iDenominator)
 {
     m_iTransportState = iState;
     if (bTempoValid)
@@ -200,7 +200,7 @@ void Drum::AdvanceClock(uint32_t uFrames)
             clock.Locate(clock.GetHostPosition());
             SetShuttleState(1);
             clock.SyncToHost(m_iHostPosition, m_fHostTempo, m_bHostTempoValid, m_iNumerator, m_bSignatureValid,
-                m_iDenominator);
+                             m_iDenominator);
         }
         else if (m_iTransportState == kHostStopped && clock.IsRunning())
         {
@@ -209,7 +209,7 @@ void Drum::AdvanceClock(uint32_t uFrames)
         else
         {
             clock.SyncToHost(m_iHostPosition, m_fHostTempo, m_bHostTempoValid, m_iNumerator, m_bSignatureValid,
-                m_iDenominator);
+                             m_iDenominator);
         }
     }
     clock.Advance(uFrames);
@@ -224,8 +224,7 @@ void Drum::SetAuxOutputBuffers(uint32_t uCount, float* const* const* ppBuffers)
 void Drum::ClearAuxOutputBuffers()
 {
     static constexpr float* const kNoPair[2] = {nullptr, nullptr};
-    float* const* const pairs[Controller::kAuxPairs] = {kNoPair, kNoPair, kNoPair, kNoPair, kNoPair, kNoPair,
-        kNoPair};
+    float* const* const pairs[Controller::kAuxPairs] = {kNoPair, kNoPair, kNoPair, kNoPair, kNoPair, kNoPair, kNoPair};
     m_pController->SetAuxOutputBuffers(Controller::kAuxPairs, pairs);
 }
 
@@ -331,7 +330,7 @@ Sample* Drum::GetPreviewSample() const
 }
 
 void Drum::SetChannelMixer(uint32_t uChannel, std::optional<bool> mute, std::optional<bool> solo,
-    std::optional<float> pan, std::optional<float> volume)
+                           std::optional<float> pan, std::optional<float> volume)
 {
     m_pController->SetChannelMixer(uChannel, mute, solo, pan, volume);
 }

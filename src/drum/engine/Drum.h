@@ -77,7 +77,7 @@ public:
 
     // Stores the host transport of the coming block; the tempo only when bTempoValid.
     void UpdateTransport(int32_t iState, int64_t iPosition, double fTempo, bool bTempoValid, int32_t iNumerator,
-        bool bSignatureValid, int32_t iDenominator);
+                         bool bSignatureValid, int32_t iDenominator);
     // Follows the host transport (when the clock is synced) and advances the clock by
     // uFrames, firing every tick that falls into them. 0 frames only follows the host.
     void AdvanceClock(uint32_t uFrames);
@@ -116,7 +116,7 @@ public:
     // The preview channel's sample; null for none.
     Sample* GetPreviewSample() const;
     void SetChannelMixer(uint32_t uChannel, std::optional<bool> mute, std::optional<bool> solo,
-        std::optional<float> pan, std::optional<float> volume);
+                         std::optional<float> pan, std::optional<float> volume);
     void SetChannelNote(uint32_t uChannel, uint8_t uNote);
     void SetChannelChokeGroup(uint32_t uChannel, int32_t iGroup);
     void SetChannelBus(uint32_t uChannel, int32_t iBus);

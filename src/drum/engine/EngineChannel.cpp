@@ -296,16 +296,16 @@ void EngineChannel::SetFilterState(const float (*pState)[2])
 
 bool EngineChannel::MatchesSilentPiece(const SilentPiece& piece, uint32_t uSides, uint32_t uFrames) const
 {
-    if (!piece.bValid || piece.uCounter != m_uDenormalCounter || piece.uFrames != uFrames || piece.uSides != uSides
-        || piece.iBitDepth != m_iBitDepth)
+    if (!piece.bValid || piece.uCounter != m_uDenormalCounter || piece.uFrames != uFrames || piece.uSides != uSides ||
+        piece.iBitDepth != m_iBitDepth)
         return false;
     // Bit patterns, not values: the same state is the same bits.
-    const float fSettings[5] = {
-        m_fHighPassGain, m_fHighPassCoefficient, m_fLowPassGain, m_fLowPassCoefficient, m_fVolume};
+    const float fSettings[5] = {m_fHighPassGain, m_fHighPassCoefficient, m_fLowPassGain, m_fLowPassCoefficient,
+                                m_fVolume};
     float fState[3][2];
     GetFilterState(fState);
-    return std::memcmp(piece.fSettings, fSettings, sizeof fSettings) == 0
-        && std::memcmp(piece.fStart, fState, sizeof fState) == 0;
+    return std::memcmp(piece.fSettings, fSettings, sizeof fSettings) == 0 &&
+           std::memcmp(piece.fStart, fState, sizeof fState) == 0;
 }
 
 bool EngineChannel::ReplaySilentPiece(uint32_t uSides, uint32_t uFrames)
@@ -341,8 +341,8 @@ void EngineChannel::RememberSilentPiece(uint32_t uSides, uint32_t uFrames)
     piece.uCounter = m_uPieceCounter;
     piece.uFrames = uFrames;
     piece.uSides = uSides;
-    const float fSettings[5] = {
-        m_fHighPassGain, m_fHighPassCoefficient, m_fLowPassGain, m_fLowPassCoefficient, m_fVolume};
+    const float fSettings[5] = {m_fHighPassGain, m_fHighPassCoefficient, m_fLowPassGain, m_fLowPassCoefficient,
+                                m_fVolume};
     std::memcpy(piece.fSettings, fSettings, sizeof fSettings);
     piece.iBitDepth = m_iBitDepth;
     std::memcpy(piece.fStart, m_fPieceStart, sizeof m_fPieceStart);

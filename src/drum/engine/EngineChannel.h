@@ -113,8 +113,8 @@ public:
     // Sound settings.
     float m_fPan = 0.0f;
     float m_fVolume = kDefaultVolume;
-    float m_fDecay = 1.0f; // seconds of linear fade; 1.0 = none
-    int32_t m_iPitch = 0;  // cents
+    float m_fDecay = 1.0f;   // seconds of linear fade; 1.0 = none
+    int32_t m_iPitch = 0;    // cents
     int32_t m_iBitDepth = 0; // 0 off, 1 = 12 bits, 2 = 8 bits, 3 = 4 bits
 
 private:
@@ -146,8 +146,8 @@ private:
     uint32_t m_uOutputs;
     uint8_t m_uDenormalCounter = 0;
     std::vector<float> m_RenderData; // kMaxFrames floats per output channel
-    bool m_bWritten = false;  // the render buffers hold something other than zeros
-    bool m_bSounding = false; // a voice wrote in this piece
+    bool m_bWritten = false;         // the render buffers hold something other than zeros
+    bool m_bSounding = false;        // a voice wrote in this piece
     const float* m_pContribution[2] = {};
     // The piece in the chain: its state at the start and where the guard stood.
     float m_fPieceStart[3][2] = {};

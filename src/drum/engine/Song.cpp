@@ -10,8 +10,7 @@ bool NamesPattern(int32_t iEntry)
 }
 } // namespace
 
-Song::Song()
-    : Object("Song")
+Song::Song() : Object("Song")
 {
     m_Entries.fill(kContinue);
     m_Entries[0] = 0;

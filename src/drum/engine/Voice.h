@@ -19,9 +19,9 @@ struct Voice
     float m_fVelocityGain = 0.0f;
     float m_fLeftGain = 0.0f;
     float m_fRightGain = 0.0f;
-    float m_fDecayStep = 0.0f; // envelope decrement per output sample
-    float m_fEnvelope = 0.0f;  // 1 at the start, falls linearly to 0
-    uint64_t m_uPosition = 0;  // read position in frames, 32.32 fixed point
+    float m_fDecayStep = 0.0f;              // envelope decrement per output sample
+    float m_fEnvelope = 0.0f;               // 1 at the start, falls linearly to 0
+    uint64_t m_uPosition = 0;               // read position in frames, 32.32 fixed point
     int32_t m_iChokeCountdown = kNotChoked; // rendered samples until the choke fade starts
 
     bool IsFree() const { return m_pSample == nullptr; }

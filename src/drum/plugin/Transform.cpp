@@ -98,7 +98,7 @@ bool Transform::HostMessage(uint32_t /*uLockIndex*/, uint32_t uCode, uint32_t uF
 // ---- Transport
 
 bool Transform::HostPosition(bool bMusicalValid, double fMusical, bool bSampleValid, int64_t iSample,
-    double fSampleRate, double fTempo, double& fPosition)
+                             double fSampleRate, double fTempo, double& fPosition)
 {
     if (bMusicalValid)
     {
@@ -138,10 +138,10 @@ void Transform::UpdateHostTransport()
 
     double fPosition = 0.0;
     if (!HostPosition(musicalPosition.bValid, musicalPosition.value, samplePosition.bValid, samplePosition.value,
-            plugin.GetSampleRate(), tempo.value, fPosition))
+                      plugin.GetSampleRate(), tempo.value, fPosition))
         return; // the element keeps its last snapshot
     pDrum->UpdateTransport(iState, TicksFromPosition(fPosition), tempo.value, tempo.bValid, numerator.value,
-        numerator.bValid && denominator.bValid, denominator.value);
+                           numerator.bValid && denominator.bValid, denominator.value);
 }
 
 // ---- Processing

@@ -58,7 +58,7 @@ public:
     // when it has one, else the one its sample position gives at its tempo; false when it
     // has neither.
     static bool HostPosition(bool bMusicalValid, double fMusical, bool bSampleValid, int64_t iSample,
-        double fSampleRate, double fTempo, double& fPosition);
+                             double fSampleRate, double fTempo, double& fPosition);
     // A musical position in quarter notes as ticks (480 per quarter note), truncated toward
     // zero.
     static int64_t TicksFromPosition(double fPosition);

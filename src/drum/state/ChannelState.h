@@ -36,19 +36,19 @@ public:
     uint32_t m_uSampleFrames = 0;
     bool m_bHasSample = false;
     ChannelID m_ID = 0;
-    uint32_t m_uOutputBus = 0;  // 0 the main bus, 1 to 7 the auxiliary buses
+    uint32_t m_uOutputBus = 0; // 0 the main bus, 1 to 7 the auxiliary buses
     int32_t m_iMIDINote = 60;
     int32_t m_iChokeGroup = 0;
     bool m_bSelected = false;
     bool m_bMute = false;
     bool m_bSolo = false;
-    float m_fPan = 0.0f;        // -1 to 1
-    float m_fVolume = 0.8f;     // 0 to 1
+    float m_fPan = 0.0f;          // -1 to 1
+    float m_fVolume = 0.8f;       // 0 to 1
     int32_t m_iBitDepthIndex = 0; // 0 full, 1 to 3 reduce to 12, 8, 4 bits
-    int32_t m_iPitch = 0;       // cents
-    float m_fHighpass = 20.0f;  // Hz
-    float m_fLowpass = 19000.0f; // Hz
-    float m_fDecay = 1.0f;      // 1 is no decay
+    int32_t m_iPitch = 0;         // cents
+    float m_fHighpass = 20.0f;    // Hz
+    float m_fLowpass = 19000.0f;  // Hz
+    float m_fDecay = 1.0f;        // 1 is no decay
     FilePath m_SamplePath;
     String m_SampleName;
 };

@@ -22,8 +22,12 @@ constexpr const char* kKitExtension = ".tamboro";
 // True when both paths name one existing file on disk.
 bool IsSameFileOnDisk(const FilePath& left, const FilePath& right)
 {
-    struct stat statLeft{};
-    struct stat statRight{};
+    struct stat statLeft
+    {
+    };
+    struct stat statRight
+    {
+    };
     if (::stat(left.GetString().GetCString(), &statLeft) != 0)
         return false;
     if (::stat(right.GetString().GetCString(), &statRight) != 0)
@@ -207,8 +211,7 @@ std::vector<KitListEntry> DocumentFiles::ListKitBundles(const FolderPath& folder
         const FilePath path = folder + strName;
         keyed.push_back({strName.ToLower(), {path.GetFolder(), strName}});
     }
-    std::sort(keyed.begin(), keyed.end(),
-              [](const Keyed& a, const Keyed& b) { return a.strKey < b.strKey; });
+    std::sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) { return a.strKey < b.strKey; });
     std::vector<KitListEntry> entries;
     entries.reserve(keyed.size());
     for (Keyed& item : keyed)

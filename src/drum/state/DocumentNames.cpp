@@ -70,9 +70,8 @@ String DocumentNames::GetKitNameFromPath(const String& strText)
     return strText.Mid(uStart.Value() + 1).Replace(kKitSuffix, "");
 }
 
-String DocumentNames::MakeRelativeSamplePath(const FilePath& sample, const FolderPath& bundle,
-                                             bool bBundleSet, const FolderPath& support,
-                                             bool bSupportSet)
+String DocumentNames::MakeRelativeSamplePath(const FilePath& sample, const FolderPath& bundle, bool bBundleSet,
+                                             const FolderPath& support, bool bSupportSet)
 {
     const String strPath = sample.GetString();
     if (bBundleSet)
@@ -90,9 +89,8 @@ String DocumentNames::MakeRelativeSamplePath(const FilePath& sample, const Folde
     return String();
 }
 
-FilePath DocumentNames::ResolveSamplePath(const String& strAbsolute, const String& strRelative,
-                                          const FilePath& kitFile, bool bKitFileSet,
-                                          const FolderPath& support, bool bSupportSet)
+FilePath DocumentNames::ResolveSamplePath(const String& strAbsolute, const String& strRelative, const FilePath& kitFile,
+                                          bool bKitFileSet, const FolderPath& support, bool bSupportSet)
 {
     const FilePath absolute(strAbsolute);
     if (FileExists(absolute))

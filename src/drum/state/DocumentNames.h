@@ -28,9 +28,8 @@ public:
     // The relative path a kit stores for a sample: below the bundle's
     // "Contents/Resources/Samples/" folder when the bundle is given and holds it, else below
     // the support folder when that is set and holds it, else "". Prefixes compare with case.
-    static String MakeRelativeSamplePath(const FilePath& sample, const FolderPath& bundle,
-                                         bool bBundleSet, const FolderPath& support,
-                                         bool bSupportSet);
+    static String MakeRelativeSamplePath(const FilePath& sample, const FolderPath& bundle, bool bBundleSet,
+                                         const FolderPath& support, bool bSupportSet);
 
     // The sample file to load for a channel of a kit being applied, from its stored absolute
     // path (drive letter already stripped), its stored relative path and the kit file the
@@ -44,9 +43,8 @@ public:
     //  4. with no relative path and a kit file: the kit file's folder + "Samples/" + the
     //     absolute path's file name when it exists;
     //  5. otherwise the absolute path.
-    static FilePath ResolveSamplePath(const String& strAbsolute, const String& strRelative,
-                                      const FilePath& kitFile, bool bKitFileSet,
-                                      const FolderPath& support, bool bSupportSet);
+    static FilePath ResolveSamplePath(const String& strAbsolute, const String& strRelative, const FilePath& kitFile,
+                                      bool bKitFileSet, const FolderPath& support, bool bSupportSet);
 
     // True when a file or a folder exists at the path.
     static bool FileExists(const FilePath& path);

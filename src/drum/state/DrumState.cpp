@@ -14,12 +14,12 @@
 namespace DSP::Drum
 {
 DrumState::DrumState(Drum* pDrum, PluginCore* pPlugin)
-    : Object("DrumState"),
-      m_pDrum(pDrum),
-      m_pPlugin(pPlugin),
-      m_ChannelIDsInUse(kMaxChannels, false),
-      m_pSong(new Song()),
-      m_pUndoHistory(new UndoHistory(this))
+    : Object("DrumState")
+    , m_pDrum(pDrum)
+    , m_pPlugin(pPlugin)
+    , m_ChannelIDsInUse(kMaxChannels, false)
+    , m_pSong(new Song())
+    , m_pUndoHistory(new UndoHistory(this))
 {
     if (m_pPlugin)
         m_DataFolder = {FolderPath(Util::GetUserAppSupportFolder().GetString() + "Tamboro/"), true};

@@ -52,8 +52,7 @@ bool DrumState::SaveProject()
     return SaveBundle(m_ProjectFolder.value, m_ProjectName.value, false, false);
 }
 
-bool DrumState::SaveBundle(const FolderPath& parent, const String& strName, bool bCopySamples,
-                           bool bAskBeforeOverwrite)
+bool DrumState::SaveBundle(const FolderPath& parent, const String& strName, bool bCopySamples, bool bAskBeforeOverwrite)
 {
     const String strBundle = EnsureExtension(strName, kBundleExtension);
     if (bAskBeforeOverwrite && FileExists(parent + strBundle))
@@ -321,8 +320,8 @@ bool DrumState::LoadKitFile(const FolderPath& folder)
     const FolderPath bundle = folder.GetParent().GetParent();
     const FlaggedValue<FolderPath> previousFolder = m_ProjectFolder;
     const FlaggedValue<String> previousName = m_ProjectName;
-    const FlaggedValue<FolderPath> bundleFolder {bundle.GetParent(), true};
-    const FlaggedValue<String> bundleName {bundle.GetName(), true};
+    const FlaggedValue<FolderPath> bundleFolder{bundle.GetParent(), true};
+    const FlaggedValue<String> bundleName{bundle.GetName(), true};
 
     std::vector<uint8_t> data;
     const bool bRead = DocumentFiles::ReadWholeFile(folder + kKitFileName, data);

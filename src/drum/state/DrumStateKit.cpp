@@ -30,7 +30,7 @@ namespace DSP::Drum
 {
 namespace
 {
-constexpr ValueRange<int32_t> kBitDepthIndexRange {0, 3};
+constexpr ValueRange<int32_t> kBitDepthIndexRange{0, 3};
 constexpr uint32_t kLastOutputBus = 7;
 } // namespace
 
@@ -44,9 +44,8 @@ uint32_t DrumState::GetStateSize() const
 bool DrumState::SerializeKit(uint32_t uCapacity, uint8_t* pDestination, const FlaggedValue<FolderPath>& bundle)
 {
     Util::ByteStream stream(uCapacity);
-    KitStream::WriteHeader(stream, m_dTempo, static_cast<uint32_t>(m_Channels.size()),
-                           static_cast<uint32_t>(m_iSwing), m_iCurrentPattern, m_bSlaveToHost, *m_pSong,
-                           m_bSongMode);
+    KitStream::WriteHeader(stream, m_dTempo, static_cast<uint32_t>(m_Channels.size()), static_cast<uint32_t>(m_iSwing),
+                           m_iCurrentPattern, m_bSlaveToHost, *m_pSong, m_bSongMode);
     for (const SharedPtr<ChannelState>& pChannel : m_Channels)
         KitStream::WriteChannel(stream, *pChannel, MakeRelativeSamplePath(pChannel->m_SamplePath, bundle));
     if (!pDestination || stream.GetSize() > uCapacity)
@@ -142,8 +141,7 @@ void DrumState::ApplyKit(const KitData& kit, bool bApplySlave, bool bResetProjec
     for (uint32_t u = 0; u < uCount; ++u)
         AddChannel(FilePath(), false, checked_uint(0));
 
-    const FlaggedValue<FilePath> kitFile {kitFolder.bSet ? kitFolder.value + "Tamboro.kit" : FilePath(),
-                                          kitFolder.bSet};
+    const FlaggedValue<FilePath> kitFile{kitFolder.bSet ? kitFolder.value + "Tamboro.kit" : FilePath(), kitFolder.bSet};
     const uint32_t uApplied = std::min(uCount, static_cast<uint32_t>(m_Channels.size()));
     for (uint32_t u = 0; u < uApplied; ++u)
         ApplyKitChannel(*m_Channels[u], u, kit.m_Channels[u], fVersion, kitFile);
@@ -171,7 +169,8 @@ void DrumState::ApplyKitChannel(ChannelState& channel, uint32_t uIndex, const Ki
 
     // A sample that cannot be found or loaded is no error of the kit: the channel keeps the
     // stored path without a sample.
-    const FilePath samplePath = ResolveSamplePath(data.m_SamplePath.m_Value, data.m_RelativeSamplePath.m_Value, kitFile);
+    const FilePath samplePath =
+        ResolveSamplePath(data.m_SamplePath.m_Value, data.m_RelativeSamplePath.m_Value, kitFile);
     channel.SetSamplePath(samplePath);
     channel.m_bHasSample = false;
     channel.m_uSampleFrames = 0;
@@ -227,7 +226,7 @@ void DrumState::ApplyKitChannel(ChannelState& channel, uint32_t uIndex, const Ki
 
     PostCommand(new SetStepsCommand(m_pDrum, id, channel.m_Parts));
     PostCommand(new SetChannelParametersCommand(m_pDrum, id, channel.m_bMute, channel.m_bSolo, channel.m_fPan,
-                                                   channel.m_fVolume));
+                                                channel.m_fVolume));
     sigUIUpdateChannelParametersChanged(id);
 }
 

@@ -60,8 +60,8 @@ bool DrumState::ExportPatternMIDI(FlaggedValue<FilePath>& path, bool bSong)
 {
     if (!path.bSet)
     {
-        const String strDefault = bSong ? String("%1.mid").Arg(GetProjectTitle())
-                                        : String("Pattern %1.mid").Arg(GetPatternNumberText());
+        const String strDefault =
+            bSong ? String("%1.mid").Arg(GetProjectTitle()) : String("Pattern %1.mid").Arg(GetPatternNumberText());
         path.bSet = true;
         path.value = FilePath();
         sigBrowseFile(path.value, false, "LastMidiFolder", "MIDI files (*.mid)", "*.mid;", ".mid\n.midi",

@@ -47,8 +47,8 @@ String DrumState::MakeRelativeSamplePath(const FilePath& sample, const FlaggedVa
 FilePath DrumState::ResolveSamplePath(const String& strAbsolute, const String& strRelative,
                                       const FlaggedValue<FilePath>& kitFile) const
 {
-    return DocumentNames::ResolveSamplePath(strAbsolute, strRelative, kitFile.value, kitFile.bSet,
-                                            m_DataFolder.value, m_DataFolder.bSet);
+    return DocumentNames::ResolveSamplePath(strAbsolute, strRelative, kitFile.value, kitFile.bSet, m_DataFolder.value,
+                                            m_DataFolder.bSet);
 }
 
 // ---- Part presets

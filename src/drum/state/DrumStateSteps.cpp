@@ -79,8 +79,7 @@ void DrumState::SetStepInPattern(ChannelID idChannel, uint32_t uPattern, uint32_
         return;
     const uint32_t uOld = pChannel->m_Parts[uPattern][uStep];
     const uint32_t uNew = StepWord::Make(uStep, uVelocity, uVelocity != 0);
-    const String strText =
-        String("Set Step::Channel=%1,Pattern=%1,Step=%1").Arg(idChannel).Arg(uPattern).Arg(uStep);
+    const String strText = String("Set Step::Channel=%1,Pattern=%1,Step=%1").Arg(idChannel).Arg(uPattern).Arg(uStep);
     DoEdit(SharedPtr<DrumEdit>(new SetStepEdit(this, strText, true, idChannel, uPattern, uStep, uNew, uOld)));
 }
 

@@ -11,12 +11,12 @@ enum ErrorCode : uint32_t
     kErrorSampleTooLong = 1,      // longer than the longest sample accepted (60 seconds)
     kErrorSampleFileTooLarge = 2, // more than 10,000,000 bytes
     kErrorSampleEmpty = 3,
-    kErrorSampleChannels = 4,     // neither one nor two channels
-    kErrorSampleNotAudio = 5,     // not a decodable audio file
-    kErrorCopySample = 6,         // copying a sample into a kit failed
-    kErrorOpenKit = 7,            // opening a kit failed; comes with the kit's name
+    kErrorSampleChannels = 4, // neither one nor two channels
+    kErrorSampleNotAudio = 5, // not a decodable audio file
+    kErrorCopySample = 6,     // copying a sample into a kit failed
+    kErrorOpenKit = 7,        // opening a kit failed; comes with the kit's name
     kErrorBounce = 8,
-    kErrorLoadPart = 9,           // loading a part preset failed
-    kErrorExportMIDI = 10,        // writing a MIDI file failed
+    kErrorLoadPart = 9,    // loading a part preset failed
+    kErrorExportMIDI = 10, // writing a MIDI file failed
 };
 } // namespace DSP::Drum

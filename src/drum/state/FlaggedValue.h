@@ -7,7 +7,7 @@ namespace DSP::Drum
 template <class T>
 struct FlaggedValue
 {
-    T value {};
+    T value{};
     bool bSet = false;
 
     bool operator==(const FlaggedValue& other) const { return bSet == other.bSet && value == other.value; }

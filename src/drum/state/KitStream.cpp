@@ -124,20 +124,19 @@ String KitStream::ReadText(Util::DataStream& stream)
 {
     const uint32_t uCount = ReadUInt32(stream);
     if (uCount > stream.GetRemaining() / 2)
-        TAMBORO_THROW(Util::Exception::DataStreamIO(
-            String("Text of %1 units runs past the end at position %2, total size %3")
-                .Arg(uCount)
-                .Arg(stream.Tell())
-                .Arg(stream.GetSize())));
+        TAMBORO_THROW(
+            Util::Exception::DataStreamIO(String("Text of %1 units runs past the end at position %2, total size %3")
+                                              .Arg(uCount)
+                                              .Arg(stream.Tell())
+                                              .Arg(stream.GetSize())));
     std::vector<uint16_t> units(static_cast<size_t>(uCount) + 1, 0);
     for (uint32_t u = 0; u < uCount; ++u)
         units[u] = ReadUInt16(stream);
     return String(units.data(), String::UTF8);
 }
 
-void KitStream::WriteHeader(Util::DataStream& stream, double dTempo, uint32_t uChannels,
-                            uint32_t uSwing, int32_t iPattern, bool bSlaveToHost,
-                            const Song& song, bool bSongMode)
+void KitStream::WriteHeader(Util::DataStream& stream, double dTempo, uint32_t uChannels, uint32_t uSwing,
+                            int32_t iPattern, bool bSlaveToHost, const Song& song, bool bSongMode)
 {
     WriteFloat(stream, kVersion);
     WriteFloat(stream, static_cast<float>(dTempo));
@@ -177,8 +176,7 @@ void KitStream::WriteChannel(Util::DataStream& stream, const ChannelState& chann
     WriteUInt8(stream, static_cast<uint8_t>(channel.m_uOutputBus));
 }
 
-void KitStream::ReadPatternBlock(Util::DataStream& stream, uint32_t uPattern, float fVersion,
-                                 KitChannelData& channel)
+void KitStream::ReadPatternBlock(Util::DataStream& stream, uint32_t uPattern, float fVersion, KitChannelData& channel)
 {
     uint32_t* pSteps = channel.GetPattern(uPattern);
     const bool bSixtyFourths = !(fVersion <= KitVersion::kLastWithSixteenths);

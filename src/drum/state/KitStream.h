@@ -65,9 +65,8 @@ public:
 
     // The header of the current version from the given values; the song entries are written
     // as their low 16 bits.
-    static void WriteHeader(Util::DataStream& stream, double dTempo, uint32_t uChannels,
-                            uint32_t uSwing, int32_t iPattern, bool bSlaveToHost,
-                            const Song& song, bool bSongMode);
+    static void WriteHeader(Util::DataStream& stream, double dTempo, uint32_t uChannels, uint32_t uSwing,
+                            int32_t iPattern, bool bSlaveToHost, const Song& song, bool bSongMode);
 
     // One channel entry of the current version: the sample path's text, the given relative
     // path, the mix and sound settings and the 100 x 64 step words.
@@ -78,8 +77,7 @@ public:
     // otherwise only the first 16 words are used: word k becomes step 4k with its index
     // byte set to 4k, and the other steps of the pattern are left as they were. Words read
     // before a short stream ends stay stored; the stream's exception passes on.
-    static void ReadPatternBlock(Util::DataStream& stream, uint32_t uPattern, float fVersion,
-                                 KitChannelData& channel);
+    static void ReadPatternBlock(Util::DataStream& stream, uint32_t uPattern, float fVersion, KitChannelData& channel);
 
     // Reads a whole stream into the record. Every channel's steps start as those of a new
     // channel, so patterns and steps that an old version lacks read as empty steps.

@@ -26,8 +26,7 @@ void SampleConverter::Convert(Sample& sample, uint32_t uFileRate, float fRate)
     if (uRate == uFileRate || uRate == 0 || uFileRate == 0 || sample.m_uChannels == 0)
         return;
 
-    const uint32_t uTarget =
-        RoundRate(fRate * static_cast<float>(sample.m_uFrames) / static_cast<float>(uFileRate));
+    const uint32_t uTarget = RoundRate(fRate * static_cast<float>(sample.m_uFrames) / static_cast<float>(uFileRate));
     if (uTarget == 0)
         return;
 

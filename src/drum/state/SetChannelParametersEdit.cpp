@@ -20,7 +20,10 @@ std::optional<T> Optional(const C& value)
 SetChannelParametersEdit::SetChannelParametersEdit(DrumState* pState, const String& strText, bool bGroupStart,
                                                    ChannelID idChannel, const Values& newValues,
                                                    const Values& oldValues)
-    : DrumEdit(pState, strText, bGroupStart), m_ChannelID(idChannel), m_New(newValues), m_Old(oldValues)
+    : DrumEdit(pState, strText, bGroupStart)
+    , m_ChannelID(idChannel)
+    , m_New(newValues)
+    , m_Old(oldValues)
 {
 }
 
@@ -54,9 +57,9 @@ void SetChannelParametersEdit::Apply(const Values& values)
         volume.fValue = VolumeRange.fallback;
     if (volume.bValid)
         pChannel->m_fVolume = VolumeRange.Clamp(volume.fValue);
-    m_pState->PostCommand(new SetChannelParametersCommand(m_pState->GetDrum(), m_ChannelID,
-                                                          Optional<bool>(values.mute), Optional<bool>(values.solo),
-                                                          Optional<float>(pan), Optional<float>(volume)));
+    m_pState->PostCommand(new SetChannelParametersCommand(m_pState->GetDrum(), m_ChannelID, Optional<bool>(values.mute),
+                                                          Optional<bool>(values.solo), Optional<float>(pan),
+                                                          Optional<float>(volume)));
     m_pState->sigUIUpdateChannel(m_ChannelID);
 }
 } // namespace DSP::Drum

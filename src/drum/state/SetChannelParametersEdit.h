@@ -20,8 +20,8 @@ public:
         checked_float volume;
     };
 
-    SetChannelParametersEdit(DrumState* pState, const String& strText, bool bGroupStart,
-                             ChannelID idChannel, const Values& newValues, const Values& oldValues);
+    SetChannelParametersEdit(DrumState* pState, const String& strText, bool bGroupStart, ChannelID idChannel,
+                             const Values& newValues, const Values& oldValues);
 
     // The mirror stores pan as given and volume limited to its range; the engine command
     // carries the values exactly as the edit holds them (the engine limits them itself).

@@ -8,11 +8,11 @@ namespace DSP::Drum
 SetPartEdit::SetPartEdit(DrumState* pState, const String& strText, bool bGroupStart, ChannelID idChannel,
                          uint32_t uPattern, const std::vector<uint32_t>& oldWords,
                          const std::vector<uint32_t>& newWords)
-    : DrumEdit(pState, strText, bGroupStart),
-      m_ChannelID(idChannel),
-      m_uPattern(uPattern),
-      m_OldWords(oldWords),
-      m_NewWords(newWords)
+    : DrumEdit(pState, strText, bGroupStart)
+    , m_ChannelID(idChannel)
+    , m_uPattern(uPattern)
+    , m_OldWords(oldWords)
+    , m_NewWords(newWords)
 {
 }
 

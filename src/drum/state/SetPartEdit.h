@@ -12,8 +12,8 @@ namespace DSP::Drum
 class SetPartEdit : public DrumEdit
 {
 public:
-    SetPartEdit(DrumState* pState, const String& strText, bool bGroupStart, ChannelID idChannel,
-                uint32_t uPattern, const std::vector<uint32_t>& oldWords, const std::vector<uint32_t>& newWords);
+    SetPartEdit(DrumState* pState, const String& strText, bool bGroupStart, ChannelID idChannel, uint32_t uPattern,
+                const std::vector<uint32_t>& oldWords, const std::vector<uint32_t>& newWords);
 
     void Redo() override;
     void Undo() override;

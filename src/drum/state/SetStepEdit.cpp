@@ -7,12 +7,12 @@ namespace DSP::Drum
 {
 SetStepEdit::SetStepEdit(DrumState* pState, const String& strText, bool bGroupStart, ChannelID idChannel,
                          uint32_t uPattern, uint32_t uStep, uint32_t uNewWord, uint32_t uOldWord)
-    : DrumEdit(pState, strText, bGroupStart),
-      m_ChannelID(idChannel),
-      m_uPattern(uPattern),
-      m_uStep(uStep),
-      m_uNewWord(uNewWord),
-      m_uOldWord(uOldWord)
+    : DrumEdit(pState, strText, bGroupStart)
+    , m_ChannelID(idChannel)
+    , m_uPattern(uPattern)
+    , m_uStep(uStep)
+    , m_uNewWord(uNewWord)
+    , m_uOldWord(uOldWord)
 {
 }
 

@@ -11,8 +11,8 @@ namespace DSP::Drum
 class SetStepEdit : public DrumEdit
 {
 public:
-    SetStepEdit(DrumState* pState, const String& strText, bool bGroupStart, ChannelID idChannel,
-                uint32_t uPattern, uint32_t uStep, uint32_t uNewWord, uint32_t uOldWord);
+    SetStepEdit(DrumState* pState, const String& strText, bool bGroupStart, ChannelID idChannel, uint32_t uPattern,
+                uint32_t uStep, uint32_t uNewWord, uint32_t uOldWord);
 
     void Redo() override;
     void Undo() override;

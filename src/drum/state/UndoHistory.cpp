@@ -2,9 +2,7 @@
 
 namespace DSP::Drum
 {
-UndoHistory::UndoHistory(DrumState* pOwner) : Object("Undo History"), m_pOwner(pOwner)
-{
-}
+UndoHistory::UndoHistory(DrumState* pOwner) : Object("Undo History"), m_pOwner(pOwner) {}
 
 void UndoHistory::Add(const SharedPtr<DrumEdit>& pEdit)
 {

@@ -154,8 +154,8 @@ bool BlockAdapter::NextBlock(uint32_t* puFrames, float** ppBlockIn, float** ppBl
         *puValidEnd = 0; // valid input begins after this block: none of it is valid
     else if (m_bValidCountSet)
     {
-        const int64_t iEnd = int64_t(m_bValidFirstSet ? uint64_t(m_uValidFirst) + m_uValidCount : m_uValidCount) -
-                             int64_t(m_uPosition);
+        const int64_t iEnd =
+            int64_t(m_bValidFirstSet ? uint64_t(m_uValidFirst) + m_uValidCount : m_uValidCount) - int64_t(m_uPosition);
         *puValidEnd = uint32_t(std::clamp<int64_t>(iEnd, 0, uB));
     }
     else
@@ -191,8 +191,8 @@ void BlockAdapter::ReturnOutput()
     for (uint32_t c = 0; c < uChannels; ++c)
     {
         const float* pProcessed = m_ppHostOut != nullptr ? m_spare[c].data()
-                                  : c < m_uInChannels   ? m_input[c].data()
-                                                        : nullptr;
+                                  : c < m_uInChannels    ? m_input[c].data()
+                                                         : nullptr;
         if (pProcessed != nullptr)
             Vec::CopyFloat(uFromProcessed, pProcessed, ppHost[c] + uFromPending);
         else

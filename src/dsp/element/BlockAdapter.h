@@ -42,8 +42,8 @@ public:
     // Starts a host call of uFrames frames. ppOut null processes in place in ppIn. Two
     // buffers whose second pointer is null count as one channel. The range says where
     // valid input lies in this call: from uFirst (when set), uCount frames (when set).
-    void BeginProcess(uint32_t uFrames, float** ppIn, float** ppOut, uint32_t uFirst, bool bFirstSet,
-                      uint32_t uCount, bool bCountSet);
+    void BeginProcess(uint32_t uFrames, float** ppIn, float** ppOut, uint32_t uFirst, bool bFirstSet, uint32_t uCount,
+                      bool bCountSet);
     // The next block of this call: its frame count, one input pointer per configured input
     // channel (null for a channel the call lacks), output pointers when ppBlockOut is given,
     // and the block's valid range [*puFirstValid, *puValidEnd). False when no block is left.

@@ -13,10 +13,7 @@ class ElementCommand;
 class CommandFifo
 {
 public:
-    CommandFifo(const String& strName, uint32_t uCapacity, bool bGrowable)
-        : m_ring(strName, uCapacity, bGrowable)
-    {
-    }
+    CommandFifo(const String& strName, uint32_t uCapacity, bool bGrowable) : m_ring(strName, uCapacity, bGrowable) {}
 
     // Appends at the write end; false only when the ring is full and not growable. Any
     // thread. Allocates only when it grows the ring.

@@ -43,7 +43,10 @@ public:
     {
     public:
         SimpleCommand(int32_t iKind, T* pOwner, uint32_t uIndex, V value)
-            : m_iKind(iKind), m_pOwner(pOwner), m_uIndex(uIndex), m_value(value)
+            : m_iKind(iKind)
+            , m_pOwner(pOwner)
+            , m_uIndex(uIndex)
+            , m_value(value)
         {
         }
 

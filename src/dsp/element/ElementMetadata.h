@@ -29,8 +29,7 @@ public:
     virtual bool GetFloatSecondFlag(uint32_t uIndex) const = 0;
     // The text of uValue for uint parameter uIndex: its entry in the parameter's value
     // texts; the value in decimal when the parameter has none; "" past the last one.
-    virtual void GetUintValueText(uint32_t uIndex, uint32_t uValue, uint32_t uCapacity,
-                                  char* pBuffer) const = 0;
+    virtual void GetUintValueText(uint32_t uIndex, uint32_t uValue, uint32_t uCapacity, char* pBuffer) const = 0;
     virtual ~ElementMetadata() {}
 };
 } // namespace DSP

@@ -46,8 +46,7 @@ bool ElementMetadataImpl::GetFloatSecondFlag(uint32_t uIndex) const
     return m_floatSecondFlags[uIndex];
 }
 
-void ElementMetadataImpl::GetUintValueText(uint32_t uIndex, uint32_t uValue, uint32_t uCapacity,
-                                           char* pBuffer) const
+void ElementMetadataImpl::GetUintValueText(uint32_t uIndex, uint32_t uValue, uint32_t uCapacity, char* pBuffer) const
 {
     const std::vector<String>& texts = m_uintValueTexts[uIndex];
     if (texts.empty())

@@ -27,8 +27,7 @@ public:
     bool GetUintFlag(uint32_t uIndex) const override;
     void GetFloatLabel(uint32_t uIndex, uint32_t uCapacity, char* pBuffer) const override;
     bool GetFloatSecondFlag(uint32_t uIndex) const override;
-    void GetUintValueText(uint32_t uIndex, uint32_t uValue, uint32_t uCapacity,
-                          char* pBuffer) const override;
+    void GetUintValueText(uint32_t uIndex, uint32_t uValue, uint32_t uCapacity, char* pBuffer) const override;
 
     virtual void SetFloatFlag(uint32_t uIndex, bool bValue);
     virtual void SetBoolFlag(uint32_t uIndex, bool bValue);

@@ -24,10 +24,10 @@ public:
     // True when only the band from *pfLow to *pfHigh Hz is to be processed.
     virtual bool GetFrequencyRange(float* pfLow, float* pfHigh) = 0;
     // What the element reports of its result: the range and band it changed, a value.
-    virtual void SetResultRange(uint64_t uStart, uint64_t uLength) = 0;   // host only
-    virtual void SetResultFrequencyRange(float fLow, float fHigh) = 0;    // host only
-    virtual void ClearResultFrequencyRange() = 0;                         // host only
-    virtual void SetResultValue(uint32_t uValue) = 0;                     // host only
+    virtual void SetResultRange(uint64_t uStart, uint64_t uLength) = 0; // host only
+    virtual void SetResultFrequencyRange(float fLow, float fHigh) = 0;  // host only
+    virtual void ClearResultFrequencyRange() = 0;                       // host only
+    virtual void SetResultValue(uint32_t uValue) = 0;                   // host only
     // The element's offline block size and whether it is fixed.
     virtual void SetBlockSize(uint32_t uFrames, bool bFixed) = 0;
     // Copies uFrames source frames from uStart into one buffer per channel; false when
@@ -38,7 +38,7 @@ public:
     virtual bool WriteOutput(uint64_t uStart, uint32_t uFrames, float** ppBuffers) = 0;
     // Inserts uFrames frames at destination frame uStart; removes uLength frames there.
     virtual bool InsertOutput(uint64_t uStart, uint32_t uFrames, float** ppBuffers) = 0; // host only
-    virtual bool DeleteOutput(uint64_t uStart, uint64_t uLength) = 0;                  // host only
+    virtual bool DeleteOutput(uint64_t uStart, uint64_t uLength) = 0;                    // host only
     // True once the user cancelled the render.
     virtual bool IsCancelled() = 0;
     // A paused render waits in IsCancelled (except on the thread that paused it).

@@ -70,7 +70,8 @@ bool OfflineRender::Run()
         if (m_host.IsCancelled())
             break;
 
-        const uint32_t uRead = uOffset < m_uLength ? uint32_t(std::min<uint64_t>(m_uLength - uOffset, kBlockFrames)) : 0;
+        const uint32_t uRead =
+            uOffset < m_uLength ? uint32_t(std::min<uint64_t>(m_uLength - uOffset, kBlockFrames)) : 0;
         if (uRead > 0 && !m_host.ReadInput(m_uStart + uOffset, uRead, work.data()))
             return false;
         if (uRead < kBlockFrames)

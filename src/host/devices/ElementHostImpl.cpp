@@ -3,7 +3,8 @@
 namespace Travik
 {
 ElementHostImpl::ElementHostImpl(Clock clock)
-    : m_clock(clock != nullptr ? clock : Util::GetTimeMs), m_lock("ElementHostImpl")
+    : m_clock(clock != nullptr ? clock : Util::GetTimeMs)
+    , m_lock("ElementHostImpl")
 {
 }
 

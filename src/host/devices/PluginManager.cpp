@@ -25,10 +25,7 @@ const char kLibraryPattern[] = "*.so";
 const char kStandardVSTFolder[] = "/usr/lib/lxvst/";
 } // namespace
 
-PluginManager::PluginManager(ElementHostImpl::Clock clock)
-    : m_pElementHost(std::make_unique<ElementHostImpl>(clock))
-{
-}
+PluginManager::PluginManager(ElementHostImpl::Clock clock) : m_pElementHost(std::make_unique<ElementHostImpl>(clock)) {}
 
 PluginManager::~PluginManager()
 {

@@ -17,7 +17,7 @@ void AmpScale::SetPixelCount(int32_t iPixels)
 void AmpScale::SetRange(const float_range& range)
 {
     m_range = range;
-    m_visible = float_range {};
+    m_visible = float_range{};
 }
 
 void AmpScale::SetVisibleRange(const float_range& range, bool bForce)
@@ -115,12 +115,12 @@ void AmpScale::ScrollByPixels(float dy)
     // Rows grow downwards and values upwards: moving the material by dy rows moves the
     // range by -dy rows' worth of value.
     const float fPerRow = iRows > 0 ? fSpan / float(iRows) : fSpan;
-    float_range moved {m_visible.lo + dy * fPerRow, m_visible.hi + dy * fPerRow};
+    float_range moved{m_visible.lo + dy * fPerRow, m_visible.hi + dy * fPerRow};
     const float fKeep = fSpan < 0.0f ? 0.0f : fSpan;
     if (moved.lo < m_range.lo)
-        moved = float_range {m_range.lo, m_range.lo + fKeep};
+        moved = float_range{m_range.lo, m_range.lo + fKeep};
     else if (moved.hi > m_range.hi)
-        moved = float_range {m_range.hi - fKeep, m_range.hi};
+        moved = float_range{m_range.hi - fKeep, m_range.hi};
     SetVisibleRange(moved, false);
 }
 
@@ -128,11 +128,11 @@ void AmpScale::SetVisibleSpan(float fSpan, float fCentre, bool bForce)
 {
     const float fFull = m_range.hi < m_range.lo ? 0.0f : m_range.hi - m_range.lo;
     const float s = fSpan < 0.0f ? 0.0f : (fSpan < fFull ? fSpan : fFull);
-    float_range range {fCentre - s / 2.0f, fCentre + s / 2.0f};
+    float_range range{fCentre - s / 2.0f, fCentre + s / 2.0f};
     if (range.lo < m_range.lo)
-        range = float_range {m_range.lo, m_range.lo + s};
+        range = float_range{m_range.lo, m_range.lo + s};
     else if (range.hi > m_range.hi)
-        range = float_range {m_range.hi - s, m_range.hi};
+        range = float_range{m_range.hi - s, m_range.hi};
     SetVisibleRange(range, bForce);
 }
 } // namespace UI

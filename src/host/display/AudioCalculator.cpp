@@ -16,10 +16,10 @@ bool Differs(const float_range& a, const float_range& b)
 } // namespace
 
 AudioCalculator::AudioCalculator(AudioDisplaySource* pSource)
-    : m_pSource(pSource),
-      m_pTimeScale(std::make_unique<TimeScale>("AudioCalculator TimeScale")),
-      m_pAmpScale(std::make_unique<AmpScale>("AudioCalculator AmpScale")),
-      m_pFreqScale(std::make_unique<FreqScale>("AudioCalculator FreqScale", true))
+    : m_pSource(pSource)
+    , m_pTimeScale(std::make_unique<TimeScale>("AudioCalculator TimeScale"))
+    , m_pAmpScale(std::make_unique<AmpScale>("AudioCalculator AmpScale"))
+    , m_pFreqScale(std::make_unique<FreqScale>("AudioCalculator FreqScale", true))
 {
 }
 
@@ -66,7 +66,7 @@ int32_t AudioCalculator::Run(ImageData& image, AudioProgressSink* pProgress, Aud
             calculator.m_pSibling = nullptr;
             calculator.m_pProgress = nullptr;
         }
-    } scope {*this};
+    } scope{*this};
     m_pProgress = pProgress;
     m_pSibling = pSibling;
 

@@ -159,20 +159,20 @@ protected:
 private:
     bool m_bVisible = false;
     AudioDisplaySource* m_pSource;
-    std::atomic<bool> m_bCancel {false};
+    std::atomic<bool> m_bCancel{false};
     AudioCalculator* m_pSibling = nullptr;
     std::unique_ptr<TimeScale> m_pTimeScale;
     std::unique_ptr<AmpScale> m_pAmpScale;
     std::unique_ptr<FreqScale> m_pFreqScale;
     Travik::SampleRange m_dirty;
     bool m_bFullRedraw = false;
-    std::atomic<uint32_t> m_uRunCount {0};
-    std::atomic<float> m_fComputePercentFull {0.0f};
-    std::atomic<float> m_fComputePercentPreview {0.0f};
-    std::atomic<float> m_fRenderPercentFull {0.0f};
-    std::atomic<float> m_fRenderPercentPreview {0.0f};
-    std::atomic<int32_t> m_nRenderedColumnsFull {0};
-    std::atomic<int32_t> m_nRenderedColumnsPreview {0};
+    std::atomic<uint32_t> m_uRunCount{0};
+    std::atomic<float> m_fComputePercentFull{0.0f};
+    std::atomic<float> m_fComputePercentPreview{0.0f};
+    std::atomic<float> m_fRenderPercentFull{0.0f};
+    std::atomic<float> m_fRenderPercentPreview{0.0f};
+    std::atomic<int32_t> m_nRenderedColumnsFull{0};
+    std::atomic<int32_t> m_nRenderedColumnsPreview{0};
     AudioProgressSink* m_pProgress = nullptr;
 };
 } // namespace UI

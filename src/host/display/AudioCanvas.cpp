@@ -5,7 +5,9 @@
 namespace UI
 {
 AudioCanvas::AudioCanvas(float fSamplingRate)
-    : Object("AudioCanvas"), m_fSamplingRate(fSamplingRate), m_fInverseSamplingRate(1.0f / fSamplingRate)
+    : Object("AudioCanvas")
+    , m_fSamplingRate(fSamplingRate)
+    , m_fInverseSamplingRate(1.0f / fSamplingRate)
 {
 }
 

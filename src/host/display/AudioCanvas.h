@@ -10,8 +10,7 @@ namespace UI
 class AudioCanvas : public Object
 {
     TAMBORO_OBJECT(UI::AudioCanvas, Object,
-        SIGNALS((sigSamplingRateChanged),
-                (sigSamplingRateChanged, (float, fSamplingRate))))
+                   SIGNALS((sigSamplingRateChanged), (sigSamplingRateChanged, (float, fSamplingRate))))
 
 public:
     explicit AudioCanvas(float fSamplingRate);

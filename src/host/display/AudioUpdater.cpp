@@ -15,8 +15,8 @@ constexpr Color kTransparent = 0xFF000000u;
 Travik::SampleRange WholeMaterial(const AudioViewGeometry& geometry)
 {
     if (geometry.nTotalSamples == 0)
-        return Travik::SampleRange {};
-    return Travik::SampleRange {0, geometry.nTotalSamples - 1};
+        return Travik::SampleRange{};
+    return Travik::SampleRange{0, geometry.nTotalSamples - 1};
 }
 
 // Into an empty dirty range the range is taken as it is; otherwise a range that is not
@@ -26,7 +26,7 @@ void MergeRange(Travik::SampleRange& dirty, const Travik::SampleRange& range)
     if (dirty.IsEmpty())
         dirty = range;
     else if (!range.IsEmpty())
-        dirty = Travik::SampleRange {std::min(dirty.first, range.first), std::max(dirty.last, range.last)};
+        dirty = Travik::SampleRange{std::min(dirty.first, range.first), std::max(dirty.last, range.last)};
 }
 
 // The work handed to a pass that did not finish goes back to its job, together with what
@@ -39,11 +39,11 @@ void PutBack(AudioUpdaterJob& job, const Travik::SampleRange& range, bool bFullR
 } // namespace
 
 AudioUpdater::AudioUpdater(uint32_t uStopGraceMs)
-    : Util::Thread("AudioUpdater", 2, false),
-      m_uStopGraceMs(uStopGraceMs),
-      m_pInfoLock(std::make_unique<Util::CriticalSection>("Audio Updater Info Critical Section")),
-      m_pCalculatingLock(std::make_unique<Util::CriticalSection>("Audio Updater Calculating Critical Section")),
-      m_pWakeCondition(std::make_unique<Util::WaitCondition>("Audio Updater Wait Condition"))
+    : Util::Thread("AudioUpdater", 2, false)
+    , m_uStopGraceMs(uStopGraceMs)
+    , m_pInfoLock(std::make_unique<Util::CriticalSection>("Audio Updater Info Critical Section"))
+    , m_pCalculatingLock(std::make_unique<Util::CriticalSection>("Audio Updater Calculating Critical Section"))
+    , m_pWakeCondition(std::make_unique<Util::WaitCondition>("Audio Updater Wait Condition"))
 {
     Start();
 }
@@ -342,7 +342,7 @@ bool AudioUpdater::PrepareJob(std::size_t& index, Image& image, Travik::SampleRa
         calculator.SetDirtyRange(range, bFullRedraw);
         // A cancel from now on is meant for this pass, also one that arrives before it starts.
         calculator.ClearCancel();
-        job.dirty = Travik::SampleRange {};
+        job.dirty = Travik::SampleRange{};
         job.bFullRedraw = false;
         if (!job.pendingImage.IsEmpty())
         {

@@ -118,7 +118,7 @@ private:
     void TakeFromThread(AudioCalculator* pCalculator, bool bKeepWork);
 
     const uint32_t m_uStopGraceMs;
-    std::atomic<bool> m_bQuit {false};
+    std::atomic<bool> m_bQuit{false};
     std::unique_ptr<Util::CriticalSection> m_pInfoLock;
     std::unique_ptr<Util::CriticalSection> m_pCalculatingLock;
     // The thread sleeps on it with the info lock, until m_bWake.
@@ -126,8 +126,8 @@ private:
     bool m_bWake = false;
     // The thread waits on the condition; under the info lock.
     bool m_bSleeping = false;
-    std::atomic<int32_t> m_nSuspendCount {0};
-    std::atomic<bool> m_bCancelOnGeometry {true};
+    std::atomic<int32_t> m_nSuspendCount{0};
+    std::atomic<bool> m_bCancelOnGeometry{true};
     std::vector<AudioUpdaterJob> m_jobs;
     // The calculator whose pass the thread has prepared or runs, with what was handed to
     // that pass; under the info lock (and also the calculating lock when cleared by the UI

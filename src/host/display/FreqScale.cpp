@@ -72,7 +72,7 @@ void FreqScale::SetPixelCount(int32_t iPixels)
 void FreqScale::SetRange(const float_range& range)
 {
     m_range = range;
-    m_visible = float_range {};
+    m_visible = float_range{};
 }
 
 void FreqScale::SetVisibleRange(const float_range& range, bool bForce)
@@ -196,7 +196,7 @@ void FreqScale::ScrollByPixels(float dy)
             return double(m_range.lo);
         return f > m_range.hi ? double(m_range.hi) : f;
     };
-    SetVisibleRange(float_range {float(limit(lo)), float(limit(hi))}, false);
+    SetVisibleRange(float_range{float(limit(lo)), float(limit(hi))}, false);
 }
 
 void FreqScale::ZoomVisibleRange(float fSpan, float fAnchor, bool bForce)
@@ -213,11 +213,11 @@ void FreqScale::ZoomVisibleRange(float fSpan, float fAnchor, bool bForce)
     const float fAbove = s - fBelow;
     float_range range;
     if (fBelow >= fAnchor)
-        range = float_range {0.0f, s};
+        range = float_range{0.0f, s};
     else if (fAnchor >= m_range.hi - fAbove)
-        range = float_range {m_range.hi - s, m_range.hi};
+        range = float_range{m_range.hi - s, m_range.hi};
     else
-        range = float_range {fAnchor - fBelow, fAnchor + fAbove};
+        range = float_range{fAnchor - fBelow, fAnchor + fAbove};
     SetVisibleRange(range, bForce);
 }
 } // namespace UI

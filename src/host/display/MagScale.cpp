@@ -38,10 +38,8 @@ constexpr uint8_t kMap3Green[] = {0, 0, 0, 1, 46, 147, 255, 255, 255, 255, 160, 
 constexpr uint8_t kMap3Blue[] = {0, 0, 0, 0, 0, 0, 0, 0, 72, 216, 255, 255, 255, 255, 255, 255, 255};
 
 constexpr ColorMap kMaps[MagScale::kColorMapCount] = {
-    {kMap0Db, kMap0Red, kMap0Green, kMap0Blue, 13},
-    {kMap1Db, kMap1Red, kMap1Green, kMap1Blue, 13},
-    {kMap2Db, kMap2Level, kMap2Level, kMap2Level, 2},
-    {kMap3Db, kMap3Red, kMap3Green, kMap3Blue, 17},
+    {kMap0Db, kMap0Red, kMap0Green, kMap0Blue, 13},   {kMap1Db, kMap1Red, kMap1Green, kMap1Blue, 13},
+    {kMap2Db, kMap2Level, kMap2Level, kMap2Level, 2}, {kMap3Db, kMap3Red, kMap3Green, kMap3Blue, 17},
     {kMap3Db, kMap3Blue, kMap3Green, kMap3Red, 17},
 };
 
@@ -100,7 +98,7 @@ float MagScale::ValueToPixelF(float fDecibels, bool bClamp) const
 
 void MagScale::ScrollByPixels(float dy)
 {
-    if (m_range == float_range {kScrollFloor, kScrollCeiling} || m_iPixels == 0)
+    if (m_range == float_range{kScrollFloor, kScrollCeiling} || m_iPixels == 0)
         return;
     float lo = PixelToValue(float(m_iPixels - 1) + kCellHalf - dy, false);
     float hi = PixelToValue(-kCellHalf - dy, false);
@@ -115,7 +113,7 @@ void MagScale::ScrollByPixels(float dy)
         hi = kScrollCeiling;
         lo = kScrollCeiling - fSpan;
     }
-    SetRange(float_range {Limit(lo, kScrollFloor, kScrollCeiling), Limit(hi, kScrollFloor, kScrollCeiling)}, false);
+    SetRange(float_range{Limit(lo, kScrollFloor, kScrollCeiling), Limit(hi, kScrollFloor, kScrollCeiling)}, false);
 }
 
 void MagScale::SetColorMap(uint32_t uMap)

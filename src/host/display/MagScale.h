@@ -35,7 +35,7 @@ public:
     // A count <= 0 is ignored.
     void SetPixelCount(int32_t iPixels);
     int32_t GetPixelCount() const { return m_iPixels; }
-    PixelRange GetPixelRange() const { return PixelRange {0, m_iPixels - 1}; }
+    PixelRange GetPixelRange() const { return PixelRange{0, m_iPixels - 1}; }
 
     // Nothing when bForce is false and the range equals the stored one; a range with
     // lo <= hi narrower than 1 dB is ignored; otherwise stored and signalled.
@@ -67,7 +67,7 @@ public:
 
 private:
     int32_t m_iPixels = 1;
-    float_range m_range {-120.0f, 0.0f};
+    float_range m_range{-120.0f, 0.0f};
     uint32_t m_uColorMap = 0;
 };
 } // namespace UI

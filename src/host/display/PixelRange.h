@@ -23,10 +23,10 @@ struct PixelRange
 constexpr PixelRange GetChannelLaneRows(uint32_t uLane, uint32_t uChannels, int32_t iPixels) noexcept
 {
     if (uLane >= uChannels)
-        return PixelRange {};
+        return PixelRange{};
     const int64_t n = uChannels;
     const int64_t h = (int64_t(iPixels) - n + 1) / n;
     const int64_t first = int64_t(uLane) * (h + 1);
-    return PixelRange {int32_t(first), int32_t(first + h - 1)};
+    return PixelRange{int32_t(first), int32_t(first + h - 1)};
 }
 } // namespace UI

@@ -17,7 +17,7 @@ int64_t Signed(uint64_t u)
 
 Travik::SampleRange MakeRange(int64_t first, int64_t last)
 {
-    return Travik::SampleRange {Travik::SampleIndex(first), Travik::SampleIndex(last)};
+    return Travik::SampleRange{Travik::SampleIndex(first), Travik::SampleIndex(last)};
 }
 } // namespace
 
@@ -32,7 +32,7 @@ void TimeScale::SetPixelCount(int32_t iPixels)
 void TimeScale::SetTotalSamples(Travik::SampleCount nTotal)
 {
     m_nTotal = nTotal;
-    m_visible = Travik::SampleRange {};
+    m_visible = Travik::SampleRange{};
 }
 
 void TimeScale::SetVisibleRange(const Travik::SampleRange& range, bool bForce)
@@ -42,7 +42,7 @@ void TimeScale::SetVisibleRange(const Travik::SampleRange& range, bool bForce)
     if (Signed(fitted.first) <= Signed(fitted.last))
     {
         if (Signed(fitted.first) >= total)
-            fitted = Travik::SampleRange {};
+            fitted = Travik::SampleRange{};
         else if (Signed(fitted.last) >= total)
             fitted.last = Travik::SampleIndex(total - 1);
     }
@@ -105,7 +105,7 @@ Travik::SampleIndex TimeScale::PixelToSample(int32_t iPixel, bool bPastLast, boo
 Travik::SampleRange TimeScale::GetCentredRange(Travik::SampleCount count, double fCentre) const
 {
     if (m_nTotal == 0)
-        return Travik::SampleRange {};
+        return Travik::SampleRange{};
     const int64_t n = Signed(count);
     const int64_t total = Signed(m_nTotal);
     const int64_t first = ScaleMath::RoundToInt64(fCentre) - n / 2;
@@ -120,7 +120,7 @@ Travik::SampleRange TimeScale::GetCentredRange(Travik::SampleCount count, double
 Travik::SampleRange TimeScale::GetZoomedRange(Travik::SampleCount count, double fAnchor) const
 {
     if (m_nTotal == 0)
-        return Travik::SampleRange {};
+        return Travik::SampleRange{};
     const int64_t total = Signed(m_nTotal);
     const int64_t n = std::min(Signed(count), total);
     const double fLow = double(Signed(m_visible.first)) - 0.5;

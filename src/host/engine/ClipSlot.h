@@ -15,7 +15,7 @@ struct ClipSlot
 {
     uint32_t uClipId = 0;
     int32_t iTrack = 0;
-    bool bActive = false;   // the render plays only active slots
+    bool bActive = false; // the render plays only active slots
     int32_t iChannelCount = 0;
     SampleRange range;
     SourceRingHolder* pSourceHolder = nullptr;

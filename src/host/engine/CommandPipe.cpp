@@ -9,8 +9,7 @@
 namespace Atomic
 {
 CommandPipe::CommandPipe(const String& strName, void* pTarget, uint32_t uCapacity,
-                         const checked_uint& uHeartbeatTimeoutMs, Util::CriticalSection* pMutex,
-                         TimeSource clock)
+                         const checked_uint& uHeartbeatTimeoutMs, Util::CriticalSection* pMutex, TimeSource clock)
     : m_strName(strName)
     , m_pTarget(pTarget)
     , m_high(String("%1 High-Priority Queue").Arg(strName), uCapacity, true)

@@ -40,9 +40,8 @@ class CommandPipe : public CommandPipeHigh, public CommandPipeLow
 public:
     // pTarget is stamped into every command that passes; pMutex (recursive, not owned) is
     // the receiver's main lock. An invalid time-out never declares the receiver silent.
-    CommandPipe(const String& strName, void* pTarget, uint32_t uCapacity,
-                const checked_uint& uHeartbeatTimeoutMs, Util::CriticalSection* pMutex,
-                TimeSource clock = Util::GetTimeMs);
+    CommandPipe(const String& strName, void* pTarget, uint32_t uCapacity, const checked_uint& uHeartbeatTimeoutMs,
+                Util::CriticalSection* pMutex, TimeSource clock = Util::GetTimeMs);
     // Deletes the commands left in the low queue, then those in the high queue, without
     // executing or completing them. No thread may use the pipe any more.
     ~CommandPipe() override;

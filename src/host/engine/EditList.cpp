@@ -6,9 +6,10 @@
 
 namespace Travik
 {
-EditList::EditList(Util::CriticalSection* pLock, uint32_t uChannels, uint64_t uLength, float fSampleRate,
-                   int nBits, bool bFloat)
-    : m_pLock(pLock), m_uChannels(uChannels)
+EditList::EditList(Util::CriticalSection* pLock, uint32_t uChannels, uint64_t uLength, float fSampleRate, int nBits,
+                   bool bFloat)
+    : m_pLock(pLock)
+    , m_uChannels(uChannels)
 {
     Version& version = m_versions.emplace_back();
     version.uLength = uLength;
@@ -122,8 +123,8 @@ size_t EditList::RemoveRange(std::vector<Segment>& segments, uint64_t uStart, ui
         return 0;
     if (uStart == segments.back().uStart + segments.back().uLength)
         return segments.size(); // appending
-    auto itFirst = std::find_if(segments.begin(), segments.end(),
-                                [uStart](const Segment& s) { return s.uStart == uStart; });
+    auto itFirst =
+        std::find_if(segments.begin(), segments.end(), [uStart](const Segment& s) { return s.uStart == uStart; });
     if (itFirst == segments.end())
         return 0;
     const size_t i = size_t(itFirst - segments.begin());
@@ -156,7 +157,8 @@ void EditList::AddSegment(uint32_t uVersion, const SegmentEdit& edit)
     size_t i = RemoveRange(segments, edit.uStart, edit.uReplaceLength);
     if (edit.uNewLength != 0)
     {
-        segments.insert(segments.begin() + std::ptrdiff_t(i), Segment{edit.uStart, edit.uNewLength, true, 0, edit.uTempOffset});
+        segments.insert(segments.begin() + std::ptrdiff_t(i),
+                        Segment{edit.uStart, edit.uNewLength, true, 0, edit.uTempOffset});
         ++i;
     }
     for (; i < segments.size(); ++i)

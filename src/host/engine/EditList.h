@@ -30,7 +30,7 @@ class EditList
 public:
     struct Segment
     {
-        uint64_t uStart = 0;      // first frame within the version
+        uint64_t uStart = 0; // first frame within the version
         uint64_t uLength = 0;
         bool bInTemp = false;     // false: source file; true: temporary file
         uint64_t uSourcePos = 0;  // source frame of the first frame (source segments)
@@ -90,8 +90,8 @@ public:
         uint32_t Read(uint32_t uFrames, bool* pbInTemp, uint64_t* puSourcePos, uint64_t* puTempOffset);
 
         Version* pVersion = nullptr;
-        uint64_t uPosition = 0;  // the next frame to read
-        checked_uint segment;    // the segment that holds uPosition, if any
+        uint64_t uPosition = 0; // the next frame to read
+        checked_uint segment;   // the segment that holds uPosition, if any
 
     private:
         friend class EditList;

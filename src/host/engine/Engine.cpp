@@ -69,8 +69,8 @@ Engine::Engine(bool& bOk, EngineUI*& pEngineOut, DevicePoolUI*& pDevicePoolOut, 
     pDevicePoolOut = m_pDevicePool.get();
 
     const checked_uint heartbeat(kHeartbeatTimeoutMs);
-    m_pUIPipe = std::make_unique<Atomic::CommandPipe>("Travik::Engine-UI", this, kPipeCapacity, heartbeat,
-                                                      &m_majorLock, environment.clock);
+    m_pUIPipe = std::make_unique<Atomic::CommandPipe>("Travik::Engine-UI", this, kPipeCapacity, heartbeat, &m_majorLock,
+                                                      environment.clock);
     pUIPipeOut = m_pUIPipe.get();
     m_pDiskReaderPipe = std::make_unique<Atomic::CommandPipe>("Travik::Engine-DiskReader", this, kPipeCapacity,
                                                               heartbeat, &m_majorLock, environment.clock);
@@ -146,9 +146,9 @@ bool Engine::Start(String& strError)
         checked_float first, second;
         GetFallbackRates(m_fSampleRate, first, second);
         String strDeviceError;
-        const int32_t iCode = pDevice->Open(&Engine::DeviceCallback, this, m_fSampleRate, first, second,
-                                            m_uOutputChannels, m_outputChannelMap, m_uBufferFrames,
-                                            m_uSecondBufferOption, strDeviceError);
+        const int32_t iCode =
+            pDevice->Open(&Engine::DeviceCallback, this, m_fSampleRate, first, second, m_uOutputChannels,
+                          m_outputChannelMap, m_uBufferFrames, m_uSecondBufferOption, strDeviceError);
         if (iCode != 0)
         {
             strError = strDeviceError.IsEmpty() ? String("[0x%1]").Arg(iCode, 16)
@@ -459,7 +459,7 @@ void Engine::AddClip(ErrorContext& error, uint32_t uClipId, int32_t iTrack, cons
 
 void Engine::GetMIDILearnResult(OptionalInt& value1, OptionalInt& value2, OptionalInt& value3)
 {
-    value1 = value2 = value3 = OptionalInt {};
+    value1 = value2 = value3 = OptionalInt{};
     if (!m_pMIDIAutomation)
         return;
     // Commands change the state under the lock; a read beside them would tear.
@@ -470,14 +470,13 @@ void Engine::GetMIDILearnResult(OptionalInt& value1, OptionalInt& value2, Option
 OptionalInt Engine::GetMIDIAutomationValue(uint32_t uIndex)
 {
     if (!m_pMIDIAutomation)
-        return OptionalInt {};
+        return OptionalInt{};
     Util::ScopedLock lock(m_majorLock);
     return m_pMIDIAutomation->GetTarget(uIndex);
 }
 
 std::unique_ptr<ElementOfflineHostImpl> Engine::CreateOfflineHost(Clip* pClip, uint32_t uInputVersion,
-                                                                  uint32_t uOutputVersion,
-                                                                  const SampleRange& selection,
+                                                                  uint32_t uOutputVersion, const SampleRange& selection,
                                                                   const float_range& band,
                                                                   const std::atomic<bool>* pCancel)
 {
@@ -498,8 +497,7 @@ void Engine::SetTempFolder(const FolderPath& folder)
         m_pDiskReader->SetTempFolder(folder);
 }
 
-void Engine::SetTestToneSample(uint32_t uLeftFrames, const int16_t* pLeft, uint32_t uRightFrames,
-                               const int16_t* pRight)
+void Engine::SetTestToneSample(uint32_t uLeftFrames, const int16_t* pLeft, uint32_t uRightFrames, const int16_t* pRight)
 {
     if (!m_pTestTone)
         return;

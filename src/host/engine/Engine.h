@@ -134,8 +134,7 @@ public:
     void SetTrackChannelCount(int32_t iTrack, int32_t iChannelCount);
     // Edits the master list (bOnTrack false) or a track's list: 0 insert, 1 remove, 2 bypass,
     // 3 reset. True when the list changed (insert, remove) or the entry was acted on.
-    bool EditInserts(int32_t iOperation, int32_t iTrack, bool bOnTrack, Plugin* pPlugin, uint32_t uIndex,
-                     bool bBypass);
+    bool EditInserts(int32_t iOperation, int32_t iTrack, bool bOnTrack, Plugin* pPlugin, uint32_t uIndex, bool bBypass);
     void SetClipRealtimeProcessActive(uint32_t uClipId);
     void AddClipToSlot(uint32_t uClipId, uint32_t uSlot, int32_t iTrack, int32_t iChannelCount,
                        const SampleRange& range, SourceRingHolder* pSourceHolder,
@@ -245,10 +244,10 @@ private:
     {
         bool bWasPlaying = false;
         SampleIndex startPosition = 0;
-        uint32_t uPlayFrames = 0;      // frames before playback stops in this block
+        uint32_t uPlayFrames = 0; // frames before playback stops in this block
         bool bStopReached = false;
         SampleCount framesPlayed = 0;
-        bool bEndedEarly = false;      // processed audio ran short
+        bool bEndedEarly = false; // processed audio ran short
         uint32_t uEarlyLength = 0;
         bool bReadFailed = false;
         bool bStarved = false;
@@ -286,8 +285,8 @@ private:
     // ---- Device configuration (UI thread; changed only while stopped)
     float m_fSampleRate = 44100.0f;
     float m_fDeviceSampleRate = 44100.0f;
-    checked_uint m_uBufferFrames {512};
-    checked_uint m_uSecondBufferOption {2};
+    checked_uint m_uBufferFrames{512};
+    checked_uint m_uSecondBufferOption{2};
     uint32_t m_uBlockSize = 512;
     int32_t m_iState = kStopped;
     int32_t m_iInputMode = 0;

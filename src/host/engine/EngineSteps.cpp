@@ -180,9 +180,9 @@ void Engine::MoveClip(uint32_t uClipId, uint32_t uSlot, int32_t iNewTrack, Sampl
     // An empty range stays empty, one sample after the new first; so does a range whose
     // length overflows to 0.
     if (old.last < old.first || old.last - old.first + 1 == 0)
-        pSlot->range = SampleRange {newFirst + 1, newFirst};
+        pSlot->range = SampleRange{newFirst + 1, newFirst};
     else
-        pSlot->range = SampleRange {newFirst, newFirst + (old.last - old.first)};
+        pSlot->range = SampleRange{newFirst, newFirst + (old.last - old.first)};
 }
 
 void Engine::UpdateClip(uint32_t uClipId, uint32_t uSlot, int32_t iChannelCount, const SampleRange& range,

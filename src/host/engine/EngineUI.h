@@ -112,11 +112,9 @@ public:
     // An offline host over a version of the clip, writing a new version into the clip's
     // temporary file; owned by the caller, who keeps the clip and the cancel flag (may be
     // null) alive while it exists.
-    virtual std::unique_ptr<ElementOfflineHostImpl> CreateOfflineHost(Clip* pClip, uint32_t uInputVersion,
-                                                                       uint32_t uOutputVersion,
-                                                                       const SampleRange& selection,
-                                                                       const float_range& band,
-                                                                       const std::atomic<bool>* pCancel) = 0;
+    virtual std::unique_ptr<ElementOfflineHostImpl>
+    CreateOfflineHost(Clip* pClip, uint32_t uInputVersion, uint32_t uOutputVersion, const SampleRange& selection,
+                      const float_range& band, const std::atomic<bool>* pCancel) = 0;
 
     virtual ~EngineUI() = default;
 };

@@ -20,8 +20,8 @@ void SetError(int* pError, int iError)
 } // namespace
 
 File::File(const FilePath& path, bool* pbOk, uint32_t uFlags, int* pError)
-    : m_pLock(std::make_unique<Util::CriticalSection>(String("Travik File %1").Arg(path.GetString()))),
-      m_path(path)
+    : m_pLock(std::make_unique<Util::CriticalSection>(String("Travik File %1").Arg(path.GetString())))
+    , m_path(path)
 {
     const bool bOk = Open(uFlags, pError);
     if (pbOk)
@@ -29,8 +29,8 @@ File::File(const FilePath& path, bool* pbOk, uint32_t uFlags, int* pError)
 }
 
 File::File(const FilePath& path, int iDescriptor, bool* pbOk, int* pError)
-    : m_pLock(std::make_unique<Util::CriticalSection>(String("Travik File %1").Arg(path.GetString()))),
-      m_path(path)
+    : m_pLock(std::make_unique<Util::CriticalSection>(String("Travik File %1").Arg(path.GetString())))
+    , m_path(path)
 {
     bool bOk = false;
     m_bAppend = true;

@@ -27,9 +27,9 @@ public:
     {
         kRead = 1,
         kWrite = 2,
-        kReadWrite = 4,   // always opened in append mode ("a+"): writes land at the end
+        kReadWrite = 4, // always opened in append mode ("a+"): writes land at the end
         kAppend = 8,
-        kUpdate = 16,     // accepted, without effect
+        kUpdate = 16, // accepted, without effect
         kText = 32,
     };
 

@@ -30,7 +30,7 @@ bool InsertList::Insert(Plugin* pPlugin, uint32_t uIndex, bool bBypass)
     if (pPlugin == nullptr || m_entries.size() >= m_uMaxEntries || uIndex > m_entries.size() || Contains(pPlugin) ||
         pPlugin->GetChannelCount() > kMaxPluginChannels)
         return false;
-    m_entries.insert(m_entries.begin() + uIndex, InsertEntry {pPlugin, bBypass});
+    m_entries.insert(m_entries.begin() + uIndex, InsertEntry{pPlugin, bBypass});
     return true;
 }
 

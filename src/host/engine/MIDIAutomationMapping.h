@@ -24,7 +24,7 @@ struct MIDIAutomationMapping
     OptionalInt key1;
     OptionalInt key2;
     OptionalInt key3;
-    std::array<uint8_t, 512> block {};
+    std::array<uint8_t, 512> block{};
     OptionalInt target;
 };
 } // namespace Travik

@@ -12,7 +12,7 @@ void MIDIAutomationState::SetLearning(bool bLearning)
     if (bLearning == m_bLearning)
         return;
     if (bLearning)
-        m_learned3 = OptionalInt {};
+        m_learned3 = OptionalInt{};
     m_bLearning = bLearning;
 }
 
@@ -47,6 +47,6 @@ void MIDIAutomationState::GetLearnedValues(OptionalInt& value1, OptionalInt& val
 
 OptionalInt MIDIAutomationState::GetTarget(uint32_t uIndex) const
 {
-    return uIndex < m_mappings.size() ? m_mappings[uIndex].target : OptionalInt {};
+    return uIndex < m_mappings.size() ? m_mappings[uIndex].target : OptionalInt{};
 }
 } // namespace Travik

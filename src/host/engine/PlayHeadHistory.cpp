@@ -8,11 +8,11 @@
 namespace Travik
 {
 PlayHeadHistory::PlayHeadHistory(const String& strName, uint32_t uCapacity, bool bGrowable)
-    : m_strName(strName),
-      m_bGrowable(bGrowable),
-      m_entries(std::max<uint32_t>(uCapacity, 2)),
-      m_readLock(String("%1 Read Lock").Arg(strName)),
-      m_writeLock(String("%1 Write Lock").Arg(strName))
+    : m_strName(strName)
+    , m_bGrowable(bGrowable)
+    , m_entries(std::max<uint32_t>(uCapacity, 2))
+    , m_readLock(String("%1 Read Lock").Arg(strName))
+    , m_writeLock(String("%1 Write Lock").Arg(strName))
 {
 }
 

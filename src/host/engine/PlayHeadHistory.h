@@ -43,7 +43,7 @@ private:
 
     String m_strName;
     bool m_bGrowable;
-    uint32_t m_uRead = 0;  // accessed through Atomic::Load and Atomic::Store
+    uint32_t m_uRead = 0; // accessed through Atomic::Load and Atomic::Store
     uint32_t m_uWrite = 0;
     std::vector<PlayHeadRecord> m_entries; // replaced only under both locks
     Util::CriticalSection m_readLock;

@@ -14,17 +14,17 @@ struct PlayHeadRecord
 {
     static constexpr size_t kMaxEvents = 5;
 
-    uint32_t uFrames = 0;            // frames of the block at the engine rate
-    uint32_t uTime = 0;              // milliseconds at which the block will be heard
-    SampleIndex loopFirst = 1;       // the loop region in force at the block's end
+    uint32_t uFrames = 0;      // frames of the block at the engine rate
+    uint32_t uTime = 0;        // milliseconds at which the block will be heard
+    SampleIndex loopFirst = 1; // the loop region in force at the block's end
     SampleIndex loopLast = 0;
     SampleIndex stopSample = 0;
     bool bStopEnabled = false;
-    bool bWasPlaying = false;        // playing at the block's start
-    SampleIndex startPosition = 0;   // play position at the block's start
-    SampleIndex endPosition = 0;     // the stop sample when reached in the block, else the position after it
-    SampleCount framesPlayed = 0;    // frames the playing tracks advanced, summed over the tracks
-    bool bStoppedInBlock = false;    // was playing, and is not after the block
+    bool bWasPlaying = false;          // playing at the block's start
+    SampleIndex startPosition = 0;     // play position at the block's start
+    SampleIndex endPosition = 0;       // the stop sample when reached in the block, else the position after it
+    SampleCount framesPlayed = 0;      // frames the playing tracks advanced, summed over the tracks
+    bool bStoppedInBlock = false;      // was playing, and is not after the block
     bool bWaitingForProcessed = false; // waiting for processed audio after the block
     ProcessedChunkEvent events[kMaxEvents];
 

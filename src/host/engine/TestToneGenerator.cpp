@@ -17,19 +17,25 @@ float ModeFrequency(int iMode, float fCustom)
 {
     switch (iMode)
     {
-    case TestToneGenerator::kSine261: return 261.625f;
-    case TestToneGenerator::kSine440: return 440.0f;
-    case TestToneGenerator::kSine1000: return 1000.0f;
-    case TestToneGenerator::kSine2000: return 2000.0f;
-    case TestToneGenerator::kSineCustom: return fCustom;
-    default: return 0.0f;
+    case TestToneGenerator::kSine261:
+        return 261.625f;
+    case TestToneGenerator::kSine440:
+        return 440.0f;
+    case TestToneGenerator::kSine1000:
+        return 1000.0f;
+    case TestToneGenerator::kSine2000:
+        return 2000.0f;
+    case TestToneGenerator::kSineCustom:
+        return fCustom;
+    default:
+        return 0.0f;
     }
 }
 } // namespace
 
 TestToneGenerator::TestToneGenerator()
-    : m_fTargetGain(DSP::Math::DbToGain(-12.0f)),
-      m_pResampler(std::make_unique<KvResampler::KvResamplerImpl>(nullptr, 1000, 1000, 1, true, 16,
+    : m_fTargetGain(DSP::Math::DbToGain(-12.0f))
+    , m_pResampler(std::make_unique<KvResampler::KvResamplerImpl>(nullptr, 1000, 1000, 1, true, 16,
                                                                   KvResampler::GetDefaultParams()))
 {
     m_prepared.Allocate(2, 0, 16, 0, true);
@@ -98,8 +104,8 @@ void TestToneGenerator::PrepareSample(float fRate)
 
     KvResampler::ResamplerParams params = KvResampler::GetDefaultParams();
     params.uFilterLength = 4;
-    m_pResampler = std::make_unique<KvResampler::KvResamplerImpl>(nullptr, kSampleRate, uint32_t(iRate), 2, true,
-                                                                  N, params);
+    m_pResampler =
+        std::make_unique<KvResampler::KvResamplerImpl>(nullptr, kSampleRate, uint32_t(iRate), 2, true, N, params);
     const int32_t nLength = int32_t(std::llround(double(N) * fRate / kSampleRate)) + 1;
     // The one call yields this many frames; room for them all, in case they are more.
     const int32_t nProduced = int32_t(m_pResampler->GetVariableFrames(0));

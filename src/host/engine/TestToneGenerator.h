@@ -39,8 +39,7 @@ public:
 
     // The sample, 16-bit at 44100 Hz, not owned: it must stay until the next SetSample or
     // the generator's end. Converted at the next Render.
-    virtual void SetSample(uint32_t uLeftFrames, const int16_t* pLeft, uint32_t uRightFrames,
-                           const int16_t* pRight);
+    virtual void SetSample(uint32_t uLeftFrames, const int16_t* pLeft, uint32_t uRightFrames, const int16_t* pRight);
     // The signal: a mode above (any other plays silence), the level in dB and the custom
     // frequency in Hz.
     void SetSignal(int iMode, float fLevel, float fCustomFrequency);

@@ -32,7 +32,7 @@ timespec WaitCondition::DeadlineAfter(int64_t iSeconds, int64_t iNanoseconds, ui
 {
     constexpr int64_t kNanosecondsPerSecond = 1000000000;
     const int64_t iNanos = iNanoseconds + int64_t(uMs % 1000) * 1000000;
-    timespec deadline {};
+    timespec deadline{};
     deadline.tv_sec = time_t(iSeconds + int64_t(uMs / 1000) + iNanos / kNanosecondsPerSecond);
     deadline.tv_nsec = long(iNanos % kNanosecondsPerSecond);
     return deadline;
@@ -45,7 +45,7 @@ bool WaitCondition::Wait(CriticalSection* pLock, const checked_uint& uTimeoutMs)
     if (!uTimeoutMs.IsValid())
         return pthread_cond_wait(&m_condition, pLock->GetNativeHandle()) == 0;
 
-    timespec now {};
+    timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
     const timespec deadline = DeadlineAfter(now.tv_sec, now.tv_nsec, uTimeoutMs.Value());
     return pthread_cond_timedwait(&m_condition, pLock->GetNativeHandle(), &deadline) == 0;

@@ -166,10 +166,10 @@ TEST_F(DefaultSkinTest, ChannelStripFitsBesideTheScrollBarAndHoldsItsParts)
     const Size strip = ImageSize("ChannelBackgroundUnselectedImage");
     EXPECT_EQ(ImageSize("ChannelBackgroundSelectedImage"), strip);
     EXPECT_EQ(strip.width + ResourceSize("ChannelScrollBarUpArrowUnselectedImage.png").width, kEditorWidth);
-    for (const char* pszRect : {"ChannelSampleNameRect", "ChannelDragHandleRect", "ChannelFileButtonRect",
-                                "ChannelFileStepUpButtonRect", "ChannelFileStepDownButtonRect", "ChannelBangButtonRect",
-                                "ChannelMuteButtonRect", "ChannelSoloButtonRect", "ChannelPanKnobRect",
-                                "ChannelVolumeSliderRect", "ChannelFirstStepRect"})
+    for (const char* pszRect :
+         {"ChannelSampleNameRect", "ChannelDragHandleRect", "ChannelFileButtonRect", "ChannelFileStepUpButtonRect",
+          "ChannelFileStepDownButtonRect", "ChannelBangButtonRect", "ChannelMuteButtonRect", "ChannelSoloButtonRect",
+          "ChannelPanKnobRect", "ChannelVolumeSliderRect", "ChannelFirstStepRect"})
         EXPECT_TRUE(Inside(Skin().GetRect(pszRect), strip)) << pszRect;
 
     // Sixteen cells fit the strip, and the overlays cover every cell's bar area.
@@ -201,9 +201,9 @@ TEST_F(DefaultSkinTest, ViewsHoldTheirRectanglesAndTheStepIndicatorsLineUpWithTh
 {
     const Size top = ImageSize("ChannelViewTopImage");
     EXPECT_EQ(top.width, kEditorWidth);
-    for (const char* pszRect : {"FolderIconRect", "ChannelViewProjectNameRect", "ChannelViewProjectStepUpButtonRect",
-                                "ChannelViewProjectStepDownButtonRect", "StepIndicatorRect", "Mode16ButtonRect",
-                                "Mode64DButtonRect"})
+    for (const char* pszRect :
+         {"FolderIconRect", "ChannelViewProjectNameRect", "ChannelViewProjectStepUpButtonRect",
+          "ChannelViewProjectStepDownButtonRect", "StepIndicatorRect", "Mode16ButtonRect", "Mode64DButtonRect"})
         EXPECT_TRUE(Inside(Skin().GetRect(pszRect), top)) << pszRect;
     const Rect leds = Skin().GetRect("StepIndicatorRect");
     const Size led = ImageSize("StepIndicatorActiveOverlayImage");
@@ -215,7 +215,8 @@ TEST_F(DefaultSkinTest, ViewsHoldTheirRectanglesAndTheStepIndicatorsLineUpWithTh
     EXPECT_EQ(master, Size(kEditorWidth, kEditorHeight - kChannelViewHeight));
     for (const RectEntry& e : kRects)
     {
-        if (std::string(e.pszName).rfind("Master", 0) == 0 && std::string(e.pszName).find("DigitRect") == std::string::npos)
+        if (std::string(e.pszName).rfind("Master", 0) == 0 &&
+            std::string(e.pszName).find("DigitRect") == std::string::npos)
         {
             EXPECT_TRUE(Inside(Skin().GetRect(e.pszName), master)) << e.pszName;
         }
@@ -252,17 +253,21 @@ TEST_F(DefaultSkinTest, WidgetPiecesShareOneSizePerPieceAndFitTheirRectangles)
     for (const PointEntry& e : kPoints)
         EXPECT_TRUE(Inside(Rect(Point(e.x, e.y), Size(1, 1)), panel)) << e.pszName;
 
-    EXPECT_EQ(ResourceSize("InfoPanelComboBoxPopupCheckImage.png"), ResourceSize("InfoPanelComboBoxPopupCheckSelectedImage.png"));
+    EXPECT_EQ(ResourceSize("InfoPanelComboBoxPopupCheckImage.png"),
+              ResourceSize("InfoPanelComboBoxPopupCheckSelectedImage.png"));
     EXPECT_EQ(ResourceSize("InfoPanelComboBoxPopupHighlightHTileImage.png").height,
               Skin().GetInt("InfoPanelComboBoxPopupItemHeight"));
 
     // A slider is as high as its margins, its track and its ticks.
-    EXPECT_EQ(ResourceSize("InfoPanelSliderTrackLeftImage.png").height, ResourceSize("InfoPanelSliderTrackHTileImage.png").height);
-    EXPECT_EQ(ResourceSize("InfoPanelSliderTrackRightImage.png").height, ResourceSize("InfoPanelSliderTrackHTileImage.png").height);
-    EXPECT_EQ(ResourceSize("InfoPanelSliderHandleUnselectedImage.png"), ResourceSize("InfoPanelSliderHandleSelectedImage.png"));
-    const int iSliderHeight = Skin().GetInt("InfoPanelSliderTrackTopMargin") +
-                              ResourceSize("InfoPanelSliderTrackHTileImage.png").height +
-                              Skin().GetInt("InfoPanelSliderTrackBottomMargin") + Skin().GetInt("InfoPanelSliderTickHeight");
+    EXPECT_EQ(ResourceSize("InfoPanelSliderTrackLeftImage.png").height,
+              ResourceSize("InfoPanelSliderTrackHTileImage.png").height);
+    EXPECT_EQ(ResourceSize("InfoPanelSliderTrackRightImage.png").height,
+              ResourceSize("InfoPanelSliderTrackHTileImage.png").height);
+    EXPECT_EQ(ResourceSize("InfoPanelSliderHandleUnselectedImage.png"),
+              ResourceSize("InfoPanelSliderHandleSelectedImage.png"));
+    const int iSliderHeight =
+        Skin().GetInt("InfoPanelSliderTrackTopMargin") + ResourceSize("InfoPanelSliderTrackHTileImage.png").height +
+        Skin().GetInt("InfoPanelSliderTrackBottomMargin") + Skin().GetInt("InfoPanelSliderTickHeight");
     for (const char* pszSlider : {"Pitch", "Decay", "Highpass", "Lowpass"})
         EXPECT_EQ(RectSize((std::string("InfoPanel") + pszSlider + "SliderRect").c_str()).height, iSliderHeight);
 
@@ -271,8 +276,10 @@ TEST_F(DefaultSkinTest, WidgetPiecesShareOneSizePerPieceAndFitTheirRectangles)
     for (const char* pszPiece : {"UpArrowSelected", "UpArrowSelectedExtra", "DownArrowUnselected", "DownArrowSelected",
                                  "Top", "TrackTop", "TrackBottom", "TrackVTile", "Thumb", "ThumbFill"})
         EXPECT_EQ(ResourceSize(std::string("ChannelScrollBar") + pszPiece + "Image.png").width, iBarWidth) << pszPiece;
-    EXPECT_EQ(ResourceSize("ChannelScrollBarUpArrowSelectedImage.png"), ResourceSize("ChannelScrollBarUpArrowUnselectedImage.png"));
-    EXPECT_EQ(ResourceSize("ChannelScrollBarDownArrowSelectedImage.png"), ResourceSize("ChannelScrollBarDownArrowUnselectedImage.png"));
+    EXPECT_EQ(ResourceSize("ChannelScrollBarUpArrowSelectedImage.png"),
+              ResourceSize("ChannelScrollBarUpArrowUnselectedImage.png"));
+    EXPECT_EQ(ResourceSize("ChannelScrollBarDownArrowSelectedImage.png"),
+              ResourceSize("ChannelScrollBarDownArrowUnselectedImage.png"));
     const Size thumb = ResourceSize("ChannelScrollBarThumbImage.png");
     EXPECT_EQ(thumb.height % 16, 0);
     EXPECT_GE(thumb.height / 16, 2);
@@ -284,8 +291,8 @@ TEST(SkinValidator, ReportsEachMissingOrMistypedKeyInTableOrder)
 {
     // The default skin, taken apart and zipped again with a few changes.
     const std::string strArchive = SkinFixtures::ReadFile(kGenerated / kSkinArchiveName);
-    Util::ZipReader reader(static_cast<uint32_t>(strArchive.size()), reinterpret_cast<const uint8_t*>(strArchive.data()),
-                           nullptr);
+    Util::ZipReader reader(static_cast<uint32_t>(strArchive.size()),
+                           reinterpret_cast<const uint8_t*>(strArchive.data()), nullptr);
     std::vector<String> names;
     reader.GetFileNames(names);
     std::vector<SkinFixtures::ZipEntry> entries;

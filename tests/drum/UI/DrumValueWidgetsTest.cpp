@@ -384,8 +384,7 @@ TEST_F(DrumValueWidgetsTest, ScreenshotOfTheThumbIsTheSameAtOffsets0And16AndDiff
     host->MouseUp(Point(205, 20));
 
     const Rect track = bars[0]->GetTrackRect();
-    const auto thumbRows = [&](int i)
-    {
+    const auto thumbRows = [&](int i) {
         std::vector<uint32_t> rows;
         for (int32_t y = 0; y < kLength; ++y)
             for (int32_t x = 0; x < bars[size_t(i)]->GetWidth(); ++x)

@@ -81,52 +81,55 @@ const std::string kBad = "Invalid skin XML file. Encountered ";
 INSTANTIATE_TEST_SUITE_P(
     Skin, SkinLoadErrors,
     ::testing::Values(
-        LoadErrorCase {"NoRoot", "<?xml version=\"1.0\"?><!-- only a comment -->", "No root element in skin XML file"},
-        LoadErrorCase {"NoDeclaration", "<Skin SkinVersion=\"1\"/>",
-                       "Expected XML version 1.0, XML document name Skin, skin version 1. Read /Skin/1"},
-        LoadErrorCase {"LowerCaseRoot", "<?xml version=\"1.0\"?><skin SkinVersion=\"1\"/>",
-                       "Expected XML version 1.0, XML document name Skin, skin version 1. Read 1.0/skin/1"},
-        LoadErrorCase {"SkinVersionReal", "<?xml version=\"1.0\"?><Skin SkinVersion=\"1.0\"/>",
-                       "Expected XML version 1.0, XML document name Skin, skin version 1. Read 1.0/Skin/1.0"},
-        LoadErrorCase {"TextChild", Description("<Int Name=\"A\" Value=\"1\"/> stray words <Int Name=\"B\" Value=\"2\"/>"),
-                       kBad + "XML child stray words which cannot be cast to an element"},
-        LoadErrorCase {"UnknownElement", Description("<Bitmap Name=\"X\"/>"), kBad + "unknown element Bitmap"},
-        LoadErrorCase {"ImageWithoutFile", Description("<Image Name=\"Splash\" file=\"\"/>"),
-                       kBad + "Image Splash with no filename"},
-        LoadErrorCase {"FloatNotANumber", Description("<Float Name=\"Radius\" Value=\"abc\"/>"),
-                       kBad + "Float Radius with invalid value 'abc'"},
-        LoadErrorCase {"FloatWithoutName", Description("<Float Value=\"1.5\"/>"), kBad + "Float with invalid name ''"},
-        LoadErrorCase {"IntWithUnit", Description("<Int Name=\"Stride\" Value=\"12px\"/>"),
-                       kBad + "Int Stride with invalid value '12px'"},
-        LoadErrorCase {"IntOutOfRange", Description("<Int Name=\"Big\" Value=\"2147483648\"/>"),
-                       kBad + "Int Big with invalid value '2147483648'"},
-        LoadErrorCase {"IntWithoutName", Description("<Int Value=\"3\"/>"), kBad + "Int with invalid name ''"},
-        LoadErrorCase {"HtmlColourOfFive", Description("<Color Name=\"C\" Color=\"#12345\"/>"),
-                       kBad + "Color C with invalid HTML color 12345, the number of the hex digits shall be six, no "
-                              "more, no less, 5 is right out"},
-        LoadErrorCase {"HtmlColourHashAlone", Description("<Color Name=\"C\" Color=\"#\"/>"),
-                       kBad + "Color C with invalid HTML color , the number of the hex digits shall be six, no more, "
-                              "no less, 0 is right out"},
-        LoadErrorCase {"HtmlColourNotHex", Description("<Color Name=\"C\" Color=\"#GG0000\"/>"),
-                       kBad + "Color C with invalid hex digits GG0000"},
-        LoadErrorCase {"ChannelTooLarge", Description("<Color Name=\"C\" R=\"256\" G=\"0\" B=\"0\"/>"),
-                       kBad + "Color C with invalid r/g/b channel 256/0/0, expected float/hex/decimal e.g. 1.0/0xFF/255"},
-        LoadErrorCase {"ChannelMissing", Description("<Color Name=\"C\" R=\"1\" G=\"2\"/>"),
-                       kBad + "Color C with invalid r/g/b channel 1/2/, expected float/hex/decimal e.g. 1.0/0xFF/255"},
-        LoadErrorCase {"AlphaAboveOne", Description("<Color Name=\"C\" Color=\"#000000\" A=\"1.5\"/>"),
-                       kBad + "Color C with invalid alpha channel 1.5, expected float/hex/decimal e.g. 1.0/0xFF/255"},
-        LoadErrorCase {"ColourWithoutName", Description("<Color Color=\"#000000\"/>"), kBad + "Color with invalid name ''"},
-        LoadErrorCase {"SizeWithoutHeight", Description("<Size Name=\"S\" w=\"4\"/>"),
-                       kBad + "Size S with invalid width/height"},
-        LoadErrorCase {"PointWithAlias", Description("<Point Name=\"P\" left=\"1\" y=\"2\"/>"),
-                       kBad + "Point P with invalid x/y"},
-        LoadErrorCase {"RectOfCornerOnly", Description("<Rect Name=\"R\" x=\"1\" y=\"2\"/>"),
-                       kBad + "Rect R with invalid x/y/width/height"},
-        LoadErrorCase {"RectRightOverflows", Description("<Rect Name=\"R\" x=\"2147483647\" y=\"0\" w=\"2\" h=\"1\"/>"),
-                       kBad + "Rect R with invalid x/y/width/height"},
-        LoadErrorCase {"RectDerivedLeftOverflows",
-                       Description("<Rect Name=\"R\" right=\"-2147483648\" w=\"2147483647\" y=\"0\" h=\"1\"/>"),
-                       kBad + "Rect R with invalid x/y/width/height"}),
+        LoadErrorCase{"NoRoot", "<?xml version=\"1.0\"?><!-- only a comment -->", "No root element in skin XML file"},
+        LoadErrorCase{"NoDeclaration", "<Skin SkinVersion=\"1\"/>",
+                      "Expected XML version 1.0, XML document name Skin, skin version 1. Read /Skin/1"},
+        LoadErrorCase{"LowerCaseRoot", "<?xml version=\"1.0\"?><skin SkinVersion=\"1\"/>",
+                      "Expected XML version 1.0, XML document name Skin, skin version 1. Read 1.0/skin/1"},
+        LoadErrorCase{"SkinVersionReal", "<?xml version=\"1.0\"?><Skin SkinVersion=\"1.0\"/>",
+                      "Expected XML version 1.0, XML document name Skin, skin version 1. Read 1.0/Skin/1.0"},
+        LoadErrorCase{"TextChild",
+                      Description("<Int Name=\"A\" Value=\"1\"/> stray words <Int Name=\"B\" Value=\"2\"/>"),
+                      kBad + "XML child stray words which cannot be cast to an element"},
+        LoadErrorCase{"UnknownElement", Description("<Bitmap Name=\"X\"/>"), kBad + "unknown element Bitmap"},
+        LoadErrorCase{"ImageWithoutFile", Description("<Image Name=\"Splash\" file=\"\"/>"),
+                      kBad + "Image Splash with no filename"},
+        LoadErrorCase{"FloatNotANumber", Description("<Float Name=\"Radius\" Value=\"abc\"/>"),
+                      kBad + "Float Radius with invalid value 'abc'"},
+        LoadErrorCase{"FloatWithoutName", Description("<Float Value=\"1.5\"/>"), kBad + "Float with invalid name ''"},
+        LoadErrorCase{"IntWithUnit", Description("<Int Name=\"Stride\" Value=\"12px\"/>"),
+                      kBad + "Int Stride with invalid value '12px'"},
+        LoadErrorCase{"IntOutOfRange", Description("<Int Name=\"Big\" Value=\"2147483648\"/>"),
+                      kBad + "Int Big with invalid value '2147483648'"},
+        LoadErrorCase{"IntWithoutName", Description("<Int Value=\"3\"/>"), kBad + "Int with invalid name ''"},
+        LoadErrorCase{"HtmlColourOfFive", Description("<Color Name=\"C\" Color=\"#12345\"/>"),
+                      kBad + "Color C with invalid HTML color 12345, the number of the hex digits shall be six, no "
+                             "more, no less, 5 is right out"},
+        LoadErrorCase{"HtmlColourHashAlone", Description("<Color Name=\"C\" Color=\"#\"/>"),
+                      kBad + "Color C with invalid HTML color , the number of the hex digits shall be six, no more, "
+                             "no less, 0 is right out"},
+        LoadErrorCase{"HtmlColourNotHex", Description("<Color Name=\"C\" Color=\"#GG0000\"/>"),
+                      kBad + "Color C with invalid hex digits GG0000"},
+        LoadErrorCase{"ChannelTooLarge", Description("<Color Name=\"C\" R=\"256\" G=\"0\" B=\"0\"/>"),
+                      kBad +
+                          "Color C with invalid r/g/b channel 256/0/0, expected float/hex/decimal e.g. 1.0/0xFF/255"},
+        LoadErrorCase{"ChannelMissing", Description("<Color Name=\"C\" R=\"1\" G=\"2\"/>"),
+                      kBad + "Color C with invalid r/g/b channel 1/2/, expected float/hex/decimal e.g. 1.0/0xFF/255"},
+        LoadErrorCase{"AlphaAboveOne", Description("<Color Name=\"C\" Color=\"#000000\" A=\"1.5\"/>"),
+                      kBad + "Color C with invalid alpha channel 1.5, expected float/hex/decimal e.g. 1.0/0xFF/255"},
+        LoadErrorCase{"ColourWithoutName", Description("<Color Color=\"#000000\"/>"),
+                      kBad + "Color with invalid name ''"},
+        LoadErrorCase{"SizeWithoutHeight", Description("<Size Name=\"S\" w=\"4\"/>"),
+                      kBad + "Size S with invalid width/height"},
+        LoadErrorCase{"PointWithAlias", Description("<Point Name=\"P\" left=\"1\" y=\"2\"/>"),
+                      kBad + "Point P with invalid x/y"},
+        LoadErrorCase{"RectOfCornerOnly", Description("<Rect Name=\"R\" x=\"1\" y=\"2\"/>"),
+                      kBad + "Rect R with invalid x/y/width/height"},
+        LoadErrorCase{"RectRightOverflows", Description("<Rect Name=\"R\" x=\"2147483647\" y=\"0\" w=\"2\" h=\"1\"/>"),
+                      kBad + "Rect R with invalid x/y/width/height"},
+        LoadErrorCase{"RectDerivedLeftOverflows",
+                      Description("<Rect Name=\"R\" right=\"-2147483648\" w=\"2147483647\" y=\"0\" h=\"1\"/>"),
+                      kBad + "Rect R with invalid x/y/width/height"}),
     [](const ::testing::TestParamInfo<LoadErrorCase>& testInfo) { return testInfo.param.pszLabel; });
 
 TEST_F(SkinTest, MalformedDescriptionReportsTheParserError)
@@ -154,8 +157,7 @@ TEST_F(SkinTest, ArchiveFaultsGiveTheirExactMessages)
     EXPECT_EQ(LoadFailure(nested.string()), "Can't find skin XML file 'skin.xml'");
 
     const fs::path loose = m_dir.Path() / "nowhere" / ".." / "skin.xml";
-    EXPECT_EQ(LoadFailure(loose.string()),
-              "Can't read skin XML file '" + (m_dir.Path() / "skin.xml").string() + "'");
+    EXPECT_EQ(LoadFailure(loose.string()), "Can't read skin XML file '" + (m_dir.Path() / "skin.xml").string() + "'");
 }
 
 TEST_F(SkinTest, OversizedArchiveAndInflatedEntriesAreRefused)
@@ -298,14 +300,14 @@ TEST_P(SkinColours, ColourEntryPacksAlphaRedGreenBlue)
 }
 
 INSTANTIATE_TEST_SUITE_P(Skin, SkinColours,
-                         ::testing::Values(ColourCase {"Color=\"#FF8000\"", 0x00FF8000u},
-                                           ColourCase {"Color=\"ff8000\"", 0x00FF8000u},
-                                           ColourCase {"Color=\"#FF8000\" A=\"1.0\"", 0xFFFF8000u},
-                                           ColourCase {"Color=\"#FF8000\" A=\"0x80\"", 0x80FF8000u},
-                                           ColourCase {"Color=\"#102030\" R=\"junk\"", 0x00102030u},
-                                           ColourCase {"R=\"0.5\" G=\"1,0\" B=\"0X1F\"", 0x0080FF1Fu},
-                                           ColourCase {"R=\"255\" G=\"0\" B=\"0\" A=\"\"", 0x00FF0000u},
-                                           ColourCase {"r=\"0\" g=\"0\" b=\"0\" a=\"128\"", 0x80000000u}));
+                         ::testing::Values(ColourCase{"Color=\"#FF8000\"", 0x00FF8000u},
+                                           ColourCase{"Color=\"ff8000\"", 0x00FF8000u},
+                                           ColourCase{"Color=\"#FF8000\" A=\"1.0\"", 0xFFFF8000u},
+                                           ColourCase{"Color=\"#FF8000\" A=\"0x80\"", 0x80FF8000u},
+                                           ColourCase{"Color=\"#102030\" R=\"junk\"", 0x00102030u},
+                                           ColourCase{"R=\"0.5\" G=\"1,0\" B=\"0X1F\"", 0x0080FF1Fu},
+                                           ColourCase{"R=\"255\" G=\"0\" B=\"0\" A=\"\"", 0x00FF0000u},
+                                           ColourCase{"r=\"0\" g=\"0\" b=\"0\" a=\"128\"", 0x80000000u}));
 
 TEST(SkinColorChannel, ReadsRealsHexAndDecimalWithinAByte)
 {
@@ -314,9 +316,8 @@ TEST(SkinColorChannel, ReadsRealsHexAndDecimalWithinAByte)
         const char* pszText;
         std::optional<int> expected;
     } kCases[] = {
-        {"0.5", 128}, {"1,0", 255}, {"0.0", 0},   {"0X1F", 31},         {"0xff", 255},        {"255", 255},
-        {"0", 0},     {" 7 ", 7},   {"256", {}},  {"1.5", {}},          {"-0.1", {}},         {"", {}},
-        {"0x100", {}}, {"abc", {}}, {"0x", {}},   {"1.0.0", {}},
+        {"0.5", 128}, {"1,0", 255}, {"0.0", 0},   {"0X1F", 31}, {"0xff", 255}, {"255", 255}, {"0", 0},   {" 7 ", 7},
+        {"256", {}},  {"1.5", {}},  {"-0.1", {}}, {"", {}},     {"0x100", {}}, {"abc", {}},  {"0x", {}}, {"1.0.0", {}},
     };
     for (const auto& c : kCases)
     {
@@ -349,18 +350,18 @@ TEST_P(SkinRects, RectangleIsDerivedFromWhatIsGiven)
 
 INSTANTIATE_TEST_SUITE_P(
     Skin, SkinRects,
-    ::testing::Values(RectCase {"x=\"10\" y=\"20\" width=\"5\" height=\"3\"", Rect(10, 14, 20, 22)},
-                      RectCase {"left=\"10\" top=\"20\" w=\"5\" h=\"3\"", Rect(10, 14, 20, 22)},
-                      RectCase {"l=\"10\" t=\"20\" r=\"14\" b=\"22\"", Rect(10, 14, 20, 22)},
-                      RectCase {"x=\"\" left=\"10\" y=\"20\" right=\"14\" bottom=\"22\"", Rect(10, 14, 20, 22)},
-                      RectCase {"right=\"14\" width=\"5\" y=\"20\" height=\"3\"", Rect(10, 14, 20, 22)},
-                      RectCase {"x=\"10\" bottom=\"22\" width=\"5\" height=\"3\"", Rect(10, 14, 20, 22)},
+    ::testing::Values(RectCase{"x=\"10\" y=\"20\" width=\"5\" height=\"3\"", Rect(10, 14, 20, 22)},
+                      RectCase{"left=\"10\" top=\"20\" w=\"5\" h=\"3\"", Rect(10, 14, 20, 22)},
+                      RectCase{"l=\"10\" t=\"20\" r=\"14\" b=\"22\"", Rect(10, 14, 20, 22)},
+                      RectCase{"x=\"\" left=\"10\" y=\"20\" right=\"14\" bottom=\"22\"", Rect(10, 14, 20, 22)},
+                      RectCase{"right=\"14\" width=\"5\" y=\"20\" height=\"3\"", Rect(10, 14, 20, 22)},
+                      RectCase{"x=\"10\" bottom=\"22\" width=\"5\" height=\"3\"", Rect(10, 14, 20, 22)},
                       // Given x, y, width and height, right and bottom are not used.
-                      RectCase {"x=\"10\" y=\"20\" w=\"5\" h=\"3\" r=\"99\" b=\"99\"", Rect(10, 14, 20, 22)},
-                      RectCase {"x=\"10\" y=\"20\" w=\"0\" h=\"3\"", Rect(10, 9, 20, 22)},
-                      RectCase {"x=\"-5\" y=\"-6\" w=\"2\" h=\"2\"", Rect(-5, -4, -6, -5)},
-                      RectCase {"x=\"-2147483648\" y=\"0\" w=\"1\" h=\"2147483647\"",
-                                Rect(-2147483647 - 1, -2147483647 - 1, 0, 2147483646)}));
+                      RectCase{"x=\"10\" y=\"20\" w=\"5\" h=\"3\" r=\"99\" b=\"99\"", Rect(10, 14, 20, 22)},
+                      RectCase{"x=\"10\" y=\"20\" w=\"0\" h=\"3\"", Rect(10, 9, 20, 22)},
+                      RectCase{"x=\"-5\" y=\"-6\" w=\"2\" h=\"2\"", Rect(-5, -4, -6, -5)},
+                      RectCase{"x=\"-2147483648\" y=\"0\" w=\"1\" h=\"2147483647\"",
+                               Rect(-2147483647 - 1, -2147483647 - 1, 0, 2147483646)}));
 
 TEST_F(SkinTest, LooseSkinReadsImagesFromItsFolderAndArtSubfolder)
 {
@@ -395,7 +396,8 @@ TEST_F(SkinTest, LooseSkinRefusesNamesThatLeaveItsFolder)
         <Image Name="Up" file="../secret.png"/>
         <Image Name="Deep" file="art/../../secret.png"/>
         <Image Name="Back" file="..\secret.png"/>
-        <Image Name="Absolute" file=")" + (m_dir.Path() / "secret.png").string() + R"("/>)"));
+        <Image Name="Absolute" file=")" + (m_dir.Path() / "secret.png").string() +
+                                               R"("/>)"));
 
     UI::Skin skin((folder / "skin.xml").c_str(), false);
     for (const char* pszKey : {"Up", "Deep", "Back", "Absolute"})

@@ -73,7 +73,8 @@ TEST(ChannelChain, FilterGainMatchesTheTransferFunctionOfItsCoefficients)
         float fHigh, fLow;
     };
     const double fRate = 44100.0;
-    for (const Setting& s : {Setting{20, 19000}, Setting{6500, 19000}, Setting{20, 9500}, Setting{3000, 14000}, Setting{13000, 30}})
+    for (const Setting& s :
+         {Setting{20, 19000}, Setting{6500, 19000}, Setting{20, 9500}, Setting{3000, 14000}, Setting{13000, 30}})
     {
         for (int iBin : {4, 100, 1000, 3000})
         {
@@ -131,13 +132,17 @@ TEST(ChannelChain, ChannelsProcessedTogetherMatchTheScalarChainBitForBit)
                         const float fGuard = s == 0 ? 1e-10f : 2e-10f;
                         for (uint32_t k = 0; k < uFrames; ++k)
                         {
-                            const float x = ch.GetRenderBuffer(s)[k] + (((ref.uCounter + k) % 256) < 128 ? fGuard : -fGuard);
-                            const float hp = ch.GetHighPassGain() * (x - ref.x1[s]) + ch.GetHighPassCoefficient() * ref.hp1[s];
-                            const float lp = ch.GetLowPassGain() * (hp + ref.hp1[s]) + ch.GetLowPassCoefficient() * ref.lp1[s];
+                            const float x =
+                                ch.GetRenderBuffer(s)[k] + (((ref.uCounter + k) % 256) < 128 ? fGuard : -fGuard);
+                            const float hp =
+                                ch.GetHighPassGain() * (x - ref.x1[s]) + ch.GetHighPassCoefficient() * ref.hp1[s];
+                            const float lp =
+                                ch.GetLowPassGain() * (hp + ref.hp1[s]) + ch.GetLowPassCoefficient() * ref.lp1[s];
                             ref.x1[s] = x;
                             ref.hp1[s] = hp;
                             ref.lp1[s] = lp;
-                            expected[2 * c + s][k] = EngineChannel::QuantiseToBitDepth(lp, ch.m_iBitDepth) * ch.m_fVolume;
+                            expected[2 * c + s][k] =
+                                EngineChannel::QuantiseToBitDepth(lp, ch.m_iBitDepth) * ch.m_fVolume;
                         }
                         for (float* p : {&ref.x1[s], &ref.hp1[s], &ref.lp1[s]})
                         {
@@ -170,10 +175,10 @@ TEST(ChannelChain, TheBitDepthGridRoundsHalvesAwayFromZero)
         int32_t iIndex;
         float fIn, fOut;
     };
-    for (const Case& c : {Case{3, 0.30f, 0.25f}, Case{3, -0.30f, -0.25f}, Case{3, 0.3125f, 0.375f}, Case{3, -0.3125f, -0.375f},
-             Case{3, 0.0624f, 0.0f}, Case{2, 0.5f / 128.0f, 1.0f / 128.0f}, Case{2, 0.7f, 90.0f / 128.0f},
-             Case{1, 0.1f, 205.0f / 2048.0f}, Case{9, 0.1f, 205.0f / 2048.0f}, Case{0, 0.123456f, 0.123456f},
-             Case{3, 3.0f, 3.0f}})
+    for (const Case& c : {Case{3, 0.30f, 0.25f}, Case{3, -0.30f, -0.25f}, Case{3, 0.3125f, 0.375f},
+                          Case{3, -0.3125f, -0.375f}, Case{3, 0.0624f, 0.0f}, Case{2, 0.5f / 128.0f, 1.0f / 128.0f},
+                          Case{2, 0.7f, 90.0f / 128.0f}, Case{1, 0.1f, 205.0f / 2048.0f},
+                          Case{9, 0.1f, 205.0f / 2048.0f}, Case{0, 0.123456f, 0.123456f}, Case{3, 3.0f, 3.0f}})
     {
         EXPECT_EQ(EngineChannel::QuantiseToBitDepth(c.fIn, c.iIndex), c.fOut) << c.iIndex << " " << c.fIn;
         EXPECT_EQ(EngineChannel::QuantiseToBitDepth(-c.fIn, c.iIndex), -c.fOut) << c.iIndex << " " << c.fIn;
@@ -193,9 +198,8 @@ struct RoutingResult
 
 RoutingResult RouteOnePiece(uint32_t uConfiguration, int32_t iBus, bool bWithAux = true)
 {
-    static const auto pSine = DrumTest::MakeSample(2, 4000, [](uint32_t, uint32_t n) {
-        return static_cast<float>(std::sin(2.0 * M_PI * n / 44.1));
-    });
+    static const auto pSine = DrumTest::MakeSample(
+        2, 4000, [](uint32_t, uint32_t n) { return static_cast<float>(std::sin(2.0 * M_PI * n / 44.1)); });
     Controller controller(44100.0f, uConfiguration);
     controller.SetChannelSample(0, true, pSine.get());
     controller.SetChannelBus(0, iBus);
@@ -231,7 +235,8 @@ RoutingResult RouteOnePiece(uint32_t uConfiguration, int32_t iBus, bool bWithAux
     for (auto& buffer : aux)
     {
         result.aux.push_back(peak(buffer.data() + uOffset, 32));
-        result.auxOutside.push_back(std::max(peak(buffer.data(), uOffset), peak(buffer.data() + uOffset + 32, uBlock - uOffset - 32)));
+        result.auxOutside.push_back(
+            std::max(peak(buffer.data(), uOffset), peak(buffer.data() + uOffset + 32, uBlock - uOffset - 32)));
     }
     return result;
 }
@@ -259,10 +264,10 @@ TEST(ChannelChain, TheOutputBusRoutesToMainOrToAnAuxiliaryPairAtTheBlockOffset)
         std::vector<uint32_t> aux;
     };
     for (const Case& c : {Case{"stereo main", 1, 0, {0, 1}, {}}, Case{"stereo bus 3", 1, 3, {}, {4, 5}},
-             Case{"stereo bus 7", 1, 7, {}, {12, 13}}, Case{"bus 8 plays on main", 1, 8, {0, 1}, {}},
-             Case{"bus -1 plays on main", 1, -1, {0, 1}, {}}, Case{"mono bus 2", 0, 2, {}, {2}},
-             Case{"mono main", 0, 0, {0}, {}}, Case{"six outputs bus 7", 2, 7, {}, {12, 13}},
-             Case{"six outputs main", 2, 0, {0, 1}, {}}, Case{"24 outputs bus 6", 24, 6, {}, {10, 11}}})
+                          Case{"stereo bus 7", 1, 7, {}, {12, 13}}, Case{"bus 8 plays on main", 1, 8, {0, 1}, {}},
+                          Case{"bus -1 plays on main", 1, -1, {0, 1}, {}}, Case{"mono bus 2", 0, 2, {}, {2}},
+                          Case{"mono main", 0, 0, {0}, {}}, Case{"six outputs bus 7", 2, 7, {}, {12, 13}},
+                          Case{"six outputs main", 2, 0, {0, 1}, {}}, Case{"24 outputs bus 6", 24, 6, {}, {10, 11}}})
     {
         SCOPED_TRACE(c.pName);
         const RoutingResult result = RouteOnePiece(c.uConfiguration, c.iBus);
@@ -282,9 +287,8 @@ TEST(ChannelChain, AnAuxiliaryChannelIsDroppedWhenNoBuffersWereHandedOver)
 TEST(ChannelChain, ADefaultChannelPlaysAFullScaleSineAtAbout0396)
 {
     // 1.0 × 0.7 head-room × √0.5 pan × 0.8 volume, times the filters' gain at 1 kHz.
-    const auto pSine = DrumTest::MakeSample(1, 44100, [](uint32_t, uint32_t n) {
-        return static_cast<float>(std::sin(2.0 * M_PI * 1000.0 * n / 44100.0));
-    });
+    const auto pSine = DrumTest::MakeSample(
+        1, 44100, [](uint32_t, uint32_t n) { return static_cast<float>(std::sin(2.0 * M_PI * 1000.0 * n / 44100.0)); });
     DrumTest::OfflineEngine engine;
     engine.controller.SetChannelSample(0, true, pSine.get());
     engine.controller.TriggerChannel(0, 127, 0);

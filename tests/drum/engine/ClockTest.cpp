@@ -27,8 +27,14 @@ std::ostream& operator<<(std::ostream& os, const Event& e)
 class Recorder : public DSP::ClockListener
 {
 public:
-    void OnTick(const int64_t& iPosition, uint32_t uOffset) override { events.push_back({'T', iPosition, uBlockStart + uOffset}); }
-    void OnLocate(const int64_t& iPosition, uint32_t uOffset) override { events.push_back({'L', iPosition, uBlockStart + uOffset}); }
+    void OnTick(const int64_t& iPosition, uint32_t uOffset) override
+    {
+        events.push_back({'T', iPosition, uBlockStart + uOffset});
+    }
+    void OnLocate(const int64_t& iPosition, uint32_t uOffset) override
+    {
+        events.push_back({'L', iPosition, uBlockStart + uOffset});
+    }
     void OnStart(uint32_t uOffset) override { events.push_back({'S', 0, uBlockStart + uOffset}); }
     void OnStop(uint32_t uOffset) override { events.push_back({'P', 0, uBlockStart + uOffset}); }
 
@@ -49,8 +55,7 @@ public:
 
 struct ClockRig
 {
-    ClockRig(bool bSync)
-        : clock(44100.0, 120.0)
+    ClockRig(bool bSync) : clock(44100.0, 120.0)
     {
         clock.AddListener(&recorder);
         clock.SetSyncEnable(bSync);
@@ -82,7 +87,8 @@ TEST(Clock, TicksFallWhereThePhaseAccumulatorWrapsWhateverTheBlockSize)
         ASSERT_GT(ticks.size(), 1921u);
         EXPECT_EQ(ticks[0], (Event{'T', 0, 0}));
         for (size_t n = 1; n < ticks.size(); ++n)
-            ASSERT_EQ(ticks[n], (Event{'T', static_cast<int64_t>(n), DrumTest::TickSample(n, rig.clock.GetIncrement())}));
+            ASSERT_EQ(ticks[n],
+                      (Event{'T', static_cast<int64_t>(n), DrumTest::TickSample(n, rig.clock.GetIncrement())}));
     }
 }
 
@@ -128,25 +134,35 @@ TEST_P(ClockSync, FollowsTheHostPosition)
     EXPECT_EQ(rig.recorder.events, c.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Clock, ClockSync,
+INSTANTIATE_TEST_SUITE_P(
+    Clock, ClockSync,
     ::testing::Values(
         SyncCase{"InStep", 200, 200, {{'T', 200, 0}, {'T', 201, 46}, {'T', 202, 92}}},
-        SyncCase{"HostFiveAheadFiresTheMissingTicksAtOnce", 200, 205,
-            {{'T', 200, 0}, {'T', 201, 0}, {'T', 202, 0}, {'T', 203, 0}, {'T', 204, 0}, {'T', 205, 0},
-                {'T', 206, 46}, {'T', 207, 92}}},
+        SyncCase{"HostFiveAheadFiresTheMissingTicksAtOnce",
+                 200,
+                 205,
+                 {{'T', 200, 0},
+                  {'T', 201, 0},
+                  {'T', 202, 0},
+                  {'T', 203, 0},
+                  {'T', 204, 0},
+                  {'T', 205, 0},
+                  {'T', 206, 46},
+                  {'T', 207, 92}}},
         SyncCase{"HostThirtyAheadStillCatchesUp", 200, 230,
-            [] {
-                std::vector<Event> events;
-                for (int64_t p = 200; p <= 230; ++p)
-                    events.push_back({'T', p, 0});
-                events.push_back({'T', 231, 46});
-                events.push_back({'T', 232, 92});
-                return events;
-            }()},
+                 [] {
+                     std::vector<Event> events;
+                     for (int64_t p = 200; p <= 230; ++p)
+                         events.push_back({'T', p, 0});
+                     events.push_back({'T', 231, 46});
+                     events.push_back({'T', 232, 92});
+                     return events;
+                 }()},
         SyncCase{"HostFarAheadRelocates", 200, 231, {{'L', 231, 0}, {'T', 231, 0}, {'T', 232, 46}, {'T', 233, 92}}},
         SyncCase{"ClockTenAheadHoldsTheNextTickTenSamples", 210, 200, {{'T', 210, 10}, {'T', 211, 56}}},
         SyncCase{"ClockFarAheadRelocates", 260, 200, {{'L', 200, 0}, {'T', 200, 0}, {'T', 201, 46}, {'T', 202, 92}}},
-        SyncCase{"HostMovedBackwardsRelocatesAtOnce", 100, 50, {{'L', 50, 0}, {'T', 50, 0}, {'T', 51, 46}, {'T', 52, 92}}}),
+        SyncCase{
+            "HostMovedBackwardsRelocatesAtOnce", 100, 50, {{'L', 50, 0}, {'T', 50, 0}, {'T', 51, 46}, {'T', 52, 92}}}),
     [](const auto& paramInfo) { return std::string(paramInfo.param.pName); });
 
 TEST(Clock, FollowingADriftingHostNeitherLosesNorRepeatsATick)

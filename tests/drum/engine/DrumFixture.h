@@ -23,9 +23,7 @@ class DrumFixture : public ::testing::Test
 protected:
     static constexpr uint32_t kBlock = 64;
 
-    DrumFixture()
-        : host(true)
-        , pDrum(std::make_unique<DSP::Drum::Drum>(&host, 44100, 1))
+    DrumFixture() : host(true), pDrum(std::make_unique<DSP::Drum::Drum>(&host, 44100, 1))
     {
         DSP::Drum::DrumState::AttachTo(Drum(), nullptr);
         Drum().SetSyncEnable(false);

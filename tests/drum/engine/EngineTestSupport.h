@@ -15,7 +15,7 @@ namespace DrumTest
 {
 // A mono or stereo sample whose frame n of channel c is fn(c, n).
 inline std::unique_ptr<DSP::Drum::Sample> MakeSample(uint32_t uChannels, uint32_t uFrames,
-    const std::function<float(uint32_t, uint32_t)>& fn)
+                                                     const std::function<float(uint32_t, uint32_t)>& fn)
 {
     auto pSample = std::make_unique<DSP::Drum::Sample>(uChannels, uFrames);
     for (uint32_t c = 0; c < uChannels; ++c)

@@ -39,9 +39,8 @@ TEST(RealTime, TheCountingAllocatorSeesAnAllocation)
 
 TEST(RealTime, PlayingAndRenderingAllocateNothing)
 {
-    const auto pSample = DrumTest::MakeSample(2, 3000, [](uint32_t c, uint32_t n) {
-        return static_cast<float>(std::sin(n * 0.05 + c));
-    });
+    const auto pSample = DrumTest::MakeSample(
+        2, 3000, [](uint32_t c, uint32_t n) { return static_cast<float>(std::sin(n * 0.05 + c)); });
     const auto pClick = DrumTest::MakeSample(1, 1, [](uint32_t, uint32_t) { return 1.0f; });
     DSP::Drum::Clock clock(44100.0, 120.0);
     DSP::Drum::Controller controller(44100.0f, 1);
@@ -111,9 +110,8 @@ TEST(RealTime, PlayingAndRenderingAllocateNothing)
 TEST(RealTime, TheDrumElementProcessesCommandsMIDIAndBlocksWithoutAllocating)
 {
     using namespace DSP::Drum;
-    const auto pSample = DrumTest::MakeSample(2, 3000, [](uint32_t c, uint32_t n) {
-        return static_cast<float>(std::sin(n * 0.05 + c));
-    });
+    const auto pSample = DrumTest::MakeSample(
+        2, 3000, [](uint32_t c, uint32_t n) { return static_cast<float>(std::sin(n * 0.05 + c)); });
     TestSupport::FakeElementHost host(true);
     Drum drum(&host, 44100, 1);
     DrumState::AttachTo(drum, nullptr);

@@ -7,11 +7,11 @@
 
 #include <vector>
 
-using DSP::Drum::ClockMaps;
-using DSP::Drum::Controller;
 using DrumTest::OfflineEngine;
 using DrumTest::StepOn;
 using DrumTest::TickSample;
+using DSP::Drum::ClockMaps;
+using DSP::Drum::Controller;
 
 namespace
 {
@@ -25,7 +25,8 @@ std::vector<uint32_t> ClickFrames(OfflineEngine& engine)
 
 uint32_t At(OfflineEngine& engine, int64_t iTick)
 {
-    return iTick == 0 ? 0 : static_cast<uint32_t>(TickSample(static_cast<uint64_t>(iTick), engine.clock.GetIncrement()));
+    return iTick == 0 ? 0
+                      : static_cast<uint32_t>(TickSample(static_cast<uint64_t>(iTick), engine.clock.GetIncrement()));
 }
 
 std::vector<uint8_t> Flashes(Controller& controller)
@@ -59,11 +60,11 @@ TEST(Sequencer, TheSwingMapsAreBuiltFromTheirAnchors)
 {
     const ClockMaps::Map& map1 = ClockMaps::Get(1);
     EXPECT_EQ(std::vector<uint32_t>(map1.begin(), map1.begin() + 12),
-        (std::vector<uint32_t>{0, 29, 58, 87, 116, 145, 174, 203, 234, 264, 294, 324}));
+              (std::vector<uint32_t>{0, 29, 58, 87, 116, 145, 174, 203, 234, 264, 294, 324}));
     EXPECT_EQ(std::vector<uint32_t>(map1.end() - 4, map1.end()), (std::vector<uint32_t>{1796, 1827, 1858, 1889}));
     const ClockMaps::Map& map26 = ClockMaps::Get(26);
     EXPECT_EQ(std::vector<uint32_t>(map26.begin(), map26.begin() + 8),
-        (std::vector<uint32_t>{0, 43, 86, 129, 175, 189, 203, 217}));
+              (std::vector<uint32_t>{0, 43, 86, 129, 175, 189, 203, 217}));
     EXPECT_EQ(&ClockMaps::Get(40), &map26);
     for (uint32_t m = 0; m < ClockMaps::kMapCount; ++m)
     {
@@ -88,7 +89,7 @@ TEST(Sequencer, ASwingMapMovesTheOffBeatStepsToItsTicks)
         std::vector<int64_t> ticks;
     };
     for (const Case& c : {Case{0, {0, 4, 5, 63}, {0, 120, 150, 1890}}, Case{1, {4, 5, 9, 63}, {116, 145, 264, 1889}},
-             Case{26, {4, 5, 6}, {175, 189, 203}}, Case{40, {4, 5}, {175, 189}}})
+                          Case{26, {4, 5, 6}, {175, 189, 203}}, Case{40, {4, 5}, {175, 189}}})
     {
         SCOPED_TRACE(c.uMap);
         OfflineEngine engine;
@@ -194,8 +195,8 @@ TEST(Sequencer, SongModeChainsPatternsBarByBar)
 
     engine.Play();
     engine.Render(4 * 88200 + 100);
-    EXPECT_EQ(ClickFrames(engine),
-        (std::vector<uint32_t>{At(engine, 60), At(engine, 1920 + 60), At(engine, 3840 + 210), At(engine, 5760 + 60)}));
+    EXPECT_EQ(ClickFrames(engine), (std::vector<uint32_t>{At(engine, 60), At(engine, 1920 + 60), At(engine, 3840 + 210),
+                                                          At(engine, 5760 + 60)}));
     EXPECT_EQ(controller.GetSongPosition(), 1);
 }
 
@@ -254,9 +255,9 @@ TEST(Sequencer, SoloAndMuteDecideWhichChannelsPlay)
         std::vector<uint8_t> flashes;
     };
     for (const Case& c : {Case{"all", {false, false, false}, {false, false, false}, {127, 127, 127}},
-             Case{"one soloed", {false, false, false}, {false, true, false}, {0, 127, 0}},
-             Case{"soloed and muted", {false, true, false}, {false, true, true}, {0, 0, 127}},
-             Case{"muted", {true, false, false}, {false, false, false}, {0, 127, 127}}})
+                          Case{"one soloed", {false, false, false}, {false, true, false}, {0, 127, 0}},
+                          Case{"soloed and muted", {false, true, false}, {false, true, true}, {0, 0, 127}},
+                          Case{"muted", {true, false, false}, {false, false, false}, {0, 127, 127}}})
     {
         SCOPED_TRACE(c.pName);
         for (uint32_t ch = 0; ch < 3; ++ch)

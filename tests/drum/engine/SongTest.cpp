@@ -75,7 +75,8 @@ TEST(Song, LengthIsClampedAndPullsThePositionBack)
         uint32_t uStoredLength;
         int32_t iPositionAfter;
     };
-    for (const Case& c : {Case{0, 1200, 1000, 0}, Case{6, 4, 4, 0}, Case{3, 4, 4, 3}, Case{4, 4, 4, 0}, Case{5, 0, 0, 0}})
+    for (const Case& c :
+         {Case{0, 1200, 1000, 0}, Case{6, 4, 4, 0}, Case{3, 4, 4, 3}, Case{4, 4, 4, 0}, Case{5, 0, 0, 0}})
     {
         Song song;
         song.SetLength(1000);

@@ -16,10 +16,7 @@ namespace
 // filtering, over pieces of 32 frames.
 struct VoiceRig
 {
-    explicit VoiceRig(uint32_t uConfiguration = 1)
-        : controller(44100.0f, uConfiguration)
-    {
-    }
+    explicit VoiceRig(uint32_t uConfiguration = 1) : controller(44100.0f, uConfiguration) {}
 
     void Render(uint32_t uFrames, uint32_t uChannel = 0)
     {
@@ -45,9 +42,8 @@ const float kCentreGain = 0.7f * (127.0f * (1.0f / 127.0f)) * static_cast<float>
 
 std::unique_ptr<Sample> Sine(uint32_t uFrames, double fPeriod)
 {
-    return DrumTest::MakeSample(1, uFrames, [=](uint32_t, uint32_t n) {
-        return static_cast<float>(std::sin(2.0 * M_PI * n / fPeriod));
-    });
+    return DrumTest::MakeSample(
+        1, uFrames, [=](uint32_t, uint32_t n) { return static_cast<float>(std::sin(2.0 * M_PI * n / fPeriod)); });
 }
 
 // The mean distance between rising zero crossings.
@@ -71,8 +67,8 @@ TEST(Voices, PitchInCentsScalesTheSinesPeriod)
         int32_t iCents;
         double fPeriod;
     };
-    for (const Case& c : {Case{0, 100.0}, Case{1200, 50.0}, Case{-1200, 200.0}, Case{2400, 25.0}, Case{700, 100.0 / std::pow(2.0, 7.0 / 12.0)},
-             Case{-2400, 400.0}})
+    for (const Case& c : {Case{0, 100.0}, Case{1200, 50.0}, Case{-1200, 200.0}, Case{2400, 25.0},
+                          Case{700, 100.0 / std::pow(2.0, 7.0 / 12.0)}, Case{-2400, 400.0}})
     {
         VoiceRig rig;
         rig.controller.SetChannelSample(0, true, pSine.get());
@@ -85,9 +81,8 @@ TEST(Voices, PitchInCentsScalesTheSinesPeriod)
 
 TEST(Voices, AtPitchZeroTheSampleIsCopiedFrameByFrame)
 {
-    const auto pNoise = DrumTest::MakeSample(2, 300, [](uint32_t c, uint32_t n) {
-        return static_cast<float>(std::sin(n * 12.9898 + c * 78.233));
-    });
+    const auto pNoise = DrumTest::MakeSample(
+        2, 300, [](uint32_t c, uint32_t n) { return static_cast<float>(std::sin(n * 12.9898 + c * 78.233)); });
     VoiceRig rig;
     rig.controller.SetChannelSample(0, true, pNoise.get());
     rig.controller.TriggerChannel(0, 127, 0);
@@ -257,7 +252,7 @@ TEST(Voices, PanSplitsTheVoiceByThePowerLaw)
         float fLeft, fRight;
     };
     for (const Case& c : {Case{-1.0f, 1.0f, 0.0f}, Case{0.0f, std::sqrt(0.5f), std::sqrt(0.5f)}, Case{1.0f, 0.0f, 1.0f},
-             Case{0.5f, std::sqrt(0.25f), std::sqrt(0.75f)}, Case{-3.0f, 1.0f, 0.0f}})
+                          Case{0.5f, std::sqrt(0.25f), std::sqrt(0.75f)}, Case{-3.0f, 1.0f, 0.0f}})
     {
         VoiceRig rig;
         rig.controller.SetChannelSample(0, true, pDC.get());
@@ -296,7 +291,7 @@ TEST(Voices, MidiNoteOnsTriggerEveryChannelOfTheirNote)
         return (uStatus << 24) | (uNote << 16) | (uVelocity << 8);
     };
     const uint32_t words[] = {word(0x99, 38, 0), word(0x89, 38, 64), word(0xB0, 38, 64), word(0x95, 38, 90),
-        word(0x90, 39, 90)};
+                              word(0x90, 39, 90)};
     const uint32_t offsets[] = {0, 1, 2, 17, 18};
     controller.HandleMIDI(5, words, offsets);
 

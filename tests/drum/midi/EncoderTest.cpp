@@ -58,14 +58,14 @@ TEST(MidiEncoder, WritesHeaderTempoTrackAndNotesByteForByte)
         encoder.WriteEvent(30, 0x90, 0x24, 0x00);
         encoder.WriteEvent(230, 0x90, 0x26, 0x50);
     }
-    const std::vector<uint8_t> expected = {
-        'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 1, 0, 2, 0x01, 0xE0,
-        // tempo track: name, tempo, end
-        'M', 'T', 'r', 'k', 0, 0, 0, 25, 0x00, 0xFF, 0x03, 0x0A, 'm', 'e', 't', 'a', ' ', 't', 'r', 'a', 'c', 'k',
-        0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20, 0x00, 0xFF, 0x2F, 0x00,
-        // note track: every event keeps its status byte
-        'M', 'T', 'r', 'k', 0, 0, 0, 17, 0x00, 0x90, 0x24, 0x64, 0x1E, 0x90, 0x24, 0x00, 0x81, 0x48, 0x90, 0x26,
-        0x50, 0x00, 0xFF, 0x2F, 0x00};
+    const std::vector<uint8_t> expected = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 1, 0, 2, 0x01, 0xE0,
+                                           // tempo track: name, tempo, end
+                                           'M', 'T', 'r', 'k', 0, 0, 0, 25, 0x00, 0xFF, 0x03, 0x0A, 'm', 'e', 't', 'a',
+                                           ' ', 't', 'r', 'a', 'c', 'k', 0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20, 0x00,
+                                           0xFF, 0x2F, 0x00,
+                                           // note track: every event keeps its status byte
+                                           'M', 'T', 'r', 'k', 0, 0, 0, 17, 0x00, 0x90, 0x24, 0x64, 0x1E, 0x90, 0x24,
+                                           0x00, 0x81, 0x48, 0x90, 0x26, 0x50, 0x00, 0xFF, 0x2F, 0x00};
     EXPECT_EQ(ReadBytes(strFile), expected);
 }
 
@@ -86,17 +86,16 @@ TEST(MidiEncoder, FileIsReadBackByMido)
         encoder.WriteEvent(100, 0x91, 40, 1); // earlier than the last event: delta 0
         encoder.Finish();
     }
-    EXPECT_EQ(TestSupport::MidoDump(strFile),
-              "type=1 ticks=480 tracks=2\n"
-              "track 0\n"
-              "MetaMessage('track_name', name='meta track', time=0)\n"
-              "MetaMessage('set_tempo', tempo=666666, time=0)\n"
-              "MetaMessage('end_of_track', time=0)\n"
-              "track 1\n"
-              "note_on channel=0 note=36 velocity=100 time=0\n"
-              "note_on channel=0 note=36 velocity=0 time=9600\n"
-              "note_on channel=1 note=40 velocity=1 time=0\n"
-              "MetaMessage('end_of_track', time=0)\n");
+    EXPECT_EQ(TestSupport::MidoDump(strFile), "type=1 ticks=480 tracks=2\n"
+                                              "track 0\n"
+                                              "MetaMessage('track_name', name='meta track', time=0)\n"
+                                              "MetaMessage('set_tempo', tempo=666666, time=0)\n"
+                                              "MetaMessage('end_of_track', time=0)\n"
+                                              "track 1\n"
+                                              "note_on channel=0 note=36 velocity=100 time=0\n"
+                                              "note_on channel=0 note=36 velocity=0 time=9600\n"
+                                              "note_on channel=1 note=40 velocity=1 time=0\n"
+                                              "MetaMessage('end_of_track', time=0)\n");
 }
 
 TEST(MidiEncoder, DeltaBeyondTheFormatIsCappedAtItsLargestValue)

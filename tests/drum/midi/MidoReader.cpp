@@ -19,17 +19,16 @@ std::string MidoPython()
 
 std::string MidoDump(const std::string& strFile)
 {
-    const std::string strScript =
-        "import sys, mido\n"
-        "try:\n"
-        "    f = mido.MidiFile(sys.argv[1])\n"
-        "except Exception as e:\n"
-        "    print('error:', e); sys.exit(0)\n"
-        "print('type=%d ticks=%d tracks=%d' % (f.type, f.ticks_per_beat, len(f.tracks)))\n"
-        "for i, t in enumerate(f.tracks):\n"
-        "    print('track', i)\n"
-        "    for m in t:\n"
-        "        print(m)\n";
+    const std::string strScript = "import sys, mido\n"
+                                  "try:\n"
+                                  "    f = mido.MidiFile(sys.argv[1])\n"
+                                  "except Exception as e:\n"
+                                  "    print('error:', e); sys.exit(0)\n"
+                                  "print('type=%d ticks=%d tracks=%d' % (f.type, f.ticks_per_beat, len(f.tracks)))\n"
+                                  "for i, t in enumerate(f.tracks):\n"
+                                  "    print('track', i)\n"
+                                  "    for m in t:\n"
+                                  "        print(m)\n";
     return CommandOutput(MidoPython() + " -c \"" + strScript + "\" '" + strFile + "' 2>&1");
 }
 } // namespace TestSupport

@@ -20,8 +20,8 @@ TEST(DrumTransport, MusicalPositionsInQuarterNotesBecomeTicksTruncated)
         double fMusical;
         int64_t iTicks;
     };
-    for (const Case& c : {Case{2.0, 960}, Case{2.0 + 1.0 / 960.0, 960}, Case{-1.0 / 960.0, 0},
-             Case{-3.0 / 960.0, -1}, Case{0.0, 0}, Case{1919.999 / 960.0, 959}, Case{NAN, 0}})
+    for (const Case& c : {Case{2.0, 960}, Case{2.0 + 1.0 / 960.0, 960}, Case{-1.0 / 960.0, 0}, Case{-3.0 / 960.0, -1},
+                          Case{0.0, 0}, Case{1919.999 / 960.0, 959}, Case{NAN, 0}})
     {
         double fPosition = 0.0;
         ASSERT_TRUE(DSP::Transform::HostPosition(true, c.fMusical, true, 123456, 44100.0, 120.0, fPosition));

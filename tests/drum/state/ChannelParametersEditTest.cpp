@@ -28,7 +28,7 @@ protected:
         return dynamic_cast<const SetChannelParametersEdit&>(*history.GetEdit(history.GetCount() - 1));
     }
 
-    DrumState m_state {nullptr, nullptr};
+    DrumState m_state{nullptr, nullptr};
     ChannelState& m_channel;
     std::vector<std::string> m_log;
 };
@@ -57,7 +57,7 @@ TEST_F(ChannelParametersEdit, SettingOnlyTheMuteLeavesTheOtherComponentsAlone)
         EXPECT_FALSE(pValues->volume.bValid);
     }
     EXPECT_TRUE(m_state.IsDirty());
-    EXPECT_EQ(m_log, (std::vector<std::string> {"sigDirty()", "sigUIUpdateChannel(DSP::Drum::ChannelID)"}));
+    EXPECT_EQ(m_log, (std::vector<std::string>{"sigDirty()", "sigUIUpdateChannel(DSP::Drum::ChannelID)"}));
 }
 
 TEST_F(ChannelParametersEdit, VolumeIsLimitedInTheMirrorAndPanIsStoredAsGiven)
@@ -67,7 +67,7 @@ TEST_F(ChannelParametersEdit, VolumeIsLimitedInTheMirrorAndPanIsStoredAsGiven)
         float fVolume;
         float fStored;
     };
-    for (const Case c : {Case {1.5f, 1.0f}, Case {-0.25f, 0.0f}, Case {0.3f, 0.3f}})
+    for (const Case c : {Case{1.5f, 1.0f}, Case{-0.25f, 0.0f}, Case{0.3f, 0.3f}})
     {
         m_state.SetChannelParameters(3, {}, {}, {}, checked_float(c.fVolume));
         EXPECT_EQ(m_channel.m_fVolume, c.fStored) << c.fVolume;

@@ -13,8 +13,8 @@
 
 using DSP::Drum::DocumentFiles;
 
-using TestSupport::PathOf;
 using TestSupport::FolderOf;
+using TestSupport::PathOf;
 
 namespace
 {
@@ -36,9 +36,9 @@ TEST(DocumentFiles, TheProjectFileIsTwelveBytes)
 {
     TestSupport::TempDir dir;
     ASSERT_TRUE(DocumentFiles::WriteProjectFile(FolderOf(dir.Path()), "My Kit"));
-    const std::string strHex = TestSupport::CommandOutput(
-        "python3 -c \"import sys; print(open(sys.argv[1], 'rb').read().hex(' '))\" '" +
-        (dir.Path() / "My Kit.tamboroproject").string() + "'");
+    const std::string strHex =
+        TestSupport::CommandOutput("python3 -c \"import sys; print(open(sys.argv[1], 'rb').read().hex(' '))\" '" +
+                                   (dir.Path() / "My Kit.tamboroproject").string() + "'");
     EXPECT_EQ(strHex, "54 6d 62 72 50 72 6f 6a 3f d0 00 00\n");
 
     EXPECT_FALSE(DocumentFiles::WriteProjectFile(FolderOf(dir.Path() / "missing"), "My Kit"));
@@ -105,7 +105,8 @@ TEST(DocumentFiles, PartFilesAreSixtyFourBigEndianWords)
     ASSERT_TRUE(DocumentFiles::WritePartFile(PathOf(path), words));
     const std::string strCheck = TestSupport::CommandOutput(
         "python3 -c \"import struct, sys; b = open(sys.argv[1], 'rb').read(); w = struct.unpack('>64I', b); "
-        "print(len(b), hex(w[0]), hex(w[1]), hex(w[63]))\" '" + path.string() + "'");
+        "print(len(b), hex(w[0]), hex(w[1]), hex(w[63]))\" '" +
+        path.string() + "'");
     EXPECT_EQ(strCheck, "256 0x7f0100 0x7e0001 0x40013f\n");
 
     std::vector<uint8_t> data;

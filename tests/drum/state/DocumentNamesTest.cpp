@@ -46,11 +46,8 @@ TEST(DocumentNames, TextRulesOfFileNames)
         EXPECT_EQ(Str(DocumentNames::StripDriveLetter(pszIn)), pszOut) << pszIn;
 
     const std::pair<const char*, const char*> kitNames[] = {
-        {"C:\\Kits\\Rock.tamboro\\", "Rock"},
-        {"\\Rock.tamboro\\", "Rock"},
-        {"Rock.tamboro\\", ""},
-        {"C:\\Kits\\Rock.tamboro", ""},
-        {"C:\\Kits\\Rock.TAMBORO\\", ""},
+        {"C:\\Kits\\Rock.tamboro\\", "Rock"}, {"\\Rock.tamboro\\", "Rock"},     {"Rock.tamboro\\", ""},
+        {"C:\\Kits\\Rock.tamboro", ""},       {"C:\\Kits\\Rock.TAMBORO\\", ""},
     };
     for (const auto& [pszIn, pszOut] : kitNames)
         EXPECT_EQ(Str(DocumentNames::GetKitNameFromPath(pszIn)), pszOut) << pszIn;
@@ -77,9 +74,9 @@ TEST(DocumentNames, RelativeSamplePathsPreferTheBundle)
         {"/media/disk/kick.wav", true, true, ""},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(Str(DocumentNames::MakeRelativeSamplePath(FilePath(c.pszSample), bundle, c.bBundle, support,
-                                                            c.bSupport)),
-                  c.pszRelative)
+        EXPECT_EQ(
+            Str(DocumentNames::MakeRelativeSamplePath(FilePath(c.pszSample), bundle, c.bBundle, support, c.bSupport)),
+            c.pszRelative)
             << c.pszSample << " " << c.bBundle << c.bSupport;
 }
 
@@ -131,8 +128,8 @@ TEST(DocumentNames, ResolvesSamplesOfKitsMadeElsewhere)
     }
 
     // Without a support folder a relative path only looks in the kit's own samples folder.
-    EXPECT_EQ(Str(DocumentNames::ResolveSamplePath("/gone/hat.wav", "Samples/hat.wav", kitFile, true, FolderPath(),
-                                                   false)
-                      .GetString()),
-              "/gone/hat.wav");
+    EXPECT_EQ(
+        Str(DocumentNames::ResolveSamplePath("/gone/hat.wav", "Samples/hat.wav", kitFile, true, FolderPath(), false)
+                .GetString()),
+        "/gone/hat.wav");
 }

@@ -63,9 +63,10 @@ TEST(DrumConstants, InfoPlistIsAPropertyListThatPythonReads)
     const std::string strPath = dir.Str() + "/Info.plist";
     std::ofstream(strPath, std::ios::binary) << KitInfoPlist.GetCString();
 
-    const std::string strOut = TestSupport::CommandOutput(
-        "python3 -c \"import plistlib,sys; d=plistlib.load(open(sys.argv[1],'rb')); "
-        "print(';'.join(k+'='+d[k] for k in sorted(d)))\" '" + strPath + "'");
+    const std::string strOut =
+        TestSupport::CommandOutput("python3 -c \"import plistlib,sys; d=plistlib.load(open(sys.argv[1],'rb')); "
+                                   "print(';'.join(k+'='+d[k] for k in sorted(d)))\" '" +
+                                   strPath + "'");
     EXPECT_EQ(strOut, "CFBundleDevelopmentRegion=English;CFBundleGetInfoString=Tamboro Kit File Version 1.0;"
                       "CFBundleInfoDictionaryVersion=6.0;CFBundlePackageType=Tmbr;CFBundleSignature=Krvn;"
                       "CFBundleVersion=1.0\n");

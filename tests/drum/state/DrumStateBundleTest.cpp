@@ -19,8 +19,8 @@ using DSP::Drum::DrumState;
 using DSP::Drum::DrumStateTestAccess;
 namespace fs = std::filesystem;
 
-using TestSupport::PathOf;
 using TestSupport::FolderOf;
+using TestSupport::PathOf;
 
 namespace
 {
@@ -44,7 +44,7 @@ protected:
     fs::path Bundle(const char* pszName) const { return m_dir.Path() / pszName; }
 
     TestSupport::TempDir m_dir;
-    DrumState m_state {nullptr, nullptr};
+    DrumState m_state{nullptr, nullptr};
     KitTest::Answers m_answers;
 };
 } // namespace

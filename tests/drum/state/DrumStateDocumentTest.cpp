@@ -40,14 +40,14 @@ TEST(DrumStateDocument, SetDirtyAnnouncesTheNameAndOnlyAChangeAsDirty)
     Recorder::Watch(&state, "2sigDirty()", log);
 
     state.SetDirty(false);
-    EXPECT_EQ(log, std::vector<std::string> {"sigUIUpdateProjectName()"});
+    EXPECT_EQ(log, std::vector<std::string>{"sigUIUpdateProjectName()"});
     EXPECT_FALSE(state.IsDirty());
 
     log.clear();
     state.SetDirty(true);
     state.SetDirty(true);
-    EXPECT_EQ(log, (std::vector<std::string> {"sigUIUpdateProjectName()", "sigDirty()", "sigUIUpdateProjectName()",
-                                              "sigDirty()"}));
+    EXPECT_EQ(log, (std::vector<std::string>{"sigUIUpdateProjectName()", "sigDirty()", "sigUIUpdateProjectName()",
+                                             "sigDirty()"}));
     EXPECT_TRUE(state.IsDirty());
 }
 
@@ -61,10 +61,8 @@ TEST(DrumStateDocument, ProjectNameIsTheBundleNameWithoutItsExtension)
         const char* szTitle;
     };
     const Case cases[] = {
-        {"Drums.tamboro", true, "Drums", "Drums"},
-        {"a.b.c", true, "a.b", "a.b"},
-        {"NoDot", true, "NoDot", "NoDot"},
-        {"", true, "", "Untitled"},
+        {"Drums.tamboro", true, "Drums", "Drums"}, {"a.b.c", true, "a.b", "a.b"},
+        {"NoDot", true, "NoDot", "NoDot"},         {"", true, "", "Untitled"},
         {"Drums.tamboro", false, "", "Untitled"},
     };
     for (const Case& c : cases)
@@ -79,8 +77,8 @@ TEST(DrumStateDocument, ProjectNameIsTheBundleNameWithoutItsExtension)
 TEST(DrumStateDocument, ProjectLocationIsKeptAndCleared)
 {
     DrumState state(nullptr, nullptr);
-    const FlaggedValue<FolderPath> folder {FolderPath("/tmp/kits/"), true};
-    const FlaggedValue<String> name {String("Groove.tamboro"), true};
+    const FlaggedValue<FolderPath> folder{FolderPath("/tmp/kits/"), true};
+    const FlaggedValue<String> name{String("Groove.tamboro"), true};
     std::vector<std::string> log;
     Recorder::Watch(&state, "2sigUIUpdateProjectName()", log);
 
@@ -165,7 +163,7 @@ TEST(DrumStateDocument, PastingIsOfferedOnlyForTheFlavourOnTheClipboard)
     UI::Native::SetClipboard(std::nullopt, "some text");
     EXPECT_TRUE(state.IsPartMissingFromClipboard());
 
-    UI::Native::SetClipboard(UI::Native::ClipboardData {DrumState::kPartClipboardFlavour, std::vector<uint8_t>(256)},
+    UI::Native::SetClipboard(UI::Native::ClipboardData{DrumState::kPartClipboardFlavour, std::vector<uint8_t>(256)},
                              String());
     EXPECT_FALSE(state.IsPartMissingFromClipboard());
     EXPECT_TRUE(state.IsPatternMissingFromClipboard());

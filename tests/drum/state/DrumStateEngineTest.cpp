@@ -25,9 +25,9 @@ protected:
     EngineChannel& Engine(ChannelID id) { return m_drum.GetController().GetChannel(id); }
     size_t Count(const char* szSignal) const { return size_t(std::count(m_log.begin(), m_log.end(), szSignal)); }
 
-    TestSupport::FakeElementHost m_host {false};
-    Drum m_drum {&m_host, 44100, 1};
-    DrumState m_state {&m_drum, nullptr};
+    TestSupport::FakeElementHost m_host{false};
+    Drum m_drum{&m_host, 44100, 1};
+    DrumState m_state{&m_drum, nullptr};
     std::vector<std::string> m_log;
 };
 } // namespace
@@ -85,7 +85,7 @@ TEST_F(DrumStateEngine, PollTakesTheHostTempoWhileFollowingTheHost)
         double dEngine;
         double dShown;
     };
-    for (const Case c : {Case {133.3, double(133.3f)}, Case {300.0, 240.0}, Case {12.0, 20.0}})
+    for (const Case c : {Case{133.3, double(133.3f)}, Case{300.0, 240.0}, Case{12.0, 20.0}})
     {
         m_log.clear();
         m_drum.SetTempo(c.dEngine);
@@ -114,7 +114,7 @@ TEST_F(DrumStateEngine, ALearnedNoteGoesToTheLearningChannel)
     EXPECT_EQ(m_state.FindChannel(3)->m_iMIDINote, 42);
     EXPECT_EQ(Engine(3).m_uNote, 42);
     EXPECT_FALSE(m_drum.IsAutoMapLearned()) << "the learn state ends";
-    EXPECT_EQ(m_log, std::vector<std::string> {"sigDoneAutoMapping()"}) << "the channel strip is not told";
+    EXPECT_EQ(m_log, std::vector<std::string>{"sigDoneAutoMapping()"}) << "the channel strip is not told";
 }
 
 TEST_F(DrumStateEngine, TransportQueriesReadTheEngine)

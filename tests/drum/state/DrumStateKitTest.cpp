@@ -92,7 +92,8 @@ TEST(DrumStateKit, ChannelsAreWrittenWithTheirPathsValuesAndSteps)
               "1.625 97.25 2 12 42 1 0 -1 17 8 1\n"
               "'/media/kits/kick.wav' '' 0.5 -0.25 1 0 36 2 0x640100 0x7f013f -1200 0.5 100.0 8000.0 3 7\n"
               "'' '' 0.800000011920929 0.0 0 0 60 0 0x7f0000 0x7f003f 0 1.0 20.0 19000.0 0 0\n"
-              "end " + std::to_string(uUsed) + " " + std::to_string(buffer.size()) + "\n");
+              "end " +
+                  std::to_string(uUsed) + " " + std::to_string(buffer.size()) + "\n");
 
     // A capacity below the stream's length writes nothing.
     std::vector<uint8_t> small(2100, 0x55);

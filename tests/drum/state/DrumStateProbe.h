@@ -13,25 +13,24 @@ namespace DrumStateTest
 class Probe : public Object
 {
     TAMBORO_OBJECT(DrumStateTest::Probe, Object,
-        SLOTS((slotBrowseFile, (FilePath&, pathOutput), (bool, bSaveOrOpen), (const String&, strConfigKey),
-               (const String&, strFileNames), (const String&, strFilters), (const String&, strExtensions),
-               (const String&, strCaption), (const String&, strStartFile)),
-              (slotBrowseBounce, (bool, bSong), (FilePath&, pathOutput), (bool&, bSeparateChannels),
-               (DSP::Drum::BounceType&, bounceType), (const String&, strStartFile)),
-              (slotPromptYesNo, (bool&, bResult), (const String&, strMain), (const String&, strSub)),
-              (slotPromptOK, (const String&, strMain), (const String&, strSub)),
-              (slotError, (DSP::Drum::ErrorCode, error)),
-              (slotChannel, (DSP::Drum::ChannelID, idChannel)),
-              (slotEvent)))
+                   SLOTS((slotBrowseFile, (FilePath&, pathOutput), (bool, bSaveOrOpen), (const String&, strConfigKey),
+                          (const String&, strFileNames), (const String&, strFilters), (const String&, strExtensions),
+                          (const String&, strCaption), (const String&, strStartFile)),
+                         (slotBrowseBounce, (bool, bSong), (FilePath&, pathOutput), (bool&, bSeparateChannels),
+                          (DSP::Drum::BounceType&, bounceType), (const String&, strStartFile)),
+                         (slotPromptYesNo, (bool&, bResult), (const String&, strMain), (const String&, strSub)),
+                         (slotPromptOK, (const String&, strMain), (const String&, strSub)),
+                         (slotError, (DSP::Drum::ErrorCode, error)), (slotChannel, (DSP::Drum::ChannelID, idChannel)),
+                         (slotEvent)))
 
 public:
     explicit Probe(DSP::Drum::DrumState& state);
 
-    void slotBrowseFile(FilePath& pathOutput, bool bSaveOrOpen, const String& strConfigKey,
-                        const String& strFileNames, const String& strFilters, const String& strExtensions,
-                        const String& strCaption, const String& strStartFile);
-    void slotBrowseBounce(bool bSong, FilePath& pathOutput, bool& bSeparateChannels,
-                          DSP::Drum::BounceType& bounceType, const String& strStartFile);
+    void slotBrowseFile(FilePath& pathOutput, bool bSaveOrOpen, const String& strConfigKey, const String& strFileNames,
+                        const String& strFilters, const String& strExtensions, const String& strCaption,
+                        const String& strStartFile);
+    void slotBrowseBounce(bool bSong, FilePath& pathOutput, bool& bSeparateChannels, DSP::Drum::BounceType& bounceType,
+                          const String& strStartFile);
     void slotPromptYesNo(bool& bResult, const String& strMain, const String& strSub);
     void slotPromptOK(const String& strMain, const String& strSub);
     void slotError(DSP::Drum::ErrorCode error);

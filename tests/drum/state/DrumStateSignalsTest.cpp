@@ -107,7 +107,7 @@ TEST(DrumStateSignals, ReEmittedFileRequestWritesIntoTheCallersPath)
     bool bOpen = true;
     String strKey("LastPartFolder"), strNames("Tamboro Part (*.cpart)"), strFilters("*.cpart;"),
         strExtensions(".cpart"), strCaption("Load Part"), strStart;
-    Object::Arguments args {&path, &bOpen, &strKey, &strNames, &strFilters, &strExtensions, &strCaption};
+    Object::Arguments args{&path, &bOpen, &strKey, &strNames, &strFilters, &strExtensions, &strCaption};
     const uint32_t uIndex = state.GetMetaObject()->GetSignalOffset() + 9;
 
     EXPECT_FALSE(state.InvokeSignal(uIndex, args)) << "seven arguments are too few";
@@ -155,6 +155,6 @@ TEST(DrumStateSignals, SmallNotificationsEmitTheirSignal)
     state.ShowAboutBox();
     EXPECT_TRUE(Util::ObjectInvokeImpl::Invoke(&state, "1slotShuttleStateChanged()"));
 
-    EXPECT_EQ(log, (std::vector<std::string> {"sigUIChangeCursor(DSP::Drum::DrumCursor)", "sigShowAboutBox()",
-                                              "sigShuttleStateChanged()"}));
+    EXPECT_EQ(log, (std::vector<std::string>{"sigUIChangeCursor(DSP::Drum::DrumCursor)", "sigShowAboutBox()",
+                                             "sigShuttleStateChanged()"}));
 }

@@ -26,8 +26,8 @@ class StreamBuilder
 public:
     explicit StreamBuilder(float fVersion) : m_fVersion(fVersion) { KitStream::WriteFloat(m_stream, fVersion); }
 
-    StreamBuilder& Header(float fTempo, uint32_t uChannels, uint32_t uSwing, int16_t iPattern,
-                          uint16_t uSlave = 1, int16_t iSongLength = 8, int16_t iSongMode = 0)
+    StreamBuilder& Header(float fTempo, uint32_t uChannels, uint32_t uSwing, int16_t iPattern, uint16_t uSlave = 1,
+                          int16_t iSongLength = 8, int16_t iSongMode = 0)
     {
         if (m_fVersion > 0.8f)
             KitStream::WriteFloat(m_stream, fTempo);
@@ -145,15 +145,14 @@ TEST(KitStream, TextFieldsAreUtf16UnitsBigEndianWithTheirCount)
         KitStream::WriteText(stream, String(c.strText.c_str()));
         strExpected += c.strExpected + "\n";
     }
-    const std::string strOut = PythonReads(
-        stream.GetData(),
-        "at = 0\n"
-        "while at < len(b):\n"
-        "    n = struct.unpack('>I', b[at:at + 4])[0]\n"
-        "    text = b[at + 4:at + 4 + 2 * n].decode('utf-16-be')\n"
-        "    at += 4 + 2 * n\n"
-        "    sys.stdout.buffer.write(('%d %s\\n' % (n, text)).encode('utf-8'))\n"
-        "assert at == len(b)\n");
+    const std::string strOut =
+        PythonReads(stream.GetData(), "at = 0\n"
+                                      "while at < len(b):\n"
+                                      "    n = struct.unpack('>I', b[at:at + 4])[0]\n"
+                                      "    text = b[at + 4:at + 4 + 2 * n].decode('utf-16-be')\n"
+                                      "    at += 4 + 2 * n\n"
+                                      "    sys.stdout.buffer.write(('%d %s\\n' % (n, text)).encode('utf-8'))\n"
+                                      "assert at == len(b)\n");
     EXPECT_EQ(strOut, strExpected);
 
     stream.Seek(0);
@@ -166,7 +165,11 @@ TEST(KitStream, TextFieldsAreUtf16UnitsBigEndianWithTheirCount)
 
 TEST(KitStream, ReadsEveryFieldOfTheCurrentVersion)
 {
-    const auto bytes = StreamBuilder(1.625f).Header(97.5f, 2, 11, 63, 0, 40, 1).Channel("D:/Samples/kick.wav").Channel("/b.wav", 0.25f).Bytes();
+    const auto bytes = StreamBuilder(1.625f)
+                           .Header(97.5f, 2, 11, 63, 0, 40, 1)
+                           .Channel("D:/Samples/kick.wav")
+                           .Channel("/b.wav", 0.25f)
+                           .Bytes();
     auto pKit = NewKit();
     ASSERT_TRUE(Parse(bytes, *pKit));
     const KitData& kit = *pKit;
@@ -283,12 +286,9 @@ TEST(KitStream, VolumesOfVersionsFrom16AreConverted)
         float fRead;
     };
     const Case cases[] = {
-        {1.6f, 0.0f, 1.0f},
-        {1.6f, -6.0f, static_cast<float>(std::exp(0.115129255 * -6.0))},
-        {1.61f, -3.5f, 1.0f},
-        {1.61f, -0.5f, -0.5f},
-        {1.5f, -3.5f, -3.5f},
-        {1.625f, -3.5f, -3.5f},
+        {1.6f, 0.0f, 1.0f},   {1.6f, -6.0f, static_cast<float>(std::exp(0.115129255 * -6.0))},
+        {1.61f, -3.5f, 1.0f}, {1.61f, -0.5f, -0.5f},
+        {1.5f, -3.5f, -3.5f}, {1.625f, -3.5f, -3.5f},
     };
     for (const Case& c : cases)
     {

@@ -29,27 +29,32 @@ namespace KitTest
 class Answers : public Object
 {
     TAMBORO_OBJECT(KitTest::Answers, Object,
-        SLOTS((slotSaveAs, (FilePath&, pathOutput), (const String&, strConfigKey), (const String&, strFileNames),
-               (const String&, strFilters), (const String&, strExtensions), (const String&, strCaption),
-               (bool&, bSaveSamplesToKit), (const String&, strStartFile)),
-              (slotOpen, (FilePath&, pathOutput), (const String&, strConfigKey), (const String&, strFileNames),
-               (const String&, strFilters), (const String&, strExtensions), (const String&, strCaption)),
-              (slotYesNo, (bool&, bResult), (const String&, strMain), (const String&, strSub)),
-              (slotSaveProject, (bool&, bCancel), (bool&, bSaveProject)),
-              (slotError, (DSP::Drum::ErrorCode, error), (const String&, strAdditional))))
+                   SLOTS((slotSaveAs, (FilePath&, pathOutput), (const String&, strConfigKey),
+                          (const String&, strFileNames), (const String&, strFilters), (const String&, strExtensions),
+                          (const String&, strCaption), (bool&, bSaveSamplesToKit), (const String&, strStartFile)),
+                         (slotOpen, (FilePath&, pathOutput), (const String&, strConfigKey),
+                          (const String&, strFileNames), (const String&, strFilters), (const String&, strExtensions),
+                          (const String&, strCaption)),
+                         (slotYesNo, (bool&, bResult), (const String&, strMain), (const String&, strSub)),
+                         (slotSaveProject, (bool&, bCancel), (bool&, bSaveProject)),
+                         (slotError, (DSP::Drum::ErrorCode, error), (const String&, strAdditional))))
 
 public:
     explicit Answers(DSP::Drum::DrumState& state) : Object("Answers")
     {
         using DSP::Drum::DrumState;
-        Object::Connect(&state, "2sigBrowseProjectSaveAs(FilePath&,const String&,const String&,const String&,"
-                                "const String&,const String&,bool&,const String&)",
-                        this, "1slotSaveAs(FilePath&,const String&,const String&,const String&,const String&,"
-                              "const String&,bool&,const String&)");
-        Object::Connect(&state, "2sigBrowseProjectOpen(FilePath&,const String&,const String&,const String&,"
-                                "const String&,const String&)",
-                        this, "1slotOpen(FilePath&,const String&,const String&,const String&,const String&,"
-                              "const String&)");
+        Object::Connect(&state,
+                        "2sigBrowseProjectSaveAs(FilePath&,const String&,const String&,const String&,"
+                        "const String&,const String&,bool&,const String&)",
+                        this,
+                        "1slotSaveAs(FilePath&,const String&,const String&,const String&,const String&,"
+                        "const String&,bool&,const String&)");
+        Object::Connect(&state,
+                        "2sigBrowseProjectOpen(FilePath&,const String&,const String&,const String&,"
+                        "const String&,const String&)",
+                        this,
+                        "1slotOpen(FilePath&,const String&,const String&,const String&,const String&,"
+                        "const String&)");
         Object::Connect(&state, "2sigPromptYesNo(bool&,const String&,const String&)", this,
                         "1slotYesNo(bool&,const String&,const String&)");
         Object::Connect(&state, "2sigUIPromptSaveProject(bool&,bool&)", this, "1slotSaveProject(bool&,bool&)");

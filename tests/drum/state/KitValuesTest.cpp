@@ -22,7 +22,8 @@ class KitValues : public DrumStateTest::DrumStateFixture
 protected:
     KitValues()
     {
-        SampleFiles::WriteWav16(strSample, 1, 44100, 4000, [](uint32_t, uint32_t f) { return std::sin(f * 0.3) * 0.5; });
+        SampleFiles::WriteWav16(strSample, 1, 44100, 4000,
+                                [](uint32_t, uint32_t f) { return std::sin(f * 0.3) * 0.5; });
     }
 
     // The kit of one channel with the sample on every quarter note of pattern 0; the setter

@@ -45,8 +45,8 @@ std::vector<uint8_t> Header(uint32_t uChannels, uint32_t uRate, uint32_t uBits, 
 
 void Write(const std::string& strPath, const std::vector<uint8_t>& bytes)
 {
-    std::ofstream(strPath, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                   static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(strPath, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 } // namespace
 

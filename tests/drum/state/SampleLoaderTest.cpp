@@ -42,7 +42,8 @@ TEST_P(SampleLoadLimits, RefusesOrLoadsWithTheRightCode)
     GetParam().make(strFile);
     SampleCache cache;
     Sample* pSample = nullptr;
-    EXPECT_EQ(SampleLoader::LoadSample(cache, pSample, FilePath(strFile.c_str()), GetParam().fRate), GetParam().eExpected);
+    EXPECT_EQ(SampleLoader::LoadSample(cache, pSample, FilePath(strFile.c_str()), GetParam().fRate),
+              GetParam().eExpected);
     if (GetParam().eExpected == DSP::Drum::kErrorNone)
     {
         ASSERT_NE(pSample, nullptr);
@@ -71,11 +72,10 @@ INSTANTIATE_TEST_SUITE_P(
         LoadCase{"OneFrameOverSixtySeconds",
                  [](const std::string& f) { SampleFiles::WriteWav8Silent(f, 44100, 2646001); }, 44100.0f,
                  DSP::Drum::kErrorSampleTooLong},
-        LoadCase{"ThreeChannels",
-                 [](const std::string& f) { SampleFiles::WriteWav16(f, 3, 44100, 100, kSilence); }, 44100.0f,
-                 DSP::Drum::kErrorSampleChannels},
-        LoadCase{"NoFrames", [](const std::string& f) { SampleFiles::WriteWav16(f, 1, 44100, 0, kSilence); },
-                 44100.0f, DSP::Drum::kErrorSampleEmpty},
+        LoadCase{"ThreeChannels", [](const std::string& f) { SampleFiles::WriteWav16(f, 3, 44100, 100, kSilence); },
+                 44100.0f, DSP::Drum::kErrorSampleChannels},
+        LoadCase{"NoFrames", [](const std::string& f) { SampleFiles::WriteWav16(f, 1, 44100, 0, kSilence); }, 44100.0f,
+                 DSP::Drum::kErrorSampleEmpty},
         LoadCase{"TextNamedWav", [](const std::string& f) { SampleFiles::WriteText(f, 5000); }, 44100.0f,
                  DSP::Drum::kErrorSampleNotAudio},
         LoadCase{"MissingFile", [](const std::string&) {}, 44100.0f, DSP::Drum::kErrorSampleNotAudio},
@@ -111,7 +111,8 @@ TEST(SampleLoader, SecondLoadOfAPathInAnotherCaseSharesTheSampleWithoutReadingTh
 
     Sample* pSecond = nullptr;
     const std::string strOtherCase = (dir.Path() / "KICK.WAV").string();
-    ASSERT_EQ(SampleLoader::LoadSample(cache, pSecond, FilePath(strOtherCase.c_str()), 44100.0f), DSP::Drum::kErrorNone);
+    ASSERT_EQ(SampleLoader::LoadSample(cache, pSecond, FilePath(strOtherCase.c_str()), 44100.0f),
+              DSP::Drum::kErrorNone);
     EXPECT_EQ(pSecond, pFirst);
     EXPECT_EQ(pFirst->m_uUseCount, 2u);
     EXPECT_EQ(cache.GetSamples().size(), 1u);

@@ -34,7 +34,7 @@ protected:
     }
 
     TestSupport::TempDir m_dir;
-    DrumState m_state {nullptr, nullptr};
+    DrumState m_state{nullptr, nullptr};
 };
 } // namespace
 
@@ -50,13 +50,14 @@ TEST_F(SkinList, WithoutASkinsFolderOnlyTheBuiltInSkinIsListed)
 TEST_F(SkinList, ArchivesFollowTheBuiltInSkinInByteOrder)
 {
     EXPECT_EQ(List({"Blue.tamboroskin", "alpha.tamboroskin", "Zeta.tamboroskin", "notes.txt"}),
-              (std::vector<std::string> {"Default", "Blue", "Zeta", "alpha"}));
-    EXPECT_STREQ(m_state.GetSkins()[1].path.GetString().GetCString(), (m_dir.Str() + "/Skins/Blue.tamboroskin").c_str());
+              (std::vector<std::string>{"Default", "Blue", "Zeta", "alpha"}));
+    EXPECT_STREQ(m_state.GetSkins()[1].path.GetString().GetCString(),
+                 (m_dir.Str() + "/Skins/Blue.tamboroskin").c_str());
 }
 
 TEST_F(SkinList, NamesLoseTheExtensionOnlyInItsExactCase)
 {
     EXPECT_EQ(List({"Blue.TAMBOROSKIN", "Twin.tamboroskin.tamboroskin", "._Blue.tamboroskin", "Default.tamboroskin"},
                    {"Folder.tamboroskin"}),
-              (std::vector<std::string> {"Default", "._Blue", "Blue.TAMBOROSKIN", "Default", "Twin"}));
+              (std::vector<std::string>{"Default", "._Blue", "Blue.TAMBOROSKIN", "Default", "Twin"}));
 }

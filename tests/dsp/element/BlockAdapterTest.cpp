@@ -140,14 +140,14 @@ TEST_P(BlockAdapterRange, EveryBlockReportsWhereValidInputLies)
     EXPECT_EQ(RunCall(adapter, call, c.uFrames, c.uFirst, c.bFirstSet, c.uCount, c.bCountSet).ranges, c.ranges);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Ranges, BlockAdapterRange,
-    ::testing::Values(RangeCase{0, 256, 0, true, 100, true, {{0, 100}}}, RangeCase{0, 256, 0, false, 0, false, {{0, 256}}},
-                      RangeCase{8, 8, 0, true, 5, true, {{0, 5}}},
-                      RangeCase{8, 17, 3, true, 4, true, {{3, 7}, {0, 0}}},
-                      RangeCase{8, 17, 10, true, 4, true, {{0, 0}, {2, 6}}},
-                      RangeCase{8, 17, 0, false, 10, true, {{0, 8}, {0, 2}}},
-                      RangeCase{8, 17, 0, false, 0, false, {{0, 8}, {0, 8}}}));
+INSTANTIATE_TEST_SUITE_P(Ranges, BlockAdapterRange,
+                         ::testing::Values(RangeCase{0, 256, 0, true, 100, true, {{0, 100}}},
+                                           RangeCase{0, 256, 0, false, 0, false, {{0, 256}}},
+                                           RangeCase{8, 8, 0, true, 5, true, {{0, 5}}},
+                                           RangeCase{8, 17, 3, true, 4, true, {{3, 7}, {0, 0}}},
+                                           RangeCase{8, 17, 10, true, 4, true, {{0, 0}, {2, 6}}},
+                                           RangeCase{8, 17, 0, false, 10, true, {{0, 8}, {0, 2}}},
+                                           RangeCase{8, 17, 0, false, 0, false, {{0, 8}, {0, 8}}}));
 
 TEST(BlockAdapter, ANullSecondHostPointerRunsTheCallWithOneChannel)
 {

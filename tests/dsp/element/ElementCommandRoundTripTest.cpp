@@ -25,7 +25,10 @@ struct Tally
 struct ScriptedCommand : DSP::ElementCommand
 {
     ScriptedCommand(Tally& tally, int iExecTrue, int iUITrue, bool bThrow = false)
-        : m_tally(tally), m_iExecTrue(iExecTrue), m_iUITrue(iUITrue), m_bThrow(bThrow)
+        : m_tally(tally)
+        , m_iExecTrue(iExecTrue)
+        , m_iUITrue(iUITrue)
+        , m_bThrow(bThrow)
     {
     }
     ~ScriptedCommand() override { ++m_tally.iDeleted; }
@@ -75,12 +78,9 @@ struct RoundTripCase
 };
 
 const RoundTripCase kRoundTrips[] = {
-    {"DeclinesInExecute", 0, 0, false, 1, 0},
-    {"DeclinesInExecuteUI", 1, 0, false, 1, 1},
-    {"RepeatsThreePasses", 3, 2, false, 3, 3},
-    {"ThrowsInExecute", 0, 0, true, 1, 0},
-    {"ThrowsInExecuteUI", 1, 0, true, 1, 1},
-    {"ThrowsOnItsSecondPass", 2, 1, true, 2, 2},
+    {"DeclinesInExecute", 0, 0, false, 1, 0},  {"DeclinesInExecuteUI", 1, 0, false, 1, 1},
+    {"RepeatsThreePasses", 3, 2, false, 3, 3}, {"ThrowsInExecute", 0, 0, true, 1, 0},
+    {"ThrowsInExecuteUI", 1, 0, true, 1, 1},   {"ThrowsOnItsSecondPass", 2, 1, true, 2, 2},
 };
 
 class CommandRoundTrip : public ::testing::TestWithParam<std::tuple<RoundTripCase, bool>>

@@ -209,11 +209,12 @@ TEST_P(DispatcherConversion, ACommandSetsTheKindItNames)
     EXPECT_EQ(element.Pending(0), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Kinds, DispatcherConversion,
-    ::testing::Values(ConversionCase{0, 0.25f, 0.25f, false, 0}, ConversionCase{1, 0.25f, 0.5f, true, 0},
-                      ConversionCase{1, std::numeric_limits<float>::quiet_NaN(), 0.5f, true, 0},
-                      ConversionCase{2, 3.7f, 0.5f, false, 3}, ConversionCase{2, -2.0f, 0.5f, false, 0},
-                      ConversionCase{2, 5e9f, 0.5f, false, 4294967295u},
-                      ConversionCase{2, std::numeric_limits<float>::quiet_NaN(), 0.5f, false, 0},
-                      ConversionCase{7, 0.25f, 0.5f, false, 0}));
+INSTANTIATE_TEST_SUITE_P(Kinds, DispatcherConversion,
+                         ::testing::Values(ConversionCase{0, 0.25f, 0.25f, false, 0},
+                                           ConversionCase{1, 0.25f, 0.5f, true, 0},
+                                           ConversionCase{1, std::numeric_limits<float>::quiet_NaN(), 0.5f, true, 0},
+                                           ConversionCase{2, 3.7f, 0.5f, false, 3},
+                                           ConversionCase{2, -2.0f, 0.5f, false, 0},
+                                           ConversionCase{2, 5e9f, 0.5f, false, 4294967295u},
+                                           ConversionCase{2, std::numeric_limits<float>::quiet_NaN(), 0.5f, false, 0},
+                                           ConversionCase{7, 0.25f, 0.5f, false, 0}));

@@ -110,7 +110,9 @@ class ScalingElement : public TestElement
 {
 public:
     ScalingElement(DSP::ElementHost* pHost, float fGain, uint32_t uDelay = 0)
-        : TestElement(pHost, "Scale"), m_fGain(fGain), m_uDelay(uDelay)
+        : TestElement(pHost, "Scale")
+        , m_fGain(fGain)
+        , m_uDelay(uDelay)
     {
         for (auto& line : m_delay)
             line.assign(uDelay, 0.0f);
@@ -153,8 +155,8 @@ private:
 
 TEST(OfflineRender, FadesLastTwoMillisecondsTimesTheRootOfTheLengthUpToTen)
 {
-    const std::pair<uint64_t, uint64_t> table[] = {{44100, 88}, {441000, 279}, {25 * 44100, 441},
-                                                   {100 * 44100, 441}, {100, 1}, {1, 0}};
+    const std::pair<uint64_t, uint64_t> table[] = {{44100, 88},        {441000, 279}, {25 * 44100, 441},
+                                                   {100 * 44100, 441}, {100, 1},      {1, 0}};
     for (const auto& [uLength, uFade] : table)
         EXPECT_EQ(DSP::OfflineRender::FadeLength(uLength, 44100.0f), uFade) << uLength << " frames";
 }

@@ -18,10 +18,9 @@ TEST(AmpScale, DividesTheHeightIntoLanesSeparatedByOneRow)
         UI::PixelRange rows;
     };
     const Case cases[] = {
-        {201, 2, 0, {0, 99}},    {201, 2, 1, {101, 200}}, // row 100 empty
-        {202, 3, 0, {0, 65}},    {202, 3, 1, {67, 132}},
-        {202, 3, 2, {134, 199}}, // rows 200 and 201 belong to no lane
-        {202, 3, 3, {1, 0}},     {100, 1, 0, {0, 99}},    {100, 0, 0, {1, 0}},
+        {201, 2, 0, {0, 99}}, {201, 2, 1, {101, 200}},                          // row 100 empty
+        {202, 3, 0, {0, 65}}, {202, 3, 1, {67, 132}},  {202, 3, 2, {134, 199}}, // rows 200 and 201 belong to no lane
+        {202, 3, 3, {1, 0}},  {100, 1, 0, {0, 99}},    {100, 0, 0, {1, 0}},
     };
     for (const Case& c : cases)
     {
@@ -40,10 +39,10 @@ struct OneLane : ::testing::Test
     {
         scale.SetPixelCount(100);
         scale.SetChannelCount(1);
-        scale.SetRange(float_range {-1.0f, 1.0f});
-        scale.SetVisibleRange(float_range {-1.0f, 1.0f}, false);
+        scale.SetRange(float_range{-1.0f, 1.0f});
+        scale.SetVisibleRange(float_range{-1.0f, 1.0f}, false);
     }
-    UI::AmpScale scale {"EditorView AmpScale"};
+    UI::AmpScale scale{"EditorView AmpScale"};
 };
 
 TEST_F(OneLane, PutsZeroExactlyOnARowAndRoundsTiesToEven)
@@ -55,7 +54,7 @@ TEST_F(OneLane, PutsZeroExactlyOnARowAndRoundsTiesToEven)
         double fRow;
     };
     // The zero row is 49.5 rounded to the even 50; -1 falls one row below the lane.
-    for (const Case& c : {Case {0.0, 50, 50.0}, Case {1.0, 0, 0.5}, Case {-1.0, 100, 99.5}, Case {0.5, 25, 25.25}})
+    for (const Case& c : {Case{0.0, 50, 50.0}, Case{1.0, 0, 0.5}, Case{-1.0, 100, 99.5}, Case{0.5, 25, 25.25}})
     {
         EXPECT_EQ(scale.ValueToPixel(0, c.fValue, false), c.iRow) << c.fValue;
         EXPECT_DOUBLE_EQ(scale.ValueToPixelF(0, c.fValue, false), c.fRow) << c.fValue;
@@ -83,7 +82,7 @@ TEST_F(OneLane, ClippingFlagsValuesAndRowsOutsideTheRange)
 
 TEST_F(OneLane, ARangeWithoutZeroMapsThePlainLine)
 {
-    scale.SetVisibleRange(float_range {0.5f, 1.0f}, false);
+    scale.SetVisibleRange(float_range{0.5f, 1.0f}, false);
     EXPECT_DOUBLE_EQ(scale.ValueToPixelF(0, 1.0, false), 0.0);
     EXPECT_DOUBLE_EQ(scale.ValueToPixelF(0, 0.5, false), 99.0);
     EXPECT_EQ(scale.ValueToPixel(0, 0.75, false), 49); // 49.5 truncated
@@ -93,7 +92,7 @@ TEST_F(OneLane, ARangeWithoutZeroMapsThePlainLine)
 
 TEST_F(OneLane, AZeroWideRangeMapsEveryValueToOneRow)
 {
-    scale.SetVisibleRange(float_range {0.0f, 0.0f}, false);
+    scale.SetVisibleRange(float_range{0.0f, 0.0f}, false);
     EXPECT_EQ(scale.ValueToPixel(0, 0.3, false), 0);
     EXPECT_DOUBLE_EQ(scale.ValueToPixelF(0, -0.3, false), 0.0);
     EXPECT_TRUE(std::isfinite(scale.PixelToValue(0, 40.0, false)));
@@ -116,15 +115,15 @@ TEST(AmpScale, StoresAnyVisibleRangeAndSignalsChanges)
     UI::AmpScale scale("s");
     DisplayTest::SignalCounter counter;
     ASSERT_TRUE(counter.Listen(&scale, "2sigUserChangedVisibleAmpRange()"));
-    scale.SetRange(float_range {-1.0f, 1.0f});
-    EXPECT_EQ(scale.GetVisibleRange(), float_range {});
-    scale.SetVisibleRange(float_range {0.8f, -0.2f}, false); // inverted: stored as given
-    EXPECT_EQ(scale.GetVisibleRange(), (float_range {0.8f, -0.2f}));
-    scale.SetVisibleRange(float_range {0.8f, -0.2f}, false);
+    scale.SetRange(float_range{-1.0f, 1.0f});
+    EXPECT_EQ(scale.GetVisibleRange(), float_range{});
+    scale.SetVisibleRange(float_range{0.8f, -0.2f}, false); // inverted: stored as given
+    EXPECT_EQ(scale.GetVisibleRange(), (float_range{0.8f, -0.2f}));
+    scale.SetVisibleRange(float_range{0.8f, -0.2f}, false);
     EXPECT_EQ(counter.count, 1);
-    scale.SetVisibleRange(float_range {0.8f, -0.2f}, true);
+    scale.SetVisibleRange(float_range{0.8f, -0.2f}, true);
     EXPECT_EQ(counter.count, 2);
-    scale.SetRange(float_range {-2.0f, 2.0f});
+    scale.SetRange(float_range{-2.0f, 2.0f});
     scale.SetChannelCount(4);
     scale.SetPixelCount(300);
     EXPECT_EQ(counter.count, 2);
@@ -139,16 +138,13 @@ TEST(AmpScale, VisibleSpansStayInsideTheFullRange)
         float_range expected;
     };
     const Case cases[] = {
-        {0.5f, 0.0f, {-0.25f, 0.25f}},
-        {0.5f, 0.9f, {0.5f, 1.0f}},
-        {0.5f, -0.9f, {-1.0f, -0.5f}},
-        {5.0f, 0.3f, {-1.0f, 1.0f}},
-        {-1.0f, 0.3f, {0.3f, 0.3f}},
+        {0.5f, 0.0f, {-0.25f, 0.25f}}, {0.5f, 0.9f, {0.5f, 1.0f}},  {0.5f, -0.9f, {-1.0f, -0.5f}},
+        {5.0f, 0.3f, {-1.0f, 1.0f}},   {-1.0f, 0.3f, {0.3f, 0.3f}},
     };
     for (const Case& c : cases)
     {
         UI::AmpScale scale("s");
-        scale.SetRange(float_range {-1.0f, 1.0f});
+        scale.SetRange(float_range{-1.0f, 1.0f});
         scale.SetVisibleSpan(c.fSpan, c.fCentre, false);
         EXPECT_EQ(scale.GetVisibleRange(), c.expected) << c.fSpan << " at " << c.fCentre;
     }
@@ -159,17 +155,17 @@ TEST(AmpScale, ScrollingMovesTheMaterialByRowsAndStopsAtTheFullRange)
     UI::AmpScale scale("s");
     scale.SetPixelCount(101);
     scale.SetChannelCount(1);
-    scale.SetRange(float_range {-1.0f, 1.0f});
+    scale.SetRange(float_range{-1.0f, 1.0f});
     DisplayTest::SignalCounter counter;
     counter.Listen(&scale, "2sigUserChangedVisibleAmpRange()");
 
     // The whole range on show: nothing to scroll.
-    scale.SetVisibleRange(float_range {-1.0f, 1.0f}, false);
+    scale.SetVisibleRange(float_range{-1.0f, 1.0f}, false);
     scale.ScrollByPixels(10.0f);
-    EXPECT_EQ(scale.GetVisibleRange(), (float_range {-1.0f, 1.0f}));
+    EXPECT_EQ(scale.GetVisibleRange(), (float_range{-1.0f, 1.0f}));
 
     // 0.5 over 100 rows: ten rows are 0.05.
-    scale.SetVisibleRange(float_range {0.0f, 0.5f}, false);
+    scale.SetVisibleRange(float_range{0.0f, 0.5f}, false);
     scale.ScrollByPixels(10.0f);
     EXPECT_NEAR(scale.GetVisibleRange().lo, 0.05f, 1e-6f);
     EXPECT_NEAR(scale.GetVisibleRange().hi, 0.55f, 1e-6f);
@@ -177,10 +173,10 @@ TEST(AmpScale, ScrollingMovesTheMaterialByRowsAndStopsAtTheFullRange)
     EXPECT_NEAR(scale.GetVisibleRange().lo, -0.05f, 1e-6f);
     for (int i = 0; i < 100; ++i)
         scale.ScrollByPixels(40.0f);
-    EXPECT_EQ(scale.GetVisibleRange(), (float_range {0.5f, 1.0f}));
+    EXPECT_EQ(scale.GetVisibleRange(), (float_range{0.5f, 1.0f}));
     for (int i = 0; i < 100; ++i)
         scale.ScrollByPixels(-40.0f);
-    EXPECT_EQ(scale.GetVisibleRange(), (float_range {-1.0f, -0.5f}));
+    EXPECT_EQ(scale.GetVisibleRange(), (float_range{-1.0f, -0.5f}));
     const int nSignals = counter.count;
     scale.ScrollByPixels(-40.0f);
     EXPECT_EQ(counter.count, nSignals);

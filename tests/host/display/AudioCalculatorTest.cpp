@@ -23,20 +23,20 @@ UI::AudioViewGeometry StereoView()
     UI::AudioViewGeometry g;
     g.nChannels = 2;
     g.nTotalSamples = 44100;
-    g.visibleSamples = SampleRange {0, 44099};
-    g.ampRange = float_range {-1.0f, 1.0f};
-    g.visibleAmpRange = float_range {-1.0f, 1.0f};
+    g.visibleSamples = SampleRange{0, 44099};
+    g.ampRange = float_range{-1.0f, 1.0f};
+    g.visibleAmpRange = float_range{-1.0f, 1.0f};
     g.eFreqScaleMode = 1;
-    g.freqRange = float_range {0.0f, 22050.0f};
-    g.visibleFreqRange = float_range {0.0f, 22050.0f};
-    g.magRange = float_range {-120.0f, 0.0f};
+    g.freqRange = float_range{0.0f, 22050.0f};
+    g.visibleFreqRange = float_range{0.0f, 22050.0f};
+    g.magRange = float_range{-120.0f, 0.0f};
     return g;
 }
 
 struct Calculator : ::testing::Test
 {
     std::shared_ptr<CalculatorProbe> pProbe = std::make_shared<CalculatorProbe>();
-    ScriptedCalculator calculator {pProbe};
+    ScriptedCalculator calculator{pProbe};
 };
 
 TEST_F(Calculator, ApplyingAViewTellsWhetherToRecalculateOrOnlyRedraw)
@@ -49,15 +49,39 @@ TEST_F(Calculator, ApplyingAViewTellsWhetherToRecalculateOrOnlyRedraw)
     };
     const Case cases[] = {
         {"nothing", [](UI::AudioViewGeometry&) {}, false},
-        {"visibleSamples", [](UI::AudioViewGeometry& g) { g.visibleSamples = SampleRange {100, 999}; }, false},
-        {"visibleAmpRange", [](UI::AudioViewGeometry& g) { g.visibleAmpRange = float_range {-0.5f, 0.5f}; }, false},
+        {"visibleSamples",
+         [](UI::AudioViewGeometry& g) {
+             g.visibleSamples = SampleRange{100, 999};
+         },
+         false},
+        {"visibleAmpRange",
+         [](UI::AudioViewGeometry& g) {
+             g.visibleAmpRange = float_range{-0.5f, 0.5f};
+         },
+         false},
         {"eFreqScaleMode", [](UI::AudioViewGeometry& g) { g.eFreqScaleMode = 3; }, false},
-        {"visibleFreqRange", [](UI::AudioViewGeometry& g) { g.visibleFreqRange = float_range {100.0f, 8e3f}; }, false},
-        {"magRange", [](UI::AudioViewGeometry& g) { g.magRange = float_range {-60.0f, 0.0f}; }, false},
+        {"visibleFreqRange",
+         [](UI::AudioViewGeometry& g) {
+             g.visibleFreqRange = float_range{100.0f, 8e3f};
+         },
+         false},
+        {"magRange",
+         [](UI::AudioViewGeometry& g) {
+             g.magRange = float_range{-60.0f, 0.0f};
+         },
+         false},
         {"nTotalSamples", [](UI::AudioViewGeometry& g) { g.nTotalSamples = 48000; }, true},
         {"nChannels", [](UI::AudioViewGeometry& g) { g.nChannels = 1; }, true},
-        {"ampRange", [](UI::AudioViewGeometry& g) { g.ampRange = float_range {-2.0f, 2.0f}; }, true},
-        {"freqRange", [](UI::AudioViewGeometry& g) { g.freqRange = float_range {0.0f, 24000.0f}; }, true},
+        {"ampRange",
+         [](UI::AudioViewGeometry& g) {
+             g.ampRange = float_range{-2.0f, 2.0f};
+         },
+         true},
+        {"freqRange",
+         [](UI::AudioViewGeometry& g) {
+             g.freqRange = float_range{0.0f, 24000.0f};
+         },
+         true},
     };
     for (const Case& c : cases)
     {
@@ -84,14 +108,14 @@ TEST_F(Calculator, ANewTotalCarriesTheVisibleRangeWithIt)
     bool bRecalculate = false;
     bool bRerender = false;
     UI::AudioViewGeometry g = StereoView();
-    g.visibleSamples = SampleRange {0, 999};
+    g.visibleSamples = SampleRange{0, 999};
     calculator.ApplyGeometry(g, bRecalculate, bRerender);
     g.nTotalSamples = 96000; // the same visible range
     calculator.ApplyGeometry(g, bRecalculate, bRerender);
     EXPECT_TRUE(bRecalculate);
     EXPECT_TRUE(bRerender);
     EXPECT_EQ(calculator.GetTotalSamples(), 96000u);
-    EXPECT_EQ(calculator.GetVisibleSamples(), (SampleRange {0, 999}));
+    EXPECT_EQ(calculator.GetVisibleSamples(), (SampleRange{0, 999}));
     EXPECT_EQ(calculator.GetAmpScale().GetChannelCount(), 2u);
     EXPECT_EQ(calculator.GetFreqScale().GetChannelCount(), 2u);
     EXPECT_TRUE(calculator.GetFreqScale().IsBottomUp());
@@ -146,7 +170,7 @@ TEST_F(Calculator, ASinkThatAsksToStopStopsThePassAfterHearingTheFraction)
     image.width = 10;
     image.height = 10;
     EXPECT_EQ(calculator.Run(image, &sink, nullptr), UI::AudioCalculator::kStopped);
-    EXPECT_EQ(sink.fractions, std::vector<float> {0.5f});
+    EXPECT_EQ(sink.fractions, std::vector<float>{0.5f});
     EXPECT_FALSE(calculator.IsCancelled());
 
     sink.bStop = false;
@@ -162,7 +186,7 @@ TEST_F(Calculator, RunFoldsEveryOtherResultIntoFailed)
         int32_t iScripted;
         int32_t iResult;
     };
-    for (const Case& c : {Case {0, 0}, Case {1, 1}, Case {2, 2}, Case {3, 2}, Case {-1, 2}, Case {1000, 2}})
+    for (const Case& c : {Case{0, 0}, Case{1, 1}, Case{2, 2}, Case{3, 2}, Case{-1, 2}, Case{1000, 2}})
     {
         pProbe->result = c.iScripted;
         EXPECT_EQ(calculator.Run(image, nullptr, nullptr), c.iResult) << c.iScripted;
@@ -207,7 +231,7 @@ TEST_F(Calculator, MappingsFollowTheOwnScales)
     bool bRecalculate = false;
     bool bRerender = false;
     UI::AudioViewGeometry g = StereoView();
-    g.visibleSamples = SampleRange {0, 99};
+    g.visibleSamples = SampleRange{0, 99};
     calculator.ApplyGeometry(g, bRecalculate, bRerender);
     UI::ImageData image;
     image.width = 100;
@@ -216,7 +240,7 @@ TEST_F(Calculator, MappingsFollowTheOwnScales)
 
     EXPECT_EQ(calculator.SampleToPixel(42), 42);
     EXPECT_EQ(calculator.PixelToSample(500), 99u); // clipped
-    EXPECT_EQ(calculator.GetLanePixels(1), (UI::PixelRange {101, 200}));
+    EXPECT_EQ(calculator.GetLanePixels(1), (UI::PixelRange{101, 200}));
     EXPECT_EQ(calculator.AmpToPixel(0, 0.0f, false), 50);
     EXPECT_FLOAT_EQ(calculator.PixelToAmp(0, 150), -1.0f); // clipped to the lane's bottom
     EXPECT_EQ(calculator.LaneFrequencyToPixel(1, 0.0f), 200);

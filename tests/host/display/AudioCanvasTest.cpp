@@ -16,7 +16,7 @@ struct CanvasListener : ::testing::Test
         Object::Connect(&canvas, "2sigSamplingRateChanged()", &counter, "1slotCount()");
         Object::Connect(&canvas, "2sigSamplingRateChanged(float)", &counter, "1slotRate(float)");
     }
-    UI::AudioCanvas canvas {44100.0f};
+    UI::AudioCanvas canvas{44100.0f};
     DisplayTest::SignalCounter counter;
 };
 
@@ -25,8 +25,8 @@ TEST_F(CanvasListener, AnnouncesANewRateTwiceInOrder)
     EXPECT_EQ(canvas.GetName(), String("AudioCanvas"));
     EXPECT_EQ(canvas.GetInverseSamplingRate(), 1.0f / 44100.0f);
     canvas.SetSamplingRate(48000.0f);
-    EXPECT_EQ(counter.events, (std::vector<std::string> {"count", "rate"}));
-    EXPECT_EQ(counter.rates, std::vector<float> {48000.0f});
+    EXPECT_EQ(counter.events, (std::vector<std::string>{"count", "rate"}));
+    EXPECT_EQ(counter.rates, std::vector<float>{48000.0f});
     EXPECT_EQ(canvas.GetSamplingRate(), 48000.0f);
     EXPECT_EQ(canvas.GetInverseSamplingRate(), 1.0f / 48000.0f);
 }

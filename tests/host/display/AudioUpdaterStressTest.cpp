@@ -20,9 +20,9 @@ constexpr size_t kJobs = 6;
 
 // Orders posts against preparations: a post takes its number before it reaches the
 // updater, a preparation when the updater hands the pass out.
-std::atomic<uint64_t> g_sequence {0};
+std::atomic<uint64_t> g_sequence{0};
 // While set, passes sometimes fail or throw, and settings sometimes fail to apply.
-std::atomic<bool> g_bFailures {true};
+std::atomic<bool> g_bFailures{true};
 
 // What was posted to one calculator and what its passes computed; outlives the calculator.
 struct Coverage
@@ -30,8 +30,8 @@ struct Coverage
     std::mutex mutex;
     std::vector<uint64_t> posted = std::vector<uint64_t>(kTotal, 0);   // number of the last post of each sample
     std::vector<uint64_t> computed = std::vector<uint64_t>(kTotal, 0); // preparation of the last finished pass over it
-    std::atomic<int> depth {0};
-    std::atomic<bool> bEnteredTwice {false};
+    std::atomic<int> depth{0};
+    std::atomic<bool> bEnteredTwice{false};
 
     void Post(const SampleRange& r)
     {
@@ -56,7 +56,9 @@ class StressCalculator : public UI::AudioCalculator
 {
 public:
     StressCalculator(std::shared_ptr<Coverage> pCoverage, uint32_t uSeed)
-        : UI::AudioCalculator(nullptr), m_pCoverage(std::move(pCoverage)), m_random(uSeed)
+        : UI::AudioCalculator(nullptr)
+        , m_pCoverage(std::move(pCoverage))
+        , m_random(uSeed)
     {
         SetVisible(true);
     }
@@ -85,7 +87,7 @@ protected:
         {
             Coverage& coverage;
             ~Leave() { coverage.depth.fetch_sub(1); }
-        } leave {*m_pCoverage};
+        } leave{*m_pCoverage};
 
         const uint32_t uRoll = m_random() % 100;
         if (g_bFailures.load() && uRoll < 3)
@@ -125,7 +127,7 @@ UI::AudioViewGeometry View(const SampleRange& visible)
     g.nChannels = 2;
     g.nTotalSamples = kTotal;
     g.visibleSamples = visible;
-    g.ampRange = g.visibleAmpRange = float_range {-1.0f, 1.0f};
+    g.ampRange = g.visibleAmpRange = float_range{-1.0f, 1.0f};
     return g;
 }
 
@@ -154,7 +156,7 @@ TEST(AudioUpdaterStressThreads, EveryPostedRangeGetsComputed)
         slot.pCalculator = pCalculator.get();
         slot.bVisible = true;
         updater.AddJob(std::move(pCalculator), Size(1 + int32_t(pick(200)), 1 + int32_t(pick(100))),
-                       View(SampleRange {0, kTotal - 1}), bOffloaded, nullptr, nullptr);
+                       View(SampleRange{0, kTotal - 1}), bOffloaded, nullptr, nullptr);
     };
     for (size_t i = 0; i < kJobs; ++i)
         addJob(slots[i], i % 3 != 0);
@@ -172,7 +174,7 @@ TEST(AudioUpdaterStressThreads, EveryPostedRangeGetsComputed)
         case 3:
         {
             const uint64_t uFirst = pick(kTotal);
-            const SampleRange range {uFirst, std::min(kTotal - 1, uFirst + pick(300))};
+            const SampleRange range{uFirst, std::min(kTotal - 1, uFirst + pick(300))};
             slot.pCoverage->Post(range);
             updater.AddDirtyRange(slot.pCalculator, range, nullptr, nullptr);
             break;
@@ -180,7 +182,7 @@ TEST(AudioUpdaterStressThreads, EveryPostedRangeGetsComputed)
         case 4:
         {
             const uint64_t uFirst = pick(kTotal);
-            const SampleRange visible {uFirst, uFirst + pick(kTotal - uFirst)};
+            const SampleRange visible{uFirst, uFirst + pick(kTotal - uFirst)};
             updater.SetJobGeometry(slot.pCalculator, View(visible), nullptr, nullptr);
             break;
         }

@@ -23,8 +23,8 @@ UI::AudioViewGeometry View(uint64_t nTotal)
     UI::AudioViewGeometry g;
     g.nChannels = 1;
     g.nTotalSamples = nTotal;
-    g.visibleSamples = nTotal ? SampleRange {0, nTotal - 1} : SampleRange {};
-    g.ampRange = g.visibleAmpRange = float_range {-1.0f, 1.0f};
+    g.visibleSamples = nTotal ? SampleRange{0, nTotal - 1} : SampleRange{};
+    g.ampRange = g.visibleAmpRange = float_range{-1.0f, 1.0f};
     return g;
 }
 
@@ -94,11 +94,11 @@ TEST_F(AudioUpdaterThreads, AnInvisibleJobNeverRunsUntilShown)
 {
     Job now = Add(false, false);
     pUpdater->InvalidateJob(now.pCalculator);
-    pUpdater->AddDirtyRange(now.pCalculator, SampleRange {0, 10}, nullptr, nullptr);
+    pUpdater->AddDirtyRange(now.pCalculator, SampleRange{0, 10}, nullptr, nullptr);
     EXPECT_EQ(now.pProbe->PassCount(), 0u);
     pUpdater->SetJobVisible(now.pCalculator, true);
     ASSERT_EQ(now.pProbe->PassCount(), 1u);
-    EXPECT_EQ(now.pProbe->Passes()[0].dirty, (SampleRange {0, 999}));
+    EXPECT_EQ(now.pProbe->Passes()[0].dirty, (SampleRange{0, 999}));
 
     // The thread scans jobs in order: once the later job has run, the hidden one was passed over.
     Job hidden = Add(true, false);
@@ -107,7 +107,7 @@ TEST_F(AudioUpdaterThreads, AnInvisibleJobNeverRunsUntilShown)
     EXPECT_EQ(hidden.pProbe->PassCount(), 0u);
     pUpdater->SetJobVisible(hidden.pCalculator, true);
     ASSERT_TRUE(hidden.pProbe->WaitForPasses(1));
-    EXPECT_EQ(hidden.pProbe->Passes()[0].dirty, (SampleRange {0, 999}));
+    EXPECT_EQ(hidden.pProbe->Passes()[0].dirty, (SampleRange{0, 999}));
 }
 
 TEST_F(AudioUpdaterThreads, DirtyRangesMergeWithUnsignedBounds)
@@ -120,9 +120,9 @@ TEST_F(AudioUpdaterThreads, DirtyRangesMergeWithUnsignedBounds)
     const Case cases[] = {
         {{{100, 200}}, {100, 200}},
         {{{100, 200}, {50, 120}}, {50, 200}},
-        {{{100, 200}, {1, 0}}, {100, 200}},         // an empty range changes nothing
-        {{{5, 3}}, {5, 3}},                         // into an empty one a range is taken as it is
-        {{{100, 200}, {300, 400}}, {100, 400}},     // the gap is covered too
+        {{{100, 200}, {1, 0}}, {100, 200}},     // an empty range changes nothing
+        {{{5, 3}}, {5, 3}},                     // into an empty one a range is taken as it is
+        {{{100, 200}, {300, 400}}, {100, 400}}, // the gap is covered too
         {{{100, 200}, {~0ull, ~0ull}}, {100, ~0ull}},
     };
     for (const Case& c : cases)
@@ -181,7 +181,7 @@ TEST_F(AudioUpdaterThreads, RemovingAJobDuringItsPassReturnsAfterTheStop)
     // Nothing was put back anywhere: the thread goes on with the next job.
     Job next = Add(true, true);
     ASSERT_TRUE(next.pProbe->WaitForPasses(1));
-    EXPECT_EQ(next.pProbe->Passes()[0].dirty, (SampleRange {0, 999}));
+    EXPECT_EQ(next.pProbe->Passes()[0].dirty, (SampleRange{0, 999}));
 }
 
 TEST_F(AudioUpdaterThreads, RemovingAJobDoesNotMakeTheThreadStepOverTheNext)
@@ -200,7 +200,7 @@ TEST_F(AudioUpdaterThreads, RemovingAJobDoesNotMakeTheThreadStepOverTheNext)
     ASSERT_TRUE(first.pProbe->WaitForEntries(1));
     pUpdater->RemoveJob(first.pCalculator);
     ASSERT_TRUE(second.pProbe->WaitForPasses(1));
-    EXPECT_EQ(second.pProbe->Passes()[0].dirty, (SampleRange {0, 999}));
+    EXPECT_EQ(second.pProbe->Passes()[0].dirty, (SampleRange{0, 999}));
 }
 
 TEST_F(AudioUpdaterThreads, HidingAJobStopsItsPassAndShowingItRedoesTheWork)
@@ -214,7 +214,7 @@ TEST_F(AudioUpdaterThreads, HidingAJobStopsItsPassAndShowingItRedoesTheWork)
     job.pProbe->SetScript(PassScript::kFinish);
     pUpdater->SetJobVisible(job.pCalculator, true);
     ASSERT_TRUE(job.pProbe->WaitForPasses(2));
-    EXPECT_EQ(job.pProbe->Passes()[1].dirty, (SampleRange {0, 999}));
+    EXPECT_EQ(job.pProbe->Passes()[1].dirty, (SampleRange{0, 999}));
     EXPECT_TRUE(job.pProbe->Passes()[1].bFullRedraw);
 }
 
@@ -232,7 +232,7 @@ TEST_F(AudioUpdaterThreads, TwoSuspendsNeedTwoResumes)
     EXPECT_EQ(job.pProbe->PassCount(), 0u);
     pUpdater->Resume();
     ASSERT_TRUE(job.pProbe->WaitForPasses(1));
-    EXPECT_EQ(job.pProbe->Passes()[0].dirty, (SampleRange {0, 999}));
+    EXPECT_EQ(job.pProbe->Passes()[0].dirty, (SampleRange{0, 999}));
 }
 
 TEST_F(AudioUpdaterThreads, TheDestructorOutlastsAPassThatNeverReportsProgress)
@@ -260,17 +260,20 @@ TEST_F(AudioUpdaterThreads, WithoutCancellingOnGeometryARunningPassFinishes)
     pUpdater->SetFlag(false);
     Job job = Add(true, true, 1000, PassScript::kTicks);
     ASSERT_TRUE(job.pProbe->WaitForEntries(1));
-    pUpdater->SetJobGeometry(job.pCalculator, [] {
-        UI::AudioViewGeometry g = View(1000);
-        g.visibleSamples = SampleRange {0, 499};
-        return g;
-    }(), nullptr, nullptr);
+    pUpdater->SetJobGeometry(
+        job.pCalculator,
+        [] {
+            UI::AudioViewGeometry g = View(1000);
+            g.visibleSamples = SampleRange{0, 499};
+            return g;
+        }(),
+        nullptr, nullptr);
     ASSERT_TRUE(job.pProbe->WaitForPasses(2));
     const auto passes = job.pProbe->Passes();
     EXPECT_EQ(passes[0].iResult, UI::AudioCalculator::kDone);
-    EXPECT_EQ(passes[0].dirty, (SampleRange {0, 999}));
+    EXPECT_EQ(passes[0].dirty, (SampleRange{0, 999}));
     // The new view is applied at the next preparation: a redraw of the new range only.
-    EXPECT_EQ(passes[1].visible, (SampleRange {0, 499}));
+    EXPECT_EQ(passes[1].visible, (SampleRange{0, 499}));
     EXPECT_TRUE(passes[1].dirty.IsEmpty());
     EXPECT_TRUE(passes[1].bFullRedraw);
 }
@@ -287,7 +290,7 @@ TEST_F(AudioUpdaterThreads, TakingAJobOffTheThreadKeepsTheWorkOfItsUnfinishedPas
     EXPECT_EQ(passes[0].iResult, UI::AudioCalculator::kStopped);
     // Computed at once on this thread, with what the stopped pass had been given.
     EXPECT_EQ(passes[1].thread, uiThread);
-    EXPECT_EQ(passes[1].dirty, (SampleRange {0, 999}));
+    EXPECT_EQ(passes[1].dirty, (SampleRange{0, 999}));
     EXPECT_TRUE(passes[1].bFullRedraw);
     EXPECT_EQ(passes[1].iResult, UI::AudioCalculator::kDone);
 }
@@ -323,7 +326,7 @@ TEST_F(AudioUpdaterThreads, AThrowingPassCountsAsFailedAndKeepsItsWork)
         }
         ASSERT_NE(pFinished, nullptr) << bOffloaded;
         EXPECT_EQ(passes[0].iResult, -100);
-        EXPECT_EQ(pFinished->dirty, (SampleRange {0, 999})) << bOffloaded;
+        EXPECT_EQ(pFinished->dirty, (SampleRange{0, 999})) << bOffloaded;
         EXPECT_TRUE(pFinished->bFullRedraw) << bOffloaded;
     }
 }
@@ -341,7 +344,7 @@ TEST_F(AudioUpdaterThreads, SettingsThatFailToApplyLeaveTheJobWhollyStale)
         pUpdater->SetJobSettings(job.pCalculator, 3, good);
         ASSERT_TRUE(job.pProbe->WaitForPasses(2)) << bOffloaded;
         const PassRecord pass = job.pProbe->Passes()[1];
-        EXPECT_EQ(pass.dirty, (SampleRange {0, 999})) << bOffloaded;
+        EXPECT_EQ(pass.dirty, (SampleRange{0, 999})) << bOffloaded;
         EXPECT_TRUE(pass.bFullRedraw) << bOffloaded;
     }
 }

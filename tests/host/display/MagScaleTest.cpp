@@ -23,17 +23,50 @@ Color Pack(int r, int g, int b)
 std::vector<std::vector<Breakpoint>> ColorMaps()
 {
     std::vector<std::vector<Breakpoint>> maps = {
-        {{-120, 0, 0, 0},      {-112, 2, 11, 20},    {-103, 6, 19, 34},    {-94, 12, 27, 49},   {-85, 27, 38, 57},
-         {-76, 54, 50, 52},    {-67, 100, 63, 41},   {-57, 152, 76, 32},   {-47, 199, 92, 32},  {-36, 237, 124, 39},
-         {-25, 248, 201, 72},  {-13, 251, 255, 138}, {0, 255, 255, 249}},
-        {{-120, 0, 0, 0},      {-110, 1, 3, 30},     {-100, 1, 3, 53},     {-90, 28, 2, 78},    {-80, 80, 2, 110},
-         {-70, 144, 3, 133},   {-60, 182, 3, 102},   {-50, 229, 3, 46},    {-40, 252, 73, 31},  {-30, 253, 174, 81},
-         {-20, 254, 245, 140}, {-10, 239, 254, 203}, {0, 242, 255, 236}},
+        {{-120, 0, 0, 0},
+         {-112, 2, 11, 20},
+         {-103, 6, 19, 34},
+         {-94, 12, 27, 49},
+         {-85, 27, 38, 57},
+         {-76, 54, 50, 52},
+         {-67, 100, 63, 41},
+         {-57, 152, 76, 32},
+         {-47, 199, 92, 32},
+         {-36, 237, 124, 39},
+         {-25, 248, 201, 72},
+         {-13, 251, 255, 138},
+         {0, 255, 255, 249}},
+        {{-120, 0, 0, 0},
+         {-110, 1, 3, 30},
+         {-100, 1, 3, 53},
+         {-90, 28, 2, 78},
+         {-80, 80, 2, 110},
+         {-70, 144, 3, 133},
+         {-60, 182, 3, 102},
+         {-50, 229, 3, 46},
+         {-40, 252, 73, 31},
+         {-30, 253, 174, 81},
+         {-20, 254, 245, 140},
+         {-10, 239, 254, 203},
+         {0, 242, 255, 236}},
         {{-120, 0, 0, 0}, {0, 255, 255, 255}},
-        {{-120, 0, 0, 0},      {-89, 129, 0, 0},     {-87, 201, 0, 0},     {-85, 255, 1, 0},    {-83, 255, 46, 0},
-         {-80, 255, 147, 0},   {-75, 220, 255, 0},   {-70, 73, 255, 0},    {-65, 0, 255, 72},   {-60, 0, 255, 216},
-         {-55, 0, 160, 255},   {-50, 0, 16, 255},    {-45, 124, 0, 255},   {-40, 255, 16, 255}, {-35, 255, 160, 255},
-         {-30, 255, 250, 255}, {0, 255, 255, 255}},
+        {{-120, 0, 0, 0},
+         {-89, 129, 0, 0},
+         {-87, 201, 0, 0},
+         {-85, 255, 1, 0},
+         {-83, 255, 46, 0},
+         {-80, 255, 147, 0},
+         {-75, 220, 255, 0},
+         {-70, 73, 255, 0},
+         {-65, 0, 255, 72},
+         {-60, 0, 255, 216},
+         {-55, 0, 160, 255},
+         {-50, 0, 16, 255},
+         {-45, 124, 0, 255},
+         {-40, 255, 16, 255},
+         {-35, 255, 160, 255},
+         {-30, 255, 250, 255},
+         {0, 255, 255, 255}},
     };
     // Map 4 is map 3 with red and blue exchanged.
     std::vector<Breakpoint> swapped = maps[3];
@@ -71,7 +104,7 @@ TEST(MagScale, ColoursBetweenBreakpointsAreLinearAndRoundedHalfAwayFromZero)
 TEST(MagScale, TheRangeIsStretchedOverTheColourMap)
 {
     UI::MagScale scale("EditorView MagScale");
-    scale.SetRange(float_range {-60.0f, 0.0f}, false);
+    scale.SetRange(float_range{-60.0f, 0.0f}, false);
     EXPECT_EQ(scale.ValueToColor(-30.0f), UI::MagScale::LookupColor(-60.0f, 0));
     EXPECT_EQ(scale.ValueToColor(-60.0f), UI::MagScale::LookupColor(-120.0f, 0));
     EXPECT_EQ(scale.ValueToColor(0.0f), UI::MagScale::LookupColor(0.0f, 0));
@@ -87,11 +120,11 @@ TEST(MagScale, IgnoresNarrowRangesAndUnknownMaps)
     ASSERT_TRUE(ranges.Listen(&scale, "2sigUserChangedVisibleMagRange()"));
     ASSERT_TRUE(maps.Listen(&scale, "2sigColorMapChanged()"));
 
-    scale.SetRange(float_range {-50.0f, -49.5f}, true);
-    EXPECT_EQ(scale.GetRange(), (float_range {-120.0f, 0.0f}));
-    scale.SetRange(float_range {-120.0f, 0.0f}, false);
+    scale.SetRange(float_range{-50.0f, -49.5f}, true);
+    EXPECT_EQ(scale.GetRange(), (float_range{-120.0f, 0.0f}));
+    scale.SetRange(float_range{-120.0f, 0.0f}, false);
     EXPECT_EQ(ranges.count, 0);
-    scale.SetRange(float_range {-90.0f, -10.0f}, false);
+    scale.SetRange(float_range{-90.0f, -10.0f}, false);
     EXPECT_EQ(ranges.count, 1);
 
     scale.SetColorMap(5);
@@ -106,7 +139,7 @@ TEST(MagScale, TheRangeSpansTheWidenedRows)
 {
     UI::MagScale scale("s");
     scale.SetPixelCount(100);
-    EXPECT_EQ(scale.GetPixelRange(), (UI::PixelRange {0, 99}));
+    EXPECT_EQ(scale.GetPixelRange(), (UI::PixelRange{0, 99}));
     EXPECT_NEAR(scale.PixelToValue(-0.4999f, false), 0.0f, 1e-4f);
     EXPECT_NEAR(scale.PixelToValue(99.4999f, false), -120.0f, 1e-4f);
     EXPECT_FLOAT_EQ(scale.PixelToValue(-40.0f, true), 0.0f);
@@ -119,7 +152,7 @@ TEST(MagScale, ScrollingStopsAtItsLimitsAndKeepsTheSpan)
 {
     UI::MagScale scale("s");
     scale.SetPixelCount(100);
-    scale.SetRange(float_range {-60.0f, 0.0f}, false);
+    scale.SetRange(float_range{-60.0f, 0.0f}, false);
     scale.ScrollByPixels(10.0f);
     EXPECT_NEAR(scale.GetRange().lo, -54.0f, 1e-3f);
     EXPECT_NEAR(scale.GetRange().hi, 6.0f, 1e-3f);

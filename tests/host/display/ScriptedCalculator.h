@@ -41,18 +41,30 @@ struct PassRecord
 class CalculatorProbe
 {
 public:
-    std::atomic<int> script {int(PassScript::kFinish)};
-    std::atomic<int32_t> result {0};
+    std::atomic<int> script{int(PassScript::kFinish)};
+    std::atomic<int32_t> result{0};
     // ApplySettings throws for settings whose first byte is this value.
     static constexpr uint8_t kThrowingSetting = 0xEE;
 
     void SetScript(PassScript s) { script.store(int(s)); }
 
     // Waits (at most 10 s) until n passes have ended / started.
-    bool WaitForPasses(size_t n) { return WaitUntil([&] { return m_passes.size() >= n; }); }
-    bool WaitForEntries(int n) { return WaitUntil([&] { return m_iEntries >= n; }); }
-    bool WaitForDestruction() { return WaitUntil([&] { return m_bDestroyed; }); }
-    bool WaitForSettingsFailures(int n) { return WaitUntil([&] { return m_iSettingsFailures >= n; }); }
+    bool WaitForPasses(size_t n)
+    {
+        return WaitUntil([&] { return m_passes.size() >= n; });
+    }
+    bool WaitForEntries(int n)
+    {
+        return WaitUntil([&] { return m_iEntries >= n; });
+    }
+    bool WaitForDestruction()
+    {
+        return WaitUntil([&] { return m_bDestroyed; });
+    }
+    bool WaitForSettingsFailures(int n)
+    {
+        return WaitUntil([&] { return m_iSettingsFailures >= n; });
+    }
 
     void Release()
     {
@@ -126,8 +138,8 @@ private:
     int m_iSettingsFailures = 0;
     bool m_bReleased = false;
     bool m_bDestroyed = false;
-    std::atomic<int> m_iDepth {0};
-    std::atomic<bool> m_bEnteredTwice {false};
+    std::atomic<int> m_iDepth{0};
+    std::atomic<bool> m_bEnteredTwice{false};
 };
 
 // A calculator whose passes follow its probe's script.
@@ -135,7 +147,8 @@ class ScriptedCalculator : public UI::AudioCalculator
 {
 public:
     explicit ScriptedCalculator(std::shared_ptr<CalculatorProbe> pProbe, bool bVisible = true)
-        : UI::AudioCalculator(nullptr), m_pProbe(std::move(pProbe))
+        : UI::AudioCalculator(nullptr)
+        , m_pProbe(std::move(pProbe))
     {
         SetVisible(bVisible);
     }

@@ -10,9 +10,7 @@ namespace DisplayTest
 // Counts the signals connected to it, in the order they arrive.
 class SignalCounter : public Object
 {
-    TAMBORO_OBJECT(DisplayTest::SignalCounter, Object,
-        SLOTS((slotCount),
-              (slotRate, (float, fRate))))
+    TAMBORO_OBJECT(DisplayTest::SignalCounter, Object, SLOTS((slotCount), (slotRate, (float, fRate))))
 
 public:
     SignalCounter() : Object("SignalCounter") {}

@@ -41,8 +41,8 @@ TEST(TimeCode, CountsTheFramesOfEachSecond)
         uint32_t uFrames;
     };
     const Case cases[] = {
-        {60, 29.97f, true, 28}, {61, 29.97f, true, 30}, {600, 29.97f, true, 30}, {0, 29.97f, true, 30},
-        {3660, 25.0f, true, 28}, {0, 29.97f, false, 30}, {0, 25.0f, false, 25}, {60, 23.976f, false, 24},
+        {60, 29.97f, true, 28},  {61, 29.97f, true, 30}, {600, 29.97f, true, 30}, {0, 29.97f, true, 30},
+        {3660, 25.0f, true, 28}, {0, 29.97f, false, 30}, {0, 25.0f, false, 25},   {60, 23.976f, false, 24},
     };
     for (const Case& c : cases)
         EXPECT_EQ(TimeCode::FramesInSecond(c.uSecond, c.fFps, c.bDrop), c.uFrames)
@@ -61,10 +61,10 @@ TEST(TimeCode, DropFrameNumbersSkipTheFirstTwoFramesOfMostMinutes)
     tc.minutes = 1;
     tc.frames = 2.0f;
     EXPECT_DOUBLE_EQ(TimeCode::ToFrames(tc, 29.97, true), 1800.0);
-    tc = TimeCode {};
+    tc = TimeCode{};
     tc.minutes = 10;
     EXPECT_DOUBLE_EQ(TimeCode::ToFrames(tc, 29.97, true), 17982.0);
-    tc = TimeCode {};
+    tc = TimeCode{};
     tc.frames = 1.0f;
     EXPECT_DOUBLE_EQ(TimeCode::ToFrames(tc, 29.97, true), 1.0);
 }
@@ -110,7 +110,7 @@ struct FrameCounter
 
 void RoundTripEveryFrameOfADay(float fFps, bool bDrop)
 {
-    FrameCounter counter {0, 0, 0, 0, bDrop ? 30u : uint32_t(fFps), bDrop};
+    FrameCounter counter{0, 0, 0, 0, bDrop ? 30u : uint32_t(fFps), bDrop};
     uint32_t uMismatches = 0;
     for (uint32_t uFrame = 0; counter.h < 24; ++uFrame, counter.Advance())
     {

@@ -12,7 +12,7 @@ using Travik::SampleRange;
 
 SampleRange Range(int64_t first, int64_t last)
 {
-    return SampleRange {uint64_t(first), uint64_t(last)};
+    return SampleRange{uint64_t(first), uint64_t(last)};
 }
 
 // A scale of 100 pixels showing samples 0 to 99 of a material of 1000.
@@ -24,7 +24,7 @@ struct HundredPixels : ::testing::Test
         scale.SetTotalSamples(1000);
         scale.SetVisibleRange(Range(0, 99), false);
     }
-    UI::TimeScale scale {"EditorView TimeScale"};
+    UI::TimeScale scale{"EditorView TimeScale"};
 };
 
 TEST_F(HundredPixels, MapsEverySampleToItsPixelAndBack)
@@ -54,8 +54,8 @@ TEST_F(HundredPixels, PixelsOutsideTheWidthAreFlaggedButNotClamped)
         int32_t iPixel;
         bool bInRange;
     };
-    for (const Case& c : {Case {-1.0, -1, false}, Case {100.0, 100, false}, Case {0.0, 0, true}, Case {99.0, 99, true},
-                          Case {-250.0, -250, false}})
+    for (const Case& c : {Case{-1.0, -1, false}, Case{100.0, 100, false}, Case{0.0, 0, true}, Case{99.0, 99, true},
+                          Case{-250.0, -250, false}})
     {
         bool bInRange = !c.bInRange;
         EXPECT_EQ(scale.PositionToPixel(c.fPosition, true, &bInRange), c.iPixel) << c.fPosition;
@@ -96,13 +96,12 @@ TEST(TimeScale, FitsTheVisibleRangeToTheMaterial)
         SampleRange stored;
     };
     const Case cases[] = {
-        {50, Range(10, 20), Range(10, 20)},
-        {50, Range(50, 60), SampleRange {}},   // starts at the total
-        {50, Range(70, 80), SampleRange {}},   // starts after it
-        {50, Range(40, 80), Range(40, 49)},    // ends beyond it
-        {50, Range(5, 3), Range(5, 3)},        // empty: stored as given
-        {0, Range(0, 10), SampleRange {}},     // no material
-        {0, Range(0, 0), SampleRange {}},
+        {50, Range(10, 20), Range(10, 20)}, {50, Range(50, 60), SampleRange{}}, // starts at the total
+        {50, Range(70, 80), SampleRange{}},                                     // starts after it
+        {50, Range(40, 80), Range(40, 49)},                                     // ends beyond it
+        {50, Range(5, 3), Range(5, 3)},                                         // empty: stored as given
+        {0, Range(0, 10), SampleRange{}},                                       // no material
+        {0, Range(0, 0), SampleRange{}},
     };
     for (const Case& c : cases)
     {
@@ -143,7 +142,7 @@ TEST(TimeScale, SettingTheTotalOrPixelCountResetsOrKeepsWithoutSignalling)
     scale.SetTotalSamples(1000);
     scale.SetVisibleRange(Range(0, 99), false);
     scale.SetTotalSamples(2000);
-    EXPECT_EQ(scale.GetVisibleRange(), SampleRange {});
+    EXPECT_EQ(scale.GetVisibleRange(), SampleRange{});
     scale.SetPixelCount(0);
     scale.SetPixelCount(-5);
     EXPECT_EQ(scale.GetPixelCount(), 1);
@@ -163,19 +162,18 @@ TEST(TimeScale, CentredRangesStayInsideTheMaterial)
         SampleRange expected;
     };
     const Case cases[] = {
-        {11, 500.0, Range(495, 505)},  // odd: symmetric about the centre
-        {10, 500.0, Range(495, 504)},  // even: one more sample left of it
-        {10, 499.5, Range(495, 504)},  // the centre rounds half away from zero
-        {100, 10.0, Range(0, 99)},     // near the start
-        {100, 990.0, Range(900, 999)}, // near the end
-        {100, 949.0, Range(899, 998)},
-        {100, 950.0, Range(900, 999)}, // last would be 999: taken as the end
+        {11, 500.0, Range(495, 505)},                                 // odd: symmetric about the centre
+        {10, 500.0, Range(495, 504)},                                 // even: one more sample left of it
+        {10, 499.5, Range(495, 504)},                                 // the centre rounds half away from zero
+        {100, 10.0, Range(0, 99)},                                    // near the start
+        {100, 990.0, Range(900, 999)},                                // near the end
+        {100, 949.0, Range(899, 998)}, {100, 950.0, Range(900, 999)}, // last would be 999: taken as the end
     };
     for (const Case& c : cases)
         EXPECT_EQ(scale.GetCentredRange(c.count, c.fCentre), c.expected) << c.count << " at " << c.fCentre;
 
     UI::TimeScale empty("e");
-    EXPECT_EQ(empty.GetCentredRange(10, 5.0), SampleRange {});
+    EXPECT_EQ(empty.GetCentredRange(10, 5.0), SampleRange{});
 }
 
 TEST(TimeScale, ZoomedRangesKeepTheAnchorAndTheCount)
@@ -203,6 +201,6 @@ TEST(TimeScale, ZoomedRangesKeepTheAnchorAndTheCount)
         }
 
     UI::TimeScale empty("e");
-    EXPECT_EQ(empty.GetZoomedRange(10, 5.0), SampleRange {});
+    EXPECT_EQ(empty.GetZoomedRange(10, 5.0), SampleRange{});
 }
 } // namespace

@@ -24,7 +24,10 @@ class JournalCommand : public Atomic::Command
 {
 public:
     JournalCommand(std::vector<std::string>& journal, int iId, int iExecutions = 1, bool bComplete = true)
-        : m_journal(journal), m_iId(iId), m_iExecutionsLeft(iExecutions), m_bComplete(bComplete)
+        : m_journal(journal)
+        , m_iId(iId)
+        , m_iExecutionsLeft(iExecutions)
+        , m_bComplete(bComplete)
     {
     }
     ~JournalCommand() override { Note("D"); }

@@ -72,8 +72,8 @@ protected:
 
 struct SoxFormat
 {
-    const char* pszName;   // file name, whose extension picks the container
-    const char* pszArgs;   // sox output options
+    const char* pszName; // file name, whose extension picks the container
+    const char* pszArgs; // sox output options
     int nBits;
     bool bFloat;
     uint32_t uChannels;
@@ -90,8 +90,8 @@ TEST_P(EngineDecoderSox, ReadsAnyFrameRangeAsSoxDecodesIt)
     const auto path = m_dir.Path() / f.pszName;
     const auto raw = m_dir.Path() / "reference.f32";
     const std::string strSynth = " synth 0.05 sine 440 sine 1234 gain -1 dither -s";
-    ASSERT_EQ(TestSupport::RunCommand("sox -n -r 44100 -c " + std::to_string(f.uChannels) + " " +
-                                      f.pszArgs + " '" + path.string() + "'" + strSynth),
+    ASSERT_EQ(TestSupport::RunCommand("sox -n -r 44100 -c " + std::to_string(f.uChannels) + " " + f.pszArgs + " '" +
+                                      path.string() + "'" + strSynth),
               0);
     ASSERT_EQ(TestSupport::RunCommand("sox '" + path.string() + "' -t f32 '" + raw.string() + "'"), 0);
     const std::vector<float> reference = ReadRawFloats(raw);
@@ -133,25 +133,24 @@ TEST_P(EngineDecoderSox, ReadsAnyFrameRangeAsSoxDecodesIt)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Formats, EngineDecoderSox,
-    ::testing::Values(SoxFormat{"u8.wav", "-b 8 -e unsigned-integer", 8, false, 1},
-                      SoxFormat{"s16.wav", "-b 16 -e signed-integer", 16, false, 2},
-                      SoxFormat{"s24.wav", "-b 24 -e signed-integer", 24, false, 2},
-                      SoxFormat{"s32.wav", "-b 32 -e signed-integer", 32, false, 1},
-                      SoxFormat{"f32.wav", "-b 32 -e floating-point", 32, true, 2},
-                      SoxFormat{"s16x4.wav", "-b 16 -e signed-integer", 16, false, 4},
-                      SoxFormat{"s16.aiff", "-b 16 -e signed-integer", 16, false, 2},
-                      SoxFormat{"s24.aiff", "-b 24 -e signed-integer", 24, false, 1},
-                      SoxFormat{"s32.aiff", "-b 32 -e signed-integer", 32, false, 2},
-                      SoxFormat{"f32.aifc", "-b 32 -e floating-point", 32, true, 2}),
-    [](const auto& paramInfo) {
-        std::string strName = paramInfo.param.pszName;
-        for (char& c : strName)
-            if (c == '.')
-                c = '_';
-        return strName;
-    });
+INSTANTIATE_TEST_SUITE_P(Formats, EngineDecoderSox,
+                         ::testing::Values(SoxFormat{"u8.wav", "-b 8 -e unsigned-integer", 8, false, 1},
+                                           SoxFormat{"s16.wav", "-b 16 -e signed-integer", 16, false, 2},
+                                           SoxFormat{"s24.wav", "-b 24 -e signed-integer", 24, false, 2},
+                                           SoxFormat{"s32.wav", "-b 32 -e signed-integer", 32, false, 1},
+                                           SoxFormat{"f32.wav", "-b 32 -e floating-point", 32, true, 2},
+                                           SoxFormat{"s16x4.wav", "-b 16 -e signed-integer", 16, false, 4},
+                                           SoxFormat{"s16.aiff", "-b 16 -e signed-integer", 16, false, 2},
+                                           SoxFormat{"s24.aiff", "-b 24 -e signed-integer", 24, false, 1},
+                                           SoxFormat{"s32.aiff", "-b 32 -e signed-integer", 32, false, 2},
+                                           SoxFormat{"f32.aifc", "-b 32 -e floating-point", 32, true, 2}),
+                         [](const auto& paramInfo) {
+                             std::string strName = paramInfo.param.pszName;
+                             for (char& c : strName)
+                                 if (c == '.')
+                                     c = '_';
+                             return strName;
+                         });
 
 // ---- WAV structure
 
@@ -287,12 +286,10 @@ INSTANTIATE_TEST_SUITE_P(
                       BadWav{"ShortFormatChunk",
                              ByteBuilder().ID("RIFF").LE32(0).ID("WAVE").ID("fmt ").LE32(14).Zeros(14)},
                       BadWav{"CompressedTag", WavStart(2, 1, 44100, 4)},
-                      BadWav{"ZeroChannels", WavStart(1, 0, 44100, 16)},
-                      BadWav{"ZeroRate", WavStart(1, 1, 0, 16)},
+                      BadWav{"ZeroChannels", WavStart(1, 0, 44100, 16)}, BadWav{"ZeroRate", WavStart(1, 1, 0, 16)},
                       BadWav{"FortyBitInteger", WavStart(1, 1, 44100, 40)},
                       BadWav{"SixtyFourBitFloat", WavStart(3, 1, 44100, 64)},
-                      BadWav{"ExtensionTooShort", Extensible(16, 1)},
-                      BadWav{"UnknownSubFormat", Extensible(22, 2)}),
+                      BadWav{"ExtensionTooShort", Extensible(16, 1)}, BadWav{"UnknownSubFormat", Extensible(22, 2)}),
     [](const auto& paramInfo) { return std::string(paramInfo.param.pszWhat); });
 
 TEST_F(EngineDecoder, WavExtensibleIntegerOpens)
@@ -471,17 +468,20 @@ ByteBuilder WithSound(ByteBuilder b)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, EngineDecoderBadAiff,
-    ::testing::Values(
-        BadAiff{"ThreeChannels", WithSound(AiffWithComm(false, 3, 1, 16, kRate44100, nullptr))},
-        BadAiff{"RateBelowAThousand", WithSound(AiffWithComm(false, 1, 2, 16, kRate500, nullptr))},
-        BadAiff{"UnknownCompression", WithSound(AiffWithComm(true, 1, 2, 16, kRate44100, "ima4"))},
-        BadAiff{"EightBit", WithSound(AiffWithComm(false, 1, 4, 8, kRate44100, nullptr))},
-        BadAiff{"NoSoundChunk", AiffWithComm(false, 1, 2, 16, kRate44100, nullptr)},
-        BadAiff{"NoCommonChunk", WithSound(ByteBuilder().ID("FORM").BE32(0).ID("AIFF"))},
-        BadAiff{"TwoCommonChunks",
-                WithSound(AiffWithComm(false, 1, 2, 16, kRate44100, nullptr)
-                              .ID("COMM").BE32(18).BE16(1).BE32(2).BE16(16).Bytes(kRate44100))},
-        BadAiff{"NotAForm", ByteBuilder().ID("RIFF").BE32(0).ID("AIFF")}),
+    ::testing::Values(BadAiff{"ThreeChannels", WithSound(AiffWithComm(false, 3, 1, 16, kRate44100, nullptr))},
+                      BadAiff{"RateBelowAThousand", WithSound(AiffWithComm(false, 1, 2, 16, kRate500, nullptr))},
+                      BadAiff{"UnknownCompression", WithSound(AiffWithComm(true, 1, 2, 16, kRate44100, "ima4"))},
+                      BadAiff{"EightBit", WithSound(AiffWithComm(false, 1, 4, 8, kRate44100, nullptr))},
+                      BadAiff{"NoSoundChunk", AiffWithComm(false, 1, 2, 16, kRate44100, nullptr)},
+                      BadAiff{"NoCommonChunk", WithSound(ByteBuilder().ID("FORM").BE32(0).ID("AIFF"))},
+                      BadAiff{"TwoCommonChunks", WithSound(AiffWithComm(false, 1, 2, 16, kRate44100, nullptr)
+                                                               .ID("COMM")
+                                                               .BE32(18)
+                                                               .BE16(1)
+                                                               .BE32(2)
+                                                               .BE16(16)
+                                                               .Bytes(kRate44100))},
+                      BadAiff{"NotAForm", ByteBuilder().ID("RIFF").BE32(0).ID("AIFF")}),
     [](const auto& paramInfo) { return std::string(paramInfo.param.pszWhat); });
 
 TEST_F(EngineDecoder, ReopensAnotherFileThroughTheSameDecoder)

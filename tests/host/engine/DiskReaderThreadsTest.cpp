@@ -91,7 +91,6 @@ struct DiskReaderThreads : DiskReaderFixture
             position = !loop.IsEmpty() && position == loop.last ? loop.first : position + 1;
         }
     }
-
 };
 } // namespace
 

@@ -22,8 +22,7 @@ struct ReadRun
 
 std::ostream& operator<<(std::ostream& os, const ReadRun& r)
 {
-    return os << "{" << r.uFrames << (r.bInTemp ? " temp " : " source ") << r.uSourcePos << " " << r.uTempOffset
-              << "}";
+    return os << "{" << r.uFrames << (r.bInTemp ? " temp " : " source ") << r.uSourcePos << " " << r.uTempOffset << "}";
 }
 
 // Every run a reader gives, asking uAsk frames at a time, up to the end of its version.
@@ -106,12 +105,15 @@ TEST_P(EditListEdit, GivesTheSegments)
 INSTANTIATE_TEST_SUITE_P(
     Cases, EditListEdit,
     ::testing::Values(
-        EditCase{"Replace", {100, 50, T, 50}, 1000,
+        EditCase{"Replace",
+                 {100, 50, T, 50},
+                 1000,
                  {{0, 100, false, 0, 0}, {100, 50, true, 0, T}, {150, 850, false, 150, 0}}},
-        EditCase{"ReplaceWithLonger", {100, 50, T, 80}, 1030,
+        EditCase{"ReplaceWithLonger",
+                 {100, 50, T, 80},
+                 1030,
                  {{0, 100, false, 0, 0}, {100, 80, true, 0, T}, {180, 850, false, 150, 0}}},
-        EditCase{"Insert", {10, 0, T, 5}, 1005,
-                 {{0, 10, false, 0, 0}, {10, 5, true, 0, T}, {15, 990, false, 10, 0}}},
+        EditCase{"Insert", {10, 0, T, 5}, 1005, {{0, 10, false, 0, 0}, {10, 5, true, 0, T}, {15, 990, false, 10, 0}}},
         EditCase{"InsertAtStart", {0, 0, T, 5}, 1005, {{0, 5, true, 0, T}, {5, 1000, false, 0, 0}}},
         EditCase{"Append", {1000, 0, T, 10}, 1010, {{0, 1000, false, 0, 0}, {1000, 10, true, 0, T}}},
         EditCase{"Delete", {200, 100, 0, 0}, 900, {{0, 200, false, 0, 0}, {200, 700, false, 300, 0}}},
@@ -125,10 +127,10 @@ TEST_F(EditListTest, EditsOfTemporarySegmentsSplitTheirByteOffsets)
 {
     m_list.AddSegment(0, {100, 100, T, 100});
     m_list.AddSegment(0, {150, 10, 0, 0}); // delete from the middle of the temporary run
-    EXPECT_EQ(Segments(0), (std::vector<Segment>{{0, 100, false, 0, 0},
-                                                 {100, 50, true, 0, T},
-                                                 {150, 40, true, 0, T + 60 * 8},
-                                                 {190, 800, false, 200, 0}}));
+    EXPECT_EQ(
+        Segments(0),
+        (std::vector<Segment>{
+            {0, 100, false, 0, 0}, {100, 50, true, 0, T}, {150, 40, true, 0, T + 60 * 8}, {190, 800, false, 200, 0}}));
 }
 
 TEST_F(EditListTest, ReadersAreReaimedByEditsOfAnyVersion)
@@ -202,9 +204,8 @@ TEST_F(EditListTest, MovingTheSourceToTheTemporaryFileKeepsEveryFrameInPlace)
     const uint64_t B = 1 << 20;
     m_list.MoveSourceToTemp(B);
     for (uint32_t v = 0; v < 2; ++v)
-        EXPECT_EQ(Segments(v), (std::vector<Segment>{{0, 100, true, 0, B},
-                                                     {100, 50, true, 0, T},
-                                                     {150, 850, true, 0, B + 150 * 8}}));
+        EXPECT_EQ(Segments(v), (std::vector<Segment>{
+                                   {0, 100, true, 0, B}, {100, 50, true, 0, T}, {150, 850, true, 0, B + 150 * 8}}));
 }
 
 TEST(EditListContiguous, NeedsNonEmptyTouchingSegments)

@@ -41,7 +41,7 @@ TEST_F(EngineCommands, PlayAndStopResetTheInsertsOnlyWhenTheTransportChanges)
 
     SendAndRun(new Travik::PlayStopCommand(true));
     EXPECT_EQ(pMaster->iResets, 1);
-    EXPECT_EQ(pTrackInsert->iResets, 1); // bypassed or not
+    EXPECT_EQ(pTrackInsert->iResets, 1);           // bypassed or not
     SendAndRun(new Travik::PlayStopCommand(true)); // already playing
     EXPECT_EQ(pMaster->iResets, 1);
     bool bPlaying = false;
@@ -54,7 +54,7 @@ TEST_F(EngineCommands, PlayAndStopResetTheInsertsOnlyWhenTheTransportChanges)
 TEST_F(EngineCommands, EverySeekRequestsFlushesAndWaitsForTheRings)
 {
     Travik::SourceRingHolder source;
-    SendAndRun(new Travik::EngineAddClipCommand(7, 3, 0, 2, SampleRange {0, 999}, &source, nullptr));
+    SendAndRun(new Travik::EngineAddClipCommand(7, 3, 0, 2, SampleRange{0, 999}, &source, nullptr));
 
     EXPECT_FALSE(Engine().IsWaitingForSourceBuffers());
     Engine().SeekTo(500, false); // the render's own seek, at the stop sample
@@ -73,13 +73,13 @@ TEST_F(EngineCommands, StopAnchorLoopAndBandReachTheEngine)
 {
     SendAndRun(new Travik::SetStopSampleCommand(4000, true));
     SendAndRun(new Travik::SetAnchorSampleCommand(300, true));
-    SendAndRun(new Travik::SetLoopRegionEngineCommand(SampleRange {100, 199}));
+    SendAndRun(new Travik::SetLoopRegionEngineCommand(SampleRange{100, 199}));
     SendAndRun(new Travik::SetBandLimitedPlaybackRangeCommand(200.0f, 2000.0f));
-    EXPECT_EQ(Engine().GetStopSample(), (Travik::MarkedSample {4000, true}));
-    EXPECT_EQ(Engine().GetAnchorSample(), (Travik::MarkedSample {300, true}));
+    EXPECT_EQ(Engine().GetStopSample(), (Travik::MarkedSample{4000, true}));
+    EXPECT_EQ(Engine().GetAnchorSample(), (Travik::MarkedSample{300, true}));
     SampleRange loop;
     Engine().GetLoopRegion(loop);
-    EXPECT_EQ(loop, (SampleRange {100, 199}));
+    EXPECT_EQ(loop, (SampleRange{100, 199}));
     EXPECT_EQ(Engine().GetBandLow(), 200.0f);
     EXPECT_EQ(Engine().GetBandHigh(), 2000.0f);
 }
@@ -132,20 +132,19 @@ TEST_F(EngineCommands, InsertListsStopAtTheirLimitsAndRefusedPlugInsGoBackToTheS
         int32_t iTrack;
         uint32_t uLimit;
     };
-    for (const Case& c : {Case {false, 0, 64}, Case {true, 9, 32}})
+    for (const Case& c : {Case{false, 0, 64}, Case{true, 9, 32}})
     {
         const Travik::InsertList& list =
             c.bOnTrack ? Engine().GetTrack(uint32_t(c.iTrack)).inserts : Engine().GetMasterInserts();
         for (uint32_t u = 0; u < c.uLimit; ++u)
-            SendAndRun(new PluginInsertCommand(PluginInsertCommand::kInsert, c.iTrack, c.bOnTrack, new FakePlugin(),
-                                               u, false));
+            SendAndRun(new PluginInsertCommand(PluginInsertCommand::kInsert, c.iTrack, c.bOnTrack, new FakePlugin(), u,
+                                               false));
         EXPECT_EQ(list.GetCount(), c.uLimit);
 
         std::vector<Travik::Plugin*> refused;
         const auto keep = [&refused](Travik::Plugin* p) { refused.push_back(p); };
         FakePlugin extra;
-        SendAndRun(new PluginInsertCommand(PluginInsertCommand::kInsert, c.iTrack, c.bOnTrack, &extra, 0, false,
-                                           keep));
+        SendAndRun(new PluginInsertCommand(PluginInsertCommand::kInsert, c.iTrack, c.bOnTrack, &extra, 0, false, keep));
         EXPECT_EQ(list.GetCount(), c.uLimit);
         ASSERT_EQ(refused.size(), 1u);
         EXPECT_EQ(refused[0], &extra);
@@ -153,12 +152,12 @@ TEST_F(EngineCommands, InsertListsStopAtTheirLimitsAndRefusedPlugInsGoBackToTheS
 
     // An index beyond the count and a track that does not exist are refused too.
     std::vector<std::string> deleted;
-    SendAndRun(new PluginInsertCommand(PluginInsertCommand::kInsert, 10, true, new FakePlugin(&deleted, "beyond"), 1,
+    SendAndRun(
+        new PluginInsertCommand(PluginInsertCommand::kInsert, 10, true, new FakePlugin(&deleted, "beyond"), 1, false));
+    SendAndRun(new PluginInsertCommand(PluginInsertCommand::kInsert, 128, true, new FakePlugin(&deleted, "no track"), 0,
                                        false));
-    SendAndRun(new PluginInsertCommand(PluginInsertCommand::kInsert, 128, true, new FakePlugin(&deleted, "no track"),
-                                       0, false));
     EXPECT_EQ(Engine().GetTrack(10).inserts.GetCount(), 0u);
-    EXPECT_EQ(deleted, (std::vector<std::string> {"beyond", "no track"})); // on the sender, without a handler
+    EXPECT_EQ(deleted, (std::vector<std::string>{"beyond", "no track"})); // on the sender, without a handler
 }
 
 TEST_F(EngineCommands, ARemovalDeletesOnlyThePlugInItReallyTookOut)
@@ -183,10 +182,10 @@ TEST_F(EngineCommands, ARemovalDeletesOnlyThePlugInItReallyTookOut)
 
     SendAndRun(new PluginInsertCommand(PluginInsertCommand::kRemove, 0, false, pSecond, 1, false));
     EXPECT_EQ(Engine().GetMasterInserts().GetCount(), 1u);
-    EXPECT_EQ(deleted, (std::vector<std::string> {"second"}));
+    EXPECT_EQ(deleted, (std::vector<std::string>{"second"}));
 
     pEngine.reset(); // the engine deletes what it still holds
-    EXPECT_EQ(deleted, (std::vector<std::string> {"second", "first"}));
+    EXPECT_EQ(deleted, (std::vector<std::string>{"second", "first"}));
 }
 
 TEST_F(EngineCommands, ClipSlotsAreAddedMovedUpdatedAndRemovedByTheirClipId)
@@ -194,28 +193,28 @@ TEST_F(EngineCommands, ClipSlotsAreAddedMovedUpdatedAndRemovedByTheirClipId)
     Travik::SourceRingHolder source;
     std::vector<uint32_t> done;
     const auto note = [&done](uint32_t uClipId, uint32_t) { done.push_back(uClipId); };
-    SendAndRun(new Travik::EngineAddClipCommand(7, 3, 2, 2, SampleRange {1000, 1999}, &source, nullptr, note));
-    SendAndRun(new Travik::EngineAddClipCommand(8, 4, 2, 1, SampleRange {0, 99}, nullptr, nullptr, note));
-    EXPECT_EQ(done, (std::vector<uint32_t> {7, 8}));
+    SendAndRun(new Travik::EngineAddClipCommand(7, 3, 2, 2, SampleRange{1000, 1999}, &source, nullptr, note));
+    SendAndRun(new Travik::EngineAddClipCommand(8, 4, 2, 1, SampleRange{0, 99}, nullptr, nullptr, note));
+    EXPECT_EQ(done, (std::vector<uint32_t>{7, 8}));
     const Travik::ClipSlot& slot = Engine().GetClipSlot(3);
     EXPECT_TRUE(slot.bActive);
-    EXPECT_EQ(Engine().GetTrack(2).clipSlots, (std::vector<uint32_t> {3, 4}));
+    EXPECT_EQ(Engine().GetTrack(2).clipSlots, (std::vector<uint32_t>{3, 4}));
 
     // A wrong clip id changes nothing.
     SendAndRun(new Travik::EngineMoveClipCommand(8, 3, 5, 0));
     EXPECT_EQ(slot.iTrack, 2);
     SendAndRun(new Travik::EngineMoveClipCommand(7, 3, 5, 50000));
     EXPECT_EQ(slot.iTrack, 5);
-    EXPECT_EQ(slot.range, (SampleRange {50000, 50999}));
-    EXPECT_EQ(Engine().GetTrack(2).clipSlots, (std::vector<uint32_t> {4}));
-    EXPECT_EQ(Engine().GetTrack(5).clipSlots, (std::vector<uint32_t> {3}));
+    EXPECT_EQ(slot.range, (SampleRange{50000, 50999}));
+    EXPECT_EQ(Engine().GetTrack(2).clipSlots, (std::vector<uint32_t>{4}));
+    EXPECT_EQ(Engine().GetTrack(5).clipSlots, (std::vector<uint32_t>{3}));
     SendAndRun(new Travik::EngineMoveClipCommand(7, 3, 128, 0)); // no such track
     EXPECT_EQ(slot.iTrack, 5);
 
-    SendAndRun(new Travik::EngineUpdateClipCommand(7, 3, 1, SampleRange {1, 0}));
+    SendAndRun(new Travik::EngineUpdateClipCommand(7, 3, 1, SampleRange{1, 0}));
     EXPECT_EQ(slot.iChannelCount, 1);
     SendAndRun(new Travik::EngineMoveClipCommand(7, 3, 5, 600));
-    EXPECT_EQ(slot.range, (SampleRange {601, 600})); // empty stays empty, after the new first
+    EXPECT_EQ(slot.range, (SampleRange{601, 600})); // empty stays empty, after the new first
 
     SendAndRun(new Travik::SetClipRealtimeProcessActiveCommand(7, true));
     EXPECT_TRUE(slot.bProcessedActive);
@@ -230,8 +229,8 @@ TEST_F(EngineCommands, ClipSlotsAreAddedMovedUpdatedAndRemovedByTheirClipId)
     EXPECT_EQ(done.back(), 7u);
 
     // Slots and tracks out of range are ignored.
-    SendAndRun(new Travik::EngineAddClipCommand(9, 128, 0, 2, SampleRange {0, 9}, nullptr, nullptr));
-    SendAndRun(new Travik::EngineAddClipCommand(9, 5, 200, 2, SampleRange {0, 9}, nullptr, nullptr));
+    SendAndRun(new Travik::EngineAddClipCommand(9, 128, 0, 2, SampleRange{0, 9}, nullptr, nullptr));
+    SendAndRun(new Travik::EngineAddClipCommand(9, 5, 200, 2, SampleRange{0, 9}, nullptr, nullptr));
     SendAndRun(new Travik::EngineRemoveClipCommand(9, 400));
     EXPECT_FALSE(Engine().GetClipSlot(5).bActive);
 }
@@ -247,31 +246,31 @@ TEST_F(EngineCommands, MIDILearningAndTheMappingTableFollowTheirCommands)
     Travik::MIDIAutomationMapping mapping;
     for (int32_t i = 0; i < 127; ++i)
     {
-        mapping.target = Travik::OptionalInt {i, true};
+        mapping.target = Travik::OptionalInt{i, true};
         SendAndRun(new Travik::MIDIAutomationMappingCommand(Travik::MIDIAutomationState::kInsert, i, mapping));
     }
-    mapping.target = Travik::OptionalInt {-1, true};
+    mapping.target = Travik::OptionalInt{-1, true};
     SendAndRun(new Travik::MIDIAutomationMappingCommand(Travik::MIDIAutomationState::kInsert, 0, mapping));
     EXPECT_EQ(state.GetMappingCount(), 128u);
     SendAndRun(new Travik::MIDIAutomationMappingCommand(Travik::MIDIAutomationState::kInsert, 0, mapping));
     EXPECT_EQ(state.GetMappingCount(), 128u);
-    EXPECT_EQ(Engine().GetMIDIAutomationValue(0), (Travik::OptionalInt {-1, true}));
+    EXPECT_EQ(Engine().GetMIDIAutomationValue(0), (Travik::OptionalInt{-1, true}));
 
     SendAndRun(new Travik::MIDIAutomationMappingCommand(Travik::MIDIAutomationState::kErase, 0, mapping));
-    EXPECT_EQ(Engine().GetMIDIAutomationValue(0), (Travik::OptionalInt {0, true}));
-    EXPECT_EQ(Engine().GetMIDIAutomationValue(1), (Travik::OptionalInt {1, true}));
+    EXPECT_EQ(Engine().GetMIDIAutomationValue(0), (Travik::OptionalInt{0, true}));
+    EXPECT_EQ(Engine().GetMIDIAutomationValue(1), (Travik::OptionalInt{1, true}));
 
     // Indices out of range are ignored, and read back as nothing.
-    mapping.target = Travik::OptionalInt {99, true};
+    mapping.target = Travik::OptionalInt{99, true};
     for (int32_t iOperation : {0, 1, 2})
         for (int32_t iIndex : {-1, 200})
             SendAndRun(new Travik::MIDIAutomationMappingCommand(iOperation, iIndex, mapping));
     EXPECT_EQ(state.GetMappingCount(), 127u);
-    EXPECT_EQ(Engine().GetMIDIAutomationValue(127), Travik::OptionalInt {});
-    EXPECT_EQ(Engine().GetMIDIAutomationValue(5000), Travik::OptionalInt {});
+    EXPECT_EQ(Engine().GetMIDIAutomationValue(127), Travik::OptionalInt{});
+    EXPECT_EQ(Engine().GetMIDIAutomationValue(5000), Travik::OptionalInt{});
 
     SendAndRun(new Travik::MIDIAutomationMappingCommand(Travik::MIDIAutomationState::kReplace, 3, mapping));
-    EXPECT_EQ(Engine().GetMIDIAutomationValue(3), (Travik::OptionalInt {99, true}));
+    EXPECT_EQ(Engine().GetMIDIAutomationValue(3), (Travik::OptionalInt{99, true}));
 }
 
 TEST_F(EngineCommands, TheOutputLogOpensOnceAndKeepsItsPathWhileOn)

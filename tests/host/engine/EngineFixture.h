@@ -39,8 +39,8 @@ struct EngineFixture : ::testing::Test
             return pNew;
         };
         environment.makeDiskReader = std::move(makeDiskReader);
-        pEngine = std::make_unique<Travik::Engine>(bOk, pEngineUI, pPoolOut, pUIPipe, pDiskReaderPipe, &manager,
-                                                   environment);
+        pEngine =
+            std::make_unique<Travik::Engine>(bOk, pEngineUI, pPoolOut, pUIPipe, pDiskReaderPipe, &manager, environment);
     }
 
     Travik::Engine& Engine() { return *pEngine; }

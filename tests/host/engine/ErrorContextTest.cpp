@@ -40,7 +40,7 @@ TEST(ErrorContext, PopsOnlyTheMatchingLastStep)
 struct ErrorTextCase
 {
     const char* pszName;
-    const char* pszStep; // null: no step
+    const char* pszStep;    // null: no step
     const char* pszMessage; // null: no failure
     int iCode;
     const char* pszExpected;
@@ -61,11 +61,10 @@ TEST_P(ErrorContextText, JoinsNameStepsAndFailure)
     EXPECT_EQ(std::string(context.GetText().GetCString()), c.pszExpected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ErrorContextText,
-    ::testing::Values(ErrorTextCase{"Load", nullptr, "Invalid file", 3, "Load:Invalid file:0x3"},
-                      ErrorTextCase{"", nullptr, "MaxClip", 4, "MaxClip:0x4"},
-                      ErrorTextCase{"", "CP", nullptr, 0, "CP"},
-                      ErrorTextCase{"", nullptr, nullptr, 0, ""},
-                      ErrorTextCase{"", "CP", "Code", -1, "CP:Code:0xFFFFFFFF"},
-                      ErrorTextCase{"", nullptr, "100%1 odd", 255, "100%1 odd:0xFF"}));
+INSTANTIATE_TEST_SUITE_P(Cases, ErrorContextText,
+                         ::testing::Values(ErrorTextCase{"Load", nullptr, "Invalid file", 3, "Load:Invalid file:0x3"},
+                                           ErrorTextCase{"", nullptr, "MaxClip", 4, "MaxClip:0x4"},
+                                           ErrorTextCase{"", "CP", nullptr, 0, "CP"},
+                                           ErrorTextCase{"", nullptr, nullptr, 0, ""},
+                                           ErrorTextCase{"", "CP", "Code", -1, "CP:Code:0xFFFFFFFF"},
+                                           ErrorTextCase{"", nullptr, "100%1 odd", 255, "100%1 odd:0xFF"}));

@@ -178,7 +178,7 @@ public:
     bool bLoadFails = false;
     int iLoads = 0;
     Travik::Clip* pClip = reinterpret_cast<Travik::Clip*>(this); // a token, never dereferenced
-    std::atomic<int> iWakes {0}; // any thread, the audio thread included
+    std::atomic<int> iWakes{0};                                  // any thread, the audio thread included
 
     bool Start() override
     {
@@ -208,7 +208,9 @@ class FakePlugin : public Travik::Plugin
 public:
     explicit FakePlugin(std::vector<std::string>* pDeleted = nullptr, std::string strName = "plug-in",
                         uint32_t uChannelConfig = 1)
-        : Travik::Plugin(44100.0f, uChannelConfig), m_pDeleted(pDeleted), m_strName(std::move(strName))
+        : Travik::Plugin(44100.0f, uChannelConfig)
+        , m_pDeleted(pDeleted)
+        , m_strName(std::move(strName))
     {
     }
     ~FakePlugin() override
@@ -253,7 +255,7 @@ public:
 private:
     static std::atomic<int>& DeletedOffTheirThreadCount()
     {
-        static std::atomic<int> s_iCount {0};
+        static std::atomic<int> s_iCount{0};
         return s_iCount;
     }
 

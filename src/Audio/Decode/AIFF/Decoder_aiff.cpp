@@ -8,14 +8,11 @@
 
 namespace Audio::Decode::AIFF
 {
-Decoder::Decoder(const FilePath& path) : PCMStream(path, true)
-{
-}
+Decoder::Decoder(const FilePath& path) : PCMStream(path, true) {}
 
 bool Decoder::IsAiffData(const std::vector<uint8_t>& data)
 {
-    return data.size() >= 12 && FourCCAt(data.data()) == FourCC("FORM") &&
-           FourCCAt(data.data() + 8) == FourCC("AIFF");
+    return data.size() >= 12 && FourCCAt(data.data()) == FourCC("FORM") && FourCCAt(data.data() + 8) == FourCC("AIFF");
 }
 
 uint32_t Decoder::GetType()

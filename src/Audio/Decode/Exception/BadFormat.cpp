@@ -3,7 +3,9 @@
 namespace Audio::Decode::Exception
 {
 BadFormat::BadFormat(const String& strMessage, const FilePath& file, int32_t iErrno)
-    : ::Exception::Base(strMessage), m_strFile(file.GetString()), m_iErrno(iErrno)
+    : ::Exception::Base(strMessage)
+    , m_strFile(file.GetString())
+    , m_iErrno(iErrno)
 {
 }
 

@@ -84,9 +84,7 @@ bool Decoder::CountSamples(const FilePath& path, long lRate, uint64_t& uSamples)
     }
 }
 
-Decoder::Decoder(const FilePath& path) : m_path(path)
-{
-}
+Decoder::Decoder(const FilePath& path) : m_path(path) {}
 
 Decoder::~Decoder()
 {
@@ -393,13 +391,9 @@ uint32_t Decoder::GetChunkCount()
     return 0;
 }
 
-void Decoder::GetChunkInfo(uint32_t, uint32_t&, bool&)
-{
-}
+void Decoder::GetChunkInfo(uint32_t, uint32_t&, bool&) {}
 
-void Decoder::ReadChunk(uint32_t, std::vector<uint8_t>&)
-{
-}
+void Decoder::ReadChunk(uint32_t, std::vector<uint8_t>&) {}
 
 bool Decoder::HasChunk(uint32_t)
 {

@@ -14,21 +14,20 @@ namespace
 constexpr Guid SubtypeOf(uint16_t uTag)
 {
     const auto& t = kWaveSubFormatTail;
-    return {uTag, Util::LoadLittleEndian16(&t[0]), Util::LoadLittleEndian16(&t[2]),
+    return {uTag,
+            Util::LoadLittleEndian16(&t[0]),
+            Util::LoadLittleEndian16(&t[2]),
             {t[4], t[5], t[6], t[7], t[8], t[9], t[10], t[11]}};
 }
 constexpr Guid kSubtypePCM = SubtypeOf(kWaveTagPCM);
 constexpr Guid kSubtypeFloat = SubtypeOf(kWaveTagFloat);
 } // namespace
 
-Decoder::Decoder(const FilePath& path) : PCMStream(path, false)
-{
-}
+Decoder::Decoder(const FilePath& path) : PCMStream(path, false) {}
 
 bool Decoder::IsWaveData(const std::vector<uint8_t>& data)
 {
-    return data.size() >= 12 && FourCCAt(data.data()) == FourCC("RIFF") &&
-           FourCCAt(data.data() + 8) == FourCC("WAVE");
+    return data.size() >= 12 && FourCCAt(data.data()) == FourCC("RIFF") && FourCCAt(data.data() + 8) == FourCC("WAVE");
 }
 
 uint32_t Decoder::GetType()

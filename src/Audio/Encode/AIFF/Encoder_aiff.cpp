@@ -20,9 +20,7 @@ void WriteZeros(Util::File& file, uint32_t uCount)
 }
 } // namespace
 
-Encoder::Encoder(const FilePath& path, const StreamFormat& format) : PCMEncoder(path, format)
-{
-}
+Encoder::Encoder(const FilePath& path, const StreamFormat& format) : PCMEncoder(path, format) {}
 
 Encoder::~Encoder()
 {
@@ -108,9 +106,7 @@ void Encoder::WriteRawInterleaved(uint32_t uFrames, const uint8_t* pSrc)
     CountFrames(uFrames);
 }
 
-void Encoder::WriteCueMarkers(const std::vector<uint32_t>&)
-{
-}
+void Encoder::WriteCueMarkers(const std::vector<uint32_t>&) {}
 
 void Encoder::WriteChunk(uint32_t uID, const std::vector<uint8_t>& data)
 {
@@ -129,8 +125,8 @@ void Encoder::WriteChunkNamed(uint32_t uKey, const std::vector<uint8_t>& data)
     WritePadded(data);
 }
 
-void Encoder::WriteLoopInfo(const std::vector<uint32_t>& positions, uint16_t uNumerator,
-                            uint16_t uDenominator, uint16_t uBeats)
+void Encoder::WriteLoopInfo(const std::vector<uint32_t>& positions, uint16_t uNumerator, uint16_t uDenominator,
+                            uint16_t uBeats)
 {
     EndWritingData();
     WriteFourCC(m_file, FourCC("basc"));

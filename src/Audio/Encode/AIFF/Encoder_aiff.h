@@ -29,8 +29,8 @@ public:
 
     // The loop-browser chunks "basc" (time signature and beat count) and "trns" (the
     // positions, stamped with the current time).
-    void WriteLoopInfo(const std::vector<uint32_t>& positions, uint16_t uNumerator,
-                       uint16_t uDenominator, uint16_t uBeats);
+    void WriteLoopInfo(const std::vector<uint32_t>& positions, uint16_t uNumerator, uint16_t uDenominator,
+                       uint16_t uBeats);
 
 protected:
     void WriteDataChunkHeader() override;

@@ -2,9 +2,7 @@
 
 namespace Audio::Encode::Exception
 {
-EncodeError::EncodeError(const String& strMessage) : ::Exception::Base(strMessage)
-{
-}
+EncodeError::EncodeError(const String& strMessage) : ::Exception::Base(strMessage) {}
 
 EncodeError::~EncodeError() = default;
 

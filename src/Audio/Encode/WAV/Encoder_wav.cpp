@@ -14,9 +14,7 @@ namespace Audio::Encode::WAV
 // Converted samples are written from host-order arrays: the host must be little-endian.
 static_assert(std::endian::native == std::endian::little);
 
-Encoder::Encoder(const FilePath& path, const StreamFormat& format) : PCMEncoder(path, format)
-{
-}
+Encoder::Encoder(const FilePath& path, const StreamFormat& format) : PCMEncoder(path, format) {}
 
 Encoder::~Encoder()
 {
@@ -34,8 +32,8 @@ void Encoder::WriteHeader()
     WriteFourCC(m_file, FourCC("WAVE"));
     WriteFourCC(m_file, FourCC("fmt "));
 
-    const bool bExtensible = m_format.uChannels > 2 || m_format.uBytesPerSample > 4 ||
-                             (m_format.uBytesPerSample == 3 && m_format.bFloat);
+    const bool bExtensible =
+        m_format.uChannels > 2 || m_format.uBytesPerSample > 4 || (m_format.uBytesPerSample == 3 && m_format.bFloat);
     const uint16_t uBlockAlign = uint16_t(m_format.uChannels * m_format.uBytesPerSample);
     const uint16_t uBits = uint16_t(m_format.uBytesPerSample * 8);
     WriteU32(m_file, bExtensible ? 40 : 16, false);

@@ -16,10 +16,11 @@ namespace DSP::Drum
 // Room for 2000 events is reserved at construction, so a pass never allocates.
 class GetRecordedEventsCommand : public Object, public DrumCommand
 {
-    template <class T> using vector = std::vector<T>;
+    template <class T>
+    using vector = std::vector<T>;
 
     TAMBORO_OBJECT(DSP::Drum::GetRecordedEventsCommand, Object,
-        SIGNALS((sigRecordedEvents, (const vector<MIDI::MIDIMessage>&, events))))
+                   SIGNALS((sigRecordedEvents, (const vector<MIDI::MIDIMessage>&, events))))
 
 public:
     explicit GetRecordedEventsCommand(Drum* pDrum);

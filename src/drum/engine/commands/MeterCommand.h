@@ -17,11 +17,12 @@ namespace DSP::Drum
 // it. Both lists have their full size from construction on.
 class MeterCommand : public Object, public DrumCommand
 {
-    template <class T> using vector = std::vector<T>;
+    template <class T>
+    using vector = std::vector<T>;
     using uint8 = uint8_t;
 
     TAMBORO_OBJECT(DSP::Drum::MeterCommand, Object,
-        SIGNALS((sigData, (const vector<uint8>&, lights), (const vector<uint8>&, flashes))))
+                   SIGNALS((sigData, (const vector<uint8>&, lights), (const vector<uint8>&, flashes))))
 
 public:
     static constexpr uint32_t kLights = 16;

@@ -15,7 +15,7 @@ class SetChannelParametersCommand : public DrumCommand
 {
 public:
     SetChannelParametersCommand(Drum* pDrum, uint32_t uChannel, std::optional<bool> mute, std::optional<bool> solo,
-        std::optional<float> pan, std::optional<float> volume)
+                                std::optional<float> pan, std::optional<float> volume)
         : DrumCommand(pDrum)
         , m_uChannel(uChannel)
         , m_Mute(mute)

@@ -22,8 +22,8 @@ class Sample;
 // longer reads, so that its owner may free it there.
 class SetChannelSampleCommand : public Object, public DrumCommand
 {
-    TAMBORO_OBJECT(
-        DSP::Drum::SetChannelSampleCommand, Object, SIGNALS((sigClearedSample, (DSP::Drum::Sample*, pSample))))
+    TAMBORO_OBJECT(DSP::Drum::SetChannelSampleCommand, Object,
+                   SIGNALS((sigClearedSample, (DSP::Drum::Sample*, pSample))))
 
 public:
     SetChannelSampleCommand(Drum* pDrum, uint32_t uChannel, bool bIsChannel, Sample* pSample);

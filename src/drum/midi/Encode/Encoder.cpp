@@ -13,8 +13,8 @@ constexpr uint8_t kEndOfTrack[] = {0x00, 0xFF, 0x2F, 0x00};
 } // namespace
 
 Encoder::Encoder(const FilePath& path, uint16_t uDivision)
-    : m_pStream(std::make_unique<Util::FileStream>(path, Util::File::kOpenWrite | Util::File::kOpenReplace)),
-      m_bOwnsFile(true)
+    : m_pStream(std::make_unique<Util::FileStream>(path, Util::File::kOpenWrite | Util::File::kOpenReplace))
+    , m_bOwnsFile(true)
 {
     m_pStream->SetByteOrder(Util::ByteOrderBigEndian);
     m_pStream->Write(4, "MThd");

@@ -19,10 +19,10 @@ public:
     // Codes stored by the reads.
     enum : int
     {
-        kErrorPastSoundData = 0x8FF7000,   // AIFF: the frames reach past the announced frames
+        kErrorPastSoundData = 0x8FF7000,     // AIFF: the frames reach past the announced frames
         kErrorFirstFramePastEnd = 0x8FF7001, // WAV: the first frame is at or past the end
-        kErrorNoChunkForFrame = 0x8FF7002, // WAV: no data chunk holds the first frame
-        kErrorChunksEnded = 0x8FF7003,     // WAV: the data chunks end before the last frame
+        kErrorNoChunkForFrame = 0x8FF7002,   // WAV: no data chunk holds the first frame
+        kErrorChunksEnded = 0x8FF7003,       // WAV: the data chunks end before the last frame
     };
     // Types returned by GetType.
     enum : int

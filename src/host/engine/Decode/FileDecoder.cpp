@@ -5,8 +5,8 @@
 namespace Travik::Decode
 {
 FileDecoder::FileDecoder(const FilePath& path, bool* pbOk)
-    : m_pLock(std::make_unique<Util::CriticalSection>(String("Travik Decoder %1").Arg(path.GetString()))),
-      m_file(path, pbOk, Travik::File::kRead, nullptr)
+    : m_pLock(std::make_unique<Util::CriticalSection>(String("Travik Decoder %1").Arg(path.GetString())))
+    , m_file(path, pbOk, Travik::File::kRead, nullptr)
 {
 }
 

@@ -16,14 +16,35 @@ namespace
 constexpr size_t kPiece = size_t(1) << 28;
 
 // The 16-bit, 32-bit and float routines of the vector library for each output type.
-void Int16(uint32_t n, const int16_t* p, float* q) { DSP::Vec::ConvertInt16ToFloat(n, p, q, 15); }
-void Int16(uint32_t n, const int16_t* p, double* q) { DSP::Vec::ConvertInt16ToDouble(n, p, q, 15); }
-void Int32(uint32_t n, const int32_t* p, float* q) { DSP::Vec::ConvertInt32ToFloat(n, p, q, 31); }
-void Int32(uint32_t n, const int32_t* p, double* q) { DSP::Vec::ConvertInt32ToDouble(n, p, q, 31); }
-void Float32(uint32_t n, const float* p, float* q) { DSP::Vec::CopyFloat(n, p, q); }
-void Float32(uint32_t n, const float* p, double* q) { DSP::Vec::ConvertFloatToDouble(n, p, q); }
+void Int16(uint32_t n, const int16_t* p, float* q)
+{
+    DSP::Vec::ConvertInt16ToFloat(n, p, q, 15);
+}
+void Int16(uint32_t n, const int16_t* p, double* q)
+{
+    DSP::Vec::ConvertInt16ToDouble(n, p, q, 15);
+}
+void Int32(uint32_t n, const int32_t* p, float* q)
+{
+    DSP::Vec::ConvertInt32ToFloat(n, p, q, 31);
+}
+void Int32(uint32_t n, const int32_t* p, double* q)
+{
+    DSP::Vec::ConvertInt32ToDouble(n, p, q, 31);
+}
+void Float32(uint32_t n, const float* p, float* q)
+{
+    DSP::Vec::CopyFloat(n, p, q);
+}
+void Float32(uint32_t n, const float* p, double* q)
+{
+    DSP::Vec::ConvertFloatToDouble(n, p, q);
+}
 
-void Int24(size_t n, const uint8_t* p, float* q) { Audio::Unpack24ToFloat(n, p, q, false); }
+void Int24(size_t n, const uint8_t* p, float* q)
+{
+    Audio::Unpack24ToFloat(n, p, q, false);
+}
 void Int24(size_t n, const uint8_t* p, double* q)
 {
     for (size_t i = 0; i < n; ++i, p += 3)
@@ -58,7 +79,8 @@ void Convert(uint32_t uBytes, bool bFloat, size_t nSamples, const uint8_t* pSrc,
             Float32(n, reinterpret_cast<const float*>(p), pDst + uDone);
             // A file's NaN or infinity would poison every sum it enters (mixing, filters,
             // meters): such a sample reads as silence.
-            std::replace_if(pDst + uDone, pDst + uDone + n, [](T value) { return !std::isfinite(value); }, T(0));
+            std::replace_if(
+                pDst + uDone, pDst + uDone + n, [](T value) { return !std::isfinite(value); }, T(0));
         }
         else
             Int32(n, reinterpret_cast<const int32_t*>(p), pDst + uDone);

@@ -24,7 +24,9 @@ public:
 
 protected:
     EngineClipCommand(uint32_t uClipId, uint32_t uSlot, DoneHandler onDone = DoneHandler())
-        : m_uClipId(uClipId), m_uSlot(uSlot), m_onDone(std::move(onDone))
+        : m_uClipId(uClipId)
+        , m_uSlot(uSlot)
+        , m_onDone(std::move(onDone))
     {
     }
 

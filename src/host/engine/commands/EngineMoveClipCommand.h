@@ -9,7 +9,9 @@ class EngineMoveClipCommand : public EngineClipCommand
 {
 public:
     EngineMoveClipCommand(uint32_t uClipId, uint32_t uSlot, int32_t iNewTrack, SampleIndex newFirst)
-        : EngineClipCommand(uClipId, uSlot), m_iNewTrack(iNewTrack), m_newFirst(newFirst)
+        : EngineClipCommand(uClipId, uSlot)
+        , m_iNewTrack(iNewTrack)
+        , m_newFirst(newFirst)
     {
     }
 

@@ -11,7 +11,10 @@ class EngineUpdateClipCommand : public EngineClipCommand
 public:
     EngineUpdateClipCommand(uint32_t uClipId, uint32_t uSlot, int32_t iChannelCount, const SampleRange& range,
                             bool bSetRange = true)
-        : EngineClipCommand(uClipId, uSlot), m_iChannelCount(iChannelCount), m_range(range), m_bSetRange(bSetRange)
+        : EngineClipCommand(uClipId, uSlot)
+        , m_iChannelCount(iChannelCount)
+        , m_range(range)
+        , m_bSetRange(bSetRange)
     {
     }
 

@@ -11,7 +11,9 @@ class MIDIAutomationMappingCommand : public EngineCommand
 {
 public:
     MIDIAutomationMappingCommand(int32_t iOperation, int32_t iIndex, const MIDIAutomationMapping& mapping)
-        : m_iOperation(iOperation), m_iIndex(iIndex), m_mapping(mapping)
+        : m_iOperation(iOperation)
+        , m_iIndex(iIndex)
+        , m_mapping(mapping)
     {
     }
 

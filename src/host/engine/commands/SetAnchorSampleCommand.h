@@ -8,7 +8,7 @@ namespace Travik
 class SetAnchorSampleCommand : public EngineCommand
 {
 public:
-    SetAnchorSampleCommand(SampleIndex sample, bool bEnabled) : m_anchorSample {sample, bEnabled} {}
+    SetAnchorSampleCommand(SampleIndex sample, bool bEnabled) : m_anchorSample{sample, bEnabled} {}
 
     bool Execute() override
     {

@@ -8,7 +8,7 @@ namespace Travik
 class SetStopSampleCommand : public EngineCommand
 {
 public:
-    SetStopSampleCommand(SampleIndex sample, bool bEnabled) : m_stopSample {sample, bEnabled} {}
+    SetStopSampleCommand(SampleIndex sample, bool bEnabled) : m_stopSample{sample, bEnabled} {}
 
     bool Execute() override
     {

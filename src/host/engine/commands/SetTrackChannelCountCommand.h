@@ -9,7 +9,9 @@ namespace Travik
 class SetTrackChannelCountCommand : public EngineCommand
 {
 public:
-    SetTrackChannelCountCommand(int32_t iTrack, int32_t iChannelCount) : m_iTrack(iTrack), m_iChannelCount(iChannelCount)
+    SetTrackChannelCountCommand(int32_t iTrack, int32_t iChannelCount)
+        : m_iTrack(iTrack)
+        , m_iChannelCount(iChannelCount)
     {
     }
 

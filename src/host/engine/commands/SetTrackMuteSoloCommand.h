@@ -12,7 +12,10 @@ class SetTrackMuteSoloCommand : public EngineCommand
 {
 public:
     SetTrackMuteSoloCommand(int32_t iTrack, const checked_bool& mute, const checked_bool& solo, bool bExclusive)
-        : m_iTrack(iTrack), m_mute(mute), m_solo(solo), m_bExclusive(bExclusive)
+        : m_iTrack(iTrack)
+        , m_mute(mute)
+        , m_solo(solo)
+        , m_bExclusive(bExclusive)
     {
     }
 

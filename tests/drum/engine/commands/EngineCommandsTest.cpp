@@ -89,7 +89,8 @@ TEST_P(PatternLimit, PatternsAbove99AreIgnored)
 }
 
 INSTANTIATE_TEST_SUITE_P(EngineCommands, PatternLimit,
-    ::testing::Values(std::pair{99u, 99u}, std::pair{100u, 12u}, std::pair{0xFFFFFFFFu, 12u}, std::pair{0u, 0u}));
+                         ::testing::Values(std::pair{99u, 99u}, std::pair{100u, 12u}, std::pair{0xFFFFFFFFu, 12u},
+                                           std::pair{0u, 0u}));
 
 TEST_F(EngineCommands, WhileStoppedAPatternChangesAtOnceForEveryChannel)
 {
@@ -121,8 +122,8 @@ TEST_F(EngineCommands, WhilePlayingTheCurrentPatternCancelsAQueuedChange)
 
 TEST_F(EngineCommands, ClockMapIndexesBeyondTheLastSelectTheLast)
 {
-    for (const auto& [uIndex, uExpected] : std::vector<std::pair<uint32_t, uint32_t>>{
-             {0, 0}, {26, 26}, {27, 26}, {1000, 26}, {0xFFFFFFFFu, 26}})
+    for (const auto& [uIndex, uExpected] :
+         std::vector<std::pair<uint32_t, uint32_t>>{{0, 0}, {26, 26}, {27, 26}, {1000, 26}, {0xFFFFFFFFu, 26}})
     {
         RoundTrip(new SetClockMapCommand(&Drum(), uIndex));
         EXPECT_EQ(Controller().GetClockMap(), uExpected) << uIndex;

@@ -30,9 +30,9 @@ class Receiver : public Object
     using uint8 = uint8_t;
 
     TAMBORO_OBJECT(Receiver, Object,
-        SLOTS((slotShuttle), (slotCleared, (DSP::Drum::Sample*, pSample)),
-            (slotEvents, (const vector<MIDI::MIDIMessage>&, events)),
-            (slotMeter, (const vector<uint8>&, lights), (const vector<uint8>&, flashes))))
+                   SLOTS((slotShuttle), (slotCleared, (DSP::Drum::Sample*, pSample)),
+                         (slotEvents, (const vector<MIDI::MIDIMessage>&, events)),
+                         (slotMeter, (const vector<uint8>&, lights), (const vector<uint8>&, flashes))))
 
 public:
     Receiver() : Object("Receiver") {}
@@ -66,7 +66,7 @@ protected:
     {
         auto* pCommand = new SetChannelSampleCommand(&Drum(), uChannel, bIsChannel, pChannelSample);
         EXPECT_TRUE(Object::Connect(pCommand, "2sigClearedSample(DSP::Drum::Sample*)", &receiver,
-            "1slotCleared(DSP::Drum::Sample*)"));
+                                    "1slotCleared(DSP::Drum::Sample*)"));
         return pCommand;
     }
 
@@ -85,20 +85,20 @@ TEST_F(ReplyCommands, AreObjectsWithTheirNamesAndClassNames)
     };
     Case cases[] = {
         {std::make_unique<SetShuttleStateCommand>(&Drum(), 1), "Set Shuttle State Command",
-            "DSP::Drum::SetShuttleStateCommand"},
+         "DSP::Drum::SetShuttleStateCommand"},
         {std::make_unique<SetChannelSampleCommand>(&Drum(), 0, true, nullptr), "SetChannelSampleCommand",
-            "DSP::Drum::SetChannelSampleCommand"},
+         "DSP::Drum::SetChannelSampleCommand"},
         {std::make_unique<GetRecordedEventsCommand>(&Drum()), "GetRecordedEventsCommand",
-            "DSP::Drum::GetRecordedEventsCommand"},
+         "DSP::Drum::GetRecordedEventsCommand"},
         {std::make_unique<MeterCommand>(&Drum()), "MeterCommand", "DSP::Drum::MeterCommand"},
         {std::make_unique<SetChannelBitDepthIndexCommand>(&Drum(), 0, 1), "Set Bit Depth Index Command",
-            "DSP::Drum::SetChannelBitDepthIndexCommand"},
+         "DSP::Drum::SetChannelBitDepthIndexCommand"},
         {std::make_unique<SetChannelPitchCommand>(&Drum(), 0, 1), "Set Pitch Command",
-            "DSP::Drum::SetChannelPitchCommand"},
+         "DSP::Drum::SetChannelPitchCommand"},
         {std::make_unique<SetChannelFiltersCommand>(&Drum(), 0, 1.0f, 2.0f), "Set Channel Filters Command",
-            "DSP::Drum::SetChannelFiltersCommand"},
+         "DSP::Drum::SetChannelFiltersCommand"},
         {std::make_unique<SetChannelDecayCommand>(&Drum(), 0, 0.5f), "Set Decay Command",
-            "DSP::Drum::SetChannelDecayCommand"},
+         "DSP::Drum::SetChannelDecayCommand"},
     };
     for (const Case& c : cases)
     {
@@ -242,7 +242,7 @@ TEST_F(ReplyCommands, RecordedEventsCirculateAndReportOnlyWhatArrived)
     auto* pCommand = dynamic_cast<GetRecordedEventsCommand*>(host.Posted(0));
     ASSERT_NE(pCommand, nullptr);
     ASSERT_TRUE(Object::Connect(pCommand, "2sigRecordedEvents(const vector<MIDI::MIDIMessage>&)", &receiver,
-        "1slotEvents(const vector<MIDI::MIDIMessage>&)"));
+                                "1slotEvents(const vector<MIDI::MIDIMessage>&)"));
     Drum().SetRecordEnable(true);
     Drum().SetShuttleState(1);
 
@@ -255,7 +255,7 @@ TEST_F(ReplyCommands, RecordedEventsCirculateAndReportOnlyWhatArrived)
     EXPECT_EQ(host.DoneCount(), 0u) << "the command keeps circulating";
 
     const uint32_t words[] = {0x90000000u | (36u << 16) | (100u << 8), 0x91000000u | (38u << 16) | (90u << 8),
-        0x80000000u | (36u << 16)};
+                              0x80000000u | (36u << 16)};
     const uint32_t offsets[] = {0, 10, 20};
     Drum().ProcessMidi(3, words, offsets);
     Block();
@@ -279,7 +279,7 @@ TEST_F(ReplyCommands, MeterLevelsDecayFromCycleToCycle)
 {
     auto* pCommand = new MeterCommand(&Drum());
     ASSERT_TRUE(Object::Connect(pCommand, "2sigData(const vector<uint8>&, const vector<uint8>&)", &receiver,
-        "1slotMeter(const vector<uint8>&, const vector<uint8>&)"));
+                                "1slotMeter(const vector<uint8>&, const vector<uint8>&)"));
     RoundTrip(SetSample(5, pSample.get()));
     Controller().SetStep(9, StepOn(0)); // lights step light 0 when played
     Post(pCommand);
@@ -313,7 +313,7 @@ TEST_F(ReplyCommands, AMeterEndsItsRoundTripOnceNothingListens)
     auto pListener = std::make_unique<Receiver>();
     auto* pCommand = new MeterCommand(&Drum());
     ASSERT_TRUE(Object::Connect(pCommand, "2sigData(const vector<uint8>&,const vector<uint8>&)", pListener.get(),
-        "1slotMeter(const vector<uint8>&,const vector<uint8>&)"));
+                                "1slotMeter(const vector<uint8>&,const vector<uint8>&)"));
     Post(pCommand);
     Block();
     Idle();
@@ -350,7 +350,7 @@ TEST_F(ReplyCommands, ACommandDestroyedWithTheElementLeavesItsReceiverConnectedT
 {
     auto* pCommand = new MeterCommand(&Drum());
     ASSERT_TRUE(Object::Connect(pCommand, "2sigData(const vector<uint8>&,const vector<uint8>&)", &receiver,
-        "1slotMeter(const vector<uint8>&,const vector<uint8>&)"));
+                                "1slotMeter(const vector<uint8>&,const vector<uint8>&)"));
     Post(pCommand);
     Block();
     pDrum.reset(); // deletes the circulating commands with their connections

@@ -178,8 +178,8 @@ bool Decoder::ReadBytes(uint64_t uFrame, uint32_t uFrames, int* pError)
         const DataChunk& chunk = m_dataChunks[m_uChunk];
         const uint64_t uPiece = std::min(chunk.uBytes - m_uChunkOffset, uWanted - uDone);
         // A piece lies within one chunk, and chunk sizes are 32-bit.
-        if (!m_file.Read(uint32_t(uPiece), m_buffer.data() + uDone,
-                         checked_uint64(chunk.uOffset + m_uChunkOffset), pError))
+        if (!m_file.Read(uint32_t(uPiece), m_buffer.data() + uDone, checked_uint64(chunk.uOffset + m_uChunkOffset),
+                         pError))
             return false;
         uDone += uPiece;
         m_uChunkOffset += uPiece;

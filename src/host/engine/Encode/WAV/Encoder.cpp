@@ -52,10 +52,10 @@ uint32_t SizeField(uint64_t uSize)
 } // namespace
 
 Encoder::Encoder(const Format& format, const FilePath& path, bool* pbOk)
-    : m_file(path, pbOk, Travik::File::kWrite, nullptr),
-      m_uChannels(format.uChannels),
-      m_uBytesPerSample(format.uBytesPerSample),
-      m_uSampleRate(format.uSampleRate)
+    : m_file(path, pbOk, Travik::File::kWrite, nullptr)
+    , m_uChannels(format.uChannels)
+    , m_uBytesPerSample(format.uBytesPerSample)
+    , m_uSampleRate(format.uSampleRate)
 {
     if (!*pbOk)
         return;
@@ -146,12 +146,12 @@ bool Encoder::WriteCue(const std::vector<uint32_t>& positions)
     cue.U32(uint32_t(positions.size()));
     for (size_t i = 0; i < positions.size(); ++i)
     {
-        cue.U32(uint32_t(i));   // identifier
-        cue.U32(positions[i]);  // position
-        cue.ID("data");         // chunk holding the point
-        cue.U32(0);             // chunk start
-        cue.U32(0);             // block start
-        cue.U32(positions[i]);  // sample offset
+        cue.U32(uint32_t(i));  // identifier
+        cue.U32(positions[i]); // position
+        cue.ID("data");        // chunk holding the point
+        cue.U32(0);            // chunk start
+        cue.U32(0);            // block start
+        cue.U32(positions[i]); // sample offset
     }
     if (!m_file.WriteAtPosition(cue.Size(), cue.Data(), nullptr))
         return false;
@@ -169,7 +169,6 @@ bool Encoder::Finish()
     LittleEndianBytes riffSize;
     riffSize.U32(SizeField(uDataBytes + m_uCueBytes + 36));
     return m_file.Seek(m_uDataSizePos) && m_file.WriteAtPosition(4, dataSize.Data(), nullptr) &&
-           m_file.Seek(m_uRiffSizePos) && m_file.WriteAtPosition(4, riffSize.Data(), nullptr) &&
-           m_file.Close();
+           m_file.Seek(m_uRiffSizePos) && m_file.WriteAtPosition(4, riffSize.Data(), nullptr) && m_file.Close();
 }
 } // namespace Travik::Encode::WAV

@@ -37,6 +37,8 @@ ComboBox::ComboBox(Frame* pFrame, Window* pParent, const String& strName, const 
     m_pScrollView = new ScrollView(pPopupFrame, nullptr, "Popup Scroll View", ScrollView::Free, ScrollView::Never,
                                    ScrollView::AsNeeded, bars.first, bars.second);
     m_pScrollView->SetSize(30, 30);
+    if (ComboBoxPopup* pPopup = CreateCustomComboBoxPopup(m_pHostWindow.get(), this))
+        AttachPopup(pPopup);
     ConnectPopup();
     SetGeometry(GetRect().left, GetRect().top, 100, 20);
     Connect(this, "2sigAltClicked()", this, "1slotUserReset()");
@@ -58,10 +60,15 @@ ComboBox::~ComboBox()
 
 void ComboBox::SetPopup(ComboBoxPopup* pPopup)
 {
+    AttachPopup(pPopup);
+    ConnectPopup();
+}
+
+void ComboBox::AttachPopup(ComboBoxPopup* pPopup)
+{
     m_pPopup = pPopup;
     m_pPopup->Reparent(m_pScrollView, Point(0, 0));
     m_pScrollView->InsertPane(m_pScrollView->GetPaneCount(), m_pPopup, Point(0, 0), true);
-    ConnectPopup();
 }
 
 void ComboBox::ConnectPopup()

@@ -27,7 +27,7 @@ class HostWindow;
 // ends. Programmatic changes emit nothing; a choice the user makes (slotSelectItem) emits
 // sigUserSelectedItemChanged, sigUserItemSelected and sigUserFloatValueChanged, in this
 // order, every time. The box draws nothing itself; a subclass draws it and supplies the list
-// window (SetPopup).
+// window (SetPopup), unless CreateCustomComboBoxPopup answered one at construction.
 //
 // A press on the box (or Enter) opens the list in a borderless native window of its own,
 // placed on the display, and runs a nested event loop until the list closes: by a choice
@@ -123,6 +123,8 @@ public:
 private:
     struct LoopState;
 
+    // Puts the list window into the scroll view.
+    void AttachPopup(ComboBoxPopup* pPopup);
     void ConnectPopup();
     Rect PlacePopup();
     // The point in list-window coordinates of pt (box coordinates); none outside the list's

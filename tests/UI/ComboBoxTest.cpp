@@ -205,6 +205,22 @@ TEST_F(ComboBoxItems, TheLabelStandsTheGapLeftOfTheBoxAndFollowsItsVisibility)
 using UI::Native::ModalAnswer;
 using UI::Native::ModalScript;
 
+// Deletes the box from a handler of its rename, as a panel rebuilt on a rename would.
+class BoxDeleter : public Object
+{
+    TAMBORO_OBJECT(BoxDeleter, Object, SLOTS((slotDelete, (const String&, strText))))
+
+public:
+    explicit BoxDeleter(UI::ComboBox*& pBox) : Object("BoxDeleter"), m_pBox(pBox)
+    {
+        EXPECT_TRUE(Connect(pBox, "2sigRenamed(const String&)", this, "1slotDelete(const String&)"));
+    }
+    void slotDelete(const String&) { delete std::exchange(m_pBox, nullptr); }
+
+private:
+    UI::ComboBox*& m_pBox;
+};
+
 // A box whose text area is its middle: x 20..79, y 2..17 of the 100 x 20 box.
 class EditableBox : public UI::ComboBox
 {
@@ -353,6 +369,17 @@ TEST_F(ComboBoxEditing, SetEditableStartsOneTickTimerAndOffStopsIt)
     box->SetEditable(false);
     box->SetEditable(true);
     EXPECT_EQ(BoxTimers(), 1u);
+}
+
+TEST_F(ComboBoxEditing, AHandlerOfTheRenameMayDeleteTheBox)
+{
+    box->SetValueRange(1.0f, 10.0f);
+    UI::ComboBox* pBox = box;
+    BoxDeleter deleter(pBox);
+    ModalScript script{ModalAnswer::Type("40")};
+    EXPECT_TRUE(Frame()->HandleMouse(UI::Frame::kMouseDown, Point(150, 60), 0, 0));
+    EXPECT_EQ(pBox, nullptr);
+    EXPECT_EQ(log->Take(), Events{"Renamed 40"}); // nothing taken into the deleted box
 }
 
 TEST_F(ComboBoxEditing, AWholeBoxEditStartsFromTheSelectedItemsText)

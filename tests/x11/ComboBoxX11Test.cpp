@@ -3,6 +3,8 @@
 // click alone leaves the list open, and a press outside ends it unseen by the window under it.
 #include "ModalInput.h"
 
+#include <X11/keysym.h>
+
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -10,6 +12,7 @@
 #include <vector>
 
 #include "UI/Native/HostWindow.h"
+#include "UI/Native/InPlaceEditor.h"
 #include "Util/FolderPath.h"
 #include "Util/ResourceArchive.h"
 #include "drum/UI/DrumComboBox.h"
@@ -39,6 +42,14 @@ public:
     void slotChanged() { events.push_back("Changed"); }
     void slotSelected(uint32_t uIndex) { events.push_back("Selected " + std::to_string(uIndex)); }
     void slotValue() { events.push_back("Value"); }
+};
+
+// An editable box whose text area is x 4..63, y 2..17 of its 100 x 20: off the box's middle.
+class EditableComboBox : public UI::ComboBox
+{
+public:
+    using UI::ComboBox::ComboBox;
+    Rect GetEditRect() const override { return Rect(4, 63, 2, 17); }
 };
 } // namespace X11Testing
 
@@ -228,5 +239,40 @@ TEST_F(ComboBoxX11, AClickLeavesTheListOpenAndAPressOutsideClosesItUnseen)
     Button(1, true);
     Button(1, false);
     EXPECT_TRUE(PumpUntil([&] { return !m_pOtherWindow->Of("Down").empty(); }, 2000));
+}
+
+TEST_F(ComboBoxX11, APressInTheEditAreaTypesANumberThatIsHeldToTheRange)
+{
+    auto* pEditable = new X11Testing::EditableComboBox(m_pHost->GetFrame(), m_pPanel, "Tempo", "");
+    pEditable->SetGeometry(160, 40, 100, 20);
+    for (const char* pszItem : {"1", "2.5", "5"})
+        pEditable->AddItem(pszItem);
+    pEditable->SetValueRange(1.0f, 5.0f);
+    pEditable->SetEditable(true);
+    pEditable->SetSelectedIndex(checked_uint(1));
+    X11Testing::ComboChoices choices(pEditable);
+    std::vector<Rect> shown;
+    InputScript script(m_pClient, {[&] { return X11Testing::PointerGrabbedElsewhere(m_pClient); }, Do([&] {
+                                       shown = X11Testing::ShownPopups(m_pClient);
+                                       Key(XK_7, true);
+                                       Key(XK_7, false);
+                                       Key(XK_Return, true);
+                                       Key(XK_Return, false);
+                                   })});
+    const Point press = m_pHost->GetFrame()->GetScreenOrigin() + pEditable->GetAbsolutePosition() + Point(30, 10);
+    MoveTo(press.x, press.y);
+    Button(1, true);
+    Button(1, false);
+    ASSERT_TRUE(PumpUntil([&] { return script.Finished() && X11Testing::ShownPopups(m_pClient).empty(); }));
+    PumpFor(100);
+
+    // The field lies over the edit area: centred on it, as wide as it.
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0], UI::Native::InPlaceEditorRect(m_pHost->GetFrame()->GetScreenOrigin(),
+                                                      pEditable->GetAbsolutePosition() + Point(34, 10), 60));
+    // 7 is above the range: the maximum, item "5", is taken.
+    EXPECT_EQ(pEditable->GetSelectedIndex(), checked_uint(2));
+    EXPECT_EQ(choices.events, (std::vector<std::string>{"Value"}));
+    EXPECT_EQ(m_pPanel->Of("Down").size(), 0u) << "the press went to the box";
 }
 } // namespace

@@ -8,8 +8,9 @@
 //
 // Counters: host_mean_us and ref_mean_us (mean per block), ratio_to_ref (host over
 // reference), host_p99_us and host_worst_us (single blocks of the host path, steady clock),
-// ref_p99_us and ref_worst_us, and sounding (the share of measured blocks with sound on both
-// paths: 1 when the kit really plays).
+// ref_p99_us and ref_worst_us; the same means in the thread's own CPU time (host_cpu_us,
+// ref_cpu_us, cpu_ratio_to_ref), which a busy machine's preemption does not inflate; and
+// sounding (the share of measured blocks with sound on both paths: 1 when the kit plays).
 
 #include "drum/state/DrumState.h"
 #include "host/app/SAPlugin.h"
@@ -31,6 +32,7 @@
 #include <numeric>
 #include <string>
 #include <thread>
+#include <time.h>
 #include <unistd.h>
 #include <vector>
 
@@ -184,13 +186,29 @@ Figures Summarise(std::vector<double> times)
     return {fSum / double(times.size()), times[size_t(double(times.size() - 1) * 0.99)], times.back()};
 }
 
-template <typename Fn>
-double TimeOne(Fn&& fn)
+double ThreadCpuUs()
 {
-    const auto start = SteadyClock::now();
-    fn();
-    return std::chrono::duration<double, std::micro>(SteadyClock::now() - start).count();
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e6 + double(now.tv_nsec) / 1e3;
 }
+
+// One block's wall time and the thread's CPU time for it, in microseconds.
+struct BlockTimes
+{
+    std::vector<double> wall, cpu;
+
+    template <typename Fn>
+    void TimeOne(Fn&& fn)
+    {
+        const double fCpuStart = ThreadCpuUs();
+        const auto start = SteadyClock::now();
+        fn();
+        const auto end = SteadyClock::now();
+        cpu.push_back(ThreadCpuUs() - fCpuStart);
+        wall.push_back(std::chrono::duration<double, std::micro>(end - start).count());
+    }
+};
 
 void BM_HostBlockWhilePlaying(benchmark::State& state)
 {
@@ -225,23 +243,25 @@ void BM_HostBlockWhilePlaying(benchmark::State& state)
             core.ThroughHost(uFrames);
         }
 
-        std::vector<double> hostUs, refUs;
+        BlockTimes hostTimes, refTimes;
         uint64_t uSounding = 0;
         for (auto _ : state)
         {
             core.Advance(uFrames);
-            hostUs.push_back(TimeOne([&] { core.ThroughHost(uFrames); }));
+            hostTimes.TimeOne([&] { core.ThroughHost(uFrames); });
             benchmark::DoNotOptimize(core.left.data());
             bool bSounds = Sounds(core.left, uFrames);
 
             core.Advance(uFrames);
-            refUs.push_back(TimeOne([&] { core.Direct(uFrames); }));
+            refTimes.TimeOne([&] { core.Direct(uFrames); });
             benchmark::DoNotOptimize(core.left.data());
             bSounds = bSounds && Sounds(core.left, uFrames);
             uSounding += bSounds ? 1 : 0;
         }
-        const Figures host = Summarise(hostUs);
-        const Figures ref = Summarise(refUs);
+        const Figures host = Summarise(hostTimes.wall);
+        const Figures ref = Summarise(refTimes.wall);
+        const double fHostCpu = Summarise(hostTimes.cpu).fMean;
+        const double fRefCpu = Summarise(refTimes.cpu).fMean;
         state.counters["host_mean_us"] = host.fMean;
         state.counters["ref_mean_us"] = ref.fMean;
         state.counters["ratio_to_ref"] = host.fMean / ref.fMean;
@@ -249,7 +269,10 @@ void BM_HostBlockWhilePlaying(benchmark::State& state)
         state.counters["host_worst_us"] = host.fWorst;
         state.counters["ref_p99_us"] = ref.fP99;
         state.counters["ref_worst_us"] = ref.fWorst;
-        state.counters["sounding"] = double(uSounding) / double(hostUs.size());
+        state.counters["host_cpu_us"] = fHostCpu;
+        state.counters["ref_cpu_us"] = fRefCpu;
+        state.counters["cpu_ratio_to_ref"] = fHostCpu / fRefCpu;
+        state.counters["sounding"] = double(uSounding) / double(hostTimes.wall.size());
     }
     PluginHook::ResetProcessState();
 }

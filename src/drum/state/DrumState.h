@@ -55,6 +55,7 @@ class ElementCommand;
 namespace DSP::Drum
 {
 class Drum;
+class DrumBounce;
 class SampleCache;
 
 // The document and controller of the drum machine on the UI thread.
@@ -303,7 +304,6 @@ private:
     vector<SkinEntry> m_Skins;
     bool m_bSkinChangePending = false;
     PluginCore* m_pSkinChangeCore = nullptr;
-    Drum* m_pBounceDrum = nullptr;
     FilePath m_AuditionedPath;
     bool m_bProjectOpened = false;
 
@@ -595,17 +595,10 @@ private:
     void PostPart(const ChannelState& channel, uint32_t uPattern);
     // Posts a pattern or tempo command and counts it (m_uRequestsPosted).
     void PostRequest(DSP::ElementCommand* pCommand);
-    void PrepareBounceElement();
-    void ReleaseBounceSamples();
 
     // The cache of a drum state without a drum element; with one, the element's cache.
     std::unique_ptr<SampleCache> m_pSampleCache;
-    std::unique_ptr<ElementHost> m_pBounceHost;
-    // Owns the bounce element that m_pBounceDrum points at; destroyed before its host.
-    struct BounceDrumDeleter
-    {
-        void operator()(Drum* pDrum) const;
-    };
-    std::unique_ptr<Drum, BounceDrumDeleter> m_pBounceOwner;
+    // The offline renderer; destroyed before the cache whose samples it may borrow.
+    std::unique_ptr<DrumBounce> m_pBounce;
 };
 } // namespace DSP::Drum

@@ -47,7 +47,7 @@ bool DrumState::Bounce(bool bSong)
     {
         // One pass writes every channel's file, each channel heard as in the mix (chokes
         // included) whatever its mute or solo, so that the files add up to the whole kit.
-        for (uint32_t i = 0; i < m_Channels.size(); ++i)
+        for (uint32_t i = 0; i < m_Channels.GetCount(); ++i)
         {
             files.emplace_back(GetBounceFileName(path.GetString(), type, checked_uint(i)));
             m_pBounce->IgnoreMuteAndSolo(i);

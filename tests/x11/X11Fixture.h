@@ -125,6 +125,10 @@ protected:
     void TearDown() override
     {
         m_pContext.reset();
+        // Closing an application's main window asks the loop to quit; with no loop running
+        // the request waits for the next run, which would end the next test's first wait at
+        // once. A run that is done at once takes the request.
+        Platform::EventLoop::Instance().RunModal([] { return true; });
         if (m_pClient)
             XCloseDisplay(m_pClient);
         if (m_pSystem)
@@ -147,18 +151,19 @@ protected:
         XSync(m_pClient, False);
     }
 
-    // Runs the event loop until the condition holds; false after the time limit.
+    // Runs the event loop until the condition holds; false after the time limit or when the
+    // loop was asked to quit first.
     bool PumpUntil(const std::function<bool()>& fnDone, int iLimitMs = 5000)
     {
         const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(iLimitMs);
         bool bTimedOut = false;
-        Platform::EventLoop::Instance().RunModal([&] {
+        const bool bDone = Platform::EventLoop::Instance().RunModal([&] {
             if (fnDone())
                 return true;
             bTimedOut = std::chrono::steady_clock::now() > end;
             return bTimedOut;
         });
-        return !bTimedOut;
+        return bDone && !bTimedOut;
     }
     // Runs the loop for a while (events that should not come have their chance).
     void PumpFor(int iMs)

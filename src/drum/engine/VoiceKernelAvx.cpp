@@ -74,8 +74,9 @@ bool RenderStereoRunAvx(VoiceRun& run)
         if ((k & 15) == 0)
         {
             // Four pieces ahead, once per 16 frames: see kPrefetchAhead in the AVX-512 kernel.
-            __builtin_prefetch(run.pL + i0 + 127);
-            __builtin_prefetch(run.pR + i0 + 127);
+            const uint32_t iAhead = std::min(i0 + 127, uLast);
+            __builtin_prefetch(run.pL + iAhead);
+            __builtin_prefetch(run.pR + iAhead);
         }
         const Float8 s = SumLanes(Taps(run, run.pWeights[static_cast<uint32_t>(p0) >> 24].data(), i0),
                                   Taps(run, run.pWeights[static_cast<uint32_t>(p1) >> 24].data(), i1),

@@ -137,9 +137,10 @@ void RenderGroups(VoiceRun& run)
         }
         const __mmask16 frames = static_cast<__mmask16>((1u << m) - 1);
         const float* pL = pSampleL + i0 - 1;
-        __builtin_prefetch(pL + kPrefetchAhead);
+        const uint32_t iAhead = i0 - 1 + kPrefetchAhead < uLast ? i0 - 1 + kPrefetchAhead : uLast;
+        __builtin_prefetch(pSampleL + iAhead);
         if constexpr (StereoSample)
-            __builtin_prefetch(pSampleR + i0 - 1 + kPrefetchAhead);
+            __builtin_prefetch(pSampleR + iAhead);
         const __m512 sL = Interpolate(_mm512_loadu_ps(pL), _mm512_loadu_ps(pL + uHigh), t, w0, w1, w2, w3);
         const __m512 env = _mm512_max_ps(
             _mm512_sub_ps(envelope, _mm512_mul_ps(_mm512_add_ps(_mm512_set1_ps(static_cast<float>(k)), lanes), decay)),

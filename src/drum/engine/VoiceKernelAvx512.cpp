@@ -204,7 +204,12 @@ bool RenderRunAvx512(VoiceRun& run)
 {
     if (!HasAvx512())
         return false;
-    RenderGroups<StereoSample, StereoOut>(run);
+    // Where fewer than four frames fit a group (rates from 7.5 on), four-frame groups of
+    // single loads cost less than the window.
+    if (GroupFrames(run.uStep) < 4)
+        RenderRunLanes<StereoSample, StereoOut>(run);
+    else
+        RenderGroups<StereoSample, StereoOut>(run);
     return true;
 }
 } // namespace DSP::Drum

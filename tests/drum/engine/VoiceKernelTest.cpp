@@ -82,6 +82,7 @@ const KernelCase kCases[] = {
     {0x0000'0003'4000'0000ull, 0x0000'0002'4000'0000ull, 5, 32, 0.7f, 0.01f},   // two octaves up, from frame 5
     {0x0000'0030'0123'4567ull, 0x0000'0000'1234'5678ull, 13, 30, 1.0f, 0.0f},   // very slow, a partial group
     {0x0000'00F0'0000'0000ull, 0x0000'0001'8000'0000ull, 3, 32, 1.0f, 0.0f},    // a group crosses the end
+    {0x0000'000A'0000'0000ull, 0x0000'0009'8000'0000ull, 0, 20, 1.0f, 0.01f},  // far faster than any window
 };
 // clang-format on
 

@@ -1,12 +1,15 @@
 #include "UI/ComboBox.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "UI/ComboBoxPopup.h"
 #include "UI/Context.h"
+#include "UI/Cursor.h"
 #include "UI/Frame.h"
 #include "UI/Native/DisplayGeometry.h"
 #include "UI/Native/HostWindow.h"
+#include "UI/Native/InPlaceEditor.h"
 #include "UI/Native/KeyCodes.h"
 #include "UI/Native/WindowSystem.h"
 #include "UI/ScrollView.h"
@@ -37,6 +40,8 @@ ComboBox::ComboBox(Frame* pFrame, Window* pParent, const String& strName, const 
     m_pScrollView = new ScrollView(pPopupFrame, nullptr, "Popup Scroll View", ScrollView::Free, ScrollView::Never,
                                    ScrollView::AsNeeded, bars.first, bars.second);
     m_pScrollView->SetSize(30, 30);
+    if (ComboBoxPopup* pPopup = CreateCustomComboBoxPopup(m_pHostWindow.get(), this))
+        AttachPopup(pPopup);
     ConnectPopup();
     SetGeometry(GetRect().left, GetRect().top, 100, 20);
     Connect(this, "2sigAltClicked()", this, "1slotUserReset()");
@@ -58,10 +63,15 @@ ComboBox::~ComboBox()
 
 void ComboBox::SetPopup(ComboBoxPopup* pPopup)
 {
+    AttachPopup(pPopup);
+    ConnectPopup();
+}
+
+void ComboBox::AttachPopup(ComboBoxPopup* pPopup)
+{
     m_pPopup = pPopup;
     m_pPopup->Reparent(m_pScrollView, Point(0, 0));
     m_pScrollView->InsertPane(m_pScrollView->GetPaneCount(), m_pPopup, Point(0, 0), true);
-    ConnectPopup();
 }
 
 void ComboBox::ConnectPopup()
@@ -425,9 +435,96 @@ bool ComboBox::OnMouseDown(const Point& pt, uint32_t)
     // Option is read from the keyboard: the event's modifier word carries no Option bit.
     if (IsOptionKeyDown())
         sigAltClicked();
+    else if (m_bEditable && GetEditRect().Contains(pt))
+        EditAndTake();
     else if (GetItemCount() > 0)
         OpenPopup(pt, true);
     return true;
+}
+
+// ---- Editable mode
+
+void ComboBox::SetEditable(bool bEditable)
+{
+    if (bEditable == m_bEditable)
+        return;
+    m_bEditable = bEditable;
+    if (bEditable)
+    {
+        // A 0 ms repeating timer fires at every tick of the frame.
+        if (!m_cursorTimer)
+            m_cursorTimer = GetFrame()->StartTimer(this, 0, false);
+        return;
+    }
+    if (m_cursorTimer)
+    {
+        GetFrame()->StopTimer(*m_cursorTimer);
+        m_cursorTimer.reset();
+    }
+    ResetCursor();
+}
+
+void ComboBox::SetValueRange(float fMinimum, float fMaximum) noexcept
+{
+    m_fMinimum = fMinimum;
+    m_fMaximum = fMaximum;
+}
+
+void ComboBox::OnTimer(uint32_t uTimerId)
+{
+    if (!m_cursorTimer || uTimerId != *m_cursorTimer || !m_bEditable || !GetFrame()->GetNativeWindow())
+        return;
+    if (GetEditRect().Contains(GetFrame()->GetMousePosition() - GetAbsolutePosition()))
+        SetCursor(Cursor(Cursor::IBeam));
+    else
+        ResetCursor();
+}
+
+bool ComboBox::EditTextInPlace(String& strOut, const std::optional<String>& initial)
+{
+    String strText = initial ? *initial : (m_selected ? m_ItemTexts[m_selected.uValue] : String());
+    const Rect edit = GetEditRect();
+    const Rect area = m_bEditable && !edit.IsEmpty() ? edit : Rect(0, GetWidth() - 1, 0, GetHeight() - 1);
+    const Point centre = Point(area.left + area.Width() / 2, area.top + area.Height() / 2) + GetAbsolutePosition();
+    // The field runs its own loop; whatever runs there may delete the box.
+    const std::shared_ptr<bool> pAlive = m_pAlive;
+    if (!Native::EditValueInPlace(GetFrame(), centre, strText, area.Width(), {}) || !*pAlive)
+        return false;
+    strOut = strText;
+    sigRenamed(strText);
+    return true;
+}
+
+void ComboBox::EditAndTake()
+{
+    const std::shared_ptr<bool> pAlive = m_pAlive;
+    String strTyped;
+    if (!EditTextInPlace(strTyped, GetText()) || !*pAlive)
+        return;
+    if (HasValueRange())
+    {
+        bool bOk = false;
+        const float fValue = strTyped.ToFloat(&bOk);
+        // NaN lies in no range and would be taken unclamped: it counts as no number.
+        if (!bOk || std::isnan(fValue))
+            return;
+        if (fValue < m_fMinimum)
+            SetFloatValue(m_fMinimum);
+        else if (fValue > m_fMaximum)
+            SetFloatValue(m_fMaximum);
+        else
+            SetValueText(strTyped);
+        sigUserFloatValueChanged();
+        return;
+    }
+    const auto found = std::find(m_ItemTexts.begin(), m_ItemTexts.end(), strTyped);
+    if (found != m_ItemTexts.end())
+    {
+        SetSelectedIndex(checked_uint(uint32_t(found - m_ItemTexts.begin())));
+        return;
+    }
+    SetText(strTyped);
+    SetSelectedIndex(checked_uint());
 }
 
 bool ComboBox::OnMouseMove(const Point& pt, uint32_t uModifiers)

@@ -27,7 +27,7 @@ class HostWindow;
 // ends. Programmatic changes emit nothing; a choice the user makes (slotSelectItem) emits
 // sigUserSelectedItemChanged, sigUserItemSelected and sigUserFloatValueChanged, in this
 // order, every time. The box draws nothing itself; a subclass draws it and supplies the list
-// window (SetPopup).
+// window (SetPopup), unless CreateCustomComboBoxPopup answered one at construction.
 //
 // A press on the box (or Enter) opens the list in a borderless native window of its own,
 // placed on the display, and runs a nested event loop until the list closes: by a choice
@@ -35,7 +35,14 @@ class HostWindow;
 // Return or Enter on the highlighted item), by Escape, by the list window's deactivation,
 // by a press on any other window of the context (which that press does not reach), or by a
 // request to quit (which then goes on to the enclosing loop). Handlers of the user signals
-// run inside that loop and may delete the box. UI thread only.
+// run inside that loop and may delete the box.
+//
+// An editable box edits its text in place: a press inside GetEditRect opens a one-line
+// field over that area, and while the mouse lies over it the pointer is the I-beam. An
+// accepted entry emits sigRenamed with the typed text; then, with a number range set, a
+// typed number is held to the range and taken (sigUserFloatValueChanged), anything else is
+// dropped; without a range the entry selects the item of that text or becomes the free
+// text. UI thread only.
 class ComboBox : public Window
 {
     TAMBORO_OBJECT(UI::ComboBox, UI::Window,
@@ -108,6 +115,21 @@ public:
     void SetLabelGap(int32_t iGap);
     Text* GetLabelText() const noexcept { return m_pLabel; }
 
+    // ---- Editable mode
+
+    // On: a press inside GetEditRect edits the text in place, and the pointer over that area
+    // is checked at every UI tick. Off: the tick stops and the pointer is the arrow again.
+    void SetEditable(bool bEditable);
+    bool IsEditable() const noexcept { return m_bEditable; }
+    // Typed numbers are held to [fMinimum, fMaximum] while fMaximum >= fMinimum; off by
+    // default (1, 0).
+    void SetValueRange(float fMinimum, float fMaximum) noexcept;
+    bool HasValueRange() const noexcept { return m_fMaximum >= m_fMinimum; }
+    // Runs the one-line field over the edit area (the whole box when the box is not editable
+    // or the area is empty), starting with initial, else the selected item's text. True with
+    // the typed text in strOut (and sigRenamed emitted) when the user accepted it.
+    bool EditTextInPlace(String& strOut, const std::optional<String>& initial = std::nullopt);
+
     virtual int32_t GetMaxPopupHeight() const { return 150; }
     virtual Rect GetEditRect() const { return Rect(0, -1, 0, -1); }
 
@@ -119,10 +141,13 @@ public:
     bool OnKeyDown(uint32_t uKey, uint32_t uModifiers, bool bRepeat) override;
     bool OnMouseMove(const Point& pt, uint32_t uModifiers) override;
     bool OnMouseUp(const Point& pt, uint32_t uModifiers) override;
+    void OnTimer(uint32_t uTimerId) override;
 
 private:
     struct LoopState;
 
+    // Puts the list window into the scroll view.
+    void AttachPopup(ComboBoxPopup* pPopup);
     void ConnectPopup();
     Rect PlacePopup();
     // The point in list-window coordinates of pt (box coordinates); none outside the list's
@@ -130,6 +155,8 @@ private:
     std::optional<Point> ToPopupPoint(const Point& pt) const;
     // Ends an open list without a choice (the loop ended on a press outside or a quit).
     void CloseAfterLoop();
+    // A press inside the edit area: the in-place edit and what its accepted text changes.
+    void EditAndTake();
     void MakeLabel(const String& strText);
     checked_uint FindNumber(float fValue) const;
 
@@ -143,6 +170,10 @@ private:
     int32_t m_iLabelGap = kDefaultLabelGap;
     bool m_bEmittingUserChoice = false;
     bool m_bReturnFocusOnClose = true;
+    bool m_bEditable = false;
+    std::optional<uint32_t> m_cursorTimer; // the editable mode's tick
+    float m_fMinimum = 1.0f;
+    float m_fMaximum = 0.0f;
 
     std::unique_ptr<Native::HostWindow> m_pHostWindow;
     ScrollView* m_pScrollView = nullptr; // owned by the host window's frame

@@ -7,6 +7,11 @@
 
 namespace UI
 {
+namespace
+{
+CustomComboBoxPopupFactory s_pCustomPopupFactory = nullptr;
+} // namespace
+
 ComboBoxPopup::ComboBoxPopup(Native::HostWindow* pHost, ComboBox* pBox)
     : Window(pHost->GetFrame(), nullptr, String("%1 Popup").Arg(pBox->GetName()))
     , m_pHost(pHost)
@@ -82,5 +87,15 @@ bool ComboBoxPopup::OnKeyDown(uint32_t uKey, uint32_t, bool)
     if (!h || h.uValue != uTarget)
         SetHighlightedItem(checked_uint(uTarget));
     return true;
+}
+
+ComboBoxPopup* CreateCustomComboBoxPopup(Native::HostWindow* pHost, ComboBox* pBox)
+{
+    return s_pCustomPopupFactory ? s_pCustomPopupFactory(pHost, pBox) : nullptr;
+}
+
+void SetCustomComboBoxPopupFactory(CustomComboBoxPopupFactory pFactory) noexcept
+{
+    s_pCustomPopupFactory = pFactory;
 }
 } // namespace UI

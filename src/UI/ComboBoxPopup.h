@@ -69,4 +69,12 @@ private:
     bool m_bOpen = false;
     bool m_bLeftFocusAway = false;
 };
+
+// Makes the list window of a combo box in the box's popup host window; the box calls it from
+// its constructor and takes a window it gets as SetPopup does. Null leaves the box without a
+// list until SetPopup, which is the plug-in's answer: its boxes attach their own lists.
+using CustomComboBoxPopupFactory = ComboBoxPopup* (*)(Native::HostWindow* pHost, ComboBox* pBox);
+ComboBoxPopup* CreateCustomComboBoxPopup(Native::HostWindow* pHost, ComboBox* pBox);
+// Replaces the factory (null brings back the answer null).
+void SetCustomComboBoxPopupFactory(CustomComboBoxPopupFactory pFactory) noexcept;
 } // namespace UI

@@ -126,13 +126,8 @@ Frame* Context::CreateToolTipHost()
     {
         m_pToolTipHost = std::make_unique<Native::HostWindow>(this, "ToolTip HostWindow");
         m_pToolTipHost->GetFrame()->SetPaintingEnabled(true);
-        Native::WindowStyle style;
-        style.bBorderless = true;
-        style.bFloating = false;
-        style.bResizable = true;
-        style.bFlag3 = style.bFlag4 = style.bFlag5 = true;
-        style.bFlag6 = false;
-        style.bMovableModal = false;
+        // Borderless and resizable.
+        const Native::WindowStyle style(true, false, true, true, true, true, false, false);
         m_pToolTipHost->Create(nullptr, "ToolTip HostWindow", Rect(0, 0, 0, 0), false, false, &style, false);
     }
     return m_pToolTipHost->GetFrame();

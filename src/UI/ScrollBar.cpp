@@ -15,6 +15,8 @@ int32_t Round(float f)
 {
     return int32_t(f >= 0.0f ? f + 0.5f : f - 0.5f);
 }
+
+CustomScrollBarFactory s_pCustomBarFactory = nullptr;
 } // namespace
 
 float Distance(const Point& a, const Point& b)
@@ -268,5 +270,15 @@ bool ScrollBar::OnMouseWheel(const Point& /*pt*/, int32_t iDelta, uint32_t uModi
 void ScrollBar::OnGeometryChanged()
 {
     UpdateThumb();
+}
+
+ScrollBar* CreateCustomScrollBar(Frame* pFrame, ScrollView* pView, const String& strName, int iOrientation)
+{
+    return s_pCustomBarFactory ? s_pCustomBarFactory(pFrame, pView, strName, iOrientation) : nullptr;
+}
+
+void SetCustomScrollBarFactory(CustomScrollBarFactory pFactory) noexcept
+{
+    s_pCustomBarFactory = pFactory;
 }
 } // namespace UI

@@ -100,4 +100,16 @@ private:
     std::optional<uint32_t> m_firstDelayTimer;
     std::optional<uint32_t> m_repeatTimer;
 };
+
+class ScrollView;
+
+// Makes a bar for a scroll view whose creator passed none of that orientation (0 horizontal,
+// 1 vertical), named "<view> Horizontal ScrollBar" or "<view> Vertical ScrollBar"; the view
+// calls it from its constructor. Null leaves the view without that bar, which is the plug-in's
+// answer: it offers no custom bars.
+using CustomScrollBarFactory = ScrollBar* (*)(Frame* pFrame, ScrollView* pView, const String& strName,
+                                              int iOrientation);
+ScrollBar* CreateCustomScrollBar(Frame* pFrame, ScrollView* pView, const String& strName, int iOrientation);
+// Replaces the factory (null brings back the answer null).
+void SetCustomScrollBarFactory(CustomScrollBarFactory pFactory) noexcept;
 } // namespace UI

@@ -15,14 +15,23 @@ ScrollView::ScrollView(Frame* pFrame, Window* pParent, const String& strName, in
     , m_pHBar(pHBar)
     , m_pVBar(pVBar)
 {
+    // A bar the creator did not pass may come from the plug-in's factory.
+    if (!m_pHBar)
+        m_pHBar = CreateCustomScrollBar(pFrame, this, String("%1 Horizontal ScrollBar").Arg(strName), 0);
+    if (!m_pVBar)
+        m_pVBar = CreateCustomScrollBar(pFrame, this, String("%1 Vertical ScrollBar").Arg(strName), 1);
+    // A bar the factory already made in the view stays where it is (taking it out again
+    // would forget it as a removed child).
     if (m_pHBar)
     {
-        m_pHBar->Reparent(this, Point(0, 0));
+        if (m_pHBar->GetParent() != this)
+            m_pHBar->Reparent(this, Point(0, 0));
         Connect(m_pHBar, "2sigUserScrolled(int)", this, "1slotUserHScrolled(int)");
     }
     if (m_pVBar)
     {
-        m_pVBar->Reparent(this, Point(0, 0));
+        if (m_pVBar->GetParent() != this)
+            m_pVBar->Reparent(this, Point(0, 0));
         Connect(m_pVBar, "2sigUserScrolled(int)", this, "1slotUserVScrolled(int)");
     }
     m_bConstructed = true;

@@ -43,8 +43,9 @@ public:
         Always = 2,
     };
 
-    // The bars given become the view's children; a missing one is not made (the plug-in
-    // offers no custom bars). Starts 100 x 100 at the current position.
+    // The bars given become the view's children; a missing one is asked of
+    // CreateCustomScrollBar, and without an answer the view has no bar of that orientation.
+    // Starts 100 x 100 at the current position.
     ScrollView(Frame* pFrame, Window* pParent, const String& strName, int32_t iLayout, int32_t iHBarMode,
                int32_t iVBarMode, ScrollBar* pHBar, ScrollBar* pVBar);
     ~ScrollView() override;

@@ -73,15 +73,8 @@ MainPluginWindow::MainPluginWindow(Context* pContext, WindowRef hParent, int32_t
             pHost->CreateChild(static_cast<Native::PlatformWindow*>(hParent), rcBounds, true);
         else
         {
-            Native::WindowStyle style;
-            style.bBorderless = false;
-            style.bFloating = false;
-            style.bResizable = true;
-            style.bFlag3 = true;
-            style.bFlag4 = true;
-            style.bFlag5 = true;
-            style.bFlag6 = false;
-            style.bMovableModal = false;
+            // A resizable document window.
+            const Native::WindowStyle style(false, false, true, true, true, true, false, false);
             pHost->Create(nullptr, String("%1 HostWindow").Arg(m_pDefinition->GetProductName()), rcBounds, false, true,
                           &style, true);
         }

@@ -15,6 +15,15 @@ namespace
 {
 constexpr const char* kHostKindNames[] = {"Standalone", "DX", "VST", "RTAS", "AS", "HTDM", "AU", "MAS"};
 constexpr const char* kHelpLanguages[] = {"en", "ja", "de", "fr", "it", "es", "ko"};
+// The platform words of the version text: the system and the processor the core was built for.
+constexpr const char* kSystemName = "Linux";
+#if defined(__x86_64__)
+constexpr const char* kProcessorName = "x86_64";
+#elif defined(__aarch64__)
+constexpr const char* kProcessorName = "aarch64";
+#else
+constexpr const char* kProcessorName = "unknown";
+#endif
 } // namespace
 
 String Plugin::GetVersionString() const
@@ -22,8 +31,7 @@ String Plugin::GetVersionString() const
     const PluginDefinition& definition = GetDefinition();
     String strVersion = String("v%1.%1.").Arg(definition.GetVersionText()).Arg(definition.GetBuildNumber());
     uint32_t uHostKind = GetHostKind();
-    strVersion += "OSX.";
-    strVersion += "Intel.";
+    strVersion += String("%1.%1.").Arg(kSystemName).Arg(kProcessorName);
     strVersion += uHostKind < std::size(kHostKindNames) ? kHostKindNames[uHostKind] : "?";
     return strVersion;
 }

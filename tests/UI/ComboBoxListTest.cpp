@@ -84,12 +84,18 @@ protected:
     }
     // The boxes' host windows go before the backend that made their native windows.
     ~ComboBoxList() override { host.reset(); }
-    UI::ComboBox* MakeBox(const Point& at, int iItems)
+    // Without bSetPopup the box keeps what the list factory gave it.
+    UI::ComboBox* MakeBox(const Point& at, int iItems, bool bSetPopup = true)
     {
         auto* pBox = new UI::ComboBox(Frame(), main, "Mode", "");
         pBox->SetGeometry(at.x, at.y, 100, 20);
-        list = new RowList(pBox->GetPopupHostWindow(), pBox);
-        pBox->SetPopup(list);
+        if (bSetPopup)
+        {
+            list = new RowList(pBox->GetPopupHostWindow(), pBox);
+            pBox->SetPopup(list);
+        }
+        else
+            list = dynamic_cast<RowList*>(pBox->GetPopup());
         for (int i = 0; i < iItems; ++i)
             pBox->AddItem(String("Item %1").Arg(i));
         choices = std::make_unique<ListChoiceLog>(pBox);
@@ -243,6 +249,56 @@ TEST_F(ComboBoxList, ABoxWithoutItemsOpensNothing)
     EXPECT_TRUE(box->OnKeyDown(UI::Native::kKeyKeypadEnter, 0, false));
     EXPECT_EQ(list->iOpened, 0);
     EXPECT_EQ(backend.uCreated, 0u);
+}
+
+// Installs a list factory for one test.
+class ListFactory
+{
+public:
+    explicit ListFactory(UI::CustomComboBoxPopupFactory pFactory) { UI::SetCustomComboBoxPopupFactory(pFactory); }
+    ~ListFactory() { UI::SetCustomComboBoxPopupFactory(nullptr); }
+    ListFactory(const ListFactory&) = delete;
+    ListFactory& operator=(const ListFactory&) = delete;
+};
+
+TEST_F(ComboBoxList, AListFromTheFactoryIsTakenAtConstructionAndChoosesLikeAnAttachedOne)
+{
+    static std::vector<std::pair<UI::Native::HostWindow*, UI::ComboBox*>> asked;
+    asked.clear();
+    delete box;
+    {
+        ListFactory factory([](UI::Native::HostWindow* pHost, UI::ComboBox* pBox) -> UI::ComboBoxPopup* {
+            asked.emplace_back(pHost, pBox);
+            return new RowList(pHost, pBox);
+        });
+        box = MakeBox(Point(100, 50), 12, false);
+    }
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(asked,
+              (std::vector<std::pair<UI::Native::HostWindow*, UI::ComboBox*>>{{box->GetPopupHostWindow(), box}}));
+    EXPECT_EQ(list->GetParent(), box->GetPopupScrollView());
+    EXPECT_EQ(box->GetPopupScrollView()->FindPane(list), checked_uint(0));
+    OpenAndPlay([&] { PressBox(); },
+                {[&] { host->MouseUp(BoxPoint(Point(10, 10))); }, [&] { ClickList(Point(5, 2 * RowList::kRow + 3)); }});
+    EXPECT_EQ(choices->Take(), (Events{"Changed", "Selected 2", "Value"}));
+    EXPECT_EQ(list->iOpened, 1);
+    backend.Deliver();
+}
+
+TEST_F(ComboBoxList, ABoxThatGotNoListFromTheFactoryOpensNothingAndIsDeletedCleanly)
+{
+    delete box;
+    box = MakeBox(Point(100, 50), 12, false);
+    EXPECT_EQ(box->GetPopup(), nullptr);
+    EXPECT_EQ(box->GetPopupScrollView()->GetPaneCount(), 0u);
+    PressBox();
+    host->MouseUp(BoxPoint(Point(10, 10)));
+    EXPECT_TRUE(box->OnKeyDown(UI::Native::kKeyKeypadEnter, 0, false));
+    EXPECT_FALSE(box->IsPopupOpen());
+    EXPECT_EQ(backend.uCreated, 0u);
+    EXPECT_EQ(choices->Take(), Events{});
+    delete box;
+    box = nullptr;
 }
 
 TEST_F(ComboBoxList, DeactivationClosesTheListAndAChoiceThatOpensAnotherWindowKeepsTheFocusThere)

@@ -372,6 +372,66 @@ TEST_F(ScrollViewTest, AViewWithoutBarsLaysOutAsIfTheyWereNeverShown)
     EXPECT_FALSE(bare->OnMouseWheel(Point(1, 1), 120, 0));
 }
 
+// What the bar factory was asked; it answers a vertical bar made inside the view, and no
+// horizontal one.
+struct BarRequest
+{
+    UI::Frame* pFrame;
+    UI::ScrollView* pView;
+    String strName;
+    int iOrientation;
+    bool operator==(const BarRequest&) const = default;
+};
+
+class BarFactoryTest : public ScrollViewTest
+{
+protected:
+    BarFactoryTest()
+    {
+        asked.clear();
+        UI::SetCustomScrollBarFactory(
+            [](UI::Frame* pFrame, UI::ScrollView* pView, const String& strName, int iOrientation) -> UI::ScrollBar* {
+                asked.push_back({pFrame, pView, strName, iOrientation});
+                return iOrientation == 1 ? new PlainBar(pFrame, pView, "Made") : nullptr;
+            });
+    }
+    ~BarFactoryTest() override { UI::SetCustomScrollBarFactory(nullptr); }
+    static inline std::vector<BarRequest> asked;
+};
+
+TEST_F(BarFactoryTest, TheViewAsksForEachBarItsCreatorDidNotPassByNameAndOrientation)
+{
+    EXPECT_TRUE(asked.empty()); // the fixture's view was given both
+    auto* half = new UI::ScrollView(Frame(), nullptr, "Half", UI::ScrollView::Column, UI::ScrollView::Never,
+                                    UI::ScrollView::Always, nullptr, new PlainBar(Frame(), nullptr));
+    EXPECT_EQ(asked, (std::vector<BarRequest>{{Frame(), half, "Half Horizontal ScrollBar", 0}}));
+    asked.clear();
+    auto* bare = new UI::ScrollView(Frame(), nullptr, "Bare", UI::ScrollView::Column, UI::ScrollView::Never,
+                                    UI::ScrollView::Always, nullptr, nullptr);
+    EXPECT_EQ(asked, (std::vector<BarRequest>{{Frame(), bare, "Bare Horizontal ScrollBar", 0},
+                                              {Frame(), bare, "Bare Vertical ScrollBar", 1}}));
+    EXPECT_EQ(bare->GetHScrollBar(), nullptr);
+    ASSERT_NE(bare->GetVScrollBar(), nullptr);
+    EXPECT_EQ(bare->GetVScrollBar()->GetName(), String("Made"));
+}
+
+TEST_F(BarFactoryTest, ABarFromTheFactoryIsKeptShownAndScrollsTheView)
+{
+    auto* bare = new UI::ScrollView(Frame(), nullptr, "Bare", UI::ScrollView::Column, UI::ScrollView::Never,
+                                    UI::ScrollView::Always, nullptr, nullptr);
+    bare->SetGeometry(0, 150, 120, 50);
+    LogWindow* pane = Make(bare, "tall", Rect(Point(0, 0), Size(10, 80)));
+    bare->InsertPane(0, pane);
+    UI::ScrollBar* bar = bare->GetVScrollBar();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->GetParent(), bare);
+    EXPECT_TRUE(bar->IsVisible());
+    EXPECT_EQ(pane->GetWidth(), 105);
+    EXPECT_EQ(bar->GetRange(), (UI::int_range{0, 30}));
+    bar->ScrollTo(20);
+    EXPECT_EQ(bare->GetScrollOffset(), Point(0, 20));
+}
+
 TEST_F(ScrollViewTest, EnsureVisibleScrollsTheLeastNeeded)
 {
     view->EnsurePaneVisible(panes[2]); // rows 90..149 below the view: its end at the view's end

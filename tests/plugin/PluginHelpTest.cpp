@@ -50,7 +50,7 @@ TEST_F(Help, TheVersionTextNamesTheHostKind)
     for (uint32_t uKind = 0; uKind < 10; ++uKind)
     {
         Make(44100.0f, 1, uKind == 9 ? 1000 : uKind);
-        EXPECT_EQ(m_pPlugin->GetVersionString(), String("v1.63.275.OSX.Intel.") + names[uKind]) << uKind;
+        EXPECT_EQ(m_pPlugin->GetVersionString(), String("v1.63.275.Linux.x86_64.") + names[uKind]) << uKind;
     }
 }
 

@@ -2,8 +2,8 @@
 // the target (a file manager's window) on a thread with a connection of its own, and moves
 // and releases the pointer with XTest while the program's drag runs.
 #include "X11Fixture.h"
+#include "XdndTarget.h"
 
-#include <X11/Xatom.h>
 #include <X11/keysym.h>
 
 #include <algorithm>
@@ -22,110 +22,26 @@ namespace
 // The target: an XDND-aware window at (600, 300), 200 x 200. It accepts every position,
 // moves the pointer on after the first, notes where the drag picture is at the second and
 // then releases the button; it reads the list on the drop and finishes.
-class Target
+class Target : public X11Testing::XdndTarget
 {
 public:
-    explicit Target(const std::string& strDisplay) : m_pDisplay(XOpenDisplay(strDisplay.c_str()))
-    {
-        Window root = DefaultRootWindow(m_pDisplay);
-        XSetWindowAttributes attributes = {};
-        attributes.override_redirect = True;
-        m_window = XCreateWindow(m_pDisplay, root, 600, 300, 200, 200, 0, CopyFromParent, InputOutput, CopyFromParent,
-                                 CWOverrideRedirect, &attributes);
-        const long version = 5;
-        XChangeProperty(m_pDisplay, m_window, Named("XdndAware"), XA_ATOM, 32, PropModeReplace,
-                        reinterpret_cast<const unsigned char*>(&version), 1);
-        XMapRaised(m_pDisplay, m_window);
-        XSync(m_pDisplay, False);
-    }
-    ~Target() { XCloseDisplay(m_pDisplay); }
+    explicit Target(const std::string& strDisplay) : XdndTarget(strDisplay, Rect(Point(600, 300), Size(200, 200))) {}
+    void Serve() { XdndTarget::Serve(10000); }
 
-    void Serve()
-    {
-        const auto tEnd = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (!bDone && std::chrono::steady_clock::now() < tEnd)
-        {
-            if (!XPending(m_pDisplay))
-            {
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
-                continue;
-            }
-            XEvent event;
-            XNextEvent(m_pDisplay, &event);
-            if (event.type == SelectionNotify)
-            {
-                Read(event.xselection);
-                Reply(m_source, "XdndFinished", 1, long(Named("XdndActionCopy")));
-                bDone = true;
-            }
-            if (event.type != ClientMessage)
-                continue;
-            const XClientMessageEvent& m = event.xclient;
-            m_source = Window(m.data.l[0]);
-            if (m.message_type == Named("XdndEnter"))
-                iVersion = int(m.data.l[1] >> 24);
-            else if (m.message_type == Named("XdndPosition"))
-                OnPosition(Point(int(m.data.l[2] >> 16), int(m.data.l[2] & 0xFFFF)));
-            else if (m.message_type == Named("XdndDrop"))
-            {
-                XConvertSelection(m_pDisplay, Named("XdndSelection"), Named("text/uri-list"), Named("DROPPED"),
-                                  m_window, Time(m.data.l[2]));
-                XFlush(m_pDisplay);
-            }
-        }
-    }
-
-    // The XDND messages that reached the window, read without answering.
-    std::vector<std::string> Received()
-    {
-        std::vector<std::string> names;
-        XSync(m_pDisplay, False);
-        while (XPending(m_pDisplay))
-        {
-            XEvent event;
-            XNextEvent(m_pDisplay, &event);
-            if (event.type == ClientMessage)
-            {
-                char* psz = XGetAtomName(m_pDisplay, event.xclient.message_type);
-                names.emplace_back(psz ? psz : "");
-                XFree(psz);
-            }
-        }
-        return names;
-    }
-
-    std::atomic<bool> bDone{false};
     bool bVanish = false;
-    int iVersion = 0;
     std::vector<Point> positions;
     std::optional<Rect> picture; // where the 40 x 20 drag picture was at the second position
-    std::string strList;
 
-private:
-    Atom Named(const char* psz) { return XInternAtom(m_pDisplay, psz, False); }
-    void Reply(Window to, const char* pszType, long l1, long l4)
-    {
-        XEvent event = {};
-        event.xclient.type = ClientMessage;
-        event.xclient.window = to;
-        event.xclient.message_type = Named(pszType);
-        event.xclient.format = 32;
-        event.xclient.data.l[0] = long(m_window);
-        event.xclient.data.l[1] = l1;
-        event.xclient.data.l[4] = l4;
-        XSendEvent(m_pDisplay, to, False, NoEventMask, &event);
-        XFlush(m_pDisplay);
-    }
-    void OnPosition(const Point& pt)
+protected:
+    void OnPosition(const Point& pt) override
     {
         positions.push_back(pt);
-        Reply(m_source, "XdndStatus", 1, long(Named("XdndActionCopy")));
+        Accept();
         if (positions.size() == 1 && bVanish)
         {
             // The window goes away while the drag is over it; the drop still ends the drag.
             XDestroyWindow(m_pDisplay, m_window);
-            XTestFakeButtonEvent(m_pDisplay, 1, True, CurrentTime);
-            XTestFakeButtonEvent(m_pDisplay, 1, False, CurrentTime);
+            ClickButton();
             bDone = true;
         }
         else if (positions.size() == 1)
@@ -135,8 +51,7 @@ private:
             XSync(m_pDisplay, False);
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
             picture = FindPicture();
-            XTestFakeButtonEvent(m_pDisplay, 1, True, CurrentTime);
-            XTestFakeButtonEvent(m_pDisplay, 1, False, CurrentTime);
+            ClickButton();
         }
         XSync(m_pDisplay, False);
     }
@@ -158,24 +73,6 @@ private:
             XFree(pChildren);
         return found;
     }
-    void Read(const XSelectionEvent& answer)
-    {
-        Atom type = None;
-        int iFormat = 0;
-        unsigned long uItems = 0, uAfter = 0;
-        unsigned char* pData = nullptr;
-        if (answer.property != None &&
-            XGetWindowProperty(m_pDisplay, m_window, answer.property, 0, 65536, True, AnyPropertyType, &type, &iFormat,
-                               &uItems, &uAfter, &pData) == Success &&
-            pData)
-            strList.assign(reinterpret_cast<const char*>(pData), uItems);
-        if (pData)
-            XFree(pData);
-    }
-
-    Display* m_pDisplay;
-    Window m_window = 0;
-    Window m_source = 0;
 };
 
 // The suite starts a thread (the target): "Threads" gives it the label the race checker runs.

@@ -12,3 +12,6 @@ target_compile_options(x11-clipboard-peer PRIVATE -Wall -Wextra)
 target_link_libraries(x11-clipboard-peer PRIVATE PkgConfig::X11_TESTS)
 add_dependencies(${target} x11-clipboard-peer)
 target_compile_definitions(${target} PRIVATE TAMBORO_CLIPBOARD_PEER="$<TARGET_FILE:x11-clipboard-peer>")
+# The combo box test opens the info panel's skinned combo box, skinned from the core bundle.
+target_link_libraries(${target} PRIVATE tamboro-drum)
+add_dependencies(${target} tamboro-resources)

@@ -2,7 +2,8 @@
 
 namespace UI::Native
 {
-// How a native host window looks and behaves; callers fill it field by field. On X11 the
+// How a native host window looks and behaves, made from its eight flags in field order or
+// filled field by field from the defaults. On X11 the
 // styles become window-manager hints:
 // - bMovableModal (wins over every other flag): a dialog (_NET_WM_WINDOW_TYPE_DIALOG,
 //   _NET_WM_STATE_MODAL, transient for the main window), fixed size;
@@ -22,6 +23,20 @@ struct WindowStyle
     bool bFlag5 = true;
     bool bFlag6 = false;
     bool bMovableModal = false;
+
+    constexpr WindowStyle() noexcept = default;
+    constexpr WindowStyle(bool borderless, bool floating, bool resizable, bool flag3, bool flag4, bool flag5,
+                          bool flag6, bool movableModal) noexcept
+        : bBorderless(borderless)
+        , bFloating(floating)
+        , bResizable(resizable)
+        , bFlag3(flag3)
+        , bFlag4(flag4)
+        , bFlag5(flag5)
+        , bFlag6(flag6)
+        , bMovableModal(movableModal)
+    {
+    }
 
     bool operator==(const WindowStyle& other) const noexcept = default;
 };

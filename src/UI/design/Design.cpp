@@ -98,15 +98,8 @@ void Design::BuildReadoutWindow()
     pContext->m_bDesignFollowsCapsLock = false;
     m_pHostWindow.reset();
     m_pHostWindow = std::make_unique<Native::HostWindow>(pContext, "Runtime Design Host Window");
-    Native::WindowStyle style;
-    style.bBorderless = true;
-    style.bFloating = false;
-    style.bResizable = true;
-    style.bFlag3 = true;
-    style.bFlag4 = true;
-    style.bFlag5 = true;
-    style.bFlag6 = false;
-    style.bMovableModal = false;
+    // Borderless and resizable.
+    const Native::WindowStyle style(true, false, true, true, true, true, false, false);
     m_pHostWindow->Create(nullptr, "Dynamic Layout", Rect(1, 1, 1, 1), false, false, &style, true);
     Frame* pReadoutFrame = m_pHostWindow->GetFrame();
     pReadoutFrame->SetPaintingEnabled(true);

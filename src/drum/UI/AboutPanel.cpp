@@ -119,15 +119,8 @@ void ShowAboutWindow(Native::HostWindow* pHost, Window* pPanel, const Rect& main
 {
     if (!pHost || !pPanel || pHost->GetNativeWindow())
         return;
-    Native::WindowStyle style;
-    style.bBorderless = false;
-    style.bFloating = true;
-    style.bResizable = false;
-    style.bFlag3 = false;
-    style.bFlag4 = false;
-    style.bFlag5 = true;
-    style.bFlag6 = false;
-    style.bMovableModal = false;
+    // Floating, fixed in size.
+    const Native::WindowStyle style(false, true, false, false, false, true, false, false);
     const Rect content = CentreAboutWindow(mainBounds, origin, Size(pPanel->GetWidth(), pPanel->GetHeight()));
     const Rect structure = Native::HostWindow::StructureRectFor(content, false, &style, String());
     pHost->Create(nullptr, strTitle, structure, false, true, &style, true);

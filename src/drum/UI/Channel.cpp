@@ -10,6 +10,7 @@
 #include "drum/UI/BangButton.h"
 #include "drum/UI/ChannelDragImage.h"
 #include "drum/UI/CommandMenu.h"
+#include "drum/UI/DrumPixmapButton.h"
 #include "drum/UI/PanKnob.h"
 #include "drum/UI/Skin.h"
 #include "drum/UI/VolumeSlider.h"
@@ -111,13 +112,10 @@ Channel::~Channel()
 
 PixmapButton* Channel::MakeButton(const String& strName, const String& strKey, Skin* pSkin, bool bBang)
 {
-    const Image normal = pSkin->GetImage(strKey + String("UnselectedImage"));
-    const Image pressed = pSkin->GetImage(strKey + String("SelectedImage"));
-    const Rect rect = pSkin->GetRect(strKey + String("Rect"));
-    const Point position(rect.left, rect.top);
+    const SkinButtonLook look = SkinButtonLook::Read(*pSkin, strKey);
     if (bBang)
-        return new BangButton(GetFrame(), this, strName, normal, pressed, position);
-    return new PixmapButton(GetFrame(), this, strName, normal, pressed, position);
+        return new BangButton(GetFrame(), this, strName, look.normal, look.pressed, look.position);
+    return new PixmapButton(GetFrame(), this, strName, look.normal, look.pressed, look.position);
 }
 
 DSP::Drum::ChannelID Channel::GetChannelID() const

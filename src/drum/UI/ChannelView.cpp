@@ -15,6 +15,7 @@
 #include "drum/UI/ButtonGroup.h"
 #include "drum/UI/Channel.h"
 #include "drum/UI/CommandMenu.h"
+#include "drum/UI/DrumPixmapButton.h"
 #include "drum/UI/DrumScrollBar.h"
 #include "drum/UI/InvalidSkin.h"
 #include "drum/UI/Skin.h"
@@ -141,10 +142,8 @@ ChannelView::~ChannelView()
 
 PixmapButton* ChannelView::MakeButton(const String& strName, const String& strKey)
 {
-    const Image normal = m_pSkin->GetImage(strKey + String("UnselectedImage"));
-    const Image pressed = m_pSkin->GetImage(strKey + String("SelectedImage"));
-    const Rect rect = m_pSkin->GetRect(strKey + String("Rect"));
-    return new PixmapButton(GetFrame(), this, strName, normal, pressed, Point(rect.left, rect.top));
+    const SkinButtonLook look = SkinButtonLook::Read(*m_pSkin, strKey);
+    return new PixmapButton(GetFrame(), this, strName, look.normal, look.pressed, look.position);
 }
 
 DSP::Drum::DrumState* ChannelView::GetDrumState() const

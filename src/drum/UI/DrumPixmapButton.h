@@ -6,6 +6,19 @@
 
 namespace UI
 {
+class Skin;
+
+// How the skin draws and places one of its image buttons: the images "<key>UnselectedImage"
+// and "<key>SelectedImage", and the top-left corner of "<key>Rect".
+struct SkinButtonLook
+{
+    Image normal;
+    Image pressed;
+    Point position;
+
+    static SkinButtonLook Read(const Skin& skin, const String& strKey);
+};
+
 // The image button of the master view (add, delete, info, song mode, record, play, stop,
 // slave to host): a pixmap button that leaves the keyboard focus where it is when clicked.
 // It declares no class of its own to the object model: its class name is

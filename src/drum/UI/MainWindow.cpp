@@ -34,16 +34,8 @@ constexpr int32_t kInfoPanelMargin = 20;
 
 Native::WindowStyle MainWindow::PanelStyle()
 {
-    Native::WindowStyle style;
-    style.bBorderless = false;
-    style.bFloating = true;
-    style.bResizable = false;
-    style.bFlag3 = false;
-    style.bFlag4 = false;
-    style.bFlag5 = true;
-    style.bFlag6 = false;
-    style.bMovableModal = false;
-    return style;
+    // Floating, fixed in size.
+    return Native::WindowStyle(false, true, false, false, false, true, false, false);
 }
 
 MainWindow::MainWindow(Context* pContext, WindowRef hParent, int32_t iX, int32_t iY, Plugin* pPlugin,

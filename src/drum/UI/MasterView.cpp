@@ -111,11 +111,8 @@ MasterView::~MasterView() = default;
 
 DrumPixmapButton* MasterView::MakeButton(const char* pszName, const char* pszKey, Skin* pSkin, const char* pszSlot)
 {
-    const String strKey(pszKey);
-    const Image normal = pSkin->GetImage(strKey + String("UnselectedImage"));
-    const Image pressed = pSkin->GetImage(strKey + String("SelectedImage"));
-    const Rect rect = pSkin->GetRect(strKey + String("Rect"));
-    auto* pButton = new DrumPixmapButton(GetFrame(), this, pszName, normal, pressed, Point(rect.left, rect.top));
+    const SkinButtonLook look = SkinButtonLook::Read(*pSkin, pszKey);
+    auto* pButton = new DrumPixmapButton(GetFrame(), this, pszName, look.normal, look.pressed, look.position);
     Object::Connect(pButton, "2sigClicked()", this, pszSlot);
     return pButton;
 }

@@ -7,6 +7,7 @@
 #include "drum/engine/commands/SetChannelMIDINoteCommand.h"
 #include "drum/engine/commands/SetTempoCommand.h"
 #include "drum/engine/commands/StopAutoMapCommand.h"
+#include "drum/state/DrumBounce.h"
 #include "drum/state/DrumConstants.h"
 
 #include <cmath>
@@ -17,9 +18,9 @@ DrumState::DrumState(Drum* pDrum, PluginCore* pPlugin)
     : Object("DrumState")
     , m_pDrum(pDrum)
     , m_pPlugin(pPlugin)
-    , m_ChannelIDsInUse(kMaxChannels, false)
     , m_pSong(new Song())
     , m_pUndoHistory(new UndoHistory(this))
+    , m_pBounce(std::make_unique<DrumBounce>())
 {
     if (m_pPlugin)
         m_DataFolder = {FolderPath(Util::GetUserAppSupportFolder().GetString() + "Tamboro/"), true};

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Audio/Encode/Stream.h"
+#include "Util/DataStream.h"
 #include "Util/FilePath.h"
 #include "Util/FolderPath.h"
 #include "Util/SharedPtr.h"
@@ -11,32 +12,26 @@
 #include "drum/engine/KitDocument.h"
 #include "drum/engine/MIDIMessage.h"
 #include "drum/engine/Sample.h"
+#include "drum/engine/SampleCache.h"
 #include "drum/engine/Song.h"
 #include "drum/state/BounceType.h"
 #include "drum/state/ChannelID.h"
+#include "drum/state/ChannelList.h"
 #include "drum/state/ChannelState.h"
 #include "drum/state/DrumCursor.h"
 #include "drum/state/DrumEdit.h"
 #include "drum/state/ErrorCode.h"
 #include "drum/state/FlaggedValue.h"
+#include "drum/state/KitData.h"
 #include "drum/state/KitListEntry.h"
 #include "drum/state/PartPresetEntry.h"
 #include "drum/state/SkinEntry.h"
 #include "drum/state/UndoHistory.h"
+#include "dsp/element/ElementCommand.h"
 #include "object/Object.h"
 
-// ---- Includes for kits, bundles, part files and document files
-#include "Util/DataStream.h"
-#include "drum/state/KitData.h"
-#include "dsp/element/ElementCommand.h"
-
-// ---- Includes for steps, parts, patterns, channels, samples, transport, MIDI export and bounce
-#include "drum/engine/SampleCache.h"
-#include "dsp/element/ElementHost.h"
-
-#include <memory>
-
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 class PluginCore;
@@ -55,6 +50,7 @@ class ElementCommand;
 namespace DSP::Drum
 {
 class Drum;
+class DrumBounce;
 class SampleCache;
 
 // The document and controller of the drum machine on the UI thread.
@@ -66,13 +62,15 @@ class SampleCache;
 // emit a signal so that the editor redraws; document edits also mark the document changed.
 // The engine never calls the drum state: what flows back arrives through commands that
 // signal when they return on the UI thread, and through PollEngine on every idle tick.
+// The channels with their identifiers and selection live in its ChannelList, the offline
+// render of a bounce in its DrumBounce; the operations on both are its own.
 //
 // Whoever makes a drum element attaches one (AttachTo); the element owns it and deletes it
-// after its engine. Everything here
-// runs on the UI thread; the signals are emitted synchronously on it. The signals whose
-// first parameter is a reference are questions: a receiver (the drum editor's main window)
-// writes the answer into the referenced values before the emission returns. The asker
-// starts every answer as "no" (false, empty path), so an unanswered question means no.
+// after its engine. Everything here runs on the UI thread; the signals are emitted
+// synchronously on it. The signals whose first parameter is a reference are questions: a
+// receiver (the drum editor's main window) writes the answer into the referenced values
+// before the emission returns. The asker starts every answer as "no" (false, empty path), so
+// an unanswered question means no.
 class DrumState : public Object, public KitDocument
 {
 public:
@@ -209,7 +207,7 @@ public:
 
     // ---- Channels
 
-    uint32_t GetChannelCount() const { return uint32_t(m_Channels.size()); }
+    uint32_t GetChannelCount() const { return m_Channels.GetCount(); }
     // The channel at that place of the list, or null past its end. Borrowed: valid while
     // the channel stays in the list.
     ChannelState* GetChannelAt(uint32_t uIndex) const;
@@ -219,7 +217,11 @@ public:
     // The lowest identifier no channel uses; not valid (value 0) when all 128 are taken.
     checked_uint FindFreeChannelID() const;
     // The MIDI note the next new channel gets.
-    int32_t GetNextMIDINote() const { return m_iNextMIDINote; }
+    int32_t GetNextMIDINote() const { return m_Channels.GetNextMIDINote(); }
+    // The channel list itself. What is changed through it reaches neither the engine nor the
+    // editor: it serves to set up a whole document that is then written or applied.
+    ChannelList& GetChannelList() { return m_Channels; }
+    const ChannelList& GetChannelList() const { return m_Channels; }
 
     // Records a change of the channel's mute, solo, pan and volume as an undoable edit and
     // applies it; components that are not valid stay as they are. An identifier that no
@@ -264,53 +266,12 @@ public:
     // ---- Folders
 
     const FlaggedValue<FolderPath>& GetDataFolder() const { return m_DataFolder; }
-
-private:
-    friend struct DrumStateTestAccess;
-
-    // The skins folder below the data folder; not set without a data folder.
-    FlaggedValue<FolderPath> SkinsFolder() const;
-    // The plug-in's preferences store; null without a plug-in.
-    Util::Preferences* GetPluginPreferences() const;
-
-    Drum* m_pDrum;
-    PluginCore* m_pPlugin;
-    PluginDefinition* m_pDefinition = nullptr;
-    int32_t m_iCurrentPattern = 0;
-    // The pattern and tempo requests posted to the engine (modulo 2^32). While the engine has
-    // served fewer, the mirror keeps the values asked for.
-    uint32_t m_uRequestsPosted = 0;
-    // The song position PollEngine saw last time: only a change the engine made by itself
-    // since then is taken into the mirror.
-    int32_t m_iSeenEngineSongPosition = 0;
-    bool m_bSongMode = false;
-    bool m_bSlaveToHost = true;
-    bool m_bRecording = false;
-    double m_dTempo = 120.0;
-    double m_dUserTempo = 120.0;
-    int32_t m_iSwing = 0;
-    bool m_bDirty = false;
-    vector<KitListEntry> m_Kits;
-    FlaggedValue<FolderPath> m_DataFolder;
-    FlaggedValue<FolderPath> m_ProjectFolder;
-    FlaggedValue<String> m_ProjectName;
-    vector<SharedPtr<ChannelState>> m_Channels;
-    vector<bool> m_ChannelIDsInUse;
-    SharedPtr<Song> m_pSong;
-    int32_t m_iNextMIDINote = 60;
-    SharedPtr<UndoHistory> m_pUndoHistory;
-    vector<PartPresetEntry> m_PartPresets;
-    vector<SkinEntry> m_Skins;
-    bool m_bSkinChangePending = false;
-    PluginCore* m_pSkinChangeCore = nullptr;
-    Drum* m_pBounceDrum = nullptr;
-    FilePath m_AuditionedPath;
-    bool m_bProjectOpened = false;
-
-    // The two sections below each state their own access (public: or private:) first.
+    // Points the drum state at another data folder; the part preset, skin and kit lists are
+    // built anew only when asked.
+    void SetDataFolder(const FlaggedValue<FolderPath>& folder) { m_DataFolder = folder; }
 
     // ---- Kits, bundles, part files and document files
-public:
+
     // The kit byte stream (see KitStream for the format).
 
     // The capacity the kit byte stream of the current channels can need: 2024 bytes and
@@ -420,30 +381,7 @@ public:
     // "<project>.mid" in song mode, in the temporary folder.
     FilePath GetMIDIDragPath() const;
 
-private:
-    // Replaces the document with the parsed kit: channels, samples, settings, song, engine.
-    void ApplyKit(const KitData& kit, bool bApplySlave, bool bResetProject, const FlaggedValue<FolderPath>& kitFolder);
-    // One channel of the kit at list position uIndex: sample, settings, steps, engine.
-    void ApplyKitChannel(ChannelState& channel, uint32_t uIndex, const KitChannelData& data, float fVersion,
-                         const FlaggedValue<FilePath>& kitFile);
-    // Points every channel whose sample exists at its copy in the bundle's samples folder;
-    // returns the copies it made (files that were not there before).
-    std::vector<FilePath> CopySamplesIntoBundle(const FolderPath& samples);
-
-    // Selects the channel at that list position and no other.
-    void SelectOnlyForKit(uint32_t uIndex);
-    // Loads the channel's sample from its path and hands it to the engine; a channel whose
-    // sample cannot be loaded stays without one.
-    void LoadKitSample(ChannelState& channel);
-
-    friend struct KitTestAccess;
-
-    // Where the kit byte stream is parsed into before it is applied (about 3.3 MB).
-    KitData m_KitData;
-
-    // ---- Steps, parts, patterns, channels, samples, transport, MIDI export and bounce
-public:
-    // -- Steps, parts and patterns (the current pattern unless one is named)
+    // ---- Steps, parts and patterns (the current pattern unless one is named)
 
     // Switches a step on or off, keeping its index and velocity; an undoable edit.
     void SetStepActive(ChannelID idChannel, uint32_t uStep, bool bActive);
@@ -474,7 +412,7 @@ public:
     // changed, when the data is shorter or the channel does not exist.
     bool ApplyPartData(ChannelID idChannel, uint32_t uLength, const uint8_t* pData);
 
-    // -- Channels
+    // ---- Adding, removing, selecting and setting channels
 
     // Adds a channel for the sample file at the position (else in front of the selected
     // channel, else first). An empty path adds a bare record for the kit loader and answers
@@ -521,7 +459,7 @@ public:
     void BangChannel(ChannelID idChannel);
     void BangChannelAt(uint32_t uIndex);
 
-    // -- Samples
+    // ---- Samples
 
     // Where a sample goes: a channel, or the engine's preview channel.
     struct SampleTarget
@@ -550,7 +488,7 @@ public:
     // Loads the file into the preview channel and plays it.
     void AuditionSample(const String& strFile);
 
-    // -- Transport, tempo, swing, pattern and song
+    // ---- Transport, tempo, swing, pattern and song
 
     // The engine's shuttle state: 0 stopped, 1 playing.
     int32_t GetEngineShuttleState() const;
@@ -565,8 +503,10 @@ public:
     void StepSwing(int32_t iStep);
     void SetSongPosition(float fPosition);
     void SetSongLength(uint32_t uLength);
+    // Replaces the song whole (entries, position, length) and hands the engine the same song.
+    void SetSong(const Song& song);
 
-    // -- MIDI export
+    // ---- MIDI export
 
     // Writes the current pattern, or the song, as a Standard MIDI File; asks for the file
     // when the path is not set. True when written or cancelled.
@@ -577,7 +517,7 @@ public:
     // moves on by one bar.
     void AppendPatternNoteEvents(vector<MIDI::MIDIMessage>& events, uint32_t uPattern, uint64_t& uTick) const;
 
-    // -- Bounce
+    // ---- Bounce
 
     // Renders the current pattern or the song into one file or one file per channel.
     bool Bounce(bool bSong);
@@ -592,20 +532,65 @@ public:
     static String GetBounceFileName(const String& strChosen, BounceType type, checked_uint uChannelIndex);
 
 private:
+    // The skins folder below the data folder; not set without a data folder.
+    FlaggedValue<FolderPath> SkinsFolder() const;
+    // The plug-in's preferences store; null without a plug-in.
+    Util::Preferences* GetPluginPreferences() const;
+
+    // Replaces the document with the parsed kit: channels, samples, settings, song, engine.
+    void ApplyKit(const KitData& kit, bool bApplySlave, bool bResetProject, const FlaggedValue<FolderPath>& kitFolder);
+    // One channel of the kit at list position uIndex: sample, settings, steps, engine.
+    void ApplyKitChannel(ChannelState& channel, uint32_t uIndex, const KitChannelData& data, float fVersion,
+                         const FlaggedValue<FilePath>& kitFile);
+    // Points every channel whose sample exists at its copy in the bundle's samples folder;
+    // returns the copies it made (files that were not there before).
+    std::vector<FilePath> CopySamplesIntoBundle(const FolderPath& samples);
+
+    // Selects the channel at that list position and no other.
+    void SelectOnlyForKit(uint32_t uIndex);
+    // Loads the channel's sample from its path and hands it to the engine; a channel whose
+    // sample cannot be loaded stays without one.
+    void LoadKitSample(ChannelState& channel);
+
     void PostPart(const ChannelState& channel, uint32_t uPattern);
     // Posts a pattern or tempo command and counts it (m_uRequestsPosted).
     void PostRequest(DSP::ElementCommand* pCommand);
-    void PrepareBounceElement();
-    void ReleaseBounceSamples();
 
+    Drum* m_pDrum;
+    PluginCore* m_pPlugin;
+    PluginDefinition* m_pDefinition = nullptr;
+    int32_t m_iCurrentPattern = 0;
+    // The pattern and tempo requests posted to the engine (modulo 2^32). While the engine has
+    // served fewer, the mirror keeps the values asked for.
+    uint32_t m_uRequestsPosted = 0;
+    // The song position PollEngine saw last time: only a change the engine made by itself
+    // since then is taken into the mirror.
+    int32_t m_iSeenEngineSongPosition = 0;
+    bool m_bSongMode = false;
+    bool m_bSlaveToHost = true;
+    bool m_bRecording = false;
+    double m_dTempo = 120.0;
+    double m_dUserTempo = 120.0;
+    int32_t m_iSwing = 0;
+    bool m_bDirty = false;
+    vector<KitListEntry> m_Kits;
+    FlaggedValue<FolderPath> m_DataFolder;
+    FlaggedValue<FolderPath> m_ProjectFolder;
+    FlaggedValue<String> m_ProjectName;
+    ChannelList m_Channels;
+    SharedPtr<Song> m_pSong;
+    SharedPtr<UndoHistory> m_pUndoHistory;
+    vector<PartPresetEntry> m_PartPresets;
+    vector<SkinEntry> m_Skins;
+    bool m_bSkinChangePending = false;
+    PluginCore* m_pSkinChangeCore = nullptr;
+    FilePath m_AuditionedPath;
+    bool m_bProjectOpened = false;
+    // Where the kit byte stream is parsed into before it is applied (about 3.3 MB).
+    KitData m_KitData;
     // The cache of a drum state without a drum element; with one, the element's cache.
     std::unique_ptr<SampleCache> m_pSampleCache;
-    std::unique_ptr<ElementHost> m_pBounceHost;
-    // Owns the bounce element that m_pBounceDrum points at; destroyed before its host.
-    struct BounceDrumDeleter
-    {
-        void operator()(Drum* pDrum) const;
-    };
-    std::unique_ptr<Drum, BounceDrumDeleter> m_pBounceOwner;
+    // The offline renderer; destroyed before the cache whose samples it may borrow.
+    std::unique_ptr<DrumBounce> m_pBounce;
 };
 } // namespace DSP::Drum

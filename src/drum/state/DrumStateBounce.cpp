@@ -1,56 +1,18 @@
 #include "drum/state/DrumState.h"
 
-#include "Audio/Encode/AIFF/Encoder_aiff.h"
-#include "Audio/Encode/WAV/Encoder_wav.h"
-#include "Util/Exception/DataStreamIO.h"
-#include "Util/Exception/FileIO.h"
 #include "Util/File.h"
-#include "drum/engine/Drum.h"
-#include "drum/engine/DrumLimits.h"
-#include "drum/engine/Song.h"
-#include "drum/state/SampleConverter.h"
-#include "drum/state/SampleLoader.h"
-#include "dsp/element/StandaloneElementHost.h"
-
-#include <algorithm>
-#include <array>
-#include <memory>
-#include <optional>
-#include <vector>
+#include "drum/state/DrumBounce.h"
 
 namespace DSP::Drum
 {
-namespace
-{
-constexpr uint32_t kBounceRate = 44100;
-constexpr uint32_t kBounceBlock = 1024;
-constexpr uint32_t kAuxPairs = Limits::kAuxPairs;
-
-String ExtensionOf(BounceType type)
-{
-    return type == kBounceAIFF ? ".aif" : ".wav";
-}
-
-// The chosen path without its audio extension, for the names of per-channel files.
-String BaseName(const String& strPath)
-{
-    String strBase = strPath;
-    if (strBase.EndsWith(".wav", false) || strBase.EndsWith(".aif", true))
-        strBase.Truncate(strBase.GetLength() - 4);
-    if (strBase.EndsWith(".aiff", false))
-        strBase.Truncate(strBase.GetLength() - 5);
-    return strBase;
-}
-} // namespace
-
 uint32_t DrumState::GetBounceFramesPerBar(double dTempo)
 {
-    // The tempo as the kit byte stream carries it, in single precision.
-    const double dBPM = static_cast<float>(dTempo);
-    const double dFrames = 1920.0 / (480.0 / ((60.0 / dBPM) * kBounceRate));
-    if (!(dFrames > 0.0))
-        return 0;
-    return dFrames >= 4294967295.0 ? 0xFFFFFFFFu : static_cast<uint32_t>(dFrames);
+    return DrumBounce::GetFramesPerBar(dTempo);
+}
+
+String DrumState::GetBounceFileName(const String& strChosen, BounceType type, checked_uint uChannelIndex)
+{
+    return DrumBounce::GetFileName(strChosen, type, uChannelIndex);
 }
 
 bool DrumState::Bounce(bool bSong)
@@ -75,7 +37,7 @@ bool DrumState::Bounce(bool bSong)
             return true;
     }
 
-    PrepareBounceElement();
+    m_pBounce->Prepare(*this);
     sigShowBounceProgress();
 
     std::vector<FilePath> files;
@@ -85,199 +47,23 @@ bool DrumState::Bounce(bool bSong)
     {
         // One pass writes every channel's file, each channel heard as in the mix (chokes
         // included) whatever its mute or solo, so that the files add up to the whole kit.
-        for (uint32_t i = 0; i < m_Channels.size(); ++i)
+        for (uint32_t i = 0; i < m_Channels.GetCount(); ++i)
         {
             files.emplace_back(GetBounceFileName(path.GetString(), type, checked_uint(i)));
-            if (i < kMaxChannels)
-                m_pBounceDrum->SetChannelMixer(i, false, false, std::nullopt, std::nullopt);
+            m_pBounce->IgnoreMuteAndSolo(i);
         }
     }
     const bool bFailed = !RenderBounce(files, bSong, type, bSeparate);
-    ReleaseBounceSamples();
+    m_pBounce->ReleaseSamples();
     if (bFailed)
         sigError(kErrorBounce);
     sigHideBounceProgress();
     return !bFailed;
 }
 
-String DrumState::GetBounceFileName(const String& strChosen, BounceType type, checked_uint uChannelIndex)
-{
-    const String strExtension = ExtensionOf(type);
-    if (!uChannelIndex.bValid)
-        return strChosen.EndsWith(strExtension, true) ? strChosen : strChosen + strExtension;
-    const uint32_t uNumber = uChannelIndex.uValue + 1;
-    const String strNumber = uNumber <= 9 ? String("0%1").Arg(uNumber) : String::FromUInt(uNumber);
-    return BaseName(strChosen) + "_" + strNumber + strExtension;
-}
-
-void DrumState::BounceDrumDeleter::operator()(Drum* pDrum) const
-{
-    delete pDrum;
-}
-
-void DrumState::PrepareBounceElement()
-{
-    m_pBounceDrum = nullptr;
-    m_pBounceOwner.reset();
-    if (!m_pBounceHost)
-        m_pBounceHost = std::make_unique<StandaloneElementHost>();
-    // Without the plug-in the private element's own drum state opens no start-up kit: the
-    // element starts empty, and holds exactly the document's channels.
-    m_pBounceOwner.reset(new Drum(m_pBounceHost.get(), kBounceRate, 1));
-    m_pBounceDrum = m_pBounceOwner.get();
-    AttachTo(*m_pBounceDrum, nullptr);
-
-    // The document goes straight into the private element, channel k of the list into its
-    // slot k: tempo (in the single precision a saved kit keeps), swing, pattern, the song
-    // from its first bar, and every channel's sample, steps and settings.
-    Drum& drum = *m_pBounceDrum;
-    // The document's samples were prepared for the engine's rate; at another rate than the
-    // bounce's they would play at the wrong pitch and length, so the private element loads
-    // its own copies at the bounce's rate into its own cache, which goes with it.
-    const bool bSharedSamples = SampleConverter::RoundRate(GetEngineSampleRate()) == kBounceRate;
-    drum.SetSyncEnable(false);
-    drum.SetTempo(static_cast<float>(m_dTempo));
-    drum.SetClockMap(static_cast<uint32_t>(std::clamp(m_iSwing, 0, 26)));
-    drum.SetPattern(static_cast<uint32_t>(m_iCurrentPattern));
-    Song song;
-    song.CopyFrom(*m_pSong);
-    song.SetPosition(0);
-    drum.SetSong(song);
-    drum.SetSongMode(m_bSongMode);
-    for (uint32_t uSlot = 0; uSlot < m_Channels.size() && uSlot < kMaxChannels; ++uSlot)
-    {
-        const ChannelState& channel = *m_Channels[uSlot];
-        Sample* pSample = nullptr;
-        if (channel.m_bHasSample && bSharedSamples)
-            pSample = SampleLoader::FindCached(GetSampleCache(), channel.m_SamplePath);
-        else if (channel.m_bHasSample)
-            SampleLoader::LoadSample(drum.GetSampleCache(), pSample, channel.m_SamplePath, float(kBounceRate));
-        drum.SetChannelSample(uSlot, true, pSample);
-        drum.SetChannelSteps(uSlot, channel.m_Parts);
-        drum.SetChannelMixer(uSlot, channel.m_bMute, channel.m_bSolo, channel.m_fPan, channel.m_fVolume);
-        drum.SetChannelNote(uSlot, static_cast<uint8_t>(channel.m_iMIDINote));
-        drum.SetChannelChokeGroup(uSlot, channel.m_iChokeGroup);
-        drum.SetChannelBus(uSlot, static_cast<int32_t>(channel.m_uOutputBus));
-        drum.SetChannelDecay(uSlot, channel.m_fDecay);
-        drum.SetChannelPitch(uSlot, channel.m_iPitch);
-        drum.SetChannelBitDepth(uSlot, channel.m_iBitDepthIndex);
-        drum.SetChannelFilters(uSlot, channel.m_fHighpass, channel.m_fLowpass);
-    }
-    drum.SetShuttleState(0);
-    drum.SetShuttleState(1);
-}
-
-void DrumState::ReleaseBounceSamples()
-{
-    if (!m_pBounceDrum)
-        return;
-    // The private element lets go of the document's samples, which the cache may free later.
-    m_pBounceDrum->StopAllVoices();
-    for (uint32_t uSlot = 0; uSlot < kMaxChannels; ++uSlot)
-        m_pBounceDrum->SetChannelSample(uSlot, true, nullptr);
-}
-
 bool DrumState::RenderBounce(const std::vector<FilePath>& files, bool bSong, BounceType type, bool bStems)
 {
-    if (!m_pBounceDrum)
-        return false;
     const uint32_t uPerBar = GetBounceFramesPerBar(m_dTempo);
-    const uint32_t uTotal = bSong ? uPerBar * m_pSong->GetLength() : uPerBar;
-
-    Audio::StreamFormat format;
-    format.uChannels = 2;
-    format.uBytesPerSample = 2;
-    format.uSampleRate = kBounceRate;
-    format.bFloat = false;
-    format.uChannelMask = 0;
-
-    // The encoder writes a new file beside any earlier one of that name and puts it in place
-    // only when Finish has it whole; a file's first failure (a full disk) ends that file, and
-    // dropping its encoder then removes what it had begun. The other files go on.
-    bool bWritten = true;
-    std::vector<std::unique_ptr<Audio::Encode::Stream>> encoders(files.size());
-    const auto attempt = [&](size_t i, auto&& operation) {
-        try
-        {
-            operation(encoders[i]);
-        }
-        catch (const Util::Exception::FileIO&)
-        {
-            encoders[i].reset();
-            bWritten = false;
-        }
-        catch (const Util::Exception::DataStreamIO&)
-        {
-            encoders[i].reset();
-            bWritten = false;
-        }
-    };
-    for (size_t i = 0; i < files.size(); ++i)
-    {
-        attempt(i, [&](std::unique_ptr<Audio::Encode::Stream>& pEncoder) {
-            if (type == kBounceWAV)
-                pEncoder = std::make_unique<Audio::Encode::WAV::Encoder>(files[i], format);
-            else
-                pEncoder = std::make_unique<Audio::Encode::AIFF::Encoder>(files[i], format);
-            pEncoder->WriteHeader();
-        });
-    }
-
-    Drum& drum = *m_pBounceDrum;
-    drum.StopAllVoices();
-    std::vector<float> left(kBounceBlock, 0.0f);
-    std::vector<float> right(kBounceBlock, 0.0f);
-    float* pair[2] = {left.data(), right.data()};
-    float* const* pairs[kAuxPairs] = {pair, pair, pair, pair, pair, pair, pair};
-    drum.SetAuxOutputBuffers(kAuxPairs, pairs);
-
-    // Stems: each channel's own contribution, every block, into its own pair of buffers.
-    const uint32_t uStems = bStems ? static_cast<uint32_t>(std::min<size_t>(files.size(), kMaxChannels)) : 0;
-    std::vector<float> stemData(size_t(uStems) * 2 * kBounceBlock, 0.0f);
-    std::vector<std::array<float*, 2>> stemPairs(uStems);
-    std::vector<float* const*> stemPointers(uStems);
-    for (uint32_t c = 0; c < uStems; ++c)
-    {
-        stemPairs[c] = {stemData.data() + size_t(2 * c) * kBounceBlock,
-                        stemData.data() + size_t(2 * c + 1) * kBounceBlock};
-        stemPointers[c] = stemPairs[c].data();
-    }
-    drum.SetStemBuffers(uStems, stemPointers.data());
-
-    for (uint32_t uDone = 0;
-         uDone < uTotal && std::any_of(encoders.begin(), encoders.end(), [](const auto& p) { return bool(p); });)
-    {
-        const uint32_t uFrames = std::min(kBounceBlock, uTotal - uDone);
-        drum.Process(0, nullptr);
-        drum.AdvanceClock(uFrames);
-        drum.Process(uFrames, pair);
-        for (size_t i = 0; i < encoders.size(); ++i)
-        {
-            const float* const* ppSource = bStems ? (i < uStems ? stemPointers[i] : nullptr) : pair;
-            if (ppSource == nullptr)
-            {
-                // A channel beyond the engine's reach has a silent file.
-                std::fill(left.begin(), left.end(), 0.0f);
-                std::fill(right.begin(), right.end(), 0.0f);
-                ppSource = pair;
-            }
-            attempt(i, [&](std::unique_ptr<Audio::Encode::Stream>& pEncoder) {
-                if (pEncoder)
-                    pEncoder->WriteFloatDeinterleaved(uFrames, ppSource);
-            });
-        }
-        uDone += uFrames;
-    }
-    for (size_t i = 0; i < encoders.size(); ++i)
-    {
-        attempt(i, [](std::unique_ptr<Audio::Encode::Stream>& pEncoder) {
-            if (pEncoder)
-                pEncoder->Finish();
-        });
-        encoders[i].reset();
-    }
-    drum.SetStemBuffers(0, nullptr);
-    drum.ClearAuxOutputBuffers();
-    return bWritten;
+    return m_pBounce->Render(files, bSong ? uPerBar * m_pSong->GetLength() : uPerBar, type, bStems);
 }
 } // namespace DSP::Drum

@@ -165,13 +165,13 @@ bool DrumState::WriteKitBundle(const FolderPath& parent, const String& strName, 
 
     BundleCreations created;
     std::vector<FilePath> previousSamplePaths;
-    previousSamplePaths.reserve(m_Channels.size());
+    previousSamplePaths.reserve(m_Channels.GetCount());
     for (const SharedPtr<ChannelState>& pChannel : m_Channels)
         previousSamplePaths.push_back(pChannel->m_SamplePath);
     const auto fail = [&] {
         created.Undo();
-        for (uint32_t i = 0; i < m_Channels.size() && i < previousSamplePaths.size(); ++i)
-            m_Channels[i]->SetSamplePath(previousSamplePaths[i]);
+        for (uint32_t i = 0; i < m_Channels.GetCount() && i < previousSamplePaths.size(); ++i)
+            m_Channels.GetAt(i)->SetSamplePath(previousSamplePaths[i]);
         return false;
     };
 
@@ -293,7 +293,7 @@ bool DrumState::OpenPath(const FolderPath& folder, const String& strName)
     else
         bLoaded = LoadKitInFolder(folder, strTarget);
 
-    if (!m_Channels.empty())
+    if (!m_Channels.IsEmpty())
         SelectOnlyForKit(0);
     if (bLoaded)
     {

@@ -42,41 +42,27 @@ String SampleExtensions()
 
 checked_uint DrumState::GetChannelIDAt(uint32_t uIndex) const
 {
-    if (uIndex >= m_Channels.size())
-        return checked_uint();
-    return checked_uint(m_Channels[uIndex]->m_ID);
+    return m_Channels.GetIDAt(uIndex);
 }
 
 checked_uint DrumState::GetChannelIndex(ChannelID idChannel) const
 {
-    for (uint32_t i = 0; i < m_Channels.size(); ++i)
-    {
-        if (m_Channels[i]->m_ID == idChannel)
-            return checked_uint(i);
-    }
-    return checked_uint();
+    return m_Channels.GetIndex(idChannel);
 }
 
 checked_uint DrumState::GetFirstSelectedChannelIndex() const
 {
-    for (uint32_t i = 0; i < m_Channels.size(); ++i)
-    {
-        if (m_Channels[i]->m_bSelected)
-            return checked_uint(i);
-    }
-    return checked_uint();
+    return m_Channels.GetFirstSelectedIndex();
 }
 
 checked_uint DrumState::GetFirstSelectedChannelID() const
 {
-    const checked_uint uIndex = GetFirstSelectedChannelIndex();
-    return uIndex.bValid ? checked_uint(m_Channels[uIndex.uValue]->m_ID) : checked_uint();
+    return m_Channels.GetFirstSelectedID();
 }
 
 ChannelState* DrumState::GetSelectedChannel() const
 {
-    const checked_uint uIndex = GetFirstSelectedChannelIndex();
-    return uIndex.bValid ? m_Channels[uIndex.uValue].Get() : nullptr;
+    return m_Channels.GetFirstSelected();
 }
 
 void DrumState::SetChannelSelected(ChannelID idChannel, bool bSelected)
@@ -93,7 +79,7 @@ void DrumState::SelectChannelOnly(ChannelID idChannel)
 {
     if (!HasChannel(idChannel))
         return;
-    const vector<SharedPtr<ChannelState>> channels = m_Channels;
+    const ChannelList::Channels channels = m_Channels.GetAll();
     for (const SharedPtr<ChannelState>& pChannel : channels)
         SetChannelSelected(pChannel->m_ID, false);
     SetChannelSelected(idChannel, true);
@@ -102,22 +88,22 @@ void DrumState::SelectChannelOnly(ChannelID idChannel)
 void DrumState::SelectNextChannel()
 {
     const checked_uint uIndex = GetFirstSelectedChannelIndex();
-    if (uIndex.bValid && uIndex.uValue + 1 < m_Channels.size())
-        SelectChannelOnly(m_Channels[uIndex.uValue + 1]->m_ID);
+    if (uIndex.bValid && uIndex.uValue + 1 < m_Channels.GetCount())
+        SelectChannelOnly(m_Channels.GetAt(uIndex.uValue + 1)->m_ID);
 }
 
 void DrumState::SelectPreviousChannel()
 {
     const checked_uint uIndex = GetFirstSelectedChannelIndex();
     if (uIndex.bValid && uIndex.uValue > 0)
-        SelectChannelOnly(m_Channels[uIndex.uValue - 1]->m_ID);
+        SelectChannelOnly(m_Channels.GetAt(uIndex.uValue - 1)->m_ID);
 }
 
 // ---- Adding, deleting and moving
 
 bool DrumState::AddChannel(const FilePath& samplePath, bool bNotify, checked_uint uPosition)
 {
-    if (m_Channels.size() >= kMaxChannels)
+    if (m_Channels.GetCount() >= kMaxChannels)
     {
         sigPromptOK(Translate("Unable to add channel."), Translate("The maximum number of channels has been reached."));
         return false;
@@ -126,19 +112,16 @@ bool DrumState::AddChannel(const FilePath& samplePath, bool bNotify, checked_uin
     if (!uFree.bValid)
         return false;
     const ChannelID idChannel = uFree.uValue;
-    m_ChannelIDsInUse[idChannel] = true;
 
     uint32_t uIndex = 0;
     if (uPosition.bValid)
-        uIndex = std::min<uint32_t>(uPosition.uValue, static_cast<uint32_t>(m_Channels.size()));
+        uIndex = std::min(uPosition.uValue, m_Channels.GetCount());
     else if (const checked_uint uSelected = GetFirstSelectedChannelIndex(); uSelected.bValid)
         uIndex = uSelected.uValue;
 
-    const int32_t iNote = m_iNextMIDINote;
-    m_iNextMIDINote = m_iNextMIDINote >= 127 ? 0 : m_iNextMIDINote + 1;
-
+    const int32_t iNote = m_Channels.TakeNextMIDINote();
     SharedPtr<ChannelState> pChannel(new ChannelState(idChannel, iNote, samplePath));
-    m_Channels.insert(m_Channels.begin() + uIndex, pChannel);
+    m_Channels.Insert(uIndex, pChannel);
     if (samplePath.IsEmpty())
         return false;
 
@@ -186,17 +169,16 @@ void DrumState::DeleteChannel(ChannelID idChannel)
     // Found again: a receiver of the signals above may have changed the list.
     const checked_uint uNow = GetChannelIndex(idChannel);
     if (uNow.bValid)
-        m_Channels.erase(m_Channels.begin() + uNow.uValue);
-    if (idChannel < m_ChannelIDsInUse.size())
-        m_ChannelIDsInUse[idChannel] = false;
+        m_Channels.RemoveAt(uNow.uValue);
+    m_Channels.SetIDInUse(idChannel, false);
 }
 
 void DrumState::DeleteSelectedChannels()
 {
     uint32_t uLastAsked = 0;
-    for (uint32_t p = static_cast<uint32_t>(m_Channels.size()); p-- > 0;)
+    for (uint32_t p = m_Channels.GetCount(); p-- > 0;)
     {
-        if (p >= m_Channels.size() || !m_Channels[p]->m_bSelected)
+        if (p >= m_Channels.GetCount() || !m_Channels.GetAt(p)->m_bSelected)
             continue;
         uLastAsked = p;
         bool bYes = false;
@@ -204,13 +186,13 @@ void DrumState::DeleteSelectedChannels()
                        Translate("This cannot be undone."));
         if (!bYes)
             return;
-        if (p < m_Channels.size())
-            DeleteChannel(m_Channels[p]->m_ID);
+        if (p < m_Channels.GetCount())
+            DeleteChannel(m_Channels.GetAt(p)->m_ID);
     }
-    if (!m_Channels.empty())
+    if (!m_Channels.IsEmpty())
     {
-        const uint32_t uIndex = std::min<uint32_t>(uLastAsked, static_cast<uint32_t>(m_Channels.size()) - 1);
-        SelectChannelOnly(m_Channels[uIndex]->m_ID);
+        const uint32_t uIndex = std::min(uLastAsked, m_Channels.GetCount() - 1);
+        SelectChannelOnly(m_Channels.GetAt(uIndex)->m_ID);
     }
     sigUIUpdateChannelSelectionChanged();
     SetDirty(true);
@@ -218,30 +200,26 @@ void DrumState::DeleteSelectedChannels()
 
 void DrumState::RemoveAllChannels(bool bClearLocation)
 {
-    while (!m_Channels.empty())
+    while (!m_Channels.IsEmpty())
     {
-        const size_t uBefore = m_Channels.size();
-        DeleteChannel(m_Channels.front()->m_ID);
-        if (m_Channels.size() == uBefore) // never loop on a channel that stays
-            m_Channels.erase(m_Channels.begin());
+        const uint32_t uBefore = m_Channels.GetCount();
+        DeleteChannel(m_Channels.GetAt(0)->m_ID);
+        if (m_Channels.GetCount() == uBefore) // never loop on a channel that stays
+            m_Channels.RemoveAt(0);
     }
     if (bClearLocation)
         ClearProjectLocation();
-    std::fill(m_ChannelIDsInUse.begin(), m_ChannelIDsInUse.end(), false);
+    m_Channels.FreeAllIDs();
 }
 
 void DrumState::MoveChannel(uint32_t uFrom, uint32_t uTo)
 {
-    const uint32_t uCount = static_cast<uint32_t>(m_Channels.size());
+    const uint32_t uCount = m_Channels.GetCount();
     if (uFrom >= uCount || uTo > uCount)
         return;
     SetDirty(true);
-    if (uTo == uFrom || uTo == uFrom + 1)
-        return;
-    SharedPtr<ChannelState> pChannel = m_Channels[uFrom];
-    m_Channels.erase(m_Channels.begin() + uFrom);
-    m_Channels.insert(m_Channels.begin() + (uFrom < uTo ? uTo - 1 : uTo), pChannel);
-    SelectChannelOnly(m_Channels[uFrom]->m_ID);
+    if (m_Channels.Move(uFrom, uTo))
+        SelectChannelOnly(m_Channels.GetAt(uFrom)->m_ID);
 }
 
 // ---- Settings

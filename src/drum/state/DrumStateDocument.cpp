@@ -107,22 +107,16 @@ bool DrumState::IsPatternMissingFromClipboard() const
 
 ChannelState* DrumState::GetChannelAt(uint32_t uIndex) const
 {
-    return uIndex < m_Channels.size() ? m_Channels[uIndex].Get() : nullptr;
+    return m_Channels.GetAt(uIndex);
 }
 
 ChannelState* DrumState::FindChannel(ChannelID idChannel) const
 {
-    for (const SharedPtr<ChannelState>& pChannel : m_Channels)
-        if (pChannel->m_ID == idChannel)
-            return pChannel.Get();
-    return nullptr;
+    return m_Channels.Find(idChannel);
 }
 
 checked_uint DrumState::FindFreeChannelID() const
 {
-    for (uint32_t uID = 0; uID < kMaxChannels; ++uID)
-        if (!m_ChannelIDsInUse[uID])
-            return checked_uint(uID);
-    return checked_uint();
+    return m_Channels.FindFreeID();
 }
 } // namespace DSP::Drum

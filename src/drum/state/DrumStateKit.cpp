@@ -38,14 +38,14 @@ constexpr uint32_t kLastOutputBus = 7;
 
 uint32_t DrumState::GetStateSize() const
 {
-    return KitStream::GetSizeBound(static_cast<uint32_t>(m_Channels.size()));
+    return KitStream::GetSizeBound(m_Channels.GetCount());
 }
 
 bool DrumState::SerializeKit(uint32_t uCapacity, uint8_t* pDestination, const FlaggedValue<FolderPath>& bundle)
 {
     Util::ByteStream stream(uCapacity);
-    KitStream::WriteHeader(stream, m_dTempo, static_cast<uint32_t>(m_Channels.size()), static_cast<uint32_t>(m_iSwing),
-                           m_iCurrentPattern, m_bSlaveToHost, *m_pSong, m_bSongMode);
+    KitStream::WriteHeader(stream, m_dTempo, m_Channels.GetCount(), static_cast<uint32_t>(m_iSwing), m_iCurrentPattern,
+                           m_bSlaveToHost, *m_pSong, m_bSongMode);
     for (const SharedPtr<ChannelState>& pChannel : m_Channels)
         KitStream::WriteChannel(stream, *pChannel, MakeRelativeSamplePath(pChannel->m_SamplePath, bundle));
     if (!pDestination || stream.GetSize() > uCapacity)
@@ -142,9 +142,9 @@ void DrumState::ApplyKit(const KitData& kit, bool bApplySlave, bool bResetProjec
         AddChannel(FilePath(), false, checked_uint(0));
 
     const FlaggedValue<FilePath> kitFile{kitFolder.bSet ? kitFolder.value + "Tamboro.kit" : FilePath(), kitFolder.bSet};
-    const uint32_t uApplied = std::min(uCount, static_cast<uint32_t>(m_Channels.size()));
+    const uint32_t uApplied = std::min(uCount, m_Channels.GetCount());
     for (uint32_t u = 0; u < uApplied; ++u)
-        ApplyKitChannel(*m_Channels[u], u, kit.m_Channels[u], fVersion, kitFile);
+        ApplyKitChannel(*m_Channels.GetAt(u), u, kit.m_Channels[u], fVersion, kitFile);
 
     if (!m_bProjectOpened)
     {
@@ -153,9 +153,9 @@ void DrumState::ApplyKit(const KitData& kit, bool bApplySlave, bool bResetProjec
         sigUIUpdateSongMode();
     }
     SetDirty(false);
-    if (uSelected.IsValid() && !m_Channels.empty())
+    if (uSelected.IsValid() && !m_Channels.IsEmpty())
     {
-        const uint32_t uIndex = uSelected.Value() < m_Channels.size() ? uSelected.Value() : 0;
+        const uint32_t uIndex = uSelected.Value() < m_Channels.GetCount() ? uSelected.Value() : 0;
         SelectOnlyForKit(uIndex);
     }
     sigUIUpdateAll();
@@ -234,9 +234,9 @@ void DrumState::ApplyKitChannel(ChannelState& channel, uint32_t uIndex, const Ki
 
 void DrumState::SelectOnlyForKit(uint32_t uIndex)
 {
-    for (uint32_t u = 0; u < m_Channels.size(); ++u)
+    for (uint32_t u = 0; u < m_Channels.GetCount(); ++u)
     {
-        ChannelState& channel = *m_Channels[u];
+        ChannelState& channel = *m_Channels.GetAt(u);
         channel.m_bSelected = u == uIndex;
         sigUIUpdateChannelSelectionChanged(channel.m_ID, channel.m_bSelected);
     }

@@ -120,7 +120,7 @@ void DrumState::RecordNoteOn(const MIDI::MIDIMessage& note)
     }
 
     // Copied first: an edit's signal may reach a receiver that changes the list.
-    const vector<SharedPtr<ChannelState>> channels = m_Channels;
+    const ChannelList::Channels channels = m_Channels.GetAll();
     for (const SharedPtr<ChannelState>& pChannel : channels)
     {
         if (pChannel->m_iMIDINote == note.uData1)
@@ -146,7 +146,7 @@ void DrumState::ClearPattern()
 {
     SetDirty(true);
     const uint32_t uPattern = static_cast<uint32_t>(m_iCurrentPattern);
-    const vector<SharedPtr<ChannelState>> channels = m_Channels;
+    const ChannelList::Channels channels = m_Channels.GetAll();
     for (const SharedPtr<ChannelState>& pChannel : channels)
     {
         std::vector<uint32_t>& part = pChannel->m_Parts[uPattern];
@@ -160,7 +160,7 @@ void DrumState::ClearPattern()
 void DrumState::CopyPattern()
 {
     const uint32_t uFlavour = UI::Native::RegisterClipboardFormat("Pattern", kPatternClipboardFlavour);
-    Util::ByteStream stream(static_cast<uint32_t>(m_Channels.size()) * kPartBytes);
+    Util::ByteStream stream(m_Channels.GetCount() * kPartBytes);
     const uint32_t uPattern = static_cast<uint32_t>(m_iCurrentPattern);
     for (const SharedPtr<ChannelState>& pChannel : m_Channels)
     {
@@ -180,9 +180,9 @@ void DrumState::PastePattern()
         return;
     const uint32_t uPattern = static_cast<uint32_t>(m_iCurrentPattern);
     const size_t uRecords = bytes.size() / kPartBytes;
-    for (size_t k = 0; k < uRecords && k < m_Channels.size(); ++k)
+    for (size_t k = 0; k < uRecords && k < m_Channels.GetCount(); ++k)
     {
-        ChannelState& channel = *m_Channels[k];
+        ChannelState& channel = *m_Channels.GetAt(k);
         std::copy_n(words.begin() + static_cast<std::ptrdiff_t>(k * kSteps), kSteps, channel.m_Parts[uPattern].begin());
         PostPart(channel, uPattern);
     }

@@ -5,6 +5,7 @@
 #include "drum/engine/commands/SetPatternCommand.h"
 #include "drum/engine/commands/SetRecordingCommand.h"
 #include "drum/engine/commands/SetShuttleStateCommand.h"
+#include "drum/engine/commands/SetSongCommand.h"
 #include "drum/engine/commands/SetSongEntryCommand.h"
 #include "drum/engine/commands/SetSongLengthCommand.h"
 #include "drum/engine/commands/SetSongModeCommand.h"
@@ -141,6 +142,14 @@ void DrumState::SetSongPosition(float fPosition)
     m_pSong->SetPosition(static_cast<int32_t>(uBar));
     PostCommand(new SetSongPositionCommand(m_pDrum, uBar));
     SetPattern(static_cast<uint32_t>(m_pSong->GetPatternAt(static_cast<int32_t>(uBar))), false);
+    sigUIUpdateSongProperties();
+}
+
+void DrumState::SetSong(const Song& song)
+{
+    SetDirty(true);
+    m_pSong->CopyFrom(song);
+    PostCommand(new SetSongCommand(m_pDrum, *m_pSong));
     sigUIUpdateSongProperties();
 }
 

@@ -12,6 +12,7 @@
 #include "UI/Context.h"
 #include "UI/Frame.h"
 #include "UI/Native/Alert.h"
+#include "UI/Native/FileDialog.h"
 #include "UI/Native/HostWindow.h"
 #include "Util/FolderPath.h"
 #include "Util/ResourceArchive.h"
@@ -289,6 +290,8 @@ int RunHostProgram(int argc, char** argv)
                        Size(std::max(iEditorWidth, kMinimumEditorModeWidth), iEditorHeight + kEditorModeExtraHeight));
         // The description's last word is the flag word of the UI context.
         UI::Context context(strMakerProduct, 1001, int32_t(description.uNumberC), "PluginHooks/resources", "UI/Layout");
+        // The open and save dialogs of the File menu and of processing show in this context.
+        UI::Native::SetFileDialogContext(&context);
         const String strHostName = String("%1 Host Window").Arg(strMakerProduct);
         auto pHost = std::make_unique<UI::Native::HostWindow>(&context, strHostName);
         // A document window whose only control is the close box.
@@ -345,6 +348,7 @@ int RunHostProgram(int argc, char** argv)
         view.Close();
         pHook->SetMainWindow(nullptr);
         pHost.reset();
+        UI::Native::SetFileDialogContext(nullptr);
     }
     pHook.reset();
     return iResult;

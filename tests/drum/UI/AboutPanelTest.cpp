@@ -22,9 +22,11 @@ using SkinFixtures::Description;
 using UI::AboutPanel;
 using UI::AboutSkinPanel;
 
+// The instance of the standalone host, the host the about box is seen in.
 class AboutPanelTest : public EditorBench::EditorTest
 {
 protected:
+    AboutPanelTest() : EditorTest(0) {}
     // A skin archive with a splash picture of the size (none for an empty size), the play
     // button's picture and the strings named.
     std::unique_ptr<UI::Skin> MakeSkin(const std::string& strName, const Size& splash, bool bStrings = true)

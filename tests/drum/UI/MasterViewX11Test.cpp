@@ -8,113 +8,31 @@
 #include "drum/UI/MasterView.h"
 
 #include "x11/X11Fixture.h"
+#include "x11/XdndTarget.h"
 
-#include <X11/Xatom.h>
-
-#include <atomic>
 #include <filesystem>
 #include <thread>
 
 namespace
 {
-// An XDND-aware window over the given screen area: it accepts the first position, releases
-// the mouse button there and reads the dropped list.
-class DropTarget
+// A target over the given screen area: it accepts the first position and releases the
+// mouse button there.
+class DropTarget : public X11Testing::XdndTarget
 {
 public:
-    DropTarget(const std::string& strDisplay, const Rect& area) : m_pDisplay(XOpenDisplay(strDisplay.c_str()))
-    {
-        XSetWindowAttributes attributes = {};
-        attributes.override_redirect = True;
-        m_window = XCreateWindow(m_pDisplay, DefaultRootWindow(m_pDisplay), area.left, area.top, unsigned(area.Width()),
-                                 unsigned(area.Height()), 0, CopyFromParent, InputOutput, CopyFromParent,
-                                 CWOverrideRedirect, &attributes);
-        const long version = 5;
-        XChangeProperty(m_pDisplay, m_window, Named("XdndAware"), XA_ATOM, 32, PropModeReplace,
-                        reinterpret_cast<const unsigned char*>(&version), 1);
-        XMapRaised(m_pDisplay, m_window);
-        XSync(m_pDisplay, False);
-    }
-    ~DropTarget() { XCloseDisplay(m_pDisplay); }
+    using XdndTarget::XdndTarget;
 
-    // Serves until the drop is read or the time is up.
-    void Serve(int iLimitMs)
+protected:
+    void OnPosition(const Point&) override
     {
-        const auto tEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(iLimitMs);
-        while (!bDone && std::chrono::steady_clock::now() < tEnd)
-        {
-            if (!XPending(m_pDisplay))
-            {
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
-                continue;
-            }
-            XEvent event;
-            XNextEvent(m_pDisplay, &event);
-            if (event.type == SelectionNotify)
-            {
-                Read(event.xselection);
-                Reply("XdndFinished", 1, long(Named("XdndActionCopy")));
-                bDone = true;
-            }
-            if (event.type != ClientMessage)
-                continue;
-            const XClientMessageEvent& m = event.xclient;
-            m_source = Window(m.data.l[0]);
-            ++iMessages;
-            if (m.message_type == Named("XdndPosition") && !m_bReleased)
-            {
-                Reply("XdndStatus", 1, long(Named("XdndActionCopy")));
-                XTestFakeButtonEvent(m_pDisplay, 1, True, CurrentTime);
-                XTestFakeButtonEvent(m_pDisplay, 1, False, CurrentTime);
-                XSync(m_pDisplay, False);
-                m_bReleased = true;
-            }
-            else if (m.message_type == Named("XdndDrop"))
-            {
-                XConvertSelection(m_pDisplay, Named("XdndSelection"), Named("text/uri-list"), Named("DROPPED"),
-                                  m_window, Time(m.data.l[2]));
-                XFlush(m_pDisplay);
-            }
-        }
+        if (m_bReleased)
+            return;
+        Accept();
+        ClickButton();
+        m_bReleased = true;
     }
-
-    std::atomic<bool> bDone{false};
-    std::atomic<int> iMessages{0};
-    std::string strList;
 
 private:
-    Atom Named(const char* psz) { return XInternAtom(m_pDisplay, psz, False); }
-    void Reply(const char* pszType, long l1, long l4)
-    {
-        XEvent event = {};
-        event.xclient.type = ClientMessage;
-        event.xclient.window = m_source;
-        event.xclient.message_type = Named(pszType);
-        event.xclient.format = 32;
-        event.xclient.data.l[0] = long(m_window);
-        event.xclient.data.l[1] = l1;
-        event.xclient.data.l[4] = l4;
-        XSendEvent(m_pDisplay, m_source, False, NoEventMask, &event);
-        XFlush(m_pDisplay);
-    }
-    void Read(const XSelectionEvent& answer)
-    {
-        Atom type = 0;
-        int iFormat = 0;
-        unsigned long uItems = 0, uAfter = 0;
-        unsigned char* pData = nullptr;
-        if (answer.property != 0 &&
-            XGetWindowProperty(m_pDisplay, m_window, answer.property, 0, 65536, True, AnyPropertyType, &type, &iFormat,
-                               &uItems, &uAfter, &pData) == Success &&
-            pData)
-            strList.assign(reinterpret_cast<const char*>(pData), uItems);
-        if (pData)
-            XFree(pData);
-    }
-
-    Display* m_pDisplay;
-    Window m_window = 0;
-    Window m_source = 0;
     bool m_bReleased = false;
 };
 

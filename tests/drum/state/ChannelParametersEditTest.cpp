@@ -16,7 +16,7 @@ namespace
 class ChannelParametersEdit : public ::testing::Test
 {
 protected:
-    ChannelParametersEdit() : m_channel(DrumStateTestAccess::AddChannel(m_state, 3))
+    ChannelParametersEdit() : m_channel(DrumStateTest::AddChannel(m_state, 3))
     {
         Recorder::Watch(&m_state, "2sigUIUpdateChannel(DSP::Drum::ChannelID)", m_log);
         Recorder::Watch(&m_state, "2sigDirty()", m_log);

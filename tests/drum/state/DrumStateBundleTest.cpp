@@ -16,7 +16,6 @@
 
 using DSP::Drum::ChannelState;
 using DSP::Drum::DrumState;
-using DSP::Drum::DrumStateTestAccess;
 namespace fs = std::filesystem;
 
 using TestSupport::FolderOf;
@@ -51,9 +50,9 @@ protected:
 
 TEST_F(KitBundle, WritesTheWholeBundleLayout)
 {
-    DrumStateTestAccess::AddChannel(m_state, 0);
-    DrumStateTestAccess::AddChannel(m_state, 1);
-    DrumStateTestAccess::AddChannel(m_state, 2);
+    DrumStateTest::AddChannel(m_state, 0);
+    DrumStateTest::AddChannel(m_state, 1);
+    DrumStateTest::AddChannel(m_state, 2);
     ASSERT_TRUE(m_state.SaveBundle(FolderOf(m_dir.Path()), "Drums", false, false));
     const fs::path bundle = Bundle("Drums.tamboro");
 
@@ -127,14 +126,14 @@ TEST_F(KitBundle, SaveWithoutALocationFails)
 
 TEST_F(KitBundle, AKitFileThatCannotBeWrittenLeavesThePreviousOne)
 {
-    DrumStateTestAccess::AddChannel(m_state, 0);
+    DrumStateTest::AddChannel(m_state, 0);
     ASSERT_TRUE(m_state.SaveBundle(FolderOf(m_dir.Path()), "Drums", false, false));
     const fs::path resources = Bundle("Drums.tamboro") / "Contents/Resources";
     // A folder of the kit file's name, not empty, cannot be replaced by the new kit file.
     fs::rename(resources / "Tamboro.kit", m_dir.Path() / "saved.kit");
     fs::create_directories(resources / "Tamboro.kit/blocked");
 
-    DrumStateTestAccess::AddChannel(m_state, 1);
+    DrumStateTest::AddChannel(m_state, 1);
     m_state.SetDirty(true);
     EXPECT_FALSE(m_state.SaveProject());
     EXPECT_TRUE(m_state.IsDirty());
@@ -152,10 +151,10 @@ TEST_F(KitBundle, CopiedSamplesAreFoundAgainAndNeverMixedUp)
     WriteAll(m_dir.Path() / "a/kick.wav", "first kick");
     WriteAll(m_dir.Path() / "b/kick.wav", "second kick");
     WriteAll(m_dir.Path() / "a/snare.wav", "snare");
-    ChannelState& first = DrumStateTestAccess::AddChannel(m_state, 0, PathOf(m_dir.Path() / "a/kick.wav"));
-    ChannelState& second = DrumStateTestAccess::AddChannel(m_state, 1, PathOf(m_dir.Path() / "b/kick.wav"));
-    ChannelState& snare = DrumStateTestAccess::AddChannel(m_state, 2, PathOf(m_dir.Path() / "a/snare.wav"));
-    ChannelState& missing = DrumStateTestAccess::AddChannel(m_state, 3, PathOf(m_dir.Path() / "gone.wav"));
+    ChannelState& first = DrumStateTest::AddChannel(m_state, 0, PathOf(m_dir.Path() / "a/kick.wav"));
+    ChannelState& second = DrumStateTest::AddChannel(m_state, 1, PathOf(m_dir.Path() / "b/kick.wav"));
+    ChannelState& snare = DrumStateTest::AddChannel(m_state, 2, PathOf(m_dir.Path() / "a/snare.wav"));
+    ChannelState& missing = DrumStateTest::AddChannel(m_state, 3, PathOf(m_dir.Path() / "gone.wav"));
 
     ASSERT_TRUE(m_state.SaveBundle(FolderOf(m_dir.Path()), "Drums", true, false));
     const fs::path samples = Bundle("Drums.tamboro") / "Contents/Resources/Samples";
@@ -183,7 +182,7 @@ TEST_F(KitBundle, CopiedSamplesAreFoundAgainAndNeverMixedUp)
 TEST_F(KitBundle, AFailedSaveAsTakesBackTheSamplesItCopiedAndKeepsTheChannelsOnTheirFiles)
 {
     WriteAll(m_dir.Path() / "a/kick.wav", "kick");
-    ChannelState& channel = DrumStateTestAccess::AddChannel(m_state, 0, PathOf(m_dir.Path() / "a/kick.wav"));
+    ChannelState& channel = DrumStateTest::AddChannel(m_state, 0, PathOf(m_dir.Path() / "a/kick.wav"));
     ASSERT_TRUE(m_state.SaveBundle(FolderOf(m_dir.Path()), "Home", false, false));
     // An earlier bundle whose kit file is a folder, not empty: the new kit file cannot
     // take its place, after the samples were copied.

@@ -104,10 +104,11 @@ TEST(DrumStateDocument, FreeChannelIdentifierIsTheLowestUnused)
     DrumState state(nullptr, nullptr);
     EXPECT_EQ(state.FindFreeChannelID(), checked_uint(0));
     for (ChannelID id : {0u, 1u, 3u})
-        DrumStateTestAccess::AddChannel(state, id);
+        DrumStateTest::AddChannel(state, id);
     EXPECT_EQ(state.FindFreeChannelID(), checked_uint(2));
 
-    DrumStateTestAccess::IDsInUse(state).assign(kMaxChannels, true);
+    for (ChannelID id = 0; id < kMaxChannels; ++id)
+        state.GetChannelList().SetIDInUse(id, true);
     const checked_uint none = state.FindFreeChannelID();
     EXPECT_FALSE(none.bValid);
     EXPECT_EQ(none.uValue, 0u);
@@ -119,9 +120,9 @@ TEST(DrumStateDocument, ChannelsAreFoundByIdentifierAndByPlace)
     EXPECT_FALSE(state.HasChannel(0));
     EXPECT_EQ(state.GetChannelAt(0), nullptr);
 
-    ChannelState& first = DrumStateTestAccess::AddChannel(state, 4);
-    DrumStateTestAccess::AddChannel(state, 9);
-    ChannelState& third = DrumStateTestAccess::AddChannel(state, 2);
+    ChannelState& first = DrumStateTest::AddChannel(state, 4);
+    DrumStateTest::AddChannel(state, 9);
+    ChannelState& third = DrumStateTest::AddChannel(state, 2);
     EXPECT_TRUE(state.HasChannel(9));
     EXPECT_FALSE(state.HasChannel(5));
     EXPECT_EQ(state.FindChannel(4), &first);

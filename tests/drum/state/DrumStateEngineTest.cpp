@@ -34,7 +34,7 @@ protected:
 
 TEST_F(DrumStateEngine, EditsAndTheirUndoReachTheEngine)
 {
-    DrumStateTestAccess::AddChannel(m_state, 3);
+    DrumStateTest::AddChannel(m_state, 3);
     m_state.SetChannelParameters(3, checked_bool(true), {}, {}, checked_float(1.5f));
     EXPECT_TRUE(Engine(3).m_bMute);
     EXPECT_EQ(Engine(3).m_fVolume, 1.0f);
@@ -100,7 +100,7 @@ TEST_F(DrumStateEngine, PollTakesTheHostTempoWhileFollowingTheHost)
 
 TEST_F(DrumStateEngine, ALearnedNoteGoesToTheLearningChannel)
 {
-    DrumStateTestAccess::AddChannel(m_state, 3);
+    DrumStateTest::AddChannel(m_state, 3);
     Recorder::Watch(&m_state, "2sigDoneAutoMapping()", m_log);
     Recorder::Watch(&m_state, "2sigUIUpdateChannel(DSP::Drum::ChannelID)", m_log);
 

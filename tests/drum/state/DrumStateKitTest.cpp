@@ -15,9 +15,7 @@
 
 using DSP::Drum::ChannelState;
 using DSP::Drum::DrumState;
-using DSP::Drum::DrumStateTestAccess;
 using DSP::Drum::KitStream;
-using DSP::Drum::KitTestAccess;
 
 namespace
 {
@@ -64,12 +62,14 @@ TEST(DrumStateKit, AnEmptyDocumentIsTheHeaderAlone)
 TEST(DrumStateKit, ChannelsAreWrittenWithTheirPathsValuesAndSteps)
 {
     DrumState state(nullptr, nullptr);
-    KitTestAccess::SetTempo(state, 97.25);
-    KitTestAccess::SetSwing(state, 12);
-    KitTestAccess::SetPattern(state, 42);
-    KitTestAccess::SetSongMode(state, true);
-    KitTestAccess::GetSong(state).SetEntry(5, 17);
-    ChannelState& kick = DrumStateTestAccess::AddChannel(state, 7, FilePath("/media/kits/kick.wav"));
+    state.SetTempo(97.25, false, false);
+    state.SetSwing(12);
+    state.SetPattern(42, false);
+    state.SetSongMode(true);
+    DSP::Drum::Song song;
+    song.SetEntry(5, 17);
+    state.SetSong(song);
+    ChannelState& kick = DrumStateTest::AddChannel(state, 7, FilePath("/media/kits/kick.wav"));
     kick.m_fVolume = 0.5f;
     kick.m_fPan = -0.25f;
     kick.m_bMute = true;
@@ -83,7 +83,7 @@ TEST(DrumStateKit, ChannelsAreWrittenWithTheirPathsValuesAndSteps)
     kick.m_fLowpass = 8000.0f;
     kick.m_iBitDepthIndex = 3;
     kick.m_uOutputBus = 7;
-    DrumStateTestAccess::AddChannel(state, 2);
+    DrumStateTest::AddChannel(state, 2);
 
     std::vector<uint8_t> buffer(state.GetStateSize(), 0);
     ASSERT_TRUE(state.SerializeKit(static_cast<uint32_t>(buffer.size()), buffer.data()));
@@ -107,15 +107,15 @@ TEST(DrumStateKit, DocumentFileServices)
     const std::pair<int32_t, const char*> numbers[] = {{0, "00"}, {7, "07"}, {10, "10"}, {99, "99"}};
     for (const auto& [iPattern, pszText] : numbers)
     {
-        KitTestAccess::SetPattern(state, iPattern);
+        state.SetPattern(iPattern, false);
         EXPECT_STREQ(state.GetPatternNumberText().GetCString(), pszText);
     }
 
-    KitTestAccess::SetPattern(state, 3);
+    state.SetPattern(3, false);
     const String strTemp = Util::GetTempFolder().GetString();
     EXPECT_EQ(state.GetMIDIDragPath(), FilePath(strTemp + " 03.mid"));
     state.SetProjectLocation({FolderPath("/kits/"), true}, {"Groove.tamboro", true});
     EXPECT_EQ(state.GetMIDIDragPath(), FilePath(strTemp + "Groove 03.mid"));
-    KitTestAccess::SetSongMode(state, true);
+    state.SetSongMode(true);
     EXPECT_EQ(state.GetMIDIDragPath(), FilePath(strTemp + "Groove.mid"));
 }

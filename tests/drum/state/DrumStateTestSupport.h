@@ -1,6 +1,6 @@
 #pragma once
 
-// What the drum state tests share: access to the document's members, and receivers that
+// What the drum state tests share: setting up a document's channels, and receivers that
 // record the signals that reach them.
 
 #include "drum/state/DrumState.h"
@@ -9,26 +9,18 @@
 #include <string>
 #include <vector>
 
-namespace DSP::Drum
-{
-// Reaches the drum state's members, so that tests can set up a document (channels, flags)
-// without the operations that are built and tested elsewhere.
-struct DrumStateTestAccess
-{
-    // Appends a channel with that identifier and marks the identifier used.
-    static ChannelState& AddChannel(DrumState& state, ChannelID id, const FilePath& path = FilePath())
-    {
-        state.m_Channels.push_back(SharedPtr<ChannelState>(new ChannelState(id, state.m_iNextMIDINote, path)));
-        state.m_ChannelIDsInUse[id] = true;
-        return *state.m_Channels.back();
-    }
-    static std::vector<bool>& IDsInUse(DrumState& state) { return state.m_ChannelIDsInUse; }
-    static FlaggedValue<FolderPath>& DataFolder(DrumState& state) { return state.m_DataFolder; }
-};
-} // namespace DSP::Drum
-
 namespace DrumStateTest
 {
+// Appends a channel record with that identifier and the list's next MIDI note (which stays
+// the next), as a test's document starts from; nothing is posted or announced.
+inline DSP::Drum::ChannelState& AddChannel(DSP::Drum::DrumState& state, DSP::Drum::ChannelID id,
+                                           const FilePath& path = FilePath())
+{
+    DSP::Drum::ChannelList& channels = state.GetChannelList();
+    return channels.Insert(channels.GetCount(), SharedPtr<DSP::Drum::ChannelState>(
+                                                    new DSP::Drum::ChannelState(id, channels.GetNextMIDINote(), path)));
+}
+
 // Appends its name to a shared log each time one of the signals connected to it fires.
 class Recorder : public Object
 {

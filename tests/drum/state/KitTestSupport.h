@@ -1,28 +1,12 @@
 #pragma once
 
-// What the kit and bundle tests share: access to the document values they start from, and a
-// stand-in for the drum editor's main window that answers the drum state's questions with
-// the values a test sets and counts what it was asked.
+// What the kit and bundle tests share: a stand-in for the drum editor's main window that
+// answers the drum state's questions with the values a test sets and counts what it was asked.
 
 #include "drum/state/DrumState.h"
 #include "object/Object.h"
 
 #include <vector>
-
-namespace DSP::Drum
-{
-// Sets the document values that the kit tests start from.
-struct KitTestAccess
-{
-    static void SetPattern(DrumState& state, int32_t iPattern) { state.m_iCurrentPattern = iPattern; }
-    static void SetSongMode(DrumState& state, bool bSongMode) { state.m_bSongMode = bSongMode; }
-    static void SetTempo(DrumState& state, double dTempo) { state.m_dTempo = dTempo; }
-    static void SetSwing(DrumState& state, int32_t iSwing) { state.m_iSwing = iSwing; }
-    static void SetSlaveToHost(DrumState& state, bool bSlave) { state.m_bSlaveToHost = bSlave; }
-    static Song& GetSong(DrumState& state) { return *state.m_pSong; }
-    static bool& ProjectOpened(DrumState& state) { return state.m_bProjectOpened; }
-};
-} // namespace DSP::Drum
 
 namespace KitTest
 {

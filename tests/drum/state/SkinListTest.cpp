@@ -25,7 +25,7 @@ protected:
         for (const std::string& strFolder : folders)
             std::filesystem::create_directories(skins / strFolder);
 
-        DrumStateTestAccess::DataFolder(m_state) = {FolderPath(String((m_dir.Str() + "/").c_str())), true};
+        m_state.SetDataFolder({FolderPath(String((m_dir.Str() + "/").c_str())), true});
         m_state.BuildSkinList();
         std::vector<std::string> names;
         for (const SkinEntry& entry : m_state.GetSkins())
@@ -40,7 +40,7 @@ protected:
 
 TEST_F(SkinList, WithoutASkinsFolderOnlyTheBuiltInSkinIsListed)
 {
-    DrumStateTestAccess::DataFolder(m_state) = {FolderPath(String((m_dir.Str() + "/").c_str())), true};
+    m_state.SetDataFolder({FolderPath(String((m_dir.Str() + "/").c_str())), true});
     m_state.BuildSkinList();
     ASSERT_EQ(m_state.GetSkins().size(), 1u);
     EXPECT_EQ(m_state.GetSkins()[0].strName, "Default");

@@ -5,11 +5,17 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
@@ -20,6 +26,9 @@
 
 #include "UI/ImageData.h"
 #include "UI/PngDecoder.h"
+#include "UI/PngEncoder.h"
+#include "Util/Preferences.h"
+#include "support/EnvironmentGuard.h"
 #include "support/TestSupport.h"
 #include "support/XvfbServer.h"
 
@@ -204,6 +213,74 @@ protected:
         }
         return {device, core};
     }
+    // The window as the display shows it, as 0xRRGGBB rows.
+    std::vector<uint32_t> Grab(::Window window, int iWidth, int iHeight)
+    {
+        std::vector<uint32_t> pixels;
+        XImage* pImage = XGetImage(m_pClient, window, 0, 0, unsigned(iWidth), unsigned(iHeight), AllPlanes, ZPixmap);
+        if (!pImage)
+            return pixels;
+        for (int y = 0; y < iHeight; ++y)
+            for (int x = 0; x < iWidth; ++x)
+                pixels.push_back(uint32_t(XGetPixel(pImage, x, y)) & 0xFFFFFFu);
+        XDestroyImage(pImage);
+        return pixels;
+    }
+    // A new viewable top-level window of the given width (the program's file dialog).
+    ::Window FindTopLevelOfWidth(int iWidth, ::Window except, int iLimitMs = 5000)
+    {
+        ::Window found = 0;
+        TestSupport::WaitUntil(
+            [&] {
+                ::Window root = 0, parent = 0;
+                ::Window* pChildren = nullptr;
+                unsigned int uCount = 0;
+                XQueryTree(m_pClient, DefaultRootWindow(m_pClient), &root, &parent, &pChildren, &uCount);
+                for (unsigned int i = 0; i < uCount && !found; ++i)
+                {
+                    XWindowAttributes attributes{};
+                    if (pChildren[i] != except && XGetWindowAttributes(m_pClient, pChildren[i], &attributes) &&
+                        attributes.map_state == IsViewable && attributes.width == iWidth)
+                        found = pChildren[i];
+                }
+                if (pChildren)
+                    XFree(pChildren);
+                return found != 0;
+            },
+            std::chrono::milliseconds(iLimitMs));
+        return found;
+    }
+    void Click(int x, int y)
+    {
+        XTestFakeMotionEvent(m_pClient, -1, x, y, CurrentTime);
+        XTestFakeButtonEvent(m_pClient, 1, True, CurrentTime);
+        XTestFakeButtonEvent(m_pClient, 1, False, CurrentTime);
+        XSync(m_pClient, False);
+    }
+    // Presses the keys in order and lets them go in the reverse order (a chord), then waits a little.
+    void Chord(const std::vector<KeySym>& keys)
+    {
+        for (KeySym key : keys)
+            XTestFakeKeyEvent(m_pClient, XKeysymToKeycode(m_pClient, key), True, CurrentTime);
+        for (auto it = keys.rbegin(); it != keys.rend(); ++it)
+            XTestFakeKeyEvent(m_pClient, XKeysymToKeycode(m_pClient, *it), False, CurrentTime);
+        XSync(m_pClient, False);
+        std::this_thread::sleep_for(std::chrono::milliseconds(40));
+    }
+    // Answers the file dialog that the chord opens: clicks into it, types the keys, Return.
+    bool AnswerFileDialog(::Window host, const std::vector<KeySym>& keys)
+    {
+        const ::Window dialog = FindTopLevelOfWidth(480, host);
+        if (!dialog)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        const std::vector<int> rect = ContentRect(dialog);
+        Click(rect[0] + 20, rect[1] + 8);
+        for (KeySym key : keys)
+            Chord({key});
+        Chord({XK_Return});
+        return true;
+    }
     fs::path Suppressions() const { return m_folder.Path() / "lsan.supp"; }
     fs::path Folder(const std::string& strName) const
     {
@@ -312,4 +389,149 @@ TEST_F(HostProgramTest, WithoutAnEngineOrACoreTheProgramSaysWhyAndEndsWithStatus
         EXPECT_EQ(run.Wait(), 1);
         EXPECT_NE(run.Err().find("Can't read core path resource"), std::string::npos) << run.Err();
     }
+}
+
+namespace
+{
+// The largest absolute sample of a - b * fScale, by sox (both files at one rate).
+double SoxPeakOfDifference(const fs::path& a, const fs::path& b, double fScale)
+{
+    const std::string strOut =
+        TestSupport::CommandOutput("sox -m -v 1 '" + a.string() + "' -v " + std::to_string(-fScale) + " '" +
+                                   b.string() + "' -n stats 2>&1 | grep 'Pk lev dB' | awk '{print $4}'");
+    return strOut.find("inf") != std::string::npos ? 0.0 : std::pow(10.0, std::atof(strOut.c_str()) / 20.0);
+}
+
+std::string Soxi(const std::string& strOption, const fs::path& path)
+{
+    std::string str = TestSupport::CommandOutput("soxi " + strOption + " '" + path.string() + "'");
+    while (!str.empty() && (str.back() == '\n' || str.back() == ' '))
+        str.pop_back();
+    return str;
+}
+
+std::vector<KeySym> KeysOf(const std::string& strText)
+{
+    std::vector<KeySym> keys;
+    for (char c : strText)
+        keys.push_back(c == '.' ? XK_period : c == '_' ? XK_underscore : KeySym(c));
+    return keys;
+}
+} // namespace
+
+// Editor mode as a user meets it: a core whose description leaves the window to the host's
+// audio editor (the stand-in core in its editor configuration, halving what it processes),
+// the null device, and the program's own file dialogs answered with the keyboard.
+TEST_F(HostProgramTest, InEditorModeTheProgramOpensShowsSavesAsAndProcessesAWavFileThroughItsOwnDialogs)
+{
+    if (!TestSupport::HaveProgram("sox"))
+        GTEST_SKIP() << "sox is missing";
+    REQUIRE_X_SERVER();
+    const fs::path files = Folder("files");
+    const fs::path source = files / "source.wav";
+    ASSERT_EQ(TestSupport::RunCommand("sox -n -r 48000 -c 2 -b 16 '" + source.string() +
+                                      "' synth 10000s sine 300 sine 1100 gain -3"),
+              0);
+
+    // A copy of the host bundle bound to the stand-in core in its editor configuration.
+    const fs::path bundle = Folder("editor-host") / "tamborohost.app";
+    fs::copy(kHostBundle, bundle, fs::copy_options::recursive);
+    std::ofstream(bundle / "Contents/Resources/KvCore.path", std::ios::trunc)
+        << TAMBORO_TEST_CORES_DIR "StubCore/Core.bundle";
+    std::ofstream(bundle / "Contents/Resources/KvHook.config", std::ios::trunc)
+        << "FixedChannelConfig:stereo|CoreConfig:editor";
+    {
+        // The open dialog starts in the folder of the last file opened.
+        TestSupport::EnvironmentGuard environment;
+        environment.Set("XDG_CONFIG_HOME", (m_folder.Path() / "config").string());
+        Util::Preferences preferences("com.korvane.quelch", false);
+        ASSERT_TRUE(preferences.SetString("LastFolder", (files.string() + "/").c_str()));
+        ASSERT_TRUE(preferences.Synchronize());
+    }
+
+    auto environment = Environment(true);
+    environment.pop_back(); // the test takes its own screenshots
+    const fs::path coreLog = m_folder.Path() / "core.log";
+    environment.emplace_back("TAMBORO_STUB_CORE_LOG", coreLog.string());
+    HostRun run(bundle, environment, Folder("editor-run"), Suppressions());
+    const ::Window window = FindHostWindow();
+    ASSERT_NE(window, 0u) << run.Err();
+    const std::vector<int> rect = ContentRect(window);
+    ASSERT_EQ(rect, (std::vector<int>{300, 400, 500, 195})) << "450 or the editor's width, the editor's height + 155\n"
+                                                            << run.Err();
+    TestSupport::WaitUntil([&] { return RenderedBlocks().first >= 0; }, std::chrono::milliseconds(5000));
+    const std::vector<uint32_t> before = Grab(window, rect[2], rect[3]);
+
+    // Control-O, then the dialog: the file's name and Return.
+    Click(rect[0] + 250, rect[1] + 145); // the core's editor area: focus, nothing else
+    Chord({XK_Control_L, XK_o});
+    ASSERT_TRUE(AnswerFileDialog(window, KeysOf("source.wav"))) << "no open dialog\n" << run.Err();
+
+    // The track view (below the menu strip, above row 125) shows the waveform.
+    std::vector<uint32_t> after;
+    auto changedInTrackView = [&] {
+        after = Grab(window, rect[2], rect[3]);
+        int iChanged = 0;
+        for (int y = 24; y < 120; ++y)
+            for (int x = 0; x < rect[2]; ++x)
+                iChanged += after[size_t(y * rect[2] + x)] != before[size_t(y * rect[2] + x)] ? 1 : 0;
+        return iChanged > 2000;
+    };
+    EXPECT_TRUE(TestSupport::WaitUntil(changedInTrackView, std::chrono::milliseconds(5000)));
+    // The displays draw in the background: shoot once two looks a little apart agree.
+    TestSupport::WaitUntil(
+        [&] {
+            const std::vector<uint32_t> earlier = after;
+            std::this_thread::sleep_for(std::chrono::milliseconds(250));
+            after = Grab(window, rect[2], rect[3]);
+            return after == earlier;
+        },
+        std::chrono::milliseconds(5000));
+    const fs::path shots = fs::path(TAMBORO_BINARY_DIR) / "screenshots";
+    fs::create_directories(shots);
+    UI::WritePngFile((shots / "tamborohost-editor-mode.png").string().c_str(), after.data(), rect[2],
+                     Size(rect[2], rect[3]), false);
+
+    // Control-Shift-S: the proposed "source.wav" becomes "copy"; the extension is added.
+    Click(rect[0] + 250, rect[1] + 145);
+    Chord({XK_Control_L, XK_Shift_L, XK_s});
+    std::vector<KeySym> rename(10, XK_BackSpace);
+    for (KeySym key : KeysOf("copy"))
+        rename.push_back(key);
+    ASSERT_TRUE(AnswerFileDialog(window, rename)) << "no save dialog\n" << run.Err();
+    ASSERT_TRUE(TestSupport::WaitUntil([&] { return fs::exists(files / "copy.wav"); }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(Soxi("-s", files / "copy.wav"), "10000");
+    EXPECT_EQ(Soxi("-r", files / "copy.wav"), "48000");
+    EXPECT_EQ(SoxPeakOfDifference(source, files / "copy.wav", 1.0), 0.0);
+
+    // The status bar's Process button (this product has one); the proposed name as it stands.
+    Click(rect[0] + 404, rect[1] + rect[3] - 14);
+    ASSERT_TRUE(AnswerFileDialog(window, {})) << "no process dialog\n" << run.Err();
+    const fs::path processed = files / "source_processed.wav";
+    ASSERT_TRUE(TestSupport::WaitUntil([&] { return fs::exists(processed); }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(Soxi("-c", processed), "2");
+    EXPECT_EQ(Soxi("-b", processed), "16");
+    EXPECT_EQ(Soxi("-r", processed), "48000");
+    EXPECT_EQ(Soxi("-s", processed), "10000");
+    EXPECT_LE(SoxPeakOfDifference(processed, source, 0.5), 1.0 / 32768.0 + 1e-9);
+
+    // The core heard the file's rate before it processed the file on the program's thread,
+    // in blocks of 4096 frames and the rest.
+    std::vector<std::string> lines;
+    std::istringstream log(ReadText(coreLog));
+    for (std::string strLine; std::getline(log, strLine);)
+        lines.push_back(strLine);
+    const auto firstBlock = std::find(lines.begin(), lines.end(), "process 4096");
+    ASSERT_NE(firstBlock, lines.end()) << ReadText(coreLog);
+    const auto lastFormat = std::find_if(std::make_reverse_iterator(firstBlock), lines.rend(),
+                                         [](const std::string& str) { return str.rfind("format ", 0) == 0; });
+    ASSERT_NE(lastFormat, lines.rend()) << ReadText(coreLog);
+    EXPECT_EQ(*lastFormat, "format 48000");
+    EXPECT_EQ(std::vector<std::string>(firstBlock, lines.end()),
+              (std::vector<std::string>{"process 4096", "process 4096", "process 1808"}));
+
+    SendDeleteWindow(window);
+    EXPECT_EQ(run.Wait(), 0) << run.Err();
 }

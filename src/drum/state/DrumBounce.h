@@ -1,0 +1,61 @@
+#pragma once
+
+#include "Util/FilePath.h"
+#include "Util/String.h"
+#include "Util/checked_uint.h"
+#include "drum/state/BounceType.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace DSP
+{
+class ElementHost;
+}
+
+namespace DSP::Drum
+{
+class Drum;
+class DrumState;
+
+// Renders a document into audio files offline, through a private drum element of its own at
+// 44100 Hz: the element and its host, the encoders and the render loop. The document's
+// engine goes on playing untouched. UI thread only.
+class DrumBounce
+{
+public:
+    DrumBounce();
+    ~DrumBounce();
+    DrumBounce(const DrumBounce&) = delete;
+    DrumBounce& operator=(const DrumBounce&) = delete;
+
+    // Frames of one bar at 44100 Hz and the tempo.
+    static uint32_t GetFramesPerBar(double dTempo);
+    // The file a bounce writes: the chosen name with the type's extension, or, for the
+    // channel at that list position, the chosen name's base with "_01", "_02" ... added.
+    static String GetFileName(const String& strChosen, BounceType type, checked_uint uChannelIndex);
+
+    // Makes a new private element holding the document: tempo, swing, pattern, the song from
+    // its first bar, channel k of the list in slot k, transport started.
+    void Prepare(DrumState& document);
+    // The prepared element hears the channel in that slot as in the mix, whatever its mute
+    // or solo.
+    void IgnoreMuteAndSolo(uint32_t uSlot);
+    // Renders uFrames from where the element stands: the mix into the one file, or with
+    // bStems channel k's own sound into file k. False without a prepared element or when a
+    // file could not be written whole (the others are written all the same).
+    bool Render(const std::vector<FilePath>& files, uint32_t uFrames, BounceType type, bool bStems);
+    // The element lets go of the document's samples, which the document's cache may then free.
+    void ReleaseSamples();
+
+private:
+    std::unique_ptr<ElementHost> m_pHost;
+    // Owns the private element; declared after its host, so destroyed before it.
+    struct DrumDeleter
+    {
+        void operator()(Drum* pDrum) const;
+    };
+    std::unique_ptr<Drum, DrumDeleter> m_pDrum;
+};
+} // namespace DSP::Drum

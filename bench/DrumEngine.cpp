@@ -13,6 +13,7 @@
 #include "drum/engine/Clock.h"
 #include "drum/engine/Controller.h"
 #include "drum/engine/Sample.h"
+#include "drum/engine/VoiceKernel.h"
 
 #include <benchmark/benchmark.h>
 
@@ -271,4 +272,65 @@ void BM_DrumEngineFullLoad(benchmark::State& state)
     state.counters["ratio_to_ref"] = fMedianBlock / kBlock / fBusy / fReference;
 }
 BENCHMARK(BM_DrumEngineFullLoad)->Unit(benchmark::kMicrosecond)->MinTime(3.0);
+
+// The pitched stereo kernels alone, reading as the full load does: 128 voices over the 32
+// samples, one 32-frame run each in turn, with the next run's frames prefetched as the
+// engine does. Argument 0: the kernel for AVX; 1: for AVX-512.
+void BM_VoiceKernel(benchmark::State& state)
+{
+    const auto samples = MakeSamples();
+    std::vector<std::vector<float>> outs(kVoices, std::vector<float>(64));
+    std::array<std::array<float, 4>, 256> weights{};
+    for (uint32_t r = 0; r < 256; ++r)
+    {
+        const auto n = DSP::Drum::CatmullRomNumerators(static_cast<int32_t>(r));
+        for (uint32_t j = 0; j < 4; ++j)
+            weights[r][j] = static_cast<float>(n[j]) * (1.0f / 33554432.0f);
+    }
+    std::vector<uint64_t> positions(kVoices, uint64_t{1} << 32), steps(kVoices);
+    for (uint32_t v = 0; v < kVoices; ++v)
+        steps[v] = static_cast<uint64_t>(std::pow(2.0, PitchOf(v) / 1200.0) * 4294967296.0);
+    for (auto _ : state)
+    {
+        for (auto& out : outs)
+            std::fill(out.begin(), out.end(), 0.0f);
+        for (uint32_t v = 0; v < kVoices; ++v)
+        {
+            float* pOut = outs[v].data();
+            const DSP::Drum::Sample& sample = *samples[v % kDistinctSamples];
+            DSP::Drum::VoiceRun run{sample.GetChannel(0),
+                                    sample.GetChannel(1),
+                                    kSampleFrames - 1,
+                                    weights.data(),
+                                    pOut,
+                                    pOut + 32,
+                                    32,
+                                    positions[v],
+                                    steps[v],
+                                    1.0f,
+                                    0.0f,
+                                    0.5f,
+                                    0.5f};
+            const bool bDone =
+                state.range(0) == 0 ? DSP::Drum::RenderStereoRunAvx(run) : DSP::Drum::RenderRunAvx512<true, true>(run);
+            if (!bDone)
+            {
+                state.SkipWithError("the processor lacks the kernel's instructions");
+                return;
+            }
+            const uint32_t i = static_cast<uint32_t>(run.uPosition >> 32);
+            positions[v] = i + 100 > kSampleFrames ? uint64_t{1} << 32 : run.uPosition;
+            for (uint32_t c = 0; c < 2; ++c)
+            {
+                for (uint32_t n = i - 1; n <= i + 64; n += 16)
+                    __builtin_prefetch(sample.GetChannel(c) + n);
+            }
+        }
+        benchmark::DoNotOptimize(outs.data());
+    }
+    state.counters["ns_per_voice_frame"] =
+        benchmark::Counter(32.0 * kVoices * static_cast<double>(state.iterations()),
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_VoiceKernel)->Arg(0)->Arg(1);
 } // namespace

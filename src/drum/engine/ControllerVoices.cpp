@@ -183,6 +183,68 @@ void RenderWholeSteps(const float* pL, const float* pR, float* pLeft, float* pRi
 }
 } // namespace
 
+template <bool StereoSample, bool StereoOut>
+void RenderRunLanes(VoiceRun& run)
+{
+    if constexpr (StereoSample && StereoOut)
+    {
+        if (RenderStereoRunAvx(run))
+            return;
+    }
+
+    const float* pL = run.pL;
+    const float* pR = run.pR;
+    const uint32_t uLast = run.uLast;
+    const uint64_t uStep = run.uStep;
+    uint64_t uPos = run.uPosition;
+    auto renderFrame = [&](uint32_t k) {
+        RenderClampedFrame<StereoSample, StereoOut>(run, uPos, k);
+        uPos += uStep;
+    };
+
+    const Float4 envelope = SplatFloat4(run.fEnvelope), decay = SplatFloat4(run.fDecayStep), zero = SplatFloat4(0.0f);
+    uint32_t k = run.uFirst;
+    Float4 frames = SplatFloat4(static_cast<float>(k)) + Float4{0.0f, 1.0f, 2.0f, 3.0f}; // k to k + 3, kept as floats
+    for (; k + 4 <= run.uCount; k += 4, frames += SplatFloat4(4.0f))
+    {
+        const uint64_t p0 = uPos, p1 = p0 + uStep, p2 = p1 + uStep, p3 = p2 + uStep;
+        const uint32_t i0 = static_cast<uint32_t>(p0 >> 32), i3 = static_cast<uint32_t>(p3 >> 32);
+        if (i0 == 0 || i3 + 2 > uLast)
+        {
+            // A neighbour lies outside the sample: frame by frame with clamped indexes.
+            for (uint32_t j = 0; j < 4; ++j)
+                renderFrame(k + j);
+            continue;
+        }
+        const uint32_t i1 = static_cast<uint32_t>(p1 >> 32), i2 = static_cast<uint32_t>(p2 >> 32);
+        const Float4 w0 = LoadFloat4(run.pWeights[static_cast<uint32_t>(p0) >> 24].data());
+        const Float4 w1 = LoadFloat4(run.pWeights[static_cast<uint32_t>(p1) >> 24].data());
+        const Float4 w2 = LoadFloat4(run.pWeights[static_cast<uint32_t>(p2) >> 24].data());
+        const Float4 w3 = LoadFloat4(run.pWeights[static_cast<uint32_t>(p3) >> 24].data());
+        uPos = p3 + uStep;
+
+        const Float4 env = MaxFloat4(envelope - frames * decay, zero);
+        const Float4 sL = SumLanesFloat4(w0 * LoadFloat4(pL + i0 - 1), w1 * LoadFloat4(pL + i1 - 1),
+                                         w2 * LoadFloat4(pL + i2 - 1), w3 * LoadFloat4(pL + i3 - 1));
+        StoreFloat4(run.pLeft + k, LoadFloat4(run.pLeft + k) + sL * env * SplatFloat4(run.fGainL));
+        if constexpr (StereoOut)
+        {
+            Float4 sR = sL;
+            if constexpr (StereoSample)
+                sR = SumLanesFloat4(w0 * LoadFloat4(pR + i0 - 1), w1 * LoadFloat4(pR + i1 - 1),
+                                    w2 * LoadFloat4(pR + i2 - 1), w3 * LoadFloat4(pR + i3 - 1));
+            StoreFloat4(run.pRight + k, LoadFloat4(run.pRight + k) + sR * env * SplatFloat4(run.fGainR));
+        }
+    }
+    for (; k < run.uCount; ++k)
+        renderFrame(k);
+    run.uPosition = uPos;
+}
+
+template void RenderRunLanes<true, true>(VoiceRun&);
+template void RenderRunLanes<false, true>(VoiceRun&);
+template void RenderRunLanes<false, false>(VoiceRun&);
+
 // Renders uCount frames of the voice from its read position, with the envelope
 // max(fEnvelope - k × fDecayStep, 0) at frame k, added into pLeft (and pRight).
 //   s = c0·x[i−1] + c1·x[i] + c2·x[i+1] + c3·x[i+2] (neighbours clamped into the sample)
@@ -212,58 +274,9 @@ void Controller::RenderRun(Voice& voice, float* pLeft, float* pRight, uint32_t u
 
     VoiceRun run{pL,         pR,     uLast, m_Interpolation.data(), pLeft, pRight, uCount, uPos, uStep, fEnvelope,
                  fDecayStep, fGainL, fGainR};
-    if constexpr (StereoSample && StereoOut)
-    {
-        if (RenderStereoRunAvx(run))
-        {
-            voice.m_uPosition = run.uPosition;
-            return;
-        }
-    }
-
-    auto renderFrame = [&](uint32_t k) {
-        RenderClampedFrame<StereoSample, StereoOut>(run, uPos, k);
-        uPos += uStep;
-    };
-
-    const Float4 envelope = SplatFloat4(fEnvelope), decay = SplatFloat4(fDecayStep), zero = SplatFloat4(0.0f);
-    Float4 frames = {0.0f, 1.0f, 2.0f, 3.0f}; // k to k + 3, kept as floats
-    uint32_t k = 0;
-    for (; k + 4 <= uCount; k += 4, frames += SplatFloat4(4.0f))
-    {
-        const uint64_t p0 = uPos, p1 = p0 + uStep, p2 = p1 + uStep, p3 = p2 + uStep;
-        const uint32_t i0 = static_cast<uint32_t>(p0 >> 32), i3 = static_cast<uint32_t>(p3 >> 32);
-        if (i0 == 0 || i3 + 2 > uLast)
-        {
-            // A neighbour lies outside the sample: frame by frame with clamped indexes.
-            for (uint32_t j = 0; j < 4; ++j)
-                renderFrame(k + j);
-            continue;
-        }
-        const uint32_t i1 = static_cast<uint32_t>(p1 >> 32), i2 = static_cast<uint32_t>(p2 >> 32);
-        const Float4 w0 = LoadFloat4(m_Interpolation[static_cast<uint32_t>(p0) >> 24].data());
-        const Float4 w1 = LoadFloat4(m_Interpolation[static_cast<uint32_t>(p1) >> 24].data());
-        const Float4 w2 = LoadFloat4(m_Interpolation[static_cast<uint32_t>(p2) >> 24].data());
-        const Float4 w3 = LoadFloat4(m_Interpolation[static_cast<uint32_t>(p3) >> 24].data());
-        uPos = p3 + uStep;
-
-        const Float4 env = MaxFloat4(envelope - frames * decay, zero);
-        const Float4 sL = SumLanesFloat4(w0 * LoadFloat4(pL + i0 - 1), w1 * LoadFloat4(pL + i1 - 1),
-                                         w2 * LoadFloat4(pL + i2 - 1), w3 * LoadFloat4(pL + i3 - 1));
-        StoreFloat4(pLeft + k, LoadFloat4(pLeft + k) + sL * env * SplatFloat4(fGainL));
-        if constexpr (StereoOut)
-        {
-            Float4 sR = sL;
-            if constexpr (StereoSample)
-                sR = SumLanesFloat4(w0 * LoadFloat4(pR + i0 - 1), w1 * LoadFloat4(pR + i1 - 1),
-                                    w2 * LoadFloat4(pR + i2 - 1), w3 * LoadFloat4(pR + i3 - 1));
-            StoreFloat4(pRight + k, LoadFloat4(pRight + k) + sR * env * SplatFloat4(fGainR));
-        }
-    }
-    for (; k < uCount; ++k)
-        renderFrame(k);
-
-    voice.m_uPosition = uPos;
+    if (!RenderRunAvx512<StereoSample, StereoOut>(run))
+        RenderRunLanes<StereoSample, StereoOut>(run);
+    voice.m_uPosition = run.uPosition;
 }
 
 void Controller::RenderVoice(Voice& voice, uint32_t uFrames)

@@ -1,7 +1,8 @@
 #pragma once
 
-// The pitched voice kernel's run of frames, shared by the kernel for the baseline
-// instruction set (ControllerVoices.cpp) and the one for AVX (VoiceKernelAvx.cpp).
+// The pitched voice kernel's run of frames, shared by the kernels for the baseline
+// instruction set (ControllerVoices.cpp), for AVX (VoiceKernelAvx.cpp) and for AVX-512
+// (VoiceKernelAvx512.cpp).
 
 #include <algorithm>
 #include <array>
@@ -11,7 +12,9 @@ namespace DSP::Drum
 {
 // A run of frames of one voice: the sample's sides and last frame, the interpolation
 // weights (256 phases), the render buffers, the 32.32 read position and step, the
-// envelope, its step per frame and the gains of the two sides.
+// envelope, its step per frame and the gains of the two sides. A kernel renders frames
+// uFirst to uCount − 1 of the run (frame k adds into pLeft[k], with the envelope at k),
+// reading frame uFirst at uPosition, and leaves uPosition after its last frame.
 struct VoiceRun
 {
     const float* pL;
@@ -27,7 +30,17 @@ struct VoiceRun
     float fDecayStep;
     float fGainL;
     float fGainR;
+    uint32_t uFirst = 0;
 };
+
+// The Catmull-Rom weights of the sample before, at, after and two after the read position
+// for the fraction r / 256, as integers over 2^25: exact, so that rounding each once to
+// float gives the same weights wherever they are computed (table or vector lanes).
+constexpr std::array<int32_t, 4> CatmullRomNumerators(int32_t r)
+{
+    const int32_t r2 = r * r, a = r2 * r, b = 256 * r2, c = 65536 * r;
+    return {2 * b - a - c, 3 * a - 5 * b + (1 << 25), 4 * b - 3 * a + c, a - b};
+}
 
 namespace
 {
@@ -56,9 +69,22 @@ inline void RenderClampedFrame(const VoiceRun& run, uint64_t uPos, uint32_t k)
 }
 } // namespace
 
+// The four-lane kernel: four frames per group, frame by frame where a neighbour lies
+// outside the sample; a stereo sample into stereo buffers goes to the AVX kernel where the
+// processor has it.
+template <bool StereoSample, bool StereoOut>
+void RenderRunLanes(VoiceRun& run);
+
 // A stereo sample into stereo buffers at a step that is not a whole frame, both sides in
 // one eight-float register, each half computing exactly what the four-lane kernel computes
 // for its side (no fused multiply-add, the same order); run.uPosition moves on. False where
 // the processor lacks AVX (nothing done).
 bool RenderStereoRunAvx(VoiceRun& run);
+
+// Up to sixteen frames per group with every lane computing what the four-lane kernel
+// computes for its frame, the Catmull-Rom weights computed rather than read from
+// run.pWeights (which must hold them); groups at the sample's ends go to RenderRunLanes.
+// False where the processor lacks AVX-512 (nothing done).
+template <bool StereoSample, bool StereoOut>
+bool RenderRunAvx512(VoiceRun& run);
 } // namespace DSP::Drum

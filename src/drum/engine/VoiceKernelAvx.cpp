@@ -58,8 +58,8 @@ bool RenderStereoRunAvx(VoiceRun& run)
 
     const Float4 envelope = SplatFloat4(run.fEnvelope), decay = SplatFloat4(run.fDecayStep), zero = SplatFloat4(0.0f);
     const Float8 gains = Join(SplatFloat4(run.fGainL), SplatFloat4(run.fGainR));
-    Float4 frames = {0.0f, 1.0f, 2.0f, 3.0f}; // k to k + 3, kept as floats
-    uint32_t k = 0;
+    uint32_t k = run.uFirst;
+    Float4 frames = SplatFloat4(static_cast<float>(k)) + Float4{0.0f, 1.0f, 2.0f, 3.0f}; // k to k + 3, kept as floats
     for (; k + 4 <= run.uCount; k += 4, frames += SplatFloat4(4.0f))
     {
         const uint64_t p0 = uPos, p1 = p0 + uStep, p2 = p1 + uStep, p3 = p2 + uStep;
@@ -71,6 +71,13 @@ bool RenderStereoRunAvx(VoiceRun& run)
             continue;
         }
         const uint32_t i1 = static_cast<uint32_t>(p1 >> 32), i2 = static_cast<uint32_t>(p2 >> 32);
+        if ((k & 15) == 0)
+        {
+            // Four pieces ahead, once per 16 frames: see kPrefetchAhead in the AVX-512 kernel.
+            const uint32_t iAhead = std::min(i0 + 127, uLast);
+            __builtin_prefetch(run.pL + iAhead);
+            __builtin_prefetch(run.pR + iAhead);
+        }
         const Float8 s = SumLanes(Taps(run, run.pWeights[static_cast<uint32_t>(p0) >> 24].data(), i0),
                                   Taps(run, run.pWeights[static_cast<uint32_t>(p1) >> 24].data(), i1),
                                   Taps(run, run.pWeights[static_cast<uint32_t>(p2) >> 24].data(), i2),

@@ -1,5 +1,5 @@
-// The pitched stereo kernel for AVX against the interpolation written out frame by frame:
-// the same bits for every step, start and end of the sample, envelope and gain.
+// The pitched voice kernels for AVX and AVX-512 against the interpolation written out frame
+// by frame: the same bits for every step, start and end of the sample, envelope and gain.
 #include "drum/engine/VoiceKernel.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 using DSP::Drum::VoiceRun;
@@ -15,11 +16,12 @@ namespace
 {
 // What every frame adds: the four weights of its phase times x[i - 1] … x[i + 2] (the
 // neighbours clamped into the sample), summed (w0 x[i-1] + w2 x[i+1]) + (w1 x[i] + w3 x[i+2]),
-// times the envelope max(e - k d, 0) and the side's gain.
-void RenderFrameByFrame(VoiceRun run)
+// times the envelope max(e - k d, 0) and the side's gain. A mono sample reads pL for both
+// sides; a mono output has no right side.
+void RenderFrameByFrame(VoiceRun run, bool bStereoSample, bool bStereoOut)
 {
     uint64_t uPos = run.uPosition;
-    for (uint32_t k = 0; k < run.uCount; ++k, uPos += run.uStep)
+    for (uint32_t k = run.uFirst; k < run.uCount; ++k, uPos += run.uStep)
     {
         const uint32_t i = static_cast<uint32_t>(uPos >> 32);
         const float* w = run.pWeights[static_cast<uint32_t>(uPos) >> 24].data();
@@ -27,63 +29,154 @@ void RenderFrameByFrame(VoiceRun run)
         const uint32_t iAfter = i + 1 <= run.uLast ? i + 1 : i;
         const uint32_t iAfter2 = i + 2 <= run.uLast ? i + 2 : i;
         const float fEnv = std::max(run.fEnvelope - static_cast<float>(k) * run.fDecayStep, 0.0f);
-        for (uint32_t s = 0; s < 2; ++s)
+        for (uint32_t s = 0; s < (bStereoOut ? 2u : 1u); ++s)
         {
-            const float* x = s == 0 ? run.pL : run.pR;
+            const float* x = s == 0 || !bStereoSample ? run.pL : run.pR;
             const float f = (w[0] * x[iBefore] + w[2] * x[iAfter]) + (w[1] * x[i] + w[3] * x[iAfter2]);
             (s == 0 ? run.pLeft : run.pRight)[k] += f * fEnv * (s == 0 ? run.fGainL : run.fGainR);
         }
     }
 }
-} // namespace
 
-TEST(VoiceKernel, TheStereoKernelForAvxGivesTheFrameByFrameBits)
+struct Lcg
 {
-    uint32_t uSeed = 5;
-    auto next = [&uSeed] {
+    uint32_t uSeed;
+    float Next()
+    {
         uSeed = uSeed * 1664525u + 1013904223u;
         return static_cast<float>(uSeed >> 8) * (2.0f / 16777216.0f) - 1.0f;
-    };
-    std::array<std::array<float, 4>, 256> weights{};
-    for (auto& row : weights)
-        for (float& f : row)
-            f = next();
+    }
+};
+
+// The controller's table: Catmull-Rom in double, each weight rounded once to float.
+std::array<std::array<float, 4>, 256> CatmullRomTable()
+{
+    std::array<std::array<float, 4>, 256> table{};
+    for (uint32_t r = 0; r < table.size(); ++r)
+    {
+        const double t = r / 256.0, t2 = t * t, t3 = t2 * t;
+        table[r] = {static_cast<float>(-0.5 * t3 + t2 - 0.5 * t), static_cast<float>(1.5 * t3 - 2.5 * t2 + 1.0),
+                    static_cast<float>(-1.5 * t3 + 2.0 * t2 + 0.5 * t), static_cast<float>(0.5 * t3 - 0.5 * t2)};
+    }
+    return table;
+}
+
+struct KernelCase
+{
+    uint64_t uPosition, uStep;
+    uint32_t uFirst, uCount;
+    float fEnvelope, fDecayStep;
+};
+
+// Steps from slow to past the sixteen-frame window, runs from the first frame, onto the last
+// one, partial groups and runs that start inside the piece.
+// clang-format off
+const KernelCase kCases[] = {
+    {0, 0x0000'0000'8000'0000ull, 0, 32, 1.0f, 0.0f},                           // from the first frame, half speed
+    {0x0000'0005'1234'5678ull, 0x0000'0001'0F00'0000ull, 0, 32, 0.9f, 0.001f},  // a little faster, fading
+    {0x0000'0100'0000'0000ull, 0x0000'0000'F000'0000ull, 0, 31, 1.0f, 0.05f},   // to the end, faded out
+    {0x0000'0118'8000'0000ull, 0x0000'0000'A000'0000ull, 0, 29, 0.5f, 0.0f},    // onto the last frame
+    {0x0000'0040'0000'0001ull, 0x0000'0000'0000'0100ull, 0, 7, 1.0f, 0.0f},     // fewer than one group
+    {0x0000'0020'FFFF'FFFFull, 0x0000'0001'E3FF'FFFFull, 0, 32, 1.0f, 0.002f},  // the window just holds a group
+    {0x0000'0020'8000'0000ull, 0x0000'0001'F100'0000ull, 0, 32, 1.0f, 0.0f},    // a group outgrows the window
+    {0x0000'0003'4000'0000ull, 0x0000'0002'4000'0000ull, 5, 32, 0.7f, 0.01f},   // two octaves up, from frame 5
+    {0x0000'0030'0123'4567ull, 0x0000'0000'1234'5678ull, 13, 30, 1.0f, 0.0f},   // very slow, a partial group
+    {0x0000'00F0'0000'0000ull, 0x0000'0001'8000'0000ull, 3, 32, 1.0f, 0.0f},    // a group crosses the end
+    {0x0000'000A'0000'0000ull, 0x0000'0009'8000'0000ull, 0, 20, 1.0f, 0.01f},  // far faster than any window
+};
+// clang-format on
+
+using Kernel = bool (*)(VoiceRun&);
+
+// Every case through the kernel and frame by frame into buffers with something in them
+// already; false when the processor lacks the kernel's instructions.
+bool MatchesFrameByFrame(Kernel kernel, bool bStereoSample, bool bStereoOut,
+                         const std::array<std::array<float, 4>, 256>& weights)
+{
+    Lcg random{5};
     constexpr uint32_t kFrames = 300;
     std::vector<float> left(kFrames), right(kFrames);
     for (uint32_t n = 0; n < kFrames; ++n)
     {
-        left[n] = next();
-        right[n] = next();
+        left[n] = random.Next();
+        right[n] = random.Next();
     }
-
-    const struct
-    {
-        uint64_t uPosition, uStep;
-        uint32_t uCount;
-        float fEnvelope, fDecayStep;
-    } cases[] = {
-        {0, 0x0000'0000'8000'0000ull, 32, 1.0f, 0.0f},                          // from the first frame, half speed
-        {0x0000'0005'1234'5678ull, 0x0000'0001'0F00'0000ull, 32, 0.9f, 0.001f}, // a little faster, fading
-        {0x0000'0100'0000'0000ull, 0x0000'0000'F000'0000ull, 31, 1.0f, 0.05f},  // to the end, faded out
-        {0x0000'0118'8000'0000ull, 0x0000'0000'A000'0000ull, 29, 0.5f, 0.0f},   // onto the last frame
-        {0x0000'0040'0000'0001ull, 0x0000'0000'0000'0100ull, 7, 1.0f, 0.0f},    // fewer than one group
-    };
-    for (const auto& c : cases)
+    for (const KernelCase& c : kCases)
     {
         std::vector<float> expectedL(32, 0.25f), expectedR(32, -0.5f), gotL = expectedL, gotR = expectedR;
         VoiceRun run{left.data(), right.data(), kFrames - 1, weights.data(), gotL.data(), gotR.data(), c.uCount,
-                     c.uPosition, c.uStep,      c.fEnvelope, c.fDecayStep,   0.7f,        0.3f};
+                     c.uPosition, c.uStep,      c.fEnvelope, c.fDecayStep,   0.7f,        0.3f,        c.uFirst};
+        if (!bStereoSample)
+            run.pR = run.pL;
+        if (!bStereoOut)
+            run.pRight = nullptr;
         VoiceRun expected = run;
         expected.pLeft = expectedL.data();
-        expected.pRight = expectedR.data();
-        if (!DSP::Drum::RenderStereoRunAvx(run))
-            GTEST_SKIP() << "the processor has no AVX";
-        RenderFrameByFrame(expected);
-        EXPECT_EQ(run.uPosition, c.uPosition + c.uStep * c.uCount);
+        expected.pRight = bStereoOut ? expectedR.data() : nullptr;
+        if (!kernel(run))
+            return false;
+        RenderFrameByFrame(expected, bStereoSample, bStereoOut);
+        EXPECT_EQ(run.uPosition, c.uPosition + c.uStep * (c.uCount - c.uFirst)) << "step " << c.uStep;
         for (uint32_t k = 0; k < 32; ++k)
         {
             EXPECT_EQ(gotL[k], expectedL[k]) << "step " << c.uStep << " frame " << k;
             EXPECT_EQ(gotR[k], expectedR[k]) << "step " << c.uStep << " frame " << k;
+        }
+    }
+    return true;
+}
+} // namespace
+
+TEST(VoiceKernel, TheStereoKernelForAvxGivesTheFrameByFrameBits)
+{
+    // Any weights: this kernel reads them from the table it is given.
+    Lcg random{9};
+    std::array<std::array<float, 4>, 256> weights{};
+    for (auto& row : weights)
+        for (float& f : row)
+            f = random.Next();
+    if (!MatchesFrameByFrame(&DSP::Drum::RenderStereoRunAvx, true, true, weights))
+        GTEST_SKIP() << "the processor has no AVX";
+}
+
+TEST(VoiceKernel, TheFourLaneKernelGivesTheFrameByFrameBits)
+{
+    // The kernel every other one hands its edge groups to (a stereo sample into stereo
+    // buffers is the AVX kernel's, above).
+    const auto weights = CatmullRomTable();
+    EXPECT_TRUE(MatchesFrameByFrame(
+        [](VoiceRun& run) {
+            DSP::Drum::RenderRunLanes<false, true>(run);
+            return true;
+        },
+        false, true, weights));
+    EXPECT_TRUE(MatchesFrameByFrame(
+        [](VoiceRun& run) {
+            DSP::Drum::RenderRunLanes<false, false>(run);
+            return true;
+        },
+        false, false, weights));
+}
+
+TEST(VoiceKernel, TheKernelForAvx512GivesTheFrameByFrameBitsForStereoAndMonoSamplesAndOutputs)
+{
+    const auto weights = CatmullRomTable();
+    if (!MatchesFrameByFrame(&DSP::Drum::RenderRunAvx512<true, true>, true, true, weights))
+        GTEST_SKIP() << "the processor has no AVX-512";
+    EXPECT_TRUE(MatchesFrameByFrame(&DSP::Drum::RenderRunAvx512<false, true>, false, true, weights));
+    EXPECT_TRUE(MatchesFrameByFrame(&DSP::Drum::RenderRunAvx512<false, false>, false, false, weights));
+}
+
+TEST(VoiceKernel, TheIntegerCatmullRomWeightsAreTheTablesWeights)
+{
+    const auto table = CatmullRomTable();
+    for (int32_t r = 0; r < 256; ++r)
+    {
+        const auto n = DSP::Drum::CatmullRomNumerators(r);
+        for (uint32_t j = 0; j < 4; ++j)
+        {
+            const float f = static_cast<float>(n[j]) * (1.0f / 33554432.0f);
+            EXPECT_EQ(std::memcmp(&f, &table[r][j], sizeof f), 0) << "phase " << r << " weight " << j;
         }
     }
 }

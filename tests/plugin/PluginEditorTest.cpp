@@ -6,6 +6,10 @@
 #include "plugin/EditorEventQueue.h"
 #include "plugin/HostWindowHolder.h"
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 using namespace PluginTest;
 
 namespace
@@ -35,6 +39,10 @@ protected:
     }
     FakeMainWindow* Window() const { return static_cast<FakeMainWindow*>(m_pPlugin->GetMainWindow()); }
     int m_iParent = 0;
+};
+
+class EditorThreads : public Editor
+{
 };
 } // namespace
 
@@ -147,6 +155,37 @@ TEST_F(Editor, ParameterChangesPostOneUpdateUntilItIsHandled)
     m_pPlugin->CloseEditor(false, false);
     EXPECT_EQ(queue.GetPendingCount(), 0u);
     EXPECT_FALSE(m_pPlugin->IsEditorUpdatePending());
+}
+
+// Another thread posts updates all along while the editor opens and closes: an open editor
+// gets them, and none is ever left queued for a window that closed.
+TEST_F(EditorThreads, UpdatesPostedWhileTheEditorOpensAndClosesReachOnlyAnOpenEditor)
+{
+    Make();
+    EditorEventQueue& queue = EditorEventQueue::GetMain();
+    queue.DispatchPending();
+    std::atomic<bool> bStop{false};
+    std::thread poster([&] {
+        while (!bStop.load())
+        {
+            m_pPlugin->PostEditorUpdate(77);
+            m_pPlugin->TriggerEditorUpdate();
+        }
+    });
+    uint32_t uReached = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    for (int i = 0; i < 100 || (uReached == 0 && std::chrono::steady_clock::now() < deadline); ++i)
+    {
+        ASSERT_EQ(Open(&m_iParent), 0);
+        std::this_thread::yield();
+        uReached += queue.DispatchPending();
+        EditorCommandRecord editor{};
+        ASSERT_EQ(Sub(1, editor), 0);
+        ASSERT_EQ(queue.GetPendingCount(), 0u) << "after closing " << i;
+    }
+    bStop.store(true);
+    poster.join();
+    EXPECT_GT(uReached, 0u);
 }
 
 TEST_F(Editor, UpdateEventCodes)

@@ -1,9 +1,11 @@
 #include "PluginTestSupport.h"
 
 #include "support/FakeClock.h"
+#include "support/ProgramLoopGuard.h"
 
 #include "Util/Preferences.h"
 #include "plugin/EditorEventQueue.h"
+#include "platform/EventLoop.h"
 #include "plugin/HostWindowHolder.h"
 
 #include <atomic>
@@ -41,8 +43,13 @@ protected:
     int m_iParent = 0;
 };
 
+// The test's thread stands for the program's, which runs the event loop: the editor's timers
+// and the instance's pulse do not tick on a thread of the loop's own meanwhile.
 class EditorThreads : public Editor
 {
+protected:
+    EditorThreads() { Platform::EventLoop::Instance().DeclareProgramLoop(true); }
+    TestSupport::ProgramLoopGuard m_loop;
 };
 } // namespace
 

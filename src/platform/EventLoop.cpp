@@ -45,27 +45,6 @@ void DrainPipe(int fd)
     }
 }
 
-// Holds an owner's lock (a recursive mutex) for one delivery; none when null.
-class OwnerLock
-{
-public:
-    explicit OwnerLock(pthread_mutex_t* pLock) : m_pLock(pLock)
-    {
-        if (m_pLock)
-            pthread_mutex_lock(m_pLock);
-    }
-    ~OwnerLock()
-    {
-        if (m_pLock)
-            pthread_mutex_unlock(m_pLock);
-    }
-    OwnerLock(const OwnerLock&) = delete;
-    OwnerLock& operator=(const OwnerLock&) = delete;
-
-private:
-    pthread_mutex_t* m_pLock;
-};
-
 // A handler that throws must not end the loop (nor the thread it runs on).
 template <class Fn>
 void CallGuarded(const char* pszWhat, Fn&& fn)
@@ -142,8 +121,9 @@ void EventLoop::RemoveWhenIdle(Entries& entries, uint64_t uId)
         if (it == entries.end())
             return;
         // A delivery on the calling thread (the caller is inside it) goes on; one on
-        // another thread is waited for.
-        if (it->second.iBusy == 0 || it->second.busyThread == me)
+        // another thread is waited for, and so is a try of the entry's lock (which never
+        // blocks, so the wait is short even when the caller holds that lock).
+        if ((it->second.iBusy == 0 || it->second.busyThread == me) && it->second.iPinned == 0)
         {
             entries.erase(it);
             guard.unlock();
@@ -152,6 +132,60 @@ void EventLoop::RemoveWhenIdle(Entries& entries, uint64_t uId)
         }
         m_idle.wait(guard);
     }
+}
+
+template <class Entries, class LockOf>
+bool EventLoop::LockOwner(Entries& entries, uint64_t uId, LockOf lockOf, pthread_mutex_t*& pLock,
+                          std::unique_lock<std::mutex>& guard)
+{
+    for (;;)
+    {
+        guard.lock();
+        auto it = entries.find(uId);
+        if (it == entries.end())
+        {
+            guard.unlock();
+            return false;
+        }
+        pLock = lockOf(it->second);
+        if (!pLock)
+            return true;
+        ++it->second.iPinned;
+        guard.unlock();
+        const bool bTaken = pthread_mutex_trylock(pLock) == 0;
+        guard.lock();
+        it = entries.find(uId); // pinned: still there
+        if (bTaken && lockOf(it->second) == pLock)
+            return true;
+        if (bTaken)
+        {
+            // The owner changed its lock meanwhile: the old one goes back before the pin.
+            guard.unlock();
+            pthread_mutex_unlock(pLock);
+            guard.lock();
+            it = entries.find(uId);
+        }
+        --it->second.iPinned;
+        m_idle.notify_all();
+        // Someone holds the lock; a remover among them may now go on. Try again shortly.
+        if (!bTaken)
+            m_idle.wait_for(guard, std::chrono::milliseconds(1));
+        guard.unlock();
+    }
+}
+
+template <class Entries>
+void EventLoop::ReleaseOwner(Entries& entries, uint64_t uId, pthread_mutex_t* pLock,
+                             std::unique_lock<std::mutex>& guard)
+{
+    guard.unlock();
+    if (!pLock)
+        return;
+    pthread_mutex_unlock(pLock);
+    guard.lock();
+    --entries.find(uId)->second.iPinned;
+    m_idle.notify_all();
+    guard.unlock();
 }
 
 uint64_t EventLoop::NewTargetId()
@@ -438,45 +472,32 @@ void EventLoop::DeliverX(const std::function<bool()>& fnStop)
 void EventLoop::DeliverToTarget(uint64_t uId, const XEvent* pEvent, const Posted* pPosted)
 {
     pthread_mutex_t* pLock = nullptr;
-    {
-        std::lock_guard<std::mutex> guard(m_mutex);
-        auto it = m_targets.find(uId);
-        if (it == m_targets.end())
-            return;
-        pLock = it->second.handler.pLock;
-    }
-    for (;;)
-    {
-        {
-            OwnerLock ownerLock(pLock);
-            std::unique_lock<std::mutex> guard(m_mutex);
-            auto it = m_targets.find(uId);
-            if (it == m_targets.end())
-                return;
-            if (it->second.handler.pLock != pLock)
-            {
-                pLock = it->second.handler.pLock; // the owner changed its lock meanwhile
-                continue;
-            }
-            const EventTarget handler = it->second.handler;
-            ++it->second.iBusy;
-            it->second.busyThread = std::this_thread::get_id();
-            guard.unlock();
-
-            if (pEvent && handler.pfnXEvent)
-                CallGuarded("window", [&] { handler.pfnXEvent(handler.pData, *pEvent); });
-            else if (pPosted && handler.pfnPosted)
-                CallGuarded("posted-event", [&] { handler.pfnPosted(handler.pData, pPosted->message); });
-        }
-        // The owner's lock is let go before the delivery counts as over: whoever waits to
-        // remove the target may destroy that lock as soon as it is idle.
-        std::lock_guard<std::mutex> guard(m_mutex);
-        auto it = m_targets.find(uId);
-        if (it != m_targets.end())
-            --it->second.iBusy;
-        m_idle.notify_all();
+    std::unique_lock<std::mutex> guard(m_mutex, std::defer_lock);
+    if (!LockOwner(
+            m_targets, uId, [](const Target& target) { return target.handler.pLock; }, pLock, guard))
         return;
-    }
+    Target& target = m_targets.find(uId)->second;
+    const EventTarget handler = target.handler;
+    ++target.iBusy;
+    target.busyThread = std::this_thread::get_id();
+    if (pLock)
+        --target.iPinned; // the delivery keeps the entry from now on
+    guard.unlock();
+
+    if (pEvent && handler.pfnXEvent)
+        CallGuarded("window", [&] { handler.pfnXEvent(handler.pData, *pEvent); });
+    else if (pPosted && handler.pfnPosted)
+        CallGuarded("posted-event", [&] { handler.pfnPosted(handler.pData, pPosted->message); });
+
+    // The owner's lock is let go before the delivery counts as over: whoever waits to
+    // remove the target may destroy that lock as soon as it is idle.
+    if (pLock)
+        pthread_mutex_unlock(pLock);
+    guard.lock();
+    auto it = m_targets.find(uId);
+    if (it != m_targets.end())
+        --it->second.iBusy;
+    m_idle.notify_all();
 }
 
 void EventLoop::RunDueTimers(const std::function<bool()>& fnStop)
@@ -500,53 +521,42 @@ void EventLoop::RunDueTimers(const std::function<bool()>& fnStop)
 void EventLoop::TickTimer(uint64_t uId)
 {
     pthread_mutex_t* pLock = nullptr;
+    std::unique_lock<std::mutex> guard(m_mutex, std::defer_lock);
+    if (!LockOwner(
+            m_timers, uId, [](const Timer& timer) { return timer.pLock; }, pLock, guard))
+        return;
+    Timer& timer = m_timers.find(uId)->second;
+    const Clock::time_point now = Clock::now();
+    if (timer.iBusy || timer.due > now)
     {
-        std::lock_guard<std::mutex> guard(m_mutex);
-        auto it = m_timers.find(uId);
-        if (it == m_timers.end())
-            return;
-        pLock = it->second.pLock;
-    }
-    for (;;)
-    {
-        {
-            OwnerLock ownerLock(pLock);
-            std::unique_lock<std::mutex> guard(m_mutex);
-            auto it = m_timers.find(uId);
-            if (it == m_timers.end())
-                return;
-            Timer& timer = it->second;
-            if (timer.pLock != pLock)
-            {
-                pLock = timer.pLock;
-                continue;
-            }
-            const Clock::time_point now = Clock::now();
-            if (timer.iBusy || timer.due > now)
-                return;
-            // The next tick is scheduled before this one runs, so that a nested loop inside
-            // the tick does not see it due again.
-            const auto interval = std::chrono::milliseconds(timer.uIntervalMs);
-            timer.due += interval;
-            if (timer.due <= now)
-                timer.due = now + interval;
-            ++timer.iBusy;
-            timer.busyThread = std::this_thread::get_id();
-            const TimerFunction pfnTick = timer.pfnTick;
-            void* const pData = timer.pData;
-            guard.unlock();
-
-            CallGuarded("timer", [&] { pfnTick(pData); });
-        }
-        // The owner's lock is let go before the tick counts as over: whoever waits to
-        // remove the timer may destroy that lock as soon as it is idle.
-        std::lock_guard<std::mutex> guard(m_mutex);
-        auto it = m_timers.find(uId);
-        if (it != m_timers.end())
-            --it->second.iBusy;
-        m_idle.notify_all();
+        ReleaseOwner(m_timers, uId, pLock, guard);
         return;
     }
+    // The next tick is scheduled before this one runs, so that a nested loop inside the
+    // tick does not see it due again.
+    const auto interval = std::chrono::milliseconds(timer.uIntervalMs);
+    timer.due += interval;
+    if (timer.due <= now)
+        timer.due = now + interval;
+    ++timer.iBusy;
+    timer.busyThread = std::this_thread::get_id();
+    if (pLock)
+        --timer.iPinned; // the tick keeps the entry from now on
+    const TimerFunction pfnTick = timer.pfnTick;
+    void* const pData = timer.pData;
+    guard.unlock();
+
+    CallGuarded("timer", [&] { pfnTick(pData); });
+
+    // The owner's lock is let go before the tick counts as over: whoever waits to remove
+    // the timer may destroy that lock as soon as it is idle.
+    if (pLock)
+        pthread_mutex_unlock(pLock);
+    guard.lock();
+    auto it = m_timers.find(uId);
+    if (it != m_timers.end())
+        --it->second.iBusy;
+    m_idle.notify_all();
 }
 
 // ---------------------------------------------------------------- the own thread

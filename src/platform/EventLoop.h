@@ -61,7 +61,10 @@ using TerminationFunction = void (*)(void* pData, int iSignal);
 // Every delivery and tick holds the lock its target or timer was given (the owner's UI
 // lock) for its whole duration and is never started for a target or timer already removed;
 // the loop's own mutex is never held while a handler runs. Lock order: an owner's lock
-// before the loop's mutex, never the other way.
+// before the loop's mutex, never the other way. The loop never blocks on an owner's lock:
+// it tries it while the entry is registered (and kept registered for the try), and tries
+// again shortly while someone else holds it. So an owner may remove its target or timer
+// while it holds that lock and destroy the lock once the removal returned.
 //
 // Unless said otherwise, every method may be called from any thread but the audio thread.
 class TAMBORO_PLATFORM_API EventLoop
@@ -140,6 +143,8 @@ private:
         EventTarget handler;
         int iBusy = 0;
         std::thread::id busyThread;
+        // The loop is trying the owner's lock: the entry stays, so its lock does too.
+        int iPinned = 0;
     };
     struct Timer
     {
@@ -150,6 +155,7 @@ private:
         pthread_mutex_t* pLock = nullptr;
         int iBusy = 0;
         std::thread::id busyThread;
+        int iPinned = 0;
     };
     struct Posted
     {
@@ -171,9 +177,22 @@ private:
     void DeliverSignals();
     void DeliverToTarget(uint64_t uId, const _XEvent* pEvent, const Posted* pPosted);
     void TickTimer(uint64_t uId);
-    // Erases the target or timer once no other thread delivers to it.
+    // Erases the target or timer once no other thread delivers to it and the loop is not
+    // trying its lock.
     template <class Entries>
     void RemoveWhenIdle(Entries& entries, uint64_t uId);
+    // Takes the owner's lock of a registered target or timer without ever blocking on it:
+    // the entry is pinned while the lock is tried, and between tries the pin is let go, so
+    // that a remover that holds the lock can erase the entry and destroy the lock. True:
+    // guard holds the loop's mutex, the entry is there and still pinned, pLock (its lock,
+    // maybe null) is held. False: the entry is gone and nothing is held.
+    template <class Entries, class LockOf>
+    bool LockOwner(Entries& entries, uint64_t uId, LockOf lockOf, pthread_mutex_t*& pLock,
+                   std::unique_lock<std::mutex>& guard);
+    // Undoes a successful LockOwner that delivers nothing: lets go of the owner's lock
+    // first, then of the pin.
+    template <class Entries>
+    void ReleaseOwner(Entries& entries, uint64_t uId, pthread_mutex_t* pLock, std::unique_lock<std::mutex>& guard);
     // Starts the loop's own thread when nobody serves the loop.
     void EnsureServed();
     void StopOwnThread();

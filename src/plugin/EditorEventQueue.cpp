@@ -19,6 +19,16 @@ bool EditorEventQueue::Post(UI::MainPluginWindow* pTarget, uint32_t uKind, uint3
     return true;
 }
 
+bool EditorEventQueue::PostTo(const std::atomic<UI::MainPluginWindow*>& target, uint32_t uKind, uint32_t uCode)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    UI::MainPluginWindow* pTarget = target.load();
+    if (!pTarget)
+        return false;
+    m_events.push_back(Event{pTarget, uKind, uCode});
+    return true;
+}
+
 uint32_t EditorEventQueue::DispatchPending()
 {
     uint32_t uHandled = 0;

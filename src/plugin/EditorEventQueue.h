@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <mutex>
@@ -25,6 +26,9 @@ public:
     // Queues an event of uKind with uCode for pTarget; false when nothing was queued.
     // Any thread.
     bool Post(UI::MainPluginWindow* pTarget, uint32_t uKind, uint32_t uCode);
+    // The same for the window in target, read under the queue's lock: an owner that clears
+    // target before its window discards its events leaves no event for a gone window.
+    bool PostTo(const std::atomic<UI::MainPluginWindow*>& target, uint32_t uKind, uint32_t uCode);
     // Hands every event queued so far to its window's custom-event handler; returns how many
     // were handled. User-interface thread.
     uint32_t DispatchPending();

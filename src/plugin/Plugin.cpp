@@ -99,6 +99,7 @@ Plugin::~Plugin()
     if (m_uPulseTimer != 0)
         Platform::EventLoop::Instance().RemoveTimer(m_uPulseTimer);
     SaveParametersToPreferences();
+    m_pUpdateTarget.store(nullptr);
     if (m_pMainWindow)
     {
         EditorEventQueue::GetMain().Discard(m_pMainWindow.get());

@@ -197,7 +197,7 @@ public:
     UI::MainPluginWindow* GetMainWindow() const { return m_pMainWindow.get(); }
     UI::Context* GetEditorContext() const { return m_pEditorContext.get(); }
     size_t GetPendingCommandCount() const { return m_pendingCommands.size(); }
-    EditorEventQueue* GetEventQueue() const { return m_pEventQueue; }
+    EditorEventQueue* GetEventQueue() const { return m_pEventQueue.load(); }
 
     // The millisecond clock that the processing mark and the editor timer read
     // (Util::GetTimeMs unless replaced, as tests do). Set before instances exist.
@@ -240,7 +240,11 @@ private:
     int32_t m_nFrozenSystemDelay = 0;
     bool m_bFrozenSystemDelayValid = false;
     WindowRef m_hEditorWindow = nullptr;
-    EditorEventQueue* m_pEventQueue = nullptr;
+    std::atomic<EditorEventQueue*> m_pEventQueue{nullptr};
+    // The open editor's window for update events posted from any thread: set once the editor
+    // is open, cleared before it closes (the window discards its queued events as it goes,
+    // and the queue reads this under its own lock, so that no event outlives the window).
+    std::atomic<UI::MainPluginWindow*> m_pUpdateTarget{nullptr};
     std::atomic<bool> m_bUpdatePosted{false};
     std::vector<DSP::ElementCommand*> m_pendingCommands; // not owned
     std::vector<ParameterSlot> m_parameterMap;

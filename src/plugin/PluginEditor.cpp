@@ -31,7 +31,11 @@ bool Plugin::OpenEditor(WindowRef hParent, int32_t iX, int32_t iY, uint32_t uWin
     m_pMainWindow->FinishOpen();
     m_pMainWindow->SetHostWindowMode(uWindowMode);
     m_hEditorWindow = m_pMainWindow->GetNativeWindow();
-    m_pEventQueue = &EditorEventQueue::GetMain();
+    m_pEventQueue.store(&EditorEventQueue::GetMain());
+    // A poster that raced the last closing may have left the flag set with nothing queued.
+    m_bUpdatePosted.store(false);
+    if (m_hEditorWindow)
+        m_pUpdateTarget.store(m_pMainWindow.get());
     m_pMainWindow->OnOpened();
     return true;
 }
@@ -43,6 +47,7 @@ void Plugin::CloseEditor(bool bClearReplies, bool bSaveParameters)
     if (bSaveParameters)
         SaveParametersToPreferences();
     m_hEditorWindow = nullptr;
+    m_pUpdateTarget.store(nullptr);
     // Taken out of the member first: code that runs while the window comes apart sees the
     // editor closed.
     std::unique_ptr<UI::MainPluginWindow> pWindow = std::move(m_pMainWindow);

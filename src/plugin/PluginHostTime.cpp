@@ -79,14 +79,13 @@ String Plugin::QueryHostString(uint32_t uIndex)
 
 void Plugin::PostEditorUpdate(uint32_t uValue)
 {
-    if (!m_hEditorWindow || !m_pMainWindow || !m_pEventQueue)
-        return;
-    m_pEventQueue->Post(m_pMainWindow.get(), EditorEventQueue::kUpdateEventKind, uValue);
+    if (EditorEventQueue* pQueue = m_pEventQueue.load())
+        pQueue->PostTo(m_pUpdateTarget, EditorEventQueue::kUpdateEventKind, uValue);
 }
 
 void Plugin::TriggerEditorUpdate()
 {
-    if (!m_hEditorWindow)
+    if (!m_pUpdateTarget.load())
         return;
     bool bExpected = false;
     if (!m_bUpdatePosted.compare_exchange_strong(bExpected, true))

@@ -1,10 +1,16 @@
 #include "PluginTestSupport.h"
 
 #include "support/FakeClock.h"
+#include "support/ProgramLoopGuard.h"
 
 #include "Util/Preferences.h"
 #include "plugin/EditorEventQueue.h"
+#include "platform/EventLoop.h"
 #include "plugin/HostWindowHolder.h"
+
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 using namespace PluginTest;
 
@@ -35,6 +41,15 @@ protected:
     }
     FakeMainWindow* Window() const { return static_cast<FakeMainWindow*>(m_pPlugin->GetMainWindow()); }
     int m_iParent = 0;
+};
+
+// The test's thread stands for the program's, which runs the event loop: the editor's timers
+// and the instance's pulse do not tick on a thread of the loop's own meanwhile.
+class EditorThreads : public Editor
+{
+protected:
+    EditorThreads() { Platform::EventLoop::Instance().DeclareProgramLoop(true); }
+    TestSupport::ProgramLoopGuard m_loop;
 };
 } // namespace
 
@@ -147,6 +162,37 @@ TEST_F(Editor, ParameterChangesPostOneUpdateUntilItIsHandled)
     m_pPlugin->CloseEditor(false, false);
     EXPECT_EQ(queue.GetPendingCount(), 0u);
     EXPECT_FALSE(m_pPlugin->IsEditorUpdatePending());
+}
+
+// Another thread posts updates all along while the editor opens and closes: an open editor
+// gets them, and none is ever left queued for a window that closed.
+TEST_F(EditorThreads, UpdatesPostedWhileTheEditorOpensAndClosesReachOnlyAnOpenEditor)
+{
+    Make();
+    EditorEventQueue& queue = EditorEventQueue::GetMain();
+    queue.DispatchPending();
+    std::atomic<bool> bStop{false};
+    std::thread poster([&] {
+        while (!bStop.load())
+        {
+            m_pPlugin->PostEditorUpdate(77);
+            m_pPlugin->TriggerEditorUpdate();
+        }
+    });
+    uint32_t uReached = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    for (int i = 0; i < 100 || (uReached == 0 && std::chrono::steady_clock::now() < deadline); ++i)
+    {
+        ASSERT_EQ(Open(&m_iParent), 0);
+        std::this_thread::yield();
+        uReached += queue.DispatchPending();
+        EditorCommandRecord editor{};
+        ASSERT_EQ(Sub(1, editor), 0);
+        ASSERT_EQ(queue.GetPendingCount(), 0u) << "after closing " << i;
+    }
+    bStop.store(true);
+    poster.join();
+    EXPECT_GT(uReached, 0u);
 }
 
 TEST_F(Editor, UpdateEventCodes)

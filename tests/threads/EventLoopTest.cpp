@@ -7,6 +7,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <stdexcept>
 #include <string>
@@ -258,6 +259,33 @@ TEST(EventLoop, RemovingATimerWaitsForItsRunningTickAndNoTickFollows)
     state.bRemoved = true;
     std::this_thread::sleep_for(30ms);
     EXPECT_EQ(state.iLateTicks.load(), 0);
+}
+
+// An owner removes its timer while it holds the timer's lock and destroys the lock at once,
+// as an editor that closes does. The loop's thread, reaching for that lock for a due tick
+// right then, never touches it afterwards (ThreadSanitizer reads this).
+TEST(EventLoop, AnOwnerMayDestroyTheTimersLockOnceItRemovedTheTimerUnderIt)
+{
+    EventLoop& loop = EventLoop::Instance();
+    std::atomic<int> iTicks{0};
+    // Keeps the loop's own thread serving between the owners below.
+    const uint64_t uKeeper = loop.AddTimer(
+        50, [](void*) {}, nullptr, nullptr);
+    for (int i = 0; i < 100; ++i)
+    {
+        auto pLock = std::make_unique<RecursiveMutex>();
+        const int iBefore = iTicks.load();
+        const uint64_t uTimer = loop.AddTimer(
+            1, [](void* p) { ++*static_cast<std::atomic<int>*>(p); }, &iTicks, pLock->Get());
+        // The first tick comes at once; the next falls due while the owner holds the lock.
+        ASSERT_TRUE(TestSupport::WaitUntil([&] { return iTicks.load() > iBefore; }));
+        pthread_mutex_lock(pLock->Get());
+        std::this_thread::sleep_for(2ms);
+        loop.RemoveTimer(uTimer);
+        pthread_mutex_unlock(pLock->Get());
+        pLock.reset();
+    }
+    loop.RemoveTimer(uKeeper);
 }
 
 TEST(EventLoop, ANestedModalRunEndsOnItsOwnConditionAndQuitEndsEveryLevel)

@@ -1,6 +1,10 @@
 #include "host/display/AudioCalculator.h"
 
+#include "Util/CriticalSection.h"
+#include "Util/ScopedLock.h"
 #include "host/display/AudioProgressSink.h"
+
+#include <algorithm>
 
 namespace UI
 {
@@ -48,7 +52,8 @@ void AudioCalculator::SetDirtyRange(const Travik::SampleRange& range, bool bFull
     m_bFullRedraw = bFullRedraw;
 }
 
-int32_t AudioCalculator::Run(ImageData& image, AudioProgressSink* pProgress, AudioCalculator* pSibling)
+int32_t AudioCalculator::Run(ImageData& image, AudioProgressSink* pProgress, AudioCalculator* pSibling,
+                             const AudioShownImage& shown)
 {
     m_nRenderedColumnsPreview.store(0, kRelaxed);
     m_nRenderedColumnsFull.store(0, kRelaxed);
@@ -57,18 +62,26 @@ int32_t AudioCalculator::Run(ImageData& image, AudioProgressSink* pProgress, Aud
     m_pAmpScale->SetPixelCount(image.height);
     m_pFreqScale->SetPixelCount(image.height);
 
-    // The sink and the sibling belong to this pass only, also when it throws.
+    // The sink, the sibling and the shown image belong to this pass only, also when it
+    // throws; whatever the pass drew is shown when it ends.
     struct PassScope
     {
         AudioCalculator& calculator;
         ~PassScope()
         {
+            calculator.ShowColumns(0, calculator.m_pDrawing->width);
+            calculator.m_pDrawing = nullptr;
+            calculator.m_shown = AudioShownImage{};
             calculator.m_pSibling = nullptr;
             calculator.m_pProgress = nullptr;
         }
     } scope{*this};
     m_pProgress = pProgress;
     m_pSibling = pSibling;
+    m_pDrawing = &image;
+    m_shown = shown.pImage && shown.pLock ? shown : AudioShownImage{};
+    m_nShownColumns = 0;
+    m_bShownPreview = false;
 
     const int32_t r = Calculate(image);
     return uint32_t(r) <= kStopped ? r : kFailed;
@@ -139,8 +152,37 @@ bool AudioCalculator::ReportProgress(float fPercent, bool bPreview)
     return !IsCancelled();
 }
 
+void AudioCalculator::ShowColumns(int32_t x0, int32_t x1) const
+{
+    if (!m_shown.pImage)
+        return;
+    const ImageData& from = *m_pDrawing;
+    ImageData& to = *m_shown.pImage;
+    x1 = std::min({x1, from.width, to.width});
+    const int32_t iRows = std::min(from.height, to.height);
+    if (x0 >= x1 || iRows <= 0 || !from.Data() || !to.Data())
+        return;
+    Util::ScopedLock lock(*m_shown.pLock);
+    for (int32_t y = 0; y < iRows; ++y)
+        std::copy(from.Row(y) + x0, from.Row(y) + x1, to.Row(y) + x0);
+}
+
 bool AudioCalculator::ReportRenderProgress(float fPercent, int32_t nColumns, bool bPreview)
 {
+    // Shown before they are counted, so that a display that repaints the counted columns
+    // finds them. A stage that starts over (the other stage, or fewer columns) is shown
+    // from its first column again.
+    if (m_pDrawing)
+    {
+        const int32_t n = std::max(nColumns, 0);
+        if (bPreview != m_bShownPreview || n < m_nShownColumns)
+        {
+            m_bShownPreview = bPreview;
+            m_nShownColumns = 0;
+        }
+        ShowColumns(m_nShownColumns, n);
+        m_nShownColumns = n;
+    }
     if (bPreview)
     {
         m_fRenderPercentPreview.store(fPercent, kRelaxed);

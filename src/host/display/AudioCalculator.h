@@ -13,10 +13,24 @@
 #include <memory>
 #include <vector>
 
+namespace Util
+{
+class CriticalSection;
+}
+
 namespace UI
 {
 class AudioDisplaySource;
 class AudioProgressSink;
+
+// The image a display paints, for a pass that draws into an image of its own: the pass
+// copies its finished columns into it under the lock, which the painter holds too, so that
+// painting never reads pixels while they are drawn.
+struct AudioShownImage
+{
+    ImageData* pImage = nullptr;
+    Util::CriticalSection* pLock = nullptr;
+};
 
 // The base of the objects that turn audio into a display image (the waveform and the
 // spectrogram calculators). A display creates one for its source and hands it to the audio
@@ -64,8 +78,11 @@ public:
     // scales to the image (a count that is not positive is ignored), then Calculate with
     // the sink and the sibling in place. 0 done, 1 stopped, every other result 2. The
     // cancel request is not cleared here: the updater clears it when it hands out the pass,
-    // so that a request made before the pass starts is honoured.
-    int32_t Run(ImageData& image, AudioProgressSink* pProgress, AudioCalculator* pSibling);
+    // so that a request made before the pass starts is honoured. With a shown image (of the
+    // same size), every render report copies the columns it declares drawn into it, and the
+    // whole image is copied at the end of the pass, whatever its result.
+    int32_t Run(ImageData& image, AudioProgressSink* pProgress, AudioCalculator* pSibling,
+                const AudioShownImage& shown = AudioShownImage{});
 
     // Brings the own scales to the record, field by field; bRecalculate for a changed
     // total, channel count or full range, bRerender for a changed visible range or mode
@@ -174,5 +191,12 @@ private:
     std::atomic<int32_t> m_nRenderedColumnsFull{0};
     std::atomic<int32_t> m_nRenderedColumnsPreview{0};
     AudioProgressSink* m_pProgress = nullptr;
+    // The running pass's own image and the image it shows its columns in; the columns
+    // shown so far of the stage last reported.
+    void ShowColumns(int32_t x0, int32_t x1) const;
+    ImageData* m_pDrawing = nullptr;
+    AudioShownImage m_shown;
+    int32_t m_nShownColumns = 0;
+    bool m_bShownPreview = false;
 };
 } // namespace UI

@@ -2,6 +2,7 @@
 
 #include "UI/DrawContext.h"
 #include "UI/Frame.h"
+#include "Util/ScopedLock.h"
 #include "dsp/Math.h"
 #include "host/display/AmpScale.h"
 #include "host/display/AudioCalculator.h"
@@ -242,7 +243,11 @@ void AudioDisplay::Paint(DrawContext* pDC)
         return;
     const int32_t w = m_image->width;
     const uint8_t uTransparency = GetEffectiveTransparency();
-    pDC->DrawImage(*m_image, Rect{0, w - 1, 0, m_image->height - 1}, Point{0, 0}, uTransparency);
+    {
+        // The updater's thread may be showing a pass's columns in the image.
+        Util::ScopedLock lock(m_pUpdater->GetImageLock());
+        pDC->DrawImage(*m_image, Rect{0, w - 1, 0, m_image->height - 1}, Point{0, 0}, uTransparency);
+    }
     // The empty row between two lanes.
     for (uint32_t k = 1; k < m_pFreqScale->GetChannelCount(); ++k)
     {

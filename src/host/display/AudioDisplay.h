@@ -33,8 +33,9 @@ class TimeScale;
 //
 // A job that is not offloaded is computed inside the updater call on the UI thread, so
 // SetSource, SetDataDirty and the other job operations may last a whole pass. An offloaded
-// job draws into the image on the updater's thread while this window may paint it: a
-// repaint during a pass can show half-drawn columns, which the next repaint completes.
+// job's pass draws into an image of its own on the updater's thread and copies the columns
+// it finishes into this window's image under the updater's image lock, which the window
+// holds while it paints: a repaint during a pass shows the columns finished so far.
 //
 // Subclasses add their calculator (CreateCalculator) and their settings. UI thread only.
 class AudioDisplay : public Window, public AudioCanvasWindow

@@ -4,6 +4,7 @@
 #include "host/display/AudioCalculator.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace UI
 {
@@ -43,6 +44,7 @@ AudioUpdater::AudioUpdater(uint32_t uStopGraceMs)
     , m_uStopGraceMs(uStopGraceMs)
     , m_pInfoLock(std::make_unique<Util::CriticalSection>("Audio Updater Info Critical Section"))
     , m_pCalculatingLock(std::make_unique<Util::CriticalSection>("Audio Updater Calculating Critical Section"))
+    , m_pImageLock(std::make_unique<Util::CriticalSection>("Audio Updater Image Critical Section"))
     , m_pWakeCondition(std::make_unique<Util::WaitCondition>("Audio Updater Wait Condition"))
 {
     Start();
@@ -62,6 +64,7 @@ AudioUpdater::~AudioUpdater()
         Join();
     m_jobs.clear();
     m_pWakeCondition.reset();
+    m_pImageLock.reset();
     m_pCalculatingLock.reset();
     m_pInfoLock.reset();
 }
@@ -134,6 +137,7 @@ Image AudioUpdater::AddJob(std::unique_ptr<AudioCalculator> pCalculator, const S
     job.pCalculator = SharedPtr<AudioCalculator>(pCalculator.release());
     job.bOffloaded = bOffloaded;
     job.image = CreateImage(size);
+    job.drawing = CreateImage(size);
     job.pGeometry = SharedPtr<AudioViewGeometry>(new AudioViewGeometry(geometry));
     job.dirty = WholeMaterial(geometry);
     job.bFullRedraw = true;
@@ -167,14 +171,15 @@ Image AudioUpdater::ResizeJob(AudioCalculator* pCalculator, const Size& size)
     CancelIfCurrent(pCalculator);
     AudioUpdaterJob& job = m_jobs[std::size_t(index)];
     job.pendingImage = CreateImage(size);
+    job.pendingDrawing = CreateImage(size);
     job.bFullRedraw = true;
     if (job.bOffloaded)
     {
         Wake();
         return job.pendingImage;
     }
-    job.image = job.pendingImage;
-    job.pendingImage = Image();
+    job.image = std::exchange(job.pendingImage, Image());
+    job.drawing = std::exchange(job.pendingDrawing, Image());
     const Image image = job.image;
     CalculateNow(std::size_t(index), nullptr, nullptr);
     return image;
@@ -284,8 +289,8 @@ void AudioUpdater::SetFlag(bool bCancelOnGeometry)
         Wake();
 }
 
-bool AudioUpdater::PrepareJob(std::size_t& index, Image& image, Travik::SampleRange& range, bool& bFullRedraw,
-                              bool bThread)
+bool AudioUpdater::PrepareJob(std::size_t& index, Image& drawing, Image& shown, Travik::SampleRange& range,
+                              bool& bFullRedraw, bool bThread)
 {
     for (;; ++index)
     {
@@ -346,8 +351,8 @@ bool AudioUpdater::PrepareJob(std::size_t& index, Image& image, Travik::SampleRa
         job.bFullRedraw = false;
         if (!job.pendingImage.IsEmpty())
         {
-            job.image = job.pendingImage;
-            job.pendingImage = Image();
+            job.image = std::exchange(job.pendingImage, Image());
+            job.drawing = std::exchange(job.pendingDrawing, Image());
         }
         if (bThread)
         {
@@ -355,7 +360,8 @@ bool AudioUpdater::PrepareJob(std::size_t& index, Image& image, Travik::SampleRa
             m_currentRange = range;
             m_bCurrentFullRedraw = bFullRedraw;
         }
-        image = job.image;
+        drawing = job.drawing;
+        shown = job.image;
         return true;
     }
 }
@@ -365,12 +371,13 @@ void AudioUpdater::CalculateNow(std::size_t index, AudioProgressSink* pProgress,
     Util::ScopedLock info(*m_pInfoLock);
     if (index >= m_jobs.size())
         return;
-    Image image;
+    Image drawing;
+    Image shown;
     Travik::SampleRange range;
     bool bFullRedraw = false;
     try
     {
-        if (!PrepareJob(index, image, range, bFullRedraw, false))
+        if (!PrepareJob(index, drawing, shown, range, bFullRedraw, false))
             return;
     }
     catch (...)
@@ -383,7 +390,7 @@ void AudioUpdater::CalculateNow(std::size_t index, AudioProgressSink* pProgress,
     int32_t r = AudioCalculator::kFailed;
     try
     {
-        r = pCalculator->Run(*image, pProgress, pSibling);
+        r = pCalculator->Run(*drawing, pProgress, pSibling, Shown(shown));
     }
     catch (...)
     {
@@ -409,7 +416,8 @@ void AudioUpdater::Run()
             if (m_nSuspendCount.load() != 0)
                 break;
 
-            Image image;
+            Image drawing;
+            Image shown;
             Travik::SampleRange range;
             bool bFullRedraw = false;
             bool bPrepared = false;
@@ -417,7 +425,7 @@ void AudioUpdater::Run()
                 Util::ScopedLock info(*m_pInfoLock);
                 try
                 {
-                    bPrepared = PrepareJob(index, image, range, bFullRedraw, true);
+                    bPrepared = PrepareJob(index, drawing, shown, range, bFullRedraw, true);
                 }
                 catch (...)
                 {
@@ -437,7 +445,7 @@ void AudioUpdater::Run()
                 {
                     try
                     {
-                        r = pCalculator->Run(*image, nullptr, nullptr);
+                        r = pCalculator->Run(*drawing, nullptr, nullptr, Shown(shown));
                     }
                     catch (...)
                     {

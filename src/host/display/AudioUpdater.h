@@ -4,6 +4,7 @@
 #include "UI/Size.h"
 #include "Util/CriticalSection.h"
 #include "Util/Thread.h"
+#include "host/display/AudioCalculator.h"
 #include "host/display/AudioUpdaterJob.h"
 #include "host/framework/WaitCondition.h"
 #include "host/display/AudioViewGeometry.h"
@@ -37,6 +38,11 @@ class AudioProgressSink;
 // that stops or fails puts its state back, merged with what collected. Exceptions thrown by
 // a calculator (allocation failures) are caught: the pass counts as failed and its work is
 // put back.
+//
+// Each job has two images of one size: the calculator draws into its own, and every pass
+// copies the columns it finishes into the one the display paints, under "Audio Updater
+// Image Critical Section". A painter holds that lock while it reads the image, and nothing
+// else is done under it, so it is never held for long and never taken before another lock.
 //
 // Threads: the display operations, the constructor and the destructor run on the UI
 // thread. The UI thread blocks while the updater thread prepares a job or puts work back,
@@ -95,6 +101,8 @@ public:
     // last change and computed every offloaded, visible one (or it is suspended). What its
     // passes drew happens before a true answer, so a caller may then read the images.
     bool IsIdle();
+    // Held by a painter while it reads a job's image (any thread).
+    Util::CriticalSection& GetImageLock() const noexcept { return *m_pImageLock; }
 
 protected:
     void Run() override;
@@ -105,7 +113,13 @@ private:
     // Under the info lock: hands out the job at index (bThread false) or the first
     // offloaded, visible job from index on that has work (bThread true, index moved to it).
     // Applies the job's view and settings to the calculator first.
-    bool PrepareJob(std::size_t& index, Image& image, Travik::SampleRange& range, bool& bFullRedraw, bool bThread);
+    // The pass draws into drawing and shows its columns in shown.
+    bool PrepareJob(std::size_t& index, Image& drawing, Image& shown, Travik::SampleRange& range, bool& bFullRedraw,
+                    bool bThread);
+    AudioShownImage Shown(const Image& shown) const noexcept
+    {
+        return AudioShownImage{shown.GetData(), m_pImageLock.get()};
+    }
     // Under the info lock: computes the job at index on the calling thread.
     void CalculateNow(std::size_t index, AudioProgressSink* pProgress, AudioCalculator* pSibling);
     void Post(std::size_t index, AudioProgressSink* pProgress, AudioCalculator* pSibling);
@@ -121,6 +135,7 @@ private:
     std::atomic<bool> m_bQuit{false};
     std::unique_ptr<Util::CriticalSection> m_pInfoLock;
     std::unique_ptr<Util::CriticalSection> m_pCalculatingLock;
+    std::unique_ptr<Util::CriticalSection> m_pImageLock;
     // The thread sleeps on it with the info lock, until m_bWake.
     std::unique_ptr<Util::WaitCondition> m_pWakeCondition;
     bool m_bWake = false;

@@ -20,11 +20,16 @@ struct AudioUpdaterJob
     SharedPtr<AudioCalculator> pCalculator;
     // True: computed by the updater thread; false: at once by the thread that changes it.
     bool bOffloaded = false;
-    // What the calculator draws into and the display paints.
+    // What the display paints: the passes copy what they drew into it under the updater's
+    // image lock.
     Image image;
-    // An image of a new size made while the job is offloaded; it becomes image when the job
-    // is next prepared, so that a running pass keeps drawing into the old one.
+    // What the calculator draws into; only the thread that runs the job's pass touches its
+    // pixels, and they stay from one pass to the next.
+    Image drawing;
+    // Images of a new size made while the job is offloaded; they become image and drawing
+    // when the job is next prepared, so that a running pass keeps drawing into the old ones.
     Image pendingImage;
+    Image pendingDrawing;
     SharedPtr<AudioViewGeometry> pGeometry;
     // The display's settings record as last sent; empty until the first send.
     std::vector<uint8_t> settings;

@@ -1,5 +1,7 @@
 #include "host/display/AudioCalculator.h"
 
+#include "UI/Image.h"
+#include "Util/CriticalSection.h"
 #include "host/display/AudioProgressSink.h"
 
 #include "ScriptedCalculator.h"
@@ -10,6 +12,8 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -224,6 +228,65 @@ TEST_F(Calculator, ACancelRequestedBeforeThePassStopsIt)
     EXPECT_EQ(calculator.Run(image, nullptr, nullptr), UI::AudioCalculator::kStopped);
     calculator.ClearCancel();
     EXPECT_EQ(calculator.Run(image, nullptr, nullptr), UI::AudioCalculator::kDone);
+}
+
+// Draws the preview of every column in 1 at once, then the full stage column by column in 2
+// (each column one step ahead of its report), then column 0 in 3 without a report; after
+// every report it notes what the shown image's top row holds.
+class ColumnCalculator : public UI::AudioCalculator
+{
+public:
+    ColumnCalculator() : UI::AudioCalculator(nullptr) {}
+    const UI::ImageData* pShown = nullptr;
+    std::vector<std::string> seen;
+
+protected:
+    int32_t Calculate(UI::ImageData& image) override
+    {
+        const auto Draw = [&image](int32_t x, uint32_t v) {
+            for (int32_t y = 0; y < image.height; ++y)
+                image.Row(y)[x] = v;
+        };
+        const auto Note = [this] {
+            std::string s;
+            for (int32_t x = 0; x < pShown->width; ++x)
+                s += char('0' + pShown->Row(0)[x]);
+            seen.push_back(s);
+        };
+        for (int32_t x = 0; x < image.width; ++x)
+            Draw(x, 1);
+        ReportRenderProgress(100.0f, image.width, true);
+        Note();
+        for (int32_t x = 0; x < image.width; ++x)
+        {
+            Draw(x, 2);
+            if (x + 1 < image.width)
+                Draw(x + 1, 2);
+            ReportRenderProgress(0.0f, x + 1, false);
+            Note();
+        }
+        Draw(0, 3);
+        return IsCancelled() ? kStopped : kDone;
+    }
+    int32_t CalculateDirtyRange(UI::ImageData&) override { return kDone; }
+};
+
+TEST(CalculatorShownImage, ReportedColumnsAreShownAsTheyAreReportedAndTheWholeImageWhenThePassEnds)
+{
+    for (const bool bCancelled : {false, true})
+    {
+        ColumnCalculator calculator;
+        UI::Image drawing = UI::Image::Create(Size(4, 2));
+        UI::Image shown = UI::Image::Create(Size(4, 2));
+        Util::CriticalSection lock("Shown");
+        calculator.pShown = shown.GetData();
+        if (bCancelled)
+            calculator.RequestCancel();
+        calculator.Run(*drawing, nullptr, nullptr, UI::AudioShownImage{shown.GetData(), &lock});
+        EXPECT_EQ(calculator.seen, (std::vector<std::string>{"1111", "2111", "2211", "2221", "2222"})) << bCancelled;
+        for (int32_t y = 0; y < 2; ++y)
+            EXPECT_EQ(std::vector<uint32_t>(shown->Row(y), shown->Row(y) + 4), (std::vector<uint32_t>{3, 2, 2, 2}));
+    }
 }
 
 TEST_F(Calculator, MappingsFollowTheOwnScales)

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <vector>
 
@@ -347,6 +348,39 @@ TEST_F(WaveformFrameThreads, TheFrameShowsItsBorderBothImagesAndTheLaneSeparator
     std::size_t nRed = 0;
     for (int32_t y = 6; y < 207; ++y)
         for (int32_t x = 6; x < 406; ++x)
+            nRed += ScreenPixel(x, y) == UI::WaveformCalculator::kAnalogColor;
+    EXPECT_GT(nRed, 1000u);
+}
+
+// The frame paints an offloaded display over and over while the updater's thread draws its
+// passes (ThreadSanitizer reads this), and once the thread is idle it shows the whole picture.
+TEST_F(WaveformFrameThreads, PaintingDuringPassesOnTheUpdatersThreadShowsTheirPicture)
+{
+    StartUpdater();
+    Open(Size(420, 220));
+    SetClip(2, 60000);
+    auto* pAnalog = new UI::Waveform(&canvas, Frame(), nullptr, "Analog", 1, &timeScale, &ampScale, &freqScale,
+                                     &magScale, pUpdater.get());
+    pAnalog->SetGeometry(10, 10, 400, 200);
+    timeScale.SetPixelCount(400);
+    pAnalog->SetOffloadCalculations(true);
+    pAnalog->SetSource(StereoSine(60000));
+    for (int iPass = 0; iPass < 3; ++iPass)
+    {
+        pAnalog->SetDataDirty(SampleRange{0, 59999});
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!pUpdater->IsIdle() && std::chrono::steady_clock::now() < deadline)
+        {
+            pAnalog->Invalidate();
+            host->Pump();
+        }
+    }
+    ASSERT_TRUE(WaitForIdleUpdater());
+    pAnalog->Invalidate();
+    host->Pump();
+    size_t nRed = 0;
+    for (int32_t y = 10; y < 210; ++y)
+        for (int32_t x = 10; x < 410; ++x)
             nRed += ScreenPixel(x, y) == UI::WaveformCalculator::kAnalogColor;
     EXPECT_GT(nRed, 1000u);
 }

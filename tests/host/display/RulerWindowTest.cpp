@@ -4,6 +4,7 @@
 #include "UI/Application.h"
 #include "UI/PngEncoder.h"
 #include "Util/Preferences.h"
+#include "support/ProgramLoopGuard.h"
 #include "support/EnvironmentGuard.h"
 #include "support/TestSupport.h"
 #include "UI/Text.h"
@@ -285,6 +286,7 @@ TEST_F(Rulers, TheAmplitudeUnitComesFromThePreferencesAndGoesBackToThem)
     TestSupport::TempDir config;
     TestSupport::EnvironmentGuard env;
     env.Set("XDG_CONFIG_HOME", config.Str());
+    TestSupport::ProgramLoopGuard loop;
     Application application("Korvane", "Tamboro");
     application.GetPreferences()->SetUInt(UI::AmpRuler::kModePreference, 2);
     UI::AmpRuler* pRuler = MakeAmpRuler(1, 200, float_range{-1.0f, 1.0f});

@@ -21,6 +21,7 @@
 #include "host/framework/CheckBox.h"
 #include "host/framework/SimplePushButton.h"
 #include "host/framework/SimpleSlider.h"
+#include "support/ProgramLoopGuard.h"
 #include "support/EnvironmentGuard.h"
 #include "support/TestSupport.h"
 
@@ -95,6 +96,7 @@ protected:
         return captions;
     }
 
+    TestSupport::ProgramLoopGuard loop;
     TestSupport::TempDir config;
     TestSupport::EnvironmentGuard env;
     std::optional<Application> application;

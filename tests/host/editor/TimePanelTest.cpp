@@ -15,6 +15,7 @@
 #include "host/editor/VisibleRangePanel.h"
 #include "host/framework/Edit.h"
 #include "host/framework/SimplePushButton.h"
+#include "support/ProgramLoopGuard.h"
 #include "support/EnvironmentGuard.h"
 #include "support/TestSupport.h"
 
@@ -70,6 +71,7 @@ protected:
         host->Click(Point((r.left + r.right) / 2, (r.top + r.bottom) / 2));
     }
 
+    TestSupport::ProgramLoopGuard loop;
     TestSupport::TempDir config;
     TestSupport::EnvironmentGuard env;
     std::optional<Application> application;

@@ -1,5 +1,7 @@
 #include "PluginTestSupport.h"
 
+#include <algorithm>
+
 using namespace PluginTest;
 
 namespace
@@ -21,13 +23,14 @@ protected:
 std::vector<uint8_t> Chunk(float fGain, uint8_t uBypass, uint32_t uMode, const std::vector<uint8_t>& data,
                            int32_t iLength = INT32_MIN)
 {
-    std::vector<uint8_t> chunk(4 + 1 + 4 + 4);
+    std::vector<uint8_t> chunk(4 + 1 + 4 + 4 + data.size());
     std::memcpy(&chunk[0], &fGain, 4);
     chunk[4] = uBypass;
     std::memcpy(&chunk[5], &uMode, 4);
     int32_t iLen = iLength == INT32_MIN ? static_cast<int32_t>(data.size()) : iLength;
     std::memcpy(&chunk[9], &iLen, 4);
-    chunk.insert(chunk.end(), data.begin(), data.end());
+    // Copied rather than inserted: GCC 12 under ThreadSanitizer warns falsely on the inlined insert.
+    std::copy(data.begin(), data.end(), chunk.begin() + 13);
     return chunk;
 }
 } // namespace

@@ -113,6 +113,20 @@ struct Recorder
     }
 };
 
+// A termination handler that records the signal and the thread it was delivered on.
+struct SignalRecorder
+{
+    std::atomic<int> iSignal{0};
+    std::thread::id thread;
+
+    static void OnSignal(void* pData, int iSignalNumber)
+    {
+        auto* pSelf = static_cast<SignalRecorder*>(pData);
+        pSelf->thread = std::this_thread::get_id();
+        pSelf->iSignal = iSignalNumber;
+    }
+};
+
 } // namespace
 
 TEST(EventLoop, EventsPostedFromManyThreadsAllArriveInEachThreadsOrder)
@@ -326,18 +340,8 @@ TEST(EventLoop, ANestedModalRunEndsOnItsOwnConditionAndQuitEndsEveryLevel)
 TEST(EventLoop, SigtermReachesTheTerminationHandlerOnTheLoopsThread)
 {
     EventLoop& loop = EventLoop::Instance();
-    struct State
-    {
-        std::atomic<int> iSignal{0};
-        std::thread::id thread;
-    } state;
-    loop.SetTerminationHandler(
-        [](void* p, int iSignal) {
-            auto* pState = static_cast<State*>(p);
-            pState->thread = std::this_thread::get_id();
-            pState->iSignal = iSignal;
-        },
-        &state);
+    SignalRecorder state;
+    loop.SetTerminationHandler(&SignalRecorder::OnSignal, &state);
     // Aimed at the loop's thread: under ThreadSanitizer a signal to the process may wait on a
     // thread that sleeps in a wait of its own.
     const pthread_t loopThread = pthread_self();
@@ -413,18 +417,8 @@ TEST(EventLoop, DeclaringTheProgramsLoopStopsTheOwnThreadSoEventsAndSignalsWaitF
     // As the program does: the loop is declared its own after something started the thread.
     loop.DeclareProgramLoop(true);
     EXPECT_FALSE(loop.HasOwnThread());
-    struct State
-    {
-        std::atomic<int> iSignal{0};
-        std::thread::id thread;
-    } state;
-    loop.SetTerminationHandler(
-        [](void* p, int iSignal) {
-            auto* pState = static_cast<State*>(p);
-            pState->thread = std::this_thread::get_id();
-            pState->iSignal = iSignal;
-        },
-        &state);
+    SignalRecorder state;
+    loop.SetTerminationHandler(&SignalRecorder::OnSignal, &state);
     loop.Post(uTarget, {2, 0});
     pthread_kill(pthread_self(), SIGTERM);
     std::this_thread::sleep_for(100ms);

@@ -272,7 +272,14 @@ void EventLoop::DeclareProgramLoop(bool bProgramRuns)
         std::lock_guard<std::mutex> guard(m_mutex);
         m_bProgramLoop = bProgramRuns;
     }
-    if (!bProgramRuns)
+    // A thread of the loop's own, started before the declaration (a core instance made
+    // before the program's application), would go on delivering events, timers and signals
+    // beside the program's thread until Run: a SIGTERM answered there closes the windows
+    // while the program still builds them, and its quit ends that thread's run instead of
+    // the program's. What it leaves waits for Run.
+    if (bProgramRuns)
+        StopOwnThread();
+    else
         EnsureServed();
 }
 

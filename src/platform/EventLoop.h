@@ -101,8 +101,10 @@ public:
 
     // --- Running
     // The calling program runs the loop itself (Run on its main thread); the loop then
-    // never starts a thread of its own. False takes the declaration back (tests that play a
-    // foreign host after one that played ours).
+    // never starts a thread of its own, and stops one already running (the caller holds no
+    // owner's lock): from here on nothing is delivered until the program runs the loop.
+    // False takes the declaration back (tests that play a foreign host after one that
+    // played ours).
     void DeclareProgramLoop(bool bProgramRuns = true);
     // Runs the loop on the calling thread until Quit; answers 0. A loop running on the
     // loop's own thread is stopped first and the calling thread takes over.

@@ -114,6 +114,20 @@ struct Recorder
     }
 };
 
+// A termination handler that records the signal and the thread it was delivered on.
+struct SignalRecorder
+{
+    std::atomic<int> iSignal{0};
+    std::thread::id thread;
+
+    static void OnSignal(void* pData, int iSignalNumber)
+    {
+        auto* pSelf = static_cast<SignalRecorder*>(pData);
+        pSelf->thread = std::this_thread::get_id();
+        pSelf->iSignal = iSignalNumber;
+    }
+};
+
 } // namespace
 
 TEST(EventLoop, EventsPostedFromManyThreadsAllArriveInEachThreadsOrder)
@@ -354,18 +368,8 @@ TEST(EventLoop, ANestedModalRunEndsOnItsOwnConditionAndQuitEndsEveryLevel)
 TEST(EventLoop, SigtermReachesTheTerminationHandlerOnTheLoopsThread)
 {
     EventLoop& loop = EventLoop::Instance();
-    struct State
-    {
-        std::atomic<int> iSignal{0};
-        std::thread::id thread;
-    } state;
-    loop.SetTerminationHandler(
-        [](void* p, int iSignal) {
-            auto* pState = static_cast<State*>(p);
-            pState->thread = std::this_thread::get_id();
-            pState->iSignal = iSignal;
-        },
-        &state);
+    SignalRecorder state;
+    loop.SetTerminationHandler(&SignalRecorder::OnSignal, &state);
     // Aimed at the loop's thread: under ThreadSanitizer a signal to the process may wait on a
     // thread that sleeps in a wait of its own.
     const pthread_t loopThread = pthread_self();
@@ -424,6 +428,40 @@ TEST(EventLoop, AThreadThatRunsTheLoopTakesOverFromTheLoopsOwnThread)
     loop.Post(uTarget, {3, 0});
     EXPECT_TRUE(TestSupport::WaitUntil([&] { return recorder.Count() == 3; }));
     EXPECT_NE(recorder.LastThread(), std::this_thread::get_id());
+    loop.RemoveTarget(uTarget);
+    EXPECT_TRUE(TestSupport::WaitUntil([&] { return !loop.HasOwnThread(); }));
+}
+
+TEST(EventLoop, DeclaringTheProgramsLoopStopsTheOwnThreadSoEventsAndSignalsWaitForTheProgramsRun)
+{
+    EventLoop& loop = EventLoop::Instance();
+    Recorder recorder;
+    const uint64_t uTarget = loop.NewTargetId();
+    loop.AddTarget(uTarget, recorder.Target());
+    loop.Post(uTarget, {1, 0});
+    ASSERT_TRUE(TestSupport::WaitUntil([&] { return recorder.Count() == 1; }));
+    ASSERT_TRUE(loop.HasOwnThread());
+
+    // As the program does: the loop is declared its own after something started the thread.
+    loop.DeclareProgramLoop(true);
+    EXPECT_FALSE(loop.HasOwnThread());
+    SignalRecorder state;
+    loop.SetTerminationHandler(&SignalRecorder::OnSignal, &state);
+    loop.Post(uTarget, {2, 0});
+    pthread_kill(pthread_self(), SIGTERM);
+    std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(recorder.Count(), 1u) << "nothing is delivered before the program runs the loop";
+    EXPECT_EQ(state.iSignal.load(), 0);
+
+    {
+        Watchdog watchdog(10s);
+        EXPECT_TRUE(loop.RunModal([&] { return recorder.Count() == 2 && state.iSignal.load() != 0; }));
+    }
+    EXPECT_EQ(recorder.LastThread(), std::this_thread::get_id());
+    EXPECT_EQ(state.thread, std::this_thread::get_id());
+
+    loop.SetTerminationHandler(nullptr, nullptr);
+    loop.DeclareProgramLoop(false);
     loop.RemoveTarget(uTarget);
     EXPECT_TRUE(TestSupport::WaitUntil([&] { return !loop.HasOwnThread(); }));
 }

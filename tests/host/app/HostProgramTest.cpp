@@ -337,6 +337,7 @@ TEST_F(HostProgramTest, TheFirstRunOpensTheEditorSizedWindowAt300By400PlaysAndAC
             std::chrono::milliseconds(5000));
         ASSERT_FALSE(shot.IsEmpty());
         ASSERT_EQ(shot.GetSize(), Size(650, 480));
+        fs::create_directories(fs::path(TAMBORO_BINARY_DIR) / "screenshots");
         fs::copy_file(m_folder.Path() / "window.png",
                       fs::path(TAMBORO_BINARY_DIR) / "screenshots" / "tamborohost-first-run.png",
                       fs::copy_options::overwrite_existing);

@@ -9,11 +9,15 @@
 #include "drum/engine/VoiceKernel.h"
 
 #if defined(__x86_64__)
+#if defined(__clang__) // clang takes the target as an attribute of every function here
+#pragma clang attribute push(__attribute__((target("avx512f"))), apply_to = function)
+#else
 #pragma GCC target("avx512f")
 // The intrinsics start some results from an undefined register, which GCC takes for an
 // uninitialised value once they are inlined.
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #pragma GCC diagnostic ignored "-Wuninitialized"
+#endif
 #include <immintrin.h>
 
 #include <type_traits>
@@ -213,6 +217,9 @@ bool RenderRunAvx512(VoiceRun& run)
     return true;
 }
 } // namespace DSP::Drum
+#if defined(__clang__)
+#pragma clang attribute pop
+#endif
 #else
 namespace DSP::Drum
 {

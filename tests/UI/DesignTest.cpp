@@ -31,6 +31,7 @@
 #include "Util/Preferences.h"
 #include "support/EnvironmentGuard.h"
 #include "support/TestSupport.h"
+#include "BuildPaths.h"
 
 namespace
 {

@@ -15,6 +15,7 @@
 #include "UI/PixelBuffer.h"
 #include "UI/PngDecoder.h"
 #include "UI/PngEncoder.h"
+#include "BuildPaths.h"
 
 namespace
 {

@@ -8,6 +8,7 @@
 #include "UI/PngEncoder.h"
 
 #include <filesystem>
+#include "BuildPaths.h"
 
 namespace
 {

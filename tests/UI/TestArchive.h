@@ -17,6 +17,7 @@
 #include "UI/PngEncoder.h"
 #include "Util/ResourceArchive.h"
 #include "support/TestSupport.h"
+#include "BuildPaths.h"
 
 namespace TestArchive
 {

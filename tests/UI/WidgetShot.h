@@ -21,6 +21,7 @@
 #include "UI/Native/HeadlessWindowSystem.h"
 #include "UI/PngEncoder.h"
 #include "UI/Rect.h"
+#include "BuildPaths.h"
 
 namespace WidgetShot
 {

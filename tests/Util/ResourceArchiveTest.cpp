@@ -14,6 +14,7 @@
 #include <random>
 #include <string>
 #include <vector>
+#include "BuildPaths.h"
 
 namespace fs = std::filesystem;
 

@@ -7,6 +7,7 @@
 #include "Util/SpecialFolders.h"
 #include "support/EnvironmentGuard.h"
 #include "support/TestSupport.h"
+#include "ProbeModulePath.h"
 
 namespace
 {

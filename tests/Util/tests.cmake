@@ -8,5 +8,6 @@ set_target_properties(module-folder-probe PROPERTIES
     VISIBILITY_INLINES_HIDDEN ON
     LIBRARY_OUTPUT_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}/Probe.bundle/Contents/Linux")
 add_dependencies(${target} module-folder-probe)
-target_compile_definitions(${target} PRIVATE
-    TAMBORO_PROBE_MODULE="$<TARGET_FILE:module-folder-probe>")
+# Its path in a generated header, not on the command line (see tests/CMakeLists.txt).
+file(GENERATE OUTPUT "${PROJECT_BINARY_DIR}/generated/test-paths/ProbeModulePath.h"
+    CONTENT "#pragma once\n#define TAMBORO_PROBE_MODULE \"$<TARGET_FILE:module-folder-probe>\"\n")

@@ -10,7 +10,6 @@ set_target_properties(tamboro-test-element-library PROPERTIES
     PREFIX "" OUTPUT_NAME "ThreeElements"
     LIBRARY_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/test-elements")
 add_dependencies(${target} tamboro-test-element-library)
-target_compile_definitions(${target} PRIVATE TAMBORO_TEST_ELEMENTS_DIR="${CMAKE_BINARY_DIR}/test-elements/")
 # A module with its own copy of the device pool (as the core carries one), loaded at run time:
 # its PortMidi users count in the one platform layer of the process.
 add_library(tamboro-test-midi-pool-module MODULE "${CMAKE_CURRENT_SOURCE_DIR}/host/devices/fixtures/MIDIPoolModule.cpp")
@@ -21,8 +20,6 @@ set_target_properties(tamboro-test-midi-pool-module PROPERTIES
     LIBRARY_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/test-modules")
 target_link_options(tamboro-test-midi-pool-module PRIVATE -Wl,-Bsymbolic)
 add_dependencies(${target} tamboro-test-midi-pool-module)
-target_compile_definitions(${target} PRIVATE
-    TAMBORO_TEST_MIDI_POOL_MODULE="${CMAKE_BINARY_DIR}/test-modules/MIDIPoolModule.so")
 # A VST 2 effect built from the host's own interface declaration, loaded at run time by the
 # VST plug-in host's tests (which also reach its control functions).
 add_library(tamboro-test-vst-effect MODULE "${CMAKE_CURRENT_SOURCE_DIR}/host/devices/fixtures/TestEffect.cpp")
@@ -34,7 +31,6 @@ set_target_properties(tamboro-test-vst-effect PROPERTIES
     CXX_VISIBILITY_PRESET hidden
     LIBRARY_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/test-vst")
 add_dependencies(${target} tamboro-test-vst-effect)
-target_compile_definitions(${target} PRIVATE TAMBORO_TEST_VST_DIR="${CMAKE_BINARY_DIR}/test-vst/")
 # The host's windows are driven on their own Xvfb with XTest and read back.
 pkg_check_modules(HOST_X11_TESTS REQUIRED IMPORTED_TARGET x11 xtst)
 target_link_libraries(${target} PRIVATE PkgConfig::HOST_X11_TESTS)
@@ -52,7 +48,6 @@ foreach(stub IN ITEMS StubCore NoEntryCore)
     add_dependencies(${target} tamboro-test-${stub})
 endforeach()
 target_compile_definitions(tamboro-test-NoEntryCore PRIVATE TAMBORO_STUB_WITHOUT_ENTRY)
-target_compile_definitions(${target} PRIVATE TAMBORO_TEST_CORES_DIR="${CMAKE_BINARY_DIR}/test-cores/")
 # The standalone hook's tests bind the built core through the built host bundle's resources
 # and hand it the factory kit.
 add_dependencies(${target} tamborocore tamboro-factory-kit)

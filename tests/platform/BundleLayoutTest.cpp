@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 #include <filesystem>
+#include "BuildPaths.h"
 
 namespace fs = std::filesystem;
 

@@ -21,6 +21,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include "BuildPaths.h"
 
 using UI::Native::HostWindow;
 using UI::Native::X11WindowSystem;

@@ -16,6 +16,7 @@
 #include "UI/Native/Alert.h"
 #include "UI/Native/Clipboard.h"
 #include "platform/X11Clipboard.h"
+#include "ClipboardPeerPath.h"
 
 extern char** environ;
 

@@ -18,6 +18,7 @@
 #include "drum/UI/DrumComboBox.h"
 #include "drum/UI/Skin.h"
 #include "object/Object.h"
+#include "BuildPaths.h"
 
 using UI::Native::HostWindow;
 using UI::Native::X11WindowSystem;

@@ -20,6 +20,7 @@
 #include "host/engine/Engine.h"
 #include "host/engine/EngineEnvironment.h"
 #include "support/TestSupport.h"
+#include "BuildPaths.h"
 
 namespace
 {

@@ -11,7 +11,9 @@ add_executable(x11-clipboard-peer "${dir}/peer/ClipboardPeer.c")
 target_compile_options(x11-clipboard-peer PRIVATE -Wall -Wextra)
 target_link_libraries(x11-clipboard-peer PRIVATE PkgConfig::X11_TESTS)
 add_dependencies(${target} x11-clipboard-peer)
-target_compile_definitions(${target} PRIVATE TAMBORO_CLIPBOARD_PEER="$<TARGET_FILE:x11-clipboard-peer>")
+# Its path in a generated header, not on the command line (see tests/CMakeLists.txt).
+file(GENERATE OUTPUT "${PROJECT_BINARY_DIR}/generated/test-paths/ClipboardPeerPath.h"
+    CONTENT "#pragma once\n#define TAMBORO_CLIPBOARD_PEER \"$<TARGET_FILE:x11-clipboard-peer>\"\n")
 # The combo box test opens the info panel's skinned combo box, skinned from the core bundle; the
 # standalone editor test loads the host bundle's resource archive.
 target_link_libraries(${target} PRIVATE tamboro-drum)

@@ -13,6 +13,7 @@
 #include "Util/FolderPath.h"
 #include "Util/ResourceArchive.h"
 #include "drum/UI/Skin.h"
+#include "BuildPaths.h"
 
 namespace DrumWidgets
 {

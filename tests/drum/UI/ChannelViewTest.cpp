@@ -26,6 +26,7 @@
 #include "drum/UI/ChannelView.h"
 #include "drum/engine/Drum.h"
 #include "drum/state/ChannelState.h"
+#include "BuildPaths.h"
 
 namespace
 {

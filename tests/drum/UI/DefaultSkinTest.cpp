@@ -15,6 +15,7 @@
 
 #include <filesystem>
 #include <memory>
+#include "BuildPaths.h"
 
 namespace fs = std::filesystem;
 using namespace DefaultSkin;

@@ -36,6 +36,7 @@
 #include "plugin/PluginFrame.h"
 #include "support/TestSupport.h"
 #include "support/WavFile.h"
+#include "BuildPaths.h"
 
 namespace EditorBench
 {

@@ -28,6 +28,7 @@
 
 // Xlib last: its macros (Bool, None, Status) would break the headers above.
 #include "x11/X11Fixture.h"
+#include "BuildPaths.h"
 
 namespace
 {

@@ -20,6 +20,7 @@
 #include "drum/UI/MainWindow.h"
 #include "plugin/HostWindowHolder.h"
 #include "plugin/PluginDefinition.h"
+#include "BuildPaths.h"
 
 namespace
 {

@@ -12,6 +12,7 @@
 #include "Util/FolderPath.h"
 #include "Util/ResourceArchive.h"
 #include "drum/UI/Skin.h"
+#include "BuildPaths.h"
 
 namespace SkinnedWidgets
 {

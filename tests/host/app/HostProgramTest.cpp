@@ -31,6 +31,7 @@
 #include "support/EnvironmentGuard.h"
 #include "support/TestSupport.h"
 #include "support/XvfbServer.h"
+#include "BuildPaths.h"
 
 namespace
 {

@@ -19,6 +19,7 @@
 #include "fixtures/HookBundleTest.h"
 #include "support/AllocationCounter.h"
 #include "support/TestSupport.h"
+#include "BuildPaths.h"
 
 namespace
 {

@@ -22,6 +22,7 @@
 
 #include <cmath>
 #include <memory>
+#include "BuildPaths.h"
 
 using DeviceFakes::FakeMIDIBackend;
 using DeviceFakes::FakePcmLayer;

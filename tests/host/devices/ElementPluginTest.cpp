@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include "BuildPaths.h"
 
 namespace
 {

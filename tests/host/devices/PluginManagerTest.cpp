@@ -8,6 +8,7 @@
 #include <dlfcn.h>
 #include <fstream>
 #include <memory>
+#include "BuildPaths.h"
 
 namespace
 {

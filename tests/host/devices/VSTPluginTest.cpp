@@ -12,6 +12,7 @@
 #include <cstring>
 #include <dlfcn.h>
 #include <fstream>
+#include "BuildPaths.h"
 
 namespace VST2 = Travik::VST2;
 

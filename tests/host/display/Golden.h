@@ -12,6 +12,7 @@
 #include <iterator>
 #include <string>
 #include <vector>
+#include "BuildPaths.h"
 
 namespace DisplayTest
 {

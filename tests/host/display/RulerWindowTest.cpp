@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <string>
 #include <vector>
+#include "BuildPaths.h"
 
 namespace
 {

@@ -14,6 +14,7 @@
 #include <string>
 #include <thread>
 #include <unistd.h>
+#include "BuildPaths.h"
 
 namespace
 {

@@ -14,6 +14,7 @@
 #include <new>
 #include <thread>
 #include <vector>
+#include "BuildPaths.h"
 
 namespace
 {

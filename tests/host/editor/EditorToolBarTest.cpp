@@ -31,6 +31,7 @@
 #include <memory>
 #include <optional>
 #include <vector>
+#include "BuildPaths.h"
 
 namespace
 {

@@ -23,6 +23,7 @@
 #include "host/framework/Edit.h"
 #include "host/framework/SimplePushButton.h"
 #include "host/framework/SimpleSlider.h"
+#include "BuildPaths.h"
 
 namespace
 {

@@ -15,6 +15,7 @@
 #include "Util/FolderPath.h"
 #include "Util/ResourceArchive.h"
 #include "host/framework/SimpleSlider.h"
+#include "BuildPaths.h"
 
 namespace
 {

@@ -152,11 +152,19 @@ public:
 private:
     void SetCurrentPattern(uint32_t uPattern);
     void UpdateSolo();
-    // Renders one piece of the voice into pLeft (and pRight, when there are two outputs),
-    // the buffers of its channel for the piece. False when it wrote nothing (still waiting
-    // for its start, or freed). bReadAhead asks the cache for the frames of the voice's
-    // next piece (when 127 other voices render before it).
-    bool RenderVoice(Voice& voice, uint32_t uFrames, float* pLeft, float* pRight, bool bReadAhead);
+    // A voice's playback rate and its 32.32 step per output frame (from its channel's pitch).
+    struct VoiceStep
+    {
+        float fRate;
+        uint64_t uStep;
+    };
+    VoiceStep StepOf(const Voice& voice) const;
+    // Renders one piece of the voice at its step into pLeft (and pRight, when there are two
+    // outputs), the buffers of its channel for the piece. False when it wrote nothing (still
+    // waiting for its start, or freed). bReadAhead asks the cache for the frames of the
+    // voice's next piece (when 127 other voices render before it).
+    bool RenderVoice(Voice& voice, const VoiceStep& step, uint32_t uFrames, float* pLeft, float* pRight,
+                     bool bReadAhead);
     EngineChannel& ChannelOf(const Voice& voice)
     {
         return voice.m_bIsChannel ? *m_Channels[static_cast<uint32_t>(voice.m_iChannel)] : *m_pPreview;

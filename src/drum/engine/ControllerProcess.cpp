@@ -115,7 +115,7 @@ void Controller::RenderVoices(uint32_t uFrames)
             {
                 EngineChannel& channel = ChannelOf(voice);
                 float* pRight = m_uOutputs >= 2 ? channel.GetRenderBuffer(1) : nullptr;
-                if (RenderVoice(voice, uFrames, channel.GetRenderBuffer(0), pRight, true))
+                if (RenderVoice(voice, StepOf(voice), uFrames, channel.GetRenderBuffer(0), pRight, true))
                     channel.MarkSounding();
             }
             if (voice.IsFree())
@@ -153,11 +153,12 @@ void Controller::RenderSpan(uint32_t uFrames)
                 const uint32_t c = voice.m_bIsChannel ? static_cast<uint32_t>(voice.m_iChannel) : kChannels;
                 float* pLeft = SpanBuffer(c, 0);
                 float* pRight = m_uOutputs >= 2 ? SpanBuffer(c, 1) : nullptr;
+                const VoiceStep step = StepOf(voice);
                 for (uint32_t uOffset = 0; uOffset < uFrames && !voice.IsFree(); uOffset += kMaxFrames)
                 {
                     const uint32_t uPiece = std::min(kMaxFrames, uFrames - uOffset);
-                    if (RenderVoice(voice, uPiece, pLeft + uOffset, pRight != nullptr ? pRight + uOffset : nullptr,
-                                    false))
+                    if (RenderVoice(voice, step, uPiece, pLeft + uOffset,
+                                    pRight != nullptr ? pRight + uOffset : nullptr, false))
                         m_SpanSounding[c] |= uint32_t{1} << (uOffset / kMaxFrames);
                 }
             }

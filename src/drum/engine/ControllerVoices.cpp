@@ -279,7 +279,18 @@ void Controller::RenderRun(Voice& voice, float* pLeft, float* pRight, uint32_t u
     voice.m_uPosition = run.uPosition;
 }
 
-bool Controller::RenderVoice(Voice& voice, uint32_t uFrames, float* pLeft, float* pRight, bool bReadAhead)
+Controller::VoiceStep Controller::StepOf(const Voice& voice) const
+{
+    const float fRate =
+        PlaybackRate(voice.m_bIsChannel ? m_Channels[static_cast<uint32_t>(voice.m_iChannel)]->m_iPitch : 0);
+    const uint32_t uWhole = static_cast<uint32_t>(fRate);
+    const double fFraction = (static_cast<double>(fRate) - uWhole) * 4294967296.0;
+    const uint32_t uFraction = fFraction >= 4294967295.0 ? 0xFFFFFFFFu : static_cast<uint32_t>(fFraction);
+    return {fRate, (static_cast<uint64_t>(uWhole) << 32) | uFraction};
+}
+
+bool Controller::RenderVoice(Voice& voice, const VoiceStep& step, uint32_t uFrames, float* pLeft, float* pRight,
+                             bool bReadAhead)
 {
     if (voice.m_uStartDelay >= uFrames)
     {
@@ -296,12 +307,8 @@ bool Controller::RenderVoice(Voice& voice, uint32_t uFrames, float* pLeft, float
         return false;
     }
 
-    const EngineChannel& channel = ChannelOf(voice);
-    const float fRate = PlaybackRate(voice.m_bIsChannel ? channel.m_iPitch : 0);
-    const uint32_t uWhole = static_cast<uint32_t>(fRate);
-    const double fFraction = (static_cast<double>(fRate) - uWhole) * 4294967296.0;
-    const uint32_t uFraction = fFraction >= 4294967295.0 ? 0xFFFFFFFFu : static_cast<uint32_t>(fFraction);
-    const uint64_t uStep = (static_cast<uint64_t>(uWhole) << 32) | uFraction;
+    const float fRate = step.fRate;
+    const uint64_t uStep = step.uStep;
 
     // Output samples until the read position passes the end of the sample.
     const double fPosition =

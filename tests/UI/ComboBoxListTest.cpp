@@ -210,8 +210,26 @@ TEST_F(ComboBoxList, APressOutsideClosesTheListAndReachesNoOtherWindow)
     EXPECT_EQ(backend.GetLiveCount(), 0u) << "closed at once, without a posted close";
     EXPECT_EQ(choices->Take(), Events{});
     host->MouseUp(Point(310, 210));
+    EXPECT_EQ(TakeLog(), Events{}) << "nor does the release of that press";
     host->MouseDown(Point(310, 210));
-    EXPECT_EQ(TakeLog(), (Events{"other:Up (10,10)", "other:Down (10,10) m1"})) << "presses reach windows again";
+    host->MouseUp(Point(310, 210));
+    EXPECT_EQ(TakeLog(), (Events{"other:Down (10,10) m1", "other:Up (10,10)"})) << "presses reach windows again";
+}
+
+// The release of the press that closed the list never came (it happened over another
+// program): the next click elsewhere is whole.
+TEST_F(ComboBoxList, APressAfterTheOneThatClosedTheListKeepsItsRelease)
+{
+    auto* pOther = Make(main, "other", Rect(Point(300, 200), Size(40, 40)));
+    pOther->bHandleMouse = true;
+    OpenAndPlay([&] { PressBox(); }, {[&] { host->MouseUp(BoxPoint(Point(10, 10))); },
+                                      [&] {
+                                          TakeLog();
+                                          host->MouseDown(Point(310, 210));
+                                      }});
+    host->MouseDown(Point(330, 230));
+    host->MouseUp(Point(330, 230));
+    EXPECT_EQ(TakeLog(), (Events{"other:Down (30,30) m1", "other:Up (30,30)"}));
 }
 
 TEST_F(ComboBoxList, KeysStepTheHighlightWithWrapAndReturnChoosesItEscapeChoosesNothing)

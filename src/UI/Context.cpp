@@ -40,6 +40,8 @@ void Context::AddFrame(Frame* pFrame)
 void Context::RemoveFrame(Frame* pFrame)
 {
     std::erase(m_frames, pFrame);
+    if (m_pSwallowReleaseFrame == pFrame)
+        m_pSwallowReleaseFrame = nullptr;
     if (m_pMainFrame == pFrame)
         m_pMainFrame = nullptr;
     if (m_pKeyTargetFrame == pFrame)
@@ -161,13 +163,27 @@ Context::PressFilter Context::SetPressFilter(PressFilter filter)
     return filter;
 }
 
-bool Context::FilterPress(Frame* pFrame, const Point& ptFrame)
+bool Context::FilterPress(Frame* pFrame, const Point& ptFrame, bool bRightButton)
 {
+    // A press whose release never came (released over another program) takes nothing.
+    m_pSwallowReleaseFrame = nullptr;
     if (!m_pressFilter)
         return false;
     // A copy: the filter may replace itself while it runs.
     const PressFilter filter = m_pressFilter;
-    return filter(pFrame, ptFrame);
+    if (!filter(pFrame, ptFrame))
+        return false;
+    m_pSwallowReleaseFrame = pFrame;
+    m_bSwallowRightRelease = bRightButton;
+    return true;
+}
+
+bool Context::FilterRelease(Frame* pFrame, bool bRightButton)
+{
+    if (!m_pSwallowReleaseFrame || pFrame != m_pSwallowReleaseFrame || bRightButton != m_bSwallowRightRelease)
+        return false;
+    m_pSwallowReleaseFrame = nullptr;
+    return true;
 }
 
 void Context::ForgetWindow(Window* pWindow)

@@ -127,7 +127,10 @@ public:
     // Answers the filter it replaced, for the caller to put back.
     using PressFilter = std::function<bool(Frame* pFrame, const Point& ptFrame)>;
     PressFilter SetPressFilter(PressFilter filter);
-    bool FilterPress(Frame* pFrame, const Point& ptFrame);
+    // A swallowed press takes its release with it (also once the filter is gone): the next
+    // release of that button on that frame is swallowed too, unless another press came first.
+    bool FilterPress(Frame* pFrame, const Point& ptFrame, bool bRightButton = false);
+    bool FilterRelease(Frame* pFrame, bool bRightButton);
 
     // ---- Texts and others
 
@@ -144,6 +147,8 @@ private:
     String m_strLayoutFolder;
     std::vector<Frame*> m_frames;
     PressFilter m_pressFilter;
+    Frame* m_pSwallowReleaseFrame = nullptr; // the frame of the press swallowed last
+    bool m_bSwallowRightRelease = false;
     std::vector<SharedPtr<Font>> m_fonts;
     std::unique_ptr<Palette> m_pPalette;
     std::unique_ptr<Util::TextTable> m_pTextTable;

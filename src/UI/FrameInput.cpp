@@ -29,7 +29,10 @@ bool Frame::HandleMouse(int iType, const Point& ptWindow, uint32_t uModifiers, i
     m_pContext->TrackMouseForToolTip(this, iType, ptFrame);
     const bool bPress = iType == kMouseDown || iType == kRightMouseDown || iType == kMouseDoubleClick ||
                         iType == kRightMouseDoubleClick;
-    if (bPress && m_pContext->FilterPress(this, ptFrame))
+    const bool bRightButton = iType == kRightMouseDown || iType == kRightMouseUp || iType == kRightMouseDoubleClick;
+    if (bPress && m_pContext->FilterPress(this, ptFrame, bRightButton))
+        return true;
+    if ((iType == kMouseUp || iType == kRightMouseUp) && m_pContext->FilterRelease(this, bRightButton))
         return true;
     if (iType == kMouseDown || iType == kRightMouseDown)
         Native::GetWindowSystem()->SetUserFocusWindow(m_hWindow);

@@ -135,8 +135,8 @@ void EventLoop::RemoveWhenIdle(Entries& entries, uint64_t uId)
 }
 
 template <class Entries, class LockOf>
-bool EventLoop::LockOwner(Entries& entries, uint64_t uId, LockOf lockOf, pthread_mutex_t*& pLock,
-                          std::unique_lock<std::mutex>& guard)
+EventLoop::OwnerLock EventLoop::LockOwner(Entries& entries, uint64_t uId, LockOf lockOf, pthread_mutex_t*& pLock,
+                                          std::unique_lock<std::mutex>& guard, const std::function<bool()>& fnStop)
 {
     for (;;)
     {
@@ -145,18 +145,18 @@ bool EventLoop::LockOwner(Entries& entries, uint64_t uId, LockOf lockOf, pthread
         if (it == entries.end())
         {
             guard.unlock();
-            return false;
+            return OwnerLock::Gone;
         }
         pLock = lockOf(it->second);
         if (!pLock)
-            return true;
+            return OwnerLock::Held;
         ++it->second.iPinned;
         guard.unlock();
         const bool bTaken = pthread_mutex_trylock(pLock) == 0;
         guard.lock();
         it = entries.find(uId); // pinned: still there
         if (bTaken && lockOf(it->second) == pLock)
-            return true;
+            return OwnerLock::Held;
         if (bTaken)
         {
             // The owner changed its lock meanwhile: the old one goes back before the pin.
@@ -167,10 +167,17 @@ bool EventLoop::LockOwner(Entries& entries, uint64_t uId, LockOf lockOf, pthread
         }
         --it->second.iPinned;
         m_idle.notify_all();
-        // Someone holds the lock; a remover among them may now go on. Try again shortly.
-        if (!bTaken)
-            m_idle.wait_for(guard, std::chrono::milliseconds(1));
+        if (bTaken)
+        {
+            guard.unlock();
+            continue; // the new lock is tried at once
+        }
+        // Someone holds the lock; a remover among them may now go on. Try again shortly,
+        // unless the run was asked to stop: the holder may be the one that waits for it.
+        m_idle.wait_for(guard, std::chrono::milliseconds(1));
         guard.unlock();
+        if (fnStop())
+            return OwnerLock::Stopped;
     }
 }
 
@@ -208,12 +215,28 @@ void EventLoop::RemoveTarget(uint64_t uId)
     RemoveWhenIdle(m_targets, uId);
 }
 
+template <class Entries, class SetLock>
+void EventLoop::SetLockWhenUntried(Entries& entries, uint64_t uId, SetLock setLock)
+{
+    std::unique_lock<std::mutex> guard(m_mutex);
+    for (;;)
+    {
+        auto it = entries.find(uId);
+        if (it == entries.end())
+            return;
+        // A pin lasts one try of the lock, which never blocks: the wait is short.
+        if (it->second.iPinned == 0)
+        {
+            setLock(it->second);
+            return;
+        }
+        m_idle.wait(guard);
+    }
+}
+
 void EventLoop::SetTargetLock(uint64_t uId, pthread_mutex_t* pLock)
 {
-    std::lock_guard<std::mutex> guard(m_mutex);
-    auto it = m_targets.find(uId);
-    if (it != m_targets.end())
-        it->second.handler.pLock = pLock;
+    SetLockWhenUntried(m_targets, uId, [pLock](Target& target) { target.handler.pLock = pLock; });
 }
 
 bool EventLoop::HasTarget(uint64_t uId)
@@ -258,10 +281,7 @@ void EventLoop::RemoveTimer(uint64_t uId)
 
 void EventLoop::SetTimerLock(uint64_t uId, pthread_mutex_t* pLock)
 {
-    std::lock_guard<std::mutex> guard(m_mutex);
-    auto it = m_timers.find(uId);
-    if (it != m_timers.end())
-        it->second.pLock = pLock;
+    SetLockWhenUntried(m_timers, uId, [pLock](Timer& timer) { timer.pLock = pLock; });
 }
 
 // ---------------------------------------------------------------- running
@@ -454,7 +474,13 @@ void EventLoop::DeliverPosted(const std::function<bool()>& fnStop)
             posted = m_posted.front();
             m_posted.pop_front();
         }
-        DeliverToTarget(posted.uTarget, nullptr, &posted);
+        if (!DeliverToTarget(posted.uTarget, nullptr, &posted, fnStop))
+        {
+            // The run stops before the owner's lock came free: the event waits, first in line.
+            std::lock_guard<std::mutex> guard(m_mutex);
+            m_posted.push_front(posted);
+            return;
+        }
     }
 }
 
@@ -472,23 +498,32 @@ void EventLoop::DeliverX(const std::function<bool()>& fnStop)
             XRefreshKeyboardMapping(&event.xmapping);
             continue;
         }
-        DeliverToTarget(event.xany.window, &event, nullptr);
+        if (!DeliverToTarget(event.xany.window, &event, nullptr, fnStop))
+        {
+            XPutBackEvent(pDisplay, &event); // for the next run, as the posted events
+            return;
+        }
     }
 }
 
-void EventLoop::DeliverToTarget(uint64_t uId, const XEvent* pEvent, const Posted* pPosted)
+bool EventLoop::DeliverToTarget(uint64_t uId, const XEvent* pEvent, const Posted* pPosted,
+                                const std::function<bool()>& fnStop)
 {
     pthread_mutex_t* pLock = nullptr;
     std::unique_lock<std::mutex> guard(m_mutex, std::defer_lock);
-    if (!LockOwner(
-            m_targets, uId, [](const Target& target) { return target.handler.pLock; }, pLock, guard))
-        return;
+    const OwnerLock result = LockOwner(
+        m_targets, uId, [](const Target& target) { return target.handler.pLock; }, pLock, guard, fnStop);
+    if (result != OwnerLock::Held)
+        return result == OwnerLock::Gone;
     Target& target = m_targets.find(uId)->second;
     const EventTarget handler = target.handler;
     ++target.iBusy;
     target.busyThread = std::this_thread::get_id();
     if (pLock)
+    {
         --target.iPinned; // the delivery keeps the entry from now on
+        m_idle.notify_all();
+    }
     guard.unlock();
 
     if (pEvent && handler.pfnXEvent)
@@ -505,6 +540,7 @@ void EventLoop::DeliverToTarget(uint64_t uId, const XEvent* pEvent, const Posted
     if (it != m_targets.end())
         --it->second.iBusy;
     m_idle.notify_all();
+    return true;
 }
 
 void EventLoop::RunDueTimers(const std::function<bool()>& fnStop)
@@ -521,16 +557,17 @@ void EventLoop::RunDueTimers(const std::function<bool()>& fnStop)
     {
         if (fnStop())
             return;
-        TickTimer(uId);
+        TickTimer(uId, fnStop);
     }
 }
 
-void EventLoop::TickTimer(uint64_t uId)
+void EventLoop::TickTimer(uint64_t uId, const std::function<bool()>& fnStop)
 {
     pthread_mutex_t* pLock = nullptr;
     std::unique_lock<std::mutex> guard(m_mutex, std::defer_lock);
-    if (!LockOwner(
-            m_timers, uId, [](const Timer& timer) { return timer.pLock; }, pLock, guard))
+    // A tick given up for a stop stays due.
+    if (LockOwner(
+            m_timers, uId, [](const Timer& timer) { return timer.pLock; }, pLock, guard, fnStop) != OwnerLock::Held)
         return;
     Timer& timer = m_timers.find(uId)->second;
     const Clock::time_point now = Clock::now();
@@ -548,7 +585,10 @@ void EventLoop::TickTimer(uint64_t uId)
     ++timer.iBusy;
     timer.busyThread = std::this_thread::get_id();
     if (pLock)
+    {
         --timer.iPinned; // the tick keeps the entry from now on
+        m_idle.notify_all();
+    }
     const TimerFunction pfnTick = timer.pfnTick;
     void* const pData = timer.pData;
     guard.unlock();
@@ -583,9 +623,13 @@ void EventLoop::EnsureServed()
             return;
         m_bOwnThreadRunning = true;
     }
-    // A thread that ended on its own is collected first; it delivers nothing any more.
+    // A thread that ended on its own is collected first; it delivers nothing any more. It
+    // is woken in case it still waits in its last poll.
     if (m_ownThread.joinable())
+    {
+        Wake();
         m_ownThread.join();
+    }
     m_bStopOwnThread = false;
     try
     {

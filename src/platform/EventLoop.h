@@ -63,8 +63,10 @@ using TerminationFunction = void (*)(void* pData, int iSignal);
 // the loop's own mutex is never held while a handler runs. Lock order: an owner's lock
 // before the loop's mutex, never the other way. The loop never blocks on an owner's lock:
 // it tries it while the entry is registered (and kept registered for the try), and tries
-// again shortly while someone else holds it. So an owner may remove its target or timer
-// while it holds that lock and destroy the lock once the removal returned.
+// again shortly while someone else holds it, unless its run is asked to stop meanwhile (the
+// event then waits for the next run, the tick stays due). So an owner may remove its target
+// or timer while it holds that lock and destroy the lock once the removal returned, and a
+// thread that holds it may stop the loop's own thread.
 //
 // Unless said otherwise, every method may be called from any thread but the audio thread.
 class TAMBORO_PLATFORM_API EventLoop
@@ -84,6 +86,8 @@ public:
     // delivery of the calling thread that called this from inside (it goes on; later
     // ones do not happen). The caller holds the target's lock or no lock at all.
     void RemoveTarget(uint64_t uId);
+    // Waits for a try of the old lock in flight; the old lock may be destroyed afterwards
+    // once the caller could take it (no delivery holds it then).
     void SetTargetLock(uint64_t uId, pthread_mutex_t* pLock);
     bool HasTarget(uint64_t uId);
 
@@ -97,6 +101,7 @@ public:
     uint64_t AddTimer(uint32_t uIntervalMs, TimerFunction pfnTick, void* pData, pthread_mutex_t* pLock);
     // Like RemoveTarget: afterwards no tick of the timer runs or starts.
     void RemoveTimer(uint64_t uId);
+    // Like SetTargetLock.
     void SetTimerLock(uint64_t uId, pthread_mutex_t* pLock);
 
     // --- Running
@@ -177,20 +182,35 @@ private:
     void DeliverX(const std::function<bool()>& fnStop);
     void RunDueTimers(const std::function<bool()>& fnStop);
     void DeliverSignals();
-    void DeliverToTarget(uint64_t uId, const _XEvent* pEvent, const Posted* pPosted);
-    void TickTimer(uint64_t uId);
+    // False when the run stopped before the target's lock came free (nothing delivered; the
+    // caller keeps the event for the next run). An event for a target that is gone counts
+    // as delivered.
+    bool DeliverToTarget(uint64_t uId, const _XEvent* pEvent, const Posted* pPosted,
+                         const std::function<bool()>& fnStop);
+    void TickTimer(uint64_t uId, const std::function<bool()>& fnStop);
     // Erases the target or timer once no other thread delivers to it and the loop is not
     // trying its lock.
     template <class Entries>
     void RemoveWhenIdle(Entries& entries, uint64_t uId);
+    // Sets the lock of a target or timer once no try of its old lock is in flight, so that
+    // the caller may destroy the old lock when this returns (unless a delivery that holds
+    // it still runs: the caller can take the old lock when none does).
+    template <class Entries, class SetLock>
+    void SetLockWhenUntried(Entries& entries, uint64_t uId, SetLock setLock);
+    enum class OwnerLock
+    {
+        Held,   // guard holds the loop's mutex, the entry is there and still pinned, pLock
+                // (its lock, maybe null) is held
+        Gone,   // the entry is gone; nothing is held
+        Stopped // the run was asked to stop while the lock was busy; nothing is held
+    };
     // Takes the owner's lock of a registered target or timer without ever blocking on it:
     // the entry is pinned while the lock is tried, and between tries the pin is let go, so
-    // that a remover that holds the lock can erase the entry and destroy the lock. True:
-    // guard holds the loop's mutex, the entry is there and still pinned, pLock (its lock,
-    // maybe null) is held. False: the entry is gone and nothing is held.
+    // that a remover that holds the lock can erase the entry and destroy the lock. Between
+    // tries fnStop is asked: a thread that holds the lock may be stopping this run.
     template <class Entries, class LockOf>
-    bool LockOwner(Entries& entries, uint64_t uId, LockOf lockOf, pthread_mutex_t*& pLock,
-                   std::unique_lock<std::mutex>& guard);
+    OwnerLock LockOwner(Entries& entries, uint64_t uId, LockOf lockOf, pthread_mutex_t*& pLock,
+                        std::unique_lock<std::mutex>& guard, const std::function<bool()>& fnStop);
     // Undoes a successful LockOwner that delivers nothing: lets go of the owner's lock
     // first, then of the pin.
     template <class Entries>

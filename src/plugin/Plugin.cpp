@@ -103,7 +103,7 @@ Plugin::~Plugin()
     if (m_pMainWindow)
     {
         EditorEventQueue::GetMain().Discard(m_pMainWindow.get());
-        m_pMainWindow.reset();
+        DestroyMainWindow();
         m_hEditorWindow = nullptr;
     }
     m_pTransform.reset();

@@ -223,6 +223,8 @@ private:
     void ApplyAudioFormat(float fSampleRate, uint32_t uChannelConfig, float fSecondRate, bool bSecondRateValid,
                           bool bForce);
     uint32_t ComputeLatency(uint32_t uLockIndex);
+    // Destroys the editor's main window under the UI lock.
+    void DestroyMainWindow();
     void BuildParameterMap();
     uint32_t ComputeStateSize();
     bool WriteState(uint32_t uSize, uint8_t* pBuffer, bool bDefaults);

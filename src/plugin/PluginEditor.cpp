@@ -3,6 +3,7 @@
 #include "plugin/Plugin.h"
 
 #include "UI/Context.h"
+#include "Util/ScopedLock.h"
 #include "dsp/element/ElementCommand.h"
 #include "plugin/EditorEventQueue.h"
 #include "plugin/HostWindowHolder.h"
@@ -48,10 +49,7 @@ void Plugin::CloseEditor(bool bClearReplies, bool bSaveParameters)
         SaveParametersToPreferences();
     m_hEditorWindow = nullptr;
     m_pUpdateTarget.store(nullptr);
-    // Taken out of the member first: code that runs while the window comes apart sees the
-    // editor closed.
-    std::unique_ptr<UI::MainPluginWindow> pWindow = std::move(m_pMainWindow);
-    pWindow.reset();
+    DestroyMainWindow();
     m_bUpdatePosted.store(false);
     RunElementUICommands();
     if (bClearReplies)
@@ -62,6 +60,18 @@ void Plugin::CloseEditor(bool bClearReplies, bool bSaveParameters)
             pCommand->bActive = false;
         m_pendingCommands.clear();
     }
+}
+
+void Plugin::DestroyMainWindow()
+{
+    // The editor's timer ticks and its windows' events are delivered under the UI lock, on
+    // the event loop's own thread where the host runs no loop of ours: held over the whole
+    // destruction, so that none reaches the product's window once its own part is gone.
+    Util::ScopedLock lock(GetThreadController().GetUILock());
+    // Taken out of the member first: code that runs while the window comes apart sees the
+    // editor closed.
+    std::unique_ptr<UI::MainPluginWindow> pWindow = std::move(m_pMainWindow);
+    pWindow.reset();
 }
 
 void Plugin::InvalidateEditor()

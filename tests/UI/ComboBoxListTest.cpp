@@ -130,6 +130,18 @@ protected:
         EXPECT_EQ(script.GetPlayed(), uSteps) << "the list closed before the last step";
     }
     void PressBox(const Point& pt = Point(10, 10)) { host->MouseDown(BoxPoint(pt)); }
+    // Opens the list with a click on the box, then presses (no release) at (310, 210) on a
+    // window "other" at (300, 200) that takes the mouse; the log starts empty at that press.
+    void OpenAndPressOnAnotherWindow()
+    {
+        auto* pOther = Make(main, "other", Rect(Point(300, 200), Size(40, 40)));
+        pOther->bHandleMouse = true;
+        OpenAndPlay([&] { PressBox(); }, {[&] { host->MouseUp(BoxPoint(Point(10, 10))); },
+                                          [&] {
+                                              TakeLog();
+                                              host->MouseDown(Point(310, 210));
+                                          }});
+    }
 
     HeadlessUI::HeadlessBackend backend;
     UI::Window* main;
@@ -197,21 +209,27 @@ TEST_F(ComboBoxList, ADragOfThreePixelsOntoAnItemChoosesItAtTheReleaseAndLessCho
 
 TEST_F(ComboBoxList, APressOutsideClosesTheListAndReachesNoOtherWindow)
 {
-    auto* pOther = Make(main, "other", Rect(Point(300, 200), Size(40, 40)));
-    pOther->bHandleMouse = true;
-    OpenAndPlay([&] { PressBox(); }, {[&] { host->MouseUp(BoxPoint(Point(10, 10))); },
-                                      [&] {
-                                          TakeLog();
-                                          host->MouseDown(Point(310, 210));
-                                      }});
+    OpenAndPressOnAnotherWindow();
     EXPECT_EQ(TakeLog(), Events{});
     EXPECT_FALSE(box->IsPopupOpen());
     EXPECT_EQ(list->iClosed, 1);
     EXPECT_EQ(backend.GetLiveCount(), 0u) << "closed at once, without a posted close";
     EXPECT_EQ(choices->Take(), Events{});
     host->MouseUp(Point(310, 210));
+    EXPECT_EQ(TakeLog(), Events{}) << "nor does the release of that press";
     host->MouseDown(Point(310, 210));
-    EXPECT_EQ(TakeLog(), (Events{"other:Up (10,10)", "other:Down (10,10) m1"})) << "presses reach windows again";
+    host->MouseUp(Point(310, 210));
+    EXPECT_EQ(TakeLog(), (Events{"other:Down (10,10) m1", "other:Up (10,10)"})) << "presses reach windows again";
+}
+
+// The release of the press that closed the list never came (it happened over another
+// program): the next click elsewhere is whole.
+TEST_F(ComboBoxList, APressAfterTheOneThatClosedTheListKeepsItsRelease)
+{
+    OpenAndPressOnAnotherWindow();
+    host->MouseDown(Point(330, 230));
+    host->MouseUp(Point(330, 230));
+    EXPECT_EQ(TakeLog(), (Events{"other:Down (30,30) m1", "other:Up (30,30)"}));
 }
 
 TEST_F(ComboBoxList, KeysStepTheHighlightWithWrapAndReturnChoosesItEscapeChoosesNothing)

@@ -3,10 +3,15 @@
 #include "support/FakeClock.h"
 #include "support/ProgramLoopGuard.h"
 
+#include "support/TestSupport.h"
+
 #include "Util/Preferences.h"
+#include "Util/ScopedLock.h"
 #include "plugin/EditorEventQueue.h"
 #include "platform/EventLoop.h"
 #include "plugin/HostWindowHolder.h"
+#include "plugin/MainPluginWindow.h"
+#include "plugin/ThreadController.h"
 
 #include <atomic>
 #include <chrono>
@@ -50,6 +55,19 @@ class EditorThreads : public Editor
 protected:
     EditorThreads() { Platform::EventLoop::Instance().DeclareProgramLoop(true); }
     TestSupport::ProgramLoopGuard m_loop;
+};
+
+// Nobody runs the event loop here, as in a foreign host: the editor's timer ticks on the loop's
+// own thread, with the real clock, so that every tick reaches the product's OnTick.
+class EditorClosingThreads : public Editor, public ::testing::WithParamInterface<bool>
+{
+protected:
+    void SetUp() override { Plugin::SetClock(nullptr); }
+    uint32_t Ticks()
+    {
+        Util::ScopedLock lock(m_pPlugin->GetThreadController().GetUILock());
+        return Window()->uTicks;
+    }
 };
 } // namespace
 
@@ -278,3 +296,31 @@ TEST_F(Editor, DestroyingTheInstanceWithTheEditorOpenFreesIt)
     m_instances.clear();
     EXPECT_EQ(EditorEventQueue::GetMain().GetPendingCount(), 0u) << "no event may reach a window that is gone";
 }
+
+// The editor goes (closed, or with its instance) while its timer ticks on the loop's own thread:
+// no tick may reach the product's window once its own part is being taken apart
+// (ThreadSanitizer reads the window's destruction against the ticks).
+TEST_P(EditorClosingThreads, NoTickReachesTheProductsWindowWhileItIsTakenApart)
+{
+    const bool bDestroyInstance = GetParam();
+    for (int i = 0; i < 5; ++i)
+    {
+        Make();
+        ASSERT_EQ(Open(&m_iParent), 0);
+        ASSERT_TRUE(TestSupport::WaitUntil([&] { return Ticks() >= 2; }));
+        // Ticks go on after the last look under the lock.
+        std::this_thread::sleep_for(std::chrono::milliseconds(UI::MainPluginWindow::kTickMs + 10));
+        if (bDestroyInstance)
+        {
+            EXPECT_EQ(PluginCoreCallback(1013, 6, 0, m_pPlugin, nullptr), 0);
+            m_instances.clear();
+        }
+        else
+            m_pPlugin->CloseEditor(false, false);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(ClosedOrDestroyed, EditorClosingThreads, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& param) {
+                             return param.param ? "WithItsInstance" : "ClosedAlone";
+                         });

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <functional>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "platform/EventLoop.h"
+#include "support/ProgramLoopGuard.h"
 #include "support/TestSupport.h"
 
 using Platform::EventLoop;
@@ -128,6 +130,17 @@ struct SignalRecorder
     }
 };
 
+// Adds the recorder as a target and waits until the loop's own thread delivered a first event
+// to it (nobody else runs the loop); returns the target's id.
+uint64_t ServedByTheOwnThread(EventLoop& loop, Recorder& recorder, pthread_mutex_t* pLock = nullptr)
+{
+    const uint64_t uTarget = loop.NewTargetId();
+    loop.AddTarget(uTarget, recorder.Target(pLock));
+    loop.Post(uTarget, {1, 0});
+    EXPECT_TRUE(TestSupport::WaitUntil([&] { return recorder.Count() == 1; }));
+    EXPECT_TRUE(loop.HasOwnThread());
+    return uTarget;
+}
 } // namespace
 
 TEST(EventLoop, EventsPostedFromManyThreadsAllArriveInEachThreadsOrder)
@@ -167,6 +180,10 @@ TEST(EventLoop, EventsPostedFromManyThreadsAllArriveInEachThreadsOrder)
 TEST(EventLoop, AnEventPostedToARemovedTargetIsDropped)
 {
     EventLoop& loop = EventLoop::Instance();
+    // Nothing is delivered before this thread runs the loop: a thread of the loop's own would
+    // deliver the first event before its target is removed.
+    TestSupport::ProgramLoopGuard programLoop;
+    loop.DeclareProgramLoop(true);
     Recorder gone;
     Recorder kept;
     const uint64_t uGone = loop.NewTargetId();
@@ -404,10 +421,8 @@ TEST(EventLoop, AThreadThatRunsTheLoopTakesOverFromTheLoopsOwnThread)
 {
     EventLoop& loop = EventLoop::Instance();
     Recorder recorder;
-    const uint64_t uTarget = loop.NewTargetId();
-    loop.AddTarget(uTarget, recorder.Target());
-    loop.Post(uTarget, {1, 0});
-    ASSERT_TRUE(TestSupport::WaitUntil([&] { return recorder.Count() == 1; }));
+    const uint64_t uTarget = ServedByTheOwnThread(loop, recorder);
+    ASSERT_EQ(recorder.Count(), 1u);
     const std::thread::id ownThread = recorder.LastThread();
     EXPECT_NE(ownThread, std::this_thread::get_id());
 
@@ -436,11 +451,8 @@ TEST(EventLoop, DeclaringTheProgramsLoopStopsTheOwnThreadSoEventsAndSignalsWaitF
 {
     EventLoop& loop = EventLoop::Instance();
     Recorder recorder;
-    const uint64_t uTarget = loop.NewTargetId();
-    loop.AddTarget(uTarget, recorder.Target());
-    loop.Post(uTarget, {1, 0});
-    ASSERT_TRUE(TestSupport::WaitUntil([&] { return recorder.Count() == 1; }));
-    ASSERT_TRUE(loop.HasOwnThread());
+    const uint64_t uTarget = ServedByTheOwnThread(loop, recorder);
+    ASSERT_EQ(recorder.Count(), 1u);
 
     // As the program does: the loop is declared its own after something started the thread.
     loop.DeclareProgramLoop(true);
@@ -464,4 +476,72 @@ TEST(EventLoop, DeclaringTheProgramsLoopStopsTheOwnThreadSoEventsAndSignalsWaitF
     loop.DeclareProgramLoop(false);
     loop.RemoveTarget(uTarget);
     EXPECT_TRUE(TestSupport::WaitUntil([&] { return !loop.HasOwnThread(); }));
+}
+
+// A thread that holds a target's lock stops the loop's own thread (as the program's
+// declaration does) while that thread waits for the lock to deliver an event: the stop returns
+// and the event waits for the next run instead of being lost.
+TEST(EventLoop, AThreadHoldingATargetsLockMayStopTheOwnThreadThatWaitsForIt)
+{
+    EventLoop& loop = EventLoop::Instance();
+    // Shared with the stopper, which a broken loop leaves hanging for good.
+    struct State
+    {
+        RecursiveMutex lock;
+        Recorder recorder;
+    };
+    auto pState = std::make_shared<State>();
+    const uint64_t uTarget = ServedByTheOwnThread(loop, pState->recorder, pState->lock.Get());
+    auto stopped = std::make_shared<std::promise<void>>();
+    std::thread stopper([&loop, pState, stopped, uTarget] {
+        pthread_mutex_lock(pState->lock.Get());
+        loop.Post(uTarget, {2, 0});
+        std::this_thread::sleep_for(20ms); // the own thread now tries the lock again and again
+        loop.DeclareProgramLoop(true);
+        pthread_mutex_unlock(pState->lock.Get());
+        stopped->set_value();
+    });
+    if (stopped->get_future().wait_for(10s) != std::future_status::ready)
+    {
+        stopper.detach();
+        FAIL() << "stopping the own thread waited for the lock its caller holds";
+    }
+    stopper.join();
+    EXPECT_FALSE(loop.HasOwnThread());
+    EXPECT_EQ(pState->recorder.Count(), 1u);
+    {
+        Watchdog watchdog(10s);
+        EXPECT_TRUE(loop.RunModal([&] { return pState->recorder.Count() == 2; })) << "the event was kept";
+    }
+    loop.DeclareProgramLoop(false);
+    loop.RemoveTarget(uTarget);
+    EXPECT_TRUE(TestSupport::WaitUntil([&] { return !loop.HasOwnThread(); }));
+}
+
+// An owner swaps its timer's lock while holding the old one, lets the old one go and destroys
+// it at once, over and over for a while as the timer ticks every millisecond. The loop's
+// thread, trying the old lock for a due tick right then, never touches it afterwards
+// (ThreadSanitizer reads this).
+TEST(EventLoop, AnOwnerMayDestroyTheTimersOldLockOnceItSwappedItForANewOne)
+{
+    EventLoop& loop = EventLoop::Instance();
+    std::atomic<int> iTicks{0};
+    auto pOld = std::make_unique<RecursiveMutex>();
+    pthread_mutex_lock(pOld->Get());
+    const uint64_t uTimer = loop.AddTimer(
+        1, [](void* p) { ++*static_cast<std::atomic<int>*>(p); }, &iTicks, pOld->Get());
+    // The loop's thread finds the lock held and tries it again every millisecond; the swaps
+    // fall at every point of its tries.
+    const auto end = std::chrono::steady_clock::now() + 3s;
+    while (std::chrono::steady_clock::now() < end)
+    {
+        auto pNext = std::make_unique<RecursiveMutex>();
+        pthread_mutex_lock(pNext->Get());
+        loop.SetTimerLock(uTimer, pNext->Get());
+        pthread_mutex_unlock(pOld->Get());
+        pOld = std::move(pNext);
+    }
+    pthread_mutex_unlock(pOld->Get());
+    EXPECT_TRUE(TestSupport::WaitUntil([&] { return iTicks.load() > 0; })) << "ticks under the last lock";
+    loop.RemoveTimer(uTimer);
 }

@@ -233,13 +233,15 @@ TEST_F(ComboBoxX11, AClickLeavesTheListOpenAndAPressOutsideClosesItUnseen)
     EXPECT_TRUE(ShownList().IsEmpty());
     EXPECT_TRUE(m_pChoices->events.empty());
     EXPECT_TRUE(m_pOtherWindow->Of("Down").empty()) << "the press that ended the list reached the other window";
+    EXPECT_TRUE(m_pOtherWindow->Of("Up").empty()) << "so did its release";
     EXPECT_FALSE(m_pBox->GetSelectedIndex().IsValid());
     // The next press on the other window is its own again.
     // (Away from the last press, which would make this one a double click.)
     MoveTo(outside.x + 60, outside.y + 50);
     Button(1, true);
     Button(1, false);
-    EXPECT_TRUE(PumpUntil([&] { return !m_pOtherWindow->Of("Down").empty(); }, 2000));
+    EXPECT_TRUE(PumpUntil([&] { return !m_pOtherWindow->Of("Up").empty(); }, 2000));
+    EXPECT_EQ(m_pOtherWindow->Of("Down").size(), 1u);
 }
 
 TEST_F(ComboBoxX11, APressInTheEditAreaTypesANumberThatIsHeldToTheRange)

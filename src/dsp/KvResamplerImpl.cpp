@@ -104,6 +104,7 @@ void KvResamplerImpl::Setup(const ResamplerParams& params)
     m_outPointers.assign(m_uChannels, nullptr);
     m_historyPointers.assign(m_uChannels, nullptr);
     m_pDotProducts = DotProductsBest();
+    m_pLaneDotProducts = LaneDotProductsBest();
     Reset();
 }
 
@@ -195,6 +196,19 @@ void KvResamplerImpl::SetupPolyphase()
     m_bPhaseTableReduced = P != L;
     m_fPhaseScale = m_bPhaseTableReduced ? float(P) / float(L) : 1.0f;
     BuildFramesPerCallTable();
+    BuildLaneTable();
+}
+
+void KvResamplerImpl::BuildLaneTable()
+{
+    m_lanes.Clear();
+    if (m_bPhaseTableReduced)
+        return;
+    // Table row s serves the cycle's s-th output, whose phase advances the read position.
+    std::vector<uint32_t> advance(m_uL);
+    for (uint32_t s = 0, pc = 0; s < m_uL; ++s, pc = m_nextPhase[pc])
+        advance[s] = m_advance[pc];
+    m_lanes.Build(m_phaseTable.data(), m_uL, m_uTaps, advance.data());
 }
 
 void KvResamplerImpl::BuildFramesPerCallTable()
@@ -266,6 +280,7 @@ void KvResamplerImpl::SetupFFTPath()
     m_framesPerCall.clear();
     m_scheduleRead.clear();
     m_schedulePhase.clear();
+    m_lanes.Clear();
     m_history.Allocate(0, 0, 1, 0, true);
     m_uPhases = 2;
     m_bPhaseTableReduced = false;
@@ -430,6 +445,22 @@ void KvResamplerImpl::DotProducts(uint32_t nOutputs, double* const* ppOut)
 {
     for (uint32_t c = 0; c < m_uChannels; ++c)
         m_historyPointers[c] = m_history.GetChannel(int32_t(c));
+    if (!m_lanes.IsEmpty())
+    {
+        const LaneJob job{m_historyPointers.data(),
+                          m_uChannels,
+                          m_lanes.pRows,
+                          m_lanes.groupStart.data(),
+                          m_lanes.groupEnd.data(),
+                          m_lanes.laneOffset.data(),
+                          m_uTaps,
+                          m_scheduleRead.data(),
+                          m_schedulePhase.data(),
+                          nOutputs,
+                          ppOut};
+        m_pLaneDotProducts(job);
+        return;
+    }
     const DotProductJob job{m_historyPointers.data(),
                             m_uChannels,
                             m_phaseTable.data(),

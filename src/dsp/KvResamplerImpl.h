@@ -15,8 +15,9 @@ namespace KvResampler
 // common divisor to an upsampling factor L and a downsampling factor M; a low-pass prototype
 // designed at L times the input rate is split into L phases of T taps, and every output
 // sample is one dot product (in double) of one phase with the newest T inputs, for all
-// channels of a call in one pass (vectorised; the same results on every processor). Equal rates
-// pass the input through unchanged.
+// channels of a call in one pass (vectorised; the same results on every processor). With
+// every phase stored, the outputs are computed eight at a time, one per vector lane, from
+// the phases transposed by groups (LaneTable). Equal rates pass the input through unchanged.
 //
 // With a fixed input and a long filter (length 16 or more) the converter works in two
 // stages instead: the input is upsampled by 2 with the long filter applied by FFT
@@ -68,6 +69,7 @@ private:
     void SetupPolyphase();
     void SetupFFTPath();
     void BuildFramesPerCallTable();
+    void BuildLaneTable();
     void ProcessPolyphase(const double* const* ppIn, double* const* ppOut);
     void SetupUpsampler();
     // The long filter applied to ppIn zero-stuffed by 2: 2 G frames per channel into ppOut.
@@ -124,5 +126,8 @@ private:
     std::vector<double*> m_outPointers;
     std::vector<const double*> m_historyPointers;
     DotProductsFunction m_pDotProducts = nullptr;
+    // With every phase stored: the coefficients by groups of outputs; empty otherwise.
+    LaneTable m_lanes;
+    LaneDotProductsFunction m_pLaneDotProducts = nullptr;
 };
 } // namespace KvResampler

@@ -3,12 +3,15 @@
 // The polyphase converter's dot products as plain vector code. This header is compiled
 // three times, into ResamplerKernelsPlain.cpp for the baseline instruction set,
 // ResamplerKernelsAvx2.cpp for AVX2 and ResamplerKernelsAvx512.cpp (eight-lane main loop)
-// for AVX-512; the arithmetic is the same in all (sixteen partial sums per output, no fused
-// multiply-add, the same final order), so the results are too. The definitions live in an unnamed namespace to keep the two copies apart. Include it
-// nowhere else.
+// for AVX-512; the arithmetic is the same in all (no fused multiply-add, the same order of
+// additions per output), so the results are too. DotProductsKernel sums along the taps of
+// one output (sixteen partial sums); LaneDotProductsKernel computes a group of outputs side
+// by side, one per lane, two, four or eight lanes per vector. The definitions live in an
+// unnamed namespace to keep the copies apart. Include it nowhere else.
 
 #include "dsp/ResamplerKernelTable.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -169,6 +172,102 @@ void DotProductsKernel(const DotProductJob& job)
             const double* ppH[1] = {phase(j)};
             DotProducts<1, 1>(ppX, ppH, T, job.ppOut[c] + j);
         }
+    }
+}
+
+#if defined(RESAMPLER_KERNEL_WIDE)
+constexpr uint32_t kLaneWidth = 8;
+#elif defined(RESAMPLER_KERNEL_AVX2)
+constexpr uint32_t kLaneWidth = 4;
+#else
+constexpr uint32_t kLaneWidth = 2;
+#endif
+using LaneVector = double __attribute__((vector_size(kLaneWidth * sizeof(double))));
+
+inline LaneVector LoadLanes(const double* p)
+{
+    LaneVector v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+// One group's lanes for Channels channels over rows nLo … nHi - 1: ppX[c][n - nLo] is the
+// input that row n meets. Lanes whose window lies partly outside the rows give partial sums
+// that the caller drops.
+template <uint32_t Channels>
+inline void LaneGroup(const double* pRows, const double* const* ppX, uint32_t nLo, uint32_t nHi,
+                      double (*pResults)[kGroupLanes])
+{
+    static_assert(kLaneSums == 4);
+    for (uint32_t b = 0; b < kGroupLanes; b += kLaneWidth)
+    {
+        LaneVector a[Channels][kLaneSums];
+        for (uint32_t c = 0; c < Channels; ++c)
+            for (uint32_t p = 0; p < kLaneSums; ++p)
+                a[c][p] = LaneVector{};
+        const auto row = [&](uint32_t n, uint32_t p) {
+            const LaneVector h = LoadLanes(pRows + size_t(n) * kGroupLanes + b);
+            for (uint32_t c = 0; c < Channels; ++c)
+                a[c][p] += h * ppX[c][n - nLo];
+        };
+        uint32_t n = nLo;
+        // Rows before the first multiple of four, then four at a time, then the rest.
+        if (n < nHi && n % 4 == 1)
+            row(n++, 1);
+        if (n < nHi && n % 4 == 2)
+            row(n++, 2);
+        if (n < nHi && n % 4 == 3)
+            row(n++, 3);
+        for (; n + 4 <= nHi; n += 4)
+        {
+            row(n, 0);
+            row(n + 1, 1);
+            row(n + 2, 2);
+            row(n + 3, 3);
+        }
+        if (n < nHi)
+            row(n++, 0);
+        if (n < nHi)
+            row(n++, 1);
+        if (n < nHi)
+            row(n++, 2);
+        for (uint32_t c = 0; c < Channels; ++c)
+        {
+            const LaneVector sum = (a[c][0] + a[c][2]) + (a[c][1] + a[c][3]);
+            std::memcpy(pResults[c] + b, &sum, sizeof sum);
+        }
+    }
+}
+
+void LaneDotProductsKernel(const LaneJob& job)
+{
+    const uint32_t T = job.uTaps;
+    for (uint32_t j = 0; j < job.uOutputs;)
+    {
+        const uint32_t s = job.pCycle[j];
+        const uint32_t g = s / kGroupLanes;
+        const uint32_t uFirst = s % kGroupLanes;
+        const uint32_t uCount = std::min(job.pGroupEnd[g] - s, job.uOutputs - j);
+        const uint32_t nLo = job.pLaneOffset[s];
+        const uint32_t nHi = job.pLaneOffset[s + uCount - 1] + T;
+        const double* pRows = job.pTable + job.pGroupStart[g];
+        const uint32_t r = job.pRead[j];
+        double results[2][kGroupLanes];
+        uint32_t c = 0;
+        for (; c + 2 <= job.uChannels; c += 2)
+        {
+            const double* ppX[2] = {job.ppHistory[c] + r, job.ppHistory[c + 1] + r};
+            LaneGroup<2>(pRows, ppX, nLo, nHi, results);
+            std::memcpy(job.ppOut[c] + j, results[0] + uFirst, uCount * sizeof(double));
+            std::memcpy(job.ppOut[c + 1] + j, results[1] + uFirst, uCount * sizeof(double));
+        }
+        if (c < job.uChannels)
+        {
+            const double* ppX[1] = {job.ppHistory[c] + r};
+            LaneGroup<1>(pRows, ppX, nLo, nHi, results);
+            std::memcpy(job.ppOut[c] + j, results[0] + uFirst, uCount * sizeof(double));
+        }
+        j += uCount;
     }
 }
 } // namespace

@@ -414,3 +414,110 @@ TEST(KvResampler, EveryDotProductKernelGivesTheSameBits)
         }
     }
 }
+
+TEST(KvResampler, EveryLaneKernelGivesTheSameBitsAndTheDotProducts)
+{
+    // Cycles shorter and longer than a group and not a multiple of it, read advances of 0 to
+    // 3 frames per output, one to three channels; calls start and end inside groups.
+    std::mt19937 random(11);
+    std::uniform_real_distribution<double> value(-1.0, 1.0);
+    const KvResampler::LaneDotProductsFunction kernels[] = {
+        KvResampler::LaneDotProductsPlain(), KvResampler::LaneDotProductsAvx2(), KvResampler::LaneDotProductsAvx512()};
+    struct Shape
+    {
+        uint32_t L, T, uMaxAdvance;
+    };
+    for (const Shape shape : {Shape{5, 7, 3}, Shape{8, 4, 1}, Shape{13, 64, 2}, Shape{160, 132, 1}, Shape{21, 135, 3}})
+    {
+        const uint32_t L = shape.L, T = shape.T;
+        std::vector<double> table(size_t(L) * T);
+        for (double& f : table)
+            f = value(random);
+        std::vector<uint32_t> advance(L);
+        for (uint32_t& a : advance)
+            a = uint32_t(random() % (shape.uMaxAdvance + 1));
+        KvResampler::LaneTable lanes;
+        lanes.Build(table.data(), L, T, advance.data());
+        ASSERT_EQ(reinterpret_cast<uintptr_t>(lanes.pRows) % 64, 0u);
+
+        for (uint32_t uChannels : {1u, 2u, 3u})
+        {
+            // 2 L outputs from cycle position s0.
+            const uint32_t uOutputs = 2 * L, s0 = uint32_t(random() % L);
+            std::vector<uint32_t> read(uOutputs), cycle(uOutputs);
+            for (uint32_t j = 0, r = 1, s = s0; j < uOutputs; ++j, s = (s + 1) % L)
+            {
+                read[j] = r;
+                cycle[j] = s;
+                r += advance[s];
+            }
+            std::vector<std::vector<double>> history(uChannels, std::vector<double>(read.back() + T + 1));
+            std::vector<const double*> pHistory;
+            for (auto& channel : history)
+            {
+                for (double& f : channel)
+                    f = value(random);
+                pHistory.push_back(channel.data());
+            }
+            std::vector<std::vector<std::vector<double>>> results;
+            for (const KvResampler::LaneDotProductsFunction pKernel : kernels)
+            {
+                if (pKernel == nullptr)
+                    continue;
+                std::vector<std::vector<double>> out(uChannels, std::vector<double>(uOutputs));
+                std::vector<double*> pOut;
+                for (auto& channel : out)
+                    pOut.push_back(channel.data());
+                pKernel({pHistory.data(), uChannels, lanes.pRows, lanes.groupStart.data(), lanes.groupEnd.data(),
+                         lanes.laneOffset.data(), T, read.data(), cycle.data(), uOutputs, pOut.data()});
+                results.push_back(out);
+            }
+            for (uint32_t c = 0; c < uChannels; ++c)
+            {
+                for (uint32_t j = 0; j < uOutputs; ++j)
+                {
+                    long double fExact = 0.0L;
+                    for (uint32_t k = 0; k < T; ++k)
+                        fExact += static_cast<long double>(history[c][read[j] + k]) * table[size_t(cycle[j]) * T + k];
+                    EXPECT_NEAR(results[0][c][j], static_cast<double>(fExact), 1e-13)
+                        << "L " << L << ", channel " << c << ", output " << j;
+                }
+            }
+            for (size_t r = 1; r < results.size(); ++r)
+                EXPECT_EQ(results[r], results[0]) << "kernel " << r << ", L " << L << ", " << uChannels << " channels";
+        }
+    }
+}
+
+TEST(KvResampler, OutputDoesNotDependOnTheCallSize)
+{
+    // Calls of 37 frames start and end inside the groups of outputs that 512 frames keep
+    // whole; every output frame is the same sum either way, to the bit. (Upsampling with a
+    // fixed output is left out: there a call's last output may meet the silence that stands
+    // for the next call's first input.)
+    struct Case
+    {
+        uint32_t uIn, uOut;
+        bool bFixedInput;
+    };
+    ResamplerParams params = KvResampler::GetDefaultParams();
+    params.uFilterLength = 8; // the polyphase path for a fixed input too
+    for (const Case c :
+         {Case{96000, 44100, false}, Case{48000, 32000, false}, Case{44100, 48000, true}, Case{48000, 32000, true}})
+    {
+        std::mt19937 random(3);
+        std::vector<double> noise(40000);
+        for (double& f : noise)
+            f = std::uniform_real_distribution<double>(-1.0, 1.0)(random);
+        const auto source = [&](uint32_t uChannel, size_t t) {
+            return t < noise.size() ? noise[t] * (1 + uChannel) : 0.0;
+        };
+        auto whole = Make(c.uIn, c.uOut, 2, c.bFixedInput, 512, params);
+        auto pieces = Make(c.uIn, c.uOut, 2, c.bFixedInput, 37, params);
+        const Signal a = Convert(*whole, 2, c.bFixedInput, 512, 20000, source);
+        const Signal b = Convert(*pieces, 2, c.bFixedInput, 37, 20000, source);
+        for (uint32_t ch = 0; ch < 2; ++ch)
+            for (size_t j = 0; j < 20000; ++j)
+                ASSERT_EQ(a[ch][j], b[ch][j]) << c.uIn << " to " << c.uOut << ", channel " << ch << ", frame " << j;
+    }
+}

@@ -205,32 +205,47 @@ inline void LaneGroup(const double* pRows, const double* const* ppX, uint32_t nL
         for (uint32_t c = 0; c < Channels; ++c)
             for (uint32_t p = 0; p < kLaneSums; ++p)
                 a[c][p] = LaneVector{};
-        const auto row = [&](uint32_t n, uint32_t p) {
-            const LaneVector h = LoadLanes(pRows + size_t(n) * kGroupLanes + b);
+        // Row n of the lanes at pH + (n - nLo) · kGroupLanes, its input at ppX[c][n - nLo].
+        const double* pH = pRows + size_t(nLo) * kGroupLanes + b;
+        const double* px[Channels];
+        for (uint32_t c = 0; c < Channels; ++c)
+            px[c] = ppX[c];
+        const auto row = [&](size_t i, uint32_t p) {
+            LaneVector h = LoadLanes(pH + i * kGroupLanes);
+#if defined(__x86_64__) || defined(__i386__)
+            // Keeps the row in a register for all channels (one load) and the inputs as
+            // broadcast operands, instead of loading the row once per channel.
+            asm("" : "+v"(h));
+#endif
             for (uint32_t c = 0; c < Channels; ++c)
-                a[c][p] += h * ppX[c][n - nLo];
+                a[c][p] += h * px[c][i];
+        };
+        const auto advance = [&](size_t i) {
+            pH += i * kGroupLanes;
+            for (uint32_t c = 0; c < Channels; ++c)
+                px[c] += i;
         };
         uint32_t n = nLo;
         // Rows before the first multiple of four, then four at a time, then the rest.
         if (n < nHi && n % 4 == 1)
-            row(n++, 1);
+            row(0, 1), ++n, advance(1);
         if (n < nHi && n % 4 == 2)
-            row(n++, 2);
+            row(0, 2), ++n, advance(1);
         if (n < nHi && n % 4 == 3)
-            row(n++, 3);
-        for (; n + 4 <= nHi; n += 4)
+            row(0, 3), ++n, advance(1);
+        for (; n + 4 <= nHi; n += 4, advance(4))
         {
-            row(n, 0);
-            row(n + 1, 1);
-            row(n + 2, 2);
-            row(n + 3, 3);
+            row(0, 0);
+            row(1, 1);
+            row(2, 2);
+            row(3, 3);
         }
         if (n < nHi)
-            row(n++, 0);
+            row(0, 0), ++n;
         if (n < nHi)
-            row(n++, 1);
+            row(1, 1), ++n;
         if (n < nHi)
-            row(n++, 2);
+            row(2, 2);
         for (uint32_t c = 0; c < Channels; ++c)
         {
             const LaneVector sum = (a[c][0] + a[c][2]) + (a[c][1] + a[c][3]);

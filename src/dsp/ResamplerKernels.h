@@ -212,7 +212,7 @@ inline void LaneGroup(const double* pRows, const double* const* ppX, uint32_t nL
             px[c] = ppX[c];
         const auto row = [&](size_t i, uint32_t p) {
             LaneVector h = LoadLanes(pH + i * kGroupLanes);
-#if defined(__x86_64__) || defined(__i386__)
+#if (defined(__x86_64__) || defined(__i386__)) && !defined(__clang__)
             // Keeps the row in a register for all channels (one load) and the inputs as
             // broadcast operands, instead of loading the row once per channel.
             asm("" : "+v"(h));

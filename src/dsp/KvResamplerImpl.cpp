@@ -120,6 +120,7 @@ void KvResamplerImpl::Setup(const ResamplerParams& params)
     m_inPointers.assign(m_uChannels, nullptr);
     m_outPointers.assign(m_uChannels, nullptr);
     m_historyPointers.assign(m_uChannels, nullptr);
+    m_roomPointers.assign(m_uChannels, nullptr);
     m_pDotProducts = DotProductsBest();
     m_pLaneDotProducts = LaneDotProductsBest();
     Reset();
@@ -205,7 +206,6 @@ void KvResamplerImpl::SetupPolyphase()
     m_history.Allocate(nChannels, int32_t(m_uInputRate), int32_t(uInputLength + 1), int32_t(T - 1), true);
     m_inputConversion.Allocate(nChannels, 0, int32_t(m_bFixedInput ? G : uMax), 0, true);
     m_outputConversion.Allocate(nChannels, 0, int32_t(m_bFixedInput ? uMax : G), 0, true);
-    m_zeroStuffing.Allocate(0, 0, 1, 0, true);
     const uint32_t uOutputs = m_bFixedInput ? uMax + 1 : G;
     m_scheduleRead.assign(uOutputs, 0);
     m_schedulePhase.assign(uOutputs, 0);
@@ -277,8 +277,6 @@ void KvResamplerImpl::SetupFFTPath()
     DesignFilter(m_prototype, m_params, 2, fDown, 4);
     std::reverse(m_prototype.begin(), m_prototype.end());
     SetupUpsampler();
-    m_zeroStuffing.Allocate(int32_t(m_uChannels), 0, int32_t(2 * G), 0, true);
-    m_zeroStuffing.GetChannelPointers();
 
     ResamplerParams inner = GetDefaultParams();
     inner.uFilterLength = 8;
@@ -371,9 +369,8 @@ void KvResamplerImpl::ProcessDouble(const double* const* ppIn, double* const* pp
         ProcessPolyphase(ppIn, ppOut);
         return;
     }
-    double* const* ppUpsampled = m_zeroStuffing.GetChannelPointers();
-    Upsample(ppIn, ppUpsampled);
-    m_pInner->ProcessDouble(ppUpsampled, ppOut);
+    Upsample(ppIn, m_pInner->HistoryRoom());
+    m_pInner->ProcessHeldInput(ppOut);
 }
 
 void KvResamplerImpl::SetupUpsampler()
@@ -494,11 +491,7 @@ void KvResamplerImpl::ProcessPolyphase(const double* const* ppIn, double* const*
     if (m_bFixedInput)
     {
         m_history.Append(ppIn, int32_t(G));
-        const uint32_t n = Schedule(uint32_t(m_scheduleRead.size()), true);
-        DotProducts(n, ppOut);
-        m_history.Discard(int32_t(G));
-        m_uReadPosition -= G;
-        m_uBlockCounter = (m_uBlockCounter + 1) % m_uM;
+        ConvertHeldInput(ppOut);
         return;
     }
     const uint32_t n = m_framesPerCall[m_uBlockCounter];
@@ -512,6 +505,30 @@ void KvResamplerImpl::ProcessPolyphase(const double* const* ppIn, double* const*
     m_history.Discard(int32_t(n));
     m_uReadPosition -= n;
     m_uBlockCounter = (m_uBlockCounter + 1) % m_uL;
+}
+
+double* const* KvResamplerImpl::HistoryRoom()
+{
+    const int32_t nAt = m_history.GetWritePosition();
+    for (uint32_t c = 0; c < m_uChannels; ++c)
+        m_roomPointers[c] = m_history.GetChannel(int32_t(c)) + nAt;
+    return m_roomPointers.data();
+}
+
+void KvResamplerImpl::ProcessHeldInput(double* const* ppOut)
+{
+    m_history.SetWritePosition(m_history.GetWritePosition() + int32_t(m_uBlockSize));
+    ConvertHeldInput(ppOut);
+}
+
+void KvResamplerImpl::ConvertHeldInput(double* const* ppOut)
+{
+    const uint32_t G = m_uBlockSize;
+    const uint32_t n = Schedule(uint32_t(m_scheduleRead.size()), true);
+    DotProducts(n, ppOut);
+    m_history.Discard(int32_t(G));
+    m_uReadPosition -= G;
+    m_uBlockCounter = (m_uBlockCounter + 1) % m_uM;
 }
 
 bool KvResamplerImpl::GetFilter(double* pDst, uint32_t uCapacity) const

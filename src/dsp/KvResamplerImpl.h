@@ -71,6 +71,13 @@ private:
     void BuildFramesPerCallTable();
     void BuildLaneTable();
     void ProcessPolyphase(const double* const* ppIn, double* const* ppOut);
+    // With a fixed input: where a call's G input frames go in the history (HistoryRoom),
+    // and the call's outputs once they are there (ProcessHeldInput). The two-stage path's
+    // upsampler writes straight into its inner converter's history this way.
+    double* const* HistoryRoom();
+    void ProcessHeldInput(double* const* ppOut);
+    // The outputs of the G frames appended last.
+    void ConvertHeldInput(double* const* ppOut);
     void SetupUpsampler();
     // The long filter applied to ppIn zero-stuffed by 2: 2 G frames per channel into ppOut.
     void Upsample(const double* const* ppIn, double* const* ppOut);
@@ -116,8 +123,7 @@ private:
     std::vector<double> m_evenTime;
     std::vector<double> m_oddTime;
     std::vector<std::vector<double>> m_upsamplerHistory;
-    std::unique_ptr<ResamplerEngine> m_pInner;
-    DSP::DataTailT<double> m_zeroStuffing;
+    std::unique_ptr<KvResamplerImpl> m_pInner;
 
     std::vector<double> m_prototype; // FFT path: the convolver's filter
     std::vector<uint32_t> m_scheduleRead;
@@ -125,6 +131,7 @@ private:
     std::vector<const double*> m_inPointers;
     std::vector<double*> m_outPointers;
     std::vector<const double*> m_historyPointers;
+    std::vector<double*> m_roomPointers;
     DotProductsFunction m_pDotProducts = nullptr;
     // With every phase stored: the coefficients by groups of outputs; empty otherwise.
     LaneTable m_lanes;

@@ -395,6 +395,79 @@ void KvResamplerImpl::SetupUpsampler()
     m_inputSpectrum.assign(N + 2, 0.0);
     m_workSpectrum.assign(N + 2, 0.0);
     m_upsamplerHistory.assign(m_uChannels, std::vector<double>(N, 0.0));
+
+    // The whole spectra of the real filters: bin N - k is the conjugate of bin k.
+    m_evenWhole.assign(2 * size_t(N), 0.0);
+    m_oddWhole.assign(2 * size_t(N), 0.0);
+    for (uint32_t k = 0; k < N; ++k)
+    {
+        const uint32_t h = k <= N / 2 ? k : N - k;
+        const double fSign = k <= N / 2 ? 1.0 : -1.0;
+        m_evenWhole[2 * k] = m_evenSpectrum[2 * h];
+        m_evenWhole[2 * k + 1] = fSign * m_evenSpectrum[2 * h + 1];
+        m_oddWhole[2 * k] = m_oddSpectrum[2 * h];
+        m_oddWhole[2 * k + 1] = fSign * m_oddSpectrum[2 * h + 1];
+    }
+    IPP::FFTState_Complex_Double_Interleaved* pPair = nullptr;
+    IPP::FFTInitAllocComplexDouble(&pPair, DSP::FFTImpl<double>::OrderFor(N));
+    m_pPairFFT.reset(pPair);
+    for (std::vector<double>* pBuffer :
+         {&m_pairTime, &m_pairSpectrum, &m_pairEvenSpectrum, &m_pairOddSpectrum, &m_pairEven, &m_pairOdd})
+        pBuffer->assign(2 * size_t(N), 0.0);
+}
+
+void KvResamplerImpl::ComplexFFTFree::operator()(IPP::FFTState_Complex_Double_Interleaved* pState) const
+{
+    IPP::FFTFreeComplexDouble(pState);
+}
+
+void KvResamplerImpl::UpsamplePair(uint32_t c0, const double* const* ppIn, double* const* ppOut)
+{
+    // Filtering is linear and the filters are real, so the filtered complex signal holds the
+    // two channels' filtered signals as its real and imaginary parts: one forward and two
+    // inverse complex transforms serve both channels.
+    const uint32_t G = m_uBlockSize;
+    const uint32_t N = uint32_t(m_evenTime.size());
+    const uint32_t B = m_uUpsamplerBlock;
+    const uint32_t nKept = m_uUpsamplerTaps - 1;
+    IPP::FFTState_Complex_Double_Interleaved* pState = m_pPairFFT.get();
+    double* pHistory0 = m_upsamplerHistory[c0].data();
+    double* pHistory1 = m_upsamplerHistory[c0 + 1].data();
+    for (uint32_t b = 0; b < G; b += B)
+    {
+        const uint32_t m = std::min(B, G - b);
+        for (uint32_t c = c0; c < c0 + 2; ++c)
+        {
+            double* pHistory = m_upsamplerHistory[c].data();
+            DSP::Vec::CopyDouble(m, ppIn[c] + b, pHistory + nKept);
+            DSP::Vec::ZeroDouble(B - m, pHistory + nKept + m);
+        }
+        double* pTime = m_pairTime.data();
+        for (uint32_t t = 0; t < N; ++t)
+        {
+            pTime[2 * t] = pHistory0[t];
+            pTime[2 * t + 1] = pHistory1[t];
+        }
+        IPP::FFTForwardComplexDouble(pTime, m_pairSpectrum.data(), pState);
+        MultiplySpectra(N, m_evenWhole.data(), m_oddWhole.data(), m_pairSpectrum.data(), m_pairEvenSpectrum.data(),
+                        m_pairOddSpectrum.data());
+        IPP::FFTInverseComplexDouble(m_pairEvenSpectrum.data(), m_pairEven.data(), pState);
+        IPP::FFTInverseComplexDouble(m_pairOddSpectrum.data(), m_pairOdd.data(), pState);
+        // Only the last B samples of each circular convolution are free of wrap-around.
+        const double* pEven = m_pairEven.data() + 2 * size_t(N - B);
+        const double* pOdd = m_pairOdd.data() + 2 * size_t(N - B);
+        double* pOut0 = ppOut[c0] + 2 * b;
+        double* pOut1 = ppOut[c0 + 1] + 2 * b;
+        for (uint32_t i = 0; i < m; ++i)
+        {
+            pOut0[2 * i] = pEven[2 * i];
+            pOut0[2 * i + 1] = pOdd[2 * i];
+            pOut1[2 * i] = pEven[2 * i + 1];
+            pOut1[2 * i + 1] = pOdd[2 * i + 1];
+        }
+        DSP::Vec::MoveDouble(nKept, pHistory0 + m, pHistory0);
+        DSP::Vec::MoveDouble(nKept, pHistory1 + m, pHistory1);
+    }
 }
 
 void KvResamplerImpl::Upsample(const double* const* ppIn, double* const* ppOut)
@@ -404,7 +477,10 @@ void KvResamplerImpl::Upsample(const double* const* ppIn, double* const* ppOut)
     const uint32_t B = m_uUpsamplerBlock;
     const uint32_t nKept = m_uUpsamplerTaps - 1;
     IPP::FFTState_Double* pState = m_pUpsamplerFFT->m_pState;
-    for (uint32_t c = 0; c < m_uChannels; ++c)
+    uint32_t c = 0;
+    for (; c + 2 <= m_uChannels; c += 2)
+        UpsamplePair(c, ppIn, ppOut);
+    for (; c < m_uChannels; ++c)
     {
         double* pHistory = m_upsamplerHistory[c].data();
         for (uint32_t b = 0; b < G; b += B)

@@ -22,8 +22,10 @@ namespace KvResampler
 // With a fixed input and a long filter (length 16 or more) the converter works in two
 // stages instead: the input is upsampled by 2 with the long filter applied by FFT
 // convolution (overlap-save of the input with the filter's even and odd taps, which gives
-// the filtered zero-stuffed signal's even and odd samples from one forward transform), and
-// a short polyphase converter of the same kind does the rest.
+// the filtered zero-stuffed signal's even and odd samples from one forward transform; two
+// channels share complex transforms as real and imaginary parts), and a short polyphase
+// converter of the same kind does the rest, reading the upsampled signal where the first
+// stage wrote it.
 //
 // After a reset the history is silence, so the first output frame is the first input frame
 // delayed by the filter; the converter never flushes by itself (feed zeros and drop
@@ -81,6 +83,8 @@ private:
     void SetupUpsampler();
     // The long filter applied to ppIn zero-stuffed by 2: 2 G frames per channel into ppOut.
     void Upsample(const double* const* ppIn, double* const* ppOut);
+    // Channels c0 and c0 + 1 of Upsample.
+    void UpsamplePair(uint32_t c0, const double* const* ppIn, double* const* ppOut);
     // Output steps while bMore(read position) holds or until nSteps are taken: the read
     // positions and phases of this call's outputs. Returns the count.
     uint32_t Schedule(uint32_t nSteps, bool bFixedInput);
@@ -122,6 +126,21 @@ private:
     std::vector<double> m_workSpectrum;
     std::vector<double> m_evenTime;
     std::vector<double> m_oddTime;
+    // Two channels at a time as the real and imaginary parts of one complex signal: the
+    // filters' whole spectra (N bins, interleaved) and the complex work buffers.
+    struct ComplexFFTFree
+    {
+        void operator()(IPP::FFTState_Complex_Double_Interleaved* pState) const;
+    };
+    std::unique_ptr<IPP::FFTState_Complex_Double_Interleaved, ComplexFFTFree> m_pPairFFT;
+    std::vector<double> m_evenWhole;
+    std::vector<double> m_oddWhole;
+    std::vector<double> m_pairTime;
+    std::vector<double> m_pairSpectrum;
+    std::vector<double> m_pairEvenSpectrum;
+    std::vector<double> m_pairOddSpectrum;
+    std::vector<double> m_pairEven;
+    std::vector<double> m_pairOdd;
     std::vector<std::vector<double>> m_upsamplerHistory;
     std::unique_ptr<KvResamplerImpl> m_pInner;
 

@@ -160,10 +160,11 @@ TEST(KvResampler, QualityHalfTakesTheTwoStagePathWithAShortInnerConverter)
 
 // The two-stage path's first stage is the long filter over the input stuffed with zeros:
 // its result, computed directly and fed to a converter like the inner one, gives the same
-// output (to rounding). Blocks longer than one transform block, and two channels.
+// output (to rounding). Blocks longer than one transform block, and three channels (two
+// share their transforms, the third has its own).
 TEST(KvResampler, TwoStagePathEqualsTheFilteredZeroStuffedInputThroughTheInnerConverter)
 {
-    const uint32_t G = 512, uChannels = 2, nCalls = 6;
+    const uint32_t G = 512, uChannels = 3, nCalls = 6;
     auto r = Make(44100, 48000, uChannels, true, G, KvResampler::GetDefaultParams());
     ASSERT_TRUE(r->IsFFTPath());
     std::vector<double> filter(2 * r->GetTapsPerPhase());

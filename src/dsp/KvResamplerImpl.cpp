@@ -219,13 +219,19 @@ void KvResamplerImpl::SetupPolyphase()
 void KvResamplerImpl::BuildLaneTable()
 {
     m_lanes.Clear();
+    m_cycleAdvance.clear();
+    m_cyclePhase.clear();
     if (m_bPhaseTableReduced)
         return;
     // Table row s serves the cycle's s-th output, whose phase advances the read position.
-    std::vector<uint32_t> advance(m_uL);
+    m_cycleAdvance.resize(m_uL);
+    m_cyclePhase.resize(m_uL);
     for (uint32_t s = 0, pc = 0; s < m_uL; ++s, pc = m_nextPhase[pc])
-        advance[s] = m_advance[pc];
-    m_lanes.Build(m_phaseTable.data(), m_uL, m_uTaps, advance.data());
+    {
+        m_cycleAdvance[s] = m_advance[pc];
+        m_cyclePhase[s] = pc;
+    }
+    m_lanes.Build(m_phaseTable.data(), m_uL, m_uTaps, m_cycleAdvance.data());
 }
 
 void KvResamplerImpl::BuildFramesPerCallTable()
@@ -296,6 +302,8 @@ void KvResamplerImpl::SetupFFTPath()
     m_scheduleRead.clear();
     m_schedulePhase.clear();
     m_lanes.Clear();
+    m_cycleAdvance.clear();
+    m_cyclePhase.clear();
     m_history.Allocate(0, 0, 1, 0, true);
     m_uPhases = 2;
     m_bPhaseTableReduced = false;
@@ -513,6 +521,24 @@ uint32_t KvResamplerImpl::Schedule(uint32_t nSteps, bool bWhileHeld)
     const uint64_t uHeld = uint64_t(m_history.GetWritePosition());
     uint32_t r = m_uReadPosition, pc = m_uPhaseCounter;
     uint32_t n = 0;
+    if (!m_lanes.IsEmpty())
+    {
+        // Cycle positions follow each other: no table walk from one phase to the next.
+        const uint32_t L = m_uL;
+        uint32_t s = m_phaseRow[pc];
+        for (; n < nSteps; ++n)
+        {
+            if (bWhileHeld && uHeld < uint64_t(r) + T)
+                break;
+            m_scheduleRead[n] = r;
+            m_schedulePhase[n] = s;
+            r += m_cycleAdvance[s];
+            s = s + 1 == L ? 0 : s + 1;
+        }
+        m_uReadPosition = r;
+        m_uPhaseCounter = m_cyclePhase[s];
+        return n;
+    }
     for (; n < nSteps; ++n)
     {
         if (bWhileHeld && uHeld < uint64_t(r) + T)

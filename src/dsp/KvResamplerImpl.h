@@ -154,6 +154,8 @@ private:
     DotProductsFunction m_pDotProducts = nullptr;
     // With every phase stored: the coefficients by groups of outputs; empty otherwise.
     LaneTable m_lanes;
+    std::vector<uint32_t> m_cycleAdvance; // by cycle position: the read advance to the next
+    std::vector<uint32_t> m_cyclePhase;   // by cycle position: the phase
     LaneDotProductsFunction m_pLaneDotProducts = nullptr;
 };
 } // namespace KvResampler

@@ -403,6 +403,9 @@ void KvResamplerImpl::SetupUpsampler()
     m_inputSpectrum.assign(N + 2, 0.0);
     m_workSpectrum.assign(N + 2, 0.0);
     m_upsamplerHistory.assign(m_uChannels, std::vector<double>(N, 0.0));
+    // A pair of channels keeps its history in the first one's, as complex values.
+    for (uint32_t c = 0; c + 2 <= m_uChannels; c += 2)
+        m_upsamplerHistory[c].assign(2 * size_t(N), 0.0);
 
     // The whole spectra of the real filters: bin N - k is the conjugate of bin k.
     m_evenWhole.assign(2 * size_t(N), 0.0);
@@ -420,7 +423,7 @@ void KvResamplerImpl::SetupUpsampler()
     IPP::FFTInitAllocComplexDouble(&pPair, DSP::FFTImpl<double>::OrderFor(N));
     m_pPairFFT.reset(pPair);
     for (std::vector<double>* pBuffer :
-         {&m_pairTime, &m_pairSpectrum, &m_pairEvenSpectrum, &m_pairOddSpectrum, &m_pairEven, &m_pairOdd})
+         {&m_pairSpectrum, &m_pairEvenSpectrum, &m_pairOddSpectrum, &m_pairEven, &m_pairOdd})
         pBuffer->assign(2 * size_t(N), 0.0);
 }
 
@@ -439,24 +442,21 @@ void KvResamplerImpl::UpsamplePair(uint32_t c0, const double* const* ppIn, doubl
     const uint32_t B = m_uUpsamplerBlock;
     const uint32_t nKept = m_uUpsamplerTaps - 1;
     IPP::FFTState_Complex_Double_Interleaved* pState = m_pPairFFT.get();
-    double* pHistory0 = m_upsamplerHistory[c0].data();
-    double* pHistory1 = m_upsamplerHistory[c0 + 1].data();
+    // The pair's last inputs as complex values (c0 real, c0 + 1 imaginary), then room.
+    double* pHistory = m_upsamplerHistory[c0].data();
     for (uint32_t b = 0; b < G; b += B)
     {
         const uint32_t m = std::min(B, G - b);
-        for (uint32_t c = c0; c < c0 + 2; ++c)
+        const double* pIn0 = ppIn[c0] + b;
+        const double* pIn1 = ppIn[c0 + 1] + b;
+        double* pNew = pHistory + 2 * size_t(nKept);
+        for (uint32_t i = 0; i < m; ++i)
         {
-            double* pHistory = m_upsamplerHistory[c].data();
-            DSP::Vec::CopyDouble(m, ppIn[c] + b, pHistory + nKept);
-            DSP::Vec::ZeroDouble(B - m, pHistory + nKept + m);
+            pNew[2 * i] = pIn0[i];
+            pNew[2 * i + 1] = pIn1[i];
         }
-        double* pTime = m_pairTime.data();
-        for (uint32_t t = 0; t < N; ++t)
-        {
-            pTime[2 * t] = pHistory0[t];
-            pTime[2 * t + 1] = pHistory1[t];
-        }
-        IPP::FFTForwardComplexDouble(pTime, m_pairSpectrum.data(), pState);
+        DSP::Vec::ZeroDouble(2 * (B - m), pNew + 2 * size_t(m));
+        IPP::FFTForwardComplexDouble(pHistory, m_pairSpectrum.data(), pState);
         MultiplySpectra(N, m_evenWhole.data(), m_oddWhole.data(), m_pairSpectrum.data(), m_pairEvenSpectrum.data(),
                         m_pairOddSpectrum.data());
         IPP::FFTInverseComplexDouble(m_pairEvenSpectrum.data(), m_pairEven.data(), pState);
@@ -473,8 +473,7 @@ void KvResamplerImpl::UpsamplePair(uint32_t c0, const double* const* ppIn, doubl
             pOut1[2 * i] = pEven[2 * i + 1];
             pOut1[2 * i + 1] = pOdd[2 * i + 1];
         }
-        DSP::Vec::MoveDouble(nKept, pHistory0 + m, pHistory0);
-        DSP::Vec::MoveDouble(nKept, pHistory1 + m, pHistory1);
+        DSP::Vec::MoveDouble(2 * nKept, pHistory + 2 * size_t(m), pHistory);
     }
 }
 

@@ -135,7 +135,6 @@ private:
     std::unique_ptr<IPP::FFTState_Complex_Double_Interleaved, ComplexFFTFree> m_pPairFFT;
     std::vector<double> m_evenWhole;
     std::vector<double> m_oddWhole;
-    std::vector<double> m_pairTime;
     std::vector<double> m_pairSpectrum;
     std::vector<double> m_pairEvenSpectrum;
     std::vector<double> m_pairOddSpectrum;

@@ -360,12 +360,24 @@ void KvResamplerImpl::ProcessFloat(const float* const* ppIn, float* const* ppOut
     const uint32_t uIn = m_bFixedInput ? m_uBlockSize : n;
     const uint32_t uOut = m_bFixedInput ? n : m_uBlockSize;
     for (uint32_t c = 0; c < m_uChannels; ++c)
-    {
-        DSP::Vec::ConvertFloatToDouble(uIn, ppIn[c], m_inputConversion.GetChannel(int32_t(c)));
-        m_inPointers[c] = m_inputConversion.GetChannel(int32_t(c));
         m_outPointers[c] = m_outputConversion.GetChannel(int32_t(c));
+    if (m_bFFTPath)
+    {
+        for (uint32_t c = 0; c < m_uChannels; ++c)
+        {
+            DSP::Vec::ConvertFloatToDouble(uIn, ppIn[c], m_inputConversion.GetChannel(int32_t(c)));
+            m_inPointers[c] = m_inputConversion.GetChannel(int32_t(c));
+        }
+        ProcessDouble(m_inPointers.data(), m_outPointers.data());
     }
-    ProcessDouble(m_inPointers.data(), m_outPointers.data());
+    else
+    {
+        // Straight into the history.
+        double* const* ppRoom = HistoryRoom();
+        for (uint32_t c = 0; c < m_uChannels; ++c)
+            DSP::Vec::ConvertFloatToDouble(uIn, ppIn[c], ppRoom[c]);
+        ProcessHistoryRoom(m_outPointers.data());
+    }
     for (uint32_t c = 0; c < m_uChannels; ++c)
         DSP::Vec::ConvertDoubleToFloat(uOut, m_outputConversion.GetChannel(int32_t(c)), ppOut[c]);
 }
@@ -378,7 +390,7 @@ void KvResamplerImpl::ProcessDouble(const double* const* ppIn, double* const* pp
         return;
     }
     Upsample(ppIn, m_pInner->HistoryRoom());
-    m_pInner->ProcessHeldInput(ppOut);
+    m_pInner->ProcessHistoryRoom(ppOut);
 }
 
 void KvResamplerImpl::SetupUpsampler()
@@ -588,15 +600,28 @@ void KvResamplerImpl::DotProducts(uint32_t nOutputs, double* const* ppOut)
 
 void KvResamplerImpl::ProcessPolyphase(const double* const* ppIn, double* const* ppOut)
 {
+    m_history.Append(ppIn, int32_t(GetInputFrames()));
+    ConvertHeld(ppOut);
+}
+
+uint32_t KvResamplerImpl::GetInputFrames() const
+{
+    return m_bFixedInput ? m_uBlockSize : m_framesPerCall[m_uBlockCounter];
+}
+
+void KvResamplerImpl::ConvertHeld(double* const* ppOut)
+{
     const uint32_t G = m_uBlockSize;
     if (m_bFixedInput)
     {
-        m_history.Append(ppIn, int32_t(G));
-        ConvertHeldInput(ppOut);
+        const uint32_t n = Schedule(uint32_t(m_scheduleRead.size()), true);
+        DotProducts(n, ppOut);
+        m_history.Discard(int32_t(G));
+        m_uReadPosition -= G;
+        m_uBlockCounter = (m_uBlockCounter + 1) % m_uM;
         return;
     }
     const uint32_t n = m_framesPerCall[m_uBlockCounter];
-    m_history.Append(ppIn, int32_t(n));
     // The sample after this call's input is not known yet: it reads as silence.
     const int32_t nAfter = m_history.GetWritePosition();
     for (uint32_t c = 0; c < m_uChannels; ++c)
@@ -616,20 +641,10 @@ double* const* KvResamplerImpl::HistoryRoom()
     return m_roomPointers.data();
 }
 
-void KvResamplerImpl::ProcessHeldInput(double* const* ppOut)
+void KvResamplerImpl::ProcessHistoryRoom(double* const* ppOut)
 {
-    m_history.SetWritePosition(m_history.GetWritePosition() + int32_t(m_uBlockSize));
-    ConvertHeldInput(ppOut);
-}
-
-void KvResamplerImpl::ConvertHeldInput(double* const* ppOut)
-{
-    const uint32_t G = m_uBlockSize;
-    const uint32_t n = Schedule(uint32_t(m_scheduleRead.size()), true);
-    DotProducts(n, ppOut);
-    m_history.Discard(int32_t(G));
-    m_uReadPosition -= G;
-    m_uBlockCounter = (m_uBlockCounter + 1) % m_uM;
+    m_history.SetWritePosition(m_history.GetWritePosition() + int32_t(GetInputFrames()));
+    ConvertHeld(ppOut);
 }
 
 bool KvResamplerImpl::GetFilter(double* pDst, uint32_t uCapacity) const

@@ -73,13 +73,15 @@ private:
     void BuildFramesPerCallTable();
     void BuildLaneTable();
     void ProcessPolyphase(const double* const* ppIn, double* const* ppOut);
-    // With a fixed input: where a call's G input frames go in the history (HistoryRoom),
-    // and the call's outputs once they are there (ProcessHeldInput). The two-stage path's
-    // upsampler writes straight into its inner converter's history this way.
+    // Where a call's input frames go in the history (HistoryRoom), and the call's outputs
+    // once they are there (ProcessHistoryRoom): float input is converted straight into the
+    // history, and the two-stage path's upsampler writes into its inner converter's.
     double* const* HistoryRoom();
-    void ProcessHeldInput(double* const* ppOut);
-    // The outputs of the G frames appended last.
-    void ConvertHeldInput(double* const* ppOut);
+    void ProcessHistoryRoom(double* const* ppOut);
+    // This call's input frames (G with a fixed input).
+    uint32_t GetInputFrames() const;
+    // The outputs of the call's input frames, appended last.
+    void ConvertHeld(double* const* ppOut);
     void SetupUpsampler();
     // The long filter applied to ppIn zero-stuffed by 2: 2 G frames per channel into ppOut.
     void Upsample(const double* const* ppIn, double* const* ppOut);

@@ -268,19 +268,26 @@ void LaneDotProductsKernel(const LaneJob& job)
         const double* pRows = job.pTable + job.pGroupStart[g];
         const uint32_t r = job.pRead[j];
         double results[2][kGroupLanes];
+        // A whole group is a copy of fixed size (inlined), a part of one a library call.
+        const auto store = [&](uint32_t c, const double* pLanes) {
+            if (uCount == kGroupLanes)
+                std::memcpy(job.ppOut[c] + j, pLanes, kGroupLanes * sizeof(double));
+            else
+                std::memcpy(job.ppOut[c] + j, pLanes + uFirst, uCount * sizeof(double));
+        };
         uint32_t c = 0;
         for (; c + 2 <= job.uChannels; c += 2)
         {
             const double* ppX[2] = {job.ppHistory[c] + r, job.ppHistory[c + 1] + r};
             LaneGroup<2>(pRows, ppX, nLo, nHi, results);
-            std::memcpy(job.ppOut[c] + j, results[0] + uFirst, uCount * sizeof(double));
-            std::memcpy(job.ppOut[c + 1] + j, results[1] + uFirst, uCount * sizeof(double));
+            store(c, results[0]);
+            store(c + 1, results[1]);
         }
         if (c < job.uChannels)
         {
             const double* ppX[1] = {job.ppHistory[c] + r};
             LaneGroup<1>(pRows, ppX, nLo, nHi, results);
-            std::memcpy(job.ppOut[c] + j, results[0] + uFirst, uCount * sizeof(double));
+            store(c, results[0]);
         }
         j += uCount;
     }

@@ -43,6 +43,23 @@ uint32_t CeilDiv(uint64_t a, uint64_t b)
 {
     return uint32_t((a + b - 1) / b);
 }
+
+// pEvenOut = pEven · pX and pOddOut = pOdd · pX for n complex values (interleaved), reading
+// pX once; pOddOut may be pX.
+void MultiplySpectra(uint32_t n, const double* __restrict pEven, const double* __restrict pOdd, const double* pX,
+                     double* __restrict pEvenOut, double* pOddOut)
+{
+    for (size_t i = 0; i < n; ++i)
+    {
+        const double xr = pX[2 * i], xi = pX[2 * i + 1];
+        const double er = pEven[2 * i], ei = pEven[2 * i + 1];
+        const double or_ = pOdd[2 * i], oi = pOdd[2 * i + 1];
+        pEvenOut[2 * i] = er * xr - ei * xi;
+        pEvenOut[2 * i + 1] = er * xi + ei * xr;
+        pOddOut[2 * i] = or_ * xr - oi * xi;
+        pOddOut[2 * i + 1] = or_ * xi + oi * xr;
+    }
+}
 } // namespace
 
 ResamplerEngine::~ResamplerEngine() = default;
@@ -103,7 +120,9 @@ void KvResamplerImpl::Setup(const ResamplerParams& params)
     m_inPointers.assign(m_uChannels, nullptr);
     m_outPointers.assign(m_uChannels, nullptr);
     m_historyPointers.assign(m_uChannels, nullptr);
+    m_roomPointers.assign(m_uChannels, nullptr);
     m_pDotProducts = DotProductsBest();
+    m_pLaneDotProducts = LaneDotProductsBest();
     Reset();
 }
 
@@ -187,7 +206,6 @@ void KvResamplerImpl::SetupPolyphase()
     m_history.Allocate(nChannels, int32_t(m_uInputRate), int32_t(uInputLength + 1), int32_t(T - 1), true);
     m_inputConversion.Allocate(nChannels, 0, int32_t(m_bFixedInput ? G : uMax), 0, true);
     m_outputConversion.Allocate(nChannels, 0, int32_t(m_bFixedInput ? uMax : G), 0, true);
-    m_zeroStuffing.Allocate(0, 0, 1, 0, true);
     const uint32_t uOutputs = m_bFixedInput ? uMax + 1 : G;
     m_scheduleRead.assign(uOutputs, 0);
     m_schedulePhase.assign(uOutputs, 0);
@@ -195,6 +213,25 @@ void KvResamplerImpl::SetupPolyphase()
     m_bPhaseTableReduced = P != L;
     m_fPhaseScale = m_bPhaseTableReduced ? float(P) / float(L) : 1.0f;
     BuildFramesPerCallTable();
+    BuildLaneTable();
+}
+
+void KvResamplerImpl::BuildLaneTable()
+{
+    m_lanes.Clear();
+    m_cycleAdvance.clear();
+    m_cyclePhase.clear();
+    if (m_bPhaseTableReduced)
+        return;
+    // Table row s serves the cycle's s-th output, whose phase advances the read position.
+    m_cycleAdvance.resize(m_uL);
+    m_cyclePhase.resize(m_uL);
+    for (uint32_t s = 0, pc = 0; s < m_uL; ++s, pc = m_nextPhase[pc])
+    {
+        m_cycleAdvance[s] = m_advance[pc];
+        m_cyclePhase[s] = pc;
+    }
+    m_lanes.Build(m_phaseTable.data(), m_uL, m_uTaps, m_cycleAdvance.data());
 }
 
 void KvResamplerImpl::BuildFramesPerCallTable()
@@ -246,8 +283,6 @@ void KvResamplerImpl::SetupFFTPath()
     DesignFilter(m_prototype, m_params, 2, fDown, 4);
     std::reverse(m_prototype.begin(), m_prototype.end());
     SetupUpsampler();
-    m_zeroStuffing.Allocate(int32_t(m_uChannels), 0, int32_t(2 * G), 0, true);
-    m_zeroStuffing.GetChannelPointers();
 
     ResamplerParams inner = GetDefaultParams();
     inner.uFilterLength = 8;
@@ -266,6 +301,9 @@ void KvResamplerImpl::SetupFFTPath()
     m_framesPerCall.clear();
     m_scheduleRead.clear();
     m_schedulePhase.clear();
+    m_lanes.Clear();
+    m_cycleAdvance.clear();
+    m_cyclePhase.clear();
     m_history.Allocate(0, 0, 1, 0, true);
     m_uPhases = 2;
     m_bPhaseTableReduced = false;
@@ -322,12 +360,24 @@ void KvResamplerImpl::ProcessFloat(const float* const* ppIn, float* const* ppOut
     const uint32_t uIn = m_bFixedInput ? m_uBlockSize : n;
     const uint32_t uOut = m_bFixedInput ? n : m_uBlockSize;
     for (uint32_t c = 0; c < m_uChannels; ++c)
-    {
-        DSP::Vec::ConvertFloatToDouble(uIn, ppIn[c], m_inputConversion.GetChannel(int32_t(c)));
-        m_inPointers[c] = m_inputConversion.GetChannel(int32_t(c));
         m_outPointers[c] = m_outputConversion.GetChannel(int32_t(c));
+    if (m_bFFTPath)
+    {
+        for (uint32_t c = 0; c < m_uChannels; ++c)
+        {
+            DSP::Vec::ConvertFloatToDouble(uIn, ppIn[c], m_inputConversion.GetChannel(int32_t(c)));
+            m_inPointers[c] = m_inputConversion.GetChannel(int32_t(c));
+        }
+        ProcessDouble(m_inPointers.data(), m_outPointers.data());
     }
-    ProcessDouble(m_inPointers.data(), m_outPointers.data());
+    else
+    {
+        // Straight into the history.
+        double* const* ppRoom = HistoryRoom();
+        for (uint32_t c = 0; c < m_uChannels; ++c)
+            DSP::Vec::ConvertFloatToDouble(uIn, ppIn[c], ppRoom[c]);
+        ProcessHistoryRoom(m_outPointers.data());
+    }
     for (uint32_t c = 0; c < m_uChannels; ++c)
         DSP::Vec::ConvertDoubleToFloat(uOut, m_outputConversion.GetChannel(int32_t(c)), ppOut[c]);
 }
@@ -339,9 +389,8 @@ void KvResamplerImpl::ProcessDouble(const double* const* ppIn, double* const* pp
         ProcessPolyphase(ppIn, ppOut);
         return;
     }
-    double* const* ppUpsampled = m_zeroStuffing.GetChannelPointers();
-    Upsample(ppIn, ppUpsampled);
-    m_pInner->ProcessDouble(ppUpsampled, ppOut);
+    Upsample(ppIn, m_pInner->HistoryRoom());
+    m_pInner->ProcessHistoryRoom(ppOut);
 }
 
 void KvResamplerImpl::SetupUpsampler()
@@ -366,6 +415,78 @@ void KvResamplerImpl::SetupUpsampler()
     m_inputSpectrum.assign(N + 2, 0.0);
     m_workSpectrum.assign(N + 2, 0.0);
     m_upsamplerHistory.assign(m_uChannels, std::vector<double>(N, 0.0));
+    // A pair of channels keeps its history in the first one's, as complex values.
+    for (uint32_t c = 0; c + 2 <= m_uChannels; c += 2)
+        m_upsamplerHistory[c].assign(2 * size_t(N), 0.0);
+
+    // The whole spectra of the real filters: bin N - k is the conjugate of bin k.
+    m_evenWhole.assign(2 * size_t(N), 0.0);
+    m_oddWhole.assign(2 * size_t(N), 0.0);
+    for (uint32_t k = 0; k < N; ++k)
+    {
+        const uint32_t h = k <= N / 2 ? k : N - k;
+        const double fSign = k <= N / 2 ? 1.0 : -1.0;
+        m_evenWhole[2 * k] = m_evenSpectrum[2 * h];
+        m_evenWhole[2 * k + 1] = fSign * m_evenSpectrum[2 * h + 1];
+        m_oddWhole[2 * k] = m_oddSpectrum[2 * h];
+        m_oddWhole[2 * k + 1] = fSign * m_oddSpectrum[2 * h + 1];
+    }
+    IPP::FFTState_Complex_Double_Interleaved* pPair = nullptr;
+    IPP::FFTInitAllocComplexDouble(&pPair, DSP::FFTImpl<double>::OrderFor(N));
+    m_pPairFFT.reset(pPair);
+    for (std::vector<double>* pBuffer :
+         {&m_pairSpectrum, &m_pairEvenSpectrum, &m_pairOddSpectrum, &m_pairEven, &m_pairOdd})
+        pBuffer->assign(2 * size_t(N), 0.0);
+}
+
+void KvResamplerImpl::ComplexFFTFree::operator()(IPP::FFTState_Complex_Double_Interleaved* pState) const
+{
+    IPP::FFTFreeComplexDouble(pState);
+}
+
+void KvResamplerImpl::UpsamplePair(uint32_t c0, const double* const* ppIn, double* const* ppOut)
+{
+    // Filtering is linear and the filters are real, so the filtered complex signal holds the
+    // two channels' filtered signals as its real and imaginary parts: one forward and two
+    // inverse complex transforms serve both channels.
+    const uint32_t G = m_uBlockSize;
+    const uint32_t N = uint32_t(m_evenTime.size());
+    const uint32_t B = m_uUpsamplerBlock;
+    const uint32_t nKept = m_uUpsamplerTaps - 1;
+    IPP::FFTState_Complex_Double_Interleaved* pState = m_pPairFFT.get();
+    // The pair's last inputs as complex values (c0 real, c0 + 1 imaginary), then room.
+    double* pHistory = m_upsamplerHistory[c0].data();
+    for (uint32_t b = 0; b < G; b += B)
+    {
+        const uint32_t m = std::min(B, G - b);
+        const double* pIn0 = ppIn[c0] + b;
+        const double* pIn1 = ppIn[c0 + 1] + b;
+        double* pNew = pHistory + 2 * size_t(nKept);
+        for (uint32_t i = 0; i < m; ++i)
+        {
+            pNew[2 * i] = pIn0[i];
+            pNew[2 * i + 1] = pIn1[i];
+        }
+        DSP::Vec::ZeroDouble(2 * (B - m), pNew + 2 * size_t(m));
+        IPP::FFTForwardComplexDouble(pHistory, m_pairSpectrum.data(), pState);
+        MultiplySpectra(N, m_evenWhole.data(), m_oddWhole.data(), m_pairSpectrum.data(), m_pairEvenSpectrum.data(),
+                        m_pairOddSpectrum.data());
+        IPP::FFTInverseComplexDouble(m_pairEvenSpectrum.data(), m_pairEven.data(), pState);
+        IPP::FFTInverseComplexDouble(m_pairOddSpectrum.data(), m_pairOdd.data(), pState);
+        // Only the last B samples of each circular convolution are free of wrap-around.
+        const double* pEven = m_pairEven.data() + 2 * size_t(N - B);
+        const double* pOdd = m_pairOdd.data() + 2 * size_t(N - B);
+        double* pOut0 = ppOut[c0] + 2 * b;
+        double* pOut1 = ppOut[c0 + 1] + 2 * b;
+        for (uint32_t i = 0; i < m; ++i)
+        {
+            pOut0[2 * i] = pEven[2 * i];
+            pOut0[2 * i + 1] = pOdd[2 * i];
+            pOut1[2 * i] = pEven[2 * i + 1];
+            pOut1[2 * i + 1] = pOdd[2 * i + 1];
+        }
+        DSP::Vec::MoveDouble(2 * nKept, pHistory + 2 * size_t(m), pHistory);
+    }
 }
 
 void KvResamplerImpl::Upsample(const double* const* ppIn, double* const* ppOut)
@@ -375,7 +496,10 @@ void KvResamplerImpl::Upsample(const double* const* ppIn, double* const* ppOut)
     const uint32_t B = m_uUpsamplerBlock;
     const uint32_t nKept = m_uUpsamplerTaps - 1;
     IPP::FFTState_Double* pState = m_pUpsamplerFFT->m_pState;
-    for (uint32_t c = 0; c < m_uChannels; ++c)
+    uint32_t c = 0;
+    for (; c + 2 <= m_uChannels; c += 2)
+        UpsamplePair(c, ppIn, ppOut);
+    for (; c < m_uChannels; ++c)
     {
         double* pHistory = m_upsamplerHistory[c].data();
         for (uint32_t b = 0; b < G; b += B)
@@ -384,10 +508,9 @@ void KvResamplerImpl::Upsample(const double* const* ppIn, double* const* ppOut)
             DSP::Vec::CopyDouble(m, ppIn[c] + b, pHistory + nKept);
             DSP::Vec::ZeroDouble(B - m, pHistory + nKept + m);
             IPP::FFTForwardDouble(pHistory, m_inputSpectrum.data(), pState);
-            DSP::Vec::CopyDouble(N + 2, m_inputSpectrum.data(), m_workSpectrum.data());
-            DSP::Vec::ComplexMultiplyDouble(N / 2 + 1, m_evenSpectrum.data(), m_workSpectrum.data());
+            MultiplySpectra(N / 2 + 1, m_evenSpectrum.data(), m_oddSpectrum.data(), m_inputSpectrum.data(),
+                            m_workSpectrum.data(), m_inputSpectrum.data());
             IPP::FFTInverseDouble(m_workSpectrum.data(), m_evenTime.data(), pState);
-            DSP::Vec::ComplexMultiplyDouble(N / 2 + 1, m_oddSpectrum.data(), m_inputSpectrum.data());
             IPP::FFTInverseDouble(m_inputSpectrum.data(), m_oddTime.data(), pState);
             // Only the last B samples of each circular convolution are free of wrap-around.
             const double* pEven = m_evenTime.data() + (N - B);
@@ -409,6 +532,24 @@ uint32_t KvResamplerImpl::Schedule(uint32_t nSteps, bool bWhileHeld)
     const uint64_t uHeld = uint64_t(m_history.GetWritePosition());
     uint32_t r = m_uReadPosition, pc = m_uPhaseCounter;
     uint32_t n = 0;
+    if (!m_lanes.IsEmpty())
+    {
+        // Cycle positions follow each other: no table walk from one phase to the next.
+        const uint32_t L = m_uL;
+        uint32_t s = m_phaseRow[pc];
+        for (; n < nSteps; ++n)
+        {
+            if (bWhileHeld && uHeld < uint64_t(r) + T)
+                break;
+            m_scheduleRead[n] = r;
+            m_schedulePhase[n] = s;
+            r += m_cycleAdvance[s];
+            s = s + 1 == L ? 0 : s + 1;
+        }
+        m_uReadPosition = r;
+        m_uPhaseCounter = m_cyclePhase[s];
+        return n;
+    }
     for (; n < nSteps; ++n)
     {
         if (bWhileHeld && uHeld < uint64_t(r) + T)
@@ -430,6 +571,22 @@ void KvResamplerImpl::DotProducts(uint32_t nOutputs, double* const* ppOut)
 {
     for (uint32_t c = 0; c < m_uChannels; ++c)
         m_historyPointers[c] = m_history.GetChannel(int32_t(c));
+    if (!m_lanes.IsEmpty())
+    {
+        const LaneJob job{m_historyPointers.data(),
+                          m_uChannels,
+                          m_lanes.pRows,
+                          m_lanes.groupStart.data(),
+                          m_lanes.groupEnd.data(),
+                          m_lanes.laneOffset.data(),
+                          m_uTaps,
+                          m_scheduleRead.data(),
+                          m_schedulePhase.data(),
+                          nOutputs,
+                          ppOut};
+        m_pLaneDotProducts(job);
+        return;
+    }
     const DotProductJob job{m_historyPointers.data(),
                             m_uChannels,
                             m_phaseTable.data(),
@@ -443,10 +600,20 @@ void KvResamplerImpl::DotProducts(uint32_t nOutputs, double* const* ppOut)
 
 void KvResamplerImpl::ProcessPolyphase(const double* const* ppIn, double* const* ppOut)
 {
+    m_history.Append(ppIn, int32_t(GetInputFrames()));
+    ConvertHeld(ppOut);
+}
+
+uint32_t KvResamplerImpl::GetInputFrames() const
+{
+    return m_bFixedInput ? m_uBlockSize : m_framesPerCall[m_uBlockCounter];
+}
+
+void KvResamplerImpl::ConvertHeld(double* const* ppOut)
+{
     const uint32_t G = m_uBlockSize;
     if (m_bFixedInput)
     {
-        m_history.Append(ppIn, int32_t(G));
         const uint32_t n = Schedule(uint32_t(m_scheduleRead.size()), true);
         DotProducts(n, ppOut);
         m_history.Discard(int32_t(G));
@@ -455,7 +622,6 @@ void KvResamplerImpl::ProcessPolyphase(const double* const* ppIn, double* const*
         return;
     }
     const uint32_t n = m_framesPerCall[m_uBlockCounter];
-    m_history.Append(ppIn, int32_t(n));
     // The sample after this call's input is not known yet: it reads as silence.
     const int32_t nAfter = m_history.GetWritePosition();
     for (uint32_t c = 0; c < m_uChannels; ++c)
@@ -465,6 +631,20 @@ void KvResamplerImpl::ProcessPolyphase(const double* const* ppIn, double* const*
     m_history.Discard(int32_t(n));
     m_uReadPosition -= n;
     m_uBlockCounter = (m_uBlockCounter + 1) % m_uL;
+}
+
+double* const* KvResamplerImpl::HistoryRoom()
+{
+    const int32_t nAt = m_history.GetWritePosition();
+    for (uint32_t c = 0; c < m_uChannels; ++c)
+        m_roomPointers[c] = m_history.GetChannel(int32_t(c)) + nAt;
+    return m_roomPointers.data();
+}
+
+void KvResamplerImpl::ProcessHistoryRoom(double* const* ppOut)
+{
+    m_history.SetWritePosition(m_history.GetWritePosition() + int32_t(GetInputFrames()));
+    ConvertHeld(ppOut);
 }
 
 bool KvResamplerImpl::GetFilter(double* pDst, uint32_t uCapacity) const

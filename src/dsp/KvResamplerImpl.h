@@ -15,14 +15,17 @@ namespace KvResampler
 // common divisor to an upsampling factor L and a downsampling factor M; a low-pass prototype
 // designed at L times the input rate is split into L phases of T taps, and every output
 // sample is one dot product (in double) of one phase with the newest T inputs, for all
-// channels of a call in one pass (vectorised; the same results on every processor). Equal rates
-// pass the input through unchanged.
+// channels of a call in one pass (vectorised; the same results on every processor). With
+// every phase stored, the outputs are computed eight at a time, one per vector lane, from
+// the phases transposed by groups (LaneTable). Equal rates pass the input through unchanged.
 //
 // With a fixed input and a long filter (length 16 or more) the converter works in two
 // stages instead: the input is upsampled by 2 with the long filter applied by FFT
 // convolution (overlap-save of the input with the filter's even and odd taps, which gives
-// the filtered zero-stuffed signal's even and odd samples from one forward transform), and
-// a short polyphase converter of the same kind does the rest.
+// the filtered zero-stuffed signal's even and odd samples from one forward transform; two
+// channels share complex transforms as real and imaginary parts), and a short polyphase
+// converter of the same kind does the rest, reading the upsampled signal where the first
+// stage wrote it.
 //
 // After a reset the history is silence, so the first output frame is the first input frame
 // delayed by the filter; the converter never flushes by itself (feed zeros and drop
@@ -68,10 +71,22 @@ private:
     void SetupPolyphase();
     void SetupFFTPath();
     void BuildFramesPerCallTable();
+    void BuildLaneTable();
     void ProcessPolyphase(const double* const* ppIn, double* const* ppOut);
+    // Where a call's input frames go in the history (HistoryRoom), and the call's outputs
+    // once they are there (ProcessHistoryRoom): float input is converted straight into the
+    // history, and the two-stage path's upsampler writes into its inner converter's.
+    double* const* HistoryRoom();
+    void ProcessHistoryRoom(double* const* ppOut);
+    // This call's input frames (G with a fixed input).
+    uint32_t GetInputFrames() const;
+    // The outputs of the call's input frames, appended last.
+    void ConvertHeld(double* const* ppOut);
     void SetupUpsampler();
     // The long filter applied to ppIn zero-stuffed by 2: 2 G frames per channel into ppOut.
     void Upsample(const double* const* ppIn, double* const* ppOut);
+    // Channels c0 and c0 + 1 of Upsample.
+    void UpsamplePair(uint32_t c0, const double* const* ppIn, double* const* ppOut);
     // Output steps while bMore(read position) holds or until nSteps are taken: the read
     // positions and phases of this call's outputs. Returns the count.
     uint32_t Schedule(uint32_t nSteps, bool bFixedInput);
@@ -113,9 +128,22 @@ private:
     std::vector<double> m_workSpectrum;
     std::vector<double> m_evenTime;
     std::vector<double> m_oddTime;
+    // Two channels at a time as the real and imaginary parts of one complex signal: the
+    // filters' whole spectra (N bins, interleaved) and the complex work buffers.
+    struct ComplexFFTFree
+    {
+        void operator()(IPP::FFTState_Complex_Double_Interleaved* pState) const;
+    };
+    std::unique_ptr<IPP::FFTState_Complex_Double_Interleaved, ComplexFFTFree> m_pPairFFT;
+    std::vector<double> m_evenWhole;
+    std::vector<double> m_oddWhole;
+    std::vector<double> m_pairSpectrum;
+    std::vector<double> m_pairEvenSpectrum;
+    std::vector<double> m_pairOddSpectrum;
+    std::vector<double> m_pairEven;
+    std::vector<double> m_pairOdd;
     std::vector<std::vector<double>> m_upsamplerHistory;
-    std::unique_ptr<ResamplerEngine> m_pInner;
-    DSP::DataTailT<double> m_zeroStuffing;
+    std::unique_ptr<KvResamplerImpl> m_pInner;
 
     std::vector<double> m_prototype; // FFT path: the convolver's filter
     std::vector<uint32_t> m_scheduleRead;
@@ -123,6 +151,12 @@ private:
     std::vector<const double*> m_inPointers;
     std::vector<double*> m_outPointers;
     std::vector<const double*> m_historyPointers;
+    std::vector<double*> m_roomPointers;
     DotProductsFunction m_pDotProducts = nullptr;
+    // With every phase stored: the coefficients by groups of outputs; empty otherwise.
+    LaneTable m_lanes;
+    std::vector<uint32_t> m_cycleAdvance; // by cycle position: the read advance to the next
+    std::vector<uint32_t> m_cyclePhase;   // by cycle position: the phase
+    LaneDotProductsFunction m_pLaneDotProducts = nullptr;
 };
 } // namespace KvResampler

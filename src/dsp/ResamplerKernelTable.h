@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 namespace KvResampler
 {
@@ -20,10 +21,63 @@ struct DotProductJob
 
 using DotProductsFunction = void (*)(const DotProductJob& job);
 
+// Consecutive outputs in groups of kGroupLanes, one output per vector lane. With every phase
+// stored, the outputs take the phases in a fixed cycle, so the read positions of a group's
+// outputs lie at fixed offsets from the group's first one; the group's coefficients are
+// stored transposed over the inputs the group reads (row n holds, for every lane, the tap
+// that meets input n, or zero), and each output is a sum over the rows in order without a
+// horizontal reduction. Row n goes to partial sum n mod kLaneSums; the partial sums add up
+// as (s0 + s2) + (s1 + s3). Every lane computes the same scalar operations in the same
+// order, whatever the vector width, so every instruction set gives the same bits.
+constexpr uint32_t kGroupLanes = 8;
+constexpr uint32_t kLaneSums = 4;
+
+// One call's outputs by groups: output j takes cycle position pCycle[j] (the table row of
+// its phase) and reads ppHistory[c] from frame pRead[j]. Cycle position s belongs to group
+// s / kGroupLanes, lane s % kGroupLanes; pLaneOffset[s] is its read offset from the
+// group's first output, pGroupStart[g] the offset of group g's rows in pTable (kGroupLanes
+// doubles per row) and pGroupEnd[g] the cycle position after its last lane.
+struct LaneJob
+{
+    const double* const* ppHistory;
+    uint32_t uChannels;
+    const double* pTable;
+    const uint32_t* pGroupStart;
+    const uint32_t* pGroupEnd;
+    const uint32_t* pLaneOffset;
+    uint32_t uTaps;
+    const uint32_t* pRead;
+    const uint32_t* pCycle;
+    uint32_t uOutputs;
+    double* const* ppOut;
+};
+
+using LaneDotProductsFunction = void (*)(const LaneJob& job);
+
+// The coefficients of a cycle of L outputs by groups, for LaneJob.
+struct LaneTable
+{
+    // From L rows of T taps (row s for the cycle's s-th output) and pAdvance[s], the frames
+    // the read position moves from output s to s + 1. Allocates.
+    void Build(const double* pTable, uint32_t L, uint32_t T, const uint32_t* pAdvance);
+    void Clear();
+    bool IsEmpty() const { return pRows == nullptr; }
+
+    std::vector<double> rows; // from pRows: rows of kGroupLanes aligned to 64 bytes
+    const double* pRows = nullptr;
+    std::vector<uint32_t> groupStart;
+    std::vector<uint32_t> groupEnd;
+    std::vector<uint32_t> laneOffset;
+};
+
 // The kernels for the baseline instruction set, AVX2 and AVX-512 (null where not built), and
 // the fastest one this processor runs; all give the same results.
 DotProductsFunction DotProductsPlain();
 DotProductsFunction DotProductsAvx2();
 DotProductsFunction DotProductsAvx512();
 DotProductsFunction DotProductsBest();
+LaneDotProductsFunction LaneDotProductsPlain();
+LaneDotProductsFunction LaneDotProductsAvx2();
+LaneDotProductsFunction LaneDotProductsAvx512();
+LaneDotProductsFunction LaneDotProductsBest();
 } // namespace KvResampler

@@ -3,12 +3,15 @@
 // The polyphase converter's dot products as plain vector code. This header is compiled
 // three times, into ResamplerKernelsPlain.cpp for the baseline instruction set,
 // ResamplerKernelsAvx2.cpp for AVX2 and ResamplerKernelsAvx512.cpp (eight-lane main loop)
-// for AVX-512; the arithmetic is the same in all (sixteen partial sums per output, no fused
-// multiply-add, the same final order), so the results are too. The definitions live in an unnamed namespace to keep the two copies apart. Include it
-// nowhere else.
+// for AVX-512; the arithmetic is the same in all (no fused multiply-add, the same order of
+// additions per output), so the results are too. DotProductsKernel sums along the taps of
+// one output (sixteen partial sums); LaneDotProductsKernel computes a group of outputs side
+// by side, one per lane, two, four or eight lanes per vector. The definitions live in an
+// unnamed namespace to keep the copies apart. Include it nowhere else.
 
 #include "dsp/ResamplerKernelTable.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -169,6 +172,124 @@ void DotProductsKernel(const DotProductJob& job)
             const double* ppH[1] = {phase(j)};
             DotProducts<1, 1>(ppX, ppH, T, job.ppOut[c] + j);
         }
+    }
+}
+
+#if defined(RESAMPLER_KERNEL_WIDE)
+constexpr uint32_t kLaneWidth = 8;
+#elif defined(RESAMPLER_KERNEL_AVX2)
+constexpr uint32_t kLaneWidth = 4;
+#else
+constexpr uint32_t kLaneWidth = 2;
+#endif
+using LaneVector = double __attribute__((vector_size(kLaneWidth * sizeof(double))));
+
+inline LaneVector LoadLanes(const double* p)
+{
+    LaneVector v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+// One group's lanes for Channels channels over rows nLo … nHi - 1: ppX[c][n - nLo] is the
+// input that row n meets. Lanes whose window lies partly outside the rows give partial sums
+// that the caller drops.
+template <uint32_t Channels>
+inline void LaneGroup(const double* pRows, const double* const* ppX, uint32_t nLo, uint32_t nHi,
+                      double (*pResults)[kGroupLanes])
+{
+    static_assert(kLaneSums == 4);
+    for (uint32_t b = 0; b < kGroupLanes; b += kLaneWidth)
+    {
+        LaneVector a[Channels][kLaneSums];
+        for (uint32_t c = 0; c < Channels; ++c)
+            for (uint32_t p = 0; p < kLaneSums; ++p)
+                a[c][p] = LaneVector{};
+        // Row n of the lanes at pH + (n - nLo) · kGroupLanes, its input at ppX[c][n - nLo].
+        const double* pH = pRows + size_t(nLo) * kGroupLanes + b;
+        const double* px[Channels];
+        for (uint32_t c = 0; c < Channels; ++c)
+            px[c] = ppX[c];
+        const auto row = [&](size_t i, uint32_t p) {
+            LaneVector h = LoadLanes(pH + i * kGroupLanes);
+#if (defined(__x86_64__) || defined(__i386__)) && !defined(__clang__)
+            // Keeps the row in a register for all channels (one load) and the inputs as
+            // broadcast operands, instead of loading the row once per channel.
+            asm("" : "+v"(h));
+#endif
+            for (uint32_t c = 0; c < Channels; ++c)
+                a[c][p] += h * px[c][i];
+        };
+        const auto advance = [&](size_t i) {
+            pH += i * kGroupLanes;
+            for (uint32_t c = 0; c < Channels; ++c)
+                px[c] += i;
+        };
+        uint32_t n = nLo;
+        // Rows before the first multiple of four, then four at a time, then the rest.
+        if (n < nHi && n % 4 == 1)
+            row(0, 1), ++n, advance(1);
+        if (n < nHi && n % 4 == 2)
+            row(0, 2), ++n, advance(1);
+        if (n < nHi && n % 4 == 3)
+            row(0, 3), ++n, advance(1);
+        for (; n + 4 <= nHi; n += 4, advance(4))
+        {
+            row(0, 0);
+            row(1, 1);
+            row(2, 2);
+            row(3, 3);
+        }
+        if (n < nHi)
+            row(0, 0), ++n;
+        if (n < nHi)
+            row(1, 1), ++n;
+        if (n < nHi)
+            row(2, 2);
+        for (uint32_t c = 0; c < Channels; ++c)
+        {
+            const LaneVector sum = (a[c][0] + a[c][2]) + (a[c][1] + a[c][3]);
+            std::memcpy(pResults[c] + b, &sum, sizeof sum);
+        }
+    }
+}
+
+void LaneDotProductsKernel(const LaneJob& job)
+{
+    const uint32_t T = job.uTaps;
+    for (uint32_t j = 0; j < job.uOutputs;)
+    {
+        const uint32_t s = job.pCycle[j];
+        const uint32_t g = s / kGroupLanes;
+        const uint32_t uFirst = s % kGroupLanes;
+        const uint32_t uCount = std::min(job.pGroupEnd[g] - s, job.uOutputs - j);
+        const uint32_t nLo = job.pLaneOffset[s];
+        const uint32_t nHi = job.pLaneOffset[s + uCount - 1] + T;
+        const double* pRows = job.pTable + job.pGroupStart[g];
+        const uint32_t r = job.pRead[j];
+        double results[2][kGroupLanes];
+        // A whole group is a copy of fixed size (inlined), a part of one a library call.
+        const auto store = [&](uint32_t c, const double* pLanes) {
+            if (uCount == kGroupLanes)
+                std::memcpy(job.ppOut[c] + j, pLanes, kGroupLanes * sizeof(double));
+            else
+                std::memcpy(job.ppOut[c] + j, pLanes + uFirst, uCount * sizeof(double));
+        };
+        uint32_t c = 0;
+        for (; c + 2 <= job.uChannels; c += 2)
+        {
+            const double* ppX[2] = {job.ppHistory[c] + r, job.ppHistory[c + 1] + r};
+            LaneGroup<2>(pRows, ppX, nLo, nHi, results);
+            store(c, results[0]);
+            store(c + 1, results[1]);
+        }
+        if (c < job.uChannels)
+        {
+            const double* ppX[1] = {job.ppHistory[c] + r};
+            LaneGroup<1>(pRows, ppX, nLo, nHi, results);
+            store(c, results[0]);
+        }
+        j += uCount;
     }
 }
 } // namespace

@@ -2,6 +2,7 @@
 // on processors that have it.
 #if defined(__x86_64__) || defined(__i386__)
 #pragma GCC target("avx2")
+#define RESAMPLER_KERNEL_AVX2
 #include "dsp/ResamplerKernels.h"
 
 namespace KvResampler
@@ -10,6 +11,11 @@ DotProductsFunction DotProductsAvx2()
 {
     return &DotProductsKernel;
 }
+
+LaneDotProductsFunction LaneDotProductsAvx2()
+{
+    return &LaneDotProductsKernel;
+}
 } // namespace KvResampler
 #else
 #include "dsp/ResamplerKernelTable.h"
@@ -17,6 +23,11 @@ DotProductsFunction DotProductsAvx2()
 namespace KvResampler
 {
 DotProductsFunction DotProductsAvx2()
+{
+    return nullptr;
+}
+
+LaneDotProductsFunction LaneDotProductsAvx2()
 {
     return nullptr;
 }

@@ -11,6 +11,11 @@ DotProductsFunction DotProductsAvx512()
 {
     return &DotProductsKernel;
 }
+
+LaneDotProductsFunction LaneDotProductsAvx512()
+{
+    return &LaneDotProductsKernel;
+}
 } // namespace KvResampler
 #else
 #include "dsp/ResamplerKernelTable.h"
@@ -18,6 +23,11 @@ DotProductsFunction DotProductsAvx512()
 namespace KvResampler
 {
 DotProductsFunction DotProductsAvx512()
+{
+    return nullptr;
+}
+
+LaneDotProductsFunction LaneDotProductsAvx512()
 {
     return nullptr;
 }

@@ -7,23 +7,35 @@ DotProductsFunction DotProductsPlain()
     return &DotProductsKernel;
 }
 
-DotProductsFunction DotProductsBest()
+LaneDotProductsFunction LaneDotProductsPlain()
+{
+    return &LaneDotProductsKernel;
+}
+
+namespace
+{
+// The widest of the kernels this processor runs.
+template <typename Function>
+Function Best(Function pAvx512, Function pAvx2, Function pPlain)
 {
 #if defined(__x86_64__) || defined(__i386__)
     __builtin_cpu_init();
-    if (__builtin_cpu_supports("avx512f"))
-    {
-        const DotProductsFunction pAvx512 = DotProductsAvx512();
-        if (pAvx512 != nullptr)
-            return pAvx512;
-    }
-    if (__builtin_cpu_supports("avx2"))
-    {
-        const DotProductsFunction pAvx2 = DotProductsAvx2();
-        if (pAvx2 != nullptr)
-            return pAvx2;
-    }
+    if (pAvx512 != nullptr && __builtin_cpu_supports("avx512f"))
+        return pAvx512;
+    if (pAvx2 != nullptr && __builtin_cpu_supports("avx2"))
+        return pAvx2;
 #endif
-    return DotProductsPlain();
+    return pPlain;
+}
+} // namespace
+
+DotProductsFunction DotProductsBest()
+{
+    return Best(DotProductsAvx512(), DotProductsAvx2(), DotProductsPlain());
+}
+
+LaneDotProductsFunction LaneDotProductsBest()
+{
+    return Best(LaneDotProductsAvx512(), LaneDotProductsAvx2(), LaneDotProductsPlain());
 }
 } // namespace KvResampler

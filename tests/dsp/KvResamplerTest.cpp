@@ -160,10 +160,11 @@ TEST(KvResampler, QualityHalfTakesTheTwoStagePathWithAShortInnerConverter)
 
 // The two-stage path's first stage is the long filter over the input stuffed with zeros:
 // its result, computed directly and fed to a converter like the inner one, gives the same
-// output (to rounding). Blocks longer than one transform block, and two channels.
+// output (to rounding). Blocks longer than one transform block, and three channels (two
+// share their transforms, the third has its own).
 TEST(KvResampler, TwoStagePathEqualsTheFilteredZeroStuffedInputThroughTheInnerConverter)
 {
-    const uint32_t G = 512, uChannels = 2, nCalls = 6;
+    const uint32_t G = 512, uChannels = 3, nCalls = 6;
     auto r = Make(44100, 48000, uChannels, true, G, KvResampler::GetDefaultParams());
     ASSERT_TRUE(r->IsFFTPath());
     std::vector<double> filter(2 * r->GetTapsPerPhase());
@@ -353,64 +354,167 @@ TEST(KvResampler, ProcessingAllocatesNothing)
         EXPECT_EQ(counter.Count(), 0u);
     }
 }
+// A kernel test's inputs: channels of random history and random rows of taps.
+struct KernelFixture
+{
+    KernelFixture(uint32_t uChannels, uint32_t uLength, uint32_t uRows, uint32_t T, std::mt19937& random)
+        : history(uChannels, std::vector<double>(uLength))
+        , table(size_t(uRows) * T)
+        , uTaps(T)
+    {
+        std::uniform_real_distribution<double> value(-1.0, 1.0);
+        for (double& f : table)
+            f = value(random);
+        for (auto& channel : history)
+        {
+            for (double& f : channel)
+                f = value(random);
+            pHistory.push_back(channel.data());
+        }
+    }
+
+    // Runs every kernel built here (null ones are left out) through run(kernel, ppOut) for
+    // uOutputs outputs; expects them all to give the same bits, and output j of channel c to
+    // be the dot product of row rows[j] with the history from read[j] (to the rounding of
+    // another order).
+    template <typename Function, typename Run>
+    void ExpectEveryKernelGivesTheDotProducts(const std::vector<Function>& kernels, const std::vector<uint32_t>& read,
+                                              const std::vector<uint32_t>& rows, Run run) const
+    {
+        const size_t uOutputs = read.size();
+        std::vector<Signal> results;
+        for (const Function pKernel : kernels)
+        {
+            if (pKernel == nullptr)
+                continue;
+            Signal out(history.size(), std::vector<double>(uOutputs));
+            std::vector<double*> pOut;
+            for (auto& channel : out)
+                pOut.push_back(channel.data());
+            run(pKernel, pOut.data());
+            results.push_back(out);
+        }
+        ASSERT_FALSE(results.empty());
+        for (size_t c = 0; c < history.size(); ++c)
+        {
+            for (size_t j = 0; j < uOutputs; ++j)
+            {
+                long double fExact = 0.0L;
+                for (uint32_t k = 0; k < uTaps; ++k)
+                    fExact += static_cast<long double>(history[c][read[j] + k]) * table[size_t(rows[j]) * uTaps + k];
+                EXPECT_NEAR(results[0][c][j], static_cast<double>(fExact), 1e-13)
+                    << uTaps << " taps, channel " << c << ", output " << j;
+            }
+        }
+        for (size_t r = 1; r < results.size(); ++r)
+            EXPECT_EQ(results[r], results[0])
+                << "kernel " << r << ", " << uTaps << " taps, " << history.size() << " channels";
+    }
+
+    Signal history;
+    std::vector<const double*> pHistory;
+    std::vector<double> table;
+    uint32_t uTaps;
+};
 } // namespace
 
 TEST(KvResampler, EveryDotProductKernelGivesTheSameBits)
 {
     // Tap counts around the blocks of 16 and 4, one to three channels, odd output counts.
     std::mt19937 random(5);
-    std::uniform_real_distribution<double> value(-1.0, 1.0);
-    const KvResampler::DotProductsFunction kernels[] = {KvResampler::DotProductsPlain(), KvResampler::DotProductsAvx2(),
-                                                        KvResampler::DotProductsAvx512()};
+    const std::vector<KvResampler::DotProductsFunction> kernels = {
+        KvResampler::DotProductsPlain(), KvResampler::DotProductsAvx2(), KvResampler::DotProductsAvx512()};
     for (uint32_t T : {4u, 7u, 16u, 20u, 36u, 132u, 135u})
     {
         for (uint32_t uChannels : {1u, 2u, 3u})
         {
-            const uint32_t uPhases = 5, uOutputs = 11, uLength = 64 + T;
-            std::vector<double> table(size_t(uPhases) * T);
-            for (double& f : table)
-                f = value(random);
-            std::vector<std::vector<double>> history(uChannels, std::vector<double>(uLength));
-            std::vector<const double*> pHistory;
-            for (auto& channel : history)
-            {
-                for (double& f : channel)
-                    f = value(random);
-                pHistory.push_back(channel.data());
-            }
+            const uint32_t uPhases = 5, uOutputs = 11;
+            const KernelFixture f(uChannels, 64 + T, uPhases, T, random);
             std::vector<uint32_t> read(uOutputs), phase(uOutputs);
             for (uint32_t j = 0; j < uOutputs; ++j)
             {
                 read[j] = (j * 37) % 64;
                 phase[j] = (j * 3) % uPhases;
             }
-            std::vector<std::vector<std::vector<double>>> results;
-            for (const KvResampler::DotProductsFunction pKernel : kernels)
-            {
-                if (pKernel == nullptr)
-                    continue;
-                std::vector<std::vector<double>> out(uChannels, std::vector<double>(uOutputs));
-                std::vector<double*> pOut;
-                for (auto& channel : out)
-                    pOut.push_back(channel.data());
-                pKernel(
-                    {pHistory.data(), uChannels, table.data(), T, read.data(), phase.data(), uOutputs, pOut.data()});
-                results.push_back(out);
-            }
-            // And the sums are dot products (to the rounding of a different order).
-            for (uint32_t c = 0; c < uChannels; ++c)
-            {
-                for (uint32_t j = 0; j < uOutputs; ++j)
-                {
-                    long double fExact = 0.0L;
-                    for (uint32_t k = 0; k < T; ++k)
-                        fExact += static_cast<long double>(history[c][read[j] + k]) * table[size_t(phase[j]) * T + k];
-                    EXPECT_NEAR(results[0][c][j], static_cast<double>(fExact), 1e-13);
-                }
-            }
-            for (size_t r = 1; r < results.size(); ++r)
-                EXPECT_EQ(results[r], results[0])
-                    << "kernel " << r << ", " << T << " taps, " << uChannels << " channels";
+            f.ExpectEveryKernelGivesTheDotProducts(kernels, read, phase,
+                                                   [&](KvResampler::DotProductsFunction pKernel, double* const* ppOut) {
+                                                       pKernel({f.pHistory.data(), uChannels, f.table.data(), T,
+                                                                read.data(), phase.data(), uOutputs, ppOut});
+                                                   });
         }
+    }
+}
+
+TEST(KvResampler, EveryLaneKernelGivesTheSameBitsAndTheDotProducts)
+{
+    // Cycles shorter and longer than a group and not a multiple of it, read advances of 0 to
+    // 3 frames per output, one to three channels; calls start and end inside groups.
+    std::mt19937 random(11);
+    const std::vector<KvResampler::LaneDotProductsFunction> kernels = {
+        KvResampler::LaneDotProductsPlain(), KvResampler::LaneDotProductsAvx2(), KvResampler::LaneDotProductsAvx512()};
+    struct Shape
+    {
+        uint32_t L, T, uMaxAdvance;
+    };
+    for (const Shape shape : {Shape{5, 7, 3}, Shape{8, 4, 1}, Shape{13, 64, 2}, Shape{160, 132, 1}, Shape{21, 135, 3}})
+    {
+        const uint32_t L = shape.L, T = shape.T;
+        std::vector<uint32_t> advance(L);
+        for (uint32_t& a : advance)
+            a = uint32_t(random() % (shape.uMaxAdvance + 1));
+        for (uint32_t uChannels : {1u, 2u, 3u})
+        {
+            // 2 L outputs from cycle position s0.
+            const uint32_t uOutputs = 2 * L, s0 = uint32_t(random() % L);
+            std::vector<uint32_t> read(uOutputs), cycle(uOutputs);
+            for (uint32_t j = 0, r = 1, s = s0; j < uOutputs; ++j, s = (s + 1) % L)
+            {
+                read[j] = r;
+                cycle[j] = s;
+                r += advance[s];
+            }
+            const KernelFixture f(uChannels, read.back() + T + 1, L, T, random);
+            KvResampler::LaneTable lanes;
+            lanes.Build(f.table.data(), L, T, advance.data());
+            ASSERT_EQ(reinterpret_cast<uintptr_t>(lanes.pRows) % 64, 0u);
+            f.ExpectEveryKernelGivesTheDotProducts(
+                kernels, read, cycle, [&](KvResampler::LaneDotProductsFunction pKernel, double* const* ppOut) {
+                    pKernel({f.pHistory.data(), uChannels, lanes.pRows, lanes.groupStart.data(), lanes.groupEnd.data(),
+                             lanes.laneOffset.data(), T, read.data(), cycle.data(), uOutputs, ppOut});
+                });
+        }
+    }
+}
+
+TEST(KvResampler, OutputDoesNotDependOnTheCallSize)
+{
+    // Calls of 37 frames start and end inside the groups of outputs that 512 frames keep
+    // whole; every output frame is the same sum either way, to the bit. (Upsampling with a
+    // fixed output is left out: there a call's last output may meet the silence that stands
+    // for the next call's first input.)
+    struct Case
+    {
+        uint32_t uIn, uOut;
+        bool bFixedInput;
+    };
+    ResamplerParams params = KvResampler::GetDefaultParams();
+    params.uFilterLength = 8; // the polyphase path for a fixed input too
+    for (const Case c :
+         {Case{96000, 44100, false}, Case{48000, 32000, false}, Case{44100, 48000, true}, Case{48000, 32000, true}})
+    {
+        std::mt19937 random(3);
+        std::vector<double> noise(40000);
+        for (double& f : noise)
+            f = std::uniform_real_distribution<double>(-1.0, 1.0)(random);
+        const auto source = [&](uint32_t uChannel, size_t t) {
+            return t < noise.size() ? noise[t] * (1 + uChannel) : 0.0;
+        };
+        auto whole = Make(c.uIn, c.uOut, 2, c.bFixedInput, 512, params);
+        auto pieces = Make(c.uIn, c.uOut, 2, c.bFixedInput, 37, params);
+        const Signal a = Convert(*whole, 2, c.bFixedInput, 512, 20000, source);
+        const Signal b = Convert(*pieces, 2, c.bFixedInput, 37, 20000, source);
+        for (uint32_t ch = 0; ch < 2; ++ch)
+            for (size_t j = 0; j < 20000; ++j)
+                ASSERT_EQ(a[ch][j], b[ch][j]) << c.uIn << " to " << c.uOut << ", channel " << ch << ", frame " << j;
     }
 }

@@ -93,10 +93,10 @@ public:
     // non-zero indexes 12 bits), halves away from zero; index 0 leaves x as it is.
     static float QuantiseToBitDepth(float x, int32_t iIndex);
 
-    float GetHighPassGain() const { return m_fHighPassGain; }
-    float GetHighPassCoefficient() const { return m_fHighPassCoefficient; }
-    float GetLowPassGain() const { return m_fLowPassGain; }
-    float GetLowPassCoefficient() const { return m_fLowPassCoefficient; }
+    float GetHighPassGain() const { return m_fCoefficients[0]; }
+    float GetHighPassCoefficient() const { return m_fCoefficients[1]; }
+    float GetLowPassGain() const { return m_fCoefficients[2]; }
+    float GetLowPassCoefficient() const { return m_fCoefficients[3]; }
 
     // Sequencer data.
     bool m_bMute = false;
@@ -126,17 +126,16 @@ private:
         uint8_t uCounter = 0;
         uint32_t uFrames = 0;
         uint32_t uSides = 0;
-        float fSettings[5] = {}; // the four filter coefficients and the volume
         int32_t iBitDepth = 0;
-        float fStart[3][2] = {};
-        float fEnd[3][2] = {};
+        float fVolume = 0.0f;
+        alignas(16) float fCoefficients[4] = {};
+        alignas(16) float fStart[2][4] = {};
+        alignas(16) float fEnd[2][4] = {};
         alignas(16) float fOutput[2][kMaxFrames] = {};
     };
     static constexpr uint32_t kSilentPieces = 256 / kMaxFrames; // one per 32-frame phase of the guard
 
     void ComputeFilters();
-    void GetFilterState(float (*pState)[2]) const;
-    void SetFilterState(const float (*pState)[2]);
     bool MatchesSilentPiece(const SilentPiece& piece, uint32_t uSides, uint32_t uFrames) const;
     void RememberSilentPiece(uint32_t uSides, uint32_t uFrames);
     // Render buffers 0 to uSides - 1 hold zeros over the piece.
@@ -150,22 +149,20 @@ private:
     bool m_bSounding = false;        // a voice wrote in this piece
     const float* m_pContribution[2] = {};
     // The piece in the chain: its state at the start and where the guard stood.
-    float m_fPieceStart[3][2] = {};
+    alignas(16) float m_fPieceStart[2][4] = {};
     uint8_t m_uPieceCounter = 0;
     bool m_bPieceSilent = false;
     std::vector<SilentPiece> m_SilentPieces;
 
-    // Filter histories of render buffers 0 and 1: previous input, previous high-pass output
-    // (also the low-pass's previous input), previous low-pass output.
-    std::array<float, 2> m_InputHistory{};
-    std::array<float, 2> m_HighPassHistory{};
-    std::array<float, 2> m_LowPassHistory{};
+    // Filter histories of render buffers 0 and 1, a row of four per buffer: previous input,
+    // previous high-pass output (also the low-pass's previous input), previous low-pass
+    // output, and a zero. Rows and coefficients are laid out so that four channels' values
+    // become SIMD lanes by one transpose, and a silent piece's state compares as one block.
+    alignas(16) float m_fState[2][4] = {};
+    // High-pass gain and coefficient, low-pass gain and coefficient.
+    alignas(16) float m_fCoefficients[4] = {};
 
     float m_fHighPass = kDefaultHighPass;
-    float m_fHighPassGain = 0.0f;
-    float m_fHighPassCoefficient = 0.0f;
     float m_fLowPass = kDefaultLowPass;
-    float m_fLowPassGain = 0.0f;
-    float m_fLowPassCoefficient = 0.0f;
 };
 } // namespace DSP::Drum

@@ -93,6 +93,23 @@ void Encoder::WriteFloatInterleaved(uint32_t uFrames, const float* pSrc)
     CountFrames(uFrames);
 }
 
+void Encoder::WriteFloatDeinterleaved(uint32_t uFrames, const float* const* ppSrc)
+{
+    if (m_format.bFloat || m_format.uBytesPerSample != 2)
+    {
+        PCMEncoder::WriteFloatDeinterleaved(uFrames, ppSrc);
+        return;
+    }
+    BeginSamples();
+    if (uFrames == 0)
+        return;
+    const size_t count = size_t(uFrames) * m_format.uChannels;
+    m_int16.resize(count);
+    InterleaveFloatToInt16(m_format.uChannels, uFrames, ppSrc, m_int16.data());
+    m_file.Write(m_int16.data(), uint32_t(count * 2));
+    CountFrames(uFrames);
+}
+
 void Encoder::WriteRawInterleaved(uint32_t uFrames, const uint8_t* pSrc)
 {
     BeginSamples();

@@ -247,11 +247,8 @@ void EngineChannel::ComputeFilters()
     m_fCoefficients[3] = lowPass.fCoefficient;
 }
 
-void EngineChannel::BeginPiece()
+void EngineChannel::ZeroRenderBuffers()
 {
-    m_bSounding = false;
-    if (!m_bWritten)
-        return;
     m_bWritten = false;
     // A few hundred bytes: stored inline rather than through a library call.
     float* p = m_RenderData.data();
@@ -348,7 +345,8 @@ void EngineChannel::RunChainGroup(EngineChannel* const* ppChannels, uint32_t uCo
         EngineChannel& channel = *ppChannels[l];
         std::memcpy(channel.m_fPieceStart, channel.m_fState, sizeof channel.m_fState);
         channel.m_uPieceCounter = channel.m_uDenormalCounter;
-        channel.m_bPieceSilent = !channel.m_bSounding && channel.HoldsSilence(uSides, uFrames);
+        // Nothing wrote into buffers that BeginPiece left zeroed: they hold silence.
+        channel.m_bPieceSilent = !channel.m_bSounding && (!channel.m_bWritten || channel.HoldsSilence(uSides, uFrames));
         lane.volume = SplatFloat4(channel.m_fVolume);
         lane.iBitDepth = channel.m_iBitDepth;
         for (uint32_t s = 0; s < 2; ++s)
@@ -365,7 +363,8 @@ void EngineChannel::RunChainGroup(EngineChannel* const* ppChannels, uint32_t uCo
     // Four channels' rows of coefficients and of state become lanes by one transpose each.
     const uint32_t uGroups = uCount > 4 ? 2 : 1;
     Float4 coefficientLanes[2][4];
-    Float4 history[2][2][3] = {};
+    // Only the groups and sides in use are read.
+    Float4 history[2][2][3];
     for (uint32_t g = 0; g < uGroups; ++g)
     {
         const uint32_t l = 4 * g;

@@ -58,8 +58,14 @@ public:
 
     // Post-processing, in the order the controller runs it over a piece.
     // Zeroes the render buffers when anything wrote into them since they were last zeroed,
-    // and starts the piece as silent.
-    void BeginPiece();
+    // and starts the piece as silent. Runs for every channel in every piece: inline, and
+    // nothing but two flags for a channel nothing wrote into.
+    void BeginPiece()
+    {
+        m_bSounding = false;
+        if (m_bWritten)
+            ZeroRenderBuffers();
+    }
     // A voice wrote into render buffers 0 and 1 in this piece.
     void MarkSounding()
     {
@@ -136,6 +142,7 @@ private:
     static constexpr uint32_t kSilentPieces = 256 / kMaxFrames; // one per 32-frame phase of the guard
 
     void ComputeFilters();
+    void ZeroRenderBuffers();
     bool MatchesSilentPiece(const SilentPiece& piece, uint32_t uSides, uint32_t uFrames) const;
     void RememberSilentPiece(uint32_t uSides, uint32_t uFrames);
     // Render buffers 0 to uSides - 1 hold zeros over the piece.

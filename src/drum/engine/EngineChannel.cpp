@@ -270,28 +270,6 @@ void EngineChannel::PostProcessSilentBuffers(uint32_t uFirst, float* const* ppDe
     }
 }
 
-bool EngineChannel::MatchesSilentPiece(const SilentPiece& piece, uint32_t uSides, uint32_t uFrames) const
-{
-    // Bit patterns, not values: the same state is the same bits.
-    return piece.bValid && piece.uCounter == m_uDenormalCounter && piece.uFrames == uFrames && piece.uSides == uSides &&
-           piece.iBitDepth == m_iBitDepth &&
-           std::bit_cast<uint32_t>(piece.fVolume) == std::bit_cast<uint32_t>(m_fVolume) &&
-           std::memcmp(piece.fCoefficients, m_fCoefficients, sizeof m_fCoefficients) == 0 &&
-           std::memcmp(piece.fStart, m_fState, sizeof m_fState) == 0;
-}
-
-bool EngineChannel::ReplaySilentPiece(uint32_t uSides, uint32_t uFrames)
-{
-    const SilentPiece& piece = m_SilentPieces[m_uDenormalCounter / kMaxFrames];
-    if (!MatchesSilentPiece(piece, uSides, uFrames))
-        return false;
-    std::memcpy(m_fState, piece.fEnd, sizeof m_fState);
-    m_pContribution[0] = piece.fOutput[0];
-    m_pContribution[1] = piece.fOutput[1];
-    m_uDenormalCounter = static_cast<uint8_t>(m_uDenormalCounter + uFrames);
-    return true;
-}
-
 bool EngineChannel::HoldsSilence(uint32_t uSides, uint32_t uFrames) const
 {
     for (uint32_t s = 0; s < uSides; ++s)

@@ -4,7 +4,9 @@
 #include "drum/engine/StepWord.h"
 
 #include <array>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace DSP::Drum
@@ -126,7 +128,7 @@ public:
 private:
     // A silent piece as the chain ran it: the key (where the guard stood, the frames, the
     // settings, the filter state at the start), the state at the end, the contributions.
-    struct SilentPiece
+    struct alignas(64) SilentPiece
     {
         bool bValid = false;
         uint8_t uCounter = 0;
@@ -172,4 +174,28 @@ private:
     float m_fHighPass = kDefaultHighPass;
     float m_fLowPass = kDefaultLowPass;
 };
+
+// A settled silent channel replays a piece in every piece: inline, so that the check costs
+// no call.
+inline bool EngineChannel::MatchesSilentPiece(const SilentPiece& piece, uint32_t uSides, uint32_t uFrames) const
+{
+    // Bit patterns, not values: the same state is the same bits.
+    return piece.bValid && piece.uCounter == m_uDenormalCounter && piece.uFrames == uFrames && piece.uSides == uSides &&
+           piece.iBitDepth == m_iBitDepth &&
+           std::bit_cast<uint32_t>(piece.fVolume) == std::bit_cast<uint32_t>(m_fVolume) &&
+           std::memcmp(piece.fCoefficients, m_fCoefficients, sizeof m_fCoefficients) == 0 &&
+           std::memcmp(piece.fStart, m_fState, sizeof m_fState) == 0;
+}
+
+inline bool EngineChannel::ReplaySilentPiece(uint32_t uSides, uint32_t uFrames)
+{
+    const SilentPiece& piece = m_SilentPieces[m_uDenormalCounter / kMaxFrames];
+    if (!MatchesSilentPiece(piece, uSides, uFrames))
+        return false;
+    std::memcpy(m_fState, piece.fEnd, sizeof m_fState);
+    m_pContribution[0] = piece.fOutput[0];
+    m_pContribution[1] = piece.fOutput[1];
+    m_uDenormalCounter = static_cast<uint8_t>(m_uDenormalCounter + uFrames);
+    return true;
+}
 } // namespace DSP::Drum

@@ -270,20 +270,6 @@ void EngineChannel::PostProcessSilentBuffers(uint32_t uFirst, float* const* ppDe
     }
 }
 
-bool EngineChannel::HoldsSilence(uint32_t uSides, uint32_t uFrames) const
-{
-    for (uint32_t s = 0; s < uSides; ++s)
-    {
-        const float* p = m_RenderData.data() + s * kMaxFrames;
-        for (uint32_t k = 0; k < uFrames; ++k)
-        {
-            if (p[k] != 0.0f)
-                return false;
-        }
-    }
-    return true;
-}
-
 void EngineChannel::RememberSilentPiece(uint32_t uSides, uint32_t uFrames)
 {
     SilentPiece& piece = m_SilentPieces[m_uPieceCounter / kMaxFrames];
@@ -297,7 +283,7 @@ void EngineChannel::RememberSilentPiece(uint32_t uSides, uint32_t uFrames)
     std::memcpy(piece.fStart, m_fPieceStart, sizeof m_fPieceStart);
     std::memcpy(piece.fEnd, m_fState, sizeof m_fState);
     for (uint32_t s = 0; s < uSides; ++s)
-        std::copy_n(GetRenderBuffer(s), uFrames, piece.fOutput[s]);
+        std::copy_n(m_fContribution[s], uFrames, piece.fOutput[s]);
 }
 
 void EngineChannel::RunChainGroup(EngineChannel* const* ppChannels, uint32_t uCount, uint32_t uSides, uint32_t uFrames)
@@ -323,8 +309,8 @@ void EngineChannel::RunChainGroup(EngineChannel* const* ppChannels, uint32_t uCo
         EngineChannel& channel = *ppChannels[l];
         std::memcpy(channel.m_fPieceStart, channel.m_fState, sizeof channel.m_fState);
         channel.m_uPieceCounter = channel.m_uDenormalCounter;
-        // Nothing wrote into buffers that BeginPiece left zeroed: they hold silence.
-        channel.m_bPieceSilent = !channel.m_bSounding && (!channel.m_bWritten || channel.HoldsSilence(uSides, uFrames));
+        // No voice wrote into the buffers BeginPiece left zeroed: they hold silence.
+        channel.m_bPieceSilent = !channel.m_bSounding;
         lane.volume = SplatFloat4(channel.m_fVolume);
         lane.iBitDepth = channel.m_iBitDepth;
         for (uint32_t s = 0; s < 2; ++s)
@@ -332,7 +318,7 @@ void EngineChannel::RunChainGroup(EngineChannel* const* ppChannels, uint32_t uCo
             const bool bSide = s < uSides;
             lane.pBuffers[s] = bSide ? channel.GetRenderBuffer(s) : kSilence;
             lane.pGuard[s] = bSide ? DenormalGuard::Offsets(s) + channel.m_uDenormalCounter : kSilence;
-            lane.pContributions[s] = bSide ? channel.GetRenderBuffer(s) : sink;
+            lane.pContributions[s] = bSide ? channel.m_fContribution[s] : sink;
             pState[l][s] = bSide ? channel.m_fState[s] : kSilence;
         }
         pCoefficients[l] = channel.m_fCoefficients;
@@ -394,9 +380,8 @@ void EngineChannel::RunChainGroup(EngineChannel* const* ppChannels, uint32_t uCo
     {
         EngineChannel& channel = *ppChannels[l];
         channel.m_uDenormalCounter = static_cast<uint8_t>(channel.m_uDenormalCounter + uFrames);
-        channel.m_bWritten = true;
-        channel.m_pContribution[0] = channel.GetRenderBuffer(0);
-        channel.m_pContribution[1] = uSides > 1 ? channel.GetRenderBuffer(1) : nullptr;
+        channel.m_pContribution[0] = channel.m_fContribution[0];
+        channel.m_pContribution[1] = uSides > 1 ? channel.m_fContribution[1] : nullptr;
         if (channel.m_bPieceSilent)
             channel.RememberSilentPiece(uSides, uFrames);
     }

@@ -55,6 +55,8 @@ public:
     void SetHighPass(float fSetting);
     void SetLowPass(float fSetting);
 
+    // Whoever writes into render buffers 0 and 1 in a piece calls MarkSounding: buffers of a
+    // channel not marked are known to hold the zeros BeginPiece left.
     float* GetRenderBuffer(uint32_t uOutput) { return m_RenderData.data() + uOutput * kMaxFrames; }
     uint32_t GetOutputCount() const { return m_uOutputs; }
 
@@ -147,16 +149,17 @@ private:
     void ZeroRenderBuffers();
     bool MatchesSilentPiece(const SilentPiece& piece, uint32_t uSides, uint32_t uFrames) const;
     void RememberSilentPiece(uint32_t uSides, uint32_t uFrames);
-    // Render buffers 0 to uSides - 1 hold zeros over the piece.
-    bool HoldsSilence(uint32_t uSides, uint32_t uFrames) const;
 
     float m_fSampleRate;
     uint32_t m_uOutputs;
     uint8_t m_uDenormalCounter = 0;
     std::vector<float> m_RenderData; // kMaxFrames floats per output channel
-    bool m_bWritten = false;         // the render buffers hold something other than zeros
+    bool m_bWritten = false;         // a voice wrote into the render buffers since they were zeroed
     bool m_bSounding = false;        // a voice wrote in this piece
     const float* m_pContribution[2] = {};
+    // The chain's output, kept apart from the render buffers so that a channel whose chain
+    // runs without a voice (a ringing filter) leaves them zeroed.
+    alignas(16) float m_fContribution[2][kMaxFrames] = {};
     // The piece in the chain: its state at the start and where the guard stood.
     alignas(16) float m_fPieceStart[2][4] = {};
     uint8_t m_uPieceCounter = 0;

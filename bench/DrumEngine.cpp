@@ -1,7 +1,7 @@
 // Full load of the drum engine: 128 channels, each with a busy voice (pitched between
 // -11 and +11 semitones, fading over 0.95 s, both filters, a choke countdown running, the
 // buses spread over Main and all seven auxiliary pairs), rendered as the drum element does
-// it: the clock advances over a 512-frame block, then the block renders in 32-frame pieces.
+// it: the clock advances over a 512-frame block, then the block renders (in 32-frame pieces).
 //
 // Counters: ns_per_frame (the whole engine), ns_per_voice_frame (that over the busy
 // voices), worst_block_us and p99_block_us (single blocks, steady clock), core_percent
@@ -111,11 +111,8 @@ struct Engine
     void RenderBlock()
     {
         clock.Advance(kBlock);
-        for (uint32_t uOffset = 0; uOffset < kBlock; uOffset += 32)
-        {
-            float* outputs[] = {left.data() + uOffset, right.data() + uOffset};
-            controller.Process(32, outputs, uOffset);
-        }
+        float* outputs[] = {left.data(), right.data()};
+        controller.ProcessBlock(kBlock, outputs);
     }
 
     uint32_t BusyVoices() const

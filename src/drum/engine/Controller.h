@@ -35,6 +35,9 @@ public:
     static constexpr uint32_t kLastPattern = Limits::kLastPattern;
     static constexpr uint32_t kStepLights = 16;
     static constexpr int64_t kPatternLength = 1920;
+    static constexpr uint32_t kMaxOutputs = 24; // of any configuration
+    static constexpr uint32_t kSpanPieces = 16;
+    static constexpr uint32_t kSpanFrames = kSpanPieces * kMaxFrames;
 
     // uConfiguration is the element's channel configuration: 0 gives one output, 1 two,
     // 2 six, 3 to 24 that many; anything else none (and nothing is rendered).
@@ -129,6 +132,13 @@ public:
     // which the auxiliary buffers are written.
     // ppOutputs must hold GetOutputCount() entries.
     void Process(uint32_t uFrames, float* const* ppOutputs, uint32_t uBlockOffset);
+    // Renders a whole block of any length into ppOutputs (pointers to the block's start),
+    // in the pieces Process takes (32 frames, the last one shorter), with the same output
+    // bit for bit. Nothing can change a voice between the pieces of one block, so each
+    // voice renders its pieces one after another over up to kSpanPieces pieces (one
+    // stream through its sample instead of 128 interleaved ones) into per-channel span
+    // buffers, which the pieces' chains then take in turn.
+    void ProcessBlock(uint32_t uFrames, float* const* ppOutputs);
 
     // The two halves of a piece, in the order Process runs them (after clearing the
     // outputs): the voices render into the cleared render buffers of the channels that
@@ -142,7 +152,26 @@ public:
 private:
     void SetCurrentPattern(uint32_t uPattern);
     void UpdateSolo();
-    void RenderVoice(Voice& voice, uint32_t uFrames);
+    // A voice's playback rate and its 32.32 step per output frame (from its channel's pitch).
+    struct VoiceStep
+    {
+        float fRate;
+        uint64_t uStep;
+    };
+    VoiceStep StepOf(const Voice& voice) const;
+    // Renders one piece of the voice at its step into pLeft (and pRight, when there are two
+    // outputs), the buffers of its channel for the piece. False when it wrote nothing (still
+    // waiting for its start, or freed). bReadAhead asks the cache for the frames of the
+    // voice's next piece (when 127 other voices render before it).
+    bool RenderVoice(Voice& voice, const VoiceStep& step, uint32_t uFrames, float* pLeft, float* pRight,
+                     bool bReadAhead);
+    EngineChannel& ChannelOf(const Voice& voice)
+    {
+        return voice.m_bIsChannel ? *m_Channels[static_cast<uint32_t>(voice.m_iChannel)] : *m_pPreview;
+    }
+    void UpdateActive();
+    void BeginOutputs(uint32_t uFrames, float* const* ppOutputs);
+    void RenderSpan(uint32_t uFrames);
     void WriteStems(uint32_t uSides, uint32_t uFrames, uint32_t uBlockOffset);
     template <bool StereoSample, bool StereoOut>
     void RenderRun(Voice& voice, float* pLeft, float* pRight, uint32_t uCount, uint64_t uStep, float fEnvelope,
@@ -191,6 +220,15 @@ private:
     std::array<std::array<uint8_t, 2>, kChannels + 1> m_Routes{};
     std::array<EngineChannel*, kChannels + 1> m_Run{};
     std::array<std::array<const float*, 2 * (kChannels + 1)>, 2 + kAuxBuffers> m_Sources{};
+    // The voices of a span of pieces: per channel (list index; kChannels the preview) two
+    // sides of kSpanFrames, and a bit per piece in which a voice wrote (those pieces are
+    // the ones zeroed before the next span).
+    std::vector<float> m_SpanData;
+    std::array<uint32_t, kChannels + 1> m_SpanSounding{};
+    float* SpanBuffer(uint32_t uIndex, uint32_t uSide)
+    {
+        return m_SpanData.data() + (2 * static_cast<size_t>(uIndex) + uSide) * kSpanFrames;
+    }
     uint32_t m_uStems = 0;
     float* const* const* m_ppStems = nullptr;
 };

@@ -7,6 +7,7 @@
 #include "dsp/Vec.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace DSP::Drum
 {
@@ -15,6 +16,51 @@ void Controller::Process(uint32_t uFrames, float* const* ppOutputs, uint32_t uBl
     if (uFrames > kMaxFrames || m_uOutputs == 0)
         return;
 
+    BeginOutputs(uFrames, ppOutputs);
+    RenderVoices(uFrames);
+    PostProcess(uFrames, ppOutputs, uBlockOffset);
+}
+
+void Controller::ProcessBlock(uint32_t uFrames, float* const* ppOutputs)
+{
+    if (m_uOutputs == 0)
+        return;
+
+    float* pieceOutputs[kMaxOutputs];
+    const uint32_t uOutputs = std::min(m_uOutputs, kMaxOutputs);
+    for (uint32_t uSpan = 0; uSpan < uFrames; uSpan += kSpanFrames)
+    {
+        const uint32_t uSpanFrames = std::min(kSpanFrames, uFrames - uSpan);
+        UpdateActive();
+        RenderSpan(uSpanFrames);
+        for (uint32_t uOffset = 0; uOffset < uSpanFrames; uOffset += kMaxFrames)
+        {
+            const uint32_t uPiece = std::min(kMaxFrames, uSpanFrames - uOffset);
+            const uint32_t uBlockOffset = uSpan + uOffset;
+            for (uint32_t i = 0; i < uOutputs; ++i)
+                pieceOutputs[i] = ppOutputs[i] != nullptr ? ppOutputs[i] + uBlockOffset : nullptr;
+            BeginOutputs(uPiece, pieceOutputs);
+
+            // The piece's voices, as RenderVoices would have added them.
+            const uint32_t uBit = uint32_t{1} << (uOffset / kMaxFrames);
+            const uint32_t uSides = m_uOutputs >= 2 ? 2 : 1;
+            for (uint32_t a = 0; a < m_uActive; ++a)
+            {
+                EngineChannel& channel = *m_Active[a];
+                channel.BeginPiece();
+                if ((m_SpanSounding[m_ActiveIndex[a]] & uBit) == 0)
+                    continue;
+                channel.MarkSounding();
+                for (uint32_t j = 0; j < uSides; ++j)
+                    std::copy_n(SpanBuffer(m_ActiveIndex[a], j) + uOffset, uPiece, channel.GetRenderBuffer(j));
+            }
+            PostProcess(uPiece, pieceOutputs, uBlockOffset);
+        }
+    }
+}
+
+void Controller::BeginOutputs(uint32_t uFrames, float* const* ppOutputs)
+{
     for (uint32_t i = 0; i < m_uOutputs; ++i)
     {
         if (ppOutputs[i] != nullptr)
@@ -26,9 +72,27 @@ void Controller::Process(uint32_t uFrames, float* const* ppOutputs, uint32_t uBl
             DenormalGuard::Apply(ppOutputs[i], i, m_uDenormalCounter, uFrames);
     }
     m_uDenormalCounter = static_cast<uint8_t>(m_uDenormalCounter + uFrames);
+}
 
-    RenderVoices(uFrames);
-    PostProcess(uFrames, ppOutputs, uBlockOffset);
+void Controller::UpdateActive()
+{
+    // Only channels that hold a sample are rendered and post-processed.
+    if (!m_bActiveChanged)
+        return;
+    m_bActiveChanged = false;
+    m_uActive = 0;
+    for (uint32_t c = 0; c < kChannels; ++c)
+    {
+        if (m_Channels[c]->m_pSample == nullptr)
+            continue;
+        m_ActiveIndex[m_uActive] = c;
+        m_Active[m_uActive++] = m_Channels[c].get();
+    }
+    if (m_pPreview->m_pSample != nullptr)
+    {
+        m_ActiveIndex[m_uActive] = kChannels;
+        m_Active[m_uActive++] = m_pPreview.get();
+    }
 }
 
 void Controller::RenderVoices(uint32_t uFrames)
@@ -36,24 +100,7 @@ void Controller::RenderVoices(uint32_t uFrames)
     if (uFrames > kMaxFrames || m_uOutputs == 0)
         return;
 
-    // Only channels that hold a sample are rendered and post-processed.
-    if (m_bActiveChanged)
-    {
-        m_bActiveChanged = false;
-        m_uActive = 0;
-        for (uint32_t c = 0; c < kChannels; ++c)
-        {
-            if (m_Channels[c]->m_pSample == nullptr)
-                continue;
-            m_ActiveIndex[m_uActive] = c;
-            m_Active[m_uActive++] = m_Channels[c].get();
-        }
-        if (m_pPreview->m_pSample != nullptr)
-        {
-            m_ActiveIndex[m_uActive] = kChannels;
-            m_Active[m_uActive++] = m_pPreview.get();
-        }
-    }
+    UpdateActive();
     for (uint32_t a = 0; a < m_uActive; ++a)
         m_Active[a]->BeginPiece();
 
@@ -65,7 +112,56 @@ void Controller::RenderVoices(uint32_t uFrames)
             const uint32_t v = 64 * w + static_cast<uint32_t>(__builtin_ctzll(uBits));
             Voice& voice = m_Voices[v];
             if (!voice.IsFree())
-                RenderVoice(voice, uFrames);
+            {
+                EngineChannel& channel = ChannelOf(voice);
+                float* pRight = m_uOutputs >= 2 ? channel.GetRenderBuffer(1) : nullptr;
+                if (RenderVoice(voice, StepOf(voice), uFrames, channel.GetRenderBuffer(0), pRight, true))
+                    channel.MarkSounding();
+            }
+            if (voice.IsFree())
+                m_uBusy[w] &= ~(uint64_t{1} << (v % 64));
+        }
+    }
+}
+
+void Controller::RenderSpan(uint32_t uFrames)
+{
+    // The pieces written in the last span are zeroed (from the first to the last one
+    // written: the pieces between hold zeros already).
+    for (uint32_t c = 0; c <= kChannels; ++c)
+    {
+        const uint32_t uBits = m_SpanSounding[c];
+        if (uBits == 0)
+            continue;
+        m_SpanSounding[c] = 0;
+        const uint32_t uFirst = kMaxFrames * static_cast<uint32_t>(__builtin_ctz(uBits));
+        const uint32_t uEnd = kMaxFrames * (32 - static_cast<uint32_t>(__builtin_clz(uBits)));
+        for (uint32_t j = 0; j < 2; ++j)
+            std::memset(SpanBuffer(c, j) + uFirst, 0, (uEnd - uFirst) * sizeof(float));
+    }
+
+    // Voice by voice, piece by piece: every frame of a channel still receives its voices
+    // in voice order, and each piece of a voice is rendered as Process renders it.
+    for (uint32_t w = 0; w < kBusyWords; ++w)
+    {
+        for (uint64_t uBits = m_uBusy[w]; uBits != 0; uBits &= uBits - 1)
+        {
+            const uint32_t v = 64 * w + static_cast<uint32_t>(__builtin_ctzll(uBits));
+            Voice& voice = m_Voices[v];
+            if (!voice.IsFree())
+            {
+                const uint32_t c = voice.m_bIsChannel ? static_cast<uint32_t>(voice.m_iChannel) : kChannels;
+                float* pLeft = SpanBuffer(c, 0);
+                float* pRight = m_uOutputs >= 2 ? SpanBuffer(c, 1) : nullptr;
+                const VoiceStep step = StepOf(voice);
+                for (uint32_t uOffset = 0; uOffset < uFrames && !voice.IsFree(); uOffset += kMaxFrames)
+                {
+                    const uint32_t uPiece = std::min(kMaxFrames, uFrames - uOffset);
+                    if (RenderVoice(voice, step, uPiece, pLeft + uOffset,
+                                    pRight != nullptr ? pRight + uOffset : nullptr, false))
+                        m_SpanSounding[c] |= uint32_t{1} << (uOffset / kMaxFrames);
+                }
+            }
             if (voice.IsFree())
                 m_uBusy[w] &= ~(uint64_t{1} << (v % 64));
         }

@@ -279,12 +279,23 @@ void Controller::RenderRun(Voice& voice, float* pLeft, float* pRight, uint32_t u
     voice.m_uPosition = run.uPosition;
 }
 
-void Controller::RenderVoice(Voice& voice, uint32_t uFrames)
+Controller::VoiceStep Controller::StepOf(const Voice& voice) const
+{
+    const float fRate =
+        PlaybackRate(voice.m_bIsChannel ? m_Channels[static_cast<uint32_t>(voice.m_iChannel)]->m_iPitch : 0);
+    const uint32_t uWhole = static_cast<uint32_t>(fRate);
+    const double fFraction = (static_cast<double>(fRate) - uWhole) * 4294967296.0;
+    const uint32_t uFraction = fFraction >= 4294967295.0 ? 0xFFFFFFFFu : static_cast<uint32_t>(fFraction);
+    return {fRate, (static_cast<uint64_t>(uWhole) << 32) | uFraction};
+}
+
+bool Controller::RenderVoice(Voice& voice, const VoiceStep& step, uint32_t uFrames, float* pLeft, float* pRight,
+                             bool bReadAhead)
 {
     if (voice.m_uStartDelay >= uFrames)
     {
         voice.m_uStartDelay -= uFrames;
-        return;
+        return false;
     }
     const uint32_t d = voice.m_uStartDelay;
     voice.m_uStartDelay = 0;
@@ -293,15 +304,11 @@ void Controller::RenderVoice(Voice& voice, uint32_t uFrames)
     if (sample.m_uFrames == 0 || sample.m_uChannels == 0 || sample.m_ChannelData.size() < sample.m_uChannels)
     {
         voice.m_pSample = nullptr;
-        return;
+        return false;
     }
 
-    EngineChannel& channel = voice.m_bIsChannel ? *m_Channels[static_cast<uint32_t>(voice.m_iChannel)] : *m_pPreview;
-    const float fRate = PlaybackRate(voice.m_bIsChannel ? channel.m_iPitch : 0);
-    const uint32_t uWhole = static_cast<uint32_t>(fRate);
-    const double fFraction = (static_cast<double>(fRate) - uWhole) * 4294967296.0;
-    const uint32_t uFraction = fFraction >= 4294967295.0 ? 0xFFFFFFFFu : static_cast<uint32_t>(fFraction);
-    const uint64_t uStep = (static_cast<uint64_t>(uWhole) << 32) | uFraction;
+    const float fRate = step.fRate;
+    const uint64_t uStep = step.uStep;
 
     // Output samples until the read position passes the end of the sample.
     const double fPosition =
@@ -313,7 +320,7 @@ void Controller::RenderVoice(Voice& voice, uint32_t uFrames)
     if (uRemaining == 0)
     {
         voice.m_pSample = nullptr;
-        return;
+        return false;
     }
     const uint32_t n = std::min(uSpan, uRemaining);
 
@@ -326,9 +333,9 @@ void Controller::RenderVoice(Voice& voice, uint32_t uFrames)
                                       ? voice.m_iChokeCountdown - static_cast<int32_t>(n)
                                       : Voice::kNotChoked;
 
-    channel.MarkSounding();
-    float* pLeft = channel.GetRenderBuffer(0) + d;
-    float* pRight = m_uOutputs >= 2 ? channel.GetRenderBuffer(1) + d : nullptr;
+    pLeft += d;
+    if (pRight != nullptr)
+        pRight += d;
     const bool bStereoSample = sample.m_uChannels >= 2;
     auto run = [&](uint32_t uStart, uint32_t uCount, float fEnvelope, float fDecayStep) {
         if (uCount == 0)
@@ -357,8 +364,10 @@ void Controller::RenderVoice(Voice& voice, uint32_t uFrames)
     if (uRemaining <= uSpan || fEnvelope == 0.0f)
     {
         voice.m_pSample = nullptr;
-        return;
+        return true;
     }
-    PrefetchNextPiece(sample, voice.m_uPosition, fRate);
+    if (bReadAhead)
+        PrefetchNextPiece(sample, voice.m_uPosition, fRate);
+    return true;
 }
 } // namespace DSP::Drum

@@ -117,14 +117,10 @@ Drum::PendingPattern Drum::GetPendingPattern() const
 void Drum::OnProcess(uint32_t uFrames, float** ppBuffers) noexcept
 {
     const uint32_t uOutputs = std::min(GetChannelCount(), kMaxOutputs);
-    for (uint32_t uOffset = 0; uOffset < uFrames;)
-    {
-        const uint32_t uPiece = std::min(uFrames - uOffset, kMaxPiece);
-        for (uint32_t i = 0; i < uOutputs; ++i)
-            m_PieceOutputs[i] = ppBuffers[i] != nullptr ? ppBuffers[i] + uOffset : nullptr;
-        m_pController->Process(uPiece, m_PieceOutputs.data(), uOffset);
-        uOffset += uPiece;
-    }
+    // Outputs beyond the element's channels stay null.
+    for (uint32_t i = 0; i < uOutputs; ++i)
+        m_PieceOutputs[i] = ppBuffers[i];
+    m_pController->ProcessBlock(uFrames, m_PieceOutputs.data());
     Publish();
 }
 

@@ -112,14 +112,24 @@ uint64_t Fingerprint(const std::vector<float>& signal)
     return h;
 }
 
-// Renders the scene as the drum element does (the clock over a host block, then pieces of
-// at most 32 frames), with the auxiliary pairs handed over; returns every main output and
+// How a scene hands its host blocks to the controller: a piece of at most 32 frames at a
+// time, or each block whole (the voices rendered ahead over spans of pieces). uHostBlock,
+// when not 0, replaces every block size of the script.
+struct Rendering
+{
+    bool bWholeBlocks = false;
+    uint32_t uHostBlock = 0;
+};
+
+// Renders the scene as the drum element does (the clock over a host block, then the
+// block's pieces), with the auxiliary pairs handed over; returns every main output and
 // then the fourteen auxiliary buffers.
 class Scene
 {
 public:
-    Scene(uint32_t uConfiguration, float fSampleRate)
-        : m_Samples(MakeSamples())
+    Scene(uint32_t uConfiguration, float fSampleRate, Rendering rendering = {})
+        : m_Rendering(rendering)
+        , m_Samples(MakeSamples())
         , m_Clock(fSampleRate, 120.0)
         , m_Controller(fSampleRate, uConfiguration)
     {
@@ -146,6 +156,8 @@ public:
 
     void Render(uint32_t uFrames, uint32_t uBlock)
     {
+        if (m_Rendering.uHostBlock != 0)
+            uBlock = m_Rendering.uHostBlock;
         const uint32_t uOutputs = m_Controller.GetOutputCount();
         std::vector<std::vector<float>> block(m_Signals.size(), std::vector<float>(uBlock));
         std::vector<float*> pointers(uOutputs);
@@ -163,7 +175,13 @@ public:
                 std::fill(buffer.begin(), buffer.end(), 0.0f);
             m_Controller.SetAuxOutputBuffers(7, pairPointers.data());
             m_Clock.Advance(n);
-            for (uint32_t uOffset = 0; uOffset < n;)
+            if (m_Rendering.bWholeBlocks)
+            {
+                for (uint32_t i = 0; i < uOutputs; ++i)
+                    pointers[i] = block[i].data();
+                m_Controller.ProcessBlock(n, pointers.data());
+            }
+            for (uint32_t uOffset = 0; uOffset < n && !m_Rendering.bWholeBlocks;)
             {
                 const uint32_t uPiece = std::min(32u, n - uOffset);
                 for (uint32_t i = 0; i < uOutputs; ++i)
@@ -230,6 +248,7 @@ public:
     }
 
 private:
+    Rendering m_Rendering;
     std::vector<std::unique_ptr<Sample>> m_Samples;
     DSP::Drum::Clock m_Clock;
     Controller m_Controller;
@@ -299,10 +318,32 @@ TEST(RenderIdentity, EveryOutputMatchesTheStraightforwardEngineBitForBit)
     // clang-format on
     for (const SceneCase& c : cases)
     {
-        SCOPED_TRACE(testing::Message() << "configuration " << c.uConfiguration << " at " << c.fSampleRate);
-        Scene scene(c.uConfiguration, c.fSampleRate);
-        scene.Play(c.fSampleRate);
-        const std::vector<uint64_t> prints = scene.Fingerprints();
-        EXPECT_EQ(prints, c.prints) << Hex(prints);
+        for (const bool bWholeBlocks : {false, true})
+        {
+            SCOPED_TRACE(testing::Message() << "configuration " << c.uConfiguration << " at " << c.fSampleRate
+                                            << (bWholeBlocks ? ", whole blocks" : ", piece by piece"));
+            Scene scene(c.uConfiguration, c.fSampleRate, {bWholeBlocks, 0});
+            scene.Play(c.fSampleRate);
+            const std::vector<uint64_t> prints = scene.Fingerprints();
+            EXPECT_EQ(prints, c.prints) << Hex(prints);
+        }
+    }
+}
+
+// Host blocks longer than one span of pieces (and ending inside a piece): a whole block
+// renders its voices span by span, and gives what its pieces one at a time give.
+TEST(RenderIdentity, LongBlocksRenderedWholeEqualTheirPiecesOneAtATime)
+{
+    for (const uint32_t uConfiguration : {0u, 1u, 2u})
+    {
+        for (const uint32_t uHostBlock : {Controller::kSpanFrames + 1, 1500u, 4096u})
+        {
+            SCOPED_TRACE(testing::Message() << "configuration " << uConfiguration << ", blocks of " << uHostBlock);
+            Scene pieces(uConfiguration, 44100.0f, {false, uHostBlock});
+            Scene whole(uConfiguration, 44100.0f, {true, uHostBlock});
+            pieces.Play(44100.0f);
+            whole.Play(44100.0f);
+            EXPECT_EQ(whole.Fingerprints(), pieces.Fingerprints());
+        }
     }
 }

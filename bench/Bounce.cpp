@@ -1,9 +1,9 @@
 // A song bounced to a 16-bit stereo WAV file, as the drum state bounces it: the engine in
-// blocks of 1024 frames (the clock over the block, then pieces of 32), every auxiliary pair
-// mixed into the main pair, the WAV encoder writing each block. The kit and the song are
-// made here: 16 channels (nine played, seven loaded and never played, as in a kit that
-// holds more than a song uses), 120 bpm, 122 bars of 18 hits (2196 notes, 244 s and a
-// second of tail).
+// blocks of 1024 frames (the clock over the block, then the block rendered whole, in pieces
+// of 32), every auxiliary pair mixed into the main pair, the WAV encoder writing each
+// block. The kit and the song are made here: 16 channels (nine played, seven loaded and
+// never played, as in a kit that holds more than a song uses), 120 bpm, 122 bars of 18 hits
+// (2196 notes, 244 s and a second of tail).
 //
 // The reference, timed in the same run: a plain per-voice renderer of the same notes and
 // samples, as a simple drum machine renders them: every block, each sounding voice is read
@@ -207,11 +207,7 @@ double RenderOurs(const std::vector<std::unique_ptr<DSP::Drum::Sample>>& kit, co
         std::fill(right.begin(), right.end(), 0.0f);
         controller.SetAuxOutputBuffers(7, pairs);
         clock.Advance(uFrames);
-        for (uint32_t uOffset = 0; uOffset < uFrames; uOffset += 32)
-        {
-            float* outputs[2] = {left.data() + uOffset, right.data() + uOffset};
-            controller.Process(std::min(32u, uFrames - uOffset), outputs, uOffset);
-        }
+        controller.ProcessBlock(uFrames, pair);
         for (size_t i = 0; i < encoders.size(); ++i)
             encoders[i]->WriteFloatDeinterleaved(uFrames, bStems ? stems[i] : pair);
         uDone += uFrames;

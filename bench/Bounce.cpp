@@ -1,9 +1,9 @@
 // A song bounced to a 16-bit stereo WAV file, as the drum state bounces it: the engine in
-// blocks of 1024 frames (the clock over the block, then pieces of 32), every auxiliary pair
-// mixed into the main pair, the WAV encoder writing each block. The kit and the song are
-// made here: 16 channels (nine played, seven loaded and never played, as in a kit that
-// holds more than a song uses), 120 bpm, 122 bars of 18 hits (2196 notes, 244 s and a
-// second of tail).
+// blocks of 1024 frames (the clock over the block, then the block rendered whole, in pieces
+// of 32), every auxiliary pair mixed into the main pair, the WAV encoder writing each
+// block. The kit and the song are made here: 16 channels (nine played, seven loaded and
+// never played, as in a kit that holds more than a song uses), 120 bpm, 122 bars of 18 hits
+// (2196 notes, 244 s and a second of tail).
 //
 // The reference, timed in the same run: a plain per-voice renderer of the same notes and
 // samples, as a simple drum machine renders them: every block, each sounding voice is read
@@ -14,7 +14,10 @@
 //
 // Counters: x_realtime (song seconds per second of rendering, ours), ref_x_realtime and
 // ratio_to_ref (ours over the reference's speed, above 1 means faster); both from the
-// median of the rounds.
+// median of the rounds. unwritten_ratio_to_ref compares the two renders without the file
+// (the engine against the plain mixer), ref_write_share is the share of the reference's
+// bounce spent writing the file: both renderers write it alike, so that share bounds
+// ratio_to_ref from above (by 1 / ref_write_share).
 
 #include "Audio/Encode/WAV/Encoder_wav.h"
 #include "Audio/StreamFormat.h"
@@ -155,8 +158,8 @@ uint32_t SongFrames()
 // Ours: the engine as the bounce drives it; with bStems one file per channel, all of them
 // from one pass over the song; with iIsolated the one channel alone into its own file (the
 // earlier way to one file per channel, a pass per file).
-double RenderOurs(const std::vector<std::unique_ptr<DSP::Drum::Sample>>& kit, const Output& output, bool bStems = false,
-                  int32_t iIsolated = -1)
+double RenderOurs(const std::vector<std::unique_ptr<DSP::Drum::Sample>>& kit, const Output* pOutput,
+                  bool bStems = false, int32_t iIsolated = -1)
 {
     DSP::Drum::Clock clock(kRate, kTempo);
     DSP::Drum::Controller controller(kRate, 1);
@@ -190,10 +193,10 @@ double RenderOurs(const std::vector<std::unique_ptr<DSP::Drum::Sample>>& kit, co
 
     const auto start = SteadyClock::now();
     std::vector<std::unique_ptr<Audio::Encode::WAV::Encoder>> encoders;
-    if (!bStems)
-        encoders.push_back(output.Open(iIsolated >= 0 ? "stem" + std::to_string(iIsolated) : "bounce"));
-    for (uint32_t c = 0; c < kChannels && bStems; ++c)
-        encoders.push_back(output.Open("stem" + std::to_string(c)));
+    if (pOutput != nullptr && !bStems)
+        encoders.push_back(pOutput->Open(iIsolated >= 0 ? "stem" + std::to_string(iIsolated) : "bounce"));
+    for (uint32_t c = 0; c < kChannels && bStems && pOutput != nullptr; ++c)
+        encoders.push_back(pOutput->Open("stem" + std::to_string(c)));
     clock.Start();
     controller.SetShuttleState(1);
     const uint32_t uTotal = SongFrames();
@@ -204,11 +207,7 @@ double RenderOurs(const std::vector<std::unique_ptr<DSP::Drum::Sample>>& kit, co
         std::fill(right.begin(), right.end(), 0.0f);
         controller.SetAuxOutputBuffers(7, pairs);
         clock.Advance(uFrames);
-        for (uint32_t uOffset = 0; uOffset < uFrames; uOffset += 32)
-        {
-            float* outputs[2] = {left.data() + uOffset, right.data() + uOffset};
-            controller.Process(std::min(32u, uFrames - uOffset), outputs, uOffset);
-        }
+        controller.ProcessBlock(uFrames, pair);
         for (size_t i = 0; i < encoders.size(); ++i)
             encoders[i]->WriteFloatDeinterleaved(uFrames, bStems ? stems[i] : pair);
         uDone += uFrames;
@@ -246,7 +245,8 @@ public:
 
     size_t GetNoteCount() const { return m_Notes.size(); }
 
-    double Render(const Output& output)
+    // Without pOutput nothing is written: the mixing alone.
+    double Render(const Output* pOutput)
     {
         std::vector<float> left(kBlock), right(kBlock);
         const float* pair[2] = {left.data(), right.data()};
@@ -255,7 +255,7 @@ public:
         size_t uNext = 0;
 
         const auto start = SteadyClock::now();
-        auto pEncoder = output.Open();
+        auto pEncoder = pOutput != nullptr ? pOutput->Open() : nullptr;
         const uint32_t uTotal = SongFrames();
         for (uint64_t uDone = 0; uDone < uTotal;)
         {
@@ -267,10 +267,12 @@ public:
             for (Voice& voice : m_Voices)
                 Mix(voice, left.data(), right.data(), uFrames);
             std::erase_if(m_Voices, [](const Voice& voice) { return voice.bDone; });
-            pEncoder->WriteFloatDeinterleaved(uFrames, pair);
+            if (pEncoder)
+                pEncoder->WriteFloatDeinterleaved(uFrames, pair);
             uDone += uFrames;
         }
-        pEncoder->Finish();
+        if (pEncoder)
+            pEncoder->Finish();
         return std::chrono::duration<double>(SteadyClock::now() - start).count();
     }
 
@@ -352,13 +354,15 @@ void BM_BounceSong(benchmark::State& state)
     const auto kit = MakeKit();
     const Output output;
     PlainRenderer reference(kit);
-    std::vector<double> ours, theirs;
+    std::vector<double> ours, theirs, oursUnwritten, theirsUnwritten;
     for (auto _ : state)
     {
-        const double fOurs = RenderOurs(kit, output);
+        const double fOurs = RenderOurs(kit, &output);
         state.SetIterationTime(fOurs);
         ours.push_back(fOurs);
-        theirs.push_back(reference.Render(output));
+        theirs.push_back(reference.Render(&output));
+        oursUnwritten.push_back(RenderOurs(kit, nullptr));
+        theirsUnwritten.push_back(reference.Render(nullptr));
     }
     const double fSong = static_cast<double>(SongFrames()) / kRate;
     state.counters["notes"] = static_cast<double>(reference.GetNoteCount());
@@ -366,6 +370,10 @@ void BM_BounceSong(benchmark::State& state)
     state.counters["x_realtime"] = fSong / Median(ours);
     state.counters["ref_x_realtime"] = fSong / Median(theirs);
     state.counters["ratio_to_ref"] = Median(theirs) / Median(ours);
+    // The same two renders without writing the file: the engine against the plain mixer
+    // alone, and the share of the reference's bounce that is writing the file.
+    state.counters["unwritten_ratio_to_ref"] = Median(theirsUnwritten) / Median(oursUnwritten);
+    state.counters["ref_write_share"] = 1.0 - Median(theirsUnwritten) / Median(theirs);
 }
 BENCHMARK(BM_BounceSong)->UseManualTime()->Iterations(7)->Unit(benchmark::kMillisecond);
 
@@ -382,15 +390,15 @@ void BM_BounceStems(benchmark::State& state)
     std::vector<double> stems, passes, mixes, theirs;
     for (auto _ : state)
     {
-        const double fStems = RenderOurs(kit, output, true);
+        const double fStems = RenderOurs(kit, &output, true);
         state.SetIterationTime(fStems);
         stems.push_back(fStems);
         double fPasses = 0.0;
         for (uint32_t c = 0; c < kChannels; ++c)
-            fPasses += RenderOurs(kit, output, false, static_cast<int32_t>(c));
+            fPasses += RenderOurs(kit, &output, false, static_cast<int32_t>(c));
         passes.push_back(fPasses);
-        mixes.push_back(RenderOurs(kit, output));
-        theirs.push_back(reference.Render(output));
+        mixes.push_back(RenderOurs(kit, &output));
+        theirs.push_back(reference.Render(&output));
     }
     const double fSong = static_cast<double>(SongFrames()) / kRate;
     state.counters["x_realtime"] = fSong / Median(stems);

@@ -5,7 +5,7 @@
 
 // Sample packing of the audio file codecs that the vector helpers (dsp/VecConvert.h) do not
 // cover: 24-bit samples, byte reversal between a file's order and the host's, doubles to
-// 32-bit integers, and 16-bit deinterleaving.
+// 32-bit integers, and 16-bit interleaving and deinterleaving.
 namespace Audio
 {
 // n 24-bit two's-complement samples (3 bytes each, little- or big-endian) to floats,
@@ -20,6 +20,11 @@ void DoubleToInt32(size_t n, const double* pSrc, int32_t* pDst);
 
 // Reverses the bytes of each of n samples of uBytes bytes, in place (nothing for 1 byte).
 void ReverseSampleBytes(size_t n, uint32_t uBytes, uint8_t* pData);
+
+// One float array per channel to frame-interleaved 16-bit samples in one pass: x × 2^15
+// truncated toward zero and saturated, NaN 0 (what DSP::Vec::ConvertFloatToInt16 gives
+// with exponent -15 and no rounding, sample for sample).
+void InterleaveFloatToInt16(uint32_t uChannels, size_t nFrames, const float* const* ppSrc, int16_t* pDst);
 
 // Frame-interleaved 16-bit samples to one array per channel.
 void DeinterleaveInt16(uint32_t uChannels, size_t nFrames, const int16_t* pSrc, int16_t* const* ppDst);

@@ -396,8 +396,9 @@ TEST_P(EncoderRoundTrip, ReadsBackThroughOurDecoderAndSox)
     else
         encoder = Make<WavEncoder>(format, "rt.wav");
 
-    // 1001 frames, written per channel in blocks of 300 (an odd total for the pad byte).
-    const uint32_t uFrames = 1001;
+    // 40001 frames, written per channel in blocks of 300: an odd total for the pad byte, and
+    // several times the size in which the encoder gathers sample data before writing it.
+    const uint32_t uFrames = 40001;
     std::vector<std::vector<float>> channels(c.uChannels, std::vector<float>(uFrames));
     for (uint32_t ch = 0; ch < c.uChannels; ++ch)
         for (uint32_t i = 0; i < uFrames; ++i)

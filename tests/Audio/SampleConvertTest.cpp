@@ -1,5 +1,6 @@
 #include "Audio/Extended80.h"
 #include "Audio/SampleConvert.h"
+#include "dsp/VecConvert.h"
 
 #include <gtest/gtest.h>
 
@@ -67,6 +68,59 @@ TEST(SampleConvert, DoublesBecome32BitIntegersTruncatedAndSaturated)
     EXPECT_EQ(std::vector<int32_t>(out, out + 9),
               (std::vector<int32_t>{1073741824, -1073741824, 2147483647, -2147483647 - 1, 2147483647, -2147483647 - 1,
                                     1, -1, 0}));
+}
+
+// The one-pass interleaving conversion gives, sample for sample, what interleaving the floats
+// and converting them afterwards gives: saturation at both ends, truncation toward zero on
+// both sides of it, NaN and infinities; for one to three channels and frame counts around
+// the four-frame groups.
+TEST(SampleConvert, InterleavingTo16BitsEqualsInterleavingThenConverting)
+{
+    const float kInf = std::numeric_limits<float>::infinity();
+    const float kValues[] = {0.0f,
+                             -0.0f,
+                             1.0f,
+                             -1.0f,
+                             0.99999f,
+                             -0.99999f,
+                             1.5f,
+                             -1.5f,
+                             kNaN,
+                             kInf,
+                             -kInf,
+                             1e-10f,
+                             -1e-10f,
+                             0.5f / 32768,
+                             -1.5f / 32768,
+                             32767.5f / 32768,
+                             -32768.5f / 32768,
+                             0.123456f,
+                             -0.654321f};
+    constexpr size_t kValueCount = sizeof(kValues) / sizeof(kValues[0]);
+    for (uint32_t uChannels = 1; uChannels <= 3; ++uChannels)
+    {
+        for (size_t nFrames = 0; nFrames <= 2 * kValueCount; ++nFrames)
+        {
+            std::vector<std::vector<float>> planes(uChannels, std::vector<float>(nFrames));
+            std::vector<const float*> pointers;
+            std::vector<float> interleaved;
+            for (size_t i = 0; i < nFrames; ++i)
+            {
+                for (uint32_t c = 0; c < uChannels; ++c)
+                {
+                    planes[c][i] = kValues[(i * uChannels + c * 7) % kValueCount];
+                    interleaved.push_back(planes[c][i]);
+                }
+            }
+            for (const auto& plane : planes)
+                pointers.push_back(plane.data());
+            std::vector<int16_t> expected(interleaved.size()), actual(interleaved.size());
+            DSP::Vec::ConvertFloatToInt16(uint32_t(interleaved.size()), interleaved.data(), expected.data(), -15,
+                                          false);
+            Audio::InterleaveFloatToInt16(uChannels, nFrames, pointers.data(), actual.data());
+            EXPECT_EQ(actual, expected) << uChannels << " channels, " << nFrames << " frames";
+        }
+    }
 }
 
 TEST(SampleConvert, ReversesEverySampleAndLeavesBytesAlone)

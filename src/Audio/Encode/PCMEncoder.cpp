@@ -94,10 +94,41 @@ void PCMEncoder::WritePadded(const std::vector<uint8_t>& data)
     }
 }
 
+void PCMEncoder::WriteSampleBytes(const void* pData, size_t uBytes)
+{
+    if (m_pending.empty() && uBytes >= kSampleWrite)
+    {
+        m_file.Write(pData, uint32_t(uBytes));
+        return;
+    }
+    const uint8_t* p = static_cast<const uint8_t*>(pData);
+    m_pending.insert(m_pending.end(), p, p + uBytes);
+    if (m_pending.size() >= kSampleWrite)
+        FlushSampleBytes();
+}
+
+void PCMEncoder::FlushSampleBytes()
+{
+    if (m_pending.empty())
+        return;
+    // Dropped on failure too: the file is broken then, and nothing is sent twice.
+    try
+    {
+        m_file.Write(m_pending.data(), uint32_t(m_pending.size()));
+    }
+    catch (...)
+    {
+        m_pending.clear();
+        throw;
+    }
+    m_pending.clear();
+}
+
 void PCMEncoder::EndWritingData()
 {
     if (!m_bWritingData)
         return;
+    FlushSampleBytes();
     if (DataBytes() & 1)
     {
         const uint8_t uPad = 0;

@@ -5,6 +5,7 @@
 #include "Util/String.h"
 #include "Util/checked_uint.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -46,6 +47,12 @@ protected:
     virtual void WriteDataChunkHeader() = 0;
     // Closes an open sample data chunk with its pad byte; nothing when none is open.
     void EndWritingData();
+    // Sample data goes out in writes of at least kSampleWrite bytes: the system takes a few
+    // large writes for far less than one per block. What is gathered is written before
+    // anything else (EndWritingData); a failure surfaces at the write that sends it.
+    static constexpr size_t kSampleWrite = 65536;
+    void WriteSampleBytes(const void* pData, size_t uBytes);
+    void FlushSampleBytes();
     // Starts and closes an empty sample data chunk when the file has none yet, so that a
     // file finished without samples still has one.
     void EnsureDataChunk();
@@ -61,6 +68,7 @@ protected:
     checked_uint m_sizePosition;     // RIFF or FORM size
     checked_uint m_dataSizePosition; // WAV data size; AIFF frame count
 
+    std::vector<uint8_t> m_pending; // sample bytes not yet written
     std::vector<uint8_t> m_bytes;
     std::vector<float> m_floats;
     std::vector<float> m_interleaved;

@@ -7,6 +7,7 @@
 #include "dsp/Vec.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -192,9 +193,7 @@ void EngineChannel::ResetParameters()
 
 void EngineChannel::ResetFilterState()
 {
-    m_InputHistory = {};
-    m_HighPassHistory = {};
-    m_LowPassHistory = {};
+    std::memset(m_fState, 0, sizeof m_fState);
     m_uDenormalCounter = 0;
 }
 
@@ -241,18 +240,15 @@ void EngineChannel::SetLowPass(float fSetting)
 void EngineChannel::ComputeFilters()
 {
     const OnePole highPass = HighPassFor(m_fHighPass, m_fSampleRate);
-    m_fHighPassGain = highPass.fGain;
-    m_fHighPassCoefficient = highPass.fCoefficient;
     const OnePole lowPass = LowPassFor(m_fLowPass, m_fSampleRate);
-    m_fLowPassGain = lowPass.fGain;
-    m_fLowPassCoefficient = lowPass.fCoefficient;
+    m_fCoefficients[0] = highPass.fGain;
+    m_fCoefficients[1] = highPass.fCoefficient;
+    m_fCoefficients[2] = lowPass.fGain;
+    m_fCoefficients[3] = lowPass.fCoefficient;
 }
 
-void EngineChannel::BeginPiece()
+void EngineChannel::ZeroRenderBuffers()
 {
-    m_bSounding = false;
-    if (!m_bWritten)
-        return;
     m_bWritten = false;
     // A few hundred bytes: stored inline rather than through a library call.
     float* p = m_RenderData.data();
@@ -274,66 +270,6 @@ void EngineChannel::PostProcessSilentBuffers(uint32_t uFirst, float* const* ppDe
     }
 }
 
-void EngineChannel::GetFilterState(float (*pState)[2]) const
-{
-    for (uint32_t s = 0; s < 2; ++s)
-    {
-        pState[0][s] = m_InputHistory[s];
-        pState[1][s] = m_HighPassHistory[s];
-        pState[2][s] = m_LowPassHistory[s];
-    }
-}
-
-void EngineChannel::SetFilterState(const float (*pState)[2])
-{
-    for (uint32_t s = 0; s < 2; ++s)
-    {
-        m_InputHistory[s] = pState[0][s];
-        m_HighPassHistory[s] = pState[1][s];
-        m_LowPassHistory[s] = pState[2][s];
-    }
-}
-
-bool EngineChannel::MatchesSilentPiece(const SilentPiece& piece, uint32_t uSides, uint32_t uFrames) const
-{
-    if (!piece.bValid || piece.uCounter != m_uDenormalCounter || piece.uFrames != uFrames || piece.uSides != uSides ||
-        piece.iBitDepth != m_iBitDepth)
-        return false;
-    // Bit patterns, not values: the same state is the same bits.
-    const float fSettings[5] = {m_fHighPassGain, m_fHighPassCoefficient, m_fLowPassGain, m_fLowPassCoefficient,
-                                m_fVolume};
-    float fState[3][2];
-    GetFilterState(fState);
-    return std::memcmp(piece.fSettings, fSettings, sizeof fSettings) == 0 &&
-           std::memcmp(piece.fStart, fState, sizeof fState) == 0;
-}
-
-bool EngineChannel::ReplaySilentPiece(uint32_t uSides, uint32_t uFrames)
-{
-    const SilentPiece& piece = m_SilentPieces[m_uDenormalCounter / kMaxFrames];
-    if (!MatchesSilentPiece(piece, uSides, uFrames))
-        return false;
-    SetFilterState(piece.fEnd);
-    m_pContribution[0] = piece.fOutput[0];
-    m_pContribution[1] = piece.fOutput[1];
-    m_uDenormalCounter = static_cast<uint8_t>(m_uDenormalCounter + uFrames);
-    return true;
-}
-
-bool EngineChannel::HoldsSilence(uint32_t uSides, uint32_t uFrames) const
-{
-    for (uint32_t s = 0; s < uSides; ++s)
-    {
-        const float* p = m_RenderData.data() + s * kMaxFrames;
-        for (uint32_t k = 0; k < uFrames; ++k)
-        {
-            if (p[k] != 0.0f)
-                return false;
-        }
-    }
-    return true;
-}
-
 void EngineChannel::RememberSilentPiece(uint32_t uSides, uint32_t uFrames)
 {
     SilentPiece& piece = m_SilentPieces[m_uPieceCounter / kMaxFrames];
@@ -341,24 +277,24 @@ void EngineChannel::RememberSilentPiece(uint32_t uSides, uint32_t uFrames)
     piece.uCounter = m_uPieceCounter;
     piece.uFrames = uFrames;
     piece.uSides = uSides;
-    const float fSettings[5] = {m_fHighPassGain, m_fHighPassCoefficient, m_fLowPassGain, m_fLowPassCoefficient,
-                                m_fVolume};
-    std::memcpy(piece.fSettings, fSettings, sizeof fSettings);
     piece.iBitDepth = m_iBitDepth;
+    piece.fVolume = m_fVolume;
+    std::memcpy(piece.fCoefficients, m_fCoefficients, sizeof m_fCoefficients);
     std::memcpy(piece.fStart, m_fPieceStart, sizeof m_fPieceStart);
-    GetFilterState(piece.fEnd);
+    std::memcpy(piece.fEnd, m_fState, sizeof m_fState);
     for (uint32_t s = 0; s < uSides; ++s)
-        std::copy_n(GetRenderBuffer(s), uFrames, piece.fOutput[s]);
+        std::copy_n(m_fContribution[s], uFrames, piece.fOutput[s]);
 }
 
 void EngineChannel::RunChainGroup(EngineChannel* const* ppChannels, uint32_t uCount, uint32_t uSides, uint32_t uFrames)
 {
-    // Lanes without a channel run on silence into a sink.
+    // Lanes without a channel run on silence, from a zero state with zero coefficients, into
+    // a sink.
     alignas(16) static const float kSilence[kMaxFrames] = {};
     alignas(16) float sink[kMaxFrames];
     ChainLane lanes[kGroupSize];
-    alignas(16) float coefficients[2][4][4] = {};
-    alignas(16) float fHistory[2][2][3][4] = {};
+    const float* pCoefficients[kGroupSize];
+    const float* pState[kGroupSize][2];
 
     for (uint32_t l = 0; l < kGroupSize; ++l)
     {
@@ -366,12 +302,15 @@ void EngineChannel::RunChainGroup(EngineChannel* const* ppChannels, uint32_t uCo
         if (l >= uCount)
         {
             lane = {{kSilence, kSilence}, {kSilence, kSilence}, {sink, sink}, SplatFloat4(0.0f), 0};
+            pCoefficients[l] = kSilence;
+            pState[l][0] = pState[l][1] = kSilence;
             continue;
         }
         EngineChannel& channel = *ppChannels[l];
-        channel.GetFilterState(channel.m_fPieceStart);
+        std::memcpy(channel.m_fPieceStart, channel.m_fState, sizeof channel.m_fState);
         channel.m_uPieceCounter = channel.m_uDenormalCounter;
-        channel.m_bPieceSilent = !channel.m_bSounding && channel.HoldsSilence(uSides, uFrames);
+        // No voice wrote into the buffers BeginPiece left zeroed: they hold silence.
+        channel.m_bPieceSilent = !channel.m_bSounding;
         lane.volume = SplatFloat4(channel.m_fVolume);
         lane.iBitDepth = channel.m_iBitDepth;
         for (uint32_t s = 0; s < 2; ++s)
@@ -379,72 +318,70 @@ void EngineChannel::RunChainGroup(EngineChannel* const* ppChannels, uint32_t uCo
             const bool bSide = s < uSides;
             lane.pBuffers[s] = bSide ? channel.GetRenderBuffer(s) : kSilence;
             lane.pGuard[s] = bSide ? DenormalGuard::Offsets(s) + channel.m_uDenormalCounter : kSilence;
-            lane.pContributions[s] = bSide ? channel.GetRenderBuffer(s) : sink;
+            lane.pContributions[s] = bSide ? channel.m_fContribution[s] : sink;
+            pState[l][s] = bSide ? channel.m_fState[s] : kSilence;
         }
-        const uint32_t g = l / 4, i = l % 4;
-        coefficients[g][0][i] = channel.m_fHighPassGain;
-        coefficients[g][1][i] = channel.m_fHighPassCoefficient;
-        coefficients[g][2][i] = channel.m_fLowPassGain;
-        coefficients[g][3][i] = channel.m_fLowPassCoefficient;
+        pCoefficients[l] = channel.m_fCoefficients;
+    }
+
+    // Four channels' rows of coefficients and of state become lanes by one transpose each.
+    const uint32_t uGroups = uCount > 4 ? 2 : 1;
+    Float4 coefficientLanes[2][4];
+    // Only the groups and sides in use are read.
+    Float4 history[2][2][3];
+    for (uint32_t g = 0; g < uGroups; ++g)
+    {
+        const uint32_t l = 4 * g;
+        Float4 a = LoadFloat4(pCoefficients[l]), b = LoadFloat4(pCoefficients[l + 1]);
+        Float4 c = LoadFloat4(pCoefficients[l + 2]), d = LoadFloat4(pCoefficients[l + 3]);
+        TransposeFloat4(a, b, c, d);
+        coefficientLanes[g][0] = a;
+        coefficientLanes[g][1] = b;
+        coefficientLanes[g][2] = c;
+        coefficientLanes[g][3] = d;
         for (uint32_t s = 0; s < uSides; ++s)
         {
-            fHistory[g][s][0][i] = channel.m_InputHistory[s];
-            fHistory[g][s][1][i] = channel.m_HighPassHistory[s];
-            fHistory[g][s][2][i] = channel.m_LowPassHistory[s];
+            a = LoadFloat4(pState[l][s]), b = LoadFloat4(pState[l + 1][s]);
+            c = LoadFloat4(pState[l + 2][s]), d = LoadFloat4(pState[l + 3][s]);
+            TransposeFloat4(a, b, c, d);
+            history[g][s][0] = a;
+            history[g][s][1] = b;
+            history[g][s][2] = c;
         }
     }
 
-    Float4 coefficientLanes[2][4];
-    Float4 history[2][2][3];
-    for (uint32_t g = 0; g < 2; ++g)
-    {
-        for (uint32_t q = 0; q < 4; ++q)
-            coefficientLanes[g][q] = LoadFloat4(coefficients[g][q]);
-        for (uint32_t s = 0; s < 2; ++s)
-        {
-            for (uint32_t h = 0; h < 3; ++h)
-                history[g][s][h] = LoadFloat4(fHistory[g][s][h]);
-        }
-    }
-
-    const bool bTwoGroups = uCount > 4;
     if (uSides > 1)
     {
-        if (bTwoGroups && !ProcessEightLanesAvx(2, lanes, coefficientLanes, history, uFrames))
+        if (uGroups == 2 && !ProcessEightLanesAvx(2, lanes, coefficientLanes, history, uFrames))
             ProcessLanes<2, 2>(lanes, coefficientLanes, history, uFrames);
-        else if (!bTwoGroups)
+        else if (uGroups == 1)
             ProcessLanes<2, 1>(lanes, coefficientLanes, history, uFrames);
     }
     else
     {
-        if (bTwoGroups && !ProcessEightLanesAvx(1, lanes, coefficientLanes, history, uFrames))
+        if (uGroups == 2 && !ProcessEightLanesAvx(1, lanes, coefficientLanes, history, uFrames))
             ProcessLanes<1, 2>(lanes, coefficientLanes, history, uFrames);
-        else if (!bTwoGroups)
+        else if (uGroups == 1)
             ProcessLanes<1, 1>(lanes, coefficientLanes, history, uFrames);
     }
 
-    for (uint32_t g = 0; g < 2; ++g)
+    // And back: lane i of the transposed history is channel i's row (its fourth value zero).
+    for (uint32_t g = 0; g < uGroups; ++g)
     {
         for (uint32_t s = 0; s < uSides; ++s)
         {
-            for (uint32_t h = 0; h < 3; ++h)
-                StoreFloat4(fHistory[g][s][h], history[g][s][h]);
+            Float4 rows[4] = {history[g][s][0], history[g][s][1], history[g][s][2], SplatFloat4(0.0f)};
+            TransposeFloat4(rows[0], rows[1], rows[2], rows[3]);
+            for (uint32_t i = 0; i < 4 && 4 * g + i < uCount; ++i)
+                StoreFloat4(ppChannels[4 * g + i]->m_fState[s], rows[i]);
         }
     }
     for (uint32_t l = 0; l < uCount; ++l)
     {
         EngineChannel& channel = *ppChannels[l];
-        const uint32_t g = l / 4, i = l % 4;
-        for (uint32_t s = 0; s < uSides; ++s)
-        {
-            channel.m_InputHistory[s] = fHistory[g][s][0][i];
-            channel.m_HighPassHistory[s] = fHistory[g][s][1][i];
-            channel.m_LowPassHistory[s] = fHistory[g][s][2][i];
-        }
         channel.m_uDenormalCounter = static_cast<uint8_t>(channel.m_uDenormalCounter + uFrames);
-        channel.m_bWritten = true;
-        channel.m_pContribution[0] = channel.GetRenderBuffer(0);
-        channel.m_pContribution[1] = uSides > 1 ? channel.GetRenderBuffer(1) : nullptr;
+        channel.m_pContribution[0] = channel.m_fContribution[0];
+        channel.m_pContribution[1] = uSides > 1 ? channel.m_fContribution[1] : nullptr;
         if (channel.m_bPieceSilent)
             channel.RememberSilentPiece(uSides, uFrames);
     }

@@ -4,7 +4,9 @@
 #include "drum/engine/StepWord.h"
 
 #include <array>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace DSP::Drum
@@ -53,13 +55,21 @@ public:
     void SetHighPass(float fSetting);
     void SetLowPass(float fSetting);
 
+    // Whoever writes into render buffers 0 and 1 in a piece calls MarkSounding: buffers of a
+    // channel not marked are known to hold the zeros BeginPiece left.
     float* GetRenderBuffer(uint32_t uOutput) { return m_RenderData.data() + uOutput * kMaxFrames; }
     uint32_t GetOutputCount() const { return m_uOutputs; }
 
     // Post-processing, in the order the controller runs it over a piece.
     // Zeroes the render buffers when anything wrote into them since they were last zeroed,
-    // and starts the piece as silent.
-    void BeginPiece();
+    // and starts the piece as silent. Runs for every channel in every piece: inline, and
+    // nothing but two flags for a channel nothing wrote into.
+    void BeginPiece()
+    {
+        m_bSounding = false;
+        if (m_bWritten)
+            ZeroRenderBuffers();
+    }
     // A voice wrote into render buffers 0 and 1 in this piece.
     void MarkSounding()
     {
@@ -93,10 +103,10 @@ public:
     // non-zero indexes 12 bits), halves away from zero; index 0 leaves x as it is.
     static float QuantiseToBitDepth(float x, int32_t iIndex);
 
-    float GetHighPassGain() const { return m_fHighPassGain; }
-    float GetHighPassCoefficient() const { return m_fHighPassCoefficient; }
-    float GetLowPassGain() const { return m_fLowPassGain; }
-    float GetLowPassCoefficient() const { return m_fLowPassCoefficient; }
+    float GetHighPassGain() const { return m_fCoefficients[0]; }
+    float GetHighPassCoefficient() const { return m_fCoefficients[1]; }
+    float GetLowPassGain() const { return m_fCoefficients[2]; }
+    float GetLowPassCoefficient() const { return m_fCoefficients[3]; }
 
     // Sequencer data.
     bool m_bMute = false;
@@ -120,52 +130,75 @@ public:
 private:
     // A silent piece as the chain ran it: the key (where the guard stood, the frames, the
     // settings, the filter state at the start), the state at the end, the contributions.
-    struct SilentPiece
+    struct alignas(64) SilentPiece
     {
         bool bValid = false;
         uint8_t uCounter = 0;
         uint32_t uFrames = 0;
         uint32_t uSides = 0;
-        float fSettings[5] = {}; // the four filter coefficients and the volume
         int32_t iBitDepth = 0;
-        float fStart[3][2] = {};
-        float fEnd[3][2] = {};
+        float fVolume = 0.0f;
+        alignas(16) float fCoefficients[4] = {};
+        alignas(16) float fStart[2][4] = {};
+        alignas(16) float fEnd[2][4] = {};
         alignas(16) float fOutput[2][kMaxFrames] = {};
     };
     static constexpr uint32_t kSilentPieces = 256 / kMaxFrames; // one per 32-frame phase of the guard
 
     void ComputeFilters();
-    void GetFilterState(float (*pState)[2]) const;
-    void SetFilterState(const float (*pState)[2]);
+    void ZeroRenderBuffers();
     bool MatchesSilentPiece(const SilentPiece& piece, uint32_t uSides, uint32_t uFrames) const;
     void RememberSilentPiece(uint32_t uSides, uint32_t uFrames);
-    // Render buffers 0 to uSides - 1 hold zeros over the piece.
-    bool HoldsSilence(uint32_t uSides, uint32_t uFrames) const;
 
     float m_fSampleRate;
     uint32_t m_uOutputs;
     uint8_t m_uDenormalCounter = 0;
     std::vector<float> m_RenderData; // kMaxFrames floats per output channel
-    bool m_bWritten = false;         // the render buffers hold something other than zeros
+    bool m_bWritten = false;         // a voice wrote into the render buffers since they were zeroed
     bool m_bSounding = false;        // a voice wrote in this piece
     const float* m_pContribution[2] = {};
+    // The chain's output, kept apart from the render buffers so that a channel whose chain
+    // runs without a voice (a ringing filter) leaves them zeroed.
+    alignas(16) float m_fContribution[2][kMaxFrames] = {};
     // The piece in the chain: its state at the start and where the guard stood.
-    float m_fPieceStart[3][2] = {};
+    alignas(16) float m_fPieceStart[2][4] = {};
     uint8_t m_uPieceCounter = 0;
     bool m_bPieceSilent = false;
     std::vector<SilentPiece> m_SilentPieces;
 
-    // Filter histories of render buffers 0 and 1: previous input, previous high-pass output
-    // (also the low-pass's previous input), previous low-pass output.
-    std::array<float, 2> m_InputHistory{};
-    std::array<float, 2> m_HighPassHistory{};
-    std::array<float, 2> m_LowPassHistory{};
+    // Filter histories of render buffers 0 and 1, a row of four per buffer: previous input,
+    // previous high-pass output (also the low-pass's previous input), previous low-pass
+    // output, and a zero. Rows and coefficients are laid out so that four channels' values
+    // become SIMD lanes by one transpose, and a silent piece's state compares as one block.
+    alignas(16) float m_fState[2][4] = {};
+    // High-pass gain and coefficient, low-pass gain and coefficient.
+    alignas(16) float m_fCoefficients[4] = {};
 
     float m_fHighPass = kDefaultHighPass;
-    float m_fHighPassGain = 0.0f;
-    float m_fHighPassCoefficient = 0.0f;
     float m_fLowPass = kDefaultLowPass;
-    float m_fLowPassGain = 0.0f;
-    float m_fLowPassCoefficient = 0.0f;
 };
+
+// A settled silent channel replays a piece in every piece: inline, so that the check costs
+// no call.
+inline bool EngineChannel::MatchesSilentPiece(const SilentPiece& piece, uint32_t uSides, uint32_t uFrames) const
+{
+    // Bit patterns, not values: the same state is the same bits.
+    return piece.bValid && piece.uCounter == m_uDenormalCounter && piece.uFrames == uFrames && piece.uSides == uSides &&
+           piece.iBitDepth == m_iBitDepth &&
+           std::bit_cast<uint32_t>(piece.fVolume) == std::bit_cast<uint32_t>(m_fVolume) &&
+           std::memcmp(piece.fCoefficients, m_fCoefficients, sizeof m_fCoefficients) == 0 &&
+           std::memcmp(piece.fStart, m_fState, sizeof m_fState) == 0;
+}
+
+inline bool EngineChannel::ReplaySilentPiece(uint32_t uSides, uint32_t uFrames)
+{
+    const SilentPiece& piece = m_SilentPieces[m_uDenormalCounter / kMaxFrames];
+    if (!MatchesSilentPiece(piece, uSides, uFrames))
+        return false;
+    std::memcpy(m_fState, piece.fEnd, sizeof m_fState);
+    m_pContribution[0] = piece.fOutput[0];
+    m_pContribution[1] = piece.fOutput[1];
+    m_uDenormalCounter = static_cast<uint8_t>(m_uDenormalCounter + uFrames);
+    return true;
+}
 } // namespace DSP::Drum

@@ -72,24 +72,41 @@ void Encoder::WriteFloatInterleaved(uint32_t uFrames, const float* pSrc)
     case 2:
         m_int16.resize(count);
         DSP::Vec::ConvertFloatToInt16(uint32_t(count), pSrc, m_int16.data(), -15, false);
-        m_file.Write(m_int16.data(), uBytes);
+        WriteSampleBytes(m_int16.data(), uBytes);
         break;
     case 3:
         m_bytes.resize(count * 3);
         Pack24FromFloat(count, pSrc, m_bytes.data(), 8388608.0, false);
-        m_file.Write(m_bytes.data(), uBytes);
+        WriteSampleBytes(m_bytes.data(), uBytes);
         break;
     case 4:
         m_int32.resize(count);
         DSP::Vec::ConvertFloatToInt32(uint32_t(count), pSrc, m_int32.data(), -31, false);
-        m_file.Write(m_int32.data(), uBytes);
+        WriteSampleBytes(m_int32.data(), uBytes);
         break;
     case 0x104:
-        m_file.Write(pSrc, uBytes);
+        WriteSampleBytes(pSrc, uBytes);
         break;
     default:
         FailUnsupported(uFrames);
     }
+    CountFrames(uFrames);
+}
+
+void Encoder::WriteFloatDeinterleaved(uint32_t uFrames, const float* const* ppSrc)
+{
+    if (m_format.bFloat || m_format.uBytesPerSample != 2)
+    {
+        PCMEncoder::WriteFloatDeinterleaved(uFrames, ppSrc);
+        return;
+    }
+    BeginSamples();
+    if (uFrames == 0)
+        return;
+    const size_t count = size_t(uFrames) * m_format.uChannels;
+    m_int16.resize(count);
+    InterleaveFloatToInt16(m_format.uChannels, uFrames, ppSrc, m_int16.data());
+    WriteSampleBytes(m_int16.data(), count * 2);
     CountFrames(uFrames);
 }
 
@@ -98,7 +115,7 @@ void Encoder::WriteRawInterleaved(uint32_t uFrames, const uint8_t* pSrc)
     BeginSamples();
     if (uFrames == 0)
         return;
-    m_file.Write(pSrc, uFrames * m_format.uChannels * m_format.uBytesPerSample);
+    WriteSampleBytes(pSrc, size_t(uFrames) * m_format.uChannels * m_format.uBytesPerSample);
     CountFrames(uFrames);
 }
 
@@ -117,7 +134,7 @@ void Encoder::WriteDoubleInterleaved(uint32_t uFrames, const double* pSrc)
             return;
         m_int32.resize(count);
         DoubleToInt32(count, pSrc, m_int32.data());
-        m_file.Write(m_int32.data(), uint32_t(count * 4));
+        WriteSampleBytes(m_int32.data(), count * 4);
         CountFrames(uFrames);
         return;
     }

@@ -20,6 +20,8 @@ public:
     uint32_t GetType() override;
     void WriteHeader() override;
     void WriteFloatInterleaved(uint32_t uFrames, const float* pSrc) override;
+    // 16-bit samples are interleaved and converted in one pass.
+    void WriteFloatDeinterleaved(uint32_t uFrames, const float* const* ppSrc) override;
     void WriteRawInterleaved(uint32_t uFrames, const uint8_t* pSrc) override;
     void WriteCueMarkers(const std::vector<uint32_t>& positions) override;
     void WriteChunk(uint32_t uID, const std::vector<uint8_t>& data) override;

@@ -50,9 +50,9 @@ void Controller::ProcessBlock(uint32_t uFrames, float* const* ppOutputs)
                 channel.BeginPiece();
                 if ((m_SpanSounding[m_ActiveIndex[a]] & uBit) == 0)
                     continue;
-                channel.MarkSounding();
-                for (uint32_t j = 0; j < uSides; ++j)
-                    std::copy_n(SpanBuffer(m_ActiveIndex[a], j) + uOffset, uPiece, channel.GetRenderBuffer(j));
+                // The chain reads the span's slice in place.
+                const uint32_t c = m_ActiveIndex[a];
+                channel.SoundFrom(SpanBuffer(c, 0) + uOffset, uSides > 1 ? SpanBuffer(c, 1) + uOffset : nullptr);
             }
             PostProcess(uPiece, pieceOutputs, uBlockOffset);
         }

@@ -171,6 +171,8 @@ EngineChannel::EngineChannel(float fSampleRate, uint32_t uOutputs)
     , m_RenderData(static_cast<size_t>(uOutputs) * kMaxFrames, 0.0f)
     , m_SilentPieces(kSilentPieces)
 {
+    m_pInput[0] = GetRenderBuffer(0);
+    m_pInput[1] = GetRenderBuffer(uOutputs > 1 ? 1 : 0);
     ResetSteps();
     ComputeFilters();
 }
@@ -309,14 +311,14 @@ void EngineChannel::RunChainGroup(EngineChannel* const* ppChannels, uint32_t uCo
         EngineChannel& channel = *ppChannels[l];
         std::memcpy(channel.m_fPieceStart, channel.m_fState, sizeof channel.m_fState);
         channel.m_uPieceCounter = channel.m_uDenormalCounter;
-        // No voice wrote into the buffers BeginPiece left zeroed: they hold silence.
+        // No voice wrote into the piece: its input is the zeros BeginPiece left.
         channel.m_bPieceSilent = !channel.m_bSounding;
         lane.volume = SplatFloat4(channel.m_fVolume);
         lane.iBitDepth = channel.m_iBitDepth;
         for (uint32_t s = 0; s < 2; ++s)
         {
             const bool bSide = s < uSides;
-            lane.pBuffers[s] = bSide ? channel.GetRenderBuffer(s) : kSilence;
+            lane.pBuffers[s] = bSide ? channel.m_pInput[s] : kSilence;
             lane.pGuard[s] = bSide ? DenormalGuard::Offsets(s) + channel.m_uDenormalCounter : kSilence;
             lane.pContributions[s] = bSide ? channel.m_fContribution[s] : sink;
             pState[l][s] = bSide ? channel.m_fState[s] : kSilence;

@@ -44,11 +44,14 @@ struct RadixFourPasses
     Deinterleave pDeinterleave;
 };
 
-// The passes for the baseline instruction set, and for AVX2 (all null where not built).
+// The passes for the baseline instruction set, for AVX2 and for AVX-512 (all null where not
+// built).
 template <typename T>
 RadixFourPasses<T> RadixFourPassesPlain();
 template <typename T>
 RadixFourPasses<T> RadixFourPassesAvx2();
+template <typename T>
+RadixFourPasses<T> RadixFourPassesAvx512();
 
 // The fastest passes this processor runs. The arithmetic is the same in every set (no fused
 // multiply-add), so the results are too.
@@ -57,6 +60,12 @@ RadixFourPasses<T> RadixFourPassesBest()
 {
 #if defined(__x86_64__) || defined(__i386__)
     __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx512f"))
+    {
+        const RadixFourPasses<T> avx512 = RadixFourPassesAvx512<T>();
+        if (avx512.pRadix4Rows != nullptr)
+            return avx512;
+    }
     if (__builtin_cpu_supports("avx2"))
     {
         const RadixFourPasses<T> avx2 = RadixFourPassesAvx2<T>();

@@ -159,14 +159,12 @@ inline void PairRows(const double* p, V rows[4])
     rows[3] = _mm512_shuffle_f64x2(b, d, 0xEE);
 }
 
-// The same for eight columns of one point per row (the last pass): p[4 j + m] goes to lane j
-// of rows[m].
-inline void ColumnRows(const double* p, V rows[4])
+// The same for eight columns of one point per row (the last pass), given as the four
+// vectors of their 32 values: value 4 j + m goes to lane j of rows[m].
+inline void ColumnRows(V a, V b, V c, V d, V rows[4])
 {
     const __m512i rows01 = _mm512_set_epi64(13, 9, 5, 1, 12, 8, 4, 0);
     const __m512i rows23 = _mm512_set_epi64(15, 11, 7, 3, 14, 10, 6, 2);
-    const V a = _mm512_loadu_pd(p), b = _mm512_loadu_pd(p + 8);
-    const V c = _mm512_loadu_pd(p + 16), d = _mm512_loadu_pd(p + 24);
     // Rows 0 and 1 of columns 0 .. 3 (then of 4 .. 7), and the same for rows 2 and 3.
     const V lo01 = _mm512_permutex2var_pd(a, rows01, b), hi01 = _mm512_permutex2var_pd(c, rows01, d);
     const V lo23 = _mm512_permutex2var_pd(a, rows23, b), hi23 = _mm512_permutex2var_pd(c, rows23, d);
@@ -174,6 +172,88 @@ inline void ColumnRows(const double* p, V rows[4])
     rows[1] = _mm512_shuffle_f64x2(lo01, hi01, 0xEE);
     rows[2] = _mm512_shuffle_f64x2(lo23, hi23, 0x44);
     rows[3] = _mm512_shuffle_f64x2(lo23, hi23, 0xEE);
+}
+
+inline void ColumnRows(const double* p, V rows[4])
+{
+    ColumnRows(_mm512_loadu_pd(p), _mm512_loadu_pd(p + 8), _mm512_loadu_pd(p + 16), _mm512_loadu_pd(p + 24), rows);
+}
+
+// The six twiddles (w1 re, w1 im, .. w3 im) of columns j and j + 1 of a table of uQuarter
+// columns, each repeated over its half of the vector.
+inline void PairTwiddles(const double* tw, size_t uQuarter, size_t j, V w[6])
+{
+    const __m512i pairIndex = _mm512_set_epi64(1, 1, 1, 1, 0, 0, 0, 0);
+    for (size_t p = 0; p < 6; ++p)
+        w[p] = _mm512_permutexvar_pd(pairIndex, _mm512_castpd128_pd512(_mm_loadu_pd(tw + p * uQuarter + j)));
+}
+
+// Columns j and j + 1 of the pass with rows of 4 points: the butterflies of their eight
+// columns, x[m] holding output m of both (column j in the low half).
+inline void PairButterflies(const double* xr, const double* xi, const double* tw, size_t uQuarter, size_t j, CV x[4])
+{
+    V re[4], im[4], w[6];
+    PairRows(xr + 16 * j, re);
+    PairRows(xi + 16 * j, im);
+    PairTwiddles(tw, uQuarter, j, w);
+    x[0] = {re[0], im[0]};
+    for (size_t m = 1; m < 4; ++m)
+        x[m] = Twiddle({re[m], im[m]}, w[2 * m - 2], w[2 * m - 1]);
+    Butterfly(x);
+}
+
+// The last pass's butterflies of eight columns from j on, whose inputs are x, and their
+// stores.
+template <int Out, bool Scaled>
+inline void LastButterflies(size_t q, size_t j, CV x[4], double* yr, double* yi, const double* tw, V scale)
+{
+    const size_t o = At<Out>(q);
+    double* bi = Out == kRadixFourSplit ? yi : yr;
+    for (size_t m = 1; m < 4; ++m)
+        x[m] = Twiddle(x[m], _mm512_loadu_pd(tw + (2 * m - 2) * q + j), _mm512_loadu_pd(tw + (2 * m - 1) * q + j));
+    Butterfly(x);
+    for (size_t m = 0; m < 4; ++m)
+    {
+        if constexpr (Scaled)
+            x[m] = {Mul(x[m].r, scale), Mul(x[m].i, scale)};
+        Store<Out>(yr + m * o, bi + m * o, j, x[m]);
+    }
+}
+
+// ---- The radix-2 first pass with the pass of span 8 (rows of e = n/8 points, two columns),
+// eight points of each row per step: the first pass's eight inputs e apart make both
+// columns' rows.
+template <int In>
+void First2And4(uint32_t n, const double* xr, const double* xi, double* yr, double* yi, const double* tw)
+{
+    const size_t e = n / 8;
+    const size_t q = n / 4;
+    const double* bi = In == kRadixFourSplit ? xi : xr;
+    V w[2][6];
+    for (size_t j = 0; j < 2; ++j)
+        for (size_t p = 0; p < 6; ++p)
+            w[j][p] = _mm512_set1_pd(tw[2 * p + j]);
+    for (size_t k = 0; k < e; k += kLanes)
+    {
+        CV x[8];
+        for (size_t s = 0; s < 8; ++s)
+            x[s] = Load<In>(xr, bi, k + s * e);
+        // Column 0 takes the sums, column 1 the differences.
+        CV col[2][4];
+        for (size_t m = 0; m < 4; ++m)
+        {
+            col[0][m] = {Add(x[m].r, x[m + 4].r), Add(x[m].i, x[m + 4].i)};
+            col[1][m] = {Sub(x[m].r, x[m + 4].r), Sub(x[m].i, x[m + 4].i)};
+        }
+        for (size_t j = 0; j < 2; ++j)
+        {
+            for (size_t m = 1; m < 4; ++m)
+                col[j][m] = Twiddle(col[j][m], w[j][2 * m - 2], w[j][2 * m - 1]);
+            Butterfly(col[j]);
+            for (size_t m = 0; m < 4; ++m)
+                Store<kRadixFourSplit>(yr + m * q + j * e, yi + m * q + j * e, k, col[j][m]);
+        }
+    }
 }
 
 // ---- Middle passes. Rows of r >= 8 points run along the row, eight points per step, with
@@ -213,19 +293,10 @@ void Rows(uint32_t n, uint32_t uSpan, const double* xr, const double* xi, double
         Radix4Rows<double>(n, uSpan, xr, xi, yr, yi, tw);
         return;
     }
-    const __m512i pairIndex = _mm512_set_epi64(1, 1, 1, 1, 0, 0, 0, 0);
     for (size_t j = 0; j < uQuarter; j += 2)
     {
-        V re[4], im[4];
-        PairRows(xr + 16 * j, re);
-        PairRows(xi + 16 * j, im);
-        CV x[4] = {{re[0], im[0]}, {re[1], im[1]}, {re[2], im[2]}, {re[3], im[3]}};
-        V w[6];
-        for (size_t p = 0; p < 6; ++p)
-            w[p] = _mm512_permutexvar_pd(pairIndex, _mm512_castpd128_pd512(_mm_loadu_pd(tw + p * uQuarter + j)));
-        for (size_t m = 1; m < 4; ++m)
-            x[m] = Twiddle(x[m], w[2 * m - 2], w[2 * m - 1]);
-        Butterfly(x);
+        CV x[4];
+        PairButterflies(xr, xi, tw, uQuarter, j, x);
         for (size_t m = 0; m < 4; ++m)
             Store<kRadixFourSplit>(yr + m * q, yi + m * q, 4 * j, x[m]);
     }
@@ -242,8 +313,6 @@ void Last(uint32_t n, const double* xr, const double* xi, double* yr, double* yi
         Radix4Last<double, Out, Scaled>(n, xr, xi, yr, yi, tw, fScale);
         return;
     }
-    const size_t o = At<Out>(q);
-    double* bi = Out == kRadixFourSplit ? yi : yr;
     const V scale = _mm512_set1_pd(fScale);
     for (size_t j = 0; j < q; j += kLanes)
     {
@@ -251,14 +320,32 @@ void Last(uint32_t n, const double* xr, const double* xi, double* yr, double* yi
         ColumnRows(xr + 4 * j, re);
         ColumnRows(xi + 4 * j, im);
         CV x[4] = {{re[0], im[0]}, {re[1], im[1]}, {re[2], im[2]}, {re[3], im[3]}};
-        for (size_t m = 1; m < 4; ++m)
-            x[m] = Twiddle(x[m], _mm512_loadu_pd(tw + (2 * m - 2) * q + j), _mm512_loadu_pd(tw + (2 * m - 1) * q + j));
-        Butterfly(x);
+        LastButterflies<Out, Scaled>(q, j, x, yr, yi, tw, scale);
+    }
+}
+
+// ---- The pass of span n/4 (rows of 4 points, n/16 columns) with the last pass. Eight
+// columns j of the first make, for each of their outputs m, the 32 inputs of the last
+// pass's columns m n/16 + j, in the order the last pass reads them.
+template <int Out, bool Scaled>
+void LastPair(uint32_t n, const double* xr, const double* xi, double* yr, double* yi, const double* twQuarter,
+              const double* tw, double fScale)
+{
+    const size_t q = n / 4;
+    const size_t uColumns = n / 16;
+    const V scale = _mm512_set1_pd(fScale);
+    for (size_t j = 0; j < uColumns; j += kLanes)
+    {
+        CV u[4][4]; // [column pair][output]
+        for (size_t p = 0; p < 4; ++p)
+            PairButterflies(xr, xi, twQuarter, uColumns, j + 2 * p, u[p]);
         for (size_t m = 0; m < 4; ++m)
         {
-            if constexpr (Scaled)
-                x[m] = {Mul(x[m].r, scale), Mul(x[m].i, scale)};
-            Store<Out>(yr + m * o, bi + m * o, j, x[m]);
+            V re[4], im[4];
+            ColumnRows(u[0][m].r, u[1][m].r, u[2][m].r, u[3][m].r, re);
+            ColumnRows(u[0][m].i, u[1][m].i, u[2][m].i, u[3][m].i, im);
+            CV x[4] = {{re[0], im[0]}, {re[1], im[1]}, {re[2], im[2]}, {re[3], im[3]}};
+            LastButterflies<Out, Scaled>(q, m * uColumns + j, x, yr, yi, tw, scale);
         }
     }
 }
@@ -279,6 +366,15 @@ RadixFourPasses<double> MakeAvx512Passes()
     passes.pRadix4Last[kRadixFourInterleaved][1] = &Last<kRadixFourInterleaved, true>;
     passes.pRadix4Last[kRadixFourInterleavedSwapped][0] = &Last<kRadixFourInterleavedSwapped, false>;
     passes.pRadix4Last[kRadixFourInterleavedSwapped][1] = &Last<kRadixFourInterleavedSwapped, true>;
+    passes.pRadix2And4First[kRadixFourSplit] = &First2And4<kRadixFourSplit>;
+    passes.pRadix2And4First[kRadixFourInterleaved] = &First2And4<kRadixFourInterleaved>;
+    passes.pRadix2And4First[kRadixFourInterleavedSwapped] = &First2And4<kRadixFourInterleavedSwapped>;
+    passes.pRadix4LastPair[kRadixFourSplit][0] = &LastPair<kRadixFourSplit, false>;
+    passes.pRadix4LastPair[kRadixFourSplit][1] = &LastPair<kRadixFourSplit, true>;
+    passes.pRadix4LastPair[kRadixFourInterleaved][0] = &LastPair<kRadixFourInterleaved, false>;
+    passes.pRadix4LastPair[kRadixFourInterleaved][1] = &LastPair<kRadixFourInterleaved, true>;
+    passes.pRadix4LastPair[kRadixFourInterleavedSwapped][0] = &LastPair<kRadixFourInterleavedSwapped, false>;
+    passes.pRadix4LastPair[kRadixFourInterleavedSwapped][1] = &LastPair<kRadixFourInterleavedSwapped, true>;
     return passes;
 }
 } // namespace

@@ -153,6 +153,20 @@ void RunVec(benchmark::State& state, VecRoutine routine, uint32_t n)
     state.SetItemsProcessed(state.iterations() * n);
 }
 
+// Times FFTW's double plans, forward then inverse, and destroys them.
+void RunFftwPlans(benchmark::State& state, fftw_plan fwd, fftw_plan inv, const void* pOut)
+{
+    for (auto _ : state)
+    {
+        fftw_execute(fwd);
+        fftw_execute(inv);
+        benchmark::DoNotOptimize(pOut);
+        benchmark::ClobberMemory();
+    }
+    fftw_destroy_plan(fwd);
+    fftw_destroy_plan(inv);
+}
+
 // ---- Complex double FFT, interleaved, forward then inverse (the sample-rate converter's).
 
 void RunOursComplexDouble(benchmark::State& state, int k)
@@ -186,15 +200,7 @@ void RunFftwComplexDouble(benchmark::State& state, int k)
         x[i][0] = std::sin(0.2 * i) + 0.3 * std::cos(1.54 * i);
         x[i][1] = std::sin(0.2 * i + 0.1) + 0.3 * std::cos(1.54 * i + 0.77);
     }
-    for (auto _ : state)
-    {
-        fftw_execute(fwd);
-        fftw_execute(inv);
-        benchmark::DoNotOptimize(y);
-        benchmark::ClobberMemory();
-    }
-    fftw_destroy_plan(fwd);
-    fftw_destroy_plan(inv);
+    RunFftwPlans(state, fwd, inv, y);
     fftw_free(x);
     fftw_free(y);
     fftw_free(spectrum);
@@ -281,15 +287,7 @@ void RunFftwDouble(benchmark::State& state, int k)
     fftw_plan inv = fftw_plan_dft_c2r_1d(n, spectrum, y, FFTW_MEASURE);
     for (int i = 0; i < n; ++i)
         x[i] = std::sin(0.1 * i) + 0.3 * std::cos(0.77 * i);
-    for (auto _ : state)
-    {
-        fftw_execute(fwd);
-        fftw_execute(inv);
-        benchmark::DoNotOptimize(y);
-        benchmark::ClobberMemory();
-    }
-    fftw_destroy_plan(fwd);
-    fftw_destroy_plan(inv);
+    RunFftwPlans(state, fwd, inv, y);
     fftw_free(x);
     fftw_free(y);
     fftw_free(spectrum);

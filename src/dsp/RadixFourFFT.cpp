@@ -111,7 +111,7 @@ void RadixFourFFT<T>::Transform(const T* pInA, const T* pInB, RadixFourLayout in
     const size_t uPasses = m_passes.size();
     const T* tw = m_twiddles.data();
     size_t uFirstMiddle = 1;
-    if (m_passes[0].uRadix == 2 && n >= 64 && m_kernels.pRadix2And4First[inLayout] != nullptr)
+    if (m_passes[0].uRadix == 2 && n >= m_kernels.uPairMinSize && m_kernels.pRadix2And4First[inLayout] != nullptr)
     {
         m_kernels.pRadix2And4First[inLayout](n, pInA, pInB, m_aRe.data(), m_aIm.data(), tw + m_passes[1].uTwiddles);
         uFirstMiddle = 2;
@@ -121,7 +121,7 @@ void RadixFourFFT<T>::Transform(const T* pInA, const T* pInB, RadixFourLayout in
     else
         m_kernels.pRadix4First[inLayout](n, pInA, pInB, m_aRe.data(), m_aIm.data());
     const size_t uScaled = fScale != T(1) ? 1 : 0;
-    const bool bLastPair = n >= 128 && m_kernels.pRadix4LastPair[outLayout][uScaled] != nullptr;
+    const bool bLastPair = n >= m_kernels.uPairMinSize && m_kernels.pRadix4LastPair[outLayout][uScaled] != nullptr;
     const size_t uEndMiddle = bLastPair ? uPasses - 2 : uPasses - 1;
     T* srcR = m_aRe.data();
     T* srcI = m_aIm.data();

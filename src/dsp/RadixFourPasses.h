@@ -22,13 +22,14 @@ enum RadixFourLayout
 // Middle passes: (n, L, in re, in im, out re, out im, twiddle table of the pass).
 // Last passes: (n, in re, in im, out re, out im, twiddle table, scale), indexed by the output
 // layout and by whether they scale.
-// Fused pairs of passes, which keep the data in registers between the two (null where a set
-// has none; the separate passes then run, with the same results):
-// - the radix-2 first pass with the radix-4 pass of span 8, for odd orders with n >= 64:
-//   (n, in re, in im, out re, out im, twiddle table of the span-8 pass), by input layout;
-// - the radix-4 pass of span n/4 with the last pass, for n >= 128: (n, in re, in im, out re,
-//   out im, twiddle table of the n/4 pass, that of the last pass, scale), by output layout
-//   and scaling.
+// Fused pairs of passes, which keep the data in registers between the two, for sizes from
+// uPairMinSize on (null where a set has none; the separate passes then run, with the same
+// results):
+// - the radix-2 first pass with the radix-4 pass of span 8, for odd orders: (n, in re,
+//   in im, out re, out im, twiddle table of the span-8 pass), by input layout;
+// - the radix-4 pass of span n/4 with the last pass: (n, in re, in im, out re, out im,
+//   twiddle table of the n/4 pass, that of the last pass, scale), by output layout and
+//   scaling.
 // The real FFT's steps (FastRealFFT), over m = n/2 bins with the twiddles e^(-2 pi i k / n):
 // split (m, Z re, Z im, W re, W im, out pairs), join (m, X re, X im, W re, W im, Z re, Z im),
 // and a deinterleave of m pairs (m, in, re, im).
@@ -50,6 +51,7 @@ struct RadixFourPasses
     Last pRadix4Last[3][2];
     FirstPair pRadix2And4First[3];
     LastPair pRadix4LastPair[3][2];
+    uint32_t uPairMinSize;
     RealSplit pRealSplit;
     RealJoin pRealJoin;
     Deinterleave pDeinterleave;

@@ -106,14 +106,17 @@ void RadixFourFFT<T>::Transform(const T* pInA, const T* pInB, RadixFourLayout in
     }
 
     // First pass from the input into scratch A, middle passes between the scratch pairs, the
-    // last one into the output. Where the set has fused pairs of passes, the radix-2 first
-    // pass takes the next pass with it, and the last pass the one before it.
+    // last one into the output. Where the set has fused pairs of passes, the first pass takes
+    // the next pass with it, and the last pass the one before it.
     const size_t uPasses = m_passes.size();
     const T* tw = m_twiddles.data();
     size_t uFirstMiddle = 1;
-    if (m_passes[0].uRadix == 2 && n >= m_kernels.uPairMinSize && m_kernels.pRadix2And4First[inLayout] != nullptr)
+    const bool bPairs = n >= m_kernels.uPairMinSize;
+    const auto pFirstPair =
+        m_passes[0].uRadix == 2 ? m_kernels.pRadix2And4First[inLayout] : m_kernels.pRadix4And4First[inLayout];
+    if (bPairs && pFirstPair != nullptr)
     {
-        m_kernels.pRadix2And4First[inLayout](n, pInA, pInB, m_aRe.data(), m_aIm.data(), tw + m_passes[1].uTwiddles);
+        pFirstPair(n, pInA, pInB, m_aRe.data(), m_aIm.data(), tw + m_passes[1].uTwiddles);
         uFirstMiddle = 2;
     }
     else if (m_passes[0].uRadix == 2)
@@ -121,7 +124,7 @@ void RadixFourFFT<T>::Transform(const T* pInA, const T* pInB, RadixFourLayout in
     else
         m_kernels.pRadix4First[inLayout](n, pInA, pInB, m_aRe.data(), m_aIm.data());
     const size_t uScaled = fScale != T(1) ? 1 : 0;
-    const bool bLastPair = n >= m_kernels.uPairMinSize && m_kernels.pRadix4LastPair[outLayout][uScaled] != nullptr;
+    const bool bLastPair = bPairs && m_kernels.pRadix4LastPair[outLayout][uScaled] != nullptr;
     const size_t uEndMiddle = bLastPair ? uPasses - 2 : uPasses - 1;
     T* srcR = m_aRe.data();
     T* srcI = m_aIm.data();

@@ -25,8 +25,9 @@ enum RadixFourLayout
 // Fused pairs of passes, which keep the data in registers between the two, for sizes from
 // uPairMinSize on (null where a set has none; the separate passes then run, with the same
 // results):
-// - the radix-2 first pass with the radix-4 pass of span 8, for odd orders: (n, in re,
-//   in im, out re, out im, twiddle table of the span-8 pass), by input layout;
+// - the radix-2 first pass with the radix-4 pass of span 8 (odd orders), or the radix-4
+//   first pass with that of span 16 (even orders): (n, in re, in im, out re, out im,
+//   twiddle table of the second pass), by input layout;
 // - the radix-4 pass of span n/4 with the last pass: (n, in re, in im, out re, out im,
 //   twiddle table of the n/4 pass, that of the last pass, scale), by output layout and
 //   scaling.
@@ -50,6 +51,7 @@ struct RadixFourPasses
     Rows pRadix4Rows;
     Last pRadix4Last[3][2];
     FirstPair pRadix2And4First[3];
+    FirstPair pRadix4And4First[3];
     LastPair pRadix4LastPair[3][2];
     uint32_t uPairMinSize;
     RealSplit pRealSplit;

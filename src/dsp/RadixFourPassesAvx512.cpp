@@ -3,8 +3,8 @@
 // n/4 and n, with rows of 4 points and of 1) the compiler's loops stay short or scalar; these
 // kernels take L/4 columns of the n/4 pass, or L columns of the last pass, per vector and
 // transpose them in registers. Two pairs of passes are fused, so that the data stays in
-// registers between them: the radix-2 first pass with the next pass, and the n/4 pass with
-// the last. Every lane does the operations of the plain loops in their order (no fused
+// registers between them: the first pass (radix 2 or 4) with the next pass, and the n/4
+// pass with the last. Every lane does the operations of the plain loops in their order (no fused
 // multiply-add), so the results are the same bits. The plain loops of RadixFourPassKernels.h
 // serve the sizes the kernels here do not take.
 #include "dsp/RadixFourPasses.h"
@@ -343,6 +343,41 @@ void First2And4(uint32_t n, const T* xr, const T* xi, T* yr, T* yi, const T* tw)
     }
 }
 
+// ---- The radix-4 first pass with the pass of span 16 (rows of e = n/16 points, four
+// columns), L points of each row per step: output j of the first pass's butterflies at
+// k + m e (m = 0 .. 3) makes row m of column j. Needs n >= 16 L.
+template <typename T, int In>
+void First4And4(uint32_t n, const T* xr, const T* xi, T* yr, T* yi, const T* tw)
+{
+    using S = Simd<T>;
+    const size_t e = n / 16;
+    const size_t r = n / 4;
+    const T* bi = In == kRadixFourSplit ? xi : xr;
+    typename S::V w[4][6];
+    for (size_t j = 0; j < 4; ++j)
+        for (size_t p = 0; p < 6; ++p)
+            w[j][p] = S::Set1(tw[4 * p + j]);
+    for (size_t k = 0; k < e; k += S::kLanes)
+    {
+        CV<T> first[4][4]; // [row of the second pass][output of the first pass]
+        for (size_t m = 0; m < 4; ++m)
+        {
+            for (size_t s = 0; s < 4; ++s)
+                first[m][s] = Load<T, In>(xr, bi, k + m * e + s * r);
+            Butterfly<T>(first[m]);
+        }
+        for (size_t j = 0; j < 4; ++j)
+        {
+            CV<T> x[4] = {first[0][j], first[1][j], first[2][j], first[3][j]};
+            for (size_t m = 1; m < 4; ++m)
+                x[m] = Twiddle<T>(x[m], w[j][2 * m - 2], w[j][2 * m - 1]);
+            Butterfly<T>(x);
+            for (size_t m = 0; m < 4; ++m)
+                Store<T, kRadixFourSplit>(yr + m * r + j * e, yi + m * r + j * e, k, x[m]);
+        }
+    }
+}
+
 // ---- Middle passes. Rows of r >= L points run along the row, L points per step, with the
 // column's twiddles broadcast. Rows of 4 points take L/4 columns per step: their rows are
 // gathered from four loads per part, and their outputs lie next to each other.
@@ -465,6 +500,9 @@ RadixFourPasses<T> MakeAvx512Passes()
     passes.pRadix2And4First[kRadixFourSplit] = &First2And4<T, kRadixFourSplit>;
     passes.pRadix2And4First[kRadixFourInterleaved] = &First2And4<T, kRadixFourInterleaved>;
     passes.pRadix2And4First[kRadixFourInterleavedSwapped] = &First2And4<T, kRadixFourInterleavedSwapped>;
+    passes.pRadix4And4First[kRadixFourSplit] = &First4And4<T, kRadixFourSplit>;
+    passes.pRadix4And4First[kRadixFourInterleaved] = &First4And4<T, kRadixFourInterleaved>;
+    passes.pRadix4And4First[kRadixFourInterleavedSwapped] = &First4And4<T, kRadixFourInterleavedSwapped>;
     passes.pRadix4LastPair[kRadixFourSplit][0] = &LastPair<T, kRadixFourSplit, false>;
     passes.pRadix4LastPair[kRadixFourSplit][1] = &LastPair<T, kRadixFourSplit, true>;
     passes.pRadix4LastPair[kRadixFourInterleaved][0] = &LastPair<T, kRadixFourInterleaved, false>;

@@ -64,18 +64,6 @@ inline __m512 FlushTiny(__m512 v)
     return _mm512_mask_mov_ps(v, tiny, _mm512_setzero_ps());
 }
 
-// Lane i's four frames of each group from block b of side s (guard added).
-inline __m512 LoadRow(const ChainLane* pLanes, uint32_t i, uint32_t s, uint32_t b)
-{
-    Float4 v[4];
-    for (uint32_t g = 0; g < 4; ++g)
-    {
-        const ChainLane& lane = pLanes[4 * g + i];
-        v[g] = LoadFloat4(lane.pBuffers[s] + 4 * b) + LoadFloat4(lane.pGuard[s] + 4 * b);
-    }
-    return Join(v[0], v[1], v[2], v[3]);
-}
-
 // QuantiseToBitDepth in the lanes of bQuantised, with each lane's grid scale.
 inline __m512 Quantise(__m512 x, __mmask16 bQuantised, __m512 scale)
 {
@@ -90,19 +78,39 @@ inline __m512 Quantise(__m512 x, __mmask16 bQuantised, __m512 scale)
 template <uint32_t Sides>
 void ProcessLanes(const ChainLane* pLanes, const Float4 (*pCoefficients)[4], Float4 (*pHistory)[2][3], uint32_t uFrames)
 {
+    // Each lane's input is copied four frames at a time to where its block of a group's row
+    // lies (one input stream at a time), then every block of four frames is four rows of
+    // sixteen lanes to transpose. The guard is added in the lanes: its sign flips every 128
+    // frames of each lane's own counter.
+    alignas(64) Float4 staged[EngineChannel::kMaxFrames / 4][4][4];
     __m512 signal[Sides][EngineChannel::kMaxFrames];
     const uint32_t uBlocks = (uFrames + 3) / 4;
+    alignas(64) uint32_t uCounters[16];
+    for (uint32_t l = 0; l < 16; ++l)
+        uCounters[l] = pLanes[l].uCounter;
+    const __m512i counters = _mm512_load_si512(uCounters);
     for (uint32_t s = 0; s < Sides; ++s)
     {
+        for (uint32_t l = 0; l < 16; ++l)
+        {
+            const float* pInput = pLanes[l].pBuffers[s];
+            for (uint32_t b = 0; b < uBlocks; ++b)
+                staged[b][l % 4][l / 4] = LoadFloat4(pInput + 4 * b);
+        }
+        const __m512 guard = _mm512_set1_ps(s == 0 ? 1e-10f : 2e-10f);
+        const __m512 negativeGuard = _mm512_set1_ps(s == 0 ? -1e-10f : -2e-10f);
         for (uint32_t b = 0; b < uBlocks; ++b)
         {
-            __m512 v0 = LoadRow(pLanes, 0, s, b), v1 = LoadRow(pLanes, 1, s, b);
-            __m512 v2 = LoadRow(pLanes, 2, s, b), v3 = LoadRow(pLanes, 3, s, b);
-            TransposeParts(v0, v1, v2, v3);
-            signal[s][4 * b] = v0;
-            signal[s][4 * b + 1] = v1;
-            signal[s][4 * b + 2] = v2;
-            signal[s][4 * b + 3] = v3;
+            __m512 v[4];
+            for (uint32_t i = 0; i < 4; ++i)
+                v[i] = _mm512_load_ps(reinterpret_cast<const float*>(staged[b][i]));
+            TransposeParts(v[0], v[1], v[2], v[3]);
+            for (uint32_t j = 0; j < 4; ++j)
+            {
+                const __m512i at = _mm512_add_epi32(counters, _mm512_set1_epi32(static_cast<int>(4 * b + j)));
+                const __mmask16 negative = _mm512_test_epi32_mask(at, _mm512_set1_epi32(128));
+                signal[s][4 * b + j] = _mm512_add_ps(v[j], _mm512_mask_mov_ps(guard, negative, negativeGuard));
+            }
         }
     }
 

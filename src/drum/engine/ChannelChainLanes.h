@@ -11,9 +11,9 @@
 
 namespace DSP::Drum
 {
-// Per lane of a group: where the render buffers are, the guard offsets of this piece,
-// the settings, and where the contributions go (a scratch sink for a lane without a
-// channel).
+// Per lane of a group: where the render buffers are, the guard offsets of this piece (and
+// the guard's counter they start at), the settings, and where the contributions go (a
+// scratch sink for a lane without a channel).
 struct ChainLane
 {
     const float* pBuffers[2];
@@ -21,6 +21,7 @@ struct ChainLane
     float* pContributions[2];
     Float4 volume;
     int32_t iBitDepth;
+    uint32_t uCounter;
 };
 
 // Stores one lane's four frames as its contribution: bit depth, volume.

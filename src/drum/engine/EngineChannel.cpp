@@ -307,7 +307,7 @@ void EngineChannel::RunChainGroup(EngineChannel* const* ppChannels, uint32_t uCo
         ChainLane& lane = lanes[l];
         if (l >= uCount)
         {
-            lane = {{kSilence, kSilence}, {kSilence, kSilence}, {sink, sink}, SplatFloat4(0.0f), 0};
+            lane = {{kSilence, kSilence}, {kSilence, kSilence}, {sink, sink}, SplatFloat4(0.0f), 0, 0};
             pCoefficients[l] = kSilence;
             pState[l][0] = pState[l][1] = kSilence;
             continue;
@@ -319,6 +319,7 @@ void EngineChannel::RunChainGroup(EngineChannel* const* ppChannels, uint32_t uCo
         channel.m_bPieceSilent = !channel.m_bSounding;
         lane.volume = SplatFloat4(channel.m_fVolume);
         lane.iBitDepth = channel.m_iBitDepth;
+        lane.uCounter = channel.m_uDenormalCounter;
         for (uint32_t s = 0; s < 2; ++s)
         {
             const bool bSide = s < uSides;
@@ -328,6 +329,16 @@ void EngineChannel::RunChainGroup(EngineChannel* const* ppChannels, uint32_t uCo
             pState[l][s] = bSide ? channel.m_fState[s] : kSilence;
         }
         pCoefficients[l] = channel.m_fCoefficients;
+        // A whole block's voices lie in spans, each piece's slice right after the last one's:
+        // ask for the next piece's input now, so that the next chain does not wait for it
+        // (mostly from the outer caches, where rendering the span's voices left it). Only a
+        // hint: the address may lie outside anything, which a prefetch does not mind.
+        for (uint32_t s = 0; s < uSides; ++s)
+        {
+            const uintptr_t uNext = reinterpret_cast<uintptr_t>(channel.m_pInput[s] + kMaxFrames);
+            __builtin_prefetch(reinterpret_cast<const void*>(uNext), 0, 2);
+            __builtin_prefetch(reinterpret_cast<const void*>(uNext + 64), 0, 2);
+        }
     }
 
     // Four channels' rows of coefficients and of state become lanes by one transpose each.

@@ -230,6 +230,7 @@ TEST(ChannelChain, EveryInstructionSetsLanesGiveTheSameBits)
                     }
                     lane.volume = DSP::Drum::SplatFloat4(0.05f + 0.06f * l);
                     lane.iBitDepth = static_cast<int32_t>(l % 5);
+                    lane.uCounter = (l * 37) % 256;
                 }
                 return chain(lanes, out);
             };

@@ -57,19 +57,6 @@ Float4 FlushTiny(Float4 v)
     return (v > -fLimit && v < fLimit) ? SplatFloat4(0.0f) : v;
 }
 
-float BitDepthScale(int32_t iIndex)
-{
-    switch (iIndex)
-    {
-    case 2:
-        return 128.0f; // 8 bits
-    case 3:
-        return 8.0f; // 4 bits
-    default:
-        return 2048.0f; // 12 bits
-    }
-}
-
 // The chain over up to 32 frames of 4 × Groups channels at once, lane l of group g =
 // channel 4g + l, with the four-frame blocks transposed in and out of the lanes. The
 // groups' recursions are independent, so running them side by side hides the latency of
@@ -288,6 +275,23 @@ void EngineChannel::RememberSilentPiece(uint32_t uSides, uint32_t uFrames)
         std::copy_n(m_fContribution[s], uFrames, piece.fOutput[s]);
 }
 
+void ProcessLanesPortable(uint32_t uSides, uint32_t uGroups, const ChainLane* pLanes, const Float4 (*pCoefficients)[4],
+                          Float4 (*pHistory)[2][3], uint32_t uFrames)
+{
+    // Two groups side by side at most: more would not fit the sixteen SSE registers.
+    for (uint32_t g = 0; g < uGroups; g += 2)
+    {
+        const ChainLane* lanes = pLanes + 4 * g;
+        const bool bPair = uGroups - g > 1;
+        if (uSides > 1)
+            bPair ? ProcessLanes<2, 2>(lanes, pCoefficients + g, pHistory + g, uFrames)
+                  : ProcessLanes<2, 1>(lanes, pCoefficients + g, pHistory + g, uFrames);
+        else
+            bPair ? ProcessLanes<1, 2>(lanes, pCoefficients + g, pHistory + g, uFrames)
+                  : ProcessLanes<1, 1>(lanes, pCoefficients + g, pHistory + g, uFrames);
+    }
+}
+
 void EngineChannel::RunChainGroup(EngineChannel* const* ppChannels, uint32_t uCount, uint32_t uSides, uint32_t uFrames)
 {
     // Lanes without a channel run on silence, from a zero state with zero coefficients, into
@@ -303,7 +307,7 @@ void EngineChannel::RunChainGroup(EngineChannel* const* ppChannels, uint32_t uCo
         ChainLane& lane = lanes[l];
         if (l >= uCount)
         {
-            lane = {{kSilence, kSilence}, {kSilence, kSilence}, {sink, sink}, SplatFloat4(0.0f), 0};
+            lane = {{kSilence, kSilence}, {kSilence, kSilence}, {sink, sink}, SplatFloat4(0.0f), 0, 0};
             pCoefficients[l] = kSilence;
             pState[l][0] = pState[l][1] = kSilence;
             continue;
@@ -315,6 +319,7 @@ void EngineChannel::RunChainGroup(EngineChannel* const* ppChannels, uint32_t uCo
         channel.m_bPieceSilent = !channel.m_bSounding;
         lane.volume = SplatFloat4(channel.m_fVolume);
         lane.iBitDepth = channel.m_iBitDepth;
+        lane.uCounter = channel.m_uDenormalCounter;
         for (uint32_t s = 0; s < 2; ++s)
         {
             const bool bSide = s < uSides;
@@ -324,13 +329,26 @@ void EngineChannel::RunChainGroup(EngineChannel* const* ppChannels, uint32_t uCo
             pState[l][s] = bSide ? channel.m_fState[s] : kSilence;
         }
         pCoefficients[l] = channel.m_fCoefficients;
+        // A whole block's voices lie in spans, each piece's slice right after the last one's:
+        // ask for the next piece's input now, so that the next chain does not wait for it
+        // (mostly from the outer caches, where rendering the span's voices left it). Only a
+        // hint: the address may lie outside anything, which a prefetch does not mind.
+        for (uint32_t s = 0; s < uSides; ++s)
+        {
+            const uintptr_t uNext = reinterpret_cast<uintptr_t>(channel.m_pInput[s] + kMaxFrames);
+            __builtin_prefetch(reinterpret_cast<const void*>(uNext), 0, 2);
+            __builtin_prefetch(reinterpret_cast<const void*>(uNext + 64), 0, 2);
+        }
     }
 
     // Four channels' rows of coefficients and of state become lanes by one transpose each.
-    const uint32_t uGroups = uCount > 4 ? 2 : 1;
-    Float4 coefficientLanes[2][4];
+    // Up to eight channels run as one or two groups; more run all four groups, in sixteen
+    // lanes where the processor has them.
+    constexpr uint32_t kGroups = kGroupSize / 4;
+    const uint32_t uGroups = uCount > 8 ? kGroups : (uCount + 3) / 4;
+    Float4 coefficientLanes[kGroups][4];
     // Only the groups and sides in use are read.
-    Float4 history[2][2][3];
+    Float4 history[kGroups][2][3];
     for (uint32_t g = 0; g < uGroups; ++g)
     {
         const uint32_t l = 4 * g;
@@ -352,19 +370,15 @@ void EngineChannel::RunChainGroup(EngineChannel* const* ppChannels, uint32_t uCo
         }
     }
 
-    if (uSides > 1)
+    if (uGroups <= 2 || !ProcessSixteenLanesAvx512(uSides, lanes, coefficientLanes, history, uFrames))
     {
-        if (uGroups == 2 && !ProcessEightLanesAvx(2, lanes, coefficientLanes, history, uFrames))
-            ProcessLanes<2, 2>(lanes, coefficientLanes, history, uFrames);
-        else if (uGroups == 1)
-            ProcessLanes<2, 1>(lanes, coefficientLanes, history, uFrames);
-    }
-    else
-    {
-        if (uGroups == 2 && !ProcessEightLanesAvx(1, lanes, coefficientLanes, history, uFrames))
-            ProcessLanes<1, 2>(lanes, coefficientLanes, history, uFrames);
-        else if (uGroups == 1)
-            ProcessLanes<1, 1>(lanes, coefficientLanes, history, uFrames);
+        for (uint32_t g = 0; g < uGroups; g += 2)
+        {
+            if (uGroups - g < 2 ||
+                !ProcessEightLanesAvx(uSides, lanes + 4 * g, coefficientLanes + g, history + g, uFrames))
+                ProcessLanesPortable(uSides, std::min(uGroups - g, 2u), lanes + 4 * g, coefficientLanes + g,
+                                     history + g, uFrames);
+        }
     }
 
     // And back: lane i of the transposed history is channel i's row (its fourth value zero).

@@ -30,7 +30,7 @@ public:
     static constexpr float kDefaultVolume = 0.8f;
     static constexpr float kDefaultHighPass = 20.0f;
     static constexpr float kDefaultLowPass = 19000.0f;
-    static constexpr uint32_t kGroupSize = 8; // channels whose chains run together
+    static constexpr uint32_t kGroupSize = 16; // channels whose chains run together
 
     using Pattern = std::array<uint32_t, kSteps>;
 
@@ -97,7 +97,7 @@ public:
     // (the guard keeps the state from ever reaching zero), so its pieces are replayed from
     // then on and its chain costs nothing.
     bool ReplaySilentPiece(uint32_t uSides, uint32_t uFrames);
-    // The chain for render buffers 0 to uSides - 1 of up to eight channels at once, one
+    // The chain for render buffers 0 to uSides - 1 of up to kGroupSize channels at once, one
     // channel per SIMD lane: the denormal guard (an alternating ±1e-10 / ±2e-10 offset, so
     // that the filters never see denormal numbers on silent input), high-pass and low-pass,
     // bit depth and volume. Each render buffer becomes the channel's contribution to its
@@ -114,6 +114,19 @@ public:
     // The nearest step of the bit-depth grid of iIndex (1 = 12 bits, 2 = 8, 3 = 4, other
     // non-zero indexes 12 bits), halves away from zero; index 0 leaves x as it is.
     static float QuantiseToBitDepth(float x, int32_t iIndex);
+    // The steps per unit of that grid (for any non-zero index).
+    static float BitDepthScale(int32_t iIndex)
+    {
+        switch (iIndex)
+        {
+        case 2:
+            return 128.0f; // 8 bits
+        case 3:
+            return 8.0f; // 4 bits
+        default:
+            return 2048.0f; // 12 bits
+        }
+    }
 
     float GetHighPassGain() const { return m_fCoefficients[0]; }
     float GetHighPassCoefficient() const { return m_fCoefficients[1]; }

@@ -1,4 +1,6 @@
+#include "drum/engine/ChannelChainLanes.h"
 #include "drum/engine/Controller.h"
+#include "drum/engine/DenormalGuard.h"
 #include "drum/engine/EngineChannel.h"
 
 #include "EngineTestSupport.h"
@@ -6,8 +8,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <bit>
 #include <complex>
+#include <cstring>
+#include <functional>
 #include <random>
+#include <tuple>
 #include <vector>
 
 using DSP::Drum::Controller;
@@ -163,6 +169,109 @@ TEST(ChannelChain, ChannelsProcessedTogetherMatchTheScalarChainBitForBit)
                                 << " side " << s << " frame " << k;
                     }
                 }
+            }
+        }
+    }
+}
+
+TEST(ChannelChain, EveryInstructionSetsLanesGiveTheSameBits)
+{
+    // Sixteen lanes of every kind (bit depths, volumes, guard phases, large and tiny states)
+    // through the baseline chain, the eight-lane one twice and the sixteen-lane one, where
+    // the processor has them: contributions and final states must be the same bits.
+    using DSP::Drum::ChainLane;
+    using DSP::Drum::Float4;
+    struct Run
+    {
+        std::vector<float> contributions = std::vector<float>(16 * 2 * 32, -7.0f);
+        Float4 history[4][2][3];
+    };
+    std::mt19937 random(19);
+    std::uniform_real_distribution<float> noise(-1.0f, 1.0f);
+    std::vector<float> input(16 * 2 * 32);
+    for (size_t i = 0; i < input.size(); ++i)
+        input[i] = noise(random) * (i % 5 == 0 ? 1e-11f : 1.0f);
+    Float4 coefficients[4][4];
+    Float4 history[4][2][3];
+    for (uint32_t g = 0; g < 4; ++g)
+    {
+        for (uint32_t i = 0; i < 4; ++i)
+        {
+            EngineChannel channel(44100.0f + 4000.0f * i, 2);
+            channel.SetHighPass(800.0f * (4 * g + i));
+            channel.SetLowPass(19000.0f - 1100.0f * (4 * g + i));
+            coefficients[g][0][i] = channel.GetHighPassGain();
+            coefficients[g][1][i] = channel.GetHighPassCoefficient();
+            coefficients[g][2][i] = channel.GetLowPassGain();
+            coefficients[g][3][i] = channel.GetLowPassCoefficient();
+            for (uint32_t s = 0; s < 2; ++s)
+            {
+                for (uint32_t h = 0; h < 3; ++h)
+                    history[g][s][h][i] = noise(random) * ((g + h) % 3 == 0 ? 1e-9f : 0.5f);
+            }
+        }
+    }
+
+    for (uint32_t uSides : {1u, 2u})
+    {
+        for (uint32_t uFrames : {1u, 5u, 17u, 32u})
+        {
+            const auto run = [&](const std::function<bool(const ChainLane*, Run&)>& chain, Run& out) {
+                std::memcpy(out.history, history, sizeof history);
+                ChainLane lanes[16];
+                for (uint32_t l = 0; l < 16; ++l)
+                {
+                    ChainLane& lane = lanes[l];
+                    for (uint32_t s = 0; s < 2; ++s)
+                    {
+                        lane.pBuffers[s] = input.data() + (2 * l + s) * 32;
+                        lane.pGuard[s] = DSP::Drum::DenormalGuard::Offsets(s) + (l * 37) % 256;
+                        lane.pContributions[s] = out.contributions.data() + (2 * l + s) * 32;
+                    }
+                    lane.volume = DSP::Drum::SplatFloat4(0.05f + 0.06f * l);
+                    lane.iBitDepth = static_cast<int32_t>(l % 5);
+                    lane.uCounter = (l * 37) % 256;
+                }
+                return chain(lanes, out);
+            };
+            Run portable, avx, avx512;
+            run(
+                [&](const ChainLane* pLanes, Run& out) {
+                    DSP::Drum::ProcessLanesPortable(uSides, 4, pLanes, coefficients, out.history, uFrames);
+                    return true;
+                },
+                portable);
+            const bool bAvx = run(
+                [&](const ChainLane* pLanes, Run& out) {
+                    return DSP::Drum::ProcessEightLanesAvx(uSides, pLanes, coefficients, out.history, uFrames) &&
+                           DSP::Drum::ProcessEightLanesAvx(uSides, pLanes + 8, coefficients + 2, out.history + 2,
+                                                           uFrames);
+                },
+                avx);
+            const bool bAvx512 = run(
+                [&](const ChainLane* pLanes, Run& out) {
+                    return DSP::Drum::ProcessSixteenLanesAvx512(uSides, pLanes, coefficients, out.history, uFrames);
+                },
+                avx512);
+            for (const auto& [bRan, pRun, pName] :
+                 {std::tuple{bAvx, &avx, "AVX"}, std::tuple{bAvx512, &avx512, "AVX-512"}})
+            {
+                if (!bRan)
+                    continue;
+                for (uint32_t l = 0; l < 16; ++l)
+                {
+                    for (uint32_t s = 0; s < uSides; ++s)
+                    {
+                        const size_t uAt = (2 * l + s) * 32;
+                        for (uint32_t k = 0; k < uFrames; ++k)
+                            ASSERT_EQ(std::bit_cast<uint32_t>(pRun->contributions[uAt + k]),
+                                      std::bit_cast<uint32_t>(portable.contributions[uAt + k]))
+                                << pName << ", " << uSides << " sides, " << uFrames << " frames, lane " << l << " side "
+                                << s << " frame " << k;
+                    }
+                }
+                EXPECT_EQ(std::memcmp(pRun->history, portable.history, sizeof history), 0)
+                    << pName << ", " << uSides << " sides, " << uFrames << " frames";
             }
         }
     }

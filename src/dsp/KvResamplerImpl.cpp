@@ -43,23 +43,6 @@ uint32_t CeilDiv(uint64_t a, uint64_t b)
 {
     return uint32_t((a + b - 1) / b);
 }
-
-// pEvenOut = pEven · pX and pOddOut = pOdd · pX for n complex values (interleaved), reading
-// pX once; pOddOut may be pX.
-void MultiplySpectra(uint32_t n, const double* __restrict pEven, const double* __restrict pOdd, const double* pX,
-                     double* __restrict pEvenOut, double* pOddOut)
-{
-    for (size_t i = 0; i < n; ++i)
-    {
-        const double xr = pX[2 * i], xi = pX[2 * i + 1];
-        const double er = pEven[2 * i], ei = pEven[2 * i + 1];
-        const double or_ = pOdd[2 * i], oi = pOdd[2 * i + 1];
-        pEvenOut[2 * i] = er * xr - ei * xi;
-        pEvenOut[2 * i + 1] = er * xi + ei * xr;
-        pOddOut[2 * i] = or_ * xr - oi * xi;
-        pOddOut[2 * i + 1] = or_ * xi + oi * xr;
-    }
-}
 } // namespace
 
 ResamplerEngine::~ResamplerEngine() = default;
@@ -123,6 +106,7 @@ void KvResamplerImpl::Setup(const ResamplerParams& params)
     m_roomPointers.assign(m_uChannels, nullptr);
     m_pDotProducts = DotProductsBest();
     m_pLaneDotProducts = LaneDotProductsBest();
+    m_pSpectrumProducts = SpectrumProductsBest();
     Reset();
 }
 
@@ -469,8 +453,8 @@ void KvResamplerImpl::UpsamplePair(uint32_t c0, const double* const* ppIn, doubl
         }
         DSP::Vec::ZeroDouble(2 * (B - m), pNew + 2 * size_t(m));
         IPP::FFTForwardComplexDouble(pHistory, m_pairSpectrum.data(), pState);
-        MultiplySpectra(N, m_evenWhole.data(), m_oddWhole.data(), m_pairSpectrum.data(), m_pairEvenSpectrum.data(),
-                        m_pairOddSpectrum.data());
+        m_pSpectrumProducts(N, m_evenWhole.data(), m_oddWhole.data(), m_pairSpectrum.data(), m_pairEvenSpectrum.data(),
+                            m_pairOddSpectrum.data());
         IPP::FFTInverseComplexDouble(m_pairEvenSpectrum.data(), m_pairEven.data(), pState);
         IPP::FFTInverseComplexDouble(m_pairOddSpectrum.data(), m_pairOdd.data(), pState);
         // Only the last B samples of each circular convolution are free of wrap-around.
@@ -508,8 +492,8 @@ void KvResamplerImpl::Upsample(const double* const* ppIn, double* const* ppOut)
             DSP::Vec::CopyDouble(m, ppIn[c] + b, pHistory + nKept);
             DSP::Vec::ZeroDouble(B - m, pHistory + nKept + m);
             IPP::FFTForwardDouble(pHistory, m_inputSpectrum.data(), pState);
-            MultiplySpectra(N / 2 + 1, m_evenSpectrum.data(), m_oddSpectrum.data(), m_inputSpectrum.data(),
-                            m_workSpectrum.data(), m_inputSpectrum.data());
+            m_pSpectrumProducts(N / 2 + 1, m_evenSpectrum.data(), m_oddSpectrum.data(), m_inputSpectrum.data(),
+                                m_workSpectrum.data(), m_inputSpectrum.data());
             IPP::FFTInverseDouble(m_workSpectrum.data(), m_evenTime.data(), pState);
             IPP::FFTInverseDouble(m_inputSpectrum.data(), m_oddTime.data(), pState);
             // Only the last B samples of each circular convolution are free of wrap-around.

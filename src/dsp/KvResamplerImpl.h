@@ -158,5 +158,6 @@ private:
     std::vector<uint32_t> m_cycleAdvance; // by cycle position: the read advance to the next
     std::vector<uint32_t> m_cyclePhase;   // by cycle position: the phase
     LaneDotProductsFunction m_pLaneDotProducts = nullptr;
+    SpectrumProductsFunction m_pSpectrumProducts = nullptr;
 };
 } // namespace KvResampler

@@ -70,6 +70,12 @@ struct LaneTable
     std::vector<uint32_t> laneOffset;
 };
 
+// Two filters' spectra times one spectrum, n complex values (interleaved re, im):
+// pEvenOut = pEven · pX and pOddOut = pOdd · pX, each product as (re·xr − im·xi,
+// re·xi + im·xr). pOddOut may be pX; no other buffers overlap.
+using SpectrumProductsFunction = void (*)(uint32_t n, const double* pEven, const double* pOdd, const double* pX,
+                                          double* pEvenOut, double* pOddOut);
+
 // The kernels for the baseline instruction set, AVX2 and AVX-512 (null where not built), and
 // the fastest one this processor runs; all give the same results.
 DotProductsFunction DotProductsPlain();
@@ -80,4 +86,8 @@ LaneDotProductsFunction LaneDotProductsPlain();
 LaneDotProductsFunction LaneDotProductsAvx2();
 LaneDotProductsFunction LaneDotProductsAvx512();
 LaneDotProductsFunction LaneDotProductsBest();
+SpectrumProductsFunction SpectrumProductsPlain();
+SpectrumProductsFunction SpectrumProductsAvx2();
+SpectrumProductsFunction SpectrumProductsAvx512();
+SpectrumProductsFunction SpectrumProductsBest();
 } // namespace KvResampler

@@ -486,6 +486,42 @@ TEST(KvResampler, EveryLaneKernelGivesTheSameBitsAndTheDotProducts)
     }
 }
 
+TEST(KvResampler, EverySpectrumProductKernelGivesTheScalarProductsBitForBit)
+{
+    // Counts below, at and past a vector's complex values (the tail is scalar), the odd
+    // product written over the input spectrum as the one-channel path does.
+    std::mt19937 random(17);
+    std::uniform_real_distribution<double> value(-1.0, 1.0);
+    const std::vector<KvResampler::SpectrumProductsFunction> kernels = {KvResampler::SpectrumProductsPlain(),
+                                                                        KvResampler::SpectrumProductsAvx2(),
+                                                                        KvResampler::SpectrumProductsAvx512()};
+    for (uint32_t n : {1u, 3u, 4u, 7u, 257u, 512u})
+    {
+        std::vector<double> even(2 * n), odd(2 * n), x(2 * n);
+        for (std::vector<double>* pBuffer : {&even, &odd, &x})
+            for (double& f : *pBuffer)
+                f = value(random);
+        std::vector<double> evenExpected(2 * n), oddExpected(2 * n);
+        for (uint32_t i = 0; i < n; ++i)
+        {
+            const double xr = x[2 * i], xi = x[2 * i + 1];
+            evenExpected[2 * i] = even[2 * i] * xr - even[2 * i + 1] * xi;
+            evenExpected[2 * i + 1] = even[2 * i] * xi + even[2 * i + 1] * xr;
+            oddExpected[2 * i] = odd[2 * i] * xr - odd[2 * i + 1] * xi;
+            oddExpected[2 * i + 1] = odd[2 * i] * xi + odd[2 * i + 1] * xr;
+        }
+        for (size_t k = 0; k < kernels.size(); ++k)
+        {
+            if (kernels[k] == nullptr)
+                continue;
+            std::vector<double> evenOut(2 * n), inPlace = x;
+            kernels[k](n, even.data(), odd.data(), inPlace.data(), evenOut.data(), inPlace.data());
+            EXPECT_EQ(evenOut, evenExpected) << "kernel " << k << ", " << n << " values";
+            EXPECT_EQ(inPlace, oddExpected) << "kernel " << k << ", " << n << " values";
+        }
+    }
+}
+
 TEST(KvResampler, OutputDoesNotDependOnTheCallSize)
 {
     // Calls of 37 frames start and end inside the groups of outputs that 512 frames keep

@@ -100,7 +100,6 @@ void KvResamplerImpl::Setup(const ResamplerParams& params)
         SetupFFTPath();
     else
         SetupPolyphase();
-    m_inPointers.assign(m_uChannels, nullptr);
     m_outPointers.assign(m_uChannels, nullptr);
     m_historyPointers.assign(m_uChannels, nullptr);
     m_roomPointers.assign(m_uChannels, nullptr);
@@ -188,7 +187,6 @@ void KvResamplerImpl::SetupPolyphase()
     // One slot more than the longest call: with a fixed output it stays silent for the
     // sample after the call's input (see the class comment).
     m_history.Allocate(nChannels, int32_t(m_uInputRate), int32_t(uInputLength + 1), int32_t(T - 1), true);
-    m_inputConversion.Allocate(nChannels, 0, int32_t(m_bFixedInput ? G : uMax), 0, true);
     m_outputConversion.Allocate(nChannels, 0, int32_t(m_bFixedInput ? uMax : G), 0, true);
     const uint32_t uOutputs = m_bFixedInput ? uMax + 1 : G;
     m_scheduleRead.assign(uOutputs, 0);
@@ -275,7 +273,6 @@ void KvResamplerImpl::SetupFFTPath()
     m_pInner =
         std::make_unique<KvResamplerImpl>(nullptr, 2 * m_uInputRate, m_uOutputRate, m_uChannels, true, 2 * G, inner);
 
-    m_inputConversion.Allocate(int32_t(m_uChannels), 0, int32_t(G), 0, true);
     m_outputConversion.Allocate(int32_t(m_uChannels), 0, int32_t(m_pInner->GetMaxVariableFrames()), 0, true);
     // The outer tables belong to the polyphase path.
     m_phaseTable.clear();
@@ -347,12 +344,9 @@ void KvResamplerImpl::ProcessFloat(const float* const* ppIn, float* const* ppOut
         m_outPointers[c] = m_outputConversion.GetChannel(int32_t(c));
     if (m_bFFTPath)
     {
-        for (uint32_t c = 0; c < m_uChannels; ++c)
-        {
-            DSP::Vec::ConvertFloatToDouble(uIn, ppIn[c], m_inputConversion.GetChannel(int32_t(c)));
-            m_inPointers[c] = m_inputConversion.GetChannel(int32_t(c));
-        }
-        ProcessDouble(m_inPointers.data(), m_outPointers.data());
+        // The upsampler converts the input as it takes it in.
+        Upsample(ppIn, m_pInner->HistoryRoom());
+        m_pInner->ProcessHistoryRoom(m_outPointers.data());
     }
     else
     {
@@ -428,7 +422,8 @@ void KvResamplerImpl::ComplexFFTFree::operator()(IPP::FFTState_Complex_Double_In
     IPP::FFTFreeComplexDouble(pState);
 }
 
-void KvResamplerImpl::UpsamplePair(uint32_t c0, const double* const* ppIn, double* const* ppOut)
+template <typename Sample>
+void KvResamplerImpl::UpsamplePair(uint32_t c0, const Sample* const* ppIn, double* const* ppOut)
 {
     // Filtering is linear and the filters are real, so the filtered complex signal holds the
     // two channels' filtered signals as its real and imaginary parts: one forward and two
@@ -443,13 +438,13 @@ void KvResamplerImpl::UpsamplePair(uint32_t c0, const double* const* ppIn, doubl
     for (uint32_t b = 0; b < G; b += B)
     {
         const uint32_t m = std::min(B, G - b);
-        const double* pIn0 = ppIn[c0] + b;
-        const double* pIn1 = ppIn[c0 + 1] + b;
-        double* pNew = pHistory + 2 * size_t(nKept);
-        for (uint32_t i = 0; i < m; ++i)
+        const Sample* __restrict pIn0 = ppIn[c0] + b;
+        const Sample* __restrict pIn1 = ppIn[c0 + 1] + b;
+        double* __restrict pNew = pHistory + 2 * size_t(nKept);
+        for (size_t i = 0; i < m; ++i)
         {
-            pNew[2 * i] = pIn0[i];
-            pNew[2 * i + 1] = pIn1[i];
+            pNew[2 * i] = double(pIn0[i]);
+            pNew[2 * i + 1] = double(pIn1[i]);
         }
         DSP::Vec::ZeroDouble(2 * (B - m), pNew + 2 * size_t(m));
         IPP::FFTForwardComplexDouble(pHistory, m_pairSpectrum.data(), pState);
@@ -458,11 +453,11 @@ void KvResamplerImpl::UpsamplePair(uint32_t c0, const double* const* ppIn, doubl
         IPP::FFTInverseComplexDouble(m_pairEvenSpectrum.data(), m_pairEven.data(), pState);
         IPP::FFTInverseComplexDouble(m_pairOddSpectrum.data(), m_pairOdd.data(), pState);
         // Only the last B samples of each circular convolution are free of wrap-around.
-        const double* pEven = m_pairEven.data() + 2 * size_t(N - B);
-        const double* pOdd = m_pairOdd.data() + 2 * size_t(N - B);
-        double* pOut0 = ppOut[c0] + 2 * b;
-        double* pOut1 = ppOut[c0 + 1] + 2 * b;
-        for (uint32_t i = 0; i < m; ++i)
+        const double* __restrict pEven = m_pairEven.data() + 2 * size_t(N - B);
+        const double* __restrict pOdd = m_pairOdd.data() + 2 * size_t(N - B);
+        double* __restrict pOut0 = ppOut[c0] + 2 * b;
+        double* __restrict pOut1 = ppOut[c0 + 1] + 2 * b;
+        for (size_t i = 0; i < m; ++i)
         {
             pOut0[2 * i] = pEven[2 * i];
             pOut0[2 * i + 1] = pOdd[2 * i];
@@ -473,7 +468,8 @@ void KvResamplerImpl::UpsamplePair(uint32_t c0, const double* const* ppIn, doubl
     }
 }
 
-void KvResamplerImpl::Upsample(const double* const* ppIn, double* const* ppOut)
+template <typename Sample>
+void KvResamplerImpl::Upsample(const Sample* const* ppIn, double* const* ppOut)
 {
     const uint32_t G = m_uBlockSize;
     const uint32_t N = uint32_t(m_evenTime.size());
@@ -489,7 +485,8 @@ void KvResamplerImpl::Upsample(const double* const* ppIn, double* const* ppOut)
         for (uint32_t b = 0; b < G; b += B)
         {
             const uint32_t m = std::min(B, G - b);
-            DSP::Vec::CopyDouble(m, ppIn[c] + b, pHistory + nKept);
+            for (size_t i = 0; i < m; ++i)
+                pHistory[nKept + i] = double(ppIn[c][b + i]);
             DSP::Vec::ZeroDouble(B - m, pHistory + nKept + m);
             IPP::FFTForwardDouble(pHistory, m_inputSpectrum.data(), pState);
             m_pSpectrumProducts(N / 2 + 1, m_evenSpectrum.data(), m_oddSpectrum.data(), m_inputSpectrum.data(),
@@ -497,10 +494,10 @@ void KvResamplerImpl::Upsample(const double* const* ppIn, double* const* ppOut)
             IPP::FFTInverseDouble(m_workSpectrum.data(), m_evenTime.data(), pState);
             IPP::FFTInverseDouble(m_inputSpectrum.data(), m_oddTime.data(), pState);
             // Only the last B samples of each circular convolution are free of wrap-around.
-            const double* pEven = m_evenTime.data() + (N - B);
-            const double* pOdd = m_oddTime.data() + (N - B);
-            double* pOut = ppOut[c] + 2 * b;
-            for (uint32_t i = 0; i < m; ++i)
+            const double* __restrict pEven = m_evenTime.data() + (N - B);
+            const double* __restrict pOdd = m_oddTime.data() + (N - B);
+            double* __restrict pOut = ppOut[c] + 2 * b;
+            for (size_t i = 0; i < m; ++i)
             {
                 pOut[2 * i] = pEven[i];
                 pOut[2 * i + 1] = pOdd[i];
@@ -520,14 +517,17 @@ uint32_t KvResamplerImpl::Schedule(uint32_t nSteps, bool bWhileHeld)
     {
         // Cycle positions follow each other: no table walk from one phase to the next.
         const uint32_t L = m_uL;
+        const uint32_t* pAdvance = m_cycleAdvance.data();
+        uint32_t* __restrict pRead = m_scheduleRead.data();
+        uint32_t* __restrict pCycle = m_schedulePhase.data();
         uint32_t s = m_phaseRow[pc];
         for (; n < nSteps; ++n)
         {
             if (bWhileHeld && uHeld < uint64_t(r) + T)
                 break;
-            m_scheduleRead[n] = r;
-            m_schedulePhase[n] = s;
-            r += m_cycleAdvance[s];
+            pRead[n] = r;
+            pCycle[n] = s;
+            r += pAdvance[s];
             s = s + 1 == L ? 0 : s + 1;
         }
         m_uReadPosition = r;

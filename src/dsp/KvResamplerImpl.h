@@ -83,10 +83,13 @@ private:
     // The outputs of the call's input frames, appended last.
     void ConvertHeld(double* const* ppOut);
     void SetupUpsampler();
-    // The long filter applied to ppIn zero-stuffed by 2: 2 G frames per channel into ppOut.
-    void Upsample(const double* const* ppIn, double* const* ppOut);
+    // The long filter applied to ppIn zero-stuffed by 2: 2 G frames per channel into ppOut
+    // (float or double input).
+    template <typename Sample>
+    void Upsample(const Sample* const* ppIn, double* const* ppOut);
     // Channels c0 and c0 + 1 of Upsample.
-    void UpsamplePair(uint32_t c0, const double* const* ppIn, double* const* ppOut);
+    template <typename Sample>
+    void UpsamplePair(uint32_t c0, const Sample* const* ppIn, double* const* ppOut);
     // Output steps while bMore(read position) holds or until nSteps are taken: the read
     // positions and phases of this call's outputs. Returns the count.
     uint32_t Schedule(uint32_t nSteps, bool bFixedInput);
@@ -110,7 +113,6 @@ private:
     std::vector<uint32_t> m_advance;
     std::vector<uint32_t> m_framesPerCall;
     DSP::DataTailT<double> m_history;
-    DSP::DataTailT<double> m_inputConversion;
     DSP::DataTailT<double> m_outputConversion;
     bool m_bFixedInput = true;
     bool m_bPhaseTableReduced = false;
@@ -148,7 +150,6 @@ private:
     std::vector<double> m_prototype; // FFT path: the convolver's filter
     std::vector<uint32_t> m_scheduleRead;
     std::vector<uint32_t> m_schedulePhase;
-    std::vector<const double*> m_inPointers;
     std::vector<double*> m_outPointers;
     std::vector<const double*> m_historyPointers;
     std::vector<double*> m_roomPointers;

@@ -211,6 +211,57 @@ TEST(KvResampler, TwoStagePathEqualsTheFilteredZeroStuffedInputThroughTheInnerCo
     }
 }
 
+TEST(KvResampler, FloatCallsGiveTheDoubleResultsRounded)
+{
+    // Float input is converted where each path takes it in (the two-stage path's shared pair
+    // and its single channel, the polyphase history); the results are the double path's.
+    struct Case
+    {
+        bool bFixedInput;
+        ResamplerParams params;
+    };
+    ResamplerParams shortFilter = KvResampler::GetDefaultParams();
+    shortFilter.uFilterLength = 8;
+    for (const Case& c : {Case{true, KvResampler::GetDefaultParams()}, Case{true, shortFilter},
+                          Case{false, KvResampler::GetDefaultParams()}})
+    {
+        const uint32_t G = 512, uChannels = 3;
+        auto r = Make(44100, 48000, uChannels, c.bFixedInput, G, c.params);
+        auto reference = Make(44100, 48000, uChannels, c.bFixedInput, G, c.params);
+        std::mt19937 rng(23);
+        std::uniform_real_distribution<float> value(-1.0f, 1.0f);
+        const uint32_t uMax = std::max(G, r->GetMaxVariableFrames());
+        std::vector<std::vector<float>> in(uChannels, std::vector<float>(uMax)), out = in;
+        Signal inDouble(uChannels, std::vector<double>(uMax)), outDouble = inDouble;
+        std::vector<const float*> pIn;
+        std::vector<float*> pOut;
+        std::vector<const double*> pInDouble;
+        std::vector<double*> pOutDouble;
+        for (uint32_t ch = 0; ch < uChannels; ++ch)
+        {
+            pIn.push_back(in[ch].data());
+            pOut.push_back(out[ch].data());
+            pInDouble.push_back(inDouble[ch].data());
+            pOutDouble.push_back(outDouble[ch].data());
+        }
+        for (uint32_t k = 0; k < 5; ++k)
+        {
+            const uint32_t n = r->GetVariableFrames(0);
+            const uint32_t uIn = c.bFixedInput ? G : n, uOut = c.bFixedInput ? n : G;
+            for (uint32_t ch = 0; ch < uChannels; ++ch)
+                for (uint32_t i = 0; i < uIn; ++i)
+                    inDouble[ch][i] = in[ch][i] = value(rng);
+            r->ProcessFloat(pIn.data(), pOut.data());
+            reference->ProcessDouble(pInDouble.data(), pOutDouble.data());
+            for (uint32_t ch = 0; ch < uChannels; ++ch)
+                for (uint32_t j = 0; j < uOut; ++j)
+                    ASSERT_EQ(out[ch][j], float(outDouble[ch][j]))
+                        << (r->IsFFTPath() ? "two-stage" : "polyphase") << ", call " << k << ", channel " << ch
+                        << ", frame " << j;
+        }
+    }
+}
+
 class FixedInputCycle : public ::testing::TestWithParam<uint32_t>
 {
 };

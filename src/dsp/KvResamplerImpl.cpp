@@ -203,15 +203,18 @@ void KvResamplerImpl::BuildLaneTable()
     m_lanes.Clear();
     m_cycleAdvance.clear();
     m_cyclePhase.clear();
+    m_cycleStart.clear();
     if (m_bPhaseTableReduced)
         return;
     // Table row s serves the cycle's s-th output, whose phase advances the read position.
     m_cycleAdvance.resize(m_uL);
     m_cyclePhase.resize(m_uL);
+    m_cycleStart.assign(size_t(m_uL) + 1, 0);
     for (uint32_t s = 0, pc = 0; s < m_uL; ++s, pc = m_nextPhase[pc])
     {
         m_cycleAdvance[s] = m_advance[pc];
         m_cyclePhase[s] = pc;
+        m_cycleStart[s + 1] = m_cycleStart[s] + m_advance[pc];
     }
     m_lanes.Build(m_phaseTable.data(), m_uL, m_uTaps, m_cycleAdvance.data());
 }
@@ -285,6 +288,7 @@ void KvResamplerImpl::SetupFFTPath()
     m_lanes.Clear();
     m_cycleAdvance.clear();
     m_cyclePhase.clear();
+    m_cycleStart.clear();
     m_history.Allocate(0, 0, 1, 0, true);
     m_uPhases = 2;
     m_bPhaseTableReduced = false;
@@ -513,27 +517,6 @@ uint32_t KvResamplerImpl::Schedule(uint32_t nSteps, bool bWhileHeld)
     const uint64_t uHeld = uint64_t(m_history.GetWritePosition());
     uint32_t r = m_uReadPosition, pc = m_uPhaseCounter;
     uint32_t n = 0;
-    if (!m_lanes.IsEmpty())
-    {
-        // Cycle positions follow each other: no table walk from one phase to the next.
-        const uint32_t L = m_uL;
-        const uint32_t* pAdvance = m_cycleAdvance.data();
-        uint32_t* __restrict pRead = m_scheduleRead.data();
-        uint32_t* __restrict pCycle = m_schedulePhase.data();
-        uint32_t s = m_phaseRow[pc];
-        for (; n < nSteps; ++n)
-        {
-            if (bWhileHeld && uHeld < uint64_t(r) + T)
-                break;
-            pRead[n] = r;
-            pCycle[n] = s;
-            r += pAdvance[s];
-            s = s + 1 == L ? 0 : s + 1;
-        }
-        m_uReadPosition = r;
-        m_uPhaseCounter = m_cyclePhase[s];
-        return n;
-    }
     for (; n < nSteps; ++n)
     {
         if (bWhileHeld && uHeld < uint64_t(r) + T)
@@ -551,26 +534,36 @@ uint32_t KvResamplerImpl::Schedule(uint32_t nSteps, bool bWhileHeld)
     return n;
 }
 
+void KvResamplerImpl::LaneOutputs(uint32_t nOutputs, double* const* ppOut)
+{
+    for (uint32_t c = 0; c < m_uChannels; ++c)
+        m_historyPointers[c] = m_history.GetChannel(int32_t(c));
+    const uint32_t L = m_uL;
+    const uint32_t s = m_phaseRow[m_uPhaseCounter];
+    const LaneJob job{m_historyPointers.data(),
+                      m_uChannels,
+                      m_lanes.pRows,
+                      m_lanes.groupStart.data(),
+                      m_lanes.groupEnd.data(),
+                      m_lanes.groupSpan.data(),
+                      m_lanes.laneOffset.data(),
+                      L,
+                      m_uTaps,
+                      m_uReadPosition,
+                      s,
+                      nOutputs,
+                      ppOut};
+    m_pLaneDotProducts(job);
+    // The read position moves by whole cycles and the advances from s to the end position.
+    const uint64_t e = uint64_t(s) + nOutputs;
+    m_uReadPosition += uint32_t((e / L) * m_cycleStart[L] + m_cycleStart[e % L] - m_cycleStart[s]);
+    m_uPhaseCounter = m_cyclePhase[e % L];
+}
+
 void KvResamplerImpl::DotProducts(uint32_t nOutputs, double* const* ppOut)
 {
     for (uint32_t c = 0; c < m_uChannels; ++c)
         m_historyPointers[c] = m_history.GetChannel(int32_t(c));
-    if (!m_lanes.IsEmpty())
-    {
-        const LaneJob job{m_historyPointers.data(),
-                          m_uChannels,
-                          m_lanes.pRows,
-                          m_lanes.groupStart.data(),
-                          m_lanes.groupEnd.data(),
-                          m_lanes.laneOffset.data(),
-                          m_uTaps,
-                          m_scheduleRead.data(),
-                          m_schedulePhase.data(),
-                          nOutputs,
-                          ppOut};
-        m_pLaneDotProducts(job);
-        return;
-    }
     const DotProductJob job{m_historyPointers.data(),
                             m_uChannels,
                             m_phaseTable.data(),
@@ -598,8 +591,11 @@ void KvResamplerImpl::ConvertHeld(double* const* ppOut)
     const uint32_t G = m_uBlockSize;
     if (m_bFixedInput)
     {
-        const uint32_t n = Schedule(uint32_t(m_scheduleRead.size()), true);
-        DotProducts(n, ppOut);
+        // The outputs whose windows end within the held frames: as many as the call's count.
+        if (!m_lanes.IsEmpty())
+            LaneOutputs(m_framesPerCall[m_uBlockCounter], ppOut);
+        else
+            DotProducts(Schedule(uint32_t(m_scheduleRead.size()), true), ppOut);
         m_history.Discard(int32_t(G));
         m_uReadPosition -= G;
         m_uBlockCounter = (m_uBlockCounter + 1) % m_uM;
@@ -610,8 +606,15 @@ void KvResamplerImpl::ConvertHeld(double* const* ppOut)
     const int32_t nAfter = m_history.GetWritePosition();
     for (uint32_t c = 0; c < m_uChannels; ++c)
         m_history.GetChannel(int32_t(c))[nAfter] = 0.0;
-    Schedule(G, false);
-    DotProducts(G, ppOut);
+    if (!m_lanes.IsEmpty())
+    {
+        LaneOutputs(G, ppOut);
+    }
+    else
+    {
+        Schedule(G, false);
+        DotProducts(G, ppOut);
+    }
     m_history.Discard(int32_t(n));
     m_uReadPosition -= n;
     m_uBlockCounter = (m_uBlockCounter + 1) % m_uL;

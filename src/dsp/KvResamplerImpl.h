@@ -90,10 +90,14 @@ private:
     // Channels c0 and c0 + 1 of Upsample.
     template <typename Sample>
     void UpsamplePair(uint32_t c0, const Sample* const* ppIn, double* const* ppOut);
-    // Output steps while bMore(read position) holds or until nSteps are taken: the read
-    // positions and phases of this call's outputs. Returns the count.
-    uint32_t Schedule(uint32_t nSteps, bool bFixedInput);
+    // Without the lane table: output steps while the next output's window is held
+    // (bWhileHeld) or until nSteps are taken: the read positions and phases of this call's
+    // outputs. Returns the count.
+    uint32_t Schedule(uint32_t nSteps, bool bWhileHeld);
     void DotProducts(uint32_t nOutputs, double* const* ppOut);
+    // With the lane table: nOutputs outputs from the read position and phase, which then
+    // step past them.
+    void LaneOutputs(uint32_t nOutputs, double* const* ppOut);
 
     uint32_t m_uInputRate = 0;
     uint32_t m_uOutputRate = 0;
@@ -158,6 +162,7 @@ private:
     LaneTable m_lanes;
     std::vector<uint32_t> m_cycleAdvance; // by cycle position: the read advance to the next
     std::vector<uint32_t> m_cyclePhase;   // by cycle position: the phase
+    std::vector<uint32_t> m_cycleStart;   // by cycle position: the advances before it (L + 1)
     LaneDotProductsFunction m_pLaneDotProducts = nullptr;
     SpectrumProductsFunction m_pSpectrumProducts = nullptr;
 };

@@ -32,11 +32,13 @@ using DotProductsFunction = void (*)(const DotProductJob& job);
 constexpr uint32_t kGroupLanes = 8;
 constexpr uint32_t kLaneSums = 4;
 
-// One call's outputs by groups: output j takes cycle position pCycle[j] (the table row of
-// its phase) and reads ppHistory[c] from frame pRead[j]. Cycle position s belongs to group
-// s / kGroupLanes, lane s % kGroupLanes; pLaneOffset[s] is its read offset from the
-// group's first output, pGroupStart[g] the offset of group g's rows in pTable (kGroupLanes
-// doubles per row) and pGroupEnd[g] the cycle position after its last lane.
+// One call's outputs by groups: uOutputs consecutive outputs, the first at cycle position
+// uCycle (the table row of its phase) reading ppHistory[c] from frame uRead; the cycle has
+// uCycleLength positions. Cycle position s belongs to group s / kGroupLanes, lane
+// s % kGroupLanes; pLaneOffset[s] is its read offset from the group's first output,
+// pGroupStart[g] the offset of group g's rows in pTable (kGroupLanes doubles per row),
+// pGroupEnd[g] the cycle position after its last lane and pGroupSpan[g] the frames the
+// read position moves over the whole group.
 struct LaneJob
 {
     const double* const* ppHistory;
@@ -44,10 +46,12 @@ struct LaneJob
     const double* pTable;
     const uint32_t* pGroupStart;
     const uint32_t* pGroupEnd;
+    const uint32_t* pGroupSpan;
     const uint32_t* pLaneOffset;
+    uint32_t uCycleLength;
     uint32_t uTaps;
-    const uint32_t* pRead;
-    const uint32_t* pCycle;
+    uint32_t uRead;
+    uint32_t uCycle;
     uint32_t uOutputs;
     double* const* ppOut;
 };
@@ -67,6 +71,7 @@ struct LaneTable
     const double* pRows = nullptr;
     std::vector<uint32_t> groupStart;
     std::vector<uint32_t> groupEnd;
+    std::vector<uint32_t> groupSpan;
     std::vector<uint32_t> laneOffset;
 };
 

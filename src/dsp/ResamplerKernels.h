@@ -259,16 +259,17 @@ inline void LaneGroup(const double* pRows, const double* const* ppX, uint32_t nL
 void LaneDotProductsKernel(const LaneJob& job)
 {
     const uint32_t T = job.uTaps;
+    // Output j at cycle position s, reading from frame r.
+    uint32_t s = job.uCycle, r = job.uRead;
     for (uint32_t j = 0; j < job.uOutputs;)
     {
-        const uint32_t s = job.pCycle[j];
         const uint32_t g = s / kGroupLanes;
         const uint32_t uFirst = s % kGroupLanes;
-        const uint32_t uCount = std::min(job.pGroupEnd[g] - s, job.uOutputs - j);
+        const uint32_t uEnd = job.pGroupEnd[g];
+        const uint32_t uCount = std::min(uEnd - s, job.uOutputs - j);
         const uint32_t nLo = job.pLaneOffset[s];
         const uint32_t nHi = job.pLaneOffset[s + uCount - 1] + T;
         const double* pRows = job.pTable + job.pGroupStart[g];
-        const uint32_t r = job.pRead[j];
         double results[2][kGroupLanes];
         // A whole group is a copy of fixed size (inlined), a part of one a library call.
         const auto store = [&](uint32_t c, const double* pLanes) {
@@ -292,6 +293,8 @@ void LaneDotProductsKernel(const LaneJob& job)
             store(c, results[0]);
         }
         j += uCount;
+        r += job.pGroupSpan[g] - nLo;
+        s = uEnd == job.uCycleLength ? 0 : uEnd;
     }
 }
 

@@ -11,6 +11,7 @@ void LaneTable::Build(const double* pTable, uint32_t L, uint32_t T, const uint32
     laneOffset.resize(L);
     groupStart.resize(nGroups);
     groupEnd.resize(nGroups);
+    groupSpan.resize(nGroups);
     size_t uSize = 0;
     for (uint32_t g = 0; g < nGroups; ++g)
     {
@@ -23,6 +24,7 @@ void LaneTable::Build(const double* pTable, uint32_t L, uint32_t T, const uint32
         }
         groupStart[g] = uint32_t(uSize);
         groupEnd[g] = s1;
+        groupSpan[g] = d;
         uSize += (size_t(laneOffset[s1 - 1]) + T) * W;
     }
     // Eight doubles of slack put the first row on a 64-byte boundary.
@@ -45,6 +47,7 @@ void LaneTable::Clear()
     pRows = nullptr;
     groupStart.clear();
     groupEnd.clear();
+    groupSpan.clear();
     laneOffset.clear();
 }
 } // namespace KvResampler

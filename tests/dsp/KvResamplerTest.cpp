@@ -531,7 +531,8 @@ TEST(KvResampler, EveryLaneKernelGivesTheSameBitsAndTheDotProducts)
             f.ExpectEveryKernelGivesTheDotProducts(
                 kernels, read, cycle, [&](KvResampler::LaneDotProductsFunction pKernel, double* const* ppOut) {
                     pKernel({f.pHistory.data(), uChannels, lanes.pRows, lanes.groupStart.data(), lanes.groupEnd.data(),
-                             lanes.laneOffset.data(), T, read.data(), cycle.data(), uOutputs, ppOut});
+                             lanes.groupSpan.data(), lanes.laneOffset.data(), L, T, read[0], cycle[0], uOutputs,
+                             ppOut});
                 });
         }
     }

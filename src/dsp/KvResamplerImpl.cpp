@@ -116,6 +116,8 @@ void KvResamplerImpl::SetupPolyphase()
     m_prototype.shrink_to_fit();
     m_pUpsamplerFFT.reset();
     m_upsamplerHistory.clear();
+    m_upsamplerLanes.Clear();
+    m_directWindow.clear();
     const uint32_t L = m_uL, M = m_uM;
     const bool bPassThrough = L == 1 && M == 1;
     uint32_t T = m_uTaps;
@@ -413,6 +415,20 @@ void KvResamplerImpl::SetupUpsampler()
         m_oddWhole[2 * k] = m_oddSpectrum[2 * h];
         m_oddWhole[2 * k + 1] = fSign * m_oddSpectrum[2 * h + 1];
     }
+    // The same filter for blocks with few new frames (IsDirectBlock), as dot products with
+    // the lane kernel: outputs 2 i and 2 i + 1 read the window of inputs i … i + n - 1,
+    // oldest first, with the even and the odd taps reversed. The cycle of two outputs is
+    // repeated to fill a group.
+    std::vector<double> directRows(size_t(kGroupLanes) * n);
+    std::vector<uint32_t> directAdvance(kGroupLanes);
+    for (uint32_t s = 0; s < kGroupLanes; ++s)
+    {
+        for (uint32_t k = 0; k < n; ++k)
+            directRows[size_t(s) * n + k] = m_prototype[2 * size_t(n - 1 - k) + s % 2];
+        directAdvance[s] = s % 2;
+    }
+    m_upsamplerLanes.Build(directRows.data(), kGroupLanes, n, directAdvance.data());
+    m_directWindow.assign(2 * size_t(N), 0.0);
     IPP::FFTState_Complex_Double_Interleaved* pPair = nullptr;
     IPP::FFTInitAllocComplexDouble(&pPair, DSP::FFTImpl<double>::OrderFor(N));
     m_pPairFFT.reset(pPair);
@@ -450,6 +466,21 @@ void KvResamplerImpl::UpsamplePair(uint32_t c0, const Sample* const* ppIn, doubl
             pNew[2 * i] = double(pIn0[i]);
             pNew[2 * i + 1] = double(pIn1[i]);
         }
+        if (IsDirectBlock(m))
+        {
+            double* __restrict p0 = m_directWindow.data();
+            double* __restrict p1 = p0 + (nKept + B);
+            for (size_t i = 0; i < nKept + m; ++i)
+            {
+                p0[i] = pHistory[2 * i];
+                p1[i] = pHistory[2 * i + 1];
+            }
+            const double* ppWindow[2] = {p0, p1};
+            double* ppDst[2] = {ppOut[c0] + 2 * b, ppOut[c0 + 1] + 2 * b};
+            UpsampleDirect(2, ppWindow, m, ppDst);
+            DSP::Vec::MoveDouble(2 * nKept, pHistory + 2 * size_t(m), pHistory);
+            continue;
+        }
         DSP::Vec::ZeroDouble(2 * (B - m), pNew + 2 * size_t(m));
         IPP::FFTForwardComplexDouble(pHistory, m_pairSpectrum.data(), pState);
         m_pSpectrumProducts(N, m_evenWhole.data(), m_oddWhole.data(), m_pairSpectrum.data(), m_pairEvenSpectrum.data(),
@@ -472,6 +503,32 @@ void KvResamplerImpl::UpsamplePair(uint32_t c0, const Sample* const* ppIn, doubl
     }
 }
 
+bool KvResamplerImpl::IsDirectBlock(uint32_t m) const
+{
+    // A transform costs the same however few of the block's frames are new; the dot
+    // products cost in proportion to them. Below about half a block they are cheaper.
+    return 2 * m <= m_uUpsamplerBlock;
+}
+
+void KvResamplerImpl::UpsampleDirect(uint32_t nChannels, const double* const* ppWindow, uint32_t m,
+                                     double* const* ppOut)
+{
+    const LaneJob job{ppWindow,
+                      nChannels,
+                      m_upsamplerLanes.pRows,
+                      m_upsamplerLanes.groupStart.data(),
+                      m_upsamplerLanes.groupEnd.data(),
+                      m_upsamplerLanes.groupSpan.data(),
+                      m_upsamplerLanes.laneOffset.data(),
+                      kGroupLanes,
+                      m_uUpsamplerTaps,
+                      0,
+                      0,
+                      2 * m,
+                      ppOut};
+    m_pLaneDotProducts(job);
+}
+
 template <typename Sample>
 void KvResamplerImpl::Upsample(const Sample* const* ppIn, double* const* ppOut)
 {
@@ -491,6 +548,14 @@ void KvResamplerImpl::Upsample(const Sample* const* ppIn, double* const* ppOut)
             const uint32_t m = std::min(B, G - b);
             for (size_t i = 0; i < m; ++i)
                 pHistory[nKept + i] = double(ppIn[c][b + i]);
+            if (IsDirectBlock(m))
+            {
+                const double* ppWindow[1] = {pHistory};
+                double* ppDst[1] = {ppOut[c] + 2 * b};
+                UpsampleDirect(1, ppWindow, m, ppDst);
+                DSP::Vec::MoveDouble(nKept, pHistory + m, pHistory);
+                continue;
+            }
             DSP::Vec::ZeroDouble(B - m, pHistory + nKept + m);
             IPP::FFTForwardDouble(pHistory, m_inputSpectrum.data(), pState);
             m_pSpectrumProducts(N / 2 + 1, m_evenSpectrum.data(), m_oddSpectrum.data(), m_inputSpectrum.data(),

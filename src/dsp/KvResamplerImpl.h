@@ -90,6 +90,11 @@ private:
     // Channels c0 and c0 + 1 of Upsample.
     template <typename Sample>
     void UpsamplePair(uint32_t c0, const Sample* const* ppIn, double* const* ppOut);
+    // Whether a block of m new frames is filtered by dot products rather than transforms.
+    bool IsDirectBlock(uint32_t m) const;
+    // The 2 m outputs of a block by dot products: ppWindow[c] holds the filter's half-length
+    // minus one frames before the block, then its m frames.
+    void UpsampleDirect(uint32_t nChannels, const double* const* ppWindow, uint32_t m, double* const* ppOut);
     // Without the lane table: output steps while the next output's window is held
     // (bWhileHeld) or until nSteps are taken: the read positions and phases of this call's
     // outputs. Returns the count.
@@ -149,6 +154,8 @@ private:
     std::vector<double> m_pairEven;
     std::vector<double> m_pairOdd;
     std::vector<std::vector<double>> m_upsamplerHistory;
+    LaneTable m_upsamplerLanes;         // the upsampler's filter for IsDirectBlock
+    std::vector<double> m_directWindow; // a pair's window for it, one channel after the other
     std::unique_ptr<KvResamplerImpl> m_pInner;
 
     std::vector<double> m_prototype; // FFT path: the convolver's filter

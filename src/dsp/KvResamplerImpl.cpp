@@ -296,6 +296,89 @@ void KvResamplerImpl::SetupFFTPath()
     m_bPhaseTableReduced = false;
     m_fPhaseScale = 1.0f;
     m_fCentroid = 0.0f;
+    BuildFoldedTable();
+}
+
+void KvResamplerImpl::BuildFoldedTable()
+{
+    m_foldLanes.Clear();
+    m_foldCycleStart.clear();
+    const KvResamplerImpl& inner = *m_pInner;
+    if (inner.m_lanes.IsEmpty())
+        return; // the inner table is reduced: the stages stay apart
+    // Both stages are linear, so each output is one dot product with the input: inner output j
+    // with window start U (in upsampled frames, from the first new one) takes upsampled frame
+    // U + t with tap a[t], and upsampled frame V is the sum over k of prototype tap
+    // 2 k + (V mod 2) times input V / 2 - k (rounded down). Its window starts n - 1 input frames
+    // before U / 2 and is n + Ti / 2 long. The outputs' window starts and parities repeat
+    // after the inner cycle, or after two of them when it advances by an odd count.
+    const uint32_t Li = inner.m_uL, Ti = inner.m_uTaps, n = m_uUpsamplerTaps;
+    const uint32_t Lc = inner.m_uM % 2 != 0 ? 2 * Li : Li;
+    const uint32_t Tc = n + Ti / 2;
+    std::vector<double> rows(size_t(Lc) * Tc, 0.0);
+    std::vector<uint32_t> advance(Lc);
+    // The inner converter's first window starts Ti - 1 frames of silence before the first new one.
+    int64_t U = -int64_t(Ti - 1);
+    for (uint32_t s = 0; s < Lc; ++s)
+    {
+        const double* a = inner.m_phaseTable.data() + size_t(s % Li) * Ti;
+        double* pRow = rows.data() + size_t(s) * Tc;
+        const int64_t base = (U >> 1) - int64_t(n - 1);
+        for (uint32_t t = 0; t < Ti; ++t)
+        {
+            const int64_t V = U + t;
+            const double* pTaps = m_prototype.data() + (V & 1);
+            double* pAt = pRow + ((V >> 1) - base);
+            for (uint32_t k = 0; k < n; ++k)
+                pAt[-int64_t(k)] += a[t] * pTaps[2 * k];
+        }
+        const int64_t next = U + inner.m_cycleAdvance[s % Li];
+        advance[s] = uint32_t((next >> 1) - (U >> 1));
+        U = next;
+    }
+    m_foldLanes.Build(rows.data(), Lc, Tc, advance.data());
+    m_foldCycleStart.assign(size_t(Lc) + 1, 0);
+    for (uint32_t s = 0; s < Lc; ++s)
+        m_foldCycleStart[s + 1] = m_foldCycleStart[s] + advance[s];
+    // The first window starts Tc - 1 frames before the first input frame. A window whose
+    // last tap is zero (an even inner window start) may reach one frame past the call's
+    // input: room for it, kept silent.
+    m_history.Allocate(int32_t(m_uChannels), int32_t(m_uInputRate), int32_t(m_uBlockSize + 1), int32_t(Tc - 1), true);
+}
+
+void KvResamplerImpl::FoldedOutputs(double* const* ppOut)
+{
+    // As many outputs as the inner converter gives for the call's 2 G upsampled frames.
+    KvResamplerImpl& inner = *m_pInner;
+    const uint32_t nOutputs = inner.GetVariableFrames(0);
+    inner.m_uBlockCounter = (inner.m_uBlockCounter + 1) % inner.m_uM;
+    const int32_t nAfter = m_history.GetWritePosition();
+    for (uint32_t c = 0; c < m_uChannels; ++c)
+    {
+        m_history.GetChannel(int32_t(c))[nAfter] = 0.0;
+        m_historyPointers[c] = m_history.GetChannel(int32_t(c));
+    }
+    const uint32_t L = uint32_t(m_foldCycleStart.size() - 1);
+    const uint32_t s = m_uFoldCycle;
+    const LaneJob job{m_historyPointers.data(),
+                      m_uChannels,
+                      m_foldLanes.pRows,
+                      m_foldLanes.groupStart.data(),
+                      m_foldLanes.groupEnd.data(),
+                      m_foldLanes.groupSpan.data(),
+                      m_foldLanes.laneOffset.data(),
+                      L,
+                      m_uUpsamplerTaps + inner.m_uTaps / 2,
+                      m_uReadPosition,
+                      s,
+                      nOutputs,
+                      ppOut};
+    m_pLaneDotProducts(job);
+    const uint64_t e = uint64_t(s) + nOutputs;
+    m_uReadPosition += uint32_t((e / L) * m_foldCycleStart[L] + m_foldCycleStart[e % L] - m_foldCycleStart[s]);
+    m_uFoldCycle = uint32_t(e % L);
+    m_history.Discard(int32_t(m_uBlockSize));
+    m_uReadPosition -= m_uBlockSize;
 }
 
 void KvResamplerImpl::Reset()
@@ -304,6 +387,7 @@ void KvResamplerImpl::Reset()
     m_uPhaseCounter = 0;
     m_uReadPosition = 0;
     m_uBlockCounter = 0;
+    m_uFoldCycle = 0;
     if (m_bFFTPath)
     {
         for (std::vector<double>& history : m_upsamplerHistory)
@@ -348,7 +432,7 @@ void KvResamplerImpl::ProcessFloat(const float* const* ppIn, float* const* ppOut
     const uint32_t uOut = m_bFixedInput ? n : m_uBlockSize;
     for (uint32_t c = 0; c < m_uChannels; ++c)
         m_outPointers[c] = m_outputConversion.GetChannel(int32_t(c));
-    if (m_bFFTPath)
+    if (m_bFFTPath && m_foldLanes.IsEmpty())
     {
         // The upsampler converts the input as it takes it in.
         Upsample(ppIn, m_pInner->HistoryRoom());
@@ -368,7 +452,7 @@ void KvResamplerImpl::ProcessFloat(const float* const* ppIn, float* const* ppOut
 
 void KvResamplerImpl::ProcessDouble(const double* const* ppIn, double* const* ppOut)
 {
-    if (!m_bFFTPath)
+    if (!m_bFFTPath || !m_foldLanes.IsEmpty())
     {
         ProcessPolyphase(ppIn, ppOut);
         return;
@@ -653,6 +737,11 @@ uint32_t KvResamplerImpl::GetInputFrames() const
 
 void KvResamplerImpl::ConvertHeld(double* const* ppOut)
 {
+    if (m_bFFTPath)
+    {
+        FoldedOutputs(ppOut);
+        return;
+    }
     const uint32_t G = m_uBlockSize;
     if (m_bFixedInput)
     {

@@ -83,6 +83,10 @@ private:
     // The outputs of the call's input frames, appended last.
     void ConvertHeld(double* const* ppOut);
     void SetupUpsampler();
+    // The two stages folded into one table of dot products with the input (FoldedOutputs);
+    // left empty, and the stages apart, when the inner converter's table is reduced.
+    void BuildFoldedTable();
+    void FoldedOutputs(double* const* ppOut);
     // The long filter applied to ppIn zero-stuffed by 2: 2 G frames per channel into ppOut
     // (float or double input).
     template <typename Sample>
@@ -157,6 +161,11 @@ private:
     LaneTable m_upsamplerLanes;         // the upsampler's filter for IsDirectBlock
     std::vector<double> m_directWindow; // a pair's window for it, one channel after the other
     std::unique_ptr<KvResamplerImpl> m_pInner;
+    // The folded stages: their cycle's rows by groups, the advances before each cycle
+    // position (cycle length + 1) and the next output's cycle position.
+    LaneTable m_foldLanes;
+    std::vector<uint32_t> m_foldCycleStart;
+    uint32_t m_uFoldCycle = 0;
 
     std::vector<double> m_prototype; // FFT path: the convolver's filter
     std::vector<uint32_t> m_scheduleRead;

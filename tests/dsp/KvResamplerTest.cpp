@@ -162,15 +162,18 @@ TEST(KvResampler, QualityHalfTakesTheTwoStagePathWithAShortInnerConverter)
 // its result, computed directly and fed to a converter like the inner one, gives the same
 // output (to rounding). Blocks longer than one transform block, and three channels (two
 // share their transforms, the third has its own).
-TEST(KvResampler, TwoStagePathEqualsTheFilteredZeroStuffedInputThroughTheInnerConverter)
+namespace
+{
+void ExpectTwoStageEqualsFilteredInputThroughInner(uint32_t uOutRate)
 {
     const uint32_t G = 512, uChannels = 3, nCalls = 6;
-    auto r = Make(44100, 48000, uChannels, true, G, KvResampler::GetDefaultParams());
+    auto r = Make(44100, uOutRate, uChannels, true, G, KvResampler::GetDefaultParams());
     ASSERT_TRUE(r->IsFFTPath());
     std::vector<double> filter(2 * r->GetTapsPerPhase());
     ASSERT_TRUE(r->GetFilter(filter.data(), uint32_t(filter.size())));
     const auto& inner = dynamic_cast<const KvResamplerImpl&>(*r->GetInner());
-    auto reference = Make(2 * 44100, 48000, uChannels, true, 2 * G, inner.GetParams());
+    ASSERT_EQ(inner.IsPhaseTableReduced(), uOutRate != 48000);
+    auto reference = Make(2 * 44100, uOutRate, uChannels, true, 2 * G, inner.GetParams());
 
     std::mt19937 rng(3);
     std::uniform_real_distribution<double> value(-1.0, 1.0);
@@ -207,7 +210,21 @@ TEST(KvResampler, TwoStagePathEqualsTheFilteredZeroStuffedInputThroughTheInnerCo
         reference->ProcessDouble(pY.data(), pExpected.data());
         for (uint32_t c = 0; c < uChannels; ++c)
             for (uint32_t j = 0; j < n; ++j)
-                ASSERT_NEAR(out[c][j], expected[c][j], 1e-12) << "call " << k << ", channel " << c << ", frame " << j;
+                ASSERT_NEAR(out[c][j], expected[c][j], 1e-12)
+                    << uOutRate << " Hz, call " << k << ", channel " << c << ", frame " << j;
+    }
+}
+} // namespace
+
+TEST(KvResampler, TwoStagePathEqualsTheFilteredZeroStuffedInputThroughTheInnerConverter)
+{
+    // 44.1 to 48 kHz folds the stages into one table; to 48.011 kHz the inner converter's
+    // table is reduced and the stages run apart (transforms, and dot products for short blocks).
+    for (const uint32_t uOutRate : {48000u, 48011u})
+    {
+        ExpectTwoStageEqualsFilteredInputThroughInner(uOutRate);
+        if (HasFatalFailure())
+            return;
     }
 }
 

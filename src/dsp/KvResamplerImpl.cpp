@@ -114,10 +114,9 @@ void KvResamplerImpl::SetupPolyphase()
     m_pInner.reset();
     m_prototype.clear();
     m_prototype.shrink_to_fit();
-    m_pUpsamplerFFT.reset();
-    m_upsamplerHistory.clear();
-    m_upsamplerLanes.Clear();
-    m_directWindow.clear();
+    ReleaseUpsampler();
+    m_foldLanes.Clear();
+    m_foldCycleStart.clear();
     const uint32_t L = m_uL, M = m_uM;
     const bool bPassThrough = L == 1 && M == 1;
     uint32_t T = m_uTaps;
@@ -269,7 +268,7 @@ void KvResamplerImpl::SetupFFTPath()
     m_prototype.assign(size_t(2) * T, 0.0);
     DesignFilter(m_prototype, m_params, 2, fDown, 4);
     std::reverse(m_prototype.begin(), m_prototype.end());
-    SetupUpsampler();
+    m_uUpsamplerTaps = uint32_t((m_prototype.size() + 1) / 2);
 
     ResamplerParams inner = GetDefaultParams();
     inner.uFilterLength = 8;
@@ -297,6 +296,26 @@ void KvResamplerImpl::SetupFFTPath()
     m_fPhaseScale = 1.0f;
     m_fCentroid = 0.0f;
     BuildFoldedTable();
+    if (m_foldLanes.IsEmpty())
+        SetupUpsampler();
+    else
+        ReleaseUpsampler();
+}
+
+void KvResamplerImpl::ReleaseUpsampler()
+{
+    m_pUpsamplerFFT.reset();
+    m_pPairFFT.reset();
+    m_upsamplerHistory.clear();
+    m_upsamplerLanes.Clear();
+    for (std::vector<double>* pBuffer :
+         {&m_evenSpectrum, &m_oddSpectrum, &m_inputSpectrum, &m_workSpectrum, &m_evenTime, &m_oddTime, &m_evenWhole,
+          &m_oddWhole, &m_pairSpectrum, &m_pairEvenSpectrum, &m_pairOddSpectrum, &m_pairEven, &m_pairOdd,
+          &m_directWindow})
+    {
+        pBuffer->clear();
+        pBuffer->shrink_to_fit();
+    }
 }
 
 void KvResamplerImpl::BuildFoldedTable()

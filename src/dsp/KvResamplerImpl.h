@@ -20,12 +20,17 @@ namespace KvResampler
 // the phases transposed by groups (LaneTable). Equal rates pass the input through unchanged.
 //
 // With a fixed input and a long filter (length 16 or more) the converter works in two
-// stages instead: the input is upsampled by 2 with the long filter applied by FFT
-// convolution (overlap-save of the input with the filter's even and odd taps, which gives
-// the filtered zero-stuffed signal's even and odd samples from one forward transform; two
-// channels share complex transforms as real and imaginary parts), and a short polyphase
-// converter of the same kind does the rest, reading the upsampled signal where the first
-// stage wrote it.
+// stages instead: the input is upsampled by 2 with the long filter, and a short polyphase
+// converter of the same kind does the rest. Both stages are linear, so each output is one
+// dot product of the input with the inner phase's taps convolved with the long filter's
+// taps of matching parity: the stages are folded at setup into one table over the inner
+// converter's cycle (twice that when the cycle advances by an odd count of upsampled
+// frames) and run like the single-stage path, with the same output counts. Where the inner
+// converter's table is reduced, the stages run apart: the upsampler applies the long filter
+// by FFT convolution (overlap-save of the input with the filter's even and odd taps, which
+// gives the filtered zero-stuffed signal's even and odd samples from one forward transform;
+// two channels share complex transforms as real and imaginary parts; a block with few new
+// frames takes dot products instead), writing where the inner converter reads.
 //
 // After a reset the history is silence, so the first output frame is the first input frame
 // delayed by the filter; the converter never flushes by itself (feed zeros and drop
@@ -83,6 +88,7 @@ private:
     // The outputs of the call's input frames, appended last.
     void ConvertHeld(double* const* ppOut);
     void SetupUpsampler();
+    void ReleaseUpsampler();
     // The two stages folded into one table of dot products with the input (FoldedOutputs);
     // left empty, and the stages apart, when the inner converter's table is reduced.
     void BuildFoldedTable();

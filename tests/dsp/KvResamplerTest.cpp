@@ -597,16 +597,19 @@ TEST(KvResampler, OutputDoesNotDependOnTheCallSize)
     // whole; every output frame is the same sum either way, to the bit. (Upsampling with a
     // fixed output is left out: there a call's last output may meet the silence that stands
     // for the next call's first input.)
+    // Length 8 keeps a fixed input on the polyphase path; 32 takes the two-stage path, whose
+    // stages are folded into one table.
     struct Case
     {
         uint32_t uIn, uOut;
         bool bFixedInput;
+        uint32_t uFilterLength;
     };
-    ResamplerParams params = KvResampler::GetDefaultParams();
-    params.uFilterLength = 8; // the polyphase path for a fixed input too
-    for (const Case c :
-         {Case{96000, 44100, false}, Case{48000, 32000, false}, Case{44100, 48000, true}, Case{48000, 32000, true}})
+    for (const Case c : {Case{96000, 44100, false, 8}, Case{48000, 32000, false, 8}, Case{44100, 48000, true, 8},
+                         Case{48000, 32000, true, 8}, Case{44100, 48000, true, 32}})
     {
+        ResamplerParams params = KvResampler::GetDefaultParams();
+        params.uFilterLength = c.uFilterLength;
         std::mt19937 random(3);
         std::vector<double> noise(40000);
         for (double& f : noise)
@@ -620,6 +623,7 @@ TEST(KvResampler, OutputDoesNotDependOnTheCallSize)
         const Signal b = Convert(*pieces, 2, c.bFixedInput, 37, 20000, source);
         for (uint32_t ch = 0; ch < 2; ++ch)
             for (size_t j = 0; j < 20000; ++j)
-                ASSERT_EQ(a[ch][j], b[ch][j]) << c.uIn << " to " << c.uOut << ", channel " << ch << ", frame " << j;
+                ASSERT_EQ(a[ch][j], b[ch][j]) << c.uIn << " to " << c.uOut << ", length " << c.uFilterLength
+                                              << ", channel " << ch << ", frame " << j;
     }
 }

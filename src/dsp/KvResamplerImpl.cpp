@@ -116,7 +116,6 @@ void KvResamplerImpl::SetupPolyphase()
     m_prototype.shrink_to_fit();
     ReleaseUpsampler();
     m_foldLanes.Clear();
-    m_foldCycleStart.clear();
     const uint32_t L = m_uL, M = m_uM;
     const bool bPassThrough = L == 1 && M == 1;
     uint32_t T = m_uTaps;
@@ -204,18 +203,15 @@ void KvResamplerImpl::BuildLaneTable()
     m_lanes.Clear();
     m_cycleAdvance.clear();
     m_cyclePhase.clear();
-    m_cycleStart.clear();
     if (m_bPhaseTableReduced)
         return;
     // Table row s serves the cycle's s-th output, whose phase advances the read position.
     m_cycleAdvance.resize(m_uL);
     m_cyclePhase.resize(m_uL);
-    m_cycleStart.assign(size_t(m_uL) + 1, 0);
     for (uint32_t s = 0, pc = 0; s < m_uL; ++s, pc = m_nextPhase[pc])
     {
         m_cycleAdvance[s] = m_advance[pc];
         m_cyclePhase[s] = pc;
-        m_cycleStart[s + 1] = m_cycleStart[s] + m_advance[pc];
     }
     m_lanes.Build(m_phaseTable.data(), m_uL, m_uTaps, m_cycleAdvance.data());
 }
@@ -289,7 +285,6 @@ void KvResamplerImpl::SetupFFTPath()
     m_lanes.Clear();
     m_cycleAdvance.clear();
     m_cyclePhase.clear();
-    m_cycleStart.clear();
     m_history.Allocate(0, 0, 1, 0, true);
     m_uPhases = 2;
     m_bPhaseTableReduced = false;
@@ -321,7 +316,6 @@ void KvResamplerImpl::ReleaseUpsampler()
 void KvResamplerImpl::BuildFoldedTable()
 {
     m_foldLanes.Clear();
-    m_foldCycleStart.clear();
     const KvResamplerImpl& inner = *m_pInner;
     if (inner.m_lanes.IsEmpty())
         return; // the inner table is reduced: the stages stay apart
@@ -356,9 +350,6 @@ void KvResamplerImpl::BuildFoldedTable()
         U = next;
     }
     m_foldLanes.Build(rows.data(), Lc, Tc, advance.data());
-    m_foldCycleStart.assign(size_t(Lc) + 1, 0);
-    for (uint32_t s = 0; s < Lc; ++s)
-        m_foldCycleStart[s + 1] = m_foldCycleStart[s] + advance[s];
     // The first window starts Tc - 1 frames before the first input frame. A window whose
     // last tap is zero (an even inner window start) may reach one frame past the call's
     // input: room for it, kept silent.
@@ -377,25 +368,10 @@ void KvResamplerImpl::FoldedOutputs(double* const* ppOut)
         m_history.GetChannel(int32_t(c))[nAfter] = 0.0;
         m_historyPointers[c] = m_history.GetChannel(int32_t(c));
     }
-    const uint32_t L = uint32_t(m_foldCycleStart.size() - 1);
     const uint32_t s = m_uFoldCycle;
-    const LaneJob job{m_historyPointers.data(),
-                      m_uChannels,
-                      m_foldLanes.pRows,
-                      m_foldLanes.groupStart.data(),
-                      m_foldLanes.groupEnd.data(),
-                      m_foldLanes.groupSpan.data(),
-                      m_foldLanes.laneOffset.data(),
-                      L,
-                      m_uUpsamplerTaps + inner.m_uTaps / 2,
-                      m_uReadPosition,
-                      s,
-                      nOutputs,
-                      ppOut};
-    m_pLaneDotProducts(job);
-    const uint64_t e = uint64_t(s) + nOutputs;
-    m_uReadPosition += uint32_t((e / L) * m_foldCycleStart[L] + m_foldCycleStart[e % L] - m_foldCycleStart[s]);
-    m_uFoldCycle = uint32_t(e % L);
+    m_pLaneDotProducts(m_foldLanes.Job(m_historyPointers.data(), m_uChannels, m_uReadPosition, s, nOutputs, ppOut));
+    m_uReadPosition += uint32_t(m_foldLanes.Span(s, nOutputs));
+    m_uFoldCycle = m_foldLanes.CycleAfter(s, nOutputs);
     m_history.Discard(int32_t(m_uBlockSize));
     m_uReadPosition -= m_uBlockSize;
 }
@@ -616,20 +592,7 @@ bool KvResamplerImpl::IsDirectBlock(uint32_t m) const
 void KvResamplerImpl::UpsampleDirect(uint32_t nChannels, const double* const* ppWindow, uint32_t m,
                                      double* const* ppOut)
 {
-    const LaneJob job{ppWindow,
-                      nChannels,
-                      m_upsamplerLanes.pRows,
-                      m_upsamplerLanes.groupStart.data(),
-                      m_upsamplerLanes.groupEnd.data(),
-                      m_upsamplerLanes.groupSpan.data(),
-                      m_upsamplerLanes.laneOffset.data(),
-                      kGroupLanes,
-                      m_uUpsamplerTaps,
-                      0,
-                      0,
-                      2 * m,
-                      ppOut};
-    m_pLaneDotProducts(job);
+    m_pLaneDotProducts(m_upsamplerLanes.Job(ppWindow, nChannels, 0, 0, 2 * m, ppOut));
 }
 
 template <typename Sample>
@@ -706,26 +669,10 @@ void KvResamplerImpl::LaneOutputs(uint32_t nOutputs, double* const* ppOut)
 {
     for (uint32_t c = 0; c < m_uChannels; ++c)
         m_historyPointers[c] = m_history.GetChannel(int32_t(c));
-    const uint32_t L = m_uL;
     const uint32_t s = m_phaseRow[m_uPhaseCounter];
-    const LaneJob job{m_historyPointers.data(),
-                      m_uChannels,
-                      m_lanes.pRows,
-                      m_lanes.groupStart.data(),
-                      m_lanes.groupEnd.data(),
-                      m_lanes.groupSpan.data(),
-                      m_lanes.laneOffset.data(),
-                      L,
-                      m_uTaps,
-                      m_uReadPosition,
-                      s,
-                      nOutputs,
-                      ppOut};
-    m_pLaneDotProducts(job);
-    // The read position moves by whole cycles and the advances from s to the end position.
-    const uint64_t e = uint64_t(s) + nOutputs;
-    m_uReadPosition += uint32_t((e / L) * m_cycleStart[L] + m_cycleStart[e % L] - m_cycleStart[s]);
-    m_uPhaseCounter = m_cyclePhase[e % L];
+    m_pLaneDotProducts(m_lanes.Job(m_historyPointers.data(), m_uChannels, m_uReadPosition, s, nOutputs, ppOut));
+    m_uReadPosition += uint32_t(m_lanes.Span(s, nOutputs));
+    m_uPhaseCounter = m_cyclePhase[m_lanes.CycleAfter(s, nOutputs)];
 }
 
 void KvResamplerImpl::DotProducts(uint32_t nOutputs, double* const* ppOut)

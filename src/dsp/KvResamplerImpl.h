@@ -167,10 +167,8 @@ private:
     LaneTable m_upsamplerLanes;         // the upsampler's filter for IsDirectBlock
     std::vector<double> m_directWindow; // a pair's window for it, one channel after the other
     std::unique_ptr<KvResamplerImpl> m_pInner;
-    // The folded stages: their cycle's rows by groups, the advances before each cycle
-    // position (cycle length + 1) and the next output's cycle position.
+    // The folded stages: their cycle's rows by groups and the next output's cycle position.
     LaneTable m_foldLanes;
-    std::vector<uint32_t> m_foldCycleStart;
     uint32_t m_uFoldCycle = 0;
 
     std::vector<double> m_prototype; // FFT path: the convolver's filter
@@ -184,7 +182,6 @@ private:
     LaneTable m_lanes;
     std::vector<uint32_t> m_cycleAdvance; // by cycle position: the read advance to the next
     std::vector<uint32_t> m_cyclePhase;   // by cycle position: the phase
-    std::vector<uint32_t> m_cycleStart;   // by cycle position: the advances before it (L + 1)
     LaneDotProductsFunction m_pLaneDotProducts = nullptr;
     SpectrumProductsFunction m_pSpectrumProducts = nullptr;
 };

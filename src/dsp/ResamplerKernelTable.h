@@ -66,6 +66,14 @@ struct LaneTable
     void Build(const double* pTable, uint32_t L, uint32_t T, const uint32_t* pAdvance);
     void Clear();
     bool IsEmpty() const { return pRows == nullptr; }
+    // The job of uOutputs outputs from cycle position uCycle, the first reading from frame
+    // uRead.
+    LaneJob Job(const double* const* ppHistory, uint32_t uChannels, uint32_t uRead, uint32_t uCycle, uint32_t uOutputs,
+                double* const* ppOut) const;
+    // The frames the read position moves over nOutputs outputs from cycle position s.
+    uint64_t Span(uint32_t s, uint64_t nOutputs) const;
+    // The cycle position nOutputs after s.
+    uint32_t CycleAfter(uint32_t s, uint64_t nOutputs) const { return uint32_t((s + nOutputs) % uCycleLength); }
 
     std::vector<double> rows; // from pRows: rows of kGroupLanes aligned to 64 bytes
     const double* pRows = nullptr;
@@ -73,6 +81,9 @@ struct LaneTable
     std::vector<uint32_t> groupEnd;
     std::vector<uint32_t> groupSpan;
     std::vector<uint32_t> laneOffset;
+    std::vector<uint32_t> cycleStart; // by cycle position: the advances before it (L + 1)
+    uint32_t uCycleLength = 0;
+    uint32_t uTaps = 0;
 };
 
 // Two filters' spectra times one spectrum, n complex values (interleaved re, im):

@@ -547,9 +547,7 @@ TEST(KvResampler, EveryLaneKernelGivesTheSameBitsAndTheDotProducts)
             ASSERT_EQ(reinterpret_cast<uintptr_t>(lanes.pRows) % 64, 0u);
             f.ExpectEveryKernelGivesTheDotProducts(
                 kernels, read, cycle, [&](KvResampler::LaneDotProductsFunction pKernel, double* const* ppOut) {
-                    pKernel({f.pHistory.data(), uChannels, lanes.pRows, lanes.groupStart.data(), lanes.groupEnd.data(),
-                             lanes.groupSpan.data(), lanes.laneOffset.data(), L, T, read[0], cycle[0], uOutputs,
-                             ppOut});
+                    pKernel(lanes.Job(f.pHistory.data(), uChannels, read[0], cycle[0], uOutputs, ppOut));
                 });
         }
     }

@@ -164,10 +164,10 @@ TEST(KvResampler, QualityHalfTakesTheTwoStagePathWithAShortInnerConverter)
 // share their transforms, the third has its own).
 namespace
 {
-void ExpectTwoStageEqualsFilteredInputThroughInner(uint32_t uOutRate)
+void ExpectTwoStageEqualsFilteredInputThroughInner(uint32_t uOutRate, const ResamplerParams& params)
 {
     const uint32_t G = 512, uChannels = 3, nCalls = 6;
-    auto r = Make(44100, uOutRate, uChannels, true, G, KvResampler::GetDefaultParams());
+    auto r = Make(44100, uOutRate, uChannels, true, G, params);
     ASSERT_TRUE(r->IsFFTPath());
     std::vector<double> filter(2 * r->GetTapsPerPhase());
     ASSERT_TRUE(r->GetFilter(filter.data(), uint32_t(filter.size())));
@@ -210,8 +210,8 @@ void ExpectTwoStageEqualsFilteredInputThroughInner(uint32_t uOutRate)
         reference->ProcessDouble(pY.data(), pExpected.data());
         for (uint32_t c = 0; c < uChannels; ++c)
             for (uint32_t j = 0; j < n; ++j)
-                ASSERT_NEAR(out[c][j], expected[c][j], 1e-12)
-                    << uOutRate << " Hz, call " << k << ", channel " << c << ", frame " << j;
+                ASSERT_NEAR(out[c][j], expected[c][j], 1e-12) << uOutRate << " Hz, phase " << params.fPhase << ", call "
+                                                              << k << ", channel " << c << ", frame " << j;
     }
 }
 } // namespace
@@ -220,11 +220,17 @@ TEST(KvResampler, TwoStagePathEqualsTheFilteredZeroStuffedInputThroughTheInnerCo
 {
     // 44.1 to 48 kHz folds the stages into one table; to 48.011 kHz the inner converter's
     // table is reduced and the stages run apart (transforms, and dot products for short blocks).
-    for (const uint32_t uOutRate : {48000u, 48011u})
+    // A minimum-phase filter has no symmetry that would hide its taps taken in the wrong order.
+    ResamplerParams minimumPhase = KvResampler::GetDefaultParams();
+    minimumPhase.fPhase = 0.0f;
+    for (const ResamplerParams& params : {KvResampler::GetDefaultParams(), minimumPhase})
     {
-        ExpectTwoStageEqualsFilteredInputThroughInner(uOutRate);
-        if (HasFatalFailure())
-            return;
+        for (const uint32_t uOutRate : {48000u, 48011u})
+        {
+            ExpectTwoStageEqualsFilteredInputThroughInner(uOutRate, params);
+            if (HasFatalFailure())
+                return;
+        }
     }
 }
 

@@ -290,7 +290,8 @@ class FixedInputCycle : public ::testing::TestWithParam<uint32_t>
 };
 
 // The output counts predicted ahead are the counts the calls produce, and a cycle of M
-// calls yields L * G frames.
+// calls yields L * G frames. Output j reads its window from input j M / L (rounded down),
+// so after k calls the outputs whose windows lie within the input are ceil(k G L / M).
 TEST_P(FixedInputCycle, PredictedCountsAreProduced)
 {
     ResamplerParams params = KvResampler::GetDefaultParams();
@@ -313,6 +314,7 @@ TEST_P(FixedInputCycle, PredictedCountsAreProduced)
             ++n;
         ASSERT_EQ(n, predicted[k]) << "call " << k;
         uTotal += n;
+        ASSERT_EQ(uTotal, ((k + 1) * uint64_t(G) * 160 + 146) / 147) << "call " << k;
     }
     EXPECT_EQ(uTotal, 160u * G);
 }

@@ -330,20 +330,28 @@ void KvResamplerImpl::BuildFoldedTable()
     const uint32_t Tc = n + Ti / 2;
     std::vector<double> rows(size_t(Lc) * Tc, 0.0);
     std::vector<uint32_t> advance(Lc);
+    // The even and the odd taps reversed, oldest input first: upsampled frame V is their dot
+    // product with the n inputs from V / 2 - (n - 1).
+    std::vector<double> reversed[2];
+    for (uint32_t p = 0; p < 2; ++p)
+    {
+        reversed[p].resize(n);
+        for (uint32_t j = 0; j < n; ++j)
+            reversed[p][j] = m_prototype[2 * size_t(n - 1 - j) + p];
+    }
     // The inner converter's first window starts Ti - 1 frames of silence before the first new one.
     int64_t U = -int64_t(Ti - 1);
     for (uint32_t s = 0; s < Lc; ++s)
     {
         const double* a = inner.m_phaseTable.data() + size_t(s % Li) * Ti;
         double* pRow = rows.data() + size_t(s) * Tc;
-        const int64_t base = (U >> 1) - int64_t(n - 1);
         for (uint32_t t = 0; t < Ti; ++t)
         {
             const int64_t V = U + t;
-            const double* pTaps = m_prototype.data() + (V & 1);
-            double* pAt = pRow + ((V >> 1) - base);
-            for (uint32_t k = 0; k < n; ++k)
-                pAt[-int64_t(k)] += a[t] * pTaps[2 * k];
+            const double* __restrict pTaps = reversed[V & 1].data();
+            double* __restrict pAt = pRow + ((V >> 1) - (U >> 1));
+            for (uint32_t j = 0; j < n; ++j)
+                pAt[j] += a[t] * pTaps[j];
         }
         const int64_t next = U + inner.m_cycleAdvance[s % Li];
         advance[s] = uint32_t((next >> 1) - (U >> 1));

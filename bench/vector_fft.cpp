@@ -4,6 +4,8 @@
 // the median of the repetitions when --benchmark_repetitions asks for several) prints each
 // ratio: for the vector routines the scalar loop's time over ours (above 1 means
 // ours is faster), for the FFT our time over FFTW's (the target is at most 2 for n <= 8192).
+// The complex double transform (interleaved) is measured too: the sample-rate converter
+// runs it.
 #include "dsp/FFT.h"
 #include "dsp/Vec.h"
 #include "dsp/VecConvert.h"
@@ -151,6 +153,59 @@ void RunVec(benchmark::State& state, VecRoutine routine, uint32_t n)
     state.SetItemsProcessed(state.iterations() * n);
 }
 
+// Times FFTW's double plans, forward then inverse, and destroys them.
+void RunFftwPlans(benchmark::State& state, fftw_plan fwd, fftw_plan inv, const void* pOut)
+{
+    for (auto _ : state)
+    {
+        fftw_execute(fwd);
+        fftw_execute(inv);
+        benchmark::DoNotOptimize(pOut);
+        benchmark::ClobberMemory();
+    }
+    fftw_destroy_plan(fwd);
+    fftw_destroy_plan(inv);
+}
+
+// ---- Complex double FFT, interleaved, forward then inverse (the sample-rate converter's).
+
+void RunOursComplexDouble(benchmark::State& state, int k)
+{
+    const size_t n = size_t(1) << k;
+    std::vector<double> x(2 * n), spectrum(2 * n), y(2 * n);
+    for (size_t i = 0; i < 2 * n; ++i)
+        x[i] = std::sin(0.1 * i) + 0.3 * std::cos(0.77 * i);
+    IPP::FFTState_Complex_Double_Interleaved* p = nullptr;
+    IPP::FFTInitAllocComplexDouble(&p, k);
+    for (auto _ : state)
+    {
+        IPP::FFTForwardComplexDouble(x.data(), spectrum.data(), p);
+        IPP::FFTInverseComplexDouble(spectrum.data(), y.data(), p);
+        benchmark::DoNotOptimize(y.data());
+        benchmark::ClobberMemory();
+    }
+    IPP::FFTFreeComplexDouble(p);
+}
+
+void RunFftwComplexDouble(benchmark::State& state, int k)
+{
+    const int n = 1 << k;
+    fftw_complex* x = fftw_alloc_complex(n);
+    fftw_complex* spectrum = fftw_alloc_complex(n);
+    fftw_complex* y = fftw_alloc_complex(n);
+    fftw_plan fwd = fftw_plan_dft_1d(n, x, spectrum, FFTW_FORWARD, FFTW_MEASURE);
+    fftw_plan inv = fftw_plan_dft_1d(n, spectrum, y, FFTW_BACKWARD, FFTW_MEASURE);
+    for (int i = 0; i < n; ++i)
+    {
+        x[i][0] = std::sin(0.2 * i) + 0.3 * std::cos(1.54 * i);
+        x[i][1] = std::sin(0.2 * i + 0.1) + 0.3 * std::cos(1.54 * i + 0.77);
+    }
+    RunFftwPlans(state, fwd, inv, y);
+    fftw_free(x);
+    fftw_free(y);
+    fftw_free(spectrum);
+}
+
 // ---- Real FFT, forward then inverse.
 
 template <typename T>
@@ -232,15 +287,7 @@ void RunFftwDouble(benchmark::State& state, int k)
     fftw_plan inv = fftw_plan_dft_c2r_1d(n, spectrum, y, FFTW_MEASURE);
     for (int i = 0; i < n; ++i)
         x[i] = std::sin(0.1 * i) + 0.3 * std::cos(0.77 * i);
-    for (auto _ : state)
-    {
-        fftw_execute(fwd);
-        fftw_execute(inv);
-        benchmark::DoNotOptimize(y);
-        benchmark::ClobberMemory();
-    }
-    fftw_destroy_plan(fwd);
-    fftw_destroy_plan(inv);
+    RunFftwPlans(state, fwd, inv, y);
     fftw_free(x);
     fftw_free(y);
     fftw_free(spectrum);
@@ -305,6 +352,8 @@ int main(int argc, char** argv)
         benchmark::RegisterBenchmark(Name("fft", "float", "fftw", n).c_str(), RunFftwFloat, k);
         benchmark::RegisterBenchmark(Name("fft", "double", "ours", n).c_str(), RunOurs<double>, k);
         benchmark::RegisterBenchmark(Name("fft", "double", "fftw", n).c_str(), RunFftwDouble, k);
+        benchmark::RegisterBenchmark(Name("fft", "complex", "ours", n).c_str(), RunOursComplexDouble, k);
+        benchmark::RegisterBenchmark(Name("fft", "complex", "fftw", n).c_str(), RunFftwComplexDouble, k);
     }
 
     benchmark::Initialize(&argc, argv);
@@ -325,8 +374,9 @@ int main(int argc, char** argv)
         std::printf("\n");
     }
 
-    std::printf("\nReal FFT forward + inverse: our time / FFTW time (target <= 2 for n <= 8192)\n");
-    std::printf("%8s %10s %10s\n", "n", "float", "double");
+    std::printf("\nFFT forward + inverse: our time / FFTW time (real: target <= 2 for n <= 8192; complex:\n"
+                "double, interleaved, as the sample-rate converter runs it)\n");
+    std::printf("%8s %10s %10s %10s\n", "n", "float", "double", "complex");
     for (int k = kMinOrder; k <= kMaxOrder; ++k)
     {
         const unsigned n = 1u << k;
@@ -334,7 +384,10 @@ int main(int argc, char** argv)
         const double fftwF = reporter.Time(Name("fft", "float", "fftw", n));
         const double oursD = reporter.Time(Name("fft", "double", "ours", n));
         const double fftwD = reporter.Time(Name("fft", "double", "fftw", n));
-        std::printf("%8u %10.2f %10.2f\n", n, fftwF > 0 ? oursF / fftwF : 0.0, fftwD > 0 ? oursD / fftwD : 0.0);
+        const double oursC = reporter.Time(Name("fft", "complex", "ours", n));
+        const double fftwC = reporter.Time(Name("fft", "complex", "fftw", n));
+        std::printf("%8u %10.2f %10.2f %10.2f\n", n, fftwF > 0 ? oursF / fftwF : 0.0, fftwD > 0 ? oursD / fftwD : 0.0,
+                    fftwC > 0 ? oursC / fftwC : 0.0);
     }
     benchmark::Shutdown();
     return 0;

@@ -106,25 +106,43 @@ void RadixFourFFT<T>::Transform(const T* pInA, const T* pInB, RadixFourLayout in
     }
 
     // First pass from the input into scratch A, middle passes between the scratch pairs, the
-    // last one into the output.
+    // last one into the output. Where the set has fused pairs of passes, the first pass takes
+    // the next pass with it, and the last pass the one before it.
     const size_t uPasses = m_passes.size();
-    if (m_passes[0].uRadix == 2)
+    const T* tw = m_twiddles.data();
+    size_t uFirstMiddle = 1;
+    const bool bPairs = n >= m_kernels.uPairMinSize;
+    const auto pFirstPair =
+        m_passes[0].uRadix == 2 ? m_kernels.pRadix2And4First[inLayout] : m_kernels.pRadix4And4First[inLayout];
+    if (bPairs && pFirstPair != nullptr)
+    {
+        pFirstPair(n, pInA, pInB, m_aRe.data(), m_aIm.data(), tw + m_passes[1].uTwiddles);
+        uFirstMiddle = 2;
+    }
+    else if (m_passes[0].uRadix == 2)
         m_kernels.pRadix2First[inLayout](n, pInA, pInB, m_aRe.data(), m_aIm.data());
     else
         m_kernels.pRadix4First[inLayout](n, pInA, pInB, m_aRe.data(), m_aIm.data());
+    const size_t uScaled = fScale != T(1) ? 1 : 0;
+    const bool bLastPair = bPairs && m_kernels.pRadix4LastPair[outLayout][uScaled] != nullptr;
+    const size_t uEndMiddle = bLastPair ? uPasses - 2 : uPasses - 1;
     T* srcR = m_aRe.data();
     T* srcI = m_aIm.data();
     T* dstR = m_bRe.data();
     T* dstI = m_bIm.data();
-    for (size_t p = 1; p + 1 < uPasses; ++p)
+    for (size_t p = uFirstMiddle; p < uEndMiddle; ++p)
     {
         const Pass& pass = m_passes[p];
-        m_kernels.pRadix4Rows(n, pass.uSpan, srcR, srcI, dstR, dstI, m_twiddles.data() + pass.uTwiddles);
+        m_kernels.pRadix4Rows(n, pass.uSpan, srcR, srcI, dstR, dstI, tw + pass.uTwiddles);
         std::swap(srcR, dstR);
         std::swap(srcI, dstI);
     }
-    const T* tw = m_twiddles.data() + m_passes[uPasses - 1].uTwiddles;
-    m_kernels.pRadix4Last[outLayout][fScale != T(1) ? 1 : 0](n, srcR, srcI, pOutA, pOutB, tw, fScale);
+    const T* lastTw = tw + m_passes[uPasses - 1].uTwiddles;
+    if (bLastPair)
+        m_kernels.pRadix4LastPair[outLayout][uScaled](n, srcR, srcI, pOutA, pOutB, tw + m_passes[uPasses - 2].uTwiddles,
+                                                      lastTw, fScale);
+    else
+        m_kernels.pRadix4Last[outLayout][uScaled](n, srcR, srcI, pOutA, pOutB, lastTw, fScale);
 }
 
 // Sizes 1, 2 and 4, written out.

@@ -10,6 +10,7 @@
 #include <complex>
 #include <cstdint>
 #include <random>
+#include <utility>
 #include <vector>
 
 namespace
@@ -423,43 +424,69 @@ TYPED_TEST(FFTKinds, RadixTwoEngineMatchesTheDftAndRoundTrips)
     }
 }
 
-// The radix-4 passes are compiled for more than one instruction set; every set must give
-// the very same bits, and every layout the same values.
+// The radix-4 passes are compiled for more than one instruction set; every set this
+// processor runs must give the very same bits as the plain one, for every pair of layouts,
+// scaled or not, and every layout the same values.
 TYPED_TEST(FFTKinds, RadixFourPassSetsAgreeBitForBit)
 {
     using T = TypeParam;
     const IPP::RadixFourPasses<T> plain = IPP::RadixFourPassesPlain<T>();
-    const IPP::RadixFourPasses<T> best = IPP::RadixFourPassesBest<T>();
+    std::vector<std::pair<const char*, IPP::RadixFourPasses<T>>> sets;
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx2"))
+        sets.emplace_back("AVX2", IPP::RadixFourPassesAvx2<T>());
+    if (__builtin_cpu_supports("avx512f"))
+        sets.emplace_back("AVX-512", IPP::RadixFourPassesAvx512<T>());
+#endif
+    const IPP::RadixFourLayout layouts[] = {IPP::kRadixFourSplit, IPP::kRadixFourInterleaved,
+                                            IPP::kRadixFourInterleavedSwapped};
     for (uint32_t k = 0; k <= 13; ++k)
     {
         SCOPED_TRACE(::testing::Message() << "order " << k);
         const size_t n = size_t(1) << k;
-        IPP::RadixFourFFT<T> a, b;
-        a.Init(static_cast<uint32_t>(n), &plain);
-        b.Init(static_cast<uint32_t>(n), &best);
         const std::vector<T> re = Noise<T>(n, 90 + k), im = Noise<T>(n, 100 + k);
-        std::vector<T> ar(n), ai(n), br(n), bi(n);
-        a.Forward(re.data(), im.data(), ar.data(), ai.data());
-        b.Forward(re.data(), im.data(), br.data(), bi.data());
-        EXPECT_EQ(ar, br);
-        EXPECT_EQ(ai, bi);
-
-        // Interleaved in, swapped pairs out, scaled by a power of two: the same values, moved.
-        std::vector<T> inter(2 * n), ao(2 * n), bo(2 * n);
+        // The input in each layout: split arrays, (re, im) pairs, (im, re) pairs.
+        std::vector<T> split(2 * n), inter(2 * n), swapped(2 * n);
         for (size_t t = 0; t < n; ++t)
         {
-            inter[2 * t] = re[t];
-            inter[2 * t + 1] = im[t];
+            split[t] = inter[2 * t] = swapped[2 * t + 1] = re[t];
+            split[n + t] = inter[2 * t + 1] = swapped[2 * t] = im[t];
         }
+        const std::vector<T>* inputs[] = {&split, &inter, &swapped};
+
+        IPP::RadixFourFFT<T> a;
+        a.Init(static_cast<uint32_t>(n), &plain);
+        std::vector<T> ar(n), ai(n);
+        a.Forward(re.data(), im.data(), ar.data(), ai.data());
+        // Interleaved in, swapped pairs out, scaled by a power of two: the same values, moved.
+        std::vector<T> ao(2 * n);
         a.Transform(inter.data(), nullptr, IPP::kRadixFourInterleaved, ao.data(), nullptr,
                     IPP::kRadixFourInterleavedSwapped, T(0.25));
-        b.Transform(inter.data(), nullptr, IPP::kRadixFourInterleaved, bo.data(), nullptr,
-                    IPP::kRadixFourInterleavedSwapped, T(0.25));
-        EXPECT_EQ(ao, bo);
         for (size_t m = 0; m < n; ++m)
         {
             ASSERT_EQ(ao[2 * m + 1], ar[m] * T(0.25)) << m;
             ASSERT_EQ(ao[2 * m], ai[m] * T(0.25)) << m;
+        }
+
+        for (const auto& [pName, passes] : sets)
+        {
+            if (passes.pRadix4Rows == nullptr)
+                continue;
+            SCOPED_TRACE(pName);
+            IPP::RadixFourFFT<T> b;
+            b.Init(static_cast<uint32_t>(n), &passes);
+            for (IPP::RadixFourLayout in : layouts)
+                for (IPP::RadixFourLayout out : layouts)
+                    for (T fScale : {T(1), T(0.25)})
+                    {
+                        SCOPED_TRACE(::testing::Message() << "layouts " << in << " -> " << out << ", scale " << fScale);
+                        const T* pIn = inputs[in]->data();
+                        std::vector<T> want(2 * n), got(2 * n);
+                        a.Transform(pIn, pIn + n, in, want.data(), want.data() + n, out, fScale);
+                        b.Transform(pIn, pIn + n, in, got.data(), got.data() + n, out, fScale);
+                        ASSERT_EQ(want, got);
+                    }
         }
     }
 }

@@ -1,6 +1,7 @@
 // Files dropped on a host window by another X client speaking XDND 5: the test plays the
 // file manager (the drag source) on its own connection.
 #include "X11Fixture.h"
+#include "XdndTarget.h"
 
 #include <X11/Xatom.h>
 
@@ -67,17 +68,7 @@ protected:
     Atom Named(const char* psz) { return XInternAtom(m_pClient, psz, False); }
     void Send(const char* pszType, long l1, long l2, long l3, long l4)
     {
-        XEvent event = {};
-        event.xclient.type = ClientMessage;
-        event.xclient.window = m_target;
-        event.xclient.message_type = Named(pszType);
-        event.xclient.format = 32;
-        event.xclient.data.l[0] = long(m_source);
-        event.xclient.data.l[1] = l1;
-        event.xclient.data.l[2] = l2;
-        event.xclient.data.l[3] = l3;
-        event.xclient.data.l[4] = l4;
-        XSendEvent(m_pClient, m_target, False, NoEventMask, &event);
+        X11Testing::SendXdndMessage(m_pClient, m_target, Named(pszType), m_source, l1, l2, l3, l4);
         XSync(m_pClient, False);
     }
     // The source's side: answers the request for the list, records status and finish.

@@ -18,6 +18,23 @@
 
 namespace X11Testing
 {
+// Sends one XDND client message to window to, naming from as its sender in the first word.
+inline void SendXdndMessage(Display* pDisplay, ::Window to, Atom type, ::Window from, long l1, long l2, long l3,
+                            long l4)
+{
+    XEvent event = {};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = to;
+    event.xclient.message_type = type;
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = long(from);
+    event.xclient.data.l[1] = l1;
+    event.xclient.data.l[2] = l2;
+    event.xclient.data.l[3] = l3;
+    event.xclient.data.l[4] = l4;
+    XSendEvent(pDisplay, to, False, NoEventMask, &event);
+}
+
 // An XDND-aware override-redirect window over the given screen area. Serve answers the
 // protocol on the calling thread: it notes the version of the source's enter, hands each
 // position to OnPosition, asks for the "text/uri-list" on the drop and, once the list is
@@ -126,15 +143,7 @@ protected:
 private:
     void Reply(const char* pszType, long l1, long l4)
     {
-        XEvent event = {};
-        event.xclient.type = ClientMessage;
-        event.xclient.window = m_source;
-        event.xclient.message_type = Named(pszType);
-        event.xclient.format = 32;
-        event.xclient.data.l[0] = long(m_window);
-        event.xclient.data.l[1] = l1;
-        event.xclient.data.l[4] = l4;
-        XSendEvent(m_pDisplay, m_source, False, NoEventMask, &event);
+        SendXdndMessage(m_pDisplay, m_source, Named(pszType), m_window, l1, 0, 0, l4);
         XFlush(m_pDisplay);
     }
     void Read(const XSelectionEvent& answer)

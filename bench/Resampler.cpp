@@ -3,9 +3,11 @@
 //
 // BM_Convert/fixed_output: the polyphase path with default parameters, 512 output frames
 // per call (how the host engine drives a device). BM_Convert/fixed_input: the two-stage
-// FFT path with default parameters, 512 input frames per call. Each iteration converts
-// one second of input through both; counters: ours_fps and soxr_fps (output frames per
-// second) and ratio (ours over soxr, above 1 means faster).
+// path (its stages folded into one table) with default parameters, 512 input frames per
+// call. Each iteration converts one second of input through both; counters: ours_fps and
+// soxr_fps (output frames per second) and ratio (ours over soxr, above 1 means faster).
+// libsoxr's own speed differs by about 1.6 from one process to the next (two modes, each
+// kept for the whole run): read the ratio with soxr_fps beside it.
 //
 // BM_Setup: the time of one construction with its filter design and tables (default
 // parameters, 44.1 to 48 kHz), for either fixed side.

@@ -43,23 +43,6 @@ uint32_t CeilDiv(uint64_t a, uint64_t b)
 {
     return uint32_t((a + b - 1) / b);
 }
-
-// pEvenOut = pEven · pX and pOddOut = pOdd · pX for n complex values (interleaved), reading
-// pX once; pOddOut may be pX.
-void MultiplySpectra(uint32_t n, const double* __restrict pEven, const double* __restrict pOdd, const double* pX,
-                     double* __restrict pEvenOut, double* pOddOut)
-{
-    for (size_t i = 0; i < n; ++i)
-    {
-        const double xr = pX[2 * i], xi = pX[2 * i + 1];
-        const double er = pEven[2 * i], ei = pEven[2 * i + 1];
-        const double or_ = pOdd[2 * i], oi = pOdd[2 * i + 1];
-        pEvenOut[2 * i] = er * xr - ei * xi;
-        pEvenOut[2 * i + 1] = er * xi + ei * xr;
-        pOddOut[2 * i] = or_ * xr - oi * xi;
-        pOddOut[2 * i + 1] = or_ * xi + oi * xr;
-    }
-}
 } // namespace
 
 ResamplerEngine::~ResamplerEngine() = default;
@@ -117,12 +100,12 @@ void KvResamplerImpl::Setup(const ResamplerParams& params)
         SetupFFTPath();
     else
         SetupPolyphase();
-    m_inPointers.assign(m_uChannels, nullptr);
     m_outPointers.assign(m_uChannels, nullptr);
     m_historyPointers.assign(m_uChannels, nullptr);
     m_roomPointers.assign(m_uChannels, nullptr);
     m_pDotProducts = DotProductsBest();
     m_pLaneDotProducts = LaneDotProductsBest();
+    m_pSpectrumProducts = SpectrumProductsBest();
     Reset();
 }
 
@@ -131,8 +114,8 @@ void KvResamplerImpl::SetupPolyphase()
     m_pInner.reset();
     m_prototype.clear();
     m_prototype.shrink_to_fit();
-    m_pUpsamplerFFT.reset();
-    m_upsamplerHistory.clear();
+    ReleaseUpsampler();
+    m_foldLanes.Clear();
     const uint32_t L = m_uL, M = m_uM;
     const bool bPassThrough = L == 1 && M == 1;
     uint32_t T = m_uTaps;
@@ -204,7 +187,6 @@ void KvResamplerImpl::SetupPolyphase()
     // One slot more than the longest call: with a fixed output it stays silent for the
     // sample after the call's input (see the class comment).
     m_history.Allocate(nChannels, int32_t(m_uInputRate), int32_t(uInputLength + 1), int32_t(T - 1), true);
-    m_inputConversion.Allocate(nChannels, 0, int32_t(m_bFixedInput ? G : uMax), 0, true);
     m_outputConversion.Allocate(nChannels, 0, int32_t(m_bFixedInput ? uMax : G), 0, true);
     const uint32_t uOutputs = m_bFixedInput ? uMax + 1 : G;
     m_scheduleRead.assign(uOutputs, 0);
@@ -282,7 +264,7 @@ void KvResamplerImpl::SetupFFTPath()
     m_prototype.assign(size_t(2) * T, 0.0);
     DesignFilter(m_prototype, m_params, 2, fDown, 4);
     std::reverse(m_prototype.begin(), m_prototype.end());
-    SetupUpsampler();
+    m_uUpsamplerTaps = uint32_t((m_prototype.size() + 1) / 2);
 
     ResamplerParams inner = GetDefaultParams();
     inner.uFilterLength = 8;
@@ -291,7 +273,6 @@ void KvResamplerImpl::SetupFFTPath()
     m_pInner =
         std::make_unique<KvResamplerImpl>(nullptr, 2 * m_uInputRate, m_uOutputRate, m_uChannels, true, 2 * G, inner);
 
-    m_inputConversion.Allocate(int32_t(m_uChannels), 0, int32_t(G), 0, true);
     m_outputConversion.Allocate(int32_t(m_uChannels), 0, int32_t(m_pInner->GetMaxVariableFrames()), 0, true);
     // The outer tables belong to the polyphase path.
     m_phaseTable.clear();
@@ -309,6 +290,98 @@ void KvResamplerImpl::SetupFFTPath()
     m_bPhaseTableReduced = false;
     m_fPhaseScale = 1.0f;
     m_fCentroid = 0.0f;
+    BuildFoldedTable();
+    if (m_foldLanes.IsEmpty())
+        SetupUpsampler();
+    else
+        ReleaseUpsampler();
+}
+
+void KvResamplerImpl::ReleaseUpsampler()
+{
+    m_pUpsamplerFFT.reset();
+    m_pPairFFT.reset();
+    m_upsamplerHistory.clear();
+    m_upsamplerLanes.Clear();
+    for (std::vector<double>* pBuffer :
+         {&m_evenSpectrum, &m_oddSpectrum, &m_inputSpectrum, &m_workSpectrum, &m_evenTime, &m_oddTime, &m_evenWhole,
+          &m_oddWhole, &m_pairSpectrum, &m_pairEvenSpectrum, &m_pairOddSpectrum, &m_pairEven, &m_pairOdd,
+          &m_directWindow})
+    {
+        pBuffer->clear();
+        pBuffer->shrink_to_fit();
+    }
+}
+
+void KvResamplerImpl::BuildFoldedTable()
+{
+    m_foldLanes.Clear();
+    const KvResamplerImpl& inner = *m_pInner;
+    if (inner.m_lanes.IsEmpty())
+        return; // the inner table is reduced: the stages stay apart
+    // Both stages are linear, so each output is one dot product with the input: inner output j
+    // with window start U (in upsampled frames, from the first new one) takes upsampled frame
+    // U + t with tap a[t], and upsampled frame V is the sum over k of prototype tap
+    // 2 k + (V mod 2) times input V / 2 - k (rounded down). Its window starts n - 1 input frames
+    // before U / 2 and is n + Ti / 2 long. The outputs' window starts and parities repeat
+    // after the inner cycle, or after two of them when it advances by an odd count.
+    const uint32_t Li = inner.m_uL, Ti = inner.m_uTaps, n = m_uUpsamplerTaps;
+    const uint32_t Lc = inner.m_uM % 2 != 0 ? 2 * Li : Li;
+    const uint32_t Tc = n + Ti / 2;
+    std::vector<double> rows(size_t(Lc) * Tc, 0.0);
+    std::vector<uint32_t> advance(Lc);
+    // The even and the odd taps reversed, oldest input first: upsampled frame V is their dot
+    // product with the n inputs from V / 2 - (n - 1).
+    std::vector<double> reversed[2];
+    for (uint32_t p = 0; p < 2; ++p)
+    {
+        reversed[p].resize(n);
+        for (uint32_t j = 0; j < n; ++j)
+            reversed[p][j] = m_prototype[2 * size_t(n - 1 - j) + p];
+    }
+    // The inner converter's first window starts Ti - 1 frames of silence before the first new one.
+    int64_t U = -int64_t(Ti - 1);
+    for (uint32_t s = 0; s < Lc; ++s)
+    {
+        const double* a = inner.m_phaseTable.data() + size_t(s % Li) * Ti;
+        double* pRow = rows.data() + size_t(s) * Tc;
+        for (uint32_t t = 0; t < Ti; ++t)
+        {
+            const int64_t V = U + t;
+            const double* __restrict pTaps = reversed[V & 1].data();
+            double* __restrict pAt = pRow + ((V >> 1) - (U >> 1));
+            for (uint32_t j = 0; j < n; ++j)
+                pAt[j] += a[t] * pTaps[j];
+        }
+        const int64_t next = U + inner.m_cycleAdvance[s % Li];
+        advance[s] = uint32_t((next >> 1) - (U >> 1));
+        U = next;
+    }
+    m_foldLanes.Build(rows.data(), Lc, Tc, advance.data());
+    // The first window starts Tc - 1 frames before the first input frame. A window whose
+    // last tap is zero (an even inner window start) may reach one frame past the call's
+    // input: room for it, kept silent.
+    m_history.Allocate(int32_t(m_uChannels), int32_t(m_uInputRate), int32_t(m_uBlockSize + 1), int32_t(Tc - 1), true);
+}
+
+void KvResamplerImpl::FoldedOutputs(double* const* ppOut)
+{
+    // As many outputs as the inner converter gives for the call's 2 G upsampled frames.
+    KvResamplerImpl& inner = *m_pInner;
+    const uint32_t nOutputs = inner.GetVariableFrames(0);
+    inner.m_uBlockCounter = (inner.m_uBlockCounter + 1) % inner.m_uM;
+    const int32_t nAfter = m_history.GetWritePosition();
+    for (uint32_t c = 0; c < m_uChannels; ++c)
+    {
+        m_history.GetChannel(int32_t(c))[nAfter] = 0.0;
+        m_historyPointers[c] = m_history.GetChannel(int32_t(c));
+    }
+    const uint32_t s = m_uFoldCycle;
+    m_pLaneDotProducts(m_foldLanes.Job(m_historyPointers.data(), m_uChannels, m_uReadPosition, s, nOutputs, ppOut));
+    m_uReadPosition += uint32_t(m_foldLanes.Span(s, nOutputs));
+    m_uFoldCycle = m_foldLanes.CycleAfter(s, nOutputs);
+    m_history.Discard(int32_t(m_uBlockSize));
+    m_uReadPosition -= m_uBlockSize;
 }
 
 void KvResamplerImpl::Reset()
@@ -317,6 +390,7 @@ void KvResamplerImpl::Reset()
     m_uPhaseCounter = 0;
     m_uReadPosition = 0;
     m_uBlockCounter = 0;
+    m_uFoldCycle = 0;
     if (m_bFFTPath)
     {
         for (std::vector<double>& history : m_upsamplerHistory)
@@ -361,14 +435,11 @@ void KvResamplerImpl::ProcessFloat(const float* const* ppIn, float* const* ppOut
     const uint32_t uOut = m_bFixedInput ? n : m_uBlockSize;
     for (uint32_t c = 0; c < m_uChannels; ++c)
         m_outPointers[c] = m_outputConversion.GetChannel(int32_t(c));
-    if (m_bFFTPath)
+    if (m_bFFTPath && m_foldLanes.IsEmpty())
     {
-        for (uint32_t c = 0; c < m_uChannels; ++c)
-        {
-            DSP::Vec::ConvertFloatToDouble(uIn, ppIn[c], m_inputConversion.GetChannel(int32_t(c)));
-            m_inPointers[c] = m_inputConversion.GetChannel(int32_t(c));
-        }
-        ProcessDouble(m_inPointers.data(), m_outPointers.data());
+        // The upsampler converts the input as it takes it in.
+        Upsample(ppIn, m_pInner->HistoryRoom());
+        m_pInner->ProcessHistoryRoom(m_outPointers.data());
     }
     else
     {
@@ -384,7 +455,7 @@ void KvResamplerImpl::ProcessFloat(const float* const* ppIn, float* const* ppOut
 
 void KvResamplerImpl::ProcessDouble(const double* const* ppIn, double* const* ppOut)
 {
-    if (!m_bFFTPath)
+    if (!m_bFFTPath || !m_foldLanes.IsEmpty())
     {
         ProcessPolyphase(ppIn, ppOut);
         return;
@@ -431,6 +502,20 @@ void KvResamplerImpl::SetupUpsampler()
         m_oddWhole[2 * k] = m_oddSpectrum[2 * h];
         m_oddWhole[2 * k + 1] = fSign * m_oddSpectrum[2 * h + 1];
     }
+    // The same filter for blocks with few new frames (IsDirectBlock), as dot products with
+    // the lane kernel: outputs 2 i and 2 i + 1 read the window of inputs i … i + n - 1,
+    // oldest first, with the even and the odd taps reversed. The cycle of two outputs is
+    // repeated to fill a group.
+    std::vector<double> directRows(size_t(kGroupLanes) * n);
+    std::vector<uint32_t> directAdvance(kGroupLanes);
+    for (uint32_t s = 0; s < kGroupLanes; ++s)
+    {
+        for (uint32_t k = 0; k < n; ++k)
+            directRows[size_t(s) * n + k] = m_prototype[2 * size_t(n - 1 - k) + s % 2];
+        directAdvance[s] = s % 2;
+    }
+    m_upsamplerLanes.Build(directRows.data(), kGroupLanes, n, directAdvance.data());
+    m_directWindow.assign(2 * size_t(N), 0.0);
     IPP::FFTState_Complex_Double_Interleaved* pPair = nullptr;
     IPP::FFTInitAllocComplexDouble(&pPair, DSP::FFTImpl<double>::OrderFor(N));
     m_pPairFFT.reset(pPair);
@@ -444,7 +529,8 @@ void KvResamplerImpl::ComplexFFTFree::operator()(IPP::FFTState_Complex_Double_In
     IPP::FFTFreeComplexDouble(pState);
 }
 
-void KvResamplerImpl::UpsamplePair(uint32_t c0, const double* const* ppIn, double* const* ppOut)
+template <typename Sample>
+void KvResamplerImpl::UpsamplePair(uint32_t c0, const Sample* const* ppIn, double* const* ppOut)
 {
     // Filtering is linear and the filters are real, so the filtered complex signal holds the
     // two channels' filtered signals as its real and imaginary parts: one forward and two
@@ -459,26 +545,41 @@ void KvResamplerImpl::UpsamplePair(uint32_t c0, const double* const* ppIn, doubl
     for (uint32_t b = 0; b < G; b += B)
     {
         const uint32_t m = std::min(B, G - b);
-        const double* pIn0 = ppIn[c0] + b;
-        const double* pIn1 = ppIn[c0 + 1] + b;
-        double* pNew = pHistory + 2 * size_t(nKept);
-        for (uint32_t i = 0; i < m; ++i)
+        const Sample* __restrict pIn0 = ppIn[c0] + b;
+        const Sample* __restrict pIn1 = ppIn[c0 + 1] + b;
+        double* __restrict pNew = pHistory + 2 * size_t(nKept);
+        for (size_t i = 0; i < m; ++i)
         {
-            pNew[2 * i] = pIn0[i];
-            pNew[2 * i + 1] = pIn1[i];
+            pNew[2 * i] = double(pIn0[i]);
+            pNew[2 * i + 1] = double(pIn1[i]);
+        }
+        if (IsDirectBlock(m))
+        {
+            double* __restrict p0 = m_directWindow.data();
+            double* __restrict p1 = p0 + (nKept + B);
+            for (size_t i = 0; i < nKept + m; ++i)
+            {
+                p0[i] = pHistory[2 * i];
+                p1[i] = pHistory[2 * i + 1];
+            }
+            const double* ppWindow[2] = {p0, p1};
+            double* ppDst[2] = {ppOut[c0] + 2 * b, ppOut[c0 + 1] + 2 * b};
+            UpsampleDirect(2, ppWindow, m, ppDst);
+            DSP::Vec::MoveDouble(2 * nKept, pHistory + 2 * size_t(m), pHistory);
+            continue;
         }
         DSP::Vec::ZeroDouble(2 * (B - m), pNew + 2 * size_t(m));
         IPP::FFTForwardComplexDouble(pHistory, m_pairSpectrum.data(), pState);
-        MultiplySpectra(N, m_evenWhole.data(), m_oddWhole.data(), m_pairSpectrum.data(), m_pairEvenSpectrum.data(),
-                        m_pairOddSpectrum.data());
+        m_pSpectrumProducts(N, m_evenWhole.data(), m_oddWhole.data(), m_pairSpectrum.data(), m_pairEvenSpectrum.data(),
+                            m_pairOddSpectrum.data());
         IPP::FFTInverseComplexDouble(m_pairEvenSpectrum.data(), m_pairEven.data(), pState);
         IPP::FFTInverseComplexDouble(m_pairOddSpectrum.data(), m_pairOdd.data(), pState);
         // Only the last B samples of each circular convolution are free of wrap-around.
-        const double* pEven = m_pairEven.data() + 2 * size_t(N - B);
-        const double* pOdd = m_pairOdd.data() + 2 * size_t(N - B);
-        double* pOut0 = ppOut[c0] + 2 * b;
-        double* pOut1 = ppOut[c0 + 1] + 2 * b;
-        for (uint32_t i = 0; i < m; ++i)
+        const double* __restrict pEven = m_pairEven.data() + 2 * size_t(N - B);
+        const double* __restrict pOdd = m_pairOdd.data() + 2 * size_t(N - B);
+        double* __restrict pOut0 = ppOut[c0] + 2 * b;
+        double* __restrict pOut1 = ppOut[c0 + 1] + 2 * b;
+        for (size_t i = 0; i < m; ++i)
         {
             pOut0[2 * i] = pEven[2 * i];
             pOut0[2 * i + 1] = pOdd[2 * i];
@@ -489,7 +590,21 @@ void KvResamplerImpl::UpsamplePair(uint32_t c0, const double* const* ppIn, doubl
     }
 }
 
-void KvResamplerImpl::Upsample(const double* const* ppIn, double* const* ppOut)
+bool KvResamplerImpl::IsDirectBlock(uint32_t m) const
+{
+    // A transform costs the same however few of the block's frames are new; the dot
+    // products cost in proportion to them. Below about half a block they are cheaper.
+    return 2 * m <= m_uUpsamplerBlock;
+}
+
+void KvResamplerImpl::UpsampleDirect(uint32_t nChannels, const double* const* ppWindow, uint32_t m,
+                                     double* const* ppOut)
+{
+    m_pLaneDotProducts(m_upsamplerLanes.Job(ppWindow, nChannels, 0, 0, 2 * m, ppOut));
+}
+
+template <typename Sample>
+void KvResamplerImpl::Upsample(const Sample* const* ppIn, double* const* ppOut)
 {
     const uint32_t G = m_uBlockSize;
     const uint32_t N = uint32_t(m_evenTime.size());
@@ -505,18 +620,27 @@ void KvResamplerImpl::Upsample(const double* const* ppIn, double* const* ppOut)
         for (uint32_t b = 0; b < G; b += B)
         {
             const uint32_t m = std::min(B, G - b);
-            DSP::Vec::CopyDouble(m, ppIn[c] + b, pHistory + nKept);
+            for (size_t i = 0; i < m; ++i)
+                pHistory[nKept + i] = double(ppIn[c][b + i]);
+            if (IsDirectBlock(m))
+            {
+                const double* ppWindow[1] = {pHistory};
+                double* ppDst[1] = {ppOut[c] + 2 * b};
+                UpsampleDirect(1, ppWindow, m, ppDst);
+                DSP::Vec::MoveDouble(nKept, pHistory + m, pHistory);
+                continue;
+            }
             DSP::Vec::ZeroDouble(B - m, pHistory + nKept + m);
             IPP::FFTForwardDouble(pHistory, m_inputSpectrum.data(), pState);
-            MultiplySpectra(N / 2 + 1, m_evenSpectrum.data(), m_oddSpectrum.data(), m_inputSpectrum.data(),
-                            m_workSpectrum.data(), m_inputSpectrum.data());
+            m_pSpectrumProducts(N / 2 + 1, m_evenSpectrum.data(), m_oddSpectrum.data(), m_inputSpectrum.data(),
+                                m_workSpectrum.data(), m_inputSpectrum.data());
             IPP::FFTInverseDouble(m_workSpectrum.data(), m_evenTime.data(), pState);
             IPP::FFTInverseDouble(m_inputSpectrum.data(), m_oddTime.data(), pState);
             // Only the last B samples of each circular convolution are free of wrap-around.
-            const double* pEven = m_evenTime.data() + (N - B);
-            const double* pOdd = m_oddTime.data() + (N - B);
-            double* pOut = ppOut[c] + 2 * b;
-            for (uint32_t i = 0; i < m; ++i)
+            const double* __restrict pEven = m_evenTime.data() + (N - B);
+            const double* __restrict pOdd = m_oddTime.data() + (N - B);
+            double* __restrict pOut = ppOut[c] + 2 * b;
+            for (size_t i = 0; i < m; ++i)
             {
                 pOut[2 * i] = pEven[i];
                 pOut[2 * i + 1] = pOdd[i];
@@ -532,24 +656,6 @@ uint32_t KvResamplerImpl::Schedule(uint32_t nSteps, bool bWhileHeld)
     const uint64_t uHeld = uint64_t(m_history.GetWritePosition());
     uint32_t r = m_uReadPosition, pc = m_uPhaseCounter;
     uint32_t n = 0;
-    if (!m_lanes.IsEmpty())
-    {
-        // Cycle positions follow each other: no table walk from one phase to the next.
-        const uint32_t L = m_uL;
-        uint32_t s = m_phaseRow[pc];
-        for (; n < nSteps; ++n)
-        {
-            if (bWhileHeld && uHeld < uint64_t(r) + T)
-                break;
-            m_scheduleRead[n] = r;
-            m_schedulePhase[n] = s;
-            r += m_cycleAdvance[s];
-            s = s + 1 == L ? 0 : s + 1;
-        }
-        m_uReadPosition = r;
-        m_uPhaseCounter = m_cyclePhase[s];
-        return n;
-    }
     for (; n < nSteps; ++n)
     {
         if (bWhileHeld && uHeld < uint64_t(r) + T)
@@ -567,26 +673,20 @@ uint32_t KvResamplerImpl::Schedule(uint32_t nSteps, bool bWhileHeld)
     return n;
 }
 
+void KvResamplerImpl::LaneOutputs(uint32_t nOutputs, double* const* ppOut)
+{
+    for (uint32_t c = 0; c < m_uChannels; ++c)
+        m_historyPointers[c] = m_history.GetChannel(int32_t(c));
+    const uint32_t s = m_phaseRow[m_uPhaseCounter];
+    m_pLaneDotProducts(m_lanes.Job(m_historyPointers.data(), m_uChannels, m_uReadPosition, s, nOutputs, ppOut));
+    m_uReadPosition += uint32_t(m_lanes.Span(s, nOutputs));
+    m_uPhaseCounter = m_cyclePhase[m_lanes.CycleAfter(s, nOutputs)];
+}
+
 void KvResamplerImpl::DotProducts(uint32_t nOutputs, double* const* ppOut)
 {
     for (uint32_t c = 0; c < m_uChannels; ++c)
         m_historyPointers[c] = m_history.GetChannel(int32_t(c));
-    if (!m_lanes.IsEmpty())
-    {
-        const LaneJob job{m_historyPointers.data(),
-                          m_uChannels,
-                          m_lanes.pRows,
-                          m_lanes.groupStart.data(),
-                          m_lanes.groupEnd.data(),
-                          m_lanes.laneOffset.data(),
-                          m_uTaps,
-                          m_scheduleRead.data(),
-                          m_schedulePhase.data(),
-                          nOutputs,
-                          ppOut};
-        m_pLaneDotProducts(job);
-        return;
-    }
     const DotProductJob job{m_historyPointers.data(),
                             m_uChannels,
                             m_phaseTable.data(),
@@ -611,11 +711,19 @@ uint32_t KvResamplerImpl::GetInputFrames() const
 
 void KvResamplerImpl::ConvertHeld(double* const* ppOut)
 {
+    if (m_bFFTPath)
+    {
+        FoldedOutputs(ppOut);
+        return;
+    }
     const uint32_t G = m_uBlockSize;
     if (m_bFixedInput)
     {
-        const uint32_t n = Schedule(uint32_t(m_scheduleRead.size()), true);
-        DotProducts(n, ppOut);
+        // The outputs whose windows end within the held frames: as many as the call's count.
+        if (!m_lanes.IsEmpty())
+            LaneOutputs(m_framesPerCall[m_uBlockCounter], ppOut);
+        else
+            DotProducts(Schedule(uint32_t(m_scheduleRead.size()), true), ppOut);
         m_history.Discard(int32_t(G));
         m_uReadPosition -= G;
         m_uBlockCounter = (m_uBlockCounter + 1) % m_uM;
@@ -626,8 +734,15 @@ void KvResamplerImpl::ConvertHeld(double* const* ppOut)
     const int32_t nAfter = m_history.GetWritePosition();
     for (uint32_t c = 0; c < m_uChannels; ++c)
         m_history.GetChannel(int32_t(c))[nAfter] = 0.0;
-    Schedule(G, false);
-    DotProducts(G, ppOut);
+    if (!m_lanes.IsEmpty())
+    {
+        LaneOutputs(G, ppOut);
+    }
+    else
+    {
+        Schedule(G, false);
+        DotProducts(G, ppOut);
+    }
     m_history.Discard(int32_t(n));
     m_uReadPosition -= n;
     m_uBlockCounter = (m_uBlockCounter + 1) % m_uL;

@@ -20,12 +20,17 @@ namespace KvResampler
 // the phases transposed by groups (LaneTable). Equal rates pass the input through unchanged.
 //
 // With a fixed input and a long filter (length 16 or more) the converter works in two
-// stages instead: the input is upsampled by 2 with the long filter applied by FFT
-// convolution (overlap-save of the input with the filter's even and odd taps, which gives
-// the filtered zero-stuffed signal's even and odd samples from one forward transform; two
-// channels share complex transforms as real and imaginary parts), and a short polyphase
-// converter of the same kind does the rest, reading the upsampled signal where the first
-// stage wrote it.
+// stages instead: the input is upsampled by 2 with the long filter, and a short polyphase
+// converter of the same kind does the rest. Both stages are linear, so each output is one
+// dot product of the input with the inner phase's taps convolved with the long filter's
+// taps of matching parity: the stages are folded at setup into one table over the inner
+// converter's cycle (twice that when the cycle advances by an odd count of upsampled
+// frames) and run like the single-stage path, with the same output counts. Where the inner
+// converter's table is reduced, the stages run apart: the upsampler applies the long filter
+// by FFT convolution (overlap-save of the input with the filter's even and odd taps, which
+// gives the filtered zero-stuffed signal's even and odd samples from one forward transform;
+// two channels share complex transforms as real and imaginary parts; a block with few new
+// frames takes dot products instead), writing where the inner converter reads.
 //
 // After a reset the history is silence, so the first output frame is the first input frame
 // delayed by the filter; the converter never flushes by itself (feed zeros and drop
@@ -83,14 +88,31 @@ private:
     // The outputs of the call's input frames, appended last.
     void ConvertHeld(double* const* ppOut);
     void SetupUpsampler();
-    // The long filter applied to ppIn zero-stuffed by 2: 2 G frames per channel into ppOut.
-    void Upsample(const double* const* ppIn, double* const* ppOut);
+    void ReleaseUpsampler();
+    // The two stages folded into one table of dot products with the input (FoldedOutputs);
+    // left empty, and the stages apart, when the inner converter's table is reduced.
+    void BuildFoldedTable();
+    void FoldedOutputs(double* const* ppOut);
+    // The long filter applied to ppIn zero-stuffed by 2: 2 G frames per channel into ppOut
+    // (float or double input).
+    template <typename Sample>
+    void Upsample(const Sample* const* ppIn, double* const* ppOut);
     // Channels c0 and c0 + 1 of Upsample.
-    void UpsamplePair(uint32_t c0, const double* const* ppIn, double* const* ppOut);
-    // Output steps while bMore(read position) holds or until nSteps are taken: the read
-    // positions and phases of this call's outputs. Returns the count.
-    uint32_t Schedule(uint32_t nSteps, bool bFixedInput);
+    template <typename Sample>
+    void UpsamplePair(uint32_t c0, const Sample* const* ppIn, double* const* ppOut);
+    // Whether a block of m new frames is filtered by dot products rather than transforms.
+    bool IsDirectBlock(uint32_t m) const;
+    // The 2 m outputs of a block by dot products: ppWindow[c] holds the filter's half-length
+    // minus one frames before the block, then its m frames.
+    void UpsampleDirect(uint32_t nChannels, const double* const* ppWindow, uint32_t m, double* const* ppOut);
+    // Without the lane table: output steps while the next output's window is held
+    // (bWhileHeld) or until nSteps are taken: the read positions and phases of this call's
+    // outputs. Returns the count.
+    uint32_t Schedule(uint32_t nSteps, bool bWhileHeld);
     void DotProducts(uint32_t nOutputs, double* const* ppOut);
+    // With the lane table: nOutputs outputs from the read position and phase, which then
+    // step past them.
+    void LaneOutputs(uint32_t nOutputs, double* const* ppOut);
 
     uint32_t m_uInputRate = 0;
     uint32_t m_uOutputRate = 0;
@@ -110,7 +132,6 @@ private:
     std::vector<uint32_t> m_advance;
     std::vector<uint32_t> m_framesPerCall;
     DSP::DataTailT<double> m_history;
-    DSP::DataTailT<double> m_inputConversion;
     DSP::DataTailT<double> m_outputConversion;
     bool m_bFixedInput = true;
     bool m_bPhaseTableReduced = false;
@@ -143,12 +164,16 @@ private:
     std::vector<double> m_pairEven;
     std::vector<double> m_pairOdd;
     std::vector<std::vector<double>> m_upsamplerHistory;
+    LaneTable m_upsamplerLanes;         // the upsampler's filter for IsDirectBlock
+    std::vector<double> m_directWindow; // a pair's window for it, one channel after the other
     std::unique_ptr<KvResamplerImpl> m_pInner;
+    // The folded stages: their cycle's rows by groups and the next output's cycle position.
+    LaneTable m_foldLanes;
+    uint32_t m_uFoldCycle = 0;
 
     std::vector<double> m_prototype; // FFT path: the convolver's filter
     std::vector<uint32_t> m_scheduleRead;
     std::vector<uint32_t> m_schedulePhase;
-    std::vector<const double*> m_inPointers;
     std::vector<double*> m_outPointers;
     std::vector<const double*> m_historyPointers;
     std::vector<double*> m_roomPointers;
@@ -158,5 +183,6 @@ private:
     std::vector<uint32_t> m_cycleAdvance; // by cycle position: the read advance to the next
     std::vector<uint32_t> m_cyclePhase;   // by cycle position: the phase
     LaneDotProductsFunction m_pLaneDotProducts = nullptr;
+    SpectrumProductsFunction m_pSpectrumProducts = nullptr;
 };
 } // namespace KvResampler

@@ -6,7 +6,8 @@
 // for AVX-512; the arithmetic is the same in all (no fused multiply-add, the same order of
 // additions per output), so the results are too. DotProductsKernel sums along the taps of
 // one output (sixteen partial sums); LaneDotProductsKernel computes a group of outputs side
-// by side, one per lane, two, four or eight lanes per vector. The definitions live in an
+// by side, one per lane, two, four or eight lanes per vector; SpectrumProductsKernel
+// multiplies spectra for the two-stage path's upsampler. The definitions live in an
 // unnamed namespace to keep the copies apart. Include it nowhere else.
 
 #include "dsp/ResamplerKernelTable.h"
@@ -15,6 +16,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 // The vectors stay inside this file's unnamed namespace: that their calling convention
 // differs between the instruction sets does not matter.
@@ -257,16 +259,17 @@ inline void LaneGroup(const double* pRows, const double* const* ppX, uint32_t nL
 void LaneDotProductsKernel(const LaneJob& job)
 {
     const uint32_t T = job.uTaps;
+    // Output j at cycle position s, reading from frame r.
+    uint32_t s = job.uCycle, r = job.uRead;
     for (uint32_t j = 0; j < job.uOutputs;)
     {
-        const uint32_t s = job.pCycle[j];
         const uint32_t g = s / kGroupLanes;
         const uint32_t uFirst = s % kGroupLanes;
-        const uint32_t uCount = std::min(job.pGroupEnd[g] - s, job.uOutputs - j);
+        const uint32_t uEnd = job.pGroupEnd[g];
+        const uint32_t uCount = std::min(uEnd - s, job.uOutputs - j);
         const uint32_t nLo = job.pLaneOffset[s];
         const uint32_t nHi = job.pLaneOffset[s + uCount - 1] + T;
         const double* pRows = job.pTable + job.pGroupStart[g];
-        const uint32_t r = job.pRead[j];
         double results[2][kGroupLanes];
         // A whole group is a copy of fixed size (inlined), a part of one a library call.
         const auto store = [&](uint32_t c, const double* pLanes) {
@@ -290,7 +293,50 @@ void LaneDotProductsKernel(const LaneJob& job)
             store(c, results[0]);
         }
         j += uCount;
+        r += job.pGroupSpan[g] - nLo;
+        s = uEnd == job.uCycleLength ? 0 : uEnd;
     }
+}
+
+// kLaneWidth / 2 complex values per vector: x (xr, xi), its swap (−xi, xr) negated in the
+// real lane, and the filter's (re, re) and (im, im), so that re·x + im·swap gives
+// (re·xr + im·(−xi), re·xi + im·xr): the bits of the scalar form, as negation is exact.
+template <size_t... I>
+inline void SpectrumProducts(uint32_t n, const double* pEven, const double* pOdd, const double* pX, double* pEvenOut,
+                             double* pOddOut, std::index_sequence<I...>)
+{
+    constexpr uint32_t C = kLaneWidth / 2;
+    const LaneVector sign{((I & 1) != 0 ? 1.0 : -1.0)...};
+    size_t i = 0;
+    for (; i + C <= n; i += C)
+    {
+        const LaneVector x = LoadLanes(pX + 2 * i);
+        const LaneVector xs = __builtin_shufflevector(x, x, (I ^ 1)...) * sign;
+        const LaneVector e = LoadLanes(pEven + 2 * i);
+        const LaneVector o = LoadLanes(pOdd + 2 * i);
+        const LaneVector ye =
+            __builtin_shufflevector(e, e, (I & ~size_t(1))...) * x + __builtin_shufflevector(e, e, (I | 1)...) * xs;
+        const LaneVector yo =
+            __builtin_shufflevector(o, o, (I & ~size_t(1))...) * x + __builtin_shufflevector(o, o, (I | 1)...) * xs;
+        std::memcpy(pEvenOut + 2 * i, &ye, sizeof ye);
+        std::memcpy(pOddOut + 2 * i, &yo, sizeof yo);
+    }
+    for (; i < n; ++i)
+    {
+        const double xr = pX[2 * i], xi = pX[2 * i + 1];
+        const double er = pEven[2 * i], ei = pEven[2 * i + 1];
+        const double or_ = pOdd[2 * i], oi = pOdd[2 * i + 1];
+        pEvenOut[2 * i] = er * xr - ei * xi;
+        pEvenOut[2 * i + 1] = er * xi + ei * xr;
+        pOddOut[2 * i] = or_ * xr - oi * xi;
+        pOddOut[2 * i + 1] = or_ * xi + oi * xr;
+    }
+}
+
+void SpectrumProductsKernel(uint32_t n, const double* pEven, const double* pOdd, const double* pX, double* pEvenOut,
+                            double* pOddOut)
+{
+    SpectrumProducts(n, pEven, pOdd, pX, pEvenOut, pOddOut, std::make_index_sequence<kLaneWidth>());
 }
 } // namespace
 } // namespace KvResampler

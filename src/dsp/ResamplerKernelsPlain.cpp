@@ -12,6 +12,11 @@ LaneDotProductsFunction LaneDotProductsPlain()
     return &LaneDotProductsKernel;
 }
 
+SpectrumProductsFunction SpectrumProductsPlain()
+{
+    return &SpectrumProductsKernel;
+}
+
 namespace
 {
 // The widest of the kernels this processor runs.
@@ -37,5 +42,10 @@ DotProductsFunction DotProductsBest()
 LaneDotProductsFunction LaneDotProductsBest()
 {
     return Best(LaneDotProductsAvx512(), LaneDotProductsAvx2(), LaneDotProductsPlain());
+}
+
+SpectrumProductsFunction SpectrumProductsBest()
+{
+    return Best(SpectrumProductsAvx512(), SpectrumProductsAvx2(), SpectrumProductsPlain());
 }
 } // namespace KvResampler

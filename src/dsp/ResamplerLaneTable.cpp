@@ -11,6 +11,7 @@ void LaneTable::Build(const double* pTable, uint32_t L, uint32_t T, const uint32
     laneOffset.resize(L);
     groupStart.resize(nGroups);
     groupEnd.resize(nGroups);
+    groupSpan.resize(nGroups);
     size_t uSize = 0;
     for (uint32_t g = 0; g < nGroups; ++g)
     {
@@ -23,6 +24,7 @@ void LaneTable::Build(const double* pTable, uint32_t L, uint32_t T, const uint32
         }
         groupStart[g] = uint32_t(uSize);
         groupEnd[g] = s1;
+        groupSpan[g] = d;
         uSize += (size_t(laneOffset[s1 - 1]) + T) * W;
     }
     // Eight doubles of slack put the first row on a 64-byte boundary.
@@ -37,6 +39,36 @@ void LaneTable::Build(const double* pTable, uint32_t L, uint32_t T, const uint32
             pGroup[size_t(laneOffset[s] + k) * W + s % W] = pTable[size_t(s) * T + k];
     }
     pRows = pFirst;
+    cycleStart.assign(size_t(L) + 1, 0);
+    for (uint32_t s = 0; s < L; ++s)
+        cycleStart[s + 1] = cycleStart[s] + pAdvance[s];
+    uCycleLength = L;
+    uTaps = T;
+}
+
+LaneJob LaneTable::Job(const double* const* ppHistory, uint32_t uChannels, uint32_t uRead, uint32_t uCycle,
+                       uint32_t uOutputs, double* const* ppOut) const
+{
+    return LaneJob{ppHistory,
+                   uChannels,
+                   pRows,
+                   groupStart.data(),
+                   groupEnd.data(),
+                   groupSpan.data(),
+                   laneOffset.data(),
+                   uCycleLength,
+                   uTaps,
+                   uRead,
+                   uCycle,
+                   uOutputs,
+                   ppOut};
+}
+
+uint64_t LaneTable::Span(uint32_t s, uint64_t nOutputs) const
+{
+    // Whole cycles, then the advances from s to the end position.
+    const uint64_t e = s + nOutputs;
+    return (e / uCycleLength) * cycleStart[uCycleLength] + cycleStart[e % uCycleLength] - cycleStart[s];
 }
 
 void LaneTable::Clear()
@@ -45,6 +77,10 @@ void LaneTable::Clear()
     pRows = nullptr;
     groupStart.clear();
     groupEnd.clear();
+    groupSpan.clear();
     laneOffset.clear();
+    cycleStart.clear();
+    uCycleLength = 0;
+    uTaps = 0;
 }
 } // namespace KvResampler

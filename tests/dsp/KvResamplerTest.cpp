@@ -162,15 +162,18 @@ TEST(KvResampler, QualityHalfTakesTheTwoStagePathWithAShortInnerConverter)
 // its result, computed directly and fed to a converter like the inner one, gives the same
 // output (to rounding). Blocks longer than one transform block, and three channels (two
 // share their transforms, the third has its own).
-TEST(KvResampler, TwoStagePathEqualsTheFilteredZeroStuffedInputThroughTheInnerConverter)
+namespace
+{
+void ExpectTwoStageEqualsFilteredInputThroughInner(uint32_t uOutRate, const ResamplerParams& params)
 {
     const uint32_t G = 512, uChannels = 3, nCalls = 6;
-    auto r = Make(44100, 48000, uChannels, true, G, KvResampler::GetDefaultParams());
+    auto r = Make(44100, uOutRate, uChannels, true, G, params);
     ASSERT_TRUE(r->IsFFTPath());
     std::vector<double> filter(2 * r->GetTapsPerPhase());
     ASSERT_TRUE(r->GetFilter(filter.data(), uint32_t(filter.size())));
     const auto& inner = dynamic_cast<const KvResamplerImpl&>(*r->GetInner());
-    auto reference = Make(2 * 44100, 48000, uChannels, true, 2 * G, inner.GetParams());
+    ASSERT_EQ(inner.IsPhaseTableReduced(), uOutRate != 48000);
+    auto reference = Make(2 * 44100, uOutRate, uChannels, true, 2 * G, inner.GetParams());
 
     std::mt19937 rng(3);
     std::uniform_real_distribution<double> value(-1.0, 1.0);
@@ -207,7 +210,78 @@ TEST(KvResampler, TwoStagePathEqualsTheFilteredZeroStuffedInputThroughTheInnerCo
         reference->ProcessDouble(pY.data(), pExpected.data());
         for (uint32_t c = 0; c < uChannels; ++c)
             for (uint32_t j = 0; j < n; ++j)
-                ASSERT_NEAR(out[c][j], expected[c][j], 1e-12) << "call " << k << ", channel " << c << ", frame " << j;
+                ASSERT_NEAR(out[c][j], expected[c][j], 1e-12) << uOutRate << " Hz, phase " << params.fPhase << ", call "
+                                                              << k << ", channel " << c << ", frame " << j;
+    }
+}
+} // namespace
+
+TEST(KvResampler, TwoStagePathEqualsTheFilteredZeroStuffedInputThroughTheInnerConverter)
+{
+    // 44.1 to 48 kHz folds the stages into one table; to 48.011 kHz the inner converter's
+    // table is reduced and the stages run apart (transforms, and dot products for short blocks).
+    // A minimum-phase filter has no symmetry that would hide its taps taken in the wrong order.
+    ResamplerParams minimumPhase = KvResampler::GetDefaultParams();
+    minimumPhase.fPhase = 0.0f;
+    for (const ResamplerParams& params : {KvResampler::GetDefaultParams(), minimumPhase})
+    {
+        for (const uint32_t uOutRate : {48000u, 48011u})
+        {
+            ExpectTwoStageEqualsFilteredInputThroughInner(uOutRate, params);
+            if (HasFatalFailure())
+                return;
+        }
+    }
+}
+
+TEST(KvResampler, FloatCallsGiveTheDoubleResultsRounded)
+{
+    // Float input is converted where each path takes it in (the two-stage path's shared pair
+    // and its single channel, the polyphase history); the results are the double path's.
+    struct Case
+    {
+        bool bFixedInput;
+        ResamplerParams params;
+    };
+    ResamplerParams shortFilter = KvResampler::GetDefaultParams();
+    shortFilter.uFilterLength = 8;
+    for (const Case& c : {Case{true, KvResampler::GetDefaultParams()}, Case{true, shortFilter},
+                          Case{false, KvResampler::GetDefaultParams()}})
+    {
+        const uint32_t G = 512, uChannels = 3;
+        auto r = Make(44100, 48000, uChannels, c.bFixedInput, G, c.params);
+        auto reference = Make(44100, 48000, uChannels, c.bFixedInput, G, c.params);
+        std::mt19937 rng(23);
+        std::uniform_real_distribution<float> value(-1.0f, 1.0f);
+        const uint32_t uMax = std::max(G, r->GetMaxVariableFrames());
+        std::vector<std::vector<float>> in(uChannels, std::vector<float>(uMax)), out = in;
+        Signal inDouble(uChannels, std::vector<double>(uMax)), outDouble = inDouble;
+        std::vector<const float*> pIn;
+        std::vector<float*> pOut;
+        std::vector<const double*> pInDouble;
+        std::vector<double*> pOutDouble;
+        for (uint32_t ch = 0; ch < uChannels; ++ch)
+        {
+            pIn.push_back(in[ch].data());
+            pOut.push_back(out[ch].data());
+            pInDouble.push_back(inDouble[ch].data());
+            pOutDouble.push_back(outDouble[ch].data());
+        }
+        for (uint32_t k = 0; k < 5; ++k)
+        {
+            const uint32_t n = r->GetVariableFrames(0);
+            const uint32_t uIn = c.bFixedInput ? G : n, uOut = c.bFixedInput ? n : G;
+            for (uint32_t ch = 0; ch < uChannels; ++ch)
+                for (uint32_t i = 0; i < uIn; ++i)
+                    inDouble[ch][i] = in[ch][i] = value(rng);
+            r->ProcessFloat(pIn.data(), pOut.data());
+            reference->ProcessDouble(pInDouble.data(), pOutDouble.data());
+            for (uint32_t ch = 0; ch < uChannels; ++ch)
+                for (uint32_t j = 0; j < uOut; ++j)
+                    ASSERT_EQ(out[ch][j], float(outDouble[ch][j]))
+                        << (r->IsFFTPath() ? "two-stage" : "polyphase") << ", call " << k << ", channel " << ch
+                        << ", frame " << j;
+        }
     }
 }
 
@@ -216,7 +290,8 @@ class FixedInputCycle : public ::testing::TestWithParam<uint32_t>
 };
 
 // The output counts predicted ahead are the counts the calls produce, and a cycle of M
-// calls yields L * G frames.
+// calls yields L * G frames. Output j reads its window from input j M / L (rounded down),
+// so after k calls the outputs whose windows lie within the input are ceil(k G L / M).
 TEST_P(FixedInputCycle, PredictedCountsAreProduced)
 {
     ResamplerParams params = KvResampler::GetDefaultParams();
@@ -239,6 +314,7 @@ TEST_P(FixedInputCycle, PredictedCountsAreProduced)
             ++n;
         ASSERT_EQ(n, predicted[k]) << "call " << k;
         uTotal += n;
+        ASSERT_EQ(uTotal, ((k + 1) * uint64_t(G) * 160 + 146) / 147) << "call " << k;
     }
     EXPECT_EQ(uTotal, 160u * G);
 }
@@ -479,9 +555,44 @@ TEST(KvResampler, EveryLaneKernelGivesTheSameBitsAndTheDotProducts)
             ASSERT_EQ(reinterpret_cast<uintptr_t>(lanes.pRows) % 64, 0u);
             f.ExpectEveryKernelGivesTheDotProducts(
                 kernels, read, cycle, [&](KvResampler::LaneDotProductsFunction pKernel, double* const* ppOut) {
-                    pKernel({f.pHistory.data(), uChannels, lanes.pRows, lanes.groupStart.data(), lanes.groupEnd.data(),
-                             lanes.laneOffset.data(), T, read.data(), cycle.data(), uOutputs, ppOut});
+                    pKernel(lanes.Job(f.pHistory.data(), uChannels, read[0], cycle[0], uOutputs, ppOut));
                 });
+        }
+    }
+}
+
+TEST(KvResampler, EverySpectrumProductKernelGivesTheScalarProductsBitForBit)
+{
+    // Counts below, at and past a vector's complex values (the tail is scalar), the odd
+    // product written over the input spectrum as the one-channel path does.
+    std::mt19937 random(17);
+    std::uniform_real_distribution<double> value(-1.0, 1.0);
+    const std::vector<KvResampler::SpectrumProductsFunction> kernels = {KvResampler::SpectrumProductsPlain(),
+                                                                        KvResampler::SpectrumProductsAvx2(),
+                                                                        KvResampler::SpectrumProductsAvx512()};
+    for (uint32_t n : {1u, 3u, 4u, 7u, 257u, 512u})
+    {
+        std::vector<double> even(2 * n), odd(2 * n), x(2 * n);
+        for (std::vector<double>* pBuffer : {&even, &odd, &x})
+            for (double& f : *pBuffer)
+                f = value(random);
+        std::vector<double> evenExpected(2 * n), oddExpected(2 * n);
+        for (uint32_t i = 0; i < n; ++i)
+        {
+            const double xr = x[2 * i], xi = x[2 * i + 1];
+            evenExpected[2 * i] = even[2 * i] * xr - even[2 * i + 1] * xi;
+            evenExpected[2 * i + 1] = even[2 * i] * xi + even[2 * i + 1] * xr;
+            oddExpected[2 * i] = odd[2 * i] * xr - odd[2 * i + 1] * xi;
+            oddExpected[2 * i + 1] = odd[2 * i] * xi + odd[2 * i + 1] * xr;
+        }
+        for (size_t k = 0; k < kernels.size(); ++k)
+        {
+            if (kernels[k] == nullptr)
+                continue;
+            std::vector<double> evenOut(2 * n), inPlace = x;
+            kernels[k](n, even.data(), odd.data(), inPlace.data(), evenOut.data(), inPlace.data());
+            EXPECT_EQ(evenOut, evenExpected) << "kernel " << k << ", " << n << " values";
+            EXPECT_EQ(inPlace, oddExpected) << "kernel " << k << ", " << n << " values";
         }
     }
 }
@@ -492,16 +603,19 @@ TEST(KvResampler, OutputDoesNotDependOnTheCallSize)
     // whole; every output frame is the same sum either way, to the bit. (Upsampling with a
     // fixed output is left out: there a call's last output may meet the silence that stands
     // for the next call's first input.)
+    // Length 8 keeps a fixed input on the polyphase path; 32 takes the two-stage path, whose
+    // stages are folded into one table.
     struct Case
     {
         uint32_t uIn, uOut;
         bool bFixedInput;
+        uint32_t uFilterLength;
     };
-    ResamplerParams params = KvResampler::GetDefaultParams();
-    params.uFilterLength = 8; // the polyphase path for a fixed input too
-    for (const Case c :
-         {Case{96000, 44100, false}, Case{48000, 32000, false}, Case{44100, 48000, true}, Case{48000, 32000, true}})
+    for (const Case c : {Case{96000, 44100, false, 8}, Case{48000, 32000, false, 8}, Case{44100, 48000, true, 8},
+                         Case{48000, 32000, true, 8}, Case{44100, 48000, true, 32}})
     {
+        ResamplerParams params = KvResampler::GetDefaultParams();
+        params.uFilterLength = c.uFilterLength;
         std::mt19937 random(3);
         std::vector<double> noise(40000);
         for (double& f : noise)
@@ -515,6 +629,7 @@ TEST(KvResampler, OutputDoesNotDependOnTheCallSize)
         const Signal b = Convert(*pieces, 2, c.bFixedInput, 37, 20000, source);
         for (uint32_t ch = 0; ch < 2; ++ch)
             for (size_t j = 0; j < 20000; ++j)
-                ASSERT_EQ(a[ch][j], b[ch][j]) << c.uIn << " to " << c.uOut << ", channel " << ch << ", frame " << j;
+                ASSERT_EQ(a[ch][j], b[ch][j]) << c.uIn << " to " << c.uOut << ", length " << c.uFilterLength
+                                              << ", channel " << ch << ", frame " << j;
     }
 }

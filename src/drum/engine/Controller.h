@@ -175,8 +175,10 @@ private:
     // pointer that appears twice being one destination (kNoRoute for an absent one).
     void RouteChannels(float* const* ppDestinations, uint32_t uDestinations, uint32_t uSides);
     // The piece's chains after its voices: the guard of the outputs beyond two, the replay
-    // of silent pieces, the chains of the others.
-    void RunChains(uint32_t uSides, uint32_t uFrames, float* const* ppOutputs);
+    // of silent pieces, the chains of the others. FromSpan begins each channel's piece
+    // first, its voices read from the span at uSpanOffset.
+    template <bool FromSpan>
+    void RunChains(uint32_t uSides, uint32_t uFrames, float* const* ppOutputs, uint32_t uSpanOffset);
     // A whole block's routing, worked out once: nothing that decides it (the buses, the
     // outputs and auxiliary buffers, the channels that hold a sample) changes within a block.
     void PrepareBlockRoutes(float* const* ppOutputs);

@@ -213,7 +213,7 @@ void Controller::PostProcess(uint32_t uFrames, float* const* ppOutputs, uint32_t
     for (uint32_t j = 0; j < kAuxBuffers; ++j)
         destinations[uDestinations++] = m_AuxOutputs[j] != nullptr ? m_AuxOutputs[j] + uBlockOffset : nullptr;
     RouteChannels(destinations, uDestinations, uSides);
-    RunChains(uSides, uFrames, ppOutputs);
+    RunChains<false>(uSides, uFrames, ppOutputs, 0);
 
     // Every destination is read and written once, taking its channels in their order.
     uint32_t uSourceCount[2 + kAuxBuffers] = {};
@@ -261,14 +261,26 @@ void Controller::RouteChannels(float* const* ppDestinations, uint32_t uDestinati
     }
 }
 
-void Controller::RunChains(uint32_t uSides, uint32_t uFrames, float* const* ppOutputs)
+template <bool FromSpan>
+void Controller::RunChains(uint32_t uSides, uint32_t uFrames, float* const* ppOutputs, uint32_t uSpanOffset)
 {
     // Outputs beyond the first two take the guard of the channels on Main (their render
     // buffers beyond two hold no voice); silent pieces that ran before are replayed.
+    const uint32_t uBit = uint32_t{1} << (uSpanOffset / kMaxFrames);
     uint32_t uRun = 0;
     for (uint32_t a = 0; a < m_uActive; ++a)
     {
         EngineChannel& channel = *m_Active[a];
+        if constexpr (FromSpan)
+        {
+            // The piece's voices, as RenderVoices would have added them: the chain reads
+            // the span's slice in place.
+            channel.BeginPiece();
+            const uint32_t c = m_ActiveIndex[a];
+            if ((m_SpanSounding[c] & uBit) != 0)
+                channel.SoundFrom(SpanBuffer(c, 0) + uSpanOffset,
+                                  uSides > 1 ? SpanBuffer(c, 1) + uSpanOffset : nullptr);
+        }
         if (m_uOutputs > 2 && !OnAuxPair(channel.m_iOutputBus))
             channel.PostProcessSilentBuffers(2, ppOutputs, uFrames);
         if (channel.IsSounding() || !channel.ReplaySilentPiece(uSides, uFrames))
@@ -331,19 +343,8 @@ void Controller::ProcessBlockPiece(uint32_t uFrames, float* const* ppOutputs, ui
     }
     m_uDenormalCounter = static_cast<uint8_t>(uCounter + uFrames);
 
-    // The piece's voices, as RenderVoices would have added them: the chain reads the
-    // span's slice in place.
     const uint32_t uSides = m_uOutputs >= 2 ? 2 : 1;
-    const uint32_t uBit = uint32_t{1} << (uSpanOffset / kMaxFrames);
-    for (uint32_t a = 0; a < m_uActive; ++a)
-    {
-        EngineChannel& channel = *m_Active[a];
-        channel.BeginPiece();
-        const uint32_t c = m_ActiveIndex[a];
-        if ((m_SpanSounding[c] & uBit) != 0)
-            channel.SoundFrom(SpanBuffer(c, 0) + uSpanOffset, uSides > 1 ? SpanBuffer(c, 1) + uSpanOffset : nullptr);
-    }
-    RunChains(uSides, uFrames, ppOutputs);
+    RunChains<true>(uSides, uFrames, ppOutputs, uSpanOffset);
 
     // Every destination is read and written once, taking its channels in their order.
     const float* sources[2 * (kChannels + 1)];

@@ -202,6 +202,9 @@ private:
     std::vector<std::unique_ptr<EngineChannel>> m_Channels;
     std::unique_ptr<EngineChannel> m_pPreview;
     uint32_t m_uClockMap = 0;
+    // Per tick of the bar the step the clock map plays there, kNoStep for none.
+    static constexpr uint8_t kNoStep = 0xFF;
+    std::array<uint8_t, kPatternLength> m_StepAtTick{};
     int64_t m_iTickInPattern = 0;
     std::array<uint8_t, kStepLights> m_StepLights{};
     uint8_t m_uDenormalCounter = 0;

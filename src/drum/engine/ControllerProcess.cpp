@@ -2,6 +2,7 @@
 // channel's filters, bit depth, volume and routing.
 #include "drum/engine/Controller.h"
 
+#include "drum/engine/ControllerMix.h"
 #include "drum/engine/DenormalGuard.h"
 #include "drum/engine/Float4.h"
 #include "dsp/Vec.h"
@@ -170,6 +171,8 @@ void MixInto(float* pDestination, const float* pInitial, const float* const* ppS
              uint32_t uFrames)
 {
     constexpr uint32_t kBlocks = EngineChannel::kMaxFrames / 4;
+    if (uFrames == EngineChannel::kMaxFrames && MixPieceAvx(pDestination, pInitial, ppSources, uSources))
+        return;
     if (uFrames == EngineChannel::kMaxFrames)
     {
         Float4 sum[kBlocks];

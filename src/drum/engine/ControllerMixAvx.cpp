@@ -1,28 +1,21 @@
 // A piece's mixing into one destination with eight-float registers: half the loads and
-// additions of the four-float form for the same frame-by-frame sums.
-#include "drum/engine/ControllerMix.h"
-
-#include "drum/engine/EngineChannel.h"
+// additions of the four-float form for the same frame-by-frame sums. The library's headers
+// come before the target switch, so that none of their inline code is compiled for AVX.
+#include <cstdint>
+#include <cstring>
 
 #if defined(__x86_64__) || defined(__i386__)
 #pragma GCC target("avx")
 #pragma GCC diagnostic ignored "-Wpsabi"
-#include "drum/engine/Float8.h"
+#endif
 
-#include <cstring>
+#include "drum/engine/ControllerMix.h"
+
+#if defined(__x86_64__) || defined(__i386__)
+#include "drum/engine/Float8.h"
 
 namespace DSP::Drum
 {
-namespace
-{
-inline Float8 LoadFloat8(const float* p)
-{
-    Float8 v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-} // namespace
-
 bool MixPieceAvx(float* pDestination, const float* pInitial, const float* const* ppSources, uint32_t uSources)
 {
     static const bool bAvx = [] {
@@ -31,18 +24,7 @@ bool MixPieceAvx(float* pDestination, const float* pInitial, const float* const*
     }();
     if (!bAvx)
         return false;
-    constexpr uint32_t kBlocks = EngineChannel::kMaxFrames / 8;
-    Float8 sum[kBlocks];
-    for (uint32_t b = 0; b < kBlocks; ++b)
-        sum[b] = LoadFloat8(pInitial + 8 * b);
-    for (uint32_t i = 0; i < uSources; ++i)
-    {
-        const float* pSource = ppSources[i];
-        for (uint32_t b = 0; b < kBlocks; ++b)
-            sum[b] += LoadFloat8(pSource + 8 * b);
-    }
-    for (uint32_t b = 0; b < kBlocks; ++b)
-        std::memcpy(pDestination + 8 * b, &sum[b], sizeof sum[b]);
+    MixPiece<Float8>(pDestination, pInitial, ppSources, uSources);
     return true;
 }
 } // namespace DSP::Drum

@@ -163,29 +163,15 @@ bool OnAuxPair(int32_t iBus)
     return iBus >= 1 && iBus <= static_cast<int32_t>(Controller::kAuxPairs);
 }
 
-// destination[k] = initial[k] + sources[0][k], then + sources[1][k], … : each destination
-// frame is written once, and receives its sources in their order. The whole piece stays in
-// registers, so the additions of different frames run side by side. pInitial may be
-// pDestination.
+// MixPiece for any piece: a short one frame by frame, in the same order.
 void MixInto(float* pDestination, const float* pInitial, const float* const* ppSources, uint32_t uSources,
              uint32_t uFrames)
 {
-    constexpr uint32_t kBlocks = EngineChannel::kMaxFrames / 4;
-    if (uFrames == EngineChannel::kMaxFrames && MixPieceAvx(pDestination, pInitial, ppSources, uSources))
-        return;
+    static_assert(EngineChannel::kMaxFrames == 32);
     if (uFrames == EngineChannel::kMaxFrames)
     {
-        Float4 sum[kBlocks];
-        for (uint32_t b = 0; b < kBlocks; ++b)
-            sum[b] = LoadFloat4(pInitial + 4 * b);
-        for (uint32_t i = 0; i < uSources; ++i)
-        {
-            const float* pSource = ppSources[i];
-            for (uint32_t b = 0; b < kBlocks; ++b)
-                sum[b] += LoadFloat4(pSource + 4 * b);
-        }
-        for (uint32_t b = 0; b < kBlocks; ++b)
-            StoreFloat4(pDestination + 4 * b, sum[b]);
+        if (!MixPieceAvx(pDestination, pInitial, ppSources, uSources))
+            MixPiece<Float4>(pDestination, pInitial, ppSources, uSources);
         return;
     }
     for (uint32_t k = 0; k < uFrames; ++k)

@@ -50,6 +50,7 @@ Controller::Controller(float fSampleRate, uint32_t uConfiguration)
             static_cast<float>(-0.5 * t3 + t2 - 0.5 * t), static_cast<float>(1.5 * t3 - 2.5 * t2 + 1.0),
             static_cast<float>(-1.5 * t3 + 2.0 * t2 + 0.5 * t), static_cast<float>(0.5 * t3 - 0.5 * t2)};
     }
+    SetClockMap(m_uClockMap);
 }
 
 Controller::~Controller() = default;
@@ -68,11 +69,10 @@ void Controller::OnTick(const int64_t& /*iPosition*/, uint32_t uSampleOffset)
     }
 
     const int64_t t = m_iTickInPattern;
-    const ClockMaps::Map& map = ClockMaps::Get(m_uClockMap);
-    const auto it = std::find(map.begin(), map.end(), static_cast<uint32_t>(t));
-    if (it != map.end())
+    const uint32_t uStep =
+        t >= 0 && t < static_cast<int64_t>(m_StepAtTick.size()) ? m_StepAtTick[static_cast<uint32_t>(t)] : kNoStep;
+    if (uStep != kNoStep)
     {
-        const uint32_t uStep = static_cast<uint32_t>(it - map.begin());
         m_StepLights[uStep / 4] = kLightFull;
         for (uint32_t c = 0; c < kChannels; ++c)
         {
@@ -182,6 +182,14 @@ void Controller::SetCurrentPattern(uint32_t uPattern)
 void Controller::SetClockMap(uint32_t uIndex)
 {
     m_uClockMap = std::min(uIndex, ClockMaps::kMapCount - 1);
+    // The first step of the map at each tick (a tick that two steps share plays the first).
+    const ClockMaps::Map& map = ClockMaps::Get(m_uClockMap);
+    m_StepAtTick.fill(kNoStep);
+    for (uint32_t uStep = static_cast<uint32_t>(map.size()); uStep-- > 0;)
+    {
+        if (map[uStep] < m_StepAtTick.size())
+            m_StepAtTick[map[uStep]] = static_cast<uint8_t>(uStep);
+    }
 }
 
 void Controller::SetSong(const Song& song)

@@ -171,6 +171,19 @@ private:
     }
     void UpdateActive();
     void BeginOutputs(uint32_t uFrames, float* const* ppOutputs);
+    // Fills m_Routes for every active channel: the destination each side adds into, a
+    // pointer that appears twice being one destination (kNoRoute for an absent one).
+    void RouteChannels(float* const* ppDestinations, uint32_t uDestinations, uint32_t uSides);
+    // The piece's chains after its voices: the guard of the outputs beyond two, the replay
+    // of silent pieces, the chains of the others. FromSpan begins each channel's piece
+    // first, its voices read from the span at uSpanOffset.
+    template <bool FromSpan>
+    void RunChains(uint32_t uSides, uint32_t uFrames, float* const* ppOutputs, uint32_t uSpanOffset);
+    // A whole block's routing, worked out once: nothing that decides it (the buses, the
+    // outputs and auxiliary buffers, the channels that hold a sample) changes within a block.
+    void PrepareBlockRoutes(float* const* ppOutputs);
+    // One piece of a whole block, at uBlockOffset, its voices in the span from uSpanOffset.
+    void ProcessBlockPiece(uint32_t uFrames, float* const* ppOutputs, uint32_t uBlockOffset, uint32_t uSpanOffset);
     void RenderSpan(uint32_t uFrames);
     void WriteStems(uint32_t uSides, uint32_t uFrames, uint32_t uBlockOffset);
     template <bool StereoSample, bool StereoOut>
@@ -189,6 +202,9 @@ private:
     std::vector<std::unique_ptr<EngineChannel>> m_Channels;
     std::unique_ptr<EngineChannel> m_pPreview;
     uint32_t m_uClockMap = 0;
+    // Per tick of the bar the step the clock map plays there, kNoStep for none.
+    static constexpr uint8_t kNoStep = 0xFF;
+    std::array<uint8_t, kPatternLength> m_StepAtTick{};
     int64_t m_iTickInPattern = 0;
     std::array<uint8_t, kStepLights> m_StepLights{};
     uint8_t m_uDenormalCounter = 0;
@@ -220,6 +236,15 @@ private:
     std::array<std::array<uint8_t, 2>, kChannels + 1> m_Routes{};
     std::array<EngineChannel*, kChannels + 1> m_Run{};
     std::array<std::array<const float*, 2 * (kChannels + 1)>, 2 + kAuxBuffers> m_Sources{};
+    // The same for a whole block: the destinations' pointers at the block's start, per
+    // destination its sources in channel order (2 × active index + side), and per main
+    // output whether its first write carries the denormal guard (an output no other output
+    // shares), so that it is never zeroed first.
+    std::array<float*, 2 + kAuxBuffers> m_BlockDestinations{};
+    uint32_t m_uBlockDestinations = 0;
+    std::array<uint32_t, 2 + kAuxBuffers> m_BlockSourceCount{};
+    std::array<std::array<uint16_t, 2 * (kChannels + 1)>, 2 + kAuxBuffers> m_BlockSources{};
+    std::array<bool, 2> m_bGuardOnFirstWrite{};
     // The voices of a span of pieces: per channel (list index; kChannels the preview) two
     // sides of kSpanFrames, and a bit per piece in which a voice wrote (those pieces are
     // the ones zeroed before the next span).

@@ -2,6 +2,7 @@
 // channel's filters, bit depth, volume and routing.
 #include "drum/engine/Controller.h"
 
+#include "drum/engine/ControllerMix.h"
 #include "drum/engine/DenormalGuard.h"
 #include "drum/engine/Float4.h"
 #include "dsp/Vec.h"
@@ -26,12 +27,13 @@ void Controller::ProcessBlock(uint32_t uFrames, float* const* ppOutputs)
     if (m_uOutputs == 0)
         return;
 
+    UpdateActive();
+    PrepareBlockRoutes(ppOutputs);
     float* pieceOutputs[kMaxOutputs];
     const uint32_t uOutputs = std::min(m_uOutputs, kMaxOutputs);
     for (uint32_t uSpan = 0; uSpan < uFrames; uSpan += kSpanFrames)
     {
         const uint32_t uSpanFrames = std::min(kSpanFrames, uFrames - uSpan);
-        UpdateActive();
         RenderSpan(uSpanFrames);
         for (uint32_t uOffset = 0; uOffset < uSpanFrames; uOffset += kMaxFrames)
         {
@@ -39,22 +41,7 @@ void Controller::ProcessBlock(uint32_t uFrames, float* const* ppOutputs)
             const uint32_t uBlockOffset = uSpan + uOffset;
             for (uint32_t i = 0; i < uOutputs; ++i)
                 pieceOutputs[i] = ppOutputs[i] != nullptr ? ppOutputs[i] + uBlockOffset : nullptr;
-            BeginOutputs(uPiece, pieceOutputs);
-
-            // The piece's voices, as RenderVoices would have added them.
-            const uint32_t uBit = uint32_t{1} << (uOffset / kMaxFrames);
-            const uint32_t uSides = m_uOutputs >= 2 ? 2 : 1;
-            for (uint32_t a = 0; a < m_uActive; ++a)
-            {
-                EngineChannel& channel = *m_Active[a];
-                channel.BeginPiece();
-                if ((m_SpanSounding[m_ActiveIndex[a]] & uBit) == 0)
-                    continue;
-                // The chain reads the span's slice in place.
-                const uint32_t c = m_ActiveIndex[a];
-                channel.SoundFrom(SpanBuffer(c, 0) + uOffset, uSides > 1 ? SpanBuffer(c, 1) + uOffset : nullptr);
-            }
-            PostProcess(uPiece, pieceOutputs, uBlockOffset);
+            ProcessBlockPiece(uPiece, pieceOutputs, uBlockOffset, uOffset);
         }
     }
 }
@@ -170,30 +157,26 @@ void Controller::RenderSpan(uint32_t uFrames)
 
 namespace
 {
-// destination[k] += sources[0][k], then sources[1][k], … : each destination frame is
-// read and written once, and receives its sources in their order. The whole piece stays in
-// registers, so the additions of different frames run side by side.
-void MixInto(float* pDestination, const float* const* ppSources, uint32_t uSources, uint32_t uFrames)
+bool OnAuxPair(int32_t iBus)
 {
-    constexpr uint32_t kBlocks = EngineChannel::kMaxFrames / 4;
+    // An auxiliary pair takes the first two outputs; any other bus is Main.
+    return iBus >= 1 && iBus <= static_cast<int32_t>(Controller::kAuxPairs);
+}
+
+// MixPiece for any piece: a short one frame by frame, in the same order.
+void MixInto(float* pDestination, const float* pInitial, const float* const* ppSources, uint32_t uSources,
+             uint32_t uFrames)
+{
+    static_assert(EngineChannel::kMaxFrames == 32);
     if (uFrames == EngineChannel::kMaxFrames)
     {
-        Float4 sum[kBlocks];
-        for (uint32_t b = 0; b < kBlocks; ++b)
-            sum[b] = LoadFloat4(pDestination + 4 * b);
-        for (uint32_t i = 0; i < uSources; ++i)
-        {
-            const float* pSource = ppSources[i];
-            for (uint32_t b = 0; b < kBlocks; ++b)
-                sum[b] += LoadFloat4(pSource + 4 * b);
-        }
-        for (uint32_t b = 0; b < kBlocks; ++b)
-            StoreFloat4(pDestination + 4 * b, sum[b]);
+        if (!MixPieceAvx(pDestination, pInitial, ppSources, uSources))
+            MixPiece<Float4>(pDestination, pInitial, ppSources, uSources);
         return;
     }
     for (uint32_t k = 0; k < uFrames; ++k)
     {
-        float f = pDestination[k];
+        float f = pInitial[k];
         for (uint32_t i = 0; i < uSources; ++i)
             f += ppSources[i][k];
         pDestination[k] = f;
@@ -211,47 +194,15 @@ void Controller::PostProcess(uint32_t uFrames, float* const* ppOutputs, uint32_t
     // then every destination receives its channels' contributions in channel order.
     const uint32_t uSides = m_uOutputs == 1 ? 1 : 2;
 
-    // The destinations: the main outputs, then the auxiliary buffers; a pointer that
-    // appears twice is one destination.
+    // The destinations: the main outputs, then the auxiliary buffers.
     float* destinations[2 + kAuxBuffers];
     uint32_t uDestinations = 0;
     for (uint32_t j = 0; j < uSides; ++j)
         destinations[uDestinations++] = ppOutputs[j];
     for (uint32_t j = 0; j < kAuxBuffers; ++j)
         destinations[uDestinations++] = m_AuxOutputs[j] != nullptr ? m_AuxOutputs[j] + uBlockOffset : nullptr;
-    uint8_t target[2 + kAuxBuffers];
-    for (uint32_t d = 0; d < uDestinations; ++d)
-    {
-        target[d] = static_cast<uint8_t>(d);
-        for (uint32_t e = 0; e < d; ++e)
-        {
-            if (destinations[e] == destinations[d])
-            {
-                target[d] = static_cast<uint8_t>(e);
-                break;
-            }
-        }
-    }
-
-    uint32_t uRun = 0;
-    for (uint32_t a = 0; a < m_uActive; ++a)
-    {
-        EngineChannel& channel = *m_Active[a];
-        // An auxiliary pair takes the first two outputs; any other bus is Main.
-        const int32_t iBus = channel.m_iOutputBus;
-        const bool bAux = iBus >= 1 && iBus <= static_cast<int32_t>(kAuxPairs);
-        for (uint32_t j = 0; j < uSides; ++j)
-        {
-            const uint32_t d = bAux ? uSides + 2 * static_cast<uint32_t>(iBus) - 2 + j : j;
-            m_Routes[a][j] = destinations[d] != nullptr ? target[d] : kNoRoute;
-        }
-        if (m_uOutputs > 2 && !bAux)
-            channel.PostProcessSilentBuffers(2, ppOutputs, uFrames);
-        if (channel.IsSounding() || !channel.ReplaySilentPiece(uSides, uFrames))
-            m_Run[uRun++] = &channel;
-    }
-    for (uint32_t r = 0; r < uRun; r += EngineChannel::kGroupSize)
-        EngineChannel::RunChainGroup(&m_Run[r], std::min(EngineChannel::kGroupSize, uRun - r), uSides, uFrames);
+    RouteChannels(destinations, uDestinations, uSides);
+    RunChains<false>(uSides, uFrames, ppOutputs, 0);
 
     // Every destination is read and written once, taking its channels in their order.
     uint32_t uSourceCount[2 + kAuxBuffers] = {};
@@ -267,7 +218,138 @@ void Controller::PostProcess(uint32_t uFrames, float* const* ppOutputs, uint32_t
     for (uint32_t d = 0; d < uDestinations; ++d)
     {
         if (uSourceCount[d] != 0)
-            MixInto(destinations[d], m_Sources[d].data(), uSourceCount[d], uFrames);
+            MixInto(destinations[d], destinations[d], m_Sources[d].data(), uSourceCount[d], uFrames);
+    }
+    if (m_uStems != 0)
+        WriteStems(uSides, uFrames, uBlockOffset);
+}
+
+void Controller::RouteChannels(float* const* ppDestinations, uint32_t uDestinations, uint32_t uSides)
+{
+    uint8_t target[2 + kAuxBuffers];
+    for (uint32_t d = 0; d < uDestinations; ++d)
+    {
+        target[d] = static_cast<uint8_t>(d);
+        for (uint32_t e = 0; e < d; ++e)
+        {
+            if (ppDestinations[e] == ppDestinations[d])
+            {
+                target[d] = static_cast<uint8_t>(e);
+                break;
+            }
+        }
+    }
+    for (uint32_t a = 0; a < m_uActive; ++a)
+    {
+        const int32_t iBus = m_Active[a]->m_iOutputBus;
+        for (uint32_t j = 0; j < uSides; ++j)
+        {
+            const uint32_t d = OnAuxPair(iBus) ? uSides + 2 * static_cast<uint32_t>(iBus) - 2 + j : j;
+            m_Routes[a][j] = ppDestinations[d] != nullptr ? target[d] : kNoRoute;
+        }
+    }
+}
+
+template <bool FromSpan>
+void Controller::RunChains(uint32_t uSides, uint32_t uFrames, float* const* ppOutputs, uint32_t uSpanOffset)
+{
+    // Outputs beyond the first two take the guard of the channels on Main (their render
+    // buffers beyond two hold no voice); silent pieces that ran before are replayed.
+    const uint32_t uBit = uint32_t{1} << (uSpanOffset / kMaxFrames);
+    uint32_t uRun = 0;
+    for (uint32_t a = 0; a < m_uActive; ++a)
+    {
+        EngineChannel& channel = *m_Active[a];
+        if constexpr (FromSpan)
+        {
+            // The piece's voices, as RenderVoices would have added them: the chain reads
+            // the span's slice in place.
+            channel.BeginPiece();
+            const uint32_t c = m_ActiveIndex[a];
+            if ((m_SpanSounding[c] & uBit) != 0)
+                channel.SoundFrom(SpanBuffer(c, 0) + uSpanOffset,
+                                  uSides > 1 ? SpanBuffer(c, 1) + uSpanOffset : nullptr);
+        }
+        if (m_uOutputs > 2 && !OnAuxPair(channel.m_iOutputBus))
+            channel.PostProcessSilentBuffers(2, ppOutputs, uFrames);
+        if (channel.IsSounding() || !channel.ReplaySilentPiece(uSides, uFrames))
+            m_Run[uRun++] = &channel;
+    }
+    for (uint32_t r = 0; r < uRun; r += EngineChannel::kGroupSize)
+        EngineChannel::RunChainGroup(&m_Run[r], std::min(EngineChannel::kGroupSize, uRun - r), uSides, uFrames);
+}
+
+void Controller::PrepareBlockRoutes(float* const* ppOutputs)
+{
+    const uint32_t uSides = m_uOutputs == 1 ? 1 : 2;
+    uint32_t uDestinations = 0;
+    for (uint32_t j = 0; j < uSides; ++j)
+        m_BlockDestinations[uDestinations++] = ppOutputs[j];
+    for (uint32_t j = 0; j < kAuxBuffers; ++j)
+        m_BlockDestinations[uDestinations++] = m_AuxOutputs[j];
+    m_uBlockDestinations = uDestinations;
+    RouteChannels(m_BlockDestinations.data(), uDestinations, uSides);
+
+    m_BlockSourceCount.fill(0);
+    for (uint32_t a = 0; a < m_uActive; ++a)
+    {
+        for (uint32_t j = 0; j < uSides; ++j)
+        {
+            const uint8_t d = m_Routes[a][j];
+            if (d != kNoRoute)
+                m_BlockSources[d][m_BlockSourceCount[d]++] = static_cast<uint16_t>(2 * a + j);
+        }
+    }
+
+    // A main output that no other output shares holds nothing but the guard until its
+    // sources are added: its first write can start from the guard instead of zeros.
+    for (uint32_t j = 0; j < 2; ++j)
+    {
+        m_bGuardOnFirstWrite[j] = j < uSides && ppOutputs[j] != nullptr;
+        for (uint32_t i = 0; i < m_uOutputs && m_bGuardOnFirstWrite[j]; ++i)
+        {
+            if (i != j && ppOutputs[i] == ppOutputs[j])
+                m_bGuardOnFirstWrite[j] = false;
+        }
+    }
+}
+
+void Controller::ProcessBlockPiece(uint32_t uFrames, float* const* ppOutputs, uint32_t uBlockOffset,
+                                   uint32_t uSpanOffset)
+{
+    // The outputs as BeginOutputs clears them, but for those whose first write carries the
+    // guard (0 + guard is the guard).
+    const uint8_t uCounter = m_uDenormalCounter;
+    for (uint32_t i = 0; i < m_uOutputs; ++i)
+    {
+        if (ppOutputs[i] != nullptr && !(i < 2 && m_bGuardOnFirstWrite[i]))
+            Vec::ZeroFloat(uFrames, ppOutputs[i]);
+    }
+    for (uint32_t i = 0; i < m_uOutputs; ++i)
+    {
+        if (ppOutputs[i] != nullptr && !(i < 2 && m_bGuardOnFirstWrite[i]))
+            DenormalGuard::Apply(ppOutputs[i], i, uCounter, uFrames);
+    }
+    m_uDenormalCounter = static_cast<uint8_t>(uCounter + uFrames);
+
+    const uint32_t uSides = m_uOutputs >= 2 ? 2 : 1;
+    RunChains<true>(uSides, uFrames, ppOutputs, uSpanOffset);
+
+    // Every destination is read and written once, taking its channels in their order.
+    const float* sources[2 * (kChannels + 1)];
+    for (uint32_t d = 0; d < m_uBlockDestinations; ++d)
+    {
+        const uint32_t uSources = m_BlockSourceCount[d];
+        const bool bGuard = d < 2 && m_bGuardOnFirstWrite[d];
+        if (uSources == 0 && !bGuard)
+            continue;
+        for (uint32_t i = 0; i < uSources; ++i)
+        {
+            const uint32_t uSource = m_BlockSources[d][i];
+            sources[i] = m_Active[uSource / 2]->GetContribution(uSource % 2);
+        }
+        float* pDestination = m_BlockDestinations[d] + uBlockOffset;
+        MixInto(pDestination, bGuard ? DenormalGuard::Offsets(d) + uCounter : pDestination, sources, uSources, uFrames);
     }
     if (m_uStems != 0)
         WriteStems(uSides, uFrames, uBlockOffset);

@@ -313,10 +313,17 @@ bool Controller::RenderVoice(Voice& voice, const VoiceStep& step, uint32_t uFram
     // Output samples until the read position passes the end of the sample.
     const double fPosition =
         static_cast<double>(voice.m_uPosition >> 32) + static_cast<uint32_t>(voice.m_uPosition) / 4294967296.0;
-    const double fRemaining = (sample.m_uFrames - fPosition) / fRate;
+    // Far from the end the quotient (frames left / rate) is known to reach uSpan + 1 without
+    // the division: the frames left exceed uSpan + 1 times the rate by more than the product's
+    // rounding, and a rounded quotient never falls below an integer the exact one exceeds.
+    const double fLeft = sample.m_uFrames - fPosition;
     const uint32_t uSpan = uFrames - d;
-    const uint32_t uRemaining =
-        fRemaining >= uSpan + 1.0 ? uSpan + 1 : (fRemaining > 0.0 ? static_cast<uint32_t>(fRemaining) : 0);
+    uint32_t uRemaining = uSpan + 1;
+    if (!(fLeft > (uSpan + 1.0) * fRate * (1.0 + 0x1p-40)))
+    {
+        const double fRemaining = fLeft / fRate;
+        uRemaining = fRemaining >= uSpan + 1.0 ? uSpan + 1 : (fRemaining > 0.0 ? static_cast<uint32_t>(fRemaining) : 0);
+    }
     if (uRemaining == 0)
     {
         voice.m_pSample = nullptr;

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
@@ -345,5 +347,87 @@ TEST(RenderIdentity, LongBlocksRenderedWholeEqualTheirPiecesOneAtATime)
             whole.Play(44100.0f);
             EXPECT_EQ(whole.Fingerprints(), pieces.Fingerprints());
         }
+    }
+}
+
+namespace
+{
+// Blocks of 200 frames in which what decides the routing changes between blocks: a
+// sounding channel's bus, fresh auxiliary buffers, auxiliary pairs that are the main
+// outputs (as the bounce hands them), absent pairs, an absent main output and outputs
+// that are one buffer. Returns
+// everything written, block after block.
+std::vector<float> RenderChangingRoutes(uint32_t uConfiguration, bool bWholeBlocks)
+{
+    constexpr uint32_t kBlock = 200;
+    const auto samples = MakeSamples();
+    DSP::Drum::Clock clock(44100.0, 120.0);
+    Controller controller(44100.0f, uConfiguration);
+    clock.SetSyncEnable(false);
+    clock.AddListener(&controller);
+    for (uint32_t c = 0; c < 4; ++c)
+    {
+        controller.SetChannelSample(c, true, samples[c == 3 ? 5 : c % 2 == 0 ? 0 : 4].get());
+        controller.SetChannelFilters(c, 20.0f + 300.0f * c, 19000.0f);
+        controller.SetChannelBus(c, static_cast<int32_t>(c % 3));
+    }
+    const uint32_t uOutputs = controller.GetOutputCount();
+    std::vector<std::vector<float>> mains(uOutputs, std::vector<float>(kBlock));
+    std::vector<std::vector<float>> aux(28, std::vector<float>(kBlock));
+    std::vector<float> written;
+    for (uint32_t b = 0; b < 40; ++b)
+    {
+        for (auto& buffer : mains)
+            std::fill(buffer.begin(), buffer.end(), 0.0f);
+        for (auto& buffer : aux)
+            std::fill(buffer.begin(), buffer.end(), 0.0f);
+        std::vector<float*> outputs(uOutputs);
+        for (uint32_t i = 0; i < uOutputs; ++i)
+            outputs[i] = b % 5 == 4 && i == 1 ? nullptr : mains[b % 7 == 6 && i > 0 ? 0 : i].data();
+        float* mainPair[2] = {mains[0].data(), mains[uOutputs > 1 ? 1 : 0].data()};
+        std::array<std::array<float*, 2>, 7> pairs{};
+        std::array<float**, 7> pairPointers{};
+        for (uint32_t k = 0; k < 7; ++k)
+        {
+            const uint32_t uSet = 14 * (b % 2);
+            pairs[k] = {aux[uSet + 2 * k].data(), aux[uSet + 2 * k + 1].data()};
+            pairPointers[k] = b % 4 == 2 ? mainPair : b % 4 == 3 && k != 1 ? nullptr : pairs[k].data();
+        }
+        controller.SetAuxOutputBuffers(7, pairPointers.data());
+        controller.SetChannelBus(1, static_cast<int32_t>(b % 3 == 0 ? 0 : b % 3 == 1 ? 2 : 7));
+        if (b % 3 == 0)
+        {
+            for (uint32_t c = 0; c < 4; ++c)
+                controller.TriggerChannel(c, static_cast<uint8_t>(60 + 10 * c), 17 * c);
+        }
+        clock.Advance(kBlock);
+        if (bWholeBlocks)
+            controller.ProcessBlock(kBlock, outputs.data());
+        for (uint32_t uOffset = 0; uOffset < kBlock && !bWholeBlocks; uOffset += 32)
+        {
+            std::vector<float*> piece(uOutputs);
+            for (uint32_t i = 0; i < uOutputs; ++i)
+                piece[i] = outputs[i] != nullptr ? outputs[i] + uOffset : nullptr;
+            controller.Process(std::min(32u, kBlock - uOffset), piece.data(), uOffset);
+        }
+        for (const auto& buffer : mains)
+            written.insert(written.end(), buffer.begin(), buffer.end());
+        for (const auto& buffer : aux)
+            written.insert(written.end(), buffer.begin(), buffer.end());
+    }
+    return written;
+}
+} // namespace
+
+TEST(RenderIdentity, WholeBlocksFollowRoutingThatChangesBetweenBlocks)
+{
+    for (const uint32_t uConfiguration : {0u, 1u, 2u})
+    {
+        SCOPED_TRACE(testing::Message() << "configuration " << uConfiguration);
+        const std::vector<float> pieces = RenderChangingRoutes(uConfiguration, false);
+        const std::vector<float> whole = RenderChangingRoutes(uConfiguration, true);
+        ASSERT_EQ(whole.size(), pieces.size());
+        EXPECT_EQ(std::memcmp(whole.data(), pieces.data(), whole.size() * sizeof(float)), 0);
+        EXPECT_NE(Fingerprint(pieces), Fingerprint(std::vector<float>(pieces.size())));
     }
 }

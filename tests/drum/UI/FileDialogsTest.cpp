@@ -15,7 +15,9 @@
 #include "EditorBench.h"
 #include "Util/TextTable.h"
 #include "plugin/PluginDefinition.h"
+#include "UI/Native/EventLoopTimer.h"
 #include "UI/Native/FileDialog.h"
+#include "UI/Native/HostWindow.h"
 #include "Util/Preferences.h"
 #include "drum/UI/MainWindow.h"
 #include "drum/state/ChannelState.h"
@@ -58,6 +60,10 @@ protected:
         {
             window = std::make_unique<UI::MainWindow>(&context, nullptr, 0, 0, plugin, holder);
             window->FinishOpen(); // builds the views and connects the drum state's questions
+            // The test thread plays the user interface thread itself: the window's timer would
+            // tick on the event loop's thread beside it.
+            if (UI::Native::HostWindow* pHost = window->GetHostWindow(); pHost && pHost->GetTimer())
+                pHost->GetTimer()->Stop();
         }
         return *window;
     }

@@ -190,7 +190,7 @@ void Controller::PostProcess(uint32_t uFrames, float* const* ppOutputs, uint32_t
         return;
 
     // Channel by channel the chain is guard, filters, bit depth, volume, routing. Silent
-    // pieces that ran before are replayed; the other chains run eight channels at a time;
+    // pieces that ran before are replayed; the other chains run a group of channels at a time;
     // then every destination receives its channels' contributions in channel order.
     const uint32_t uSides = m_uOutputs == 1 ? 1 : 2;
 

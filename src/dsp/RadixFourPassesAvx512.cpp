@@ -13,16 +13,7 @@
 #include <cstdint>
 
 #if defined(__x86_64__)
-#if defined(__clang__) // clang takes the target as an attribute of every function here
-#pragma clang attribute push(__attribute__((target("avx512f"))), apply_to = function)
-#else
-#pragma GCC target("avx512f")
-// The intrinsics start some results from an undefined register, which GCC takes for an
-// uninitialised value once they are inlined.
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#pragma GCC diagnostic ignored "-Wuninitialized"
-#endif
-#include <immintrin.h>
+#include "Util/Avx512Target.h"
 
 #include "dsp/RadixFourPassKernels.h"
 

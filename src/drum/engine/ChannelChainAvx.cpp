@@ -6,6 +6,8 @@
 
 #include <algorithm>
 
+#include "Util/ProcessorFeatures.h"
+
 #if defined(__x86_64__) || defined(__i386__)
 #pragma GCC target("avx")
 // Eight-float vectors stay inside this file's unnamed namespace: that their calling
@@ -118,11 +120,7 @@ void ProcessLanes(const ChainLane* pLanes, const Float4 (*pCoefficients)[4], Flo
 bool ProcessEightLanesAvx(uint32_t uSides, const ChainLane* pLanes, const Float4 (*pCoefficients)[4],
                           Float4 (*pHistory)[2][3], uint32_t uFrames)
 {
-    static const bool bAvx = [] {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports("avx") != 0;
-    }();
-    if (!bAvx)
+    if (!Util::HasAvx())
         return false;
     if (uSides > 1)
         ProcessLanes<2>(pLanes, pCoefficients, pHistory, uFrames);

@@ -5,6 +5,8 @@
 // frames, sixteen channels per instruction, before the frames go back to the channels.
 #include "drum/engine/ChannelChainLanes.h"
 
+#include "Util/ProcessorFeatures.h"
+
 #if defined(__x86_64__)
 #include "Util/Avx512Target.h"
 
@@ -172,20 +174,12 @@ void ProcessLanes(const ChainLane* pLanes, const Float4 (*pCoefficients)[4], Flo
     }
 }
 
-bool HasAvx512()
-{
-    static const bool bAvx512 = [] {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports("avx512f") != 0;
-    }();
-    return bAvx512;
-}
 } // namespace
 
 bool ProcessSixteenLanesAvx512(uint32_t uSides, const ChainLane* pLanes, const Float4 (*pCoefficients)[4],
                                Float4 (*pHistory)[2][3], uint32_t uFrames)
 {
-    if (!HasAvx512())
+    if (!Util::HasAvx512())
         return false;
     if (uSides > 1)
         ProcessLanes<2>(pLanes, pCoefficients, pHistory, uFrames);

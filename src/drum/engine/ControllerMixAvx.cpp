@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "Util/ProcessorFeatures.h"
+
 #if defined(__x86_64__) || defined(__i386__)
 #pragma GCC target("avx")
 #pragma GCC diagnostic ignored "-Wpsabi"
@@ -18,11 +20,7 @@ namespace DSP::Drum
 {
 bool MixPieceAvx(float* pDestination, const float* pInitial, const float* const* ppSources, uint32_t uSources)
 {
-    static const bool bAvx = [] {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports("avx") != 0;
-    }();
-    if (!bAvx)
+    if (!Util::HasAvx())
         return false;
     MixPiece<Float8>(pDestination, pInitial, ppSources, uSources);
     return true;

@@ -9,6 +9,8 @@
 
 #include <algorithm>
 
+#include "Util/ProcessorFeatures.h"
+
 #if defined(__x86_64__) || defined(__i386__)
 #pragma GCC target("avx")
 // Eight-float vectors stay inside this file's unnamed namespace: that their calling
@@ -41,11 +43,7 @@ inline Float8 Taps(const VoiceRun& run, const float* pWeights, uint32_t i)
 
 bool RenderStereoRunAvx(VoiceRun& run)
 {
-    static const bool bAvx = [] {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports("avx") != 0;
-    }();
-    if (!bAvx)
+    if (!Util::HasAvx())
         return false;
 
     const uint32_t uLast = run.uLast;

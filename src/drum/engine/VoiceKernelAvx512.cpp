@@ -8,6 +8,8 @@
 // order). Groups whose frames touch the sample's ends go to the four-lane kernels.
 #include "drum/engine/VoiceKernel.h"
 
+#include "Util/ProcessorFeatures.h"
+
 #if defined(__x86_64__)
 #include "Util/Avx512Target.h"
 
@@ -184,20 +186,12 @@ void RenderGroups(VoiceRun& run)
     run.uPosition = uPos;
 }
 
-bool HasAvx512()
-{
-    static const bool bAvx512 = [] {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports("avx512f") != 0;
-    }();
-    return bAvx512;
-}
 } // namespace
 
 template <bool StereoSample, bool StereoOut>
 bool RenderRunAvx512(VoiceRun& run)
 {
-    if (!HasAvx512())
+    if (!Util::HasAvx512())
         return false;
     // Where fewer than four frames fit a group (rates from 7.5 on), four-frame groups of
     // single loads cost less than the window.

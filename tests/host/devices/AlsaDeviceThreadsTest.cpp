@@ -155,8 +155,9 @@ TEST(AlsaDeviceThreads, AnUnderrunIsRecoveredAndCountedAndTheStreamPlaysOn)
     device.Stop();
     device.Close();
     EXPECT_GE(pcm.Prepares(), 2); // set-up, then the recovery
-    // Every cycle's period reached the PCM (rendered, or silent while Start held the lock).
-    EXPECT_GT(pcm.FramesReceived(), 80u * 128u);
+    // Every cycle's period reached the PCM (rendered, or silent while Start held the lock):
+    // at least the 80 rendered ones waited for above.
+    EXPECT_GE(pcm.FramesReceived(), 80u * 128u);
     EXPECT_LE(pcm.FramesReceived(), device.GetStats().uCycles * 128u);
 }
 

@@ -34,7 +34,10 @@ Controller::Controller(float fSampleRate, uint32_t uConfiguration)
         m_Channels.push_back(std::make_unique<EngineChannel>(fSampleRate, m_uOutputs));
     m_pPreview = std::make_unique<EngineChannel>(fSampleRate, m_uOutputs);
     if (m_uOutputs != 0)
-        m_SpanData.assign(2 * static_cast<size_t>(kChannels + 1) * kSpanFrames, 0.0f);
+    {
+        m_SpanData.assign(2 * static_cast<size_t>(kChannels + 1) * kSpanStride, 0.0f);
+        m_SpanContributions.resize(kChannels + 1);
+    }
 
     const float fPerVelocity = 1.0f / 127.0f;
     for (uint32_t v = 0; v < m_GainTable.size(); ++v)

@@ -175,15 +175,21 @@ private:
     // pointer that appears twice being one destination (kNoRoute for an absent one).
     void RouteChannels(float* const* ppDestinations, uint32_t uDestinations, uint32_t uSides);
     // The piece's chains after its voices: the guard of the outputs beyond two, the replay
-    // of silent pieces, the chains of the others. FromSpan begins each channel's piece
-    // first, its voices read from the span at uSpanOffset.
-    template <bool FromSpan>
-    void RunChains(uint32_t uSides, uint32_t uFrames, float* const* ppOutputs, uint32_t uSpanOffset);
+    // of silent pieces, the chains of the others.
+    void RunChains(uint32_t uSides, uint32_t uFrames, float* const* ppOutputs);
     // A whole block's routing, worked out once: nothing that decides it (the buses, the
     // outputs and auxiliary buffers, the channels that hold a sample) changes within a block.
     void PrepareBlockRoutes(float* const* ppOutputs);
-    // One piece of a whole block, at uBlockOffset, its voices in the span from uSpanOffset.
-    void ProcessBlockPiece(uint32_t uFrames, float* const* ppOutputs, uint32_t uBlockOffset, uint32_t uSpanOffset);
+    // The chains and mixes of a span whose voices RenderSpan rendered, at uBlockOffset.
+    void ProcessSpan(uint32_t uFrames, float* const* ppOutputs, uint32_t uBlockOffset);
+    // The outputs of a span's pieces as Process clears them (zeros and the guard), and the
+    // guard of the outputs beyond two of the channels on Main.
+    void BeginSpanOutputs(uint32_t uFrames, float* const* ppOutputs, uint32_t uBlockOffset);
+    // Active channels uFirst to uEnd - 1 (whose contributions m_SpanContributions holds) add
+    // into their destinations and stems, piece by piece, in channel order.
+    // uCounter is the guard's place at the span's start.
+    void MixSpanChannels(uint32_t uFirst, uint32_t uEnd, uint32_t uFrames, uint32_t uBlockOffset, uint8_t uCounter,
+                         uint32_t* pNextSource);
     void RenderSpan(uint32_t uFrames);
     void WriteStems(uint32_t uSides, uint32_t uFrames, uint32_t uBlockOffset);
     template <bool StereoSample, bool StereoOut>
@@ -248,12 +254,29 @@ private:
     // The voices of a span of pieces: per channel (list index; kChannels the preview) two
     // sides of kSpanFrames, and a bit per piece in which a voice wrote (those pieces are
     // the ones zeroed before the next span).
+    // Each side's buffer is one cache line longer than the span, so that the same piece of
+    // the channels of a group falls into different sets of the first-level cache (at a stride
+    // of a power of two they would all compete for a few).
+    static constexpr uint32_t kSpanStride = kSpanFrames + 16;
     std::vector<float> m_SpanData;
     std::array<uint32_t, kChannels + 1> m_SpanSounding{};
     float* SpanBuffer(uint32_t uIndex, uint32_t uSide)
     {
-        return m_SpanData.data() + (2 * static_cast<size_t>(uIndex) + uSide) * kSpanFrames;
+        return m_SpanData.data() + (2 * static_cast<size_t>(uIndex) + uSide) * kSpanStride;
     }
+    // A span's chains run a group of channels at a time over the whole span, writing each
+    // piece's contribution over its voices in the span buffers: per active channel where each
+    // piece's contribution of each side lies (there, or a replayed piece). The groups are
+    // taken in m_SpanOrder (active indexes: channels with the same destinations together, so
+    // that a group adds into few of them), m_SpanPosition its inverse.
+    struct SpanContributions
+    {
+        const float* pPieces[kSpanPieces][2];
+    };
+    std::vector<SpanContributions> m_SpanContributions;
+    std::array<uint8_t, kChannels + 1> m_SpanOrder{};
+    std::array<uint8_t, kChannels + 1> m_SpanPosition{};
+    void OrderSpanChannels();
     uint32_t m_uStems = 0;
     float* const* const* m_ppStems = nullptr;
 };

@@ -29,20 +29,11 @@ void Controller::ProcessBlock(uint32_t uFrames, float* const* ppOutputs)
 
     UpdateActive();
     PrepareBlockRoutes(ppOutputs);
-    float* pieceOutputs[kMaxOutputs];
-    const uint32_t uOutputs = std::min(m_uOutputs, kMaxOutputs);
     for (uint32_t uSpan = 0; uSpan < uFrames; uSpan += kSpanFrames)
     {
         const uint32_t uSpanFrames = std::min(kSpanFrames, uFrames - uSpan);
         RenderSpan(uSpanFrames);
-        for (uint32_t uOffset = 0; uOffset < uSpanFrames; uOffset += kMaxFrames)
-        {
-            const uint32_t uPiece = std::min(kMaxFrames, uSpanFrames - uOffset);
-            const uint32_t uBlockOffset = uSpan + uOffset;
-            for (uint32_t i = 0; i < uOutputs; ++i)
-                pieceOutputs[i] = ppOutputs[i] != nullptr ? ppOutputs[i] + uBlockOffset : nullptr;
-            ProcessBlockPiece(uPiece, pieceOutputs, uBlockOffset, uOffset);
-        }
+        ProcessSpan(uSpanFrames, ppOutputs, uSpan);
     }
 }
 
@@ -202,7 +193,7 @@ void Controller::PostProcess(uint32_t uFrames, float* const* ppOutputs, uint32_t
     for (uint32_t j = 0; j < kAuxBuffers; ++j)
         destinations[uDestinations++] = m_AuxOutputs[j] != nullptr ? m_AuxOutputs[j] + uBlockOffset : nullptr;
     RouteChannels(destinations, uDestinations, uSides);
-    RunChains<false>(uSides, uFrames, ppOutputs, 0);
+    RunChains(uSides, uFrames, ppOutputs);
 
     // Every destination is read and written once, taking its channels in their order.
     uint32_t uSourceCount[2 + kAuxBuffers] = {};
@@ -250,26 +241,14 @@ void Controller::RouteChannels(float* const* ppDestinations, uint32_t uDestinati
     }
 }
 
-template <bool FromSpan>
-void Controller::RunChains(uint32_t uSides, uint32_t uFrames, float* const* ppOutputs, uint32_t uSpanOffset)
+void Controller::RunChains(uint32_t uSides, uint32_t uFrames, float* const* ppOutputs)
 {
     // Outputs beyond the first two take the guard of the channels on Main (their render
     // buffers beyond two hold no voice); silent pieces that ran before are replayed.
-    const uint32_t uBit = uint32_t{1} << (uSpanOffset / kMaxFrames);
     uint32_t uRun = 0;
     for (uint32_t a = 0; a < m_uActive; ++a)
     {
         EngineChannel& channel = *m_Active[a];
-        if constexpr (FromSpan)
-        {
-            // The piece's voices, as RenderVoices would have added them: the chain reads
-            // the span's slice in place.
-            channel.BeginPiece();
-            const uint32_t c = m_ActiveIndex[a];
-            if ((m_SpanSounding[c] & uBit) != 0)
-                channel.SoundFrom(SpanBuffer(c, 0) + uSpanOffset,
-                                  uSides > 1 ? SpanBuffer(c, 1) + uSpanOffset : nullptr);
-        }
         if (m_uOutputs > 2 && !OnAuxPair(channel.m_iOutputBus))
             channel.PostProcessSilentBuffers(2, ppOutputs, uFrames);
         if (channel.IsSounding() || !channel.ReplaySilentPiece(uSides, uFrames))
@@ -301,6 +280,8 @@ void Controller::PrepareBlockRoutes(float* const* ppOutputs)
         }
     }
 
+    OrderSpanChannels();
+
     // A main output that no other output shares holds nothing but the guard until its
     // sources are added: its first write can start from the guard instead of zeros.
     for (uint32_t j = 0; j < 2; ++j)
@@ -314,45 +295,193 @@ void Controller::PrepareBlockRoutes(float* const* ppOutputs)
     }
 }
 
-void Controller::ProcessBlockPiece(uint32_t uFrames, float* const* ppOutputs, uint32_t uBlockOffset,
-                                   uint32_t uSpanOffset)
+void Controller::OrderSpanChannels()
 {
-    // The outputs as BeginOutputs clears them, but for those whose first write carries the
-    // guard (0 + guard is the guard).
-    const uint8_t uCounter = m_uDenormalCounter;
-    for (uint32_t i = 0; i < m_uOutputs; ++i)
+    // Channels with the same routes together, each set in channel order, the sets in the
+    // order of their first channel.
+    std::array<bool, kChannels + 1> placed{};
+    uint32_t n = 0;
+    for (uint32_t a = 0; a < m_uActive; ++a)
     {
-        if (ppOutputs[i] != nullptr && !(i < 2 && m_bGuardOnFirstWrite[i]))
-            Vec::ZeroFloat(uFrames, ppOutputs[i]);
+        if (placed[a])
+            continue;
+        for (uint32_t b = a; b < m_uActive; ++b)
+        {
+            if (!placed[b] && m_Routes[b] == m_Routes[a])
+            {
+                placed[b] = true;
+                m_SpanPosition[b] = static_cast<uint8_t>(n);
+                m_SpanOrder[n++] = static_cast<uint8_t>(b);
+            }
+        }
     }
-    for (uint32_t i = 0; i < m_uOutputs; ++i)
-    {
-        if (ppOutputs[i] != nullptr && !(i < 2 && m_bGuardOnFirstWrite[i]))
-            DenormalGuard::Apply(ppOutputs[i], i, uCounter, uFrames);
-    }
-    m_uDenormalCounter = static_cast<uint8_t>(uCounter + uFrames);
 
-    const uint32_t uSides = m_uOutputs >= 2 ? 2 : 1;
-    RunChains<true>(uSides, uFrames, ppOutputs, uSpanOffset);
-
-    // Every destination is read and written once, taking its channels in their order.
-    const float* sources[2 * (kChannels + 1)];
+    // Sets whose destinations overlap (a pointer given for two of them) would change the
+    // order in which that destination takes its sources: then channel order.
     for (uint32_t d = 0; d < m_uBlockDestinations; ++d)
     {
-        const uint32_t uSources = m_BlockSourceCount[d];
-        const bool bGuard = d < 2 && m_bGuardOnFirstWrite[d];
-        if (uSources == 0 && !bGuard)
-            continue;
-        for (uint32_t i = 0; i < uSources; ++i)
+        for (uint32_t i = 1; i < m_BlockSourceCount[d]; ++i)
         {
-            const uint32_t uSource = m_BlockSources[d][i];
-            sources[i] = m_Active[uSource / 2]->GetContribution(uSource % 2);
+            if (m_SpanPosition[m_BlockSources[d][i] / 2] >= m_SpanPosition[m_BlockSources[d][i - 1] / 2])
+                continue;
+            for (uint32_t a = 0; a < m_uActive; ++a)
+                m_SpanOrder[a] = m_SpanPosition[a] = static_cast<uint8_t>(a);
+            return;
         }
-        float* pDestination = m_BlockDestinations[d] + uBlockOffset;
-        MixInto(pDestination, bGuard ? DenormalGuard::Offsets(d) + uCounter : pDestination, sources, uSources, uFrames);
     }
-    if (m_uStems != 0)
-        WriteStems(uSides, uFrames, uBlockOffset);
+}
+
+void Controller::ProcessSpan(uint32_t uFrames, float* const* ppOutputs, uint32_t uBlockOffset)
+{
+    const uint8_t uCounter = m_uDenormalCounter;
+    BeginSpanOutputs(uFrames, ppOutputs, uBlockOffset);
+
+    // A group at a time: the next active channels (in m_SpanOrder) up to kGroupSize whose
+    // chains must run (a voice in the span, or a piece that cannot be replayed) run over the
+    // whole span at once, the silent ones between them replay; then that stretch of channels
+    // adds into its destinations. A destination takes its sources in channel order, stretch
+    // after stretch, so each frame sums the same values in the same order as one mix would.
+    const uint32_t uSides = m_uOutputs >= 2 ? 2 : 1;
+    const uint32_t uPieces = (uFrames + kMaxFrames - 1) / kMaxFrames;
+    constexpr uint32_t kGroupSize = EngineChannel::kGroupSize;
+    EngineChannel* group[kGroupSize];
+    uint32_t groupIndex[kGroupSize];
+    float* buffers[kGroupSize][2];
+    uint32_t sounding[kGroupSize];
+    uint32_t nextSource[2 + kAuxBuffers] = {};
+    for (uint32_t uFirst = 0; uFirst < m_uActive;)
+    {
+        uint32_t uLanes = 0;
+        uint32_t uEnd = uFirst;
+        for (; uEnd < m_uActive && uLanes < kGroupSize; ++uEnd)
+        {
+            const uint32_t a = m_SpanOrder[uEnd];
+            EngineChannel& channel = *m_Active[a];
+            const uint32_t c = m_ActiveIndex[a];
+            SpanContributions& pieces = m_SpanContributions[a];
+            if (m_SpanSounding[c] == 0 && channel.ReplaySilentSpan(uSides, uFrames, pieces.pPieces))
+                continue;
+            for (uint32_t s = 0; s < 2; ++s)
+            {
+                buffers[uLanes][s] = SpanBuffer(c, s);
+                for (uint32_t p = 0; p < uPieces; ++p)
+                    pieces.pPieces[p][s] = buffers[uLanes][s] + p * kMaxFrames;
+            }
+            sounding[uLanes] = m_SpanSounding[c];
+            groupIndex[uLanes] = c;
+            group[uLanes++] = &channel;
+        }
+        if (uLanes != 0)
+            EngineChannel::RunChainSpan(group, uLanes, uSides, uFrames, buffers, sounding, buffers);
+        // The chains wrote every piece: each is zeroed before the next span's voices.
+        for (uint32_t l = 0; l < uLanes; ++l)
+            m_SpanSounding[groupIndex[l]] = (uint32_t{1} << uPieces) - 1;
+        MixSpanChannels(uFirst, uEnd, uFrames, uBlockOffset, uCounter, nextSource);
+        uFirst = uEnd;
+    }
+
+    // A main output whose first write carries the guard but that takes no source.
+    for (uint32_t d = 0; d < 2; ++d)
+    {
+        if (!m_bGuardOnFirstWrite[d] || m_BlockSourceCount[d] != 0)
+            continue;
+        for (uint32_t uOffset = 0; uOffset < uFrames; uOffset += kMaxFrames)
+            std::copy_n(DenormalGuard::Offsets(d) + static_cast<uint8_t>(uCounter + uOffset),
+                        std::min(kMaxFrames, uFrames - uOffset), m_BlockDestinations[d] + uBlockOffset + uOffset);
+    }
+}
+
+void Controller::BeginSpanOutputs(uint32_t uFrames, float* const* ppOutputs, uint32_t uBlockOffset)
+{
+    float* pieceOutputs[kMaxOutputs];
+    const uint32_t uOutputs = std::min(m_uOutputs, kMaxOutputs);
+    for (uint32_t uOffset = 0; uOffset < uFrames; uOffset += kMaxFrames)
+    {
+        const uint32_t uPiece = std::min(kMaxFrames, uFrames - uOffset);
+        // As BeginOutputs clears them, but for those whose first write carries the guard
+        // (0 + guard is the guard).
+        const uint8_t uCounter = m_uDenormalCounter;
+        for (uint32_t i = 0; i < uOutputs; ++i)
+        {
+            const bool bCleared = ppOutputs[i] != nullptr && !(i < 2 && m_bGuardOnFirstWrite[i]);
+            pieceOutputs[i] = bCleared ? ppOutputs[i] + uBlockOffset + uOffset : nullptr;
+            if (bCleared)
+                Vec::ZeroFloat(uPiece, pieceOutputs[i]);
+        }
+        for (uint32_t i = 0; i < uOutputs; ++i)
+        {
+            if (pieceOutputs[i] != nullptr)
+                DenormalGuard::Apply(pieceOutputs[i], i, uCounter, uPiece);
+        }
+        m_uDenormalCounter = static_cast<uint8_t>(uCounter + uPiece);
+        if (m_uOutputs <= 2)
+            continue;
+        for (uint32_t a = 0; a < m_uActive; ++a)
+        {
+            EngineChannel& channel = *m_Active[a];
+            if (!OnAuxPair(channel.m_iOutputBus))
+                channel.PostProcessSilentBuffers(2, pieceOutputs, uPiece, uOffset);
+        }
+    }
+
+    for (uint32_t c = 0; c < m_uStems; ++c)
+    {
+        float* const* pStem = m_ppStems[c];
+        for (uint32_t j = 0; j < 2 && pStem != nullptr; ++j)
+        {
+            if (pStem[j] != nullptr)
+                std::fill_n(pStem[j] + uBlockOffset, uFrames, 0.0f);
+        }
+    }
+}
+
+void Controller::MixSpanChannels(uint32_t uFirst, uint32_t uEnd, uint32_t uFrames, uint32_t uBlockOffset,
+                                 uint8_t uCounter, uint32_t* pNextSource)
+{
+    // Per destination its sources among these channels: the next ones of its list.
+    const float* sources[2 * (kChannels + 1)];
+    static_assert(kChannels + 1 <= 256, "span positions are bytes");
+    for (uint32_t d = 0; d < m_uBlockDestinations; ++d)
+    {
+        const uint32_t uBegin = pNextSource[d];
+        uint32_t uStop = uBegin;
+        while (uStop < m_BlockSourceCount[d] && m_SpanPosition[m_BlockSources[d][uStop] / 2] < uEnd)
+            ++uStop;
+        pNextSource[d] = uStop;
+        if (uStop == uBegin)
+            continue;
+        for (uint32_t uOffset = 0, p = 0; uOffset < uFrames; uOffset += kMaxFrames, ++p)
+        {
+            for (uint32_t i = uBegin; i < uStop; ++i)
+            {
+                const uint32_t uSource = m_BlockSources[d][i];
+                sources[i - uBegin] = m_SpanContributions[uSource / 2].pPieces[p][uSource % 2];
+            }
+            float* pDestination = m_BlockDestinations[d] + uBlockOffset + uOffset;
+            const bool bGuard = uBegin == 0 && d < 2 && m_bGuardOnFirstWrite[d];
+            const float* pInitial =
+                bGuard ? DenormalGuard::Offsets(d) + static_cast<uint8_t>(uCounter + uOffset) : pDestination;
+            MixInto(pDestination, pInitial, sources, uStop - uBegin, std::min(kMaxFrames, uFrames - uOffset));
+        }
+    }
+
+    const uint32_t uSides = m_uOutputs >= 2 ? 2 : 1;
+    for (uint32_t uPosition = uFirst; uPosition < uEnd; ++uPosition)
+    {
+        const uint32_t a = m_SpanOrder[uPosition];
+        const uint32_t c = m_ActiveIndex[a]; // the preview channel has no stem
+        if (c >= m_uStems || m_ppStems[c] == nullptr)
+            continue;
+        for (uint32_t j = 0; j < uSides; ++j)
+        {
+            float* pStem = m_ppStems[c][j];
+            if (pStem == nullptr || m_Routes[a][j] == kNoRoute)
+                continue;
+            for (uint32_t uOffset = 0, p = 0; uOffset < uFrames; uOffset += kMaxFrames, ++p)
+                std::copy_n(m_SpanContributions[a].pPieces[p][j], std::min(kMaxFrames, uFrames - uOffset),
+                            pStem + uBlockOffset + uOffset);
+        }
+    }
 }
 
 void Controller::WriteStems(uint32_t uSides, uint32_t uFrames, uint32_t uBlockOffset)

@@ -245,34 +245,56 @@ void EngineChannel::ZeroRenderBuffers()
         StoreFloat4(p + i, SplatFloat4(0.0f));
 }
 
-void EngineChannel::PostProcessSilentBuffers(uint32_t uFirst, float* const* ppDestinations, uint32_t uFrames)
+void EngineChannel::PostProcessSilentBuffers(uint32_t uFirst, float* const* ppDestinations, uint32_t uFrames,
+                                             uint32_t uAhead)
 {
+    const uint8_t uCounter = static_cast<uint8_t>(m_uDenormalCounter + uAhead);
     // The buffers hold zeros: guard, volume and routing leave the scaled offset.
     for (uint32_t j = uFirst; j < m_uOutputs; ++j)
     {
         float* pDestination = ppDestinations[j];
         if (pDestination == nullptr)
             continue;
-        const float* pGuard = DenormalGuard::Offsets(j) + m_uDenormalCounter;
+        const float* pGuard = DenormalGuard::Offsets(j) + uCounter;
         for (uint32_t k = 0; k < uFrames; ++k)
             pDestination[k] += (0.0f + pGuard[k]) * m_fVolume;
     }
 }
 
-void EngineChannel::RememberSilentPiece(uint32_t uSides, uint32_t uFrames)
+void EngineChannel::RememberSilentPiece(uint32_t uSides, uint32_t uFrames, uint8_t uCounter, const float (*fStart)[4],
+                                        const float (*fEnd)[4], const float* const* ppContributions)
 {
-    SilentPiece& piece = m_SilentPieces[m_uPieceCounter / kMaxFrames];
+    SilentPiece& piece = m_SilentPieces[uCounter / kMaxFrames];
     piece.bValid = true;
-    piece.uCounter = m_uPieceCounter;
+    piece.uCounter = uCounter;
     piece.uFrames = uFrames;
     piece.uSides = uSides;
     piece.iBitDepth = m_iBitDepth;
     piece.fVolume = m_fVolume;
     std::memcpy(piece.fCoefficients, m_fCoefficients, sizeof m_fCoefficients);
-    std::memcpy(piece.fStart, m_fPieceStart, sizeof m_fPieceStart);
-    std::memcpy(piece.fEnd, m_fState, sizeof m_fState);
+    std::memcpy(piece.fStart, fStart, sizeof piece.fStart);
+    std::memcpy(piece.fEnd, fEnd, sizeof piece.fEnd);
     for (uint32_t s = 0; s < uSides; ++s)
-        std::copy_n(m_fContribution[s], uFrames, piece.fOutput[s]);
+        std::copy_n(ppContributions[s], uFrames, piece.fOutput[s]);
+}
+
+bool EngineChannel::ReplaySilentSpan(uint32_t uSides, uint32_t uFrames, const float* (*ppContributions)[2])
+{
+    alignas(16) float fState[2][4];
+    std::memcpy(fState, m_fState, sizeof m_fState);
+    const uint8_t uCounter = m_uDenormalCounter;
+    for (uint32_t uOffset = 0, p = 0; uOffset < uFrames; uOffset += kMaxFrames, ++p)
+    {
+        if (!ReplaySilentPiece(uSides, std::min(kMaxFrames, uFrames - uOffset)))
+        {
+            std::memcpy(m_fState, fState, sizeof m_fState);
+            m_uDenormalCounter = uCounter;
+            return false;
+        }
+        ppContributions[p][0] = m_pContribution[0];
+        ppContributions[p][1] = m_pContribution[1];
+    }
+    return true;
 }
 
 void ProcessLanesPortable(uint32_t uSides, uint32_t uGroups, const ChainLane* pLanes, const Float4 (*pCoefficients)[4],
@@ -292,11 +314,81 @@ void ProcessLanesPortable(uint32_t uSides, uint32_t uGroups, const ChainLane* pL
     }
 }
 
+namespace
+{
+constexpr uint32_t kGroups = EngineChannel::kGroupSize / 4;
+alignas(16) const float kSilence[EngineChannel::kMaxFrames] = {};
+
+// Four channels' rows of coefficients and of state become lanes by one transpose each (only
+// the groups and sides in use).
+void TransposeIn(uint32_t uGroups, uint32_t uSides, const float* const* ppCoefficients,
+                 const float* const (*ppState)[2], Float4 (*pCoefficientLanes)[4], Float4 (*pHistory)[2][3])
+{
+    for (uint32_t g = 0; g < uGroups; ++g)
+    {
+        const uint32_t l = 4 * g;
+        Float4 a = LoadFloat4(ppCoefficients[l]), b = LoadFloat4(ppCoefficients[l + 1]);
+        Float4 c = LoadFloat4(ppCoefficients[l + 2]), d = LoadFloat4(ppCoefficients[l + 3]);
+        TransposeFloat4(a, b, c, d);
+        pCoefficientLanes[g][0] = a;
+        pCoefficientLanes[g][1] = b;
+        pCoefficientLanes[g][2] = c;
+        pCoefficientLanes[g][3] = d;
+        for (uint32_t s = 0; s < uSides; ++s)
+        {
+            a = LoadFloat4(ppState[l][s]), b = LoadFloat4(ppState[l + 1][s]);
+            c = LoadFloat4(ppState[l + 2][s]), d = LoadFloat4(ppState[l + 3][s]);
+            TransposeFloat4(a, b, c, d);
+            pHistory[g][s][0] = a;
+            pHistory[g][s][1] = b;
+            pHistory[g][s][2] = c;
+        }
+    }
+}
+
+// And back: row i of the result is lane 4g + i's state row (its fourth value zero).
+void StateRows(const Float4 (*pHistory)[2][3], uint32_t g, uint32_t s, Float4* pRows)
+{
+    pRows[0] = pHistory[g][s][0];
+    pRows[1] = pHistory[g][s][1];
+    pRows[2] = pHistory[g][s][2];
+    pRows[3] = SplatFloat4(0.0f);
+    TransposeFloat4(pRows[0], pRows[1], pRows[2], pRows[3]);
+}
+
+// Up to eight channels run as one or two groups; more run all four groups, in sixteen lanes
+// where the processor has them.
+uint32_t GroupsFor(uint32_t uCount)
+{
+    return uCount > 8 ? kGroups : (uCount + 3) / 4;
+}
+
+void RunLanes(uint32_t uGroups, uint32_t uSides, const ChainLane* pLanes, const Float4 (*pCoefficientLanes)[4],
+              Float4 (*pHistory)[2][3], uint32_t uFrames)
+{
+    if (uGroups > 2 && ProcessSixteenLanesAvx512(uSides, pLanes, pCoefficientLanes, pHistory, uFrames))
+        return;
+    for (uint32_t g = 0; g < uGroups; g += 2)
+    {
+        if (uGroups - g < 2 ||
+            !ProcessEightLanesAvx(uSides, pLanes + 4 * g, pCoefficientLanes + g, pHistory + g, uFrames))
+            ProcessLanesPortable(uSides, std::min(uGroups - g, 2u), pLanes + 4 * g, pCoefficientLanes + g, pHistory + g,
+                                 uFrames);
+    }
+}
+
+// A lane without a channel runs on silence, from a zero state with zero coefficients, into
+// a sink.
+void SetIdleLane(ChainLane& lane, float* pSink, const float*& pCoefficients, const float* (&pState)[2])
+{
+    lane = {{kSilence, kSilence}, {kSilence, kSilence}, {pSink, pSink}, SplatFloat4(0.0f), 0, 0};
+    pCoefficients = kSilence;
+    pState[0] = pState[1] = kSilence;
+}
+} // namespace
+
 void EngineChannel::RunChainGroup(EngineChannel* const* ppChannels, uint32_t uCount, uint32_t uSides, uint32_t uFrames)
 {
-    // Lanes without a channel run on silence, from a zero state with zero coefficients, into
-    // a sink.
-    alignas(16) static const float kSilence[kMaxFrames] = {};
     alignas(16) float sink[kMaxFrames];
     ChainLane lanes[kGroupSize];
     const float* pCoefficients[kGroupSize];
@@ -307,9 +399,7 @@ void EngineChannel::RunChainGroup(EngineChannel* const* ppChannels, uint32_t uCo
         ChainLane& lane = lanes[l];
         if (l >= uCount)
         {
-            lane = {{kSilence, kSilence}, {kSilence, kSilence}, {sink, sink}, SplatFloat4(0.0f), 0, 0};
-            pCoefficients[l] = kSilence;
-            pState[l][0] = pState[l][1] = kSilence;
+            SetIdleLane(lane, sink, pCoefficients[l], pState[l]);
             continue;
         }
         EngineChannel& channel = *ppChannels[l];
@@ -329,65 +419,20 @@ void EngineChannel::RunChainGroup(EngineChannel* const* ppChannels, uint32_t uCo
             pState[l][s] = bSide ? channel.m_fState[s] : kSilence;
         }
         pCoefficients[l] = channel.m_fCoefficients;
-        // A whole block's voices lie in spans, each piece's slice right after the last one's:
-        // ask for the next piece's input now, so that the next chain does not wait for it
-        // (mostly from the outer caches, where rendering the span's voices left it). Only a
-        // hint: the address may lie outside anything, which a prefetch does not mind.
-        for (uint32_t s = 0; s < uSides; ++s)
-        {
-            const uintptr_t uNext = reinterpret_cast<uintptr_t>(channel.m_pInput[s] + kMaxFrames);
-            __builtin_prefetch(reinterpret_cast<const void*>(uNext), 0, 2);
-            __builtin_prefetch(reinterpret_cast<const void*>(uNext + 64), 0, 2);
-        }
     }
 
-    // Four channels' rows of coefficients and of state become lanes by one transpose each.
-    // Up to eight channels run as one or two groups; more run all four groups, in sixteen
-    // lanes where the processor has them.
-    constexpr uint32_t kGroups = kGroupSize / 4;
-    const uint32_t uGroups = uCount > 8 ? kGroups : (uCount + 3) / 4;
+    const uint32_t uGroups = GroupsFor(uCount);
     Float4 coefficientLanes[kGroups][4];
-    // Only the groups and sides in use are read.
     Float4 history[kGroups][2][3];
-    for (uint32_t g = 0; g < uGroups; ++g)
-    {
-        const uint32_t l = 4 * g;
-        Float4 a = LoadFloat4(pCoefficients[l]), b = LoadFloat4(pCoefficients[l + 1]);
-        Float4 c = LoadFloat4(pCoefficients[l + 2]), d = LoadFloat4(pCoefficients[l + 3]);
-        TransposeFloat4(a, b, c, d);
-        coefficientLanes[g][0] = a;
-        coefficientLanes[g][1] = b;
-        coefficientLanes[g][2] = c;
-        coefficientLanes[g][3] = d;
-        for (uint32_t s = 0; s < uSides; ++s)
-        {
-            a = LoadFloat4(pState[l][s]), b = LoadFloat4(pState[l + 1][s]);
-            c = LoadFloat4(pState[l + 2][s]), d = LoadFloat4(pState[l + 3][s]);
-            TransposeFloat4(a, b, c, d);
-            history[g][s][0] = a;
-            history[g][s][1] = b;
-            history[g][s][2] = c;
-        }
-    }
+    TransposeIn(uGroups, uSides, pCoefficients, pState, coefficientLanes, history);
+    RunLanes(uGroups, uSides, lanes, coefficientLanes, history, uFrames);
 
-    if (uGroups <= 2 || !ProcessSixteenLanesAvx512(uSides, lanes, coefficientLanes, history, uFrames))
-    {
-        for (uint32_t g = 0; g < uGroups; g += 2)
-        {
-            if (uGroups - g < 2 ||
-                !ProcessEightLanesAvx(uSides, lanes + 4 * g, coefficientLanes + g, history + g, uFrames))
-                ProcessLanesPortable(uSides, std::min(uGroups - g, 2u), lanes + 4 * g, coefficientLanes + g,
-                                     history + g, uFrames);
-        }
-    }
-
-    // And back: lane i of the transposed history is channel i's row (its fourth value zero).
     for (uint32_t g = 0; g < uGroups; ++g)
     {
         for (uint32_t s = 0; s < uSides; ++s)
         {
-            Float4 rows[4] = {history[g][s][0], history[g][s][1], history[g][s][2], SplatFloat4(0.0f)};
-            TransposeFloat4(rows[0], rows[1], rows[2], rows[3]);
+            Float4 rows[4];
+            StateRows(history, g, s, rows);
             for (uint32_t i = 0; i < 4 && 4 * g + i < uCount; ++i)
                 StoreFloat4(ppChannels[4 * g + i]->m_fState[s], rows[i]);
         }
@@ -399,7 +444,121 @@ void EngineChannel::RunChainGroup(EngineChannel* const* ppChannels, uint32_t uCo
         channel.m_pContribution[0] = channel.m_fContribution[0];
         channel.m_pContribution[1] = uSides > 1 ? channel.m_fContribution[1] : nullptr;
         if (channel.m_bPieceSilent)
-            channel.RememberSilentPiece(uSides, uFrames);
+        {
+            const float* contributions[2] = {channel.m_fContribution[0], channel.m_fContribution[1]};
+            channel.RememberSilentPiece(uSides, uFrames, channel.m_uPieceCounter, channel.m_fPieceStart,
+                                        channel.m_fState, contributions);
+        }
+    }
+}
+
+void EngineChannel::RunChainSpan(EngineChannel* const* ppChannels, uint32_t uCount, uint32_t uSides, uint32_t uFrames,
+                                 const float* const (*ppInputs)[2], const uint32_t* pSounding,
+                                 float* const (*ppContributions)[2])
+{
+    alignas(16) float sink[kMaxFrames];
+    ChainLane lanes[kGroupSize];
+    const float* pCoefficients[kGroupSize];
+    const float* pState[kGroupSize][2];
+    for (uint32_t l = 0; l < kGroupSize; ++l)
+    {
+        ChainLane& lane = lanes[l];
+        if (l >= uCount)
+        {
+            SetIdleLane(lane, sink, pCoefficients[l], pState[l]);
+            continue;
+        }
+        const EngineChannel& channel = *ppChannels[l];
+        lane = {{kSilence, kSilence},           {kSilence, kSilence}, {sink, sink},
+                SplatFloat4(channel.m_fVolume), channel.m_iBitDepth,  0};
+        for (uint32_t s = 0; s < 2; ++s)
+            pState[l][s] = s < uSides ? channel.m_fState[s] : kSilence;
+        pCoefficients[l] = channel.m_fCoefficients;
+    }
+
+    // Set up once; each piece then only points the lanes at its frames.
+    const uint32_t uGroups = GroupsFor(uCount);
+    Float4 coefficientLanes[kGroups][4];
+    Float4 history[kGroups][2][3];
+    TransposeIn(uGroups, uSides, pCoefficients, pState, coefficientLanes, history);
+    for (uint32_t uOffset = 0; uOffset < uFrames; uOffset += kMaxFrames)
+    {
+        const uint32_t uPiece = std::min(kMaxFrames, uFrames - uOffset);
+        const uint32_t uBit = uint32_t{1} << (uOffset / kMaxFrames);
+        uint32_t uSilentLanes = 0;
+        for (uint32_t l = 0; l < uCount; ++l)
+        {
+            const uint8_t uCounter = ppChannels[l]->m_uDenormalCounter;
+            const bool bSounding = (pSounding[l] & uBit) != 0;
+            if (!bSounding)
+                uSilentLanes |= uint32_t{1} << l;
+            ChainLane& lane = lanes[l];
+            lane.uCounter = uCounter;
+            const bool bNextSounding = (pSounding[l] & (uBit << 1)) != 0;
+            for (uint32_t s = 0; s < uSides; ++s)
+            {
+                lane.pBuffers[s] = bSounding ? ppInputs[l][s] + uOffset : kSilence;
+                lane.pGuard[s] = DenormalGuard::Offsets(s) + uCounter;
+                lane.pContributions[s] = ppContributions[l][s] + uOffset;
+                // The lane's next piece, so that its chain does not wait for it.
+                if (bNextSounding)
+                {
+                    __builtin_prefetch(ppInputs[l][s] + uOffset + kMaxFrames);
+                    __builtin_prefetch(ppInputs[l][s] + uOffset + kMaxFrames + 16);
+                }
+            }
+        }
+        Float4 start[kGroups][2][3];
+        if (uSilentLanes != 0)
+            std::memcpy(start, history, sizeof history);
+        RunLanes(uGroups, uSides, lanes, coefficientLanes, history, uPiece);
+
+        // A piece without voices is remembered for its replay, with the lane's state at its
+        // start and end (a side not in use keeps the channel's row, as RunChainGroup leaves it).
+        for (uint32_t g = 0; g < uGroups && (uSilentLanes >> (4 * g)) != 0; ++g)
+        {
+            if (((uSilentLanes >> (4 * g)) & 0xF) == 0)
+                continue;
+            alignas(16) float fStart[4][2][4], fEnd[4][2][4];
+            for (uint32_t s = 0; s < 2; ++s)
+            {
+                Float4 startRows[4] = {}, endRows[4] = {};
+                if (s < uSides)
+                {
+                    StateRows(start, g, s, startRows);
+                    StateRows(history, g, s, endRows);
+                }
+                for (uint32_t i = 0; i < 4 && 4 * g + i < uCount; ++i)
+                {
+                    const float* pKept = ppChannels[4 * g + i]->m_fState[s];
+                    StoreFloat4(fStart[i][s], s < uSides ? startRows[i] : LoadFloat4(pKept));
+                    StoreFloat4(fEnd[i][s], s < uSides ? endRows[i] : LoadFloat4(pKept));
+                }
+            }
+            for (uint32_t i = 0; i < 4; ++i)
+            {
+                const uint32_t l = 4 * g + i;
+                if ((uSilentLanes & (uint32_t{1} << l)) == 0)
+                    continue;
+                const float* contributions[2] = {ppContributions[l][0] + uOffset,
+                                                 uSides > 1 ? ppContributions[l][1] + uOffset : nullptr};
+                ppChannels[l]->RememberSilentPiece(uSides, uPiece, ppChannels[l]->m_uDenormalCounter, fStart[i],
+                                                   fEnd[i], contributions);
+            }
+        }
+        for (uint32_t l = 0; l < uCount; ++l)
+            ppChannels[l]->m_uDenormalCounter = static_cast<uint8_t>(ppChannels[l]->m_uDenormalCounter + uPiece);
+    }
+
+    for (uint32_t g = 0; g < uGroups; ++g)
+    {
+        for (uint32_t s = 0; s < uSides; ++s)
+        {
+            Float4 rows[4];
+            StateRows(history, g, s, rows);
+            for (uint32_t i = 0; i < 4 && 4 * g + i < uCount; ++i)
+                StoreFloat4(ppChannels[4 * g + i]->m_fState[s], rows[i]);
+        }
     }
 }
 

@@ -104,13 +104,27 @@ public:
     // destination, and silent pieces are remembered for ReplaySilentPiece. Every lane
     // computes exactly what the scalar chain computes.
     static void RunChainGroup(EngineChannel* const* ppChannels, uint32_t uCount, uint32_t uSides, uint32_t uFrames);
+    // The chain of up to kGroupSize channels over a span of uFrames frames, piece after piece
+    // (kMaxFrames each, the last one possibly shorter), set up once: the lanes' coefficients
+    // and states stay transposed between the pieces. In piece p lane l reads side s from
+    // ppInputs[l][s] + p × kMaxFrames where bit p of pSounding[l] is set (its voices), from
+    // silence where not, and writes its contribution to ppContributions[l][s] + p × kMaxFrames.
+    // Each piece computes what RunChainGroup computes for it; silent pieces are remembered.
+    static void RunChainSpan(EngineChannel* const* ppChannels, uint32_t uCount, uint32_t uSides, uint32_t uFrames,
+                             const float* const (*ppInputs)[2], const uint32_t* pSounding,
+                             float* const (*ppContributions)[2]);
+    // Replays every piece of a span of uFrames frames (as ReplaySilentPiece, piece after
+    // piece), piece p's contributions into ppContributions[p]. False when any piece cannot
+    // be replayed: then the channel is left as it was.
+    bool ReplaySilentSpan(uint32_t uSides, uint32_t uFrames, const float* (*ppContributions)[2]);
     // What the channel adds to the destination of render buffer uSide in this piece (after
     // RunChainGroup or a successful ReplaySilentPiece).
     const float* GetContribution(uint32_t uSide) const { return m_pContribution[uSide]; }
     // Render buffers from uFirst on carry no voice: their guard offset, scaled by the
     // volume, is added into ppDestinations[j] (null skips). Runs before RunChainGroup,
     // which advances the guard's counter.
-    void PostProcessSilentBuffers(uint32_t uFirst, float* const* ppDestinations, uint32_t uFrames);
+    // uAhead frames after the guard's place (for a later piece of a span).
+    void PostProcessSilentBuffers(uint32_t uFirst, float* const* ppDestinations, uint32_t uFrames, uint32_t uAhead = 0);
     // The nearest step of the bit-depth grid of iIndex (1 = 12 bits, 2 = 8, 3 = 4, other
     // non-zero indexes 12 bits), halves away from zero; index 0 leaves x as it is.
     static float QuantiseToBitDepth(float x, int32_t iIndex);
@@ -173,7 +187,10 @@ private:
     void ComputeFilters();
     void ZeroRenderBuffers();
     bool MatchesSilentPiece(const SilentPiece& piece, uint32_t uSides, uint32_t uFrames) const;
-    void RememberSilentPiece(uint32_t uSides, uint32_t uFrames);
+    // A silent piece that started at the guard's uCounter from state fStart and ended in
+    // state fEnd, its contributions in ppContributions.
+    void RememberSilentPiece(uint32_t uSides, uint32_t uFrames, uint8_t uCounter, const float (*fStart)[4],
+                             const float (*fEnd)[4], const float* const* ppContributions);
 
     float m_fSampleRate;
     uint32_t m_uOutputs;

@@ -268,7 +268,8 @@ private:
     // piece's contribution over its voices in the span buffers: per active channel where each
     // piece's contribution of each side lies (there, or a replayed piece). The groups are
     // taken in m_SpanOrder (active indexes: channels with the same destinations together, so
-    // that a group adds into few of them), m_SpanPosition its inverse.
+    // that a stretch adds into few of them, mostly all of each one's sources at once),
+    // m_SpanPosition its inverse.
     struct SpanContributions
     {
         const float* pPieces[kSpanPieces][2];

@@ -299,6 +299,7 @@ void Controller::OrderSpanChannels()
 {
     // Channels with the same routes together, each set in channel order, the sets in the
     // order of their first channel.
+    const uint32_t uSides = m_uOutputs >= 2 ? 2 : 1;
     std::array<bool, kChannels + 1> placed{};
     uint32_t n = 0;
     for (uint32_t a = 0; a < m_uActive; ++a)
@@ -307,26 +308,12 @@ void Controller::OrderSpanChannels()
             continue;
         for (uint32_t b = a; b < m_uActive; ++b)
         {
-            if (!placed[b] && m_Routes[b] == m_Routes[a])
+            if (!placed[b] && m_Routes[b][0] == m_Routes[a][0] && (uSides < 2 || m_Routes[b][1] == m_Routes[a][1]))
             {
                 placed[b] = true;
                 m_SpanPosition[b] = static_cast<uint8_t>(n);
                 m_SpanOrder[n++] = static_cast<uint8_t>(b);
             }
-        }
-    }
-
-    // Sets whose destinations overlap (a pointer given for two of them) would change the
-    // order in which that destination takes its sources: then channel order.
-    for (uint32_t d = 0; d < m_uBlockDestinations; ++d)
-    {
-        for (uint32_t i = 1; i < m_BlockSourceCount[d]; ++i)
-        {
-            if (m_SpanPosition[m_BlockSources[d][i] / 2] >= m_SpanPosition[m_BlockSources[d][i - 1] / 2])
-                continue;
-            for (uint32_t a = 0; a < m_uActive; ++a)
-                m_SpanOrder[a] = m_SpanPosition[a] = static_cast<uint8_t>(a);
-            return;
         }
     }
 }
@@ -438,7 +425,10 @@ void Controller::BeginSpanOutputs(uint32_t uFrames, float* const* ppOutputs, uin
 void Controller::MixSpanChannels(uint32_t uFirst, uint32_t uEnd, uint32_t uFrames, uint32_t uBlockOffset,
                                  uint8_t uCounter, uint32_t* pNextSource)
 {
-    // Per destination its sources among these channels: the next ones of its list.
+    // Per destination the next sources of its list (channel order) whose chains have run: a
+    // source of a later stretch holds back the ones after it until that stretch, so that
+    // every destination still adds its sources in channel order, whatever the order of the
+    // stretches (the contributions stay in the span buffers until the span ends).
     const float* sources[2 * (kChannels + 1)];
     static_assert(kChannels + 1 <= 256, "span positions are bytes");
     for (uint32_t d = 0; d < m_uBlockDestinations; ++d)

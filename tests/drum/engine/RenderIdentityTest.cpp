@@ -354,8 +354,8 @@ namespace
 {
 // Blocks of 200 frames in which what decides the routing changes between blocks: a
 // sounding channel's bus, fresh auxiliary buffers, auxiliary pairs that are the main
-// outputs (as the bounce hands them), absent pairs, an absent main output and outputs
-// that are one buffer. Returns
+// outputs (as the bounce hands them), a pair that shares one side with them, absent pairs,
+// an absent main output and outputs that are one buffer. Returns
 // everything written, block after block.
 std::vector<float> RenderChangingRoutes(uint32_t uConfiguration, bool bWholeBlocks)
 {
@@ -365,11 +365,13 @@ std::vector<float> RenderChangingRoutes(uint32_t uConfiguration, bool bWholeBloc
     Controller controller(44100.0f, uConfiguration);
     clock.SetSyncEnable(false);
     clock.AddListener(&controller);
-    for (uint32_t c = 0; c < 4; ++c)
+    // More channels than one chain group, most of them on Main.
+    constexpr uint32_t kSounding = 20;
+    for (uint32_t c = 0; c < kSounding; ++c)
     {
         controller.SetChannelSample(c, true, samples[c == 3 ? 5 : c % 2 == 0 ? 0 : 4].get());
-        controller.SetChannelFilters(c, 20.0f + 300.0f * c, 19000.0f);
-        controller.SetChannelBus(c, static_cast<int32_t>(c % 3));
+        controller.SetChannelFilters(c, 20.0f + 300.0f * static_cast<float>(c % 8), 19000.0f);
+        controller.SetChannelBus(c, static_cast<int32_t>(c < 3 ? c : 0));
     }
     const uint32_t uOutputs = controller.GetOutputCount();
     std::vector<std::vector<float>> mains(uOutputs, std::vector<float>(kBlock));
@@ -393,12 +395,17 @@ std::vector<float> RenderChangingRoutes(uint32_t uConfiguration, bool bWholeBloc
             pairs[k] = {aux[uSet + 2 * k].data(), aux[uSet + 2 * k + 1].data()};
             pairPointers[k] = b % 4 == 2 ? mainPair : b % 4 == 3 && k != 1 ? nullptr : pairs[k].data();
         }
+        // A pair whose left side is the main left output: channel 1 on it adds into the
+        // main output between channels 0 and 3 to 19, which are on Main.
+        float* halfPair[2] = {mains[0].data(), pairs[0][1]};
+        if (b % 4 == 1)
+            pairPointers[0] = halfPair;
         controller.SetAuxOutputBuffers(7, pairPointers.data());
-        controller.SetChannelBus(1, static_cast<int32_t>(b % 3 == 0 ? 0 : b % 3 == 1 ? 2 : 7));
+        controller.SetChannelBus(1, static_cast<int32_t>(b % 4 == 1 ? 1 : b % 3 == 0 ? 0 : b % 3 == 1 ? 2 : 7));
         if (b % 3 == 0)
         {
-            for (uint32_t c = 0; c < 4; ++c)
-                controller.TriggerChannel(c, static_cast<uint8_t>(60 + 10 * c), 17 * c);
+            for (uint32_t c = 0; c < kSounding; ++c)
+                controller.TriggerChannel(c, static_cast<uint8_t>(60 + 3 * c), (17 * c) % kBlock);
         }
         clock.Advance(kBlock);
         if (bWholeBlocks)

@@ -476,11 +476,16 @@ void EngineChannel::RunChainSpan(EngineChannel* const* ppChannels, uint32_t uCou
         pCoefficients[l] = channel.m_fCoefficients;
     }
 
-    // Set up once; each piece then only points the lanes at its frames.
+    // Set up once (the channel objects are not touched again until the span ends); each
+    // piece then only points the lanes at its frames.
     const uint32_t uGroups = GroupsFor(uCount);
     Float4 coefficientLanes[kGroups][4];
     Float4 history[kGroups][2][3];
     TransposeIn(uGroups, uSides, pCoefficients, pState, coefficientLanes, history);
+    uint8_t counters[kGroupSize];
+    for (uint32_t l = 0; l < uCount; ++l)
+        counters[l] = ppChannels[l]->m_uDenormalCounter;
+    const float* guards[2] = {DenormalGuard::Offsets(0), DenormalGuard::Offsets(1)};
     for (uint32_t uOffset = 0; uOffset < uFrames; uOffset += kMaxFrames)
     {
         const uint32_t uPiece = std::min(kMaxFrames, uFrames - uOffset);
@@ -488,7 +493,7 @@ void EngineChannel::RunChainSpan(EngineChannel* const* ppChannels, uint32_t uCou
         uint32_t uSilentLanes = 0;
         for (uint32_t l = 0; l < uCount; ++l)
         {
-            const uint8_t uCounter = ppChannels[l]->m_uDenormalCounter;
+            const uint8_t uCounter = counters[l];
             const bool bSounding = (pSounding[l] & uBit) != 0;
             if (!bSounding)
                 uSilentLanes |= uint32_t{1} << l;
@@ -498,7 +503,7 @@ void EngineChannel::RunChainSpan(EngineChannel* const* ppChannels, uint32_t uCou
             for (uint32_t s = 0; s < uSides; ++s)
             {
                 lane.pBuffers[s] = bSounding ? ppInputs[l][s] + uOffset : kSilence;
-                lane.pGuard[s] = DenormalGuard::Offsets(s) + uCounter;
+                lane.pGuard[s] = guards[s] + uCounter;
                 lane.pContributions[s] = ppContributions[l][s] + uOffset;
                 // The lane's next piece, so that its chain does not wait for it.
                 if (bNextSounding)
@@ -542,13 +547,14 @@ void EngineChannel::RunChainSpan(EngineChannel* const* ppChannels, uint32_t uCou
                     continue;
                 const float* contributions[2] = {ppContributions[l][0] + uOffset,
                                                  uSides > 1 ? ppContributions[l][1] + uOffset : nullptr};
-                ppChannels[l]->RememberSilentPiece(uSides, uPiece, ppChannels[l]->m_uDenormalCounter, fStart[i],
-                                                   fEnd[i], contributions);
+                ppChannels[l]->RememberSilentPiece(uSides, uPiece, counters[l], fStart[i], fEnd[i], contributions);
             }
         }
         for (uint32_t l = 0; l < uCount; ++l)
-            ppChannels[l]->m_uDenormalCounter = static_cast<uint8_t>(ppChannels[l]->m_uDenormalCounter + uPiece);
+            counters[l] = static_cast<uint8_t>(counters[l] + uPiece);
     }
+    for (uint32_t l = 0; l < uCount; ++l)
+        ppChannels[l]->m_uDenormalCounter = counters[l];
 
     for (uint32_t g = 0; g < uGroups; ++g)
     {

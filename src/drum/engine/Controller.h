@@ -137,7 +137,8 @@ public:
     // bit for bit. Nothing can change a voice between the pieces of one block, so each
     // voice renders its pieces one after another over up to kSpanPieces pieces (one
     // stream through its sample instead of 128 interleaved ones) into per-channel span
-    // buffers, which the pieces' chains then take in turn.
+    // buffers, over which the chains then run a group of channels at a time, piece after
+    // piece.
     void ProcessBlock(uint32_t uFrames, float* const* ppOutputs);
 
     // The two halves of a piece, in the order Process runs them (after clearing the

@@ -158,8 +158,6 @@ EngineChannel::EngineChannel(float fSampleRate, uint32_t uOutputs)
     , m_RenderData(static_cast<size_t>(uOutputs) * kMaxFrames, 0.0f)
     , m_SilentPieces(kSilentPieces)
 {
-    m_pInput[0] = GetRenderBuffer(0);
-    m_pInput[1] = GetRenderBuffer(uOutputs > 1 ? 1 : 0);
     ResetSteps();
     ComputeFilters();
 }
@@ -413,7 +411,7 @@ void EngineChannel::RunChainGroup(EngineChannel* const* ppChannels, uint32_t uCo
         for (uint32_t s = 0; s < 2; ++s)
         {
             const bool bSide = s < uSides;
-            lane.pBuffers[s] = bSide ? channel.m_pInput[s] : kSilence;
+            lane.pBuffers[s] = bSide ? channel.GetRenderBuffer(s) : kSilence;
             lane.pGuard[s] = bSide ? DenormalGuard::Offsets(s) + channel.m_uDenormalCounter : kSilence;
             lane.pContributions[s] = bSide ? channel.m_fContribution[s] : sink;
             pState[l][s] = bSide ? channel.m_fState[s] : kSilence;

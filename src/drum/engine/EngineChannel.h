@@ -67,8 +67,6 @@ public:
     void BeginPiece()
     {
         m_bSounding = false;
-        m_pInput[0] = GetRenderBuffer(0);
-        m_pInput[1] = GetRenderBuffer(m_uOutputs > 1 ? 1 : 0);
         if (m_bWritten)
             ZeroRenderBuffers();
     }
@@ -77,16 +75,6 @@ public:
     {
         m_bSounding = true;
         m_bWritten = true;
-    }
-    // The piece's voices were rendered elsewhere: the chain reads sides 0 and 1 from pLeft
-    // and pRight (pRight may be null with one side) instead of the render buffers, which
-    // stay untouched. Each holds the piece's frames rounded up to a multiple of four; the
-    // pointers stay valid until the chain has run. After BeginPiece.
-    void SoundFrom(const float* pLeft, const float* pRight)
-    {
-        m_bSounding = true;
-        m_pInput[0] = pLeft;
-        m_pInput[1] = pRight;
     }
     bool IsSounding() const { return m_bSounding; }
     // A silent piece whose chain ran before from the same state, at the same place of the
@@ -198,7 +186,6 @@ private:
     std::vector<float> m_RenderData; // kMaxFrames floats per output channel
     bool m_bWritten = false;         // a voice wrote into the render buffers since they were zeroed
     bool m_bSounding = false;        // a voice wrote in this piece
-    const float* m_pInput[2] = {};   // the piece's voices: the render buffers unless SoundFrom
     const float* m_pContribution[2] = {};
     // The chain's output, kept apart from the render buffers so that a channel whose chain
     // runs without a voice (a ringing filter) leaves them zeroed.

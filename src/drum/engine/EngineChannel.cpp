@@ -375,66 +375,74 @@ void RunLanes(uint32_t uGroups, uint32_t uSides, const ChainLane* pLanes, const 
     }
 }
 
-// A lane without a channel runs on silence, from a zero state with zero coefficients, into
-// a sink.
-void SetIdleLane(ChainLane& lane, float* pSink, const float*& pCoefficients, const float* (&pState)[2])
-{
-    lane = {{kSilence, kSilence}, {kSilence, kSilence}, {pSink, pSink}, SplatFloat4(0.0f), 0, 0};
-    pCoefficients = kSilence;
-    pState[0] = pState[1] = kSilence;
-}
 } // namespace
 
-void EngineChannel::RunChainGroup(EngineChannel* const* ppChannels, uint32_t uCount, uint32_t uSides, uint32_t uFrames)
+uint32_t EngineChannel::GatherLanes(EngineChannel* const* ppChannels, uint32_t uCount, uint32_t uSides,
+                                    ChainLane* pLanes, float* pSink, Float4 (*pCoefficientLanes)[4],
+                                    Float4 (*pHistory)[2][3])
 {
-    alignas(16) float sink[kMaxFrames];
-    ChainLane lanes[kGroupSize];
     const float* pCoefficients[kGroupSize];
     const float* pState[kGroupSize][2];
-
     for (uint32_t l = 0; l < kGroupSize; ++l)
     {
-        ChainLane& lane = lanes[l];
-        if (l >= uCount)
-        {
-            SetIdleLane(lane, sink, pCoefficients[l], pState[l]);
-            continue;
-        }
-        EngineChannel& channel = *ppChannels[l];
-        std::memcpy(channel.m_fPieceStart, channel.m_fState, sizeof channel.m_fState);
-        channel.m_uPieceCounter = channel.m_uDenormalCounter;
-        // No voice wrote into the piece: its input is the zeros BeginPiece left.
-        channel.m_bPieceSilent = !channel.m_bSounding;
-        lane.volume = SplatFloat4(channel.m_fVolume);
-        lane.iBitDepth = channel.m_iBitDepth;
-        lane.uCounter = channel.m_uDenormalCounter;
+        // A lane without a channel runs on silence, from a zero state with zero coefficients.
+        const EngineChannel* pChannel = l < uCount ? ppChannels[l] : nullptr;
+        pLanes[l] = {{kSilence, kSilence},
+                     {kSilence, kSilence},
+                     {pSink, pSink},
+                     SplatFloat4(pChannel != nullptr ? pChannel->m_fVolume : 0.0f),
+                     pChannel != nullptr ? pChannel->m_iBitDepth : 0,
+                     0};
         for (uint32_t s = 0; s < 2; ++s)
-        {
-            const bool bSide = s < uSides;
-            lane.pBuffers[s] = bSide ? channel.GetRenderBuffer(s) : kSilence;
-            lane.pGuard[s] = bSide ? DenormalGuard::Offsets(s) + channel.m_uDenormalCounter : kSilence;
-            lane.pContributions[s] = bSide ? channel.m_fContribution[s] : sink;
-            pState[l][s] = bSide ? channel.m_fState[s] : kSilence;
-        }
-        pCoefficients[l] = channel.m_fCoefficients;
+            pState[l][s] = pChannel != nullptr && s < uSides ? pChannel->m_fState[s] : kSilence;
+        pCoefficients[l] = pChannel != nullptr ? pChannel->m_fCoefficients : kSilence;
     }
-
     const uint32_t uGroups = GroupsFor(uCount);
-    Float4 coefficientLanes[kGroups][4];
-    Float4 history[kGroups][2][3];
-    TransposeIn(uGroups, uSides, pCoefficients, pState, coefficientLanes, history);
-    RunLanes(uGroups, uSides, lanes, coefficientLanes, history, uFrames);
+    TransposeIn(uGroups, uSides, pCoefficients, pState, pCoefficientLanes, pHistory);
+    return uGroups;
+}
 
+void EngineChannel::ScatterStates(EngineChannel* const* ppChannels, uint32_t uCount, uint32_t uSides, uint32_t uGroups,
+                                  const Float4 (*pHistory)[2][3])
+{
     for (uint32_t g = 0; g < uGroups; ++g)
     {
         for (uint32_t s = 0; s < uSides; ++s)
         {
             Float4 rows[4];
-            StateRows(history, g, s, rows);
+            StateRows(pHistory, g, s, rows);
             for (uint32_t i = 0; i < 4 && 4 * g + i < uCount; ++i)
                 StoreFloat4(ppChannels[4 * g + i]->m_fState[s], rows[i]);
         }
     }
+}
+
+void EngineChannel::RunChainGroup(EngineChannel* const* ppChannels, uint32_t uCount, uint32_t uSides, uint32_t uFrames)
+{
+    alignas(16) float sink[kMaxFrames];
+    ChainLane lanes[kGroupSize];
+    Float4 coefficientLanes[kGroups][4];
+    Float4 history[kGroups][2][3];
+    const uint32_t uGroups = GatherLanes(ppChannels, uCount, uSides, lanes, sink, coefficientLanes, history);
+    for (uint32_t l = 0; l < uCount; ++l)
+    {
+        EngineChannel& channel = *ppChannels[l];
+        std::memcpy(channel.m_fPieceStart, channel.m_fState, sizeof channel.m_fState);
+        channel.m_uPieceCounter = channel.m_uDenormalCounter;
+        // No voice wrote into the piece: its input is the zeros BeginPiece left.
+        channel.m_bPieceSilent = !channel.m_bSounding;
+        ChainLane& lane = lanes[l];
+        lane.uCounter = channel.m_uDenormalCounter;
+        for (uint32_t s = 0; s < uSides; ++s)
+        {
+            lane.pBuffers[s] = channel.GetRenderBuffer(s);
+            lane.pGuard[s] = DenormalGuard::Offsets(s) + channel.m_uDenormalCounter;
+            lane.pContributions[s] = channel.m_fContribution[s];
+        }
+    }
+    RunLanes(uGroups, uSides, lanes, coefficientLanes, history, uFrames);
+    ScatterStates(ppChannels, uCount, uSides, uGroups, history);
+
     for (uint32_t l = 0; l < uCount; ++l)
     {
         EngineChannel& channel = *ppChannels[l];
@@ -456,30 +464,11 @@ void EngineChannel::RunChainSpan(EngineChannel* const* ppChannels, uint32_t uCou
 {
     alignas(16) float sink[kMaxFrames];
     ChainLane lanes[kGroupSize];
-    const float* pCoefficients[kGroupSize];
-    const float* pState[kGroupSize][2];
-    for (uint32_t l = 0; l < kGroupSize; ++l)
-    {
-        ChainLane& lane = lanes[l];
-        if (l >= uCount)
-        {
-            SetIdleLane(lane, sink, pCoefficients[l], pState[l]);
-            continue;
-        }
-        const EngineChannel& channel = *ppChannels[l];
-        lane = {{kSilence, kSilence},           {kSilence, kSilence}, {sink, sink},
-                SplatFloat4(channel.m_fVolume), channel.m_iBitDepth,  0};
-        for (uint32_t s = 0; s < 2; ++s)
-            pState[l][s] = s < uSides ? channel.m_fState[s] : kSilence;
-        pCoefficients[l] = channel.m_fCoefficients;
-    }
-
-    // Set up once (the channel objects are not touched again until the span ends); each
-    // piece then only points the lanes at its frames.
-    const uint32_t uGroups = GroupsFor(uCount);
     Float4 coefficientLanes[kGroups][4];
     Float4 history[kGroups][2][3];
-    TransposeIn(uGroups, uSides, pCoefficients, pState, coefficientLanes, history);
+    // Set up once (the channel objects are not touched again until the span ends); each
+    // piece then only points the lanes at its frames.
+    const uint32_t uGroups = GatherLanes(ppChannels, uCount, uSides, lanes, sink, coefficientLanes, history);
     uint8_t counters[kGroupSize];
     for (uint32_t l = 0; l < uCount; ++l)
         counters[l] = ppChannels[l]->m_uDenormalCounter;
@@ -553,17 +542,7 @@ void EngineChannel::RunChainSpan(EngineChannel* const* ppChannels, uint32_t uCou
     }
     for (uint32_t l = 0; l < uCount; ++l)
         ppChannels[l]->m_uDenormalCounter = counters[l];
-
-    for (uint32_t g = 0; g < uGroups; ++g)
-    {
-        for (uint32_t s = 0; s < uSides; ++s)
-        {
-            Float4 rows[4];
-            StateRows(history, g, s, rows);
-            for (uint32_t i = 0; i < 4 && 4 * g + i < uCount; ++i)
-                StoreFloat4(ppChannels[4 * g + i]->m_fState[s], rows[i]);
-        }
-    }
+    ScatterStates(ppChannels, uCount, uSides, uGroups, history);
 }
 
 float EngineChannel::QuantiseToBitDepth(float x, int32_t iIndex)

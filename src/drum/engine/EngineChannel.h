@@ -1,6 +1,7 @@
 #pragma once
 
 #include "drum/engine/DrumLimits.h"
+#include "drum/engine/Float4.h"
 #include "drum/engine/StepWord.h"
 
 #include <array>
@@ -12,6 +13,7 @@
 namespace DSP::Drum
 {
 class Sample;
+struct ChainLane;
 
 // One channel of the engine: its sequencer data (note, patterns, mute and solo), its
 // sample, its sound settings, and a 32-frame render buffer per output channel into which
@@ -172,6 +174,15 @@ private:
     };
     static constexpr uint32_t kSilentPieces = 256 / kMaxFrames; // one per 32-frame phase of the guard
 
+    // The part of a group's set-up that every chain shares: each lane's settings (its
+    // buffers, guard and contributions silent, into pSink), the channels' coefficient and
+    // state rows transposed into the lanes (lanes without a channel idle on a zero state).
+    // Returns the groups of four lanes in use.
+    static uint32_t GatherLanes(EngineChannel* const* ppChannels, uint32_t uCount, uint32_t uSides, ChainLane* pLanes,
+                                float* pSink, Float4 (*pCoefficientLanes)[4], Float4 (*pHistory)[2][3]);
+    // And back: each channel's state rows from the lanes.
+    static void ScatterStates(EngineChannel* const* ppChannels, uint32_t uCount, uint32_t uSides, uint32_t uGroups,
+                              const Float4 (*pHistory)[2][3]);
     void ComputeFilters();
     void ZeroRenderBuffers();
     bool MatchesSilentPiece(const SilentPiece& piece, uint32_t uSides, uint32_t uFrames) const;

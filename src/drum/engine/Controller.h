@@ -162,9 +162,11 @@ private:
     // Renders one piece of the voice at its step into pLeft (and pRight, when there are two
     // outputs), the buffers of its channel for the piece. False when it wrote nothing (still
     // waiting for its start, or freed). bReadAhead asks the cache for the frames of the
-    // voice's next piece (when 127 other voices render before it).
+    // voice's next piece (when 127 other voices render before it). bStore: the voice is the
+    // first to write into these buffers, which hold stale data; it writes its frames as
+    // 0 + value and zeros into the frames it does not cover (when it writes at all).
     bool RenderVoice(Voice& voice, const VoiceStep& step, uint32_t uFrames, float* pLeft, float* pRight,
-                     bool bReadAhead);
+                     bool bReadAhead, bool bStore = false);
     EngineChannel& ChannelOf(const Voice& voice)
     {
         return voice.m_bIsChannel ? *m_Channels[static_cast<uint32_t>(voice.m_iChannel)] : *m_pPreview;
@@ -186,7 +188,7 @@ private:
     void ProcessBlockPiece(uint32_t uFrames, float* const* ppOutputs, uint32_t uBlockOffset, uint32_t uSpanOffset);
     void RenderSpan(uint32_t uFrames);
     void WriteStems(uint32_t uSides, uint32_t uFrames, uint32_t uBlockOffset);
-    template <bool StereoSample, bool StereoOut>
+    template <bool StereoSample, bool StereoOut, bool Store>
     void RenderRun(Voice& voice, float* pLeft, float* pRight, uint32_t uCount, uint64_t uStep, float fEnvelope,
                    float fDecayStep);
     float PlaybackRate(int32_t iCents) const;
@@ -246,8 +248,8 @@ private:
     std::array<std::array<uint16_t, 2 * (kChannels + 1)>, 2 + kAuxBuffers> m_BlockSources{};
     std::array<bool, 2> m_bGuardOnFirstWrite{};
     // The voices of a span of pieces: per channel (list index; kChannels the preview) two
-    // sides of kSpanFrames, and a bit per piece in which a voice wrote (those pieces are
-    // the ones zeroed before the next span).
+    // sides of kSpanFrames, and a bit per piece in which a voice wrote in this span (the
+    // first voice in a piece writes it whole; the pieces without a bit are never read).
     std::vector<float> m_SpanData;
     std::array<uint32_t, kChannels + 1> m_SpanSounding{};
     float* SpanBuffer(uint32_t uIndex, uint32_t uSide)

@@ -113,18 +113,18 @@ void Controller::RenderVoices(uint32_t uFrames)
 
 void Controller::RenderSpan(uint32_t uFrames)
 {
-    // The pieces written in the last span are zeroed (from the first to the last one
-    // written: the pieces between hold zeros already).
-    for (uint32_t c = 0; c <= kChannels; ++c)
+    // Nothing is cleared: the first voice to write into a channel's piece in this span
+    // writes the whole piece (its frames as 0 + value, zeros around them), and a piece no
+    // voice wrote is never read. Only a short last piece's tail, which the chain's
+    // four-frame blocks read past its frames, is kept at zero.
+    m_SpanSounding.fill(0);
+    if (const uint32_t uTail = uFrames % kMaxFrames; uTail != 0)
     {
-        const uint32_t uBits = m_SpanSounding[c];
-        if (uBits == 0)
-            continue;
-        m_SpanSounding[c] = 0;
-        const uint32_t uFirst = kMaxFrames * static_cast<uint32_t>(__builtin_ctz(uBits));
-        const uint32_t uEnd = kMaxFrames * (32 - static_cast<uint32_t>(__builtin_clz(uBits)));
-        for (uint32_t j = 0; j < 2; ++j)
-            std::memset(SpanBuffer(c, j) + uFirst, 0, (uEnd - uFirst) * sizeof(float));
+        for (uint32_t c = 0; c <= kChannels; ++c)
+        {
+            for (uint32_t j = 0; j < 2; ++j)
+                std::fill(SpanBuffer(c, j) + uFrames, SpanBuffer(c, j) + uFrames - uTail + kMaxFrames, 0.0f);
+        }
     }
 
     // Voice by voice, piece by piece: every frame of a channel still receives its voices
@@ -144,9 +144,11 @@ void Controller::RenderSpan(uint32_t uFrames)
                 for (uint32_t uOffset = 0; uOffset < uFrames && !voice.IsFree(); uOffset += kMaxFrames)
                 {
                     const uint32_t uPiece = std::min(kMaxFrames, uFrames - uOffset);
+                    const uint32_t uBit = uint32_t{1} << (uOffset / kMaxFrames);
                     if (RenderVoice(voice, step, uPiece, pLeft + uOffset,
-                                    pRight != nullptr ? pRight + uOffset : nullptr, false))
-                        m_SpanSounding[c] |= uint32_t{1} << (uOffset / kMaxFrames);
+                                    pRight != nullptr ? pRight + uOffset : nullptr, false,
+                                    (m_SpanSounding[c] & uBit) == 0))
+                        m_SpanSounding[c] |= uBit;
                 }
             }
             if (voice.IsFree())

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 namespace DSP::Drum
 {
@@ -143,9 +144,19 @@ float Controller::PlaybackRate(int32_t iCents) const
 
 namespace
 {
+// Four frames of one side, as WriteFrame writes each.
+template <bool Store>
+inline void WriteFrames(float* p, Float4 v)
+{
+    if constexpr (Store)
+        StoreFloat4(p, SplatFloat4(0.0f) + v);
+    else
+        StoreFloat4(p, LoadFloat4(p) + v);
+}
+
 // out[k] += x[i + k × uStride] × envelope(k) × gain, for the frames of a voice whose read
 // position stays on whole frames.
-template <bool StereoSample, bool StereoOut>
+template <bool StereoSample, bool StereoOut, bool Store>
 void RenderWholeSteps(const float* pL, const float* pR, float* pLeft, float* pRight, uint32_t uCount, uint32_t i,
                       uint32_t uStride, float fEnvelope, float fDecayStep, float fGainL, float fGainR)
 {
@@ -168,27 +179,27 @@ void RenderWholeSteps(const float* pL, const float* pR, float* pLeft, float* pRi
             sL = Float4{pL[j], pL[j + uStride], pL[j + 2 * uStride], pL[j + 3 * uStride]};
             sR = Float4{pR[j], pR[j + uStride], pR[j + 2 * uStride], pR[j + 3 * uStride]};
         }
-        StoreFloat4(pLeft + k, LoadFloat4(pLeft + k) + sL * env * gainL);
+        WriteFrames<Store>(pLeft + k, sL * env * gainL);
         if constexpr (StereoOut)
-            StoreFloat4(pRight + k, LoadFloat4(pRight + k) + (StereoSample ? sR : sL) * env * gainR);
+            WriteFrames<Store>(pRight + k, (StereoSample ? sR : sL) * env * gainR);
     }
     for (; k < uCount; ++k)
     {
         const float fEnv = std::max(fEnvelope - static_cast<float>(k) * fDecayStep, 0.0f);
         const float sL = pL[i + k * uStride];
-        pLeft[k] += sL * fEnv * fGainL;
+        WriteFrame<Store>(pLeft[k], sL * fEnv * fGainL);
         if constexpr (StereoOut)
-            pRight[k] += (StereoSample ? pR[i + k * uStride] : sL) * fEnv * fGainR;
+            WriteFrame<Store>(pRight[k], (StereoSample ? pR[i + k * uStride] : sL) * fEnv * fGainR);
     }
 }
 } // namespace
 
-template <bool StereoSample, bool StereoOut>
+template <bool StereoSample, bool StereoOut, bool Store>
 void RenderRunLanes(VoiceRun& run)
 {
     if constexpr (StereoSample && StereoOut)
     {
-        if (RenderStereoRunAvx(run))
+        if (RenderStereoRunAvx<Store>(run))
             return;
     }
 
@@ -198,7 +209,7 @@ void RenderRunLanes(VoiceRun& run)
     const uint64_t uStep = run.uStep;
     uint64_t uPos = run.uPosition;
     auto renderFrame = [&](uint32_t k) {
-        RenderClampedFrame<StereoSample, StereoOut>(run, uPos, k);
+        RenderClampedFrame<StereoSample, StereoOut, Store>(run, uPos, k);
         uPos += uStep;
     };
 
@@ -226,14 +237,14 @@ void RenderRunLanes(VoiceRun& run)
         const Float4 env = MaxFloat4(envelope - frames * decay, zero);
         const Float4 sL = SumLanesFloat4(w0 * LoadFloat4(pL + i0 - 1), w1 * LoadFloat4(pL + i1 - 1),
                                          w2 * LoadFloat4(pL + i2 - 1), w3 * LoadFloat4(pL + i3 - 1));
-        StoreFloat4(run.pLeft + k, LoadFloat4(run.pLeft + k) + sL * env * SplatFloat4(run.fGainL));
+        WriteFrames<Store>(run.pLeft + k, sL * env * SplatFloat4(run.fGainL));
         if constexpr (StereoOut)
         {
             Float4 sR = sL;
             if constexpr (StereoSample)
                 sR = SumLanesFloat4(w0 * LoadFloat4(pR + i0 - 1), w1 * LoadFloat4(pR + i1 - 1),
                                     w2 * LoadFloat4(pR + i2 - 1), w3 * LoadFloat4(pR + i3 - 1));
-            StoreFloat4(run.pRight + k, LoadFloat4(run.pRight + k) + sR * env * SplatFloat4(run.fGainR));
+            WriteFrames<Store>(run.pRight + k, sR * env * SplatFloat4(run.fGainR));
         }
     }
     for (; k < run.uCount; ++k)
@@ -241,15 +252,19 @@ void RenderRunLanes(VoiceRun& run)
     run.uPosition = uPos;
 }
 
-template void RenderRunLanes<true, true>(VoiceRun&);
-template void RenderRunLanes<false, true>(VoiceRun&);
-template void RenderRunLanes<false, false>(VoiceRun&);
+template void RenderRunLanes<true, true, false>(VoiceRun&);
+template void RenderRunLanes<false, true, false>(VoiceRun&);
+template void RenderRunLanes<false, false, false>(VoiceRun&);
+template void RenderRunLanes<true, true, true>(VoiceRun&);
+template void RenderRunLanes<false, true, true>(VoiceRun&);
+template void RenderRunLanes<false, false, true>(VoiceRun&);
 
 // Renders uCount frames of the voice from its read position, with the envelope
-// max(fEnvelope - k × fDecayStep, 0) at frame k, added into pLeft (and pRight).
+// max(fEnvelope - k × fDecayStep, 0) at frame k, added into pLeft (and pRight), or with
+// Store written as 0 + value over whatever they held.
 //   s = c0·x[i−1] + c1·x[i] + c2·x[i+1] + c3·x[i+2] (neighbours clamped into the sample)
 //   out += s × envelope × (0.7 × velocity gain × pan gain)
-template <bool StereoSample, bool StereoOut>
+template <bool StereoSample, bool StereoOut, bool Store>
 void Controller::RenderRun(Voice& voice, float* pLeft, float* pRight, uint32_t uCount, uint64_t uStep, float fEnvelope,
                            float fDecayStep)
 {
@@ -265,17 +280,17 @@ void Controller::RenderRun(Voice& voice, float* pLeft, float* pRight, uint32_t u
     {
         // A whole-frame step (no pitch, or whole octaves up) on a whole frame: the weights
         // are 0, 1, 0, 0 and the interpolation gives the sample itself.
-        RenderWholeSteps<StereoSample, StereoOut>(pL, pR, pLeft, pRight, uCount, static_cast<uint32_t>(uPos >> 32),
-                                                  static_cast<uint32_t>(uStep >> 32), fEnvelope, fDecayStep, fGainL,
-                                                  fGainR);
+        RenderWholeSteps<StereoSample, StereoOut, Store>(
+            pL, pR, pLeft, pRight, uCount, static_cast<uint32_t>(uPos >> 32), static_cast<uint32_t>(uStep >> 32),
+            fEnvelope, fDecayStep, fGainL, fGainR);
         voice.m_uPosition = uPos + uStep * uCount;
         return;
     }
 
     VoiceRun run{pL,         pR,     uLast, m_Interpolation.data(), pLeft, pRight, uCount, uPos, uStep, fEnvelope,
                  fDecayStep, fGainL, fGainR};
-    if (!RenderRunAvx512<StereoSample, StereoOut>(run))
-        RenderRunLanes<StereoSample, StereoOut>(run);
+    if (!RenderRunAvx512<StereoSample, StereoOut, Store>(run))
+        RenderRunLanes<StereoSample, StereoOut, Store>(run);
     voice.m_uPosition = run.uPosition;
 }
 
@@ -290,7 +305,7 @@ Controller::VoiceStep Controller::StepOf(const Voice& voice) const
 }
 
 bool Controller::RenderVoice(Voice& voice, const VoiceStep& step, uint32_t uFrames, float* pLeft, float* pRight,
-                             bool bReadAhead)
+                             bool bReadAhead, bool bStore)
 {
     if (voice.m_uStartDelay >= uFrames)
     {
@@ -340,21 +355,40 @@ bool Controller::RenderVoice(Voice& voice, const VoiceStep& step, uint32_t uFram
                                       ? voice.m_iChokeCountdown - static_cast<int32_t>(n)
                                       : Voice::kNotChoked;
 
+    if (bStore && (d != 0 || n != uFrames))
+    {
+        // The frames before the voice's start and after its end hold zeros, as if cleared.
+        for (float* p : {pLeft, pRight})
+        {
+            if (p != nullptr)
+            {
+                std::fill_n(p, d, 0.0f);
+                std::fill(p + d + n, p + uFrames, 0.0f);
+            }
+        }
+    }
     pLeft += d;
     if (pRight != nullptr)
         pRight += d;
     const bool bStereoSample = sample.m_uChannels >= 2;
-    auto run = [&](uint32_t uStart, uint32_t uCount, float fEnvelope, float fDecayStep) {
-        if (uCount == 0)
-            return;
+    auto render = [&](auto store, uint32_t uStart, uint32_t uCount, float fEnvelope, float fDecayStep) {
+        constexpr bool Store = decltype(store)::value;
         float* pL = pLeft + uStart;
         float* pR = pRight != nullptr ? pRight + uStart : nullptr;
         if (pR == nullptr)
-            RenderRun<false, false>(voice, pL, pR, uCount, uStep, fEnvelope, fDecayStep);
+            RenderRun<false, false, Store>(voice, pL, pR, uCount, uStep, fEnvelope, fDecayStep);
         else if (bStereoSample)
-            RenderRun<true, true>(voice, pL, pR, uCount, uStep, fEnvelope, fDecayStep);
+            RenderRun<true, true, Store>(voice, pL, pR, uCount, uStep, fEnvelope, fDecayStep);
         else
-            RenderRun<false, true>(voice, pL, pR, uCount, uStep, fEnvelope, fDecayStep);
+            RenderRun<false, true, Store>(voice, pL, pR, uCount, uStep, fEnvelope, fDecayStep);
+    };
+    auto run = [&](uint32_t uStart, uint32_t uCount, float fEnvelope, float fDecayStep) {
+        if (uCount == 0)
+            return;
+        if (bStore)
+            render(std::true_type(), uStart, uCount, fEnvelope, fDecayStep);
+        else
+            render(std::false_type(), uStart, uCount, fEnvelope, fDecayStep);
     };
 
     float fEnvelope = voice.m_fEnvelope;

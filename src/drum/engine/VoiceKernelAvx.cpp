@@ -39,8 +39,19 @@ inline Float8 Taps(const VoiceRun& run, const float* pWeights, uint32_t i)
     const Float4 w = LoadFloat4(pWeights);
     return Join(w, w) * Join(LoadFloat4(run.pL + i - 1), LoadFloat4(run.pR + i - 1));
 }
+
+// Four frames of one side, as WriteFrame writes each.
+template <bool Store>
+inline void WriteFrames(float* p, Float4 v)
+{
+    if constexpr (Store)
+        StoreFloat4(p, SplatFloat4(0.0f) + v);
+    else
+        StoreFloat4(p, LoadFloat4(p) + v);
+}
 } // namespace
 
+template <bool Store>
 bool RenderStereoRunAvx(VoiceRun& run)
 {
     if (!Util::HasAvx())
@@ -50,7 +61,7 @@ bool RenderStereoRunAvx(VoiceRun& run)
     const uint64_t uStep = run.uStep;
     uint64_t uPos = run.uPosition;
     auto renderFrame = [&](uint32_t k) {
-        RenderClampedFrame<true, true>(run, uPos, k);
+        RenderClampedFrame<true, true, Store>(run, uPos, k);
         uPos += uStep;
     };
 
@@ -83,8 +94,8 @@ bool RenderStereoRunAvx(VoiceRun& run)
         uPos = p3 + uStep;
         const Float4 env = MaxFloat4(envelope - frames * decay, zero);
         const Float8 v = s * Join(env, env) * gains;
-        StoreFloat4(run.pLeft + k, LoadFloat4(run.pLeft + k) + Low(v));
-        StoreFloat4(run.pRight + k, LoadFloat4(run.pRight + k) + High(v));
+        WriteFrames<Store>(run.pLeft + k, Low(v));
+        WriteFrames<Store>(run.pRight + k, High(v));
     }
     for (; k < run.uCount; ++k)
         renderFrame(k);
@@ -95,9 +106,16 @@ bool RenderStereoRunAvx(VoiceRun& run)
 #else
 namespace DSP::Drum
 {
+template <bool Store>
 bool RenderStereoRunAvx(VoiceRun&)
 {
     return false;
 }
 } // namespace DSP::Drum
 #endif
+
+namespace DSP::Drum
+{
+template bool RenderStereoRunAvx<false>(VoiceRun&);
+template bool RenderStereoRunAvx<true>(VoiceRun&);
+} // namespace DSP::Drum

@@ -59,15 +59,19 @@ inline __m512 Interpolate(__m512 lo, __m512 hi, const __m512i (&t)[4], __m512 w0
     return _mm512_add_ps(_mm512_add_ps(p0, p2), _mm512_add_ps(p1, p3));
 }
 
-// out[n] += v[n] for the frames of the group; masked only for a partial group (a later load
-// of part of a masked store waits until the store has reached the cache).
-template <bool Partial>
-inline void AddInto(float* p, __mmask16 mask, __m512 v)
+// out[n] += v[n] (out[n] = 0 + v[n] for Store) for the frames of the group; masked only for
+// a partial group (a later load of part of a masked store waits until the store has reached
+// the cache).
+template <bool Partial, bool Store>
+inline void WriteGroup(float* p, __mmask16 mask, __m512 v)
 {
+    __m512 held = _mm512_setzero_ps();
+    if constexpr (!Store)
+        held = Partial ? _mm512_maskz_loadu_ps(mask, p) : _mm512_loadu_ps(p);
     if constexpr (Partial)
-        _mm512_mask_storeu_ps(p, mask, _mm512_add_ps(_mm512_maskz_loadu_ps(mask, p), v));
+        _mm512_mask_storeu_ps(p, mask, _mm512_add_ps(held, v));
     else
-        _mm512_storeu_ps(p, _mm512_add_ps(_mm512_loadu_ps(p), v));
+        _mm512_storeu_ps(p, _mm512_add_ps(held, v));
 }
 
 // Frames per group: as many as keep a group's reads within the window, 16 up to a rate of
@@ -80,7 +84,7 @@ inline uint32_t GroupFrames(uint64_t uStep)
     return static_cast<uint32_t>(uReach / uStep) + 1;
 }
 
-template <bool StereoSample, bool StereoOut>
+template <bool StereoSample, bool StereoOut, bool Store>
 void RenderGroups(VoiceRun& run)
 {
     // j × step for the frames j of a group, split into its low and high words (computed in
@@ -142,7 +146,7 @@ void RenderGroups(VoiceRun& run)
         const __m512 env = _mm512_max_ps(
             _mm512_sub_ps(envelope, _mm512_mul_ps(_mm512_add_ps(_mm512_set1_ps(static_cast<float>(k)), lanes), decay)),
             _mm512_setzero_ps());
-        AddInto<Partial>(pLeft + k, frames, _mm512_mul_ps(_mm512_mul_ps(sL, env), gainL));
+        WriteGroup<Partial, Store>(pLeft + k, frames, _mm512_mul_ps(_mm512_mul_ps(sL, env), gainL));
         if constexpr (StereoOut)
         {
             __m512 sR = sL;
@@ -151,7 +155,7 @@ void RenderGroups(VoiceRun& run)
                 const float* pR = pSampleR + i0 - 1;
                 sR = Interpolate(_mm512_loadu_ps(pR), _mm512_loadu_ps(pR + uHigh), t, w0, w1, w2, w3);
             }
-            AddInto<Partial>(pRight + k, frames, _mm512_mul_ps(_mm512_mul_ps(sR, env), gainR));
+            WriteGroup<Partial, Store>(pRight + k, frames, _mm512_mul_ps(_mm512_mul_ps(sR, env), gainR));
         }
     };
 
@@ -170,7 +174,7 @@ void RenderGroups(VoiceRun& run)
             part.uFirst = k;
             part.uCount = k + m;
             part.uPosition = uPos;
-            RenderRunLanes<StereoSample, StereoOut>(part);
+            RenderRunLanes<StereoSample, StereoOut, Store>(part);
             uPos = part.uPosition;
             k += m;
             continue;
@@ -188,7 +192,7 @@ void RenderGroups(VoiceRun& run)
 
 } // namespace
 
-template <bool StereoSample, bool StereoOut>
+template <bool StereoSample, bool StereoOut, bool Store>
 bool RenderRunAvx512(VoiceRun& run)
 {
     if (!Util::HasAvx512())
@@ -196,9 +200,9 @@ bool RenderRunAvx512(VoiceRun& run)
     // Where fewer than four frames fit a group (rates from 7.5 on), four-frame groups of
     // single loads cost less than the window.
     if (GroupFrames(run.uStep) < 4)
-        RenderRunLanes<StereoSample, StereoOut>(run);
+        RenderRunLanes<StereoSample, StereoOut, Store>(run);
     else
-        RenderGroups<StereoSample, StereoOut>(run);
+        RenderGroups<StereoSample, StereoOut, Store>(run);
     return true;
 }
 } // namespace DSP::Drum
@@ -208,7 +212,7 @@ bool RenderRunAvx512(VoiceRun& run)
 #else
 namespace DSP::Drum
 {
-template <bool StereoSample, bool StereoOut>
+template <bool StereoSample, bool StereoOut, bool Store>
 bool RenderRunAvx512(VoiceRun&)
 {
     return false;
@@ -218,7 +222,10 @@ bool RenderRunAvx512(VoiceRun&)
 
 namespace DSP::Drum
 {
-template bool RenderRunAvx512<true, true>(VoiceRun&);
-template bool RenderRunAvx512<false, true>(VoiceRun&);
-template bool RenderRunAvx512<false, false>(VoiceRun&);
+template bool RenderRunAvx512<true, true, false>(VoiceRun&);
+template bool RenderRunAvx512<false, true, false>(VoiceRun&);
+template bool RenderRunAvx512<false, false, false>(VoiceRun&);
+template bool RenderRunAvx512<true, true, true>(VoiceRun&);
+template bool RenderRunAvx512<false, true, true>(VoiceRun&);
+template bool RenderRunAvx512<false, false, true>(VoiceRun&);
 } // namespace DSP::Drum

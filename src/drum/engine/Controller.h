@@ -15,6 +15,7 @@
 namespace DSP::Drum
 {
 class Sample;
+struct VoiceRun;
 
 // The real-time heart of the drum machine. As the clock's listener it walks the steps of
 // the current pattern through the selected swing map and triggers the channels whose steps
@@ -191,6 +192,21 @@ private:
     template <bool StereoSample, bool StereoOut, bool Store>
     void RenderRun(Voice& voice, float* pLeft, float* pRight, uint32_t uCount, uint64_t uStep, float fEnvelope,
                    float fDecayStep);
+    // A span of uFrames frames of the voice (the pieces that RenderVoice renders one by one),
+    // stored into the pieces whose bit in uWritten is clear; returns the bits of the pieces
+    // it wrote. Runs of whole pieces in which nothing but the envelope changes render in one
+    // kernel call (RenderPlainPieces: how many, 0 when the first is not one).
+    uint32_t RenderVoiceSpan(Voice& voice, const VoiceStep& step, uint32_t uFrames, float* pLeft, float* pRight,
+                             uint32_t uWritten);
+    uint32_t RenderPlainPieces(Voice& voice, const VoiceStep& step, uint32_t uMaxPieces, float* pLeft, float* pRight,
+                               uint32_t uWritten);
+    template <bool StereoSample, bool StereoOut>
+    void RenderPieces(Voice& voice, float* pLeft, float* pRight, uint64_t uStep, const float* pEnvelopes,
+                      uint32_t uPieces, uint32_t uStore);
+    template <bool StereoSample>
+    VoiceRun RunOf(const Voice& voice, float* pLeft, float* pRight, uint32_t uCount, uint64_t uStep, float fEnvelope,
+                   float fDecayStep) const;
+    static bool IsWholeSteps(const VoiceRun& run);
     float PlaybackRate(int32_t iCents) const;
 
     int32_t m_iShuttleState = 0;

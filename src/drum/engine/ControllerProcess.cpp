@@ -140,16 +140,7 @@ void Controller::RenderSpan(uint32_t uFrames)
                 const uint32_t c = voice.m_bIsChannel ? static_cast<uint32_t>(voice.m_iChannel) : kChannels;
                 float* pLeft = SpanBuffer(c, 0);
                 float* pRight = m_uOutputs >= 2 ? SpanBuffer(c, 1) : nullptr;
-                const VoiceStep step = StepOf(voice);
-                for (uint32_t uOffset = 0; uOffset < uFrames && !voice.IsFree(); uOffset += kMaxFrames)
-                {
-                    const uint32_t uPiece = std::min(kMaxFrames, uFrames - uOffset);
-                    const uint32_t uBit = uint32_t{1} << (uOffset / kMaxFrames);
-                    if (RenderVoice(voice, step, uPiece, pLeft + uOffset,
-                                    pRight != nullptr ? pRight + uOffset : nullptr, false,
-                                    (m_SpanSounding[c] & uBit) == 0))
-                        m_SpanSounding[c] |= uBit;
-                }
+                m_SpanSounding[c] |= RenderVoiceSpan(voice, StepOf(voice), uFrames, pLeft, pRight, m_SpanSounding[c]);
             }
             if (voice.IsFree())
                 m_uBusy[w] &= ~(uint64_t{1} << (v % 64));

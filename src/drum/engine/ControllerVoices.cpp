@@ -268,30 +268,149 @@ template <bool StereoSample, bool StereoOut, bool Store>
 void Controller::RenderRun(Voice& voice, float* pLeft, float* pRight, uint32_t uCount, uint64_t uStep, float fEnvelope,
                            float fDecayStep)
 {
-    const Sample& sample = *voice.m_pSample;
-    const float* pL = sample.m_ChannelData[0];
-    const float* pR = StereoSample ? sample.m_ChannelData[1] : pL;
-    const uint32_t uLast = sample.m_uFrames - 1;
-    const float fGainL = kHeadroom * voice.m_fVelocityGain * voice.m_fLeftGain;
-    const float fGainR = kHeadroom * voice.m_fVelocityGain * voice.m_fRightGain;
-    uint64_t uPos = voice.m_uPosition;
-
-    if (static_cast<uint32_t>(uPos) == 0 && static_cast<uint32_t>(uStep) == 0)
+    VoiceRun run = RunOf<StereoSample>(voice, pLeft, pRight, uCount, uStep, fEnvelope, fDecayStep);
+    if (IsWholeSteps(run))
     {
         // A whole-frame step (no pitch, or whole octaves up) on a whole frame: the weights
         // are 0, 1, 0, 0 and the interpolation gives the sample itself.
         RenderWholeSteps<StereoSample, StereoOut, Store>(
-            pL, pR, pLeft, pRight, uCount, static_cast<uint32_t>(uPos >> 32), static_cast<uint32_t>(uStep >> 32),
-            fEnvelope, fDecayStep, fGainL, fGainR);
-        voice.m_uPosition = uPos + uStep * uCount;
+            run.pL, run.pR, pLeft, pRight, uCount, static_cast<uint32_t>(run.uPosition >> 32),
+            static_cast<uint32_t>(uStep >> 32), fEnvelope, fDecayStep, run.fGainL, run.fGainR);
+        voice.m_uPosition = run.uPosition + uStep * uCount;
         return;
     }
 
-    VoiceRun run{pL,         pR,     uLast, m_Interpolation.data(), pLeft, pRight, uCount, uPos, uStep, fEnvelope,
-                 fDecayStep, fGainL, fGainR};
     if (!RenderRunAvx512<StereoSample, StereoOut, Store>(run))
         RenderRunLanes<StereoSample, StereoOut, Store>(run);
     voice.m_uPosition = run.uPosition;
+}
+
+template <bool StereoSample>
+VoiceRun Controller::RunOf(const Voice& voice, float* pLeft, float* pRight, uint32_t uCount, uint64_t uStep,
+                           float fEnvelope, float fDecayStep) const
+{
+    const Sample& sample = *voice.m_pSample;
+    const float* pL = sample.m_ChannelData[0];
+    const float* pR = StereoSample ? sample.m_ChannelData[1] : pL;
+    const float fGainL = kHeadroom * voice.m_fVelocityGain * voice.m_fLeftGain;
+    const float fGainR = kHeadroom * voice.m_fVelocityGain * voice.m_fRightGain;
+    return {pL,
+            pR,
+            sample.m_uFrames - 1,
+            m_Interpolation.data(),
+            pLeft,
+            pRight,
+            uCount,
+            voice.m_uPosition,
+            uStep,
+            fEnvelope,
+            fDecayStep,
+            fGainL,
+            fGainR};
+}
+
+bool Controller::IsWholeSteps(const VoiceRun& run)
+{
+    return static_cast<uint32_t>(run.uPosition) == 0 && static_cast<uint32_t>(run.uStep) == 0;
+}
+
+template <bool StereoSample, bool StereoOut>
+void Controller::RenderPieces(Voice& voice, float* pLeft, float* pRight, uint64_t uStep, const float* pEnvelopes,
+                              uint32_t uPieces, uint32_t uStore)
+{
+    VoiceRun run = RunOf<StereoSample>(voice, pLeft, pRight, kMaxFrames, uStep, pEnvelopes[0], voice.m_fDecayStep);
+    if (!IsWholeSteps(run) && RenderPiecesAvx512<StereoSample, StereoOut>(run, pEnvelopes, uPieces, uStore))
+    {
+        voice.m_uPosition = run.uPosition;
+        return;
+    }
+    for (uint32_t p = 0; p < uPieces; ++p)
+    {
+        float* pL = pLeft + p * kMaxFrames;
+        float* pR = StereoOut ? pRight + p * kMaxFrames : nullptr;
+        if ((uStore >> p & 1) != 0)
+            RenderRun<StereoSample, StereoOut, true>(voice, pL, pR, kMaxFrames, uStep, pEnvelopes[p],
+                                                     voice.m_fDecayStep);
+        else
+            RenderRun<StereoSample, StereoOut, false>(voice, pL, pR, kMaxFrames, uStep, pEnvelopes[p],
+                                                      voice.m_fDecayStep);
+    }
+}
+
+uint32_t Controller::RenderPlainPieces(Voice& voice, const VoiceStep& step, uint32_t uMaxPieces, float* pLeft,
+                                       float* pRight, uint32_t uWritten)
+{
+    // Whole pieces in which the voice plays on as it played: started, far from its sample's
+    // end, no choke fade starting. Each is what RenderVoice renders for it: the frames from
+    // the piece's envelope, which then falls by 32 steps (the voice ends after the piece
+    // where it reaches 0).
+    if (voice.m_uStartDelay != 0 || uMaxPieces == 0)
+        return 0;
+    const Sample& sample = *voice.m_pSample;
+    if (sample.m_uFrames == 0 || sample.m_uChannels == 0 || sample.m_ChannelData.size() < sample.m_uChannels)
+        return 0;
+
+    float envelopes[kSpanPieces];
+    uint64_t uPosition = voice.m_uPosition;
+    float fEnvelope = voice.m_fEnvelope;
+    int32_t iCountdown = voice.m_iChokeCountdown;
+    constexpr int32_t kPiece = static_cast<int32_t>(kMaxFrames);
+    uint32_t uPieces = 0;
+    while (uPieces < std::min(uMaxPieces, kSpanPieces) && fEnvelope != 0.0f)
+    {
+        // RenderVoice's test that the piece does not reach the end, without the division.
+        const double fPosition = static_cast<double>(uPosition >> 32) + static_cast<uint32_t>(uPosition) / 4294967296.0;
+        if (!(sample.m_uFrames - fPosition > (kMaxFrames + 1.0) * step.fRate * (1.0 + 0x1p-40)))
+            break;
+        if (iCountdown >= 0 && iCountdown < kPiece)
+            break;
+        envelopes[uPieces++] = fEnvelope;
+        fEnvelope = std::max(fEnvelope - static_cast<float>(kMaxFrames) * voice.m_fDecayStep, 0.0f);
+        if (iCountdown >= 0)
+            iCountdown -= kPiece;
+        uPosition += step.uStep * kMaxFrames;
+    }
+    if (uPieces == 0)
+        return 0;
+
+    const uint32_t uStore = ~uWritten & ((uint32_t{1} << uPieces) - 1);
+    if (pRight == nullptr)
+        RenderPieces<false, false>(voice, pLeft, pRight, step.uStep, envelopes, uPieces, uStore);
+    else if (sample.m_uChannels >= 2)
+        RenderPieces<true, true>(voice, pLeft, pRight, step.uStep, envelopes, uPieces, uStore);
+    else
+        RenderPieces<false, true>(voice, pLeft, pRight, step.uStep, envelopes, uPieces, uStore);
+    voice.m_fEnvelope = fEnvelope;
+    voice.m_iChokeCountdown = iCountdown;
+    if (fEnvelope == 0.0f)
+        voice.m_pSample = nullptr;
+    return uPieces;
+}
+
+uint32_t Controller::RenderVoiceSpan(Voice& voice, const VoiceStep& step, uint32_t uFrames, float* pLeft, float* pRight,
+                                     uint32_t uWritten)
+{
+    // Runs of plain whole pieces in one call each, every other piece on its own.
+    uint32_t uSounding = 0;
+    for (uint32_t uOffset = 0; uOffset < uFrames && !voice.IsFree();)
+    {
+        const uint32_t uPiece = uOffset / kMaxFrames;
+        float* pL = pLeft + uOffset;
+        float* pR = pRight != nullptr ? pRight + uOffset : nullptr;
+        if (const uint32_t uPieces =
+                RenderPlainPieces(voice, step, (uFrames - uOffset) / kMaxFrames, pL, pR, uWritten >> uPiece);
+            uPieces != 0)
+        {
+            uSounding |= ((uint32_t{1} << uPieces) - 1) << uPiece;
+            uOffset += uPieces * kMaxFrames;
+            continue;
+        }
+        const uint32_t uBit = uint32_t{1} << uPiece;
+        if (RenderVoice(voice, step, std::min(kMaxFrames, uFrames - uOffset), pL, pR, false, (uWritten & uBit) == 0))
+            uSounding |= uBit;
+        uOffset += kMaxFrames;
+    }
+    return uSounding;
 }
 
 Controller::VoiceStep Controller::StepOf(const Voice& voice) const

@@ -103,4 +103,12 @@ bool RenderStereoRunAvx(VoiceRun& run);
 // False where the processor lacks AVX-512 (nothing done).
 template <bool StereoSample, bool StereoOut, bool Store = false>
 bool RenderRunAvx512(VoiceRun& run);
+
+// RenderRunAvx512 over uPieces pieces of run.uCount frames one after another (run.uFirst is
+// 0), as if each were a run of its own: piece p writes from frame p × uCount of the buffers,
+// with the envelope starting from pEnvelopes[p], stored where bit p of uStore is set and
+// added elsewhere; the read position runs on through them. False where the processor lacks
+// AVX-512 or the step is too large for its groups (nothing done).
+template <bool StereoSample, bool StereoOut>
+bool RenderPiecesAvx512(VoiceRun& run, const float* pEnvelopes, uint32_t uPieces, uint32_t uStore);
 } // namespace DSP::Drum

@@ -84,8 +84,11 @@ inline uint32_t GroupFrames(uint64_t uStep)
     return static_cast<uint32_t>(uReach / uStep) + 1;
 }
 
-template <bool StereoSample, bool StereoOut, bool Store>
-void RenderGroups(VoiceRun& run)
+// The run's frames uFirst … uCount − 1 in each of uPieces pieces, piece p at frame
+// p × uCount of the buffers, from envelope pEnvelopes[p], stored where bit p of uStore is
+// set and added elsewhere; the read position runs on from piece to piece.
+template <bool StereoSample, bool StereoOut>
+void RenderGroups(VoiceRun& run, const float* pEnvelopes, uint32_t uPieces, uint32_t uStore)
 {
     // j × step for the frames j of a group, split into its low and high words (computed in
     // registers: a table stored word by word and loaded whole would wait for its stores).
@@ -99,20 +102,23 @@ void RenderGroups(VoiceRun& run)
     const __m512i offsetLow = _mm512_mullo_epi32(j, stepLow);
     const __m512i offsetHigh = _mm512_add_epi32(_mm512_mullo_epi32(j, stepHigh), lowCarry);
     const __m512 lanes = _mm512_setr_ps(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
-    const __m512 envelope = _mm512_set1_ps(run.fEnvelope), decay = _mm512_set1_ps(run.fDecayStep);
+    const __m512 decay = _mm512_set1_ps(run.fDecayStep);
     const __m512 gainL = _mm512_set1_ps(run.fGainL), gainR = _mm512_set1_ps(run.fGainR);
     const uint32_t uGroup = GroupFrames(uStep);
     // In registers: the stores below may alias anything, and a field read from the run after
     // a store would wait for it.
     const float* const pSampleL = run.pL;
     const float* const pSampleR = run.pR;
-    float* const pLeft = run.pLeft;
-    float* const pRight = run.pRight;
-    const uint32_t uLast = run.uLast, uCount = run.uCount;
+    const uint32_t uLast = run.uLast, uFirst = run.uFirst, uCount = run.uCount;
+    float* pLeft = run.pLeft;
+    float* pRight = run.pRight;
+    __m512 envelope;
 
-    // The frames k … k + m − 1, read from uPos on, whose window holds uSpan values.
-    auto group = [&](uint32_t k, uint32_t m, uint64_t uPos, uint32_t uSpan, auto partial) {
+    // The frames k … k + m − 1 of the piece, read from uPos on, whose window holds uSpan
+    // values.
+    auto group = [&](uint32_t k, uint32_t m, uint64_t uPos, uint32_t uSpan, auto partial, auto store) {
         constexpr bool Partial = decltype(partial)::value;
+        constexpr bool Store = decltype(store)::value;
         const uint32_t i0 = static_cast<uint32_t>(uPos >> 32);
         // Frame n reads from x[i0 + d_n − 1]; its phase is the fraction's top 8 bits.
         const __m512i frac0 = _mm512_set1_epi32(static_cast<int32_t>(static_cast<uint32_t>(uPos)));
@@ -159,33 +165,53 @@ void RenderGroups(VoiceRun& run)
         }
     };
 
-    uint64_t uPos = run.uPosition;
-    for (uint32_t k = run.uFirst; k < uCount;)
-    {
-        const uint32_t m = uCount - k < uGroup ? uCount - k : uGroup;
-        const uint32_t i0 = static_cast<uint32_t>(uPos >> 32);
-        const uint32_t iLast = static_cast<uint32_t>((uPos + uStep * (m - 1)) >> 32);
-        const uint32_t uSpan = iLast - i0 + 4; // x[i0 − 1] … x[iLast + 2]
-        if (i0 == 0 || i0 + kGroup > uLast + 2 || iLast + 2 > uLast || uSpan > kWindow)
+    // One piece's frames.
+    auto piece = [&](uint64_t uPos, float fEnvelope, auto store) {
+        constexpr bool Store = decltype(store)::value;
+        envelope = _mm512_set1_ps(fEnvelope);
+        for (uint32_t k = uFirst; k < uCount;)
         {
-            // Neighbours outside the sample, a first register past its end, or frames too far
-            // apart for the window.
-            VoiceRun part = run;
-            part.uFirst = k;
-            part.uCount = k + m;
-            part.uPosition = uPos;
-            RenderRunLanes<StereoSample, StereoOut, Store>(part);
-            uPos = part.uPosition;
-            k += m;
-            continue;
-        }
+            const uint32_t m = uCount - k < uGroup ? uCount - k : uGroup;
+            const uint32_t i0 = static_cast<uint32_t>(uPos >> 32);
+            const uint32_t iLast = static_cast<uint32_t>((uPos + uStep * (m - 1)) >> 32);
+            const uint32_t uSpan = iLast - i0 + 4; // x[i0 − 1] … x[iLast + 2]
+            if (i0 == 0 || i0 + kGroup > uLast + 2 || iLast + 2 > uLast || uSpan > kWindow)
+            {
+                // Neighbours outside the sample, a first register past its end, or frames too
+                // far apart for the window.
+                VoiceRun part = run;
+                part.pLeft = pLeft;
+                part.pRight = pRight;
+                part.fEnvelope = fEnvelope;
+                part.uFirst = k;
+                part.uCount = k + m;
+                part.uPosition = uPos;
+                RenderRunLanes<StereoSample, StereoOut, Store>(part);
+                uPos = part.uPosition;
+                k += m;
+                continue;
+            }
 
-        if (m == kGroup)
-            group(k, m, uPos, uSpan, std::false_type());
+            if (m == kGroup)
+                group(k, m, uPos, uSpan, std::false_type(), store);
+            else
+                group(k, m, uPos, uSpan, std::true_type(), store);
+            uPos += uStep * m;
+            k += m;
+        }
+        return uPos;
+    };
+
+    uint64_t uPos = run.uPosition;
+    for (uint32_t p = 0; p < uPieces; ++p)
+    {
+        if ((uStore >> p & 1) != 0)
+            uPos = piece(uPos, pEnvelopes[p], std::true_type());
         else
-            group(k, m, uPos, uSpan, std::true_type());
-        uPos += uStep * m;
-        k += m;
+            uPos = piece(uPos, pEnvelopes[p], std::false_type());
+        pLeft += uCount;
+        if constexpr (StereoOut)
+            pRight += uCount;
     }
     run.uPosition = uPos;
 }
@@ -202,7 +228,16 @@ bool RenderRunAvx512(VoiceRun& run)
     if (GroupFrames(run.uStep) < 4)
         RenderRunLanes<StereoSample, StereoOut, Store>(run);
     else
-        RenderGroups<StereoSample, StereoOut, Store>(run);
+        RenderGroups<StereoSample, StereoOut>(run, &run.fEnvelope, 1, Store ? 1 : 0);
+    return true;
+}
+
+template <bool StereoSample, bool StereoOut>
+bool RenderPiecesAvx512(VoiceRun& run, const float* pEnvelopes, uint32_t uPieces, uint32_t uStore)
+{
+    if (!Util::HasAvx512() || GroupFrames(run.uStep) < 4)
+        return false;
+    RenderGroups<StereoSample, StereoOut>(run, pEnvelopes, uPieces, uStore);
     return true;
 }
 } // namespace DSP::Drum
@@ -217,6 +252,12 @@ bool RenderRunAvx512(VoiceRun&)
 {
     return false;
 }
+
+template <bool StereoSample, bool StereoOut>
+bool RenderPiecesAvx512(VoiceRun&, const float*, uint32_t, uint32_t)
+{
+    return false;
+}
 } // namespace DSP::Drum
 #endif
 
@@ -228,4 +269,7 @@ template bool RenderRunAvx512<false, false, false>(VoiceRun&);
 template bool RenderRunAvx512<true, true, true>(VoiceRun&);
 template bool RenderRunAvx512<false, true, true>(VoiceRun&);
 template bool RenderRunAvx512<false, false, true>(VoiceRun&);
+template bool RenderPiecesAvx512<true, true>(VoiceRun&, const float*, uint32_t, uint32_t);
+template bool RenderPiecesAvx512<false, true>(VoiceRun&, const float*, uint32_t, uint32_t);
+template bool RenderPiecesAvx512<false, false>(VoiceRun&, const float*, uint32_t, uint32_t);
 } // namespace DSP::Drum

@@ -197,6 +197,59 @@ TEST(VoiceKernel, TheKernelForAvx512GivesTheFrameByFrameBitsForStereoAndMonoSamp
     }
 }
 
+TEST(VoiceKernel, PiecesRenderedInOneCallGiveEachPiecesOwnBits)
+{
+    // Three pieces of 32 frames, each a run of its own from its own envelope, the first and
+    // last stored over stale data, the middle one added; the read position runs on (within
+    // the sample: a run never reads past its end).
+    Lcg random{13};
+    constexpr uint32_t kFrames = 1200;
+    std::vector<float> left(kFrames), right(kFrames);
+    for (uint32_t n = 0; n < kFrames; ++n)
+    {
+        left[n] = random.Next();
+        right[n] = random.Next();
+    }
+    const auto weights = CatmullRomTable();
+    const float envelopes[] = {1.0f, 0.6f, 0.0f};
+    constexpr uint32_t kStore = 0b101;
+    for (const KernelCase& c : kCases)
+    {
+        SCOPED_TRACE(testing::Message() << "step " << c.uStep);
+        std::vector<float> gotL(96), gotR(96);
+        for (uint32_t k = 0; k < 96; ++k)
+        {
+            const bool bStored = (kStore >> (k / 32) & 1) != 0;
+            gotL[k] = bStored ? std::numeric_limits<float>::quiet_NaN() : 0.25f;
+            gotR[k] = bStored ? std::numeric_limits<float>::quiet_NaN() : -0.25f;
+        }
+        std::vector<float> expectedL = gotL, expectedR = gotR;
+        VoiceRun run{left.data(), right.data(), kFrames - 1,  weights.data(), gotL.data(), gotR.data(), 32,
+                     c.uPosition, c.uStep,      envelopes[0], c.fDecayStep,   0.7f,        0.3f};
+        if (!DSP::Drum::RenderPiecesAvx512<true, true>(run, envelopes, 3, kStore))
+        {
+            if (!DSP::Drum::RenderRunAvx512<true, true>(run))
+                GTEST_SKIP() << "the processor has no AVX-512";
+            continue; // a step too large for the groups: the caller renders piece by piece
+        }
+        EXPECT_EQ(run.uPosition, c.uPosition + c.uStep * 96);
+        VoiceRun expected = run;
+        for (uint32_t p = 0; p < 3; ++p)
+        {
+            expected.pLeft = expectedL.data() + 32 * p;
+            expected.pRight = expectedR.data() + 32 * p;
+            expected.uPosition = c.uPosition + c.uStep * 32 * p;
+            expected.fEnvelope = envelopes[p];
+            RenderFrameByFrame(expected, true, true, (kStore >> p & 1) != 0);
+        }
+        for (uint32_t k = 0; k < 96; ++k)
+        {
+            EXPECT_TRUE(SameBits(gotL[k], expectedL[k])) << "frame " << k << ": " << gotL[k] << " for " << expectedL[k];
+            EXPECT_TRUE(SameBits(gotR[k], expectedR[k])) << "frame " << k << ": " << gotR[k] << " for " << expectedR[k];
+        }
+    }
+}
+
 TEST(VoiceKernel, TheIntegerCatmullRomWeightsAreTheTablesWeights)
 {
     const auto table = CatmullRomTable();

@@ -51,9 +51,17 @@ std::vector<float> RenderOverStaleSpans(uint32_t uConfiguration, bool bWholeBloc
     samples.push_back(
         DrumTest::MakeSample(2, 300, [](uint32_t c, uint32_t n) { return n % 2 == 0 ? -0.0f : -1e-3f * (c + 1); }));
 
+    // Long stereo noise: two voices of it overlap, the older one ending inside a span that
+    // the younger one plays through (which then adds to some of the span's pieces and
+    // stores the others).
+    samples.push_back(DrumTest::MakeSample(2, 2000, [&](uint32_t, uint32_t) {
+        uState = uState * 1664525u + 1013904223u;
+        return static_cast<float>(uState >> 8) * (1.0f / 16777216.0f) - 0.5f;
+    }));
+
     Controller controller(44100.0f, uConfiguration);
-    const int32_t pitches[] = {0, 700, -300};
-    for (uint32_t c = 0; c < 3; ++c)
+    const int32_t pitches[] = {0, 700, -300, 200};
+    for (uint32_t c = 0; c < 4; ++c)
     {
         controller.SetChannelSample(c, true, samples[c].get());
         controller.SetChannelPitch(c, pitches[c]);
@@ -65,8 +73,8 @@ std::vector<float> RenderOverStaleSpans(uint32_t uConfiguration, bool bWholeBloc
     // adds to it in the same piece, channel 1 starts again inside a piece, and channel 2's
     // silent voice starts inside one too; and so on with other offsets.
     const Trigger triggers[] = {
-        {0, 0, 0},  {0, 1, 100}, {1, 0, 75},  {1, 0, 80},  {1, 1, 90},  {1, 2, 33},  {3, 0, 470},
-        {3, 1, 17}, {4, 0, 5},   {4, 2, 250}, {5, 1, 480}, {6, 0, 131}, {6, 1, 131}, {7, 2, 0},
+        {0, 3, 0},   {0, 3, 300}, {0, 0, 0}, {0, 1, 100}, {1, 0, 75},  {1, 0, 80},  {1, 1, 90},  {1, 2, 33},
+        {3, 0, 470}, {3, 1, 17},  {4, 0, 5}, {4, 2, 250}, {5, 1, 480}, {6, 0, 131}, {6, 1, 131}, {7, 2, 0},
     };
 
     const uint32_t uOutputs = controller.GetOutputCount();

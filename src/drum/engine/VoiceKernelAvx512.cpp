@@ -114,9 +114,8 @@ void RenderGroups(VoiceRun& run, const float* pEnvelopes, uint32_t uPieces, uint
     float* pRight = run.pRight;
     __m512 envelope;
 
-    // The frames k … k + m − 1 of the piece, read from uPos on, whose window holds uSpan
-    // values.
-    auto group = [&](uint32_t k, uint32_t m, uint64_t uPos, uint32_t uSpan, auto partial, auto store) {
+    // The frames k … k + m − 1 of the piece, read from uPos on.
+    auto group = [&](uint32_t k, uint32_t m, uint64_t uPos, auto partial, auto store) {
         constexpr bool Partial = decltype(partial)::value;
         constexpr bool Store = decltype(store)::value;
         const uint32_t i0 = static_cast<uint32_t>(uPos >> 32);
@@ -128,27 +127,19 @@ void RenderGroups(VoiceRun& run, const float* pEnvelopes, uint32_t uPieces, uint
         __m512 w0, w1, w2, w3;
         Weights(_mm512_srli_epi32(fraction, 24), w0, w1, w2, w3);
 
-        // The window x[i0 − 1] … in two registers: the first 16 values, and the 16 that end
-        // at the last value used (the same register again for a window of at most 16), so
-        // that no load reaches past what the group reads. Tap j of frame n is at offset
-        // d_n + j; offsets from 16 on index the second register. No branch depends on the
-        // window's length, which changes from group to group.
-        const uint32_t uHigh = (uSpan > kGroup ? uSpan : kGroup) - kGroup;
-        const __m512i shift = _mm512_set1_epi32(static_cast<int32_t>(kGroup - uHigh));
-        const __m512i sixteen = _mm512_set1_epi32(kGroup);
+        // The window x[i0 − 1] … x[i0 + 30] in two registers, whatever the group reads of it
+        // (the caller keeps it inside the sample): tap j of frame n is value d_n + j of the
+        // window, which the two-register permutes index directly.
         __m512i t[4];
         for (uint32_t jTap = 0; jTap < 4; ++jTap)
-        {
-            const __m512i offset = _mm512_add_epi32(d, _mm512_set1_epi32(static_cast<int32_t>(jTap)));
-            t[jTap] = _mm512_mask_add_epi32(offset, _mm512_cmpge_epu32_mask(offset, sixteen), offset, shift);
-        }
+            t[jTap] = _mm512_add_epi32(d, _mm512_set1_epi32(static_cast<int32_t>(jTap)));
         const __mmask16 frames = static_cast<__mmask16>((1u << m) - 1);
         const float* pL = pSampleL + i0 - 1;
         const uint32_t iAhead = i0 - 1 + kPrefetchAhead < uLast ? i0 - 1 + kPrefetchAhead : uLast;
         __builtin_prefetch(pSampleL + iAhead);
         if constexpr (StereoSample)
             __builtin_prefetch(pSampleR + iAhead);
-        const __m512 sL = Interpolate(_mm512_loadu_ps(pL), _mm512_loadu_ps(pL + uHigh), t, w0, w1, w2, w3);
+        const __m512 sL = Interpolate(_mm512_loadu_ps(pL), _mm512_loadu_ps(pL + kGroup), t, w0, w1, w2, w3);
         const __m512 env = _mm512_max_ps(
             _mm512_sub_ps(envelope, _mm512_mul_ps(_mm512_add_ps(_mm512_set1_ps(static_cast<float>(k)), lanes), decay)),
             _mm512_setzero_ps());
@@ -159,7 +150,7 @@ void RenderGroups(VoiceRun& run, const float* pEnvelopes, uint32_t uPieces, uint
             if constexpr (StereoSample)
             {
                 const float* pR = pSampleR + i0 - 1;
-                sR = Interpolate(_mm512_loadu_ps(pR), _mm512_loadu_ps(pR + uHigh), t, w0, w1, w2, w3);
+                sR = Interpolate(_mm512_loadu_ps(pR), _mm512_loadu_ps(pR + kGroup), t, w0, w1, w2, w3);
             }
             WriteGroup<Partial, Store>(pRight + k, frames, _mm512_mul_ps(_mm512_mul_ps(sR, env), gainR));
         }
@@ -175,10 +166,10 @@ void RenderGroups(VoiceRun& run, const float* pEnvelopes, uint32_t uPieces, uint
             const uint32_t i0 = static_cast<uint32_t>(uPos >> 32);
             const uint32_t iLast = static_cast<uint32_t>((uPos + uStep * (m - 1)) >> 32);
             const uint32_t uSpan = iLast - i0 + 4; // x[i0 − 1] … x[iLast + 2]
-            if (i0 == 0 || i0 + kGroup > uLast + 2 || iLast + 2 > uLast || uSpan > kWindow)
+            if (i0 == 0 || i0 + kWindow > uLast + 2 || uSpan > kWindow)
             {
-                // Neighbours outside the sample, a first register past its end, or frames too
-                // far apart for the window.
+                // Neighbours before the sample, a window past its end (which also holds the
+                // neighbours after it), or frames too far apart for the window.
                 VoiceRun part = run;
                 part.pLeft = pLeft;
                 part.pRight = pRight;
@@ -193,9 +184,9 @@ void RenderGroups(VoiceRun& run, const float* pEnvelopes, uint32_t uPieces, uint
             }
 
             if (m == kGroup)
-                group(k, m, uPos, uSpan, std::false_type(), store);
+                group(k, m, uPos, std::false_type(), store);
             else
-                group(k, m, uPos, uSpan, std::true_type(), store);
+                group(k, m, uPos, std::true_type(), store);
             uPos += uStep * m;
             k += m;
         }

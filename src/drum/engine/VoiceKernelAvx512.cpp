@@ -115,7 +115,10 @@ void RenderGroups(VoiceRun& run, const float* pEnvelopes, uint32_t uPieces, uint
     __m512 envelope;
 
     // The frames k … k + m − 1 of the piece, read from uPos on.
-    auto group = [&](uint32_t k, uint32_t m, uint64_t uPos, auto partial, auto store) {
+    // Both lambdas are inlined: called out of line they would read the captured values and
+    // pointers through references, again after every store (which may alias anything).
+    auto group = [&](uint32_t k, uint32_t m, uint64_t uPos, auto partial, auto store) __attribute__((always_inline))
+    {
         constexpr bool Partial = decltype(partial)::value;
         constexpr bool Store = decltype(store)::value;
         const uint32_t i0 = static_cast<uint32_t>(uPos >> 32);
@@ -157,7 +160,8 @@ void RenderGroups(VoiceRun& run, const float* pEnvelopes, uint32_t uPieces, uint
     };
 
     // One piece's frames.
-    auto piece = [&](uint64_t uPos, float fEnvelope, auto store) {
+    auto piece = [&](uint64_t uPos, float fEnvelope, auto store) __attribute__((always_inline))
+    {
         constexpr bool Store = decltype(store)::value;
         envelope = _mm512_set1_ps(fEnvelope);
         for (uint32_t k = uFirst; k < uCount;)

@@ -144,16 +144,6 @@ float Controller::PlaybackRate(int32_t iCents) const
 
 namespace
 {
-// Four frames of one side, as WriteFrame writes each.
-template <bool Store>
-inline void WriteFrames(float* p, Float4 v)
-{
-    if constexpr (Store)
-        StoreFloat4(p, SplatFloat4(0.0f) + v);
-    else
-        StoreFloat4(p, LoadFloat4(p) + v);
-}
-
 // out[k] += x[i + k × uStride] × envelope(k) × gain, for the frames of a voice whose read
 // position stays on whole frames.
 template <bool StereoSample, bool StereoOut, bool Store>

@@ -4,6 +4,8 @@
 // instruction set (ControllerVoices.cpp), for AVX (VoiceKernelAvx.cpp) and for AVX-512
 // (VoiceKernelAvx512.cpp).
 
+#include "drum/engine/Float4.h"
+
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -57,6 +59,16 @@ inline void WriteFrame(float& fOut, float v)
         fOut = 0.0f + v;
     else
         fOut += v;
+}
+
+// Four frames of one side, as WriteFrame writes each.
+template <bool Store>
+inline void WriteFrames(float* p, Float4 v)
+{
+    if constexpr (Store)
+        StoreFloat4(p, SplatFloat4(0.0f) + v);
+    else
+        StoreFloat4(p, LoadFloat4(p) + v);
 }
 
 // Frame k of the run, read at uPos with the neighbours clamped into the sample:

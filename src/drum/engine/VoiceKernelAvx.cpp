@@ -39,16 +39,6 @@ inline Float8 Taps(const VoiceRun& run, const float* pWeights, uint32_t i)
     const Float4 w = LoadFloat4(pWeights);
     return Join(w, w) * Join(LoadFloat4(run.pL + i - 1), LoadFloat4(run.pR + i - 1));
 }
-
-// Four frames of one side, as WriteFrame writes each.
-template <bool Store>
-inline void WriteFrames(float* p, Float4 v)
-{
-    if constexpr (Store)
-        StoreFloat4(p, SplatFloat4(0.0f) + v);
-    else
-        StoreFloat4(p, LoadFloat4(p) + v);
-}
 } // namespace
 
 template <bool Store>

@@ -51,6 +51,15 @@ struct Lcg
     }
 };
 
+std::vector<float> Noise(uint32_t uFrames, uint32_t uSeed)
+{
+    Lcg random{uSeed};
+    std::vector<float> noise(uFrames);
+    for (float& f : noise)
+        f = random.Next();
+    return noise;
+}
+
 // The controller's table: Catmull-Rom in double, each weight rounded once to float.
 std::array<std::array<float, 4>, 256> CatmullRomTable()
 {
@@ -104,14 +113,8 @@ bool SameBits(float a, float b)
 bool MatchesFrameByFrame(Kernel kernel, bool bStereoSample, bool bStereoOut,
                          const std::array<std::array<float, 4>, 256>& weights, bool bStore = false)
 {
-    Lcg random{5};
     constexpr uint32_t kFrames = 300;
-    std::vector<float> left(kFrames), right(kFrames);
-    for (uint32_t n = 0; n < kFrames; ++n)
-    {
-        left[n] = random.Next();
-        right[n] = random.Next();
-    }
+    const std::vector<float> left = Noise(kFrames, 5), right = Noise(kFrames, 6);
     for (const KernelCase& c : kCases)
     {
         const float fHeld = bStore ? std::numeric_limits<float>::quiet_NaN() : 0.25f;
@@ -202,14 +205,8 @@ TEST(VoiceKernel, PiecesRenderedInOneCallGiveEachPiecesOwnBits)
     // Three pieces of 32 frames, each a run of its own from its own envelope, the first and
     // last stored over stale data, the middle one added; the read position runs on (within
     // the sample: a run never reads past its end).
-    Lcg random{13};
     constexpr uint32_t kFrames = 1200;
-    std::vector<float> left(kFrames), right(kFrames);
-    for (uint32_t n = 0; n < kFrames; ++n)
-    {
-        left[n] = random.Next();
-        right[n] = random.Next();
-    }
+    const std::vector<float> left = Noise(kFrames, 13), right = Noise(kFrames, 14);
     const auto weights = CatmullRomTable();
     const float envelopes[] = {1.0f, 0.6f, 0.0f};
     constexpr uint32_t kStore = 0b101;

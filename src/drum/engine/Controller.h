@@ -15,6 +15,7 @@
 namespace DSP::Drum
 {
 class Sample;
+struct VoiceRun;
 
 // The real-time heart of the drum machine. As the clock's listener it walks the steps of
 // the current pattern through the selected swing map and triggers the channels whose steps
@@ -163,9 +164,11 @@ private:
     // Renders one piece of the voice at its step into pLeft (and pRight, when there are two
     // outputs), the buffers of its channel for the piece. False when it wrote nothing (still
     // waiting for its start, or freed). bReadAhead asks the cache for the frames of the
-    // voice's next piece (when 127 other voices render before it).
+    // voice's next piece (when 127 other voices render before it). bStore: the voice is the
+    // first to write into these buffers, which hold stale data; it writes its frames as
+    // 0 + value and zeros into the frames it does not cover (when it writes at all).
     bool RenderVoice(Voice& voice, const VoiceStep& step, uint32_t uFrames, float* pLeft, float* pRight,
-                     bool bReadAhead);
+                     bool bReadAhead, bool bStore = false);
     EngineChannel& ChannelOf(const Voice& voice)
     {
         return voice.m_bIsChannel ? *m_Channels[static_cast<uint32_t>(voice.m_iChannel)] : *m_pPreview;
@@ -193,9 +196,24 @@ private:
                          uint32_t* pNextSource);
     void RenderSpan(uint32_t uFrames);
     void WriteStems(uint32_t uSides, uint32_t uFrames, uint32_t uBlockOffset);
-    template <bool StereoSample, bool StereoOut>
+    template <bool StereoSample, bool StereoOut, bool Store>
     void RenderRun(Voice& voice, float* pLeft, float* pRight, uint32_t uCount, uint64_t uStep, float fEnvelope,
                    float fDecayStep);
+    // A span of uFrames frames of the voice (the pieces that RenderVoice renders one by one),
+    // stored into the pieces whose bit in uWritten is clear; returns the bits of the pieces
+    // it wrote. Runs of whole pieces in which nothing but the envelope changes render in one
+    // kernel call (RenderPlainPieces: how many, 0 when the first is not one).
+    uint32_t RenderVoiceSpan(Voice& voice, const VoiceStep& step, uint32_t uFrames, float* pLeft, float* pRight,
+                             uint32_t uWritten);
+    uint32_t RenderPlainPieces(Voice& voice, const VoiceStep& step, uint32_t uMaxPieces, float* pLeft, float* pRight,
+                               uint32_t uWritten);
+    template <bool StereoSample, bool StereoOut>
+    void RenderPieces(Voice& voice, float* pLeft, float* pRight, uint64_t uStep, const float* pEnvelopes,
+                      uint32_t uPieces, uint32_t uStore);
+    template <bool StereoSample>
+    VoiceRun RunOf(const Voice& voice, float* pLeft, float* pRight, uint32_t uCount, uint64_t uStep, float fEnvelope,
+                   float fDecayStep) const;
+    static bool IsWholeSteps(const VoiceRun& run);
     float PlaybackRate(int32_t iCents) const;
 
     int32_t m_iShuttleState = 0;
@@ -253,8 +271,8 @@ private:
     std::array<std::array<uint16_t, 2 * (kChannels + 1)>, 2 + kAuxBuffers> m_BlockSources{};
     std::array<bool, 2> m_bGuardOnFirstWrite{};
     // The voices of a span of pieces: per channel (list index; kChannels the preview) two
-    // sides of kSpanFrames, and a bit per piece in which a voice wrote (those pieces are
-    // the ones zeroed before the next span).
+    // sides of kSpanFrames, and a bit per piece in which a voice wrote in this span (the
+    // first voice in a piece writes it whole; the pieces without a bit are never read).
     // Each side's buffer is one cache line longer than the span, so that the same piece of
     // the channels of a group falls into different sets of the first-level cache (at a stride
     // of a power of two they would all compete for a few).

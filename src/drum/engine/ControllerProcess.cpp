@@ -104,18 +104,18 @@ void Controller::RenderVoices(uint32_t uFrames)
 
 void Controller::RenderSpan(uint32_t uFrames)
 {
-    // The pieces written in the last span are zeroed (from the first to the last one
-    // written: the pieces between hold zeros already).
-    for (uint32_t c = 0; c <= kChannels; ++c)
+    // Nothing is cleared: the first voice to write into a channel's piece in this span
+    // writes the whole piece (its frames as 0 + value, zeros around them), and a piece no
+    // voice wrote is never read. Only a short last piece's tail, which the chain's
+    // four-frame blocks read past its frames, is kept at zero.
+    m_SpanSounding.fill(0);
+    if (const uint32_t uTail = uFrames % kMaxFrames; uTail != 0)
     {
-        const uint32_t uBits = m_SpanSounding[c];
-        if (uBits == 0)
-            continue;
-        m_SpanSounding[c] = 0;
-        const uint32_t uFirst = kMaxFrames * static_cast<uint32_t>(__builtin_ctz(uBits));
-        const uint32_t uEnd = kMaxFrames * (32 - static_cast<uint32_t>(__builtin_clz(uBits)));
-        for (uint32_t j = 0; j < 2; ++j)
-            std::memset(SpanBuffer(c, j) + uFirst, 0, (uEnd - uFirst) * sizeof(float));
+        for (uint32_t c = 0; c <= kChannels; ++c)
+        {
+            for (uint32_t j = 0; j < 2; ++j)
+                std::fill(SpanBuffer(c, j) + uFrames, SpanBuffer(c, j) + uFrames - uTail + kMaxFrames, 0.0f);
+        }
     }
 
     // Voice by voice, piece by piece: every frame of a channel still receives its voices
@@ -131,14 +131,7 @@ void Controller::RenderSpan(uint32_t uFrames)
                 const uint32_t c = voice.m_bIsChannel ? static_cast<uint32_t>(voice.m_iChannel) : kChannels;
                 float* pLeft = SpanBuffer(c, 0);
                 float* pRight = m_uOutputs >= 2 ? SpanBuffer(c, 1) : nullptr;
-                const VoiceStep step = StepOf(voice);
-                for (uint32_t uOffset = 0; uOffset < uFrames && !voice.IsFree(); uOffset += kMaxFrames)
-                {
-                    const uint32_t uPiece = std::min(kMaxFrames, uFrames - uOffset);
-                    if (RenderVoice(voice, step, uPiece, pLeft + uOffset,
-                                    pRight != nullptr ? pRight + uOffset : nullptr, false))
-                        m_SpanSounding[c] |= uint32_t{1} << (uOffset / kMaxFrames);
-                }
+                m_SpanSounding[c] |= RenderVoiceSpan(voice, StepOf(voice), uFrames, pLeft, pRight, m_SpanSounding[c]);
             }
             if (voice.IsFree())
                 m_uBusy[w] &= ~(uint64_t{1} << (v % 64));
@@ -332,7 +325,6 @@ void Controller::ProcessSpan(uint32_t uFrames, float* const* ppOutputs, uint32_t
     const uint32_t uPieces = (uFrames + kMaxFrames - 1) / kMaxFrames;
     constexpr uint32_t kGroupSize = EngineChannel::kGroupSize;
     EngineChannel* group[kGroupSize];
-    uint32_t groupIndex[kGroupSize];
     float* buffers[kGroupSize][2];
     uint32_t sounding[kGroupSize];
     uint32_t nextSource[2 + kAuxBuffers] = {};
@@ -355,14 +347,10 @@ void Controller::ProcessSpan(uint32_t uFrames, float* const* ppOutputs, uint32_t
                     pieces.pPieces[p][s] = buffers[uLanes][s] + p * kMaxFrames;
             }
             sounding[uLanes] = m_SpanSounding[c];
-            groupIndex[uLanes] = c;
             group[uLanes++] = &channel;
         }
         if (uLanes != 0)
             EngineChannel::RunChainSpan(group, uLanes, uSides, uFrames, buffers, sounding, buffers);
-        // The chains wrote every piece: each is zeroed before the next span's voices.
-        for (uint32_t l = 0; l < uLanes; ++l)
-            m_SpanSounding[groupIndex[l]] = (uint32_t{1} << uPieces) - 1;
         MixSpanChannels(uFirst, uEnd, uFrames, uBlockOffset, uCounter, nextSource);
         uFirst = uEnd;
     }

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 namespace DSP::Drum
 {
@@ -145,7 +146,7 @@ namespace
 {
 // out[k] += x[i + k × uStride] × envelope(k) × gain, for the frames of a voice whose read
 // position stays on whole frames.
-template <bool StereoSample, bool StereoOut>
+template <bool StereoSample, bool StereoOut, bool Store>
 void RenderWholeSteps(const float* pL, const float* pR, float* pLeft, float* pRight, uint32_t uCount, uint32_t i,
                       uint32_t uStride, float fEnvelope, float fDecayStep, float fGainL, float fGainR)
 {
@@ -168,27 +169,27 @@ void RenderWholeSteps(const float* pL, const float* pR, float* pLeft, float* pRi
             sL = Float4{pL[j], pL[j + uStride], pL[j + 2 * uStride], pL[j + 3 * uStride]};
             sR = Float4{pR[j], pR[j + uStride], pR[j + 2 * uStride], pR[j + 3 * uStride]};
         }
-        StoreFloat4(pLeft + k, LoadFloat4(pLeft + k) + sL * env * gainL);
+        WriteFrames<Store>(pLeft + k, sL * env * gainL);
         if constexpr (StereoOut)
-            StoreFloat4(pRight + k, LoadFloat4(pRight + k) + (StereoSample ? sR : sL) * env * gainR);
+            WriteFrames<Store>(pRight + k, (StereoSample ? sR : sL) * env * gainR);
     }
     for (; k < uCount; ++k)
     {
         const float fEnv = std::max(fEnvelope - static_cast<float>(k) * fDecayStep, 0.0f);
         const float sL = pL[i + k * uStride];
-        pLeft[k] += sL * fEnv * fGainL;
+        WriteFrame<Store>(pLeft[k], sL * fEnv * fGainL);
         if constexpr (StereoOut)
-            pRight[k] += (StereoSample ? pR[i + k * uStride] : sL) * fEnv * fGainR;
+            WriteFrame<Store>(pRight[k], (StereoSample ? pR[i + k * uStride] : sL) * fEnv * fGainR);
     }
 }
 } // namespace
 
-template <bool StereoSample, bool StereoOut>
+template <bool StereoSample, bool StereoOut, bool Store>
 void RenderRunLanes(VoiceRun& run)
 {
     if constexpr (StereoSample && StereoOut)
     {
-        if (RenderStereoRunAvx(run))
+        if (RenderStereoRunAvx<Store>(run))
             return;
     }
 
@@ -198,7 +199,7 @@ void RenderRunLanes(VoiceRun& run)
     const uint64_t uStep = run.uStep;
     uint64_t uPos = run.uPosition;
     auto renderFrame = [&](uint32_t k) {
-        RenderClampedFrame<StereoSample, StereoOut>(run, uPos, k);
+        RenderClampedFrame<StereoSample, StereoOut, Store>(run, uPos, k);
         uPos += uStep;
     };
 
@@ -226,14 +227,14 @@ void RenderRunLanes(VoiceRun& run)
         const Float4 env = MaxFloat4(envelope - frames * decay, zero);
         const Float4 sL = SumLanesFloat4(w0 * LoadFloat4(pL + i0 - 1), w1 * LoadFloat4(pL + i1 - 1),
                                          w2 * LoadFloat4(pL + i2 - 1), w3 * LoadFloat4(pL + i3 - 1));
-        StoreFloat4(run.pLeft + k, LoadFloat4(run.pLeft + k) + sL * env * SplatFloat4(run.fGainL));
+        WriteFrames<Store>(run.pLeft + k, sL * env * SplatFloat4(run.fGainL));
         if constexpr (StereoOut)
         {
             Float4 sR = sL;
             if constexpr (StereoSample)
                 sR = SumLanesFloat4(w0 * LoadFloat4(pR + i0 - 1), w1 * LoadFloat4(pR + i1 - 1),
                                     w2 * LoadFloat4(pR + i2 - 1), w3 * LoadFloat4(pR + i3 - 1));
-            StoreFloat4(run.pRight + k, LoadFloat4(run.pRight + k) + sR * env * SplatFloat4(run.fGainR));
+            WriteFrames<Store>(run.pRight + k, sR * env * SplatFloat4(run.fGainR));
         }
     }
     for (; k < run.uCount; ++k)
@@ -241,42 +242,165 @@ void RenderRunLanes(VoiceRun& run)
     run.uPosition = uPos;
 }
 
-template void RenderRunLanes<true, true>(VoiceRun&);
-template void RenderRunLanes<false, true>(VoiceRun&);
-template void RenderRunLanes<false, false>(VoiceRun&);
+template void RenderRunLanes<true, true, false>(VoiceRun&);
+template void RenderRunLanes<false, true, false>(VoiceRun&);
+template void RenderRunLanes<false, false, false>(VoiceRun&);
+template void RenderRunLanes<true, true, true>(VoiceRun&);
+template void RenderRunLanes<false, true, true>(VoiceRun&);
+template void RenderRunLanes<false, false, true>(VoiceRun&);
 
 // Renders uCount frames of the voice from its read position, with the envelope
-// max(fEnvelope - k × fDecayStep, 0) at frame k, added into pLeft (and pRight).
+// max(fEnvelope - k × fDecayStep, 0) at frame k, added into pLeft (and pRight), or with
+// Store written as 0 + value over whatever they held.
 //   s = c0·x[i−1] + c1·x[i] + c2·x[i+1] + c3·x[i+2] (neighbours clamped into the sample)
 //   out += s × envelope × (0.7 × velocity gain × pan gain)
-template <bool StereoSample, bool StereoOut>
+template <bool StereoSample, bool StereoOut, bool Store>
 void Controller::RenderRun(Voice& voice, float* pLeft, float* pRight, uint32_t uCount, uint64_t uStep, float fEnvelope,
                            float fDecayStep)
+{
+    VoiceRun run = RunOf<StereoSample>(voice, pLeft, pRight, uCount, uStep, fEnvelope, fDecayStep);
+    if (IsWholeSteps(run))
+    {
+        // A whole-frame step (no pitch, or whole octaves up) on a whole frame: the weights
+        // are 0, 1, 0, 0 and the interpolation gives the sample itself.
+        RenderWholeSteps<StereoSample, StereoOut, Store>(
+            run.pL, run.pR, pLeft, pRight, uCount, static_cast<uint32_t>(run.uPosition >> 32),
+            static_cast<uint32_t>(uStep >> 32), fEnvelope, fDecayStep, run.fGainL, run.fGainR);
+        voice.m_uPosition = run.uPosition + uStep * uCount;
+        return;
+    }
+
+    if (!RenderRunAvx512<StereoSample, StereoOut, Store>(run))
+        RenderRunLanes<StereoSample, StereoOut, Store>(run);
+    voice.m_uPosition = run.uPosition;
+}
+
+template <bool StereoSample>
+VoiceRun Controller::RunOf(const Voice& voice, float* pLeft, float* pRight, uint32_t uCount, uint64_t uStep,
+                           float fEnvelope, float fDecayStep) const
 {
     const Sample& sample = *voice.m_pSample;
     const float* pL = sample.m_ChannelData[0];
     const float* pR = StereoSample ? sample.m_ChannelData[1] : pL;
-    const uint32_t uLast = sample.m_uFrames - 1;
     const float fGainL = kHeadroom * voice.m_fVelocityGain * voice.m_fLeftGain;
     const float fGainR = kHeadroom * voice.m_fVelocityGain * voice.m_fRightGain;
-    uint64_t uPos = voice.m_uPosition;
+    return {pL,
+            pR,
+            sample.m_uFrames - 1,
+            m_Interpolation.data(),
+            pLeft,
+            pRight,
+            uCount,
+            voice.m_uPosition,
+            uStep,
+            fEnvelope,
+            fDecayStep,
+            fGainL,
+            fGainR};
+}
 
-    if (static_cast<uint32_t>(uPos) == 0 && static_cast<uint32_t>(uStep) == 0)
+bool Controller::IsWholeSteps(const VoiceRun& run)
+{
+    return static_cast<uint32_t>(run.uPosition) == 0 && static_cast<uint32_t>(run.uStep) == 0;
+}
+
+template <bool StereoSample, bool StereoOut>
+void Controller::RenderPieces(Voice& voice, float* pLeft, float* pRight, uint64_t uStep, const float* pEnvelopes,
+                              uint32_t uPieces, uint32_t uStore)
+{
+    VoiceRun run = RunOf<StereoSample>(voice, pLeft, pRight, kMaxFrames, uStep, pEnvelopes[0], voice.m_fDecayStep);
+    if (!IsWholeSteps(run) && RenderPiecesAvx512<StereoSample, StereoOut>(run, pEnvelopes, uPieces, uStore))
     {
-        // A whole-frame step (no pitch, or whole octaves up) on a whole frame: the weights
-        // are 0, 1, 0, 0 and the interpolation gives the sample itself.
-        RenderWholeSteps<StereoSample, StereoOut>(pL, pR, pLeft, pRight, uCount, static_cast<uint32_t>(uPos >> 32),
-                                                  static_cast<uint32_t>(uStep >> 32), fEnvelope, fDecayStep, fGainL,
-                                                  fGainR);
-        voice.m_uPosition = uPos + uStep * uCount;
+        voice.m_uPosition = run.uPosition;
         return;
     }
+    for (uint32_t p = 0; p < uPieces; ++p)
+    {
+        float* pL = pLeft + p * kMaxFrames;
+        float* pR = StereoOut ? pRight + p * kMaxFrames : nullptr;
+        if ((uStore >> p & 1) != 0)
+            RenderRun<StereoSample, StereoOut, true>(voice, pL, pR, kMaxFrames, uStep, pEnvelopes[p],
+                                                     voice.m_fDecayStep);
+        else
+            RenderRun<StereoSample, StereoOut, false>(voice, pL, pR, kMaxFrames, uStep, pEnvelopes[p],
+                                                      voice.m_fDecayStep);
+    }
+}
 
-    VoiceRun run{pL,         pR,     uLast, m_Interpolation.data(), pLeft, pRight, uCount, uPos, uStep, fEnvelope,
-                 fDecayStep, fGainL, fGainR};
-    if (!RenderRunAvx512<StereoSample, StereoOut>(run))
-        RenderRunLanes<StereoSample, StereoOut>(run);
-    voice.m_uPosition = run.uPosition;
+uint32_t Controller::RenderPlainPieces(Voice& voice, const VoiceStep& step, uint32_t uMaxPieces, float* pLeft,
+                                       float* pRight, uint32_t uWritten)
+{
+    // Whole pieces in which the voice plays on as it played: started, far from its sample's
+    // end, no choke fade starting. Each is what RenderVoice renders for it: the frames from
+    // the piece's envelope, which then falls by 32 steps (the voice ends after the piece
+    // where it reaches 0).
+    if (voice.m_uStartDelay != 0 || uMaxPieces == 0)
+        return 0;
+    const Sample& sample = *voice.m_pSample;
+    if (sample.m_uFrames == 0 || sample.m_uChannels == 0 || sample.m_ChannelData.size() < sample.m_uChannels)
+        return 0;
+
+    float envelopes[kSpanPieces];
+    uint64_t uPosition = voice.m_uPosition;
+    float fEnvelope = voice.m_fEnvelope;
+    int32_t iCountdown = voice.m_iChokeCountdown;
+    constexpr int32_t kPiece = static_cast<int32_t>(kMaxFrames);
+    uint32_t uPieces = 0;
+    while (uPieces < std::min(uMaxPieces, kSpanPieces) && fEnvelope != 0.0f)
+    {
+        // RenderVoice's test that the piece does not reach the end, without the division.
+        const double fPosition = static_cast<double>(uPosition >> 32) + static_cast<uint32_t>(uPosition) / 4294967296.0;
+        if (!(sample.m_uFrames - fPosition > (kMaxFrames + 1.0) * step.fRate * (1.0 + 0x1p-40)))
+            break;
+        if (iCountdown >= 0 && iCountdown < kPiece)
+            break;
+        envelopes[uPieces++] = fEnvelope;
+        fEnvelope = std::max(fEnvelope - static_cast<float>(kMaxFrames) * voice.m_fDecayStep, 0.0f);
+        if (iCountdown >= 0)
+            iCountdown -= kPiece;
+        uPosition += step.uStep * kMaxFrames;
+    }
+    if (uPieces == 0)
+        return 0;
+
+    const uint32_t uStore = ~uWritten & ((uint32_t{1} << uPieces) - 1);
+    if (pRight == nullptr)
+        RenderPieces<false, false>(voice, pLeft, pRight, step.uStep, envelopes, uPieces, uStore);
+    else if (sample.m_uChannels >= 2)
+        RenderPieces<true, true>(voice, pLeft, pRight, step.uStep, envelopes, uPieces, uStore);
+    else
+        RenderPieces<false, true>(voice, pLeft, pRight, step.uStep, envelopes, uPieces, uStore);
+    voice.m_fEnvelope = fEnvelope;
+    voice.m_iChokeCountdown = iCountdown;
+    if (fEnvelope == 0.0f)
+        voice.m_pSample = nullptr;
+    return uPieces;
+}
+
+uint32_t Controller::RenderVoiceSpan(Voice& voice, const VoiceStep& step, uint32_t uFrames, float* pLeft, float* pRight,
+                                     uint32_t uWritten)
+{
+    // Runs of plain whole pieces in one call each, every other piece on its own.
+    uint32_t uSounding = 0;
+    for (uint32_t uOffset = 0; uOffset < uFrames && !voice.IsFree();)
+    {
+        const uint32_t uPiece = uOffset / kMaxFrames;
+        float* pL = pLeft + uOffset;
+        float* pR = pRight != nullptr ? pRight + uOffset : nullptr;
+        if (const uint32_t uPieces =
+                RenderPlainPieces(voice, step, (uFrames - uOffset) / kMaxFrames, pL, pR, uWritten >> uPiece);
+            uPieces != 0)
+        {
+            uSounding |= ((uint32_t{1} << uPieces) - 1) << uPiece;
+            uOffset += uPieces * kMaxFrames;
+            continue;
+        }
+        const uint32_t uBit = uint32_t{1} << uPiece;
+        if (RenderVoice(voice, step, std::min(kMaxFrames, uFrames - uOffset), pL, pR, false, (uWritten & uBit) == 0))
+            uSounding |= uBit;
+        uOffset += kMaxFrames;
+    }
+    return uSounding;
 }
 
 Controller::VoiceStep Controller::StepOf(const Voice& voice) const
@@ -290,7 +414,7 @@ Controller::VoiceStep Controller::StepOf(const Voice& voice) const
 }
 
 bool Controller::RenderVoice(Voice& voice, const VoiceStep& step, uint32_t uFrames, float* pLeft, float* pRight,
-                             bool bReadAhead)
+                             bool bReadAhead, bool bStore)
 {
     if (voice.m_uStartDelay >= uFrames)
     {
@@ -340,21 +464,40 @@ bool Controller::RenderVoice(Voice& voice, const VoiceStep& step, uint32_t uFram
                                       ? voice.m_iChokeCountdown - static_cast<int32_t>(n)
                                       : Voice::kNotChoked;
 
+    if (bStore && (d != 0 || n != uFrames))
+    {
+        // The frames before the voice's start and after its end hold zeros, as if cleared.
+        for (float* p : {pLeft, pRight})
+        {
+            if (p != nullptr)
+            {
+                std::fill_n(p, d, 0.0f);
+                std::fill(p + d + n, p + uFrames, 0.0f);
+            }
+        }
+    }
     pLeft += d;
     if (pRight != nullptr)
         pRight += d;
     const bool bStereoSample = sample.m_uChannels >= 2;
-    auto run = [&](uint32_t uStart, uint32_t uCount, float fEnvelope, float fDecayStep) {
-        if (uCount == 0)
-            return;
+    auto render = [&](auto store, uint32_t uStart, uint32_t uCount, float fEnvelope, float fDecayStep) {
+        constexpr bool Store = decltype(store)::value;
         float* pL = pLeft + uStart;
         float* pR = pRight != nullptr ? pRight + uStart : nullptr;
         if (pR == nullptr)
-            RenderRun<false, false>(voice, pL, pR, uCount, uStep, fEnvelope, fDecayStep);
+            RenderRun<false, false, Store>(voice, pL, pR, uCount, uStep, fEnvelope, fDecayStep);
         else if (bStereoSample)
-            RenderRun<true, true>(voice, pL, pR, uCount, uStep, fEnvelope, fDecayStep);
+            RenderRun<true, true, Store>(voice, pL, pR, uCount, uStep, fEnvelope, fDecayStep);
         else
-            RenderRun<false, true>(voice, pL, pR, uCount, uStep, fEnvelope, fDecayStep);
+            RenderRun<false, true, Store>(voice, pL, pR, uCount, uStep, fEnvelope, fDecayStep);
+    };
+    auto run = [&](uint32_t uStart, uint32_t uCount, float fEnvelope, float fDecayStep) {
+        if (uCount == 0)
+            return;
+        if (bStore)
+            render(std::true_type(), uStart, uCount, fEnvelope, fDecayStep);
+        else
+            render(std::false_type(), uStart, uCount, fEnvelope, fDecayStep);
     };
 
     float fEnvelope = voice.m_fEnvelope;

@@ -41,6 +41,7 @@ inline Float8 Taps(const VoiceRun& run, const float* pWeights, uint32_t i)
 }
 } // namespace
 
+template <bool Store>
 bool RenderStereoRunAvx(VoiceRun& run)
 {
     if (!Util::HasAvx())
@@ -50,7 +51,7 @@ bool RenderStereoRunAvx(VoiceRun& run)
     const uint64_t uStep = run.uStep;
     uint64_t uPos = run.uPosition;
     auto renderFrame = [&](uint32_t k) {
-        RenderClampedFrame<true, true>(run, uPos, k);
+        RenderClampedFrame<true, true, Store>(run, uPos, k);
         uPos += uStep;
     };
 
@@ -83,8 +84,8 @@ bool RenderStereoRunAvx(VoiceRun& run)
         uPos = p3 + uStep;
         const Float4 env = MaxFloat4(envelope - frames * decay, zero);
         const Float8 v = s * Join(env, env) * gains;
-        StoreFloat4(run.pLeft + k, LoadFloat4(run.pLeft + k) + Low(v));
-        StoreFloat4(run.pRight + k, LoadFloat4(run.pRight + k) + High(v));
+        WriteFrames<Store>(run.pLeft + k, Low(v));
+        WriteFrames<Store>(run.pRight + k, High(v));
     }
     for (; k < run.uCount; ++k)
         renderFrame(k);
@@ -95,9 +96,16 @@ bool RenderStereoRunAvx(VoiceRun& run)
 #else
 namespace DSP::Drum
 {
+template <bool Store>
 bool RenderStereoRunAvx(VoiceRun&)
 {
     return false;
 }
 } // namespace DSP::Drum
 #endif
+
+namespace DSP::Drum
+{
+template bool RenderStereoRunAvx<false>(VoiceRun&);
+template bool RenderStereoRunAvx<true>(VoiceRun&);
+} // namespace DSP::Drum

@@ -59,15 +59,19 @@ inline __m512 Interpolate(__m512 lo, __m512 hi, const __m512i (&t)[4], __m512 w0
     return _mm512_add_ps(_mm512_add_ps(p0, p2), _mm512_add_ps(p1, p3));
 }
 
-// out[n] += v[n] for the frames of the group; masked only for a partial group (a later load
-// of part of a masked store waits until the store has reached the cache).
-template <bool Partial>
-inline void AddInto(float* p, __mmask16 mask, __m512 v)
+// out[n] += v[n] (out[n] = 0 + v[n] for Store) for the frames of the group; masked only for
+// a partial group (a later load of part of a masked store waits until the store has reached
+// the cache).
+template <bool Partial, bool Store>
+inline void WriteGroup(float* p, __mmask16 mask, __m512 v)
 {
+    __m512 held = _mm512_setzero_ps();
+    if constexpr (!Store)
+        held = Partial ? _mm512_maskz_loadu_ps(mask, p) : _mm512_loadu_ps(p);
     if constexpr (Partial)
-        _mm512_mask_storeu_ps(p, mask, _mm512_add_ps(_mm512_maskz_loadu_ps(mask, p), v));
+        _mm512_mask_storeu_ps(p, mask, _mm512_add_ps(held, v));
     else
-        _mm512_storeu_ps(p, _mm512_add_ps(_mm512_loadu_ps(p), v));
+        _mm512_storeu_ps(p, _mm512_add_ps(held, v));
 }
 
 // Frames per group: as many as keep a group's reads within the window, 16 up to a rate of
@@ -80,8 +84,11 @@ inline uint32_t GroupFrames(uint64_t uStep)
     return static_cast<uint32_t>(uReach / uStep) + 1;
 }
 
+// The run's frames uFirst … uCount − 1 in each of uPieces pieces, piece p at frame
+// p × uCount of the buffers, from envelope pEnvelopes[p], stored where bit p of uStore is
+// set and added elsewhere; the read position runs on from piece to piece.
 template <bool StereoSample, bool StereoOut>
-void RenderGroups(VoiceRun& run)
+void RenderGroups(VoiceRun& run, const float* pEnvelopes, uint32_t uPieces, uint32_t uStore)
 {
     // j × step for the frames j of a group, split into its low and high words (computed in
     // registers: a table stored word by word and loaded whole would wait for its stores).
@@ -95,20 +102,25 @@ void RenderGroups(VoiceRun& run)
     const __m512i offsetLow = _mm512_mullo_epi32(j, stepLow);
     const __m512i offsetHigh = _mm512_add_epi32(_mm512_mullo_epi32(j, stepHigh), lowCarry);
     const __m512 lanes = _mm512_setr_ps(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
-    const __m512 envelope = _mm512_set1_ps(run.fEnvelope), decay = _mm512_set1_ps(run.fDecayStep);
+    const __m512 decay = _mm512_set1_ps(run.fDecayStep);
     const __m512 gainL = _mm512_set1_ps(run.fGainL), gainR = _mm512_set1_ps(run.fGainR);
     const uint32_t uGroup = GroupFrames(uStep);
     // In registers: the stores below may alias anything, and a field read from the run after
     // a store would wait for it.
     const float* const pSampleL = run.pL;
     const float* const pSampleR = run.pR;
-    float* const pLeft = run.pLeft;
-    float* const pRight = run.pRight;
-    const uint32_t uLast = run.uLast, uCount = run.uCount;
+    const uint32_t uLast = run.uLast, uFirst = run.uFirst, uCount = run.uCount;
+    float* pLeft = run.pLeft;
+    float* pRight = run.pRight;
+    __m512 envelope;
 
-    // The frames k … k + m − 1, read from uPos on, whose window holds uSpan values.
-    auto group = [&](uint32_t k, uint32_t m, uint64_t uPos, uint32_t uSpan, auto partial) {
+    // The frames k … k + m − 1 of the piece, read from uPos on.
+    // Both lambdas are inlined: called out of line they would read the captured values and
+    // pointers through references, again after every store (which may alias anything).
+    auto group = [&](uint32_t k, uint32_t m, uint64_t uPos, auto partial, auto store) __attribute__((always_inline))
+    {
         constexpr bool Partial = decltype(partial)::value;
+        constexpr bool Store = decltype(store)::value;
         const uint32_t i0 = static_cast<uint32_t>(uPos >> 32);
         // Frame n reads from x[i0 + d_n − 1]; its phase is the fraction's top 8 bits.
         const __m512i frac0 = _mm512_set1_epi32(static_cast<int32_t>(static_cast<uint32_t>(uPos)));
@@ -118,77 +130,90 @@ void RenderGroups(VoiceRun& run)
         __m512 w0, w1, w2, w3;
         Weights(_mm512_srli_epi32(fraction, 24), w0, w1, w2, w3);
 
-        // The window x[i0 − 1] … in two registers: the first 16 values, and the 16 that end
-        // at the last value used (the same register again for a window of at most 16), so
-        // that no load reaches past what the group reads. Tap j of frame n is at offset
-        // d_n + j; offsets from 16 on index the second register. No branch depends on the
-        // window's length, which changes from group to group.
-        const uint32_t uHigh = (uSpan > kGroup ? uSpan : kGroup) - kGroup;
-        const __m512i shift = _mm512_set1_epi32(static_cast<int32_t>(kGroup - uHigh));
-        const __m512i sixteen = _mm512_set1_epi32(kGroup);
+        // The window x[i0 − 1] … x[i0 + 30] in two registers, whatever the group reads of it
+        // (the caller keeps it inside the sample): tap j of frame n is value d_n + j of the
+        // window, which the two-register permutes index directly.
         __m512i t[4];
         for (uint32_t jTap = 0; jTap < 4; ++jTap)
-        {
-            const __m512i offset = _mm512_add_epi32(d, _mm512_set1_epi32(static_cast<int32_t>(jTap)));
-            t[jTap] = _mm512_mask_add_epi32(offset, _mm512_cmpge_epu32_mask(offset, sixteen), offset, shift);
-        }
+            t[jTap] = _mm512_add_epi32(d, _mm512_set1_epi32(static_cast<int32_t>(jTap)));
         const __mmask16 frames = static_cast<__mmask16>((1u << m) - 1);
         const float* pL = pSampleL + i0 - 1;
         const uint32_t iAhead = i0 - 1 + kPrefetchAhead < uLast ? i0 - 1 + kPrefetchAhead : uLast;
         __builtin_prefetch(pSampleL + iAhead);
         if constexpr (StereoSample)
             __builtin_prefetch(pSampleR + iAhead);
-        const __m512 sL = Interpolate(_mm512_loadu_ps(pL), _mm512_loadu_ps(pL + uHigh), t, w0, w1, w2, w3);
+        const __m512 sL = Interpolate(_mm512_loadu_ps(pL), _mm512_loadu_ps(pL + kGroup), t, w0, w1, w2, w3);
         const __m512 env = _mm512_max_ps(
             _mm512_sub_ps(envelope, _mm512_mul_ps(_mm512_add_ps(_mm512_set1_ps(static_cast<float>(k)), lanes), decay)),
             _mm512_setzero_ps());
-        AddInto<Partial>(pLeft + k, frames, _mm512_mul_ps(_mm512_mul_ps(sL, env), gainL));
+        WriteGroup<Partial, Store>(pLeft + k, frames, _mm512_mul_ps(_mm512_mul_ps(sL, env), gainL));
         if constexpr (StereoOut)
         {
             __m512 sR = sL;
             if constexpr (StereoSample)
             {
                 const float* pR = pSampleR + i0 - 1;
-                sR = Interpolate(_mm512_loadu_ps(pR), _mm512_loadu_ps(pR + uHigh), t, w0, w1, w2, w3);
+                sR = Interpolate(_mm512_loadu_ps(pR), _mm512_loadu_ps(pR + kGroup), t, w0, w1, w2, w3);
             }
-            AddInto<Partial>(pRight + k, frames, _mm512_mul_ps(_mm512_mul_ps(sR, env), gainR));
+            WriteGroup<Partial, Store>(pRight + k, frames, _mm512_mul_ps(_mm512_mul_ps(sR, env), gainR));
         }
     };
 
-    uint64_t uPos = run.uPosition;
-    for (uint32_t k = run.uFirst; k < uCount;)
+    // One piece's frames.
+    auto piece = [&](uint64_t uPos, float fEnvelope, auto store) __attribute__((always_inline))
     {
-        const uint32_t m = uCount - k < uGroup ? uCount - k : uGroup;
-        const uint32_t i0 = static_cast<uint32_t>(uPos >> 32);
-        const uint32_t iLast = static_cast<uint32_t>((uPos + uStep * (m - 1)) >> 32);
-        const uint32_t uSpan = iLast - i0 + 4; // x[i0 − 1] … x[iLast + 2]
-        if (i0 == 0 || i0 + kGroup > uLast + 2 || iLast + 2 > uLast || uSpan > kWindow)
+        constexpr bool Store = decltype(store)::value;
+        envelope = _mm512_set1_ps(fEnvelope);
+        for (uint32_t k = uFirst; k < uCount;)
         {
-            // Neighbours outside the sample, a first register past its end, or frames too far
-            // apart for the window.
-            VoiceRun part = run;
-            part.uFirst = k;
-            part.uCount = k + m;
-            part.uPosition = uPos;
-            RenderRunLanes<StereoSample, StereoOut>(part);
-            uPos = part.uPosition;
-            k += m;
-            continue;
-        }
+            const uint32_t m = uCount - k < uGroup ? uCount - k : uGroup;
+            const uint32_t i0 = static_cast<uint32_t>(uPos >> 32);
+            const uint32_t iLast = static_cast<uint32_t>((uPos + uStep * (m - 1)) >> 32);
+            const uint32_t uSpan = iLast - i0 + 4; // x[i0 − 1] … x[iLast + 2]
+            if (i0 == 0 || i0 + kWindow > uLast + 2 || uSpan > kWindow)
+            {
+                // Neighbours before the sample, a window past its end (which also holds the
+                // neighbours after it), or frames too far apart for the window.
+                VoiceRun part = run;
+                part.pLeft = pLeft;
+                part.pRight = pRight;
+                part.fEnvelope = fEnvelope;
+                part.uFirst = k;
+                part.uCount = k + m;
+                part.uPosition = uPos;
+                RenderRunLanes<StereoSample, StereoOut, Store>(part);
+                uPos = part.uPosition;
+                k += m;
+                continue;
+            }
 
-        if (m == kGroup)
-            group(k, m, uPos, uSpan, std::false_type());
+            if (m == kGroup)
+                group(k, m, uPos, std::false_type(), store);
+            else
+                group(k, m, uPos, std::true_type(), store);
+            uPos += uStep * m;
+            k += m;
+        }
+        return uPos;
+    };
+
+    uint64_t uPos = run.uPosition;
+    for (uint32_t p = 0; p < uPieces; ++p)
+    {
+        if ((uStore >> p & 1) != 0)
+            uPos = piece(uPos, pEnvelopes[p], std::true_type());
         else
-            group(k, m, uPos, uSpan, std::true_type());
-        uPos += uStep * m;
-        k += m;
+            uPos = piece(uPos, pEnvelopes[p], std::false_type());
+        pLeft += uCount;
+        if constexpr (StereoOut)
+            pRight += uCount;
     }
     run.uPosition = uPos;
 }
 
 } // namespace
 
-template <bool StereoSample, bool StereoOut>
+template <bool StereoSample, bool StereoOut, bool Store>
 bool RenderRunAvx512(VoiceRun& run)
 {
     if (!Util::HasAvx512())
@@ -196,9 +221,18 @@ bool RenderRunAvx512(VoiceRun& run)
     // Where fewer than four frames fit a group (rates from 7.5 on), four-frame groups of
     // single loads cost less than the window.
     if (GroupFrames(run.uStep) < 4)
-        RenderRunLanes<StereoSample, StereoOut>(run);
+        RenderRunLanes<StereoSample, StereoOut, Store>(run);
     else
-        RenderGroups<StereoSample, StereoOut>(run);
+        RenderGroups<StereoSample, StereoOut>(run, &run.fEnvelope, 1, Store ? 1 : 0);
+    return true;
+}
+
+template <bool StereoSample, bool StereoOut>
+bool RenderPiecesAvx512(VoiceRun& run, const float* pEnvelopes, uint32_t uPieces, uint32_t uStore)
+{
+    if (!Util::HasAvx512() || GroupFrames(run.uStep) < 4)
+        return false;
+    RenderGroups<StereoSample, StereoOut>(run, pEnvelopes, uPieces, uStore);
     return true;
 }
 } // namespace DSP::Drum
@@ -208,8 +242,14 @@ bool RenderRunAvx512(VoiceRun& run)
 #else
 namespace DSP::Drum
 {
-template <bool StereoSample, bool StereoOut>
+template <bool StereoSample, bool StereoOut, bool Store>
 bool RenderRunAvx512(VoiceRun&)
+{
+    return false;
+}
+
+template <bool StereoSample, bool StereoOut>
+bool RenderPiecesAvx512(VoiceRun&, const float*, uint32_t, uint32_t)
 {
     return false;
 }
@@ -218,7 +258,13 @@ bool RenderRunAvx512(VoiceRun&)
 
 namespace DSP::Drum
 {
-template bool RenderRunAvx512<true, true>(VoiceRun&);
-template bool RenderRunAvx512<false, true>(VoiceRun&);
-template bool RenderRunAvx512<false, false>(VoiceRun&);
+template bool RenderRunAvx512<true, true, false>(VoiceRun&);
+template bool RenderRunAvx512<false, true, false>(VoiceRun&);
+template bool RenderRunAvx512<false, false, false>(VoiceRun&);
+template bool RenderRunAvx512<true, true, true>(VoiceRun&);
+template bool RenderRunAvx512<false, true, true>(VoiceRun&);
+template bool RenderRunAvx512<false, false, true>(VoiceRun&);
+template bool RenderPiecesAvx512<true, true>(VoiceRun&, const float*, uint32_t, uint32_t);
+template bool RenderPiecesAvx512<false, true>(VoiceRun&, const float*, uint32_t, uint32_t);
+template bool RenderPiecesAvx512<false, false>(VoiceRun&, const float*, uint32_t, uint32_t);
 } // namespace DSP::Drum

@@ -196,6 +196,8 @@ private:
                          uint32_t* pNextSource);
     void RenderSpan(uint32_t uFrames);
     void WriteStems(uint32_t uSides, uint32_t uFrames, uint32_t uBlockOffset);
+    // Every stem's frames from uBlockOffset on cleared (a channel without a route stays silent).
+    void ZeroStems(uint32_t uFrames, uint32_t uBlockOffset);
     template <bool StereoSample, bool StereoOut, bool Store>
     void RenderRun(Voice& voice, float* pLeft, float* pRight, uint32_t uCount, uint64_t uStep, float fEnvelope,
                    float fDecayStep);

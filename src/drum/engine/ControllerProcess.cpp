@@ -399,15 +399,7 @@ void Controller::BeginSpanOutputs(uint32_t uFrames, float* const* ppOutputs, uin
         }
     }
 
-    for (uint32_t c = 0; c < m_uStems; ++c)
-    {
-        float* const* pStem = m_ppStems[c];
-        for (uint32_t j = 0; j < 2 && pStem != nullptr; ++j)
-        {
-            if (pStem[j] != nullptr)
-                std::fill_n(pStem[j] + uBlockOffset, uFrames, 0.0f);
-        }
-    }
+    ZeroStems(uFrames, uBlockOffset);
 }
 
 void Controller::MixSpanChannels(uint32_t uFirst, uint32_t uEnd, uint32_t uFrames, uint32_t uBlockOffset,
@@ -462,19 +454,22 @@ void Controller::MixSpanChannels(uint32_t uFirst, uint32_t uEnd, uint32_t uFrame
     }
 }
 
-void Controller::WriteStems(uint32_t uSides, uint32_t uFrames, uint32_t uBlockOffset)
+void Controller::ZeroStems(uint32_t uFrames, uint32_t uBlockOffset)
 {
     for (uint32_t c = 0; c < m_uStems; ++c)
     {
         float* const* pStem = m_ppStems[c];
-        if (pStem == nullptr)
-            continue;
-        for (uint32_t j = 0; j < 2; ++j)
+        for (uint32_t j = 0; j < 2 && pStem != nullptr; ++j)
         {
             if (pStem[j] != nullptr)
                 std::fill_n(pStem[j] + uBlockOffset, uFrames, 0.0f);
         }
     }
+}
+
+void Controller::WriteStems(uint32_t uSides, uint32_t uFrames, uint32_t uBlockOffset)
+{
+    ZeroStems(uFrames, uBlockOffset);
     for (uint32_t a = 0; a < m_uActive; ++a)
     {
         const uint32_t c = m_ActiveIndex[a]; // the preview channel has no stem

@@ -22,6 +22,32 @@ constexpr float kShortestDecay = 0.001f;    // seconds
 constexpr int32_t kLowestCents = -3900;
 constexpr int32_t kHighestCents = 9299;
 
+// A sample the voices can read: frames, channels and a pointer for each.
+bool IsPlayable(const Sample& sample)
+{
+    return sample.m_uFrames != 0 && sample.m_uChannels != 0 && sample.m_ChannelData.size() >= sample.m_uChannels;
+}
+
+// A 32.32 fixed-point read position in frames.
+double FramePosition(uint64_t uPosition)
+{
+    return static_cast<double>(uPosition >> 32) + static_cast<uint32_t>(uPosition) / 4294967296.0;
+}
+
+// Far from the end the quotient (frames left / rate) is known to reach uFrames + 1 without
+// the division: the frames left exceed uFrames + 1 times the rate by more than the product's
+// rounding, and a rounded quotient never falls below an integer the exact one exceeds.
+bool ReachesPastFrames(double fLeft, uint32_t uFrames, float fRate)
+{
+    return fLeft > (uFrames + 1.0) * fRate * (1.0 + 0x1p-40);
+}
+
+// The envelope after uFrames frames of its fall.
+float FallenEnvelope(float fEnvelope, uint32_t uFrames, float fDecayStep)
+{
+    return std::max(fEnvelope - static_cast<float>(uFrames) * fDecayStep, 0.0f);
+}
+
 // Asks the cache for the frames the voice will read in its next piece. With a hundred
 // voices each reading a few cache lines per piece, the hardware's stream detection cannot
 // follow them all; one piece of lead time hides the memory latency.
@@ -337,7 +363,7 @@ uint32_t Controller::RenderPlainPieces(Voice& voice, const VoiceStep& step, uint
     if (voice.m_uStartDelay != 0 || uMaxPieces == 0)
         return 0;
     const Sample& sample = *voice.m_pSample;
-    if (sample.m_uFrames == 0 || sample.m_uChannels == 0 || sample.m_ChannelData.size() < sample.m_uChannels)
+    if (!IsPlayable(sample))
         return 0;
 
     float envelopes[kSpanPieces];
@@ -349,13 +375,12 @@ uint32_t Controller::RenderPlainPieces(Voice& voice, const VoiceStep& step, uint
     while (uPieces < std::min(uMaxPieces, kSpanPieces) && fEnvelope != 0.0f)
     {
         // RenderVoice's test that the piece does not reach the end, without the division.
-        const double fPosition = static_cast<double>(uPosition >> 32) + static_cast<uint32_t>(uPosition) / 4294967296.0;
-        if (!(sample.m_uFrames - fPosition > (kMaxFrames + 1.0) * step.fRate * (1.0 + 0x1p-40)))
+        if (!ReachesPastFrames(sample.m_uFrames - FramePosition(uPosition), kMaxFrames, step.fRate))
             break;
         if (iCountdown >= 0 && iCountdown < kPiece)
             break;
         envelopes[uPieces++] = fEnvelope;
-        fEnvelope = std::max(fEnvelope - static_cast<float>(kMaxFrames) * voice.m_fDecayStep, 0.0f);
+        fEnvelope = FallenEnvelope(fEnvelope, kMaxFrames, voice.m_fDecayStep);
         if (iCountdown >= 0)
             iCountdown -= kPiece;
         uPosition += step.uStep * kMaxFrames;
@@ -425,7 +450,7 @@ bool Controller::RenderVoice(Voice& voice, const VoiceStep& step, uint32_t uFram
     voice.m_uStartDelay = 0;
 
     const Sample& sample = *voice.m_pSample;
-    if (sample.m_uFrames == 0 || sample.m_uChannels == 0 || sample.m_ChannelData.size() < sample.m_uChannels)
+    if (!IsPlayable(sample))
     {
         voice.m_pSample = nullptr;
         return false;
@@ -435,15 +460,10 @@ bool Controller::RenderVoice(Voice& voice, const VoiceStep& step, uint32_t uFram
     const uint64_t uStep = step.uStep;
 
     // Output samples until the read position passes the end of the sample.
-    const double fPosition =
-        static_cast<double>(voice.m_uPosition >> 32) + static_cast<uint32_t>(voice.m_uPosition) / 4294967296.0;
-    // Far from the end the quotient (frames left / rate) is known to reach uSpan + 1 without
-    // the division: the frames left exceed uSpan + 1 times the rate by more than the product's
-    // rounding, and a rounded quotient never falls below an integer the exact one exceeds.
-    const double fLeft = sample.m_uFrames - fPosition;
+    const double fLeft = sample.m_uFrames - FramePosition(voice.m_uPosition);
     const uint32_t uSpan = uFrames - d;
     uint32_t uRemaining = uSpan + 1;
-    if (!(fLeft > (uSpan + 1.0) * fRate * (1.0 + 0x1p-40)))
+    if (!ReachesPastFrames(fLeft, uSpan, fRate))
     {
         const double fRemaining = fLeft / fRate;
         uRemaining = fRemaining >= uSpan + 1.0 ? uSpan + 1 : (fRemaining > 0.0 ? static_cast<uint32_t>(fRemaining) : 0);
@@ -502,12 +522,12 @@ bool Controller::RenderVoice(Voice& voice, const VoiceStep& step, uint32_t uFram
 
     float fEnvelope = voice.m_fEnvelope;
     run(0, uSwitch, fEnvelope, voice.m_fDecayStep);
-    fEnvelope = std::max(fEnvelope - static_cast<float>(uSwitch) * voice.m_fDecayStep, 0.0f);
+    fEnvelope = FallenEnvelope(fEnvelope, uSwitch, voice.m_fDecayStep);
     if (uSwitch < n)
     {
         voice.m_fDecayStep = kChokeDecayStep;
         run(uSwitch, n - uSwitch, fEnvelope, kChokeDecayStep);
-        fEnvelope = std::max(fEnvelope - static_cast<float>(n - uSwitch) * kChokeDecayStep, 0.0f);
+        fEnvelope = FallenEnvelope(fEnvelope, n - uSwitch, kChokeDecayStep);
     }
     voice.m_fEnvelope = fEnvelope;
 

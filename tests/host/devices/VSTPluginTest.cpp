@@ -515,7 +515,8 @@ TEST(VSTPluginReal, EveryFolderKindIsScannedOnceInOrder)
     std::filesystem::create_directory_symlink(extra.Path(), home.Path() / "extra-link");
     TestSupport::EnvironmentGuard environment;
     environment.Set("HOME", home.Str());
-    environment.Set("VST_PATH", extra.Str() + ":relative/ignored:/usr/lib/lxvst:" + (home.Path() / "extra-link").string());
+    environment.Set("VST_PATH",
+                    extra.Str() + ":relative/ignored:/usr/lib/lxvst:" + (home.Path() / "extra-link").string());
 
     Travik::PluginManager manager;
     const std::vector<FolderPath> folders = manager.GetVSTFolders();

@@ -57,62 +57,84 @@ std::vector<float> SoxSignal(const TestSupport::TempDir& folder, const LevelCase
     return samples;
 }
 
-// numpy's dB value 10 log10 P + 20 log10(2 / n) of every bin, per level: rows of B doubles
-// for levels 0..3 (for type 0 only row 2 is meaningful, its window being N long).
-std::vector<std::vector<double>> NumpyLevels(const TestSupport::TempDir& folder, const std::vector<float>& signal,
-                                             const UI::SpectrogramCalculator& calculator, uint32_t uFrame)
+// One analysed frame: the calculator's geometry, windows and stored column.
+struct AnalysedFrame
+{
+    int32_t iType;
+    uint32_t uW, uF, uH, uFrame, uSineBin;
+    std::vector<std::vector<double>> windows;
+    std::vector<uint8_t> column;
+    float fLow, fHigh;
+};
+
+// numpy's dB value 10 log10 P + 20 log10(2 / n) of every bin of every frame, per level: rows
+// of B doubles for levels 0..3 (for type 0 only row 2 is meaningful, its window being N long).
+// One python run for all frames.
+std::vector<std::vector<std::vector<double>>> NumpyLevels(const TestSupport::TempDir& folder,
+                                                          const std::vector<float>& signal,
+                                                          const std::vector<AnalysedFrame>& frames)
 {
     const auto write = [&](const std::filesystem::path& path, const void* p, size_t uBytes) {
         std::ofstream(path, std::ios::binary).write(static_cast<const char*>(p), std::streamsize(uBytes));
     };
-    write(folder.Path() / "x.f32", signal.data(), signal.size() * sizeof(float));
-    const bool bSingle = calculator.GetCurrentSettings().iType == 0;
-    for (uint32_t l = 0; l < UI::SpectrogramCalculator::kLevels; ++l)
+    const std::filesystem::path d = folder.Path();
+    write(d / "x.f32", signal.data(), signal.size() * sizeof(float));
+    std::string strJobs;
+    for (size_t k = 0; k < frames.size(); ++k)
     {
-        const std::vector<double>& w = calculator.GetWindows()[l];
-        write(folder.Path() / ("w" + std::to_string(l) + ".f64"), w.data(), w.size() * sizeof(double));
+        const AnalysedFrame& a = frames[k];
+        for (uint32_t l = 0; l < UI::SpectrogramCalculator::kLevels; ++l)
+            write(d / ("w" + std::to_string(k) + "_" + std::to_string(l) + ".f64"), a.windows[l].data(),
+                  a.windows[l].size() * sizeof(double));
+        strJobs += "(" + std::to_string(a.uW) + ", " + std::to_string(a.uF) + ", " + std::to_string(a.uH) + ", " +
+                   std::to_string(a.uFrame) + ", " + (a.iType == 0 ? "True" : "False") + "), ";
     }
-    const uint32_t uW = calculator.GetLongestWindow();
     const std::string strScript = "import numpy as np\n"
                                   "d = '" +
-                                  folder.Path().string() +
+                                  d.string() +
                                   "/'\n"
                                   "x = np.fromfile(d + 'x.f32', dtype=np.float32).astype(np.float64)\n"
-                                  "W, F, H, f = " +
-                                  std::to_string(uW) + ", " + std::to_string(calculator.GetTransformSize()) + ", " +
-                                  std::to_string(calculator.GetHop()) + ", " + std::to_string(uFrame) +
-                                  "\n"
-                                  "start = f * H - W // 2\n"
-                                  "frame = np.zeros(W)\n"
-                                  "lo, hi = max(0, start), min(len(x), start + W)\n"
-                                  "frame[lo - start:hi - start] = x[lo:hi]\n"
-                                  "rows = []\n"
-                                  "for l in range(4):\n"
-                                  "    w = np.fromfile(d + 'w%d.f64' % l, dtype=np.float64)\n"
-                                  "    n = " +
-                                  std::string(bSingle ? "W" : "W >> l") +
-                                  "\n"
-                                  "    if len(w) != n:\n"
-                                  "        rows.append(np.full(F // 2 + 1, -1000.0)); continue\n"
-                                  "    seg = frame[(W - n) // 2:(W - n) // 2 + n] * w\n"
-                                  "    P = np.abs(np.fft.rfft(seg, F)) ** 2\n"
-                                  "    with np.errstate(divide='ignore'):\n"
-                                  "        rows.append(10 * np.log10(P) + 20 * np.log10(2.0 / n))\n"
-                                  "np.concatenate(rows).astype(np.float64).tofile(d + 'levels.f64')\n";
-    std::ofstream(folder.Path() / "levels.py") << strScript;
-    EXPECT_EQ(TestSupport::RunCommand("/usr/bin/python3 " + (folder.Path() / "levels.py").string()), 0);
-    std::ifstream in(folder.Path() / "levels.f64", std::ios::binary);
+                                  "out = []\n"
+                                  "for k, (W, F, H, f, single) in enumerate([" +
+                                  strJobs +
+                                  "]):\n"
+                                  "    start = f * H - W // 2\n"
+                                  "    frame = np.zeros(W)\n"
+                                  "    lo, hi = max(0, start), min(len(x), start + W)\n"
+                                  "    frame[lo - start:hi - start] = x[lo:hi]\n"
+                                  "    for l in range(4):\n"
+                                  "        w = np.fromfile(d + 'w%d_%d.f64' % (k, l), dtype=np.float64)\n"
+                                  "        n = W if single else W >> l\n"
+                                  "        if len(w) != n:\n"
+                                  "            out.append(np.full(F // 2 + 1, -1000.0)); continue\n"
+                                  "        seg = frame[(W - n) // 2:(W - n) // 2 + n] * w\n"
+                                  "        P = np.abs(np.fft.rfft(seg, F)) ** 2\n"
+                                  "        with np.errstate(divide='ignore'):\n"
+                                  "            out.append(10 * np.log10(P) + 20 * np.log10(2.0 / n))\n"
+                                  "np.concatenate(out).astype(np.float64).tofile(d + 'levels.f64')\n";
+    std::ofstream(d / "levels.py") << strScript;
+    EXPECT_EQ(TestSupport::RunCommand("/usr/bin/python3 " + (d / "levels.py").string()), 0);
+    std::ifstream in(d / "levels.f64", std::ios::binary);
     std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const uint32_t uB = calculator.GetBinCount();
-    std::vector<std::vector<double>> rows(UI::SpectrogramCalculator::kLevels, std::vector<double>(uB, -1000.0));
-    if (bytes.size() != rows.size() * uB * sizeof(double))
+    std::vector<std::vector<std::vector<double>>> result;
+    size_t uOffset = 0;
+    for (const AnalysedFrame& a : frames)
     {
-        ADD_FAILURE() << "numpy wrote " << bytes.size() << " bytes";
-        return rows;
+        const size_t uB = a.uF / 2 + 1;
+        std::vector<std::vector<double>> rows(UI::SpectrogramCalculator::kLevels, std::vector<double>(uB, -1000.0));
+        for (std::vector<double>& row : rows)
+        {
+            if (uOffset + uB * sizeof(double) > bytes.size())
+            {
+                ADD_FAILURE() << "numpy wrote " << bytes.size() << " bytes";
+                return {};
+            }
+            std::memcpy(row.data(), bytes.data() + uOffset, uB * sizeof(double));
+            uOffset += uB * sizeof(double);
+        }
+        result.push_back(std::move(rows));
     }
-    for (size_t l = 0; l < rows.size(); ++l)
-        std::memcpy(rows[l].data(), bytes.data() + l * uB * sizeof(double), uB * sizeof(double));
-    return rows;
+    return result;
 }
 
 TEST(SpectrogramLevels, EveryTypeReadsTheLevelOfItsWindowAtTheSignalsBin)
@@ -124,43 +146,53 @@ TEST(SpectrogramLevels, EveryTypeReadsTheLevelOfItsWindowAtTheSignalsBin)
         TestSupport::TempDir folder;
         const std::vector<float> signal = SoxSignal(folder, c);
         ASSERT_EQ(signal.size(), size_t(kSeconds * kRate));
+        std::vector<AnalysedFrame> frames;
         for (int32_t iFFTSize : {3, 5, 7}) // N = 256, 1024, 4096
             for (int32_t iType : {0, 1, 2})
             {
-                SCOPED_TRACE(std::string(c.pszName) + ", N = " + std::to_string(32 << iFFTSize) + ", type " +
-                             std::to_string(iType));
                 SpectrogramRig rig(1, signal, FixedSettings(iType, iFFTSize), 100, 60);
                 ASSERT_EQ(rig.PassAll(), UI::AudioCalculator::kDone);
                 const UI::SpectrogramCalculator& calculator = rig.calculator;
                 const auto uFrame = uint32_t(kFrameSeconds * kRate / calculator.GetHop() + 0.5);
-                const std::vector<std::vector<double>> levels = NumpyLevels(folder, signal, calculator, uFrame);
-                const std::vector<double>& own = levels[iType == 0 ? 2 : c.uBandLevel];
-                const uint32_t uBin = c.bSweep ? uint32_t(std::max_element(own.begin(), own.end()) - own.begin())
-                                               : calculator.FrequencyToBin(float(kSineHz));
                 const uint8_t* pColumn = rig.Column(0, uFrame);
                 ASSERT_NE(pColumn, nullptr);
                 const UI::SpectrogramSettings& s = calculator.GetCurrentSettings();
-                const double dRead = s.fAmpLow + pColumn[uBin] * (s.fAmpHigh - s.fAmpLow) / 254.0;
-                if (iType == 2)
-                {
-                    double dLow = 1e9, dHigh = -1e9;
-                    for (const std::vector<double>& row : levels)
-                    {
-                        dLow = std::min(dLow, row[uBin]);
-                        dHigh = std::max(dHigh, row[uBin]);
-                    }
-                    EXPECT_GE(dRead, dLow - 0.5) << "bin " << uBin;
-                    EXPECT_LE(dRead, dHigh + 0.5) << "bin " << uBin;
-                }
-                else
-                {
-                    EXPECT_NEAR(dRead, own[uBin], 0.5) << "bin " << uBin;
-                }
-                if (!c.bSweep)
-                {
-                    EXPECT_NEAR(own[uBin], -31.8, 0.5) << "a -30 dBFS sine through a Hann window";
-                }
+                frames.push_back(
+                    {iType, calculator.GetLongestWindow(), calculator.GetTransformSize(), calculator.GetHop(), uFrame,
+                     calculator.FrequencyToBin(float(kSineHz)), calculator.GetWindows(),
+                     std::vector<uint8_t>(pColumn, pColumn + calculator.GetBinCount()), s.fAmpLow, s.fAmpHigh});
             }
+        const auto levels = NumpyLevels(folder, signal, frames);
+        ASSERT_EQ(levels.size(), frames.size());
+        for (size_t k = 0; k < frames.size(); ++k)
+        {
+            const AnalysedFrame& a = frames[k];
+            SCOPED_TRACE(std::string(c.pszName) + ", W = " + std::to_string(a.uW) + ", type " +
+                         std::to_string(a.iType));
+            const std::vector<double>& own = levels[k][a.iType == 0 ? 2 : c.uBandLevel];
+            const uint32_t uBin =
+                c.bSweep ? uint32_t(std::max_element(own.begin(), own.end()) - own.begin()) : a.uSineBin;
+            const double dRead = a.fLow + a.column[uBin] * (a.fHigh - a.fLow) / 254.0;
+            if (a.iType == 2)
+            {
+                double dLow = 1e9, dHigh = -1e9;
+                for (const std::vector<double>& row : levels[k])
+                {
+                    dLow = std::min(dLow, row[uBin]);
+                    dHigh = std::max(dHigh, row[uBin]);
+                }
+                EXPECT_GE(dRead, dLow - 0.5) << "bin " << uBin;
+                EXPECT_LE(dRead, dHigh + 0.5) << "bin " << uBin;
+            }
+            else
+            {
+                EXPECT_NEAR(dRead, own[uBin], 0.5) << "bin " << uBin;
+            }
+            if (!c.bSweep)
+            {
+                EXPECT_NEAR(own[uBin], -31.8, 0.5) << "a -30 dBFS sine through a Hann window";
+            }
+        }
     }
 }
 

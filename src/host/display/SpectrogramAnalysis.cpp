@@ -474,11 +474,10 @@ void SpectrogramCalculator::FlushMultiResolution(uint32_t uFirstFrame)
 
     // One item per frame and channel: its four level spectra, then the column, band by band.
     m_pTeam->Run(uint32_t(m_queued.size()) * nch, [&](uint32_t uItem, uint32_t uWorker) {
-        const QueuedFrame& frame = m_queued[uItem / nch];
-        const uint32_t c = uItem % nch;
-        uint8_t* pColumn = IsDue(frame, uDelay, uFirstFrame) ? StoreColumn(c, frame.uFrame - uDelay) : nullptr;
+        uint8_t* pColumn = DueColumn(uItem, uDelay, uFirstFrame);
         if (pColumn == nullptr)
             return;
+        const uint32_t c = uItem % nch;
         LevelScratch& scratch = m_scratch[uWorker];
         const double* pFrame = m_queuedSamples.data() + size_t(uItem) * uW;
         for (uint32_t uLevel = 0; uLevel < kLevels; ++uLevel)
@@ -611,11 +610,11 @@ void SpectrogramCalculator::FlushAdaptivelySparse(uint32_t uFirstFrame)
     // 3. Per frame and channel whose output is due: the weights projected onto the bins, and
     //    the column of the span's middle frame, V frames back.
     m_pTeam->Run(uItems, [&](uint32_t uItem, uint32_t uWorker) {
-        const QueuedFrame& frame = m_queued[uItem / nch];
-        const uint32_t c = uItem % nch;
-        uint8_t* pColumn = IsDue(frame, uDelay, uFirstFrame) ? StoreColumn(c, frame.uFrame - uDelay) : nullptr;
+        uint8_t* pColumn = DueColumn(uItem, uDelay, uFirstFrame);
         if (pColumn == nullptr)
             return;
+        const QueuedFrame& frame = m_queued[uItem / nch];
+        const uint32_t c = uItem % nch;
         LevelScratch& scratch = m_scratch[uWorker];
         const float* pBandWeights = m_queuedBandWeights.data() + size_t(uItem) * kLevels * uBands;
         const float* bandRows[kLevels];

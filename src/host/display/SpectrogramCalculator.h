@@ -185,9 +185,13 @@ private:
     void FlushFrames(uint32_t uFirstFrame);
     void FlushMultiResolution(uint32_t uFirstFrame);
     void FlushAdaptivelySparse(uint32_t uFirstFrame);
-    bool IsDue(const QueuedFrame& frame, uint32_t uDelay, uint32_t uFirstFrame) const
+    // The store column that queue item (frame * channels + channel) writes when its output,
+    // uDelay frames back, is due and held; else null.
+    uint8_t* DueColumn(uint32_t uItem, uint32_t uDelay, uint32_t uFirstFrame)
     {
-        return frame.n >= uDelay && frame.uFrame >= uDelay && frame.uFrame - uDelay >= uFirstFrame;
+        const QueuedFrame& frame = m_queued[uItem / m_uQueueChannels];
+        const bool bDue = frame.n >= uDelay && frame.uFrame >= uDelay && frame.uFrame - uDelay >= uFirstFrame;
+        return bDue ? StoreColumn(uItem % m_uQueueChannels, frame.uFrame - uDelay) : nullptr;
     }
     // Power spectrum of level L of channel c's frame (times 2 / n_L), or the reassigned one.
     void LevelSpectrum(const double* pFrame, uint32_t c, uint32_t uLevel, LevelScratch& scratch, float* pOut);

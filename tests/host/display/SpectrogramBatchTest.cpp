@@ -61,11 +61,11 @@ struct BatchCase
     uint64_t uImage;
 };
 
-class SpectrogramBatches : public ::testing::TestWithParam<BatchCase>
+class SpectrogramBatchThreads : public ::testing::TestWithParam<BatchCase>
 {
 };
 
-TEST_P(SpectrogramBatches, StoreAndImageAreThoseOfTheFrameByFrameAnalysis)
+TEST_P(SpectrogramBatchThreads, StoreAndImageAreThoseOfTheFrameByFrameAnalysis)
 {
     const BatchCase& c = GetParam();
     UI::SpectrogramSettings s = FixedSettings(c.iType, c.iFFTSize);
@@ -90,7 +90,7 @@ TEST_P(SpectrogramBatches, StoreAndImageAreThoseOfTheFrameByFrameAnalysis)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Spectrogram, SpectrogramBatches,
+    Spectrogram, SpectrogramBatchThreads,
     ::testing::Values(
         BatchCase{"MultiResolutionMono256", 1, 3, 1, false, 0.0f, 0x9f8c9bcaff5d913dull, 0x65df0d61dae1e198ull},
         BatchCase{"MultiResolutionStereo1024", 1, 5, 2, false, 0.0f, 0x2f6a2f74033251f1ull, 0x450b8fa3b98baa1aull},

@@ -84,11 +84,11 @@ struct AnalogCase
     uint64_t uUpdatedHash; // after a second pass over a dirty part, the clip changed there
 };
 
-class WaveformAnalogSummary : public WaveformFixture, public ::testing::WithParamInterface<AnalogCase>
+class WaveformAnalogSummaryThreads : public WaveformFixture, public ::testing::WithParamInterface<AnalogCase>
 {
 };
 
-TEST_P(WaveformAnalogSummary, EntriesAreThoseOfTheBlockByBlockTrace)
+TEST_P(WaveformAnalogSummaryThreads, EntriesAreThoseOfTheBlockByBlockTrace)
 {
     const AnalogCase& c = GetParam();
     Make(c.uChannels, Clip(c.uChannels, c.uFrames, 3), true, c.iOrder);
@@ -111,7 +111,7 @@ TEST_P(WaveformAnalogSummary, EntriesAreThoseOfTheBlockByBlockTrace)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Display, WaveformAnalogSummary,
+    Display, WaveformAnalogSummaryThreads,
     ::testing::Values(AnalogCase{"MonoOrder30", 1, 70001, 30, 0xbabb21b052f266b8ull, 0x7d13fc73a6dbfb36ull},
                       AnalogCase{"StereoOrder30ManyRuns", 2, 300000, 30, 0x3102890469d72fa0ull, 0x56501c0cc26a6c35ull},
                       AnalogCase{"StereoOrder64", 2, 40 * kBlock, 64, 0x2a4f1390188b1c09ull, 0xf1f89f2e1f01b2aaull},

@@ -11,7 +11,7 @@ using TestSupport::FakeElementHost;
 TEST(GlobalElement, HasNoParametersNoStateAndLeavesTheAudioAsItWas)
 {
     FakeElementHost host(true);
-    DSP::Global element(&host, 48000.0f, 2);
+    DSP::Global element(&host, 48000.0f, 1);
     EXPECT_EQ(element.GetFloatCount(), 0u);
     EXPECT_EQ(element.GetBoolCount(), 0u);
     EXPECT_EQ(element.GetUintCount(), 0u);

@@ -60,7 +60,7 @@ TEST_F(MasterViewSkinTest, ASkinFileWithItsOwnDragPictureIsUsedAndOneWithoutFall
         UI::MasterView view(frame.get(), own.get());
         const UI::Image& image = view.GetMIDIDragImage();
         ASSERT_EQ(image.GetSize(), Size(3, 2)) << "the skin's own 3 x 2 picture";
-        EXPECT_EQ(image->Row(1)[2] & 0xFFFFFFu, 0x14283Cu);
+        EXPECT_EQ(image->Row(1)[2] & 0xFFFFFFu, 0x204060u) << "the PNG's 20 40 60";
     }
     const std::unique_ptr<UI::Skin> plain = SkinFileWith({});
     {

@@ -75,6 +75,6 @@ private:
 // list until SetPopup, which is the plug-in's answer: its boxes attach their own lists.
 using CustomComboBoxPopupFactory = ComboBoxPopup* (*)(Native::HostWindow* pHost, ComboBox* pBox);
 ComboBoxPopup* CreateCustomComboBoxPopup(Native::HostWindow* pHost, ComboBox* pBox);
-// Replaces the factory (null brings back the answer null).
-void SetCustomComboBoxPopupFactory(CustomComboBoxPopupFactory pFactory) noexcept;
+// Replaces the factory of the context's combo boxes (null brings back the answer null).
+void SetCustomComboBoxPopupFactory(Context* pContext, CustomComboBoxPopupFactory pFactory) noexcept;
 } // namespace UI

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "UI/Context.h"
 #include "UI/Frame.h"
 #include "UI/Native/FileDialogWindow.h"
 #include "UI/Native/HostWindow.h"
@@ -26,18 +27,6 @@ constexpr ExtensionCodes kCodes[] = {
     {".m4a", {FourCC("M4A "), 0}}, {".m4b", {FourCC("M4B "), 0}},
     {".l", {FourCC("Sd2f"), 0}},   {".r", {FourCC("Sd2f"), 0}},
 };
-
-Context*& DialogContext()
-{
-    static Context* s_pContext = nullptr;
-    return s_pContext;
-}
-
-FileDialogScript& Script()
-{
-    static FileDialogScript s_script;
-    return s_script;
-}
 } // namespace
 
 FileDialogState::FileDialogState(const FolderPath& start, const checked_uint& uReserved, const checked_uint& uFileType,
@@ -104,21 +93,6 @@ Size FileDialogCustomAreaSize(size_t uOptions, bool bTypePane)
     return bTypePane ? Size(kWidth, 57) : Size(0, 0);
 }
 
-void SetFileDialogContext(Context* pContext)
-{
-    DialogContext() = pContext;
-}
-
-void SetFileDialogScript(FileDialogScript fnScript)
-{
-    Script() = std::move(fnScript);
-}
-
-const FileDialogScript& GetFileDialogScript()
-{
-    return Script();
-}
-
 bool StoreChosenPaths(const std::vector<String>& chosen, std::vector<FilePath>* pPaths)
 {
     if (!pPaths)
@@ -147,16 +121,17 @@ Context* ContextOfParent(PlatformWindow* pParent)
     return pHost ? pHost->GetContext() : nullptr;
 }
 
-// The script's answer; else the dialog window in the parent's context (or the one set); else a cancel.
+// The parent's context answers: through its script when one is set, else with the dialog
+// window among its windows. Without a parent of a context the dialog cannot be shown and
+// answers as cancelled.
 FileDialogAnswer Ask(const FileDialogRequest& request)
 {
-    const FileDialogScript& script = GetFileDialogScript();
-    if (script)
-        return script(request);
     Context* pContext = ContextOfParent(request.pParent);
     if (!pContext)
-        pContext = DialogContext();
-    return pContext ? RunFileDialogWindow(pContext, request) : FileDialogAnswer{};
+        return FileDialogAnswer{};
+    if (pContext->m_fileDialogScript)
+        return pContext->m_fileDialogScript(request);
+    return RunFileDialogWindow(pContext, request);
 }
 } // namespace
 
@@ -225,12 +200,13 @@ FilePath ShowSaveFileDialog(const FolderPath& startFolder, const String& strDefa
     return path;
 }
 
-FolderPath ShowFolderDialog(const FolderPath& startFolder, const String& strTitle)
+FolderPath ShowFolderDialog(const FolderPath& startFolder, const String& strTitle, PlatformWindow* pParent)
 {
     FileDialogRequest request;
     request.kind = FileDialogRequest::Kind::Folder;
     request.startFolder = startFolder;
     request.strTitle = strTitle;
+    request.pParent = pParent;
     const FileDialogAnswer answer = Ask(request);
     return answer.paths.size() == 1 ? FolderPath(answer.paths[0]) : FolderPath();
 }

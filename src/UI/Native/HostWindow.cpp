@@ -25,9 +25,9 @@ std::map<PlatformWindow*, HostWindow*>& Registry()
     return s_registry;
 }
 
-Util::Preferences* ApplicationPreferences()
+Util::Preferences* ApplicationPreferences(Context* pContext)
 {
-    Application* pApplication = Application::GetCurrent();
+    Application* pApplication = pContext ? pContext->m_pApplication : nullptr;
     return pApplication ? pApplication->GetPreferences() : nullptr;
 }
 } // namespace
@@ -35,7 +35,7 @@ Util::Preferences* ApplicationPreferences()
 HostWindow::HostWindow(Context* pContext, const String& strName, Frame* pFrame, Util::Preferences* pPreferences)
     : Object(strName)
     , m_pContext(pContext)
-    , m_pPreferences(pPreferences ? pPreferences : ApplicationPreferences())
+    , m_pPreferences(pPreferences ? pPreferences : ApplicationPreferences(pContext))
     , m_pUILock(pContext ? pContext->m_pUILock : nullptr)
     , m_pAlive(std::make_shared<bool>(true))
 {
@@ -236,7 +236,7 @@ void HostWindow::OnClosed()
     }
     if (m_pTimer)
         m_pTimer->Stop();
-    Application* pApplication = Application::GetCurrent();
+    Application* pApplication = m_pContext ? m_pContext->m_pApplication : nullptr;
     if (pApplication && m_hWindow && pApplication->GetMainWindow() == m_hWindow)
         pApplication->slotQuit();
     m_bShown = false;

@@ -23,6 +23,7 @@
 #include "Util/CriticalSection.h"
 #include "Util/GetTimeMs.h"
 #include "platform/X11Connection.h"
+#include "platform/X11Keyboard.h"
 
 namespace UI::Native
 {
@@ -645,6 +646,12 @@ Point X11WindowSystem::GetGlobalMousePosition()
 
 // The lock is released when the key that unlocks it goes up, after the event's state was
 // taken: only the server's state now tells that Caps Lock is off.
+uint32_t X11WindowSystem::GetKeyModifiers()
+{
+    const uint32_t uTracked = m_uKeyModifiers.load() & ~kCapsLockBit;
+    return Platform::X11::IsCapsLockOn() ? (uTracked | kCapsLockBit) : uTracked;
+}
+
 void X11WindowSystem::RefreshCapsLock()
 {
     Point position;

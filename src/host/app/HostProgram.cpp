@@ -290,8 +290,9 @@ int RunHostProgram(int argc, char** argv)
                        Size(std::max(iEditorWidth, kMinimumEditorModeWidth), iEditorHeight + kEditorModeExtraHeight));
         // The description's last word is the flag word of the UI context.
         UI::Context context(strMakerProduct, 1001, int32_t(description.uNumberC), "PluginHooks/resources", "UI/Layout");
-        // The open and save dialogs of the File menu and of processing show in this context.
-        UI::Native::SetFileDialogContext(&context);
+        // The program's windows keep their geometry in the application's preferences, and the
+        // main window's close ends its loop.
+        context.m_pApplication = &application;
         const String strHostName = String("%1 Host Window").Arg(strMakerProduct);
         auto pHost = std::make_unique<UI::Native::HostWindow>(&context, strHostName);
         // A document window whose only control is the close box.
@@ -348,7 +349,6 @@ int RunHostProgram(int argc, char** argv)
         view.Close();
         pHook->SetMainWindow(nullptr);
         pHost.reset();
-        UI::Native::SetFileDialogContext(nullptr);
     }
     pHook.reset();
     return iResult;

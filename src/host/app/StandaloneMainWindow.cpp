@@ -205,7 +205,7 @@ void StandaloneMainWindow::Alert(const String& strCaption, const String& strText
 
 Util::Preferences* StandaloneMainWindow::GetPreferences()
 {
-    Application* pApplication = Application::GetCurrent();
+    Application* pApplication = GetFrame()->GetContext()->m_pApplication;
     return pApplication ? pApplication->GetPreferences() : nullptr;
 }
 

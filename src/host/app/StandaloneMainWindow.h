@@ -133,8 +133,8 @@ private:
     Travik::SampleRange ReadSelection();
     // Shows an alert with the caption and the text (the alert shows only the text).
     void Alert(const String& strCaption, const String& strText);
-    // The preference store of the application; null without one.
-    static Util::Preferences* GetPreferences();
+    // The preference store of the application of the window's UI context; null without one.
+    Util::Preferences* GetPreferences();
 
     Travik::EngineUI* m_pEngine;
     Travik::DevicePoolUI* m_pDevicePool;

@@ -48,7 +48,7 @@ protected:
         {
             EXPECT_GT(uDialogs, 0u);
         }
-        UI::Native::SetFileDialogScript(nullptr);
+        context.m_fileDialogScript = nullptr;
         window.reset();
         plugin->GetDefinition().GetTextTable()->eLanguage = Util::kLanguageEnglish;
     }
@@ -70,10 +70,10 @@ protected:
     // Every dialog is answered by fnScript, which sees each request.
     void Script(std::function<FileDialogAnswer(const FileDialogRequest&)> fnScript)
     {
-        UI::Native::SetFileDialogScript([this, fnScript](const FileDialogRequest& request) {
+        context.m_fileDialogScript = [this, fnScript](const FileDialogRequest& request) {
             ++uDialogs;
             return fnScript(request);
-        });
+        };
     }
     static FileDialogAnswer Choose(const std::string& strPath) { return FileDialogAnswer{{strPath.c_str()}, {}}; }
 

@@ -224,13 +224,13 @@ TEST_F(DrumEditorX11, TheDesignersScreenshotOfTheEditorIsItsWholeFrame)
     ASSERT_TRUE(m_pPlugin->OpenEditor(reinterpret_cast<WindowRef>(m_hostWindow), 0, 0, 0, holder));
     UI::Frame* pFrame = Editor()->GetHostWindow()->GetFrame();
     const std::string strPath = m_data.Str() + "/editor.png";
-    UI::Native::SetFileDialogScript([&](const UI::Native::FileDialogRequest&) {
+    pFrame->GetContext()->m_fileDialogScript = [&](const UI::Native::FileDialogRequest&) {
         UI::Native::FileDialogAnswer answer;
         answer.paths = {strPath.c_str()};
         return answer;
-    });
+    };
     EXPECT_TRUE(UI::Design::SaveScreenshot(pFrame));
-    UI::Native::SetFileDialogScript(nullptr);
+    pFrame->GetContext()->m_fileDialogScript = nullptr;
     const std::string strOut = m_data.Str() + "/read.txt";
     const std::string strScript = std::string(TAMBORO_SOURCE_DIR) + "/tests/UI/fixtures/read_png.py";
     ASSERT_EQ(TestSupport::RunCommand("python3 '" + strScript + "' '" + strPath + "' > '" + strOut + "'"), 0);

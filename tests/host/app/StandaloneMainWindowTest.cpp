@@ -93,7 +93,6 @@ struct StandaloneMainWindowThreads : DiskReaderFixture
     ~StandaloneMainWindowThreads() override
     {
         delete pWindow;
-        UI::Native::SetFileDialogScript({});
         Platform::EventLoop::Instance().DeclareProgramLoop(false);
     }
 
@@ -123,14 +122,14 @@ struct StandaloneMainWindowThreads : DiskReaderFixture
     // The next file dialog answers with this path (empty: cancelled) and notes its request.
     void AnswerDialog(const std::string& strPath)
     {
-        UI::Native::SetFileDialogScript([this, strPath](const UI::Native::FileDialogRequest& request) {
+        context.m_fileDialogScript = [this, strPath](const UI::Native::FileDialogRequest& request) {
             dialogTitles.push_back(request.strTitle.GetCString());
             dialogNames.push_back(request.strDefaultName.GetCString());
             UI::Native::FileDialogAnswer answer;
             if (!strPath.empty())
                 answer.paths.push_back(strPath.c_str());
             return answer;
-        });
+        };
     }
     // The largest absolute sample of a - b * fScale, by sox (both files at one rate).
     double MaxDifference(const std::string& strA, const std::string& strB, double fScale = 1.0)

@@ -21,8 +21,9 @@ Slot& TheSlot()
 }
 } // namespace
 
-bool Claim(const void* pDesigner, bool bFocused)
+bool Claim(const void* pDesigner, Focus eFocus)
 {
+    const bool bFocused = eFocus == Focus::Mine;
     Slot& slot = TheSlot();
     std::lock_guard<std::mutex> lock(slot.mutex);
     if (slot.pPinnedBy && slot.pPinnedBy != pDesigner)
@@ -36,7 +37,7 @@ bool Claim(const void* pDesigner, bool bFocused)
     }
     if (!slot.pHolder)
     {
-        if (slot.pClaimant && slot.pClaimant != pDesigner && !bFocused)
+        if (!bFocused && (eFocus == Focus::Elsewhere || (slot.pClaimant && slot.pClaimant != pDesigner)))
             return false;
         slot.pHolder = pDesigner;
         slot.pClaimant = nullptr;

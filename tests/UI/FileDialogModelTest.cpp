@@ -105,3 +105,37 @@ TEST_F(FileDialogWindowModel, TheOpenDialogTakesOnlyListedFiles)
     }
 }
 } // namespace
+
+// A kit bundle is a folder named with the dialog's extension: the kit dialog chooses it whole,
+// the sample dialog (packages may be opened) enters it to reach a sample inside.
+TEST(FileDialogPackages, AFolderNamedWithTheExtensionIsOneItemUnlessPackagesMayBeOpened)
+{
+    TestSupport::TempDir dir;
+    std::filesystem::create_directories(dir.Path() / "My Kit.tamboro" / "Samples");
+    std::filesystem::create_directory(dir.Path() / "Plain");
+    const FileDialogState state(FolderPath(), checked_uint(), checked_uint(), ".tamboro\n.kit");
+    const FolderPath folder(dir.Str().c_str());
+    for (const bool bItems : {true, false})
+    {
+        FileDialogModel model(FileDialogRequest::Kind::Open, &state, folder, "", bItems);
+        std::vector<std::pair<std::string, bool>> listed;
+        for (const FileDialogModel::Entry& e : model.GetEntries())
+            listed.emplace_back(e.strName.GetCString(), e.bFolder);
+        EXPECT_EQ(listed, (std::vector<std::pair<std::string, bool>>{{bItems ? "Plain" : "My Kit.tamboro", true},
+                                                                      {bItems ? "My Kit.tamboro" : "Plain", !bItems}}))
+            << bItems;
+        for (const char c : std::string("My Kit.tamboro"))
+            model.TypeCharacter(c);
+        if (bItems)
+        {
+            ASSERT_EQ(model.Return(), Step::Done);
+            EXPECT_EQ(std::string(model.GetResult().GetCString()), dir.Str() + "/My Kit.tamboro");
+        }
+        else
+        {
+            EXPECT_EQ(model.Return(), Step::Stay);
+            ASSERT_EQ(model.GetEntries().size(), 1u);
+            EXPECT_EQ(model.GetEntries()[0].strName, String("Samples"));
+        }
+    }
+}

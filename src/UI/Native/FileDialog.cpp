@@ -138,9 +138,9 @@ FileDialogAnswer Ask(const FileDialogRequest& request)
 FilePath ShowOpenFileDialog(const FolderPath& startFolder, const String& strDefaultName, const String&, const String&,
                             int32_t, const checked_uint& uReservedCode, const checked_uint& uFileType,
                             const String& strExtensions, const String& strTitle, PlatformWindow* pParent, uint32_t,
-                            uint32_t, uint32_t, uint32_t, std::vector<FilePath>* pPaths, bool,
+                            uint32_t, uint32_t, uint32_t, std::vector<FilePath>* pPaths, bool bSupportPackages,
                             const std::vector<FileDialogOptions>* pOptions, void* pContext,
-                            void (*pfnSelection)(void* pContext, const String& strPath), bool)
+                            void (*pfnSelection)(void* pContext, const String& strPath), bool bAllowOpenPackages)
 {
     FileDialogState state(startFolder, uReservedCode, uFileType, strExtensions);
     state.pOptions = pOptions;
@@ -153,6 +153,7 @@ FilePath ShowOpenFileDialog(const FolderPath& startFolder, const String& strDefa
     request.strDefaultName = strDefaultName;
     request.strTitle = strTitle;
     request.bMultiple = pPaths != nullptr;
+    request.bPackagesAreItems = bSupportPackages && !bAllowOpenPackages;
     request.pParent = pParent;
     const FileDialogAnswer answer = Ask(request);
     if (answer.paths.empty())

@@ -110,6 +110,9 @@ struct FileDialogRequest
     String strDefaultName;
     String strTitle;
     bool bMultiple = false;
+    // Packages (folders named with one of the dialog's extensions, such as a kit bundle
+    // "My Kit.tamboro") are chosen as one item and never entered (open dialog).
+    bool bPackagesAreItems = false;
     // The window the dialog belongs to; its UI context is the dialog window's (may be null).
     PlatformWindow* pParent = nullptr;
 };

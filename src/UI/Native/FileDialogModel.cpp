@@ -7,12 +7,29 @@
 namespace UI::Native
 {
 FileDialogModel::FileDialogModel(FileDialogRequest::Kind eKind, const FileDialogState* pState, const FolderPath& folder,
-                                 const String& strDefaultName)
+                                 const String& strDefaultName, bool bPackagesAreItems)
     : m_eKind(eKind)
     , m_pState(pState)
+    , m_bPackagesAreItems(bPackagesAreItems && eKind == FileDialogRequest::Kind::Open)
     , m_strName(strDefaultName)
 {
     SetFolder(folder);
+}
+
+bool FileDialogModel::IsPackage(const String& strName) const
+{
+    if (!m_bPackagesAreItems || !m_pState)
+        return false;
+    const String strLower = strName.ToLower();
+    for (const String& strExtension : m_pState->extensions)
+        if (strExtension.StartsWith(".") && strExtension.GetLength() > 1 && strLower.EndsWith(strExtension.ToLower()))
+            return true;
+    return false;
+}
+
+bool FileDialogModel::IsEnterableFolder(const String& strPath, const String& strName) const
+{
+    return Util::Dir(FolderPath(strPath)).Exists() && !IsPackage(strName);
 }
 
 bool FileDialogModel::SetFolder(const FolderPath& folder)
@@ -35,7 +52,7 @@ void FileDialogModel::List()
         if (strName.StartsWith("."))
             continue; // hidden entries are not listed
         const String strPath = PathOf(strName);
-        if (Util::Dir(FolderPath(strPath)).Exists())
+        if (IsEnterableFolder(strPath, strName))
             m_entries.push_back({strName, true});
         else if (m_eKind == FileDialogRequest::Kind::Save ||
                  (m_eKind == FileDialogRequest::Kind::Open && FileDialogFilter(m_pState, strPath)))
@@ -89,7 +106,7 @@ FileDialogModel::Step FileDialogModel::Return()
     if (m_strName.IsEmpty() || m_strName == "." || m_strName == "..")
         return Step::Stay;
     const String strPath = PathOf(m_strName);
-    if (Util::Dir(FolderPath(strPath)).Exists())
+    if (IsEnterableFolder(strPath, m_strName))
     {
         SetFolder(FolderPath(strPath));
         m_strName = "";

@@ -27,8 +27,10 @@ public:
         bool bFolder = false;
     };
 
+    // With bPackagesAreItems (open dialog), a folder named with one of the state's extensions
+    // is a package: listed, chosen and answered as a file, never entered.
     FileDialogModel(FileDialogRequest::Kind eKind, const FileDialogState* pState, const FolderPath& folder,
-                    const String& strDefaultName);
+                    const String& strDefaultName, bool bPackagesAreItems = false);
 
     const FolderPath& GetFolder() const noexcept { return m_folder; }
     // Changes to the folder and lists it; false (nothing changes) when it does not exist.
@@ -52,9 +54,13 @@ public:
 private:
     void List();
     String PathOf(const String& strName) const;
+    bool IsPackage(const String& strName) const;
+    // A folder the dialog enters (not a package chosen as one item).
+    bool IsEnterableFolder(const String& strPath, const String& strName) const;
 
     FileDialogRequest::Kind m_eKind;
     const FileDialogState* m_pState;
+    bool m_bPackagesAreItems;
     FolderPath m_folder;
     String m_strName;
     std::vector<Entry> m_entries;

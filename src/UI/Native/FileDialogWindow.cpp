@@ -57,7 +57,7 @@ public:
     DialogView(Frame* pFrame, const FileDialogRequest& request)
         : Window(pFrame, nullptr, "File Dialog")
         , m_request(request)
-        , m_model(request.kind, request.pState, request.startFolder, request.strDefaultName)
+        , m_model(request.kind, request.pState, request.startFolder, request.strDefaultName, request.bPackagesAreItems)
     {
         if (request.pState)
         {

@@ -73,8 +73,10 @@ bool Design::ShouldBeActive()
         Platform::DesignerSlot::Release(this);
         return false;
     }
-    const bool bFocused = Native::GetWindowSystem()->GetUserFocusWindow() == m_pFrame->GetNativeWindow();
-    return Platform::DesignerSlot::Claim(this, bFocused);
+    using Platform::DesignerSlot::Focus;
+    const Native::PlatformWindow* pFocus = Native::GetWindowSystem()->GetUserFocusWindow();
+    const Focus eFocus = !pFocus ? Focus::Nowhere : pFocus == m_pFrame->GetNativeWindow() ? Focus::Mine : Focus::Elsewhere;
+    return Platform::DesignerSlot::Claim(this, eFocus);
 }
 
 void Design::PinWhileOwnDialog::Pin(const Design* pDesign)

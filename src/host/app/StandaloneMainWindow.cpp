@@ -7,6 +7,7 @@
 #include "Audio/Encode/Exception/EncodeError.h"
 #include "Audio/Encode/WAV/Encoder_wav.h"
 #include "UI/Application.h"
+#include "UI/Context.h"
 #include "UI/Cursor.h"
 #include "UI/Frame.h"
 #include "UI/Native/Alert.h"

@@ -37,7 +37,10 @@ bool Claim(const void* pDesigner, Focus eFocus)
     }
     if (!slot.pHolder)
     {
-        if (!bFocused && (eFocus == Focus::Elsewhere || (slot.pClaimant && slot.pClaimant != pDesigner)))
+        // A designer that pinned the slot takes it back (after a screenshot's paint) wherever
+        // the focus is: its own dialog has it.
+        if (slot.pPinnedBy != pDesigner && !bFocused &&
+            (eFocus == Focus::Elsewhere || (slot.pClaimant && slot.pClaimant != pDesigner)))
             return false;
         slot.pHolder = pDesigner;
         slot.pClaimant = nullptr;

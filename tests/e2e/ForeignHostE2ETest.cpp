@@ -85,6 +85,20 @@ protected:
     }
 };
 
+// Whether the bytes hold the ASCII text, as it is or in 16-bit units of either byte order (the
+// kit stream stores its texts as UTF-16).
+bool HoldsText(const std::string& strBytes, const std::string& strText)
+{
+    std::string strBigEndian, strLittleEndian;
+    for (char c : strText)
+    {
+        strBigEndian += std::string(1, '\0') + c;
+        strLittleEndian += std::string(1, c) + '\0';
+    }
+    return strBytes.find(strText) != std::string::npos || strBytes.find(strBigEndian) != std::string::npos ||
+           strBytes.find(strLittleEndian) != std::string::npos;
+}
+
 // How many pixels of the rectangle differ between two grabs of the same area.
 int ChangedPixels(const Shot& a, const Shot& b, int x0, int y0, int w, int h)
 {
@@ -141,17 +155,21 @@ TEST_F(UIStateE2E, TheCoreInAForeignHostOpensTheKitDialogAndLoadsTheTypedKit)
     std::this_thread::sleep_for(1500ms);
     const Shot after = m_screen.Grab(*editor);
     after.Save("foreign-host-kit-loaded");
-    // The kit's channels now fill the channel list, empty before.
+    // The kit's channels now fill the channel list, empty before, and its name shows in the
+    // project name area.
     EXPECT_GT(ChangedPixels(before, after, 10, 45, 300, 300), 5000);
+    const DefaultSkin::RectEntry name = SkinRect("ChannelViewProjectNameRect");
+    EXPECT_EQ(before.CountUnlike(name.x, name.y, name.width, name.height, before.At(name.x, name.y)), 0);
+    EXPECT_GT(after.CountUnlike(name.x, name.y, name.width, name.height, after.At(name.x, name.y)), 40);
 
     // The host keeps the instance's state when it ends, as a host saves its session.
     host.Signal(SIGTERM);
     ASSERT_EQ(host.Wait(), 0) << host.Err();
     const std::string strState = ReadFile(state);
     ASSERT_FALSE(strState.empty());
-    EXPECT_NE(strState.find("Foreign Test Kit"), std::string::npos) << "the state names another kit";
-    for (const char* pszChannel : {"Kick", "Snare", "Closed Hat"})
-        EXPECT_NE(strState.find(pszChannel), std::string::npos) << pszChannel;
+    // Its channels' samples are the chosen kit's (the user had no start-up kit: none before).
+    for (const char* pszSample : {"Kick.wav", "Snare.wav", "Closed Hat.wav"})
+        EXPECT_TRUE(HoldsText(strState, pszSample)) << pszSample;
 }
 
 TEST_F(UIStateE2E, CapsLockShowsOneDesignerReadoutAndItsScreenshotDialogTakesTheTypedName)

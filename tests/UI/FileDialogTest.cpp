@@ -232,8 +232,8 @@ TEST_F(ScriptedDialogs, WithoutAParentOfAContextEveryDialogAnswersAsCancelled)
     // No parent, or a native window that no host window of ours is bound to: no context, so
     // neither the script nor a window can answer.
     EXPECT_TRUE(ShowFolderDialog(FolderPath("/"), "Folder").IsEmpty());
-    EXPECT_TRUE(ShowFolderDialog(FolderPath("/"), "Folder", reinterpret_cast<PlatformWindow*>(uintptr_t(0x7777)))
-                    .IsEmpty());
+    EXPECT_TRUE(
+        ShowFolderDialog(FolderPath("/"), "Folder", reinterpret_cast<PlatformWindow*>(uintptr_t(0x7777))).IsEmpty());
     int32_t iType = 5;
     EXPECT_TRUE(ShowSaveFileDialog(FolderPath("/tmp"), "Pattern 1.wav", "", "", 1, "Save", nullptr, 0, 0, 0, 0, &iType,
                                    NoTypeControl, nullptr, false, true, nullptr, nullptr)

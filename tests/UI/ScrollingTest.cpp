@@ -390,7 +390,8 @@ protected:
     {
         asked.clear();
         UI::SetCustomScrollBarFactory(
-            &context, [](UI::Frame* pFrame, UI::ScrollView* pView, const String& strName, int iOrientation) -> UI::ScrollBar* {
+            &context,
+            [](UI::Frame* pFrame, UI::ScrollView* pView, const String& strName, int iOrientation) -> UI::ScrollBar* {
                 asked.push_back({pFrame, pView, strName, iOrientation});
                 return iOrientation == 1 ? new PlainBar(pFrame, pView, "Made") : nullptr;
             });

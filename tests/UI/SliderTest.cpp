@@ -132,10 +132,7 @@ protected:
         host->Pump();
         TakeLog();
     }
-    ~SliderTest() override
-    {
-        system.SetKeyModifiers(0);
-    }
+    ~SliderTest() override { system.SetKeyModifiers(0); }
     // Frame coordinates of a point along the slider's content.
     static Point At(int32_t x) { return Point(20 + x, 30); }
 

@@ -127,8 +127,8 @@ TEST_F(UIStateE2E, TheCoreInAForeignHostOpensTheKitDialogAndLoadsTheTypedKit)
     const ::Window parent = std::stoul(host.Out().substr(6));
 
     std::optional<ScreenRect> editor;
-    ASSERT_TRUE(WaitFor([&] { return (editor = ChildOfSize(parent, kEditorWidth, kEditorHeight)).has_value(); },
-                        10000ms))
+    ASSERT_TRUE(
+        WaitFor([&] { return (editor = ChildOfSize(parent, kEditorWidth, kEditorHeight)).has_value(); }, 10000ms))
         << "the core made no editor window in the host's window";
     std::this_thread::sleep_for(1500ms); // painted by the platform layer's own loop thread
     const Shot before = m_screen.Grab(*editor);

@@ -75,7 +75,9 @@ bool Design::ShouldBeActive()
     }
     using Platform::DesignerSlot::Focus;
     const Native::PlatformWindow* pFocus = Native::GetWindowSystem()->GetUserFocusWindow();
-    const Focus eFocus = !pFocus ? Focus::Nowhere : pFocus == m_pFrame->GetNativeWindow() ? Focus::Mine : Focus::Elsewhere;
+    const Focus eFocus = !pFocus                                 ? Focus::Nowhere
+                         : pFocus == m_pFrame->GetNativeWindow() ? Focus::Mine
+                                                                 : Focus::Elsewhere;
     return Platform::DesignerSlot::Claim(this, eFocus);
 }
 

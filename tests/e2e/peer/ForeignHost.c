@@ -58,7 +58,8 @@ typedef struct
     uint32_t uReserved2;
 } PluginInstanceArgs;
 _Static_assert(sizeof(PluginInstanceArgs) == 3128 && offsetof(PluginInstanceArgs, uHostKind) == 3088 &&
-                   offsetof(PluginInstanceArgs, ppInstance) == 3096 && offsetof(PluginInstanceArgs, fSampleRate) == 3104 &&
+                   offsetof(PluginInstanceArgs, ppInstance) == 3096 &&
+                   offsetof(PluginInstanceArgs, fSampleRate) == 3104 &&
                    offsetof(PluginInstanceArgs, uChannelConfig) == 3116,
                "instance record");
 
@@ -126,7 +127,8 @@ typedef struct
     void* hEditorWindow;
 } EditorCommandRecord;
 _Static_assert(sizeof(EditorCommandRecord) == 72 && offsetof(EditorCommandRecord, hParent) == 8 &&
-                   offsetof(EditorCommandRecord, uWindowMode) == 32 && offsetof(EditorCommandRecord, hEditorWindow) == 64,
+                   offsetof(EditorCommandRecord, uWindowMode) == 32 &&
+                   offsetof(EditorCommandRecord, hEditorWindow) == 64,
                "editor record");
 
 typedef struct
@@ -247,9 +249,9 @@ int main(int argc, char** argv)
     memset(&attributes, 0, sizeof attributes);
     attributes.background_pixel = 0x303030;
     attributes.event_mask = StructureNotifyMask;
-    const Window window = XCreateWindow(pDisplay, RootWindow(pDisplay, iScreen), 0, 0, kEditorWidth, kEditorHeight, 0,
-                                        CopyFromParent, InputOutput, CopyFromParent, CWBackPixel | CWEventMask,
-                                        &attributes);
+    const Window window =
+        XCreateWindow(pDisplay, RootWindow(pDisplay, iScreen), 0, 0, kEditorWidth, kEditorHeight, 0, CopyFromParent,
+                      InputOutput, CopyFromParent, CWBackPixel | CWEventMask, &attributes);
     XStoreName(pDisplay, window, "Foreign Host");
     XMapWindow(pDisplay, window);
     for (;;)

@@ -152,15 +152,20 @@ TEST_F(UIStateE2E, TheCoreInAForeignHostOpensTheKitDialogAndLoadsTheTypedKit)
 
     // The dialog starts in the kits folder; the kit bundle is chosen whole by its name.
     ASSERT_TRUE(AnswerFileDialog(dialog, "Foreign Test Kit.tamboro")) << "the dialog did not take the typed kit";
-    std::this_thread::sleep_for(1500ms);
-    const Shot after = m_screen.Grab(*editor);
-    after.Save("foreign-host-kit-loaded");
-    // The kit's channels now fill the channel list, empty before, and its name shows in the
-    // project name area.
-    EXPECT_GT(ChangedPixels(before, after, 10, 45, 300, 300), 5000);
+    // The kit's channels fill the channel list, empty before, and its name shows in the project
+    // name area (the kit loads on the platform layer's loop thread; a busy machine takes longer).
     const DefaultSkin::RectEntry name = SkinRect("ChannelViewProjectNameRect");
     EXPECT_EQ(before.CountUnlike(name.x, name.y, name.width, name.height, before.At(name.x, name.y)), 0);
-    EXPECT_GT(after.CountUnlike(name.x, name.y, name.width, name.height, after.At(name.x, name.y)), 40);
+    Shot after;
+    const bool bLoaded = WaitFor(
+        [&] {
+            after = m_screen.Grab(*editor);
+            return ChangedPixels(before, after, 10, 45, 300, 300) > 5000 &&
+                   after.CountUnlike(name.x, name.y, name.width, name.height, after.At(name.x, name.y)) > 40;
+        },
+        20000ms);
+    after.Save("foreign-host-kit-loaded");
+    EXPECT_TRUE(bLoaded) << "the editor shows no loaded kit";
 
     // The host keeps the instance's state when it ends, as a host saves its session.
     host.Signal(SIGTERM);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "UI/Context.h"
+#include "UI/FakeWindowBackend.h"
 #include "UI/Native/FileDialog.h"
 #include "UI/Native/HostWindow.h"
 #include "UI/Native/MenuBar.h"
@@ -89,7 +90,13 @@ struct StandaloneMainWindowThreads : DiskReaderFixture
 {
     // The test's thread stands for the program's, which runs the event loop: the window's
     // timer never ticks on a thread of the loop's own, and the test polls by hand.
-    StandaloneMainWindowThreads() { Platform::EventLoop::Instance().DeclareProgramLoop(true); }
+    StandaloneMainWindowThreads()
+    {
+        Platform::EventLoop::Instance().DeclareProgramLoop(true);
+        // The window has a native window (of a backend without windows): the file dialogs find
+        // the context, whose script answers them, through it.
+        host.Create(nullptr, "Tamboro", Rect(Point(10, 10), Size(640, 480)), false, false, nullptr, false);
+    }
     ~StandaloneMainWindowThreads() override
     {
         delete pWindow;
@@ -148,6 +155,13 @@ struct StandaloneMainWindowThreads : DiskReaderFixture
         return str;
     }
 
+    // Installed for the life of the host window below.
+    struct InstalledBackend
+    {
+        InstalledBackend() { UI::Native::SetWindowBackend(&backend); }
+        ~InstalledBackend() { UI::Native::SetWindowBackend(nullptr); }
+        HeadlessUI::FakeBackend backend;
+    } installed;
     UI::Context context{"Tamboro", 1001, 0, "", "UI/Layout"};
     UI::Native::HostWindow host{&context, "Tamboro Host Window"};
     UI::Native::ModalScript script;

@@ -13,6 +13,7 @@
 
 #include "../state/DrumStateTestSupport.h"
 #include "EditorBench.h"
+#include "UI/FakeWindowBackend.h"
 #include "Util/TextTable.h"
 #include "plugin/PluginDefinition.h"
 #include "UI/Native/EventLoopTimer.h"
@@ -39,6 +40,9 @@ protected:
                                   "BounceType", "LastSampleFolder", "LastAddSampleFolder", "LastPartFolder",
                                   "LastTamboroFolder", "LastBounceFolder", "Lang"})
             Prefs().Remove(szKey);
+        // The editor's host window gets a native window (of a backend without windows): the
+        // dialogs find the context, whose script answers them, through it.
+        UI::Native::SetWindowBackend(&backend);
     }
     void TearDown() override
     {
@@ -50,6 +54,7 @@ protected:
         }
         context.m_fileDialogScript = nullptr;
         window.reset();
+        UI::Native::SetWindowBackend(nullptr);
         plugin->GetDefinition().GetTextTable()->eLanguage = Util::kLanguageEnglish;
     }
     Util::Preferences& Prefs() const { return plugin->GetPreferences(); }
@@ -118,6 +123,7 @@ protected:
         request.pState->pfnSelection(request.pState->pSelectionContext, strPath.c_str());
     }
 
+    HeadlessUI::FakeBackend backend;
     SharedPtr<HostWindowHolder> holder;
     std::unique_ptr<UI::MainWindow> window;
     // The dialogs the script answered.

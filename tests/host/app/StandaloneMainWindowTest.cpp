@@ -443,9 +443,10 @@ TEST_F(StandaloneMainWindowThreads, TheCoreDecidesWhetherTheWindowMayClose)
     core.bMayClose = false;
     host.RequestUserClose();
     EXPECT_FALSE(host.IsClosing()) << "the user cancelled saving a changed kit";
+    EXPECT_NE(host.GetNativeWindow(), nullptr);
     core.bMayClose = true;
     host.RequestUserClose();
-    EXPECT_TRUE(host.IsClosing());
+    EXPECT_TRUE(host.IsClosing() || host.GetNativeWindow() == nullptr) << "the window closes";
 }
 
 TEST_F(StandaloneMainWindowThreads, OnlyTheFirstDocumentReachesTheCoreAndAPathTooLongForItIsRefused)

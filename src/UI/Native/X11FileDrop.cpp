@@ -10,6 +10,7 @@
 
 #include "UI/Native/FileDrop.h"
 #include "UI/Native/HostWindow.h"
+#include "UI/Native/X11FileDrag.h"
 #include "UI/Native/X11WindowSystem.h"
 #include "Util/CriticalSection.h"
 #include "Util/ScopedLock.h"
@@ -146,6 +147,11 @@ bool HandleEvent(Display* pDisplay, unsigned long xid, HostWindow* pHost, const 
     const unsigned long source = static_cast<unsigned long>(message.data.l[0]);
     if (message.message_type == AtomOf("XdndEnter"))
     {
+        // A drag out of this program (the MIDI file of the drum editor) held the event loop
+        // while it ran: its messages to our own windows arrive only after it ended, when no
+        // view expects them any more. They are not a drag of files onto us.
+        if (X11FileDrag::IsOwnDragSource(source))
+            return true;
         const bool bUriList = OffersUriList(pDisplay, message);
         std::lock_guard<std::mutex> guard(StateMutex());
         States()[xid] = DragState{source, bUriList, false};
@@ -172,8 +178,17 @@ bool HandleEvent(Display* pDisplay, unsigned long xid, HostWindow* pHost, const 
     }
     if (message.message_type == AtomOf("XdndLeave"))
     {
-        std::lock_guard<std::mutex> guard(StateMutex());
-        States().erase(xid);
+        bool bTracked = false;
+        {
+            std::lock_guard<std::mutex> guard(StateMutex());
+            auto it = States().find(xid);
+            bTracked = it != States().end() && it->second.source == source;
+            if (bTracked)
+                States().erase(it);
+        }
+        // The views take back what they showed for the drag (an insertion line).
+        if (bTracked && pHost)
+            UnderUILock(pHost, [&] { pHost->sigDragLeft(); });
         return true;
     }
     if (message.message_type == AtomOf("XdndDrop"))

@@ -282,6 +282,8 @@ void ChannelView::slotSetChannelStepMode(uint32_t uMode)
         pChannel->SetStepMode(uMode);
 }
 
+// Connected for the master view's signal, which nothing emits; deleting goes through the
+// main window's slotDeleteSelectedChannels.
 void ChannelView::slotRemoveSelectedChannels() {}
 
 void ChannelView::slotBrowseChannelSample(DSP::Drum::ChannelID idChannel)

@@ -10,6 +10,9 @@
 #include "Util/Preferences.h"
 #include "Util/ScopedLock.h"
 #include "drum/UI/ChannelView.h"
+#include "drum/UI/DrumSlider.h"
+#include "drum/UI/InfoPanel.h"
+#include "drum/UI/LCD.h"
 #include "drum/UI/MainWindow.h"
 #include "drum/UI/MasterView.h"
 #include "drum/state/ChannelState.h"
@@ -324,6 +327,68 @@ TEST_F(DrumMainWindow, SlotsInvokedWithTooFewArgumentsAnswerFalse)
     EXPECT_TRUE(script.GetQuestions().empty());
     DSP::Drum::ErrorCode code = DSP::Drum::kErrorNone;
     EXPECT_TRUE(Window()->InvokeSlot(slot.uValue, {&code}));
+}
+
+// The info panel shows the selected channel, and its edits go to that channel: the drum
+// state's selection signal reaches the panel through the main window.
+TEST_F(DrumMainWindow, TheInfoPanelFollowsTheSelectionAndEditsTheChannelItShows)
+{
+    MakeChannels(8);
+    UI::InfoPanel* pPanel = Window()->GetInfoPanel();
+    ASSERT_NE(pPanel, nullptr);
+    const DSP::Drum::ChannelID idFirst = State().GetChannelAt(0)->m_ID;
+    const DSP::Drum::ChannelID idEighth = State().GetChannelAt(7)->m_ID;
+    for (const uint32_t uIndex : {0u, 7u, 2u, 7u})
+    {
+        State().SelectChannelOnly(State().GetChannelAt(uIndex)->m_ID);
+        ASSERT_NE(pPanel->GetChannel(), nullptr);
+        EXPECT_EQ(pPanel->GetChannel()->m_ID, State().GetChannelAt(uIndex)->m_ID) << uIndex;
+        EXPECT_EQ(std::string(pPanel->GetChannelLabel()->GetText().GetCString()),
+                  "Channel " + std::to_string(uIndex + 1));
+    }
+    pPanel->slotPitchPositionChanged(pPanel->GetPitchSlider()->GetMaximum());
+    EXPECT_EQ(State().GetChannel(idEighth)->m_iPitch, 2400);
+    EXPECT_EQ(State().GetChannel(idFirst)->m_iPitch, 0) << "the channel the user did not choose stays";
+
+    // A channel changed elsewhere refreshes the panel from the document, whatever the channel.
+    State().GetChannel(idEighth)->m_iPitch = 0;
+    State().SetChannelChokeGroup(idFirst, 3);
+    EXPECT_NE(pPanel->GetPitchSlider()->GetPosition(), pPanel->GetPitchSlider()->GetMaximum());
+
+    State().SetChannelSelected(idEighth, false);
+    EXPECT_EQ(pPanel->GetChannel(), nullptr);
+    EXPECT_EQ(std::string(pPanel->GetChannelLabel()->GetText().GetCString()), "No Channel Selected.");
+}
+
+// The pattern display shows what the engine plays: at once while stopped, the queued pattern
+// flashing while playing until the bar ends. The drum state's mirror has the new pattern at
+// once, so only the pulse sees the engine arrive.
+TEST_F(DrumMainWindow, ThePatternDisplayFollowsTheEngineOnThePulse)
+{
+    MakeChannels(1);
+    State().SetSlaveToHost(false);
+    StartHostProcessing();
+    UI::LCD* pLCD = Window()->GetMasterView()->GetPatternLCD();
+    const auto Shown = [&] {
+        Window()->OnTick();
+        return std::make_pair(pLCD->GetValue().value_or(-1.0f), pLCD->IsFlashing());
+    };
+    ProcessBlocks(1);
+    EXPECT_EQ(Shown(), std::make_pair(0.0f, false));
+
+    State().StepPattern(+1); // stopped: the engine switches with its next block
+    ProcessBlocks(1);
+    EXPECT_EQ(Shown(), std::make_pair(1.0f, false));
+
+    State().SetShuttleState(1);
+    ProcessBlocks(1);
+    State().StepPattern(+1); // playing: queued for the end of the bar
+    ProcessBlocks(1);
+    EXPECT_EQ(Shown(), std::make_pair(2.0f, true));
+    ProcessBlocks(180); // a bar at 120 beats a minute is 88200 frames
+    EXPECT_EQ(Shown(), std::make_pair(2.0f, false));
+    State().SetShuttleState(0);
+    ProcessBlocks(1);
 }
 
 TEST_F(DrumMainWindow, AnEditTellsTheHostThatEveryParameterChanged)

@@ -100,8 +100,8 @@ TEST_F(EngineCommands, WhileStoppedAPatternChangesAtOnceForEveryChannel)
     for (uint32_t c = 0; c < Controller::kChannels; ++c)
         EXPECT_EQ(Controller().GetChannel(c).m_uCurrentPattern, 42u) << c;
     EXPECT_FALSE(Drum().GetPendingPattern().bPending);
-    // A step now lands in pattern 42 of any channel.
-    RoundTrip(new SetStepCommand(&Drum(), 5, 0, 3, StepOn(3)));
+    // A step of pattern 42 lands there in any channel.
+    RoundTrip(new SetStepCommand(&Drum(), 5, 42, 3, StepOn(3)));
     EXPECT_EQ(Controller().GetStep(5, 42, 3), StepOn(3));
 }
 

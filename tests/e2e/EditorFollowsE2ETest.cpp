@@ -211,8 +211,12 @@ TEST_F(EditorFollows, TheInfoPanelShowsTheSelectedChannelAndItsPitchSliderEditsT
     ASSERT_EQ(saved.size(), 10u);
     EXPECT_GT(saved[7].iPitch, 1000) << "the rim's pitch";
     for (size_t i = 0; i < saved.size(); ++i)
+    {
         if (i != 7)
+        {
             EXPECT_EQ(saved[i].iPitch, factory[i].iPitch) << "channel " << i + 1 << " was not chosen";
+        }
+    }
 }
 
 TEST_F(EditorFollows, ThePatternDisplayFollowsTheStepperStoppedAndPlaying)

@@ -5,6 +5,7 @@
 // queued plays in the pattern it was clicked in. Judged from the saved kit file (read by
 // python), the screen's pixels and the render log.
 #include "ProgramDriver.h"
+#include "support/PythonKitStream.h"
 
 #include <map>
 
@@ -22,17 +23,7 @@ struct KitChannel
 };
 
 // Reads the kit byte stream with python's struct module (big-endian, the current version).
-const char* const kKitReader = R"(
-at = 0
-def take(fmt):
-    global at
-    v = struct.unpack_from('>' + fmt, b, at)
-    at += struct.calcsize('>' + fmt)
-    return v
-def text():
-    global at
-    n = take('I')[0]
-    at += 2 * n
+const std::string kKitReader = std::string(TestSupport::kPythonKitStreamHelpers) + R"(
 version, tempo, count, swing, pattern, slave = take('ffIIhH')
 take('1000h'); take('hh')
 for c in range(count):

@@ -176,3 +176,26 @@ TEST_F(DrumStateEngine, AStepEditLandsInThePatternOfTheDocumentWhateverPatternTh
     EXPECT_TRUE(StepWord::IsOn(m_drum.GetController().GetStep(3, 0, 9))) << "the pattern the click was made in";
     EXPECT_FALSE(StepWord::IsOn(m_drum.GetController().GetStep(3, 2, 9))) << "not the one the song moved on to";
 }
+
+// A hit played on a channel while recording in song mode goes into the pattern of the song's
+// bar that plays, not into the pattern of its first bar.
+TEST_F(DrumStateEngine, AHitRecordedInSongModeLandsInThePatternOfTheBarThatPlays)
+{
+    DrumStateTest::AddChannel(m_state, 3);
+    Song song;
+    song.SetEntry(0, 0);
+    song.SetEntry(1, 2);
+    song.SetLength(2);
+    m_state.SetSong(song);
+    m_state.SetSongMode(true);
+    m_state.SetRecording(true);
+    m_state.SetShuttleState(1);
+    m_drum.AdvanceClock(88200 + 88200 / 4); // a quarter into the second bar at 120 BPM
+    ASSERT_EQ(m_drum.GetSongPosition(), 1u);
+    ASSERT_EQ(m_drum.GetCurrentPattern(), 2u);
+    m_state.BangChannel(3);
+    const ChannelState* pChannel = m_state.FindChannel(3);
+    EXPECT_TRUE(StepWord::IsOn(pChannel->m_Parts[2][16])) << "a quarter into the bar is step 16";
+    for (uint32_t uStep = 0; uStep < 64; ++uStep)
+        EXPECT_FALSE(StepWord::IsOn(pChannel->m_Parts[0][uStep])) << "the first bar's pattern, step " << uStep;
+}

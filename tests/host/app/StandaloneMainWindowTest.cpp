@@ -20,6 +20,7 @@
 #include "host/app/RealtimeProcessController.h"
 #include "host/app/StandaloneCore.h"
 #include "host/app/StandaloneEditor.h"
+#include "host/app/StandaloneAudioEditor.h"
 #include "host/app/StandaloneMainWindow.h"
 #include "host/engine/Clip.h"
 #include "platform/EventLoop.h"
@@ -451,4 +452,31 @@ TEST_F(StandaloneMainWindowThreads, OnlyTheFirstDocumentReachesTheCoreAndAPathTo
     pWindow->slotFilenamesDropped({(strLongest + "x").c_str()});
     EXPECT_EQ(core.documents.size(), 2u) << "a path cut short could name another file";
     EXPECT_EQ(script.GetQuestions().size(), 1u);
+}
+
+TEST_F(StandaloneMainWindowThreads, TheWindowAndItsAudioEditorMakeEveryConnectionTheyName)
+{
+    const uint64_t uBefore = Object::GetFailedConnectionCount();
+    UI::StandaloneMainWindow::Services services;
+    services.pEngine = pEngineUI;
+    services.pDevicePool = pPoolOut;
+    services.pEnginePipe = pUIPipe;
+    services.pDiskReaderPipe = pDiskReaderPipe;
+    services.pPluginManager = &manager;
+    services.pCore = &core;
+    pWindow = new UI::StandaloneMainWindow(
+        &context, &host, services, 125, false, [](UI::StandaloneMainWindow& window, bool* pbPlaying) {
+            return std::make_unique<UI::StandaloneAudioEditor>(window, pbPlaying, true, 125);
+        });
+    Settle();
+    EXPECT_EQ(Object::GetFailedConnectionCount(), uBefore);
+}
+
+TEST_F(StandaloneMainWindowThreads, ADocumentDroppedOnTheWindowIsUsedWhenItReachesTheCore)
+{
+    Build(true);
+    EXPECT_TRUE(host.DeliverDroppedFiles({"/kits/a.tamboro"}));
+    EXPECT_EQ(core.documents, (std::vector<std::string>{"/kits/a.tamboro"}));
+    script.Add(ModalAnswer::Press(UI::Native::kKeyReturn));
+    EXPECT_FALSE(host.DeliverDroppedFiles({("/" + std::string(1100, 'k')).c_str()})) << "refused: too long";
 }

@@ -8,6 +8,7 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
@@ -149,6 +150,9 @@ public:
         m_pServer = std::make_unique<TestSupport::XvfbServer>(1280, 1024);
         if (m_pServer->IsRunning())
             m_pClient = XOpenDisplay(m_pServer->Display().c_str());
+        // The program's windows come and go while the test looks at them: a window gone
+        // between two requests is no error of the test's.
+        XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
     }
     ~Desktop()
     {
@@ -219,6 +223,27 @@ public:
             std::chrono::milliseconds(iLimitMs));
         return found;
     }
+    // True once the window carries the property (waited for).
+    bool WaitForProperty(::Window window, const char* pszName, int iLimitMs = 30000)
+    {
+        return TestSupport::WaitUntil(
+            [&] {
+                Atom type = None;
+                int iFormat = 0;
+                unsigned long uItems = 0, uAfter = 0;
+                unsigned char* pData = nullptr;
+                const bool bThere =
+                    XGetWindowProperty(m_pClient, window, XInternAtom(m_pClient, pszName, False), 0, 1, False,
+                                       AnyPropertyType, &type, &iFormat, &uItems, &uAfter, &pData) == Success &&
+                    type != None;
+                if (pData)
+                    XFree(pData);
+                if (!bThere)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                return bThere;
+            },
+            std::chrono::milliseconds(iLimitMs));
+    }
     // The window's content rectangle on the screen: left, top, width, height.
     std::vector<int> ContentRect(::Window window)
     {
@@ -246,8 +271,7 @@ public:
         {
             const fs::path shots = fs::path(TAMBORO_BINARY_DIR) / "screenshots";
             fs::create_directories(shots);
-            UI::WritePngFile((shots / strShot).string().c_str(), pixels.data(), rect[2], UI::Size(rect[2], rect[3]),
-                             false);
+            UI::WritePngFile((shots / strShot).string().c_str(), pixels.data(), rect[2], Size(rect[2], rect[3]), false);
         }
         return pixels;
     }

@@ -18,6 +18,8 @@ using namespace Opening;
 // area, one strip every 37 rows.
 constexpr int kListTop = 42;
 constexpr int kStripHeight = 37;
+// The program's window is titled with the maker's and the product's name.
+constexpr const char* kHostTitle = "Korvane Tamboro";
 
 const fs::path kFactoryKit = fs::path(TAMBORO_BINARY_DIR) / "generated/factory/Kits/default.tamboro";
 
@@ -85,10 +87,19 @@ protected:
     // The program's window once its editor has drawn.
     ::Window WaitForHostWindow(const Program& program)
     {
-        const ::Window host = WaitForNewWindow({});
+        const ::Window host = m_desktop.WaitForWindow(kHostTitle, 30000);
         EXPECT_NE(host, 0u) << program.Err();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        // The window takes file drops once the editor is in it, the last step of the start.
+        EXPECT_TRUE(host && m_desktop.WaitForProperty(host, "XdndAware"));
+        std::this_thread::sleep_for(std::chrono::milliseconds(1000));
         return host;
+    }
+    std::set<::Window> Shown()
+    {
+        std::set<::Window> windows;
+        for (const auto& [window, strTitle] : m_desktop.TopLevels())
+            windows.insert(window);
+        return windows;
     }
     // A viewable top-level window that is none of the known ones.
     ::Window WaitForNewWindow(const std::set<::Window>& known, int iLimitMs = 15000)
@@ -103,6 +114,17 @@ protected:
             },
             std::chrono::milliseconds(iLimitMs));
         return found;
+    }
+    // Gives the window the keyboard with a click on its top left corner, then presses Return.
+    void PressReturnIn(::Window window)
+    {
+        const std::vector<int> rect = m_desktop.ContentRect(window);
+        XTestFakeMotionEvent(m_desktop.Client(), -1, rect[0] + 4, rect[1] + 4, CurrentTime);
+        XTestFakeButtonEvent(m_desktop.Client(), 1, True, CurrentTime);
+        XTestFakeButtonEvent(m_desktop.Client(), 1, False, CurrentTime);
+        XSync(m_desktop.Client(), False);
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        m_desktop.PressKey(XK_Return);
     }
     // The screen point on the top row but two of strip i of the channel list.
     std::pair<int, int> OnStrip(::Window host, int i)
@@ -141,19 +163,13 @@ protected:
     // Closes the window with its close box and answers the save question with Return (Save).
     void CloseSaving(::Window host)
     {
+        const std::set<::Window> before = Shown();
         m_desktop.Close(host);
-        const ::Window question = WaitForNewWindow({host});
+        const ::Window question = WaitForNewWindow(before);
         ASSERT_NE(question, 0u) << "the changed kit is offered for saving";
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        const std::vector<int> rect = m_desktop.ContentRect(question);
         m_desktop.Grab(question, "opening-save-question.png");
-        // A click on the question's top left corner gives it the keyboard; Return is Save.
-        XTestFakeMotionEvent(m_desktop.Client(), -1, rect[0] + 4, rect[1] + 4, CurrentTime);
-        XTestFakeButtonEvent(m_desktop.Client(), 1, True, CurrentTime);
-        XTestFakeButtonEvent(m_desktop.Client(), 1, False, CurrentTime);
-        XSync(m_desktop.Client(), False);
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        m_desktop.PressKey(XK_Return);
+        PressReturnIn(question);
     }
     std::string DisplayName() const { return DisplayString(m_desktop.Client()); }
 
@@ -210,11 +226,12 @@ TEST_F(OpeningE2E, AFileThatCannotBeAChannelIsRefusedAndChangesNothing)
     const ::Window host = WaitForHostWindow(*program);
     ASSERT_NE(host, 0u);
 
+    const std::set<::Window> before = Shown();
     const auto finished = DropFiles(host, OnStrip(host, 1), {notes.string()});
     EXPECT_EQ(finished.first & 1, 0) << "refused";
     EXPECT_EQ(finished.second, 0) << "no action taken";
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    EXPECT_EQ(m_desktop.TopLevels().size(), 1u) << "no message for a file that is no sample";
+    EXPECT_EQ(Shown(), before) << "no message for a file that is no sample";
     m_desktop.Grab(host, "opening-drop-refused.png");
 
     // Nothing changed, so nothing is offered for saving: the window just closes.
@@ -275,11 +292,13 @@ TEST_F(OpeningE2E, TheDesktopEntryOpensAProjectThatAFileManagerHandsIt)
     // "Open with Tamboro": GLib starts the entry's Exec with the file for %F.
     ASSERT_EQ(TestSupport::RunCommand("cd '" + m_desktop.Folder("work").string() + "' && " + strEnvironment +
                                       "gio launch '" + entry.string() + "' '" +
-                                      (bundle / "Mine.tamboroproject").string() + "'"),
+                                      (bundle / "Mine.tamboroproject").string() + "' >'" +
+                                      m_desktop.Folder("launched.txt").string() + "' 2>&1"),
               0);
-    const ::Window window = WaitForNewWindow({});
+    const ::Window window = m_desktop.WaitForWindow(kHostTitle, 30000);
     ASSERT_NE(window, 0u);
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    ASSERT_TRUE(m_desktop.WaitForProperty(window, "XdndAware"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
     const auto finished = DropFiles(window, OnStrip(window, 0), {strSample});
     EXPECT_EQ(finished.first & 1, 1);
     CloseSaving(window);
@@ -301,28 +320,17 @@ TEST_F(OpeningE2E, ABrokenStartUpKitIsReportedAndKeptAsItIs)
         file.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     }
     auto program = m_desktop.Start();
-    const ::Window host = WaitForNewWindow({});
+    const ::Window host = m_desktop.WaitForWindow(kHostTitle, 30000);
     ASSERT_NE(host, 0u) << program->Err();
-    const ::Window alert = WaitForNewWindow({host});
+    const ::Window alert = m_desktop.WaitForWindow("Error", 30000);
     ASSERT_NE(alert, 0u) << "the broken kit is reported";
-    std::string strTitle;
-    for (const auto& [window, strName] : m_desktop.TopLevels())
-        if (window == alert)
-            strTitle = strName;
-    EXPECT_EQ(strTitle, "Error");
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     m_desktop.Grab(alert, "opening-broken-start-up-kit.png");
     m_desktop.Grab(host, "opening-broken-start-up-kit-editor.png");
 
     // Dismissed, the program goes on with an empty kit and closes without asking anything.
-    const std::vector<int> rect = m_desktop.ContentRect(alert);
-    XTestFakeMotionEvent(m_desktop.Client(), -1, rect[0] + 4, rect[1] + 4, CurrentTime);
-    XTestFakeButtonEvent(m_desktop.Client(), 1, True, CurrentTime);
-    XTestFakeButtonEvent(m_desktop.Client(), 1, False, CurrentTime);
-    XSync(m_desktop.Client(), False);
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    m_desktop.PressKey(XK_Return);
-    EXPECT_TRUE(TestSupport::WaitUntil([&] { return m_desktop.TopLevels().size() == 1; }, std::chrono::seconds(5)));
+    PressReturnIn(alert);
+    EXPECT_TRUE(TestSupport::WaitUntil([&] { return !Shown().count(alert); }, std::chrono::seconds(5)));
     m_desktop.Close(host);
     ASSERT_EQ(program->Wait(), 0) << program->Err();
     EXPECT_EQ(ReadBytes(KitFileOf(kit)), bytes) << "the broken kit is kept byte for byte";

@@ -1,10 +1,8 @@
 #pragma once
 
-// What the opening tests need to play the user and the desktop around the shipped
-// tamborohost: the program started with arguments in a working folder of their choice, on
-// an Xvfb of the test's own, with fresh configuration and data folders and the null audio
-// device; its windows found and grabbed from outside; and a file manager's side of XDND 5,
-// which, as file managers do, talks only to the top-level window under the pointer.
+// What the opening tests need beyond the harness (ProgramDriver.h): a file manager's side of
+// XDND 5, which, as file managers do, talks only to the top-level window under the pointer; the
+// kit file as python3 reads it; the programs a desktop started for the test's user.
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -13,7 +11,6 @@
 #include <X11/keysym.h>
 
 #include <chrono>
-#include <csignal>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -29,23 +26,11 @@
 #include <utility>
 #include <vector>
 
-#include "UI/PngEncoder.h"
-#include "UI/Size.h"
 #include "support/TestSupport.h"
-#include "support/XvfbServer.h"
-#include "BuildPaths.h"
 
 namespace Opening
 {
 namespace fs = std::filesystem;
-
-inline std::string ReadText(const fs::path& path)
-{
-    std::ifstream file(path);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
 
 inline std::vector<uint8_t> ReadBytes(const fs::path& path)
 {
@@ -76,235 +61,52 @@ for i in range(n):
     return names;
 }
 
-// One run of the shipped program.
-class Program
+// The processes of the program that run for the user whose data folder this is (a program that
+// the desktop started is no child of the test): found by their environment.
+inline std::vector<pid_t> ProgramsOfUser(const fs::path& dataFolder)
 {
-public:
-    Program(const std::vector<std::string>& arguments, const fs::path& workingFolder,
-            const std::vector<std::pair<std::string, std::string>>& environment, const fs::path& outputFolder)
-        : m_output(outputFolder)
+    std::vector<pid_t> pids;
+    const std::string strMark = "XDG_DATA_HOME=" + dataFolder.string() + std::string(1, '\0');
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator("/proc", error))
     {
-        const std::string strProgram =
-            (fs::path(TAMBORO_BINARY_DIR) / "tamborohost.app/Contents/Linux/tamborohost").string();
-        m_pid = fork();
-        if (m_pid == 0)
-        {
-            for (const auto& [strName, strValue] : environment)
-                setenv(strName.c_str(), strValue.c_str(), 1);
-            if (chdir(workingFolder.c_str()) != 0 || !freopen((outputFolder / "stdout.txt").c_str(), "w", stdout) ||
-                !freopen((outputFolder / "stderr.txt").c_str(), "w", stderr))
-                _exit(126);
-            std::vector<char*> argv{const_cast<char*>(strProgram.c_str())};
-            for (const std::string& strArgument : arguments)
-                argv.push_back(const_cast<char*>(strArgument.c_str()));
-            argv.push_back(nullptr);
-            execv(strProgram.c_str(), argv.data());
-            _exit(127);
-        }
+        const std::string strPid = entry.path().filename().string();
+        if (strPid.empty() || strPid.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        std::error_code linkError;
+        const fs::path exe = fs::read_symlink(entry.path() / "exe", linkError);
+        if (linkError || exe.filename() != "tamborohost")
+            continue;
+        std::ifstream file(entry.path() / "environ", std::ios::binary);
+        const std::string strEnvironment((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        if (strEnvironment.find(strMark) != std::string::npos)
+            pids.push_back(pid_t(std::stol(strPid)));
     }
-    ~Program()
-    {
-        if (m_pid > 0 && !m_bEnded)
-        {
-            kill(m_pid, SIGKILL);
-            waitpid(m_pid, nullptr, 0);
-        }
-    }
-    Program(const Program&) = delete;
-    Program& operator=(const Program&) = delete;
+    return pids;
+}
 
-    // The exit status once the program ended within the limit; -1 otherwise.
-    int Wait(int iLimitMs = 20000)
-    {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(iLimitMs);
-        while (std::chrono::steady_clock::now() < end)
-        {
-            int iStatus = 0;
-            if (waitpid(m_pid, &iStatus, WNOHANG) == m_pid)
-            {
-                m_bEnded = true;
-                return WIFEXITED(iStatus) ? WEXITSTATUS(iStatus) : 128 + WTERMSIG(iStatus);
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return -1;
-    }
-    std::string Err() const { return ReadText(m_output / "stderr.txt"); }
-
-private:
-    fs::path m_output;
-    pid_t m_pid = -1;
-    bool m_bEnded = false;
-};
-
-// The desktop around the program: the X server, the folders of a fresh user and the
-// program's own folder for its output.
-class Desktop
+// True once the window carries the property (waited for).
+inline bool WaitForProperty(Display* pDisplay, ::Window window, const char* pszName,
+                            std::chrono::milliseconds limit = std::chrono::milliseconds(30000))
 {
-public:
-    Desktop()
-    {
-        for (const char* pszFolder : {"config", "data", "home", "run", "work"})
-            fs::create_directories(m_root.Path() / pszFolder);
-        std::ofstream(m_root.Path() / "lsan.supp") << "leak:libportmidi\n";
-        m_pServer = std::make_unique<TestSupport::XvfbServer>(1280, 1024);
-        if (m_pServer->IsRunning())
-            m_pClient = XOpenDisplay(m_pServer->Display().c_str());
-        // The program's windows come and go while the test looks at them: a window gone
-        // between two requests is no error of the test's.
-        XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
-    }
-    ~Desktop()
-    {
-        if (m_pClient)
-            XCloseDisplay(m_pClient);
-    }
-    Desktop(const Desktop&) = delete;
-    Desktop& operator=(const Desktop&) = delete;
-
-    bool IsUp() const { return m_pClient != nullptr; }
-    std::string Why() const { return m_pServer->Error(); }
-    Display* Client() const { return m_pClient; }
-    fs::path Folder(const std::string& strName) const { return m_root.Path() / strName; }
-    // The user's data folder of the program ("Tamboro" below XDG_DATA_HOME).
-    fs::path DataFolder() const { return Folder("data") / "Tamboro"; }
-
-    std::vector<std::pair<std::string, std::string>> Environment() const
-    {
-        return {{"DISPLAY", m_pServer->Display()},
-                {"HOME", Folder("home").string()},
-                {"XDG_CONFIG_HOME", Folder("config").string()},
-                {"XDG_DATA_HOME", Folder("data").string()},
-                {"XDG_RUNTIME_DIR", Folder("run").string()},
-                {"TAMBORO_HOST_RENDER_LOG", Folder("render.log").string()},
-                // PortMidi keeps a name of the default device for the process's life.
-                {"LSAN_OPTIONS", "suppressions=" + Folder("lsan.supp").string()}};
-    }
-    std::unique_ptr<Program> Start(const std::vector<std::string>& arguments = {}, const fs::path& working = {})
-    {
-        return std::make_unique<Program>(arguments, working.empty() ? Folder("work") : working, Environment(),
-                                         m_root.Path());
-    }
-
-    // The viewable top-level windows with a title, as (window, title).
-    std::vector<std::pair<::Window, std::string>> TopLevels()
-    {
-        std::vector<std::pair<::Window, std::string>> windows;
-        ::Window root = 0, parent = 0;
-        ::Window* pChildren = nullptr;
-        unsigned int uCount = 0;
-        XQueryTree(m_pClient, DefaultRootWindow(m_pClient), &root, &parent, &pChildren, &uCount);
-        for (unsigned int i = 0; i < uCount; ++i)
-        {
-            XWindowAttributes attributes{};
-            char* pszName = nullptr;
-            if (XGetWindowAttributes(m_pClient, pChildren[i], &attributes) && attributes.map_state == IsViewable &&
-                XFetchName(m_pClient, pChildren[i], &pszName) && pszName)
-            {
-                windows.emplace_back(pChildren[i], pszName);
-                XFree(pszName);
-            }
-        }
-        if (pChildren)
-            XFree(pChildren);
-        return windows;
-    }
-    // The first viewable top-level window with that title, waited for.
-    ::Window WaitForWindow(const std::string& strTitle, int iLimitMs = 15000)
-    {
-        ::Window found = 0;
-        TestSupport::WaitUntil(
-            [&] {
-                for (const auto& [window, strName] : TopLevels())
-                    if (strName == strTitle)
-                        found = window;
-                return found != 0;
-            },
-            std::chrono::milliseconds(iLimitMs));
-        return found;
-    }
-    // True once the window carries the property (waited for).
-    bool WaitForProperty(::Window window, const char* pszName, int iLimitMs = 30000)
-    {
-        return TestSupport::WaitUntil(
-            [&] {
-                Atom type = None;
-                int iFormat = 0;
-                unsigned long uItems = 0, uAfter = 0;
-                unsigned char* pData = nullptr;
-                const bool bThere =
-                    XGetWindowProperty(m_pClient, window, XInternAtom(m_pClient, pszName, False), 0, 1, False,
-                                       AnyPropertyType, &type, &iFormat, &uItems, &uAfter, &pData) == Success &&
-                    type != None;
-                if (pData)
-                    XFree(pData);
-                if (!bThere)
-                    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-                return bThere;
-            },
-            std::chrono::milliseconds(iLimitMs));
-    }
-    // The window's content rectangle on the screen: left, top, width, height.
-    std::vector<int> ContentRect(::Window window)
-    {
-        XWindowAttributes attributes{};
-        XGetWindowAttributes(m_pClient, window, &attributes);
-        int x = 0, y = 0;
-        ::Window child = 0;
-        XTranslateCoordinates(m_pClient, window, DefaultRootWindow(m_pClient), 0, 0, &x, &y, &child);
-        return {x, y, attributes.width, attributes.height};
-    }
-    // The window as the display shows it, 0xRRGGBB row by row; written as a PNG into
-    // build/test/screenshots when a name is given.
-    std::vector<uint32_t> Grab(::Window window, const std::string& strShot = {})
-    {
-        const std::vector<int> rect = ContentRect(window);
-        std::vector<uint32_t> pixels;
-        XImage* pImage = XGetImage(m_pClient, window, 0, 0, unsigned(rect[2]), unsigned(rect[3]), AllPlanes, ZPixmap);
-        if (!pImage)
-            return pixels;
-        for (int y = 0; y < rect[3]; ++y)
-            for (int x = 0; x < rect[2]; ++x)
-                pixels.push_back(uint32_t(XGetPixel(pImage, x, y)) & 0xFFFFFFu);
-        XDestroyImage(pImage);
-        if (!strShot.empty())
-        {
-            const fs::path shots = fs::path(TAMBORO_BINARY_DIR) / "screenshots";
-            fs::create_directories(shots);
-            UI::WritePngFile((shots / strShot).string().c_str(), pixels.data(), rect[2], Size(rect[2], rect[3]), false);
-        }
-        return pixels;
-    }
-    void MovePointer(int x, int y)
-    {
-        XTestFakeMotionEvent(m_pClient, -1, x, y, CurrentTime);
-        XSync(m_pClient, False);
-    }
-    void PressKey(KeySym key)
-    {
-        XTestFakeKeyEvent(m_pClient, XKeysymToKeycode(m_pClient, key), True, CurrentTime);
-        XTestFakeKeyEvent(m_pClient, XKeysymToKeycode(m_pClient, key), False, CurrentTime);
-        XSync(m_pClient, False);
-    }
-    // The close box of the window manager: WM_DELETE_WINDOW.
-    void Close(::Window window)
-    {
-        XEvent event{};
-        event.xclient.type = ClientMessage;
-        event.xclient.window = window;
-        event.xclient.message_type = XInternAtom(m_pClient, "WM_PROTOCOLS", False);
-        event.xclient.format = 32;
-        event.xclient.data.l[0] = long(XInternAtom(m_pClient, "WM_DELETE_WINDOW", False));
-        event.xclient.data.l[1] = CurrentTime;
-        XSendEvent(m_pClient, window, False, NoEventMask, &event);
-        XFlush(m_pClient);
-    }
-
-private:
-    TestSupport::TempDir m_root;
-    std::unique_ptr<TestSupport::XvfbServer> m_pServer;
-    Display* m_pClient = nullptr;
-};
+    return TestSupport::WaitUntil(
+        [&] {
+            Atom type = None;
+            int iFormat = 0;
+            unsigned long uItems = 0, uAfter = 0;
+            unsigned char* pData = nullptr;
+            const bool bThere =
+                XGetWindowProperty(pDisplay, window, XInternAtom(pDisplay, pszName, False), 0, 1, False,
+                                   AnyPropertyType, &type, &iFormat, &uItems, &uAfter, &pData) == Success &&
+                type != None;
+            if (pData)
+                XFree(pData);
+            if (!bThere)
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            return bThere;
+        },
+        limit);
+}
 
 // A file manager dragging files onto the screen, on a connection of its own: it looks for
 // the top-level window under the pointer, and speaks XDND 5 with it when that window says

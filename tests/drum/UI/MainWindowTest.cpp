@@ -335,7 +335,9 @@ TEST_F(DrumMainWindow, TheEditorItsViewsAndItsPanelsMakeEveryConnectionTheyName)
 
 TEST_F(DrumMainWindow, FilesDroppedOnTheEditorsWindowBecomeChannelsAndTheDropSaysWhetherItWasUsed)
 {
-    MakeChannels(2);
+    // Each new channel goes in at the top: c0 ends above c1.
+    for (const char* pszName : {"c1.wav", "c0.wav"})
+        ASSERT_TRUE(State().AddChannel(FilePath(Sample(pszName).c_str()), true, checked_uint(0)));
     UI::Native::HostWindow* pHost = Window()->GetHostWindow();
     ASSERT_NE(pHost, nullptr);
     UI::ChannelView* pView = Window()->GetChannelView();

@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "support/TestSupport.h"
+#include "x11/XdndTarget.h"
 
 namespace Opening
 {
@@ -181,17 +182,7 @@ private:
     Atom Named(const char* psz) { return XInternAtom(m_pDisplay, psz, False); }
     void Send(const char* pszType, long l1, long l2, long l3, long l4)
     {
-        XEvent event = {};
-        event.xclient.type = ClientMessage;
-        event.xclient.window = m_target;
-        event.xclient.message_type = Named(pszType);
-        event.xclient.format = 32;
-        event.xclient.data.l[0] = long(m_source);
-        event.xclient.data.l[1] = l1;
-        event.xclient.data.l[2] = l2;
-        event.xclient.data.l[3] = l3;
-        event.xclient.data.l[4] = l4;
-        XSendEvent(m_pDisplay, m_target, False, NoEventMask, &event);
+        X11Testing::SendXdndMessage(m_pDisplay, m_target, Named(pszType), m_source, l1, l2, l3, l4);
         XSync(m_pDisplay, False);
     }
     // Answers requests for the list and notes status and finish until fnDone holds.
@@ -210,24 +201,7 @@ private:
             XEvent event;
             XNextEvent(m_pDisplay, &event);
             if (event.type == SelectionRequest)
-            {
-                const XSelectionRequestEvent& request = event.xselectionrequest;
-                XEvent answer = {};
-                answer.xselection.type = SelectionNotify;
-                answer.xselection.requestor = request.requestor;
-                answer.xselection.selection = request.selection;
-                answer.xselection.target = request.target;
-                answer.xselection.time = request.time;
-                answer.xselection.property = None;
-                if (request.target == Named("text/uri-list"))
-                {
-                    XChangeProperty(m_pDisplay, request.requestor, request.property, request.target, 8, PropModeReplace,
-                                    reinterpret_cast<const unsigned char*>(m_strList.data()), int(m_strList.size()));
-                    answer.xselection.property = request.property;
-                }
-                XSendEvent(m_pDisplay, request.requestor, False, NoEventMask, &answer);
-                XSync(m_pDisplay, False);
-            }
+                X11Testing::AnswerUriListRequest(m_pDisplay, event.xselectionrequest, m_strList);
             else if (event.type == ClientMessage && event.xclient.message_type == Named("XdndStatus"))
                 m_status.emplace_back(event.xclient.data.l[1], ::Window(event.xclient.data.l[0]));
             else if (event.type == ClientMessage && event.xclient.message_type == Named("XdndFinished"))

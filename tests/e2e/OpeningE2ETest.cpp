@@ -60,18 +60,24 @@ protected:
         return path.string();
     }
 
-    // The program's window once it takes file drops, the last step of its start.
-    ::Window WaitForHostWindow(const Program& program)
+    // The viewable top-level window with the title, waited for; 0 when none came.
+    ::Window WaitForTitle(const std::string& strTitle) const
     {
-        ::Window host = 0;
+        ::Window found = 0;
         WaitFor(
             [&] {
                 for (::Window window : m_screen.TopLevels())
-                    if (m_screen.Title(window) == kHostTitle)
-                        host = window;
-                return host != 0;
+                    if (m_screen.Title(window) == strTitle)
+                        found = window;
+                return found != 0;
             },
             30000ms);
+        return found;
+    }
+    // The program's window once it takes file drops, the last step of its start.
+    ::Window WaitForHostWindow(const Program& program)
+    {
+        const ::Window host = WaitForTitle(kHostTitle);
         EXPECT_NE(host, 0u) << program.Err();
         EXPECT_TRUE(host && Opening::WaitForProperty(m_screen.X(), host, "XdndAware")) << program.Err();
         std::this_thread::sleep_for(1000ms);
@@ -275,15 +281,7 @@ TEST_F(OpeningDocuments, TheDesktopEntryOpensAProjectThatAFileManagerHandsIt)
                                       (bundle / "Mine.tamboroproject").string() + "' >'" +
                                       (Root() / "run1/launched.txt").string() + "' 2>&1"),
               0);
-    ::Window host = 0;
-    WaitFor(
-        [&] {
-            for (::Window window : m_screen.TopLevels())
-                if (m_screen.Title(window) == kHostTitle)
-                    host = window;
-            return host != 0;
-        },
-        30000ms);
+    const ::Window host = WaitForTitle(kHostTitle);
     ASSERT_NE(host, 0u) << ReadFile(Root() / "run1/launched.txt");
     ASSERT_TRUE(Opening::WaitForProperty(m_screen.X(), host, "XdndAware"));
     std::this_thread::sleep_for(1000ms);
@@ -309,15 +307,7 @@ TEST_F(OpeningDocuments, ABrokenStartUpKitIsReportedAndKeptAsItIs)
         file.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     }
     Program& program = Launch();
-    ::Window alert = 0;
-    WaitFor(
-        [&] {
-            for (::Window window : m_screen.TopLevels())
-                if (m_screen.Title(window) == "Error")
-                    alert = window;
-            return alert != 0;
-        },
-        30000ms);
+    const ::Window alert = WaitForTitle("Error");
     ASSERT_NE(alert, 0u) << "the broken kit is reported\n" << program.Err();
     std::this_thread::sleep_for(300ms);
     m_screen.Grab(alert).Save("opening-broken-start-up-kit");

@@ -84,22 +84,7 @@ protected:
             XNextEvent(m_pClient, &event);
             if (event.type == SelectionRequest)
             {
-                const XSelectionRequestEvent& request = event.xselectionrequest;
-                XEvent answer = {};
-                answer.xselection.type = SelectionNotify;
-                answer.xselection.requestor = request.requestor;
-                answer.xselection.selection = request.selection;
-                answer.xselection.target = request.target;
-                answer.xselection.time = request.time;
-                answer.xselection.property = None;
-                if (request.target == Named("text/uri-list"))
-                {
-                    XChangeProperty(m_pClient, request.requestor, request.property, request.target, 8, PropModeReplace,
-                                    reinterpret_cast<const unsigned char*>(m_strList.data()), int(m_strList.size()));
-                    answer.xselection.property = request.property;
-                }
-                XSendEvent(m_pClient, request.requestor, False, NoEventMask, &answer);
-                XSync(m_pClient, False);
+                X11Testing::AnswerUriListRequest(m_pClient, event.xselectionrequest, m_strList);
                 ++m_iRequests;
             }
             else if (event.type == ClientMessage && event.xclient.message_type == Named("XdndStatus"))

@@ -98,7 +98,7 @@ struct StandaloneMainWindowThreads : DiskReaderFixture
         Platform::EventLoop::Instance().DeclareProgramLoop(false);
     }
 
-    void Build(bool bPluginOnly)
+    UI::StandaloneMainWindow::Services MakeServices()
     {
         UI::StandaloneMainWindow::Services services;
         services.pEngine = pEngineUI;
@@ -107,7 +107,11 @@ struct StandaloneMainWindowThreads : DiskReaderFixture
         services.pDiskReaderPipe = pDiskReaderPipe;
         services.pPluginManager = &manager;
         services.pCore = &core;
-        pWindow = new UI::StandaloneMainWindow(&context, &host, services, 125, bPluginOnly,
+        return services;
+    }
+    void Build(bool bPluginOnly)
+    {
+        pWindow = new UI::StandaloneMainWindow(&context, &host, MakeServices(), 125, bPluginOnly,
                                                [this](UI::StandaloneMainWindow&, bool*) {
                                                    auto pNew = std::make_unique<FakeEditor>();
                                                    pEditor = pNew.get();
@@ -457,15 +461,8 @@ TEST_F(StandaloneMainWindowThreads, OnlyTheFirstDocumentReachesTheCoreAndAPathTo
 TEST_F(StandaloneMainWindowThreads, TheWindowAndItsAudioEditorMakeEveryConnectionTheyName)
 {
     const uint64_t uBefore = Object::GetFailedConnectionCount();
-    UI::StandaloneMainWindow::Services services;
-    services.pEngine = pEngineUI;
-    services.pDevicePool = pPoolOut;
-    services.pEnginePipe = pUIPipe;
-    services.pDiskReaderPipe = pDiskReaderPipe;
-    services.pPluginManager = &manager;
-    services.pCore = &core;
     pWindow = new UI::StandaloneMainWindow(
-        &context, &host, services, 125, false, [](UI::StandaloneMainWindow& window, bool* pbPlaying) {
+        &context, &host, MakeServices(), 125, false, [](UI::StandaloneMainWindow& window, bool* pbPlaying) {
             return std::make_unique<UI::StandaloneAudioEditor>(window, pbPlaying, true, 125);
         });
     Settle();

@@ -256,8 +256,8 @@ void MainWindow::ConnectSignals()
         pHost->EnableFileDrops();
     if (pHost && m_pChannelView)
     {
-        Object::Connect(pHost, "2sigFilenamesDropped(const vector<String>&)", m_pChannelView,
-                        "1slotFilenamesDropped(const vector<String>&)");
+        Object::Connect(pHost, "2sigFilenamesDropped(const std::vector<String>&)", m_pChannelView,
+                        "1slotFilenamesDropped(const std::vector<String>&)");
         Object::Connect(pHost, "2sigDragMoved(const Point&)", m_pChannelView, "1slotDragMoved(const Point&)");
         Object::Connect(pHost, "2sigDragLeft()", m_pChannelView, "1slotDragLeft()");
     }

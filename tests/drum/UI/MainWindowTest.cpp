@@ -2,6 +2,7 @@
 // keys, close confirmation, errors and prompts with scripted answers.
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "UI/Native/ModalScript.h"
 #include "Util/Preferences.h"
 #include "Util/ScopedLock.h"
+#include "drum/UI/Channel.h"
 #include "drum/UI/ChannelView.h"
 #include "drum/UI/DrumSlider.h"
 #include "drum/UI/InfoPanel.h"
@@ -316,6 +318,49 @@ TEST_F(DrumMainWindow, EveryErrorCodeShowsItsMessageThroughEitherSignal)
                                                  : std::vector<std::string>())
             << "code " << uCode;
     }
+}
+
+TEST_F(DrumMainWindow, TheEditorItsViewsAndItsPanelsMakeEveryConnectionTheyName)
+{
+    // A second opening, counted from its start; the first was made by the fixture.
+    plugin->CloseEditor(false, false);
+    const uint64_t uBefore = Object::GetFailedConnectionCount();
+    SharedPtr<HostWindowHolder> holder;
+    ASSERT_TRUE(plugin->OpenEditor(nullptr, 0, 0, 0, holder));
+    MakeChannels(2);
+    Window()->slotShowInfoPanel();
+    Window()->slotShowAboutBox();
+    Window()->slotShowAboutSkinBox();
+    Window()->slotShowBounceProgress();
+    Window()->slotHideBounceProgress();
+    EXPECT_EQ(Object::GetFailedConnectionCount(), uBefore);
+}
+
+TEST_F(DrumMainWindow, FilesDroppedOnTheEditorsWindowBecomeChannelsAndTheDropSaysWhetherItWasUsed)
+{
+    // Each new channel goes in at the top: c0 ends above c1.
+    for (const char* pszName : {"c1.wav", "c0.wav"})
+        ASSERT_TRUE(State().AddChannel(FilePath(Sample(pszName).c_str()), true, checked_uint(0)));
+    UI::Native::HostWindow* pHost = Window()->GetHostWindow();
+    ASSERT_NE(pHost, nullptr);
+    UI::ChannelView* pView = Window()->GetChannelView();
+    const UI::Channel* pSecond = pView->GetChannelAt(1);
+    pHost->sigDragMoved(Point(100, pSecond->GetAbsolutePosition().y));
+    EXPECT_EQ(pView->GetDropIndex(), checked_uint(1));
+    EXPECT_TRUE(pHost->DeliverDroppedFiles({String(Sample("x.wav").c_str()), String(Sample("y.wav").c_str())}));
+    std::vector<std::string> names;
+    for (uint32_t i = 0; i < State().GetChannelCount(); ++i)
+        names.push_back(State().GetChannelAt(i)->m_SampleName.GetCString());
+    EXPECT_EQ(names, (std::vector<std::string>{"c0.wav", "y.wav", "x.wav", "c1.wav"}));
+    EXPECT_FALSE(pView->GetDropIndex()) << "the insertion line is gone";
+
+    // A file that cannot become a channel: the drop was not used, and the line goes.
+    const std::string strText = Home()->Str() + "/notes.txt";
+    std::ofstream(strText) << "not a sample";
+    pHost->sigDragMoved(Point(100, pSecond->GetAbsolutePosition().y));
+    EXPECT_FALSE(pHost->DeliverDroppedFiles({String(strText.c_str())}));
+    EXPECT_EQ(State().GetChannelCount(), 4u);
+    EXPECT_FALSE(pView->GetDropIndex());
 }
 
 TEST_F(DrumMainWindow, SlotsInvokedWithTooFewArgumentsAnswerFalse)

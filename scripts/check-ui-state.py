@@ -45,6 +45,9 @@ CACHES = {
 TO_GO = {
     "UI/Native/X11FileDrag.cpp:s_pDragDisplay": "the drag connection's error handler",
     "UI/Native/X11FileDrag.cpp:s_pfnPreviousHandler": "the drag connection's error handler",
+    # The window of the last drag this image started: a drag the core starts is not its host's
+    # own. One per process, for the platform layer.
+    "UI/Native/X11FileDrag.cpp:s_lastOwnSource": "the last drag source of this image",
 }
 
 # Seams: name -> (the files under src/ that may install it, a pattern of installing it).

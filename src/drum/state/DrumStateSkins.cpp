@@ -85,6 +85,11 @@ void DrumState::SelectSkin(uint32_t uIndex, PluginCore* pPlugin)
     m_pSkinChangeCore = pPlugin;
 }
 
+void DrumState::ReportError(ErrorCode eError, const String& strText)
+{
+    sigError(eError, strText);
+}
+
 void DrumState::RefreshAfterSkinChange()
 {
     sigUIUpdateAll();

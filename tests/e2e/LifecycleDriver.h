@@ -79,6 +79,7 @@ public:
         m_out = home.Folder() / strRun;
         fs::create_directories(m_out);
         fs::remove(home.RenderLog());
+        std::fflush(stdout); // not written twice by the child
         m_pid = fork();
         if (m_pid == 0)
         {
@@ -286,6 +287,16 @@ public:
         XTestFakeKeyEvent(m_pDisplay, code, False, CurrentTime);
         XSync(m_pDisplay, False);
         std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    }
+    // True when another client holds the pointer (a menu open, a drag going on).
+    bool PointerIsGrabbedElsewhere()
+    {
+        const int iResult = XGrabPointer(m_pDisplay, DefaultRootWindow(m_pDisplay), False, ButtonPressMask,
+                                         GrabModeAsync, GrabModeAsync, None, None, CurrentTime);
+        if (iResult == GrabSuccess)
+            XUngrabPointer(m_pDisplay, CurrentTime);
+        XSync(m_pDisplay, False);
+        return iResult == AlreadyGrabbed;
     }
     // The window as the display shows it, as 0xRRGGBB rows; empty when it cannot be read.
     std::vector<uint32_t> Grab(::Window window, int iWidth, int iHeight)

@@ -27,6 +27,8 @@ constexpr int kAlertWidth = 380;
 constexpr int kAlertMargin = 20;
 constexpr int kAlertTextWidth = kAlertWidth - 2 * kAlertMargin;
 constexpr uint32_t kAlertBackground = 0xF0F0F0;
+// A skin's about panel is this wide.
+constexpr int kAboutSkinPanelWidth = 296;
 
 namespace Layout = DefaultSkin;
 // The first step of the first strip, in the editor (the channel list starts below its top bar).
@@ -121,6 +123,25 @@ protected:
         const std::vector<int> rect = Client().Rect(question);
         Client().Click(rect[0] + kAlertMargin + 20, rect[1] + rect[3] - kAlertMargin - 13);
     }
+    // Clicks a question's default button (at its right edge).
+    void AnswerYes(::Window question)
+    {
+        const std::vector<int> rect = Client().Rect(question);
+        Client().Click(rect[0] + rect[2] - kAlertMargin - 20, rect[1] + rect[3] - kAlertMargin - 13);
+    }
+    // The question once it has painted itself.
+    std::vector<uint32_t> ShootQuestion(::Window question, const std::string& strName)
+    {
+        std::vector<uint32_t> shot;
+        TestSupport::WaitUntil(
+            [&] {
+                std::this_thread::sleep_for(milliseconds(100));
+                shot = Client().Shoot(question, strName);
+                return std::count(shot.begin(), shot.end(), 0xFFFFFFu) < std::ptrdiff_t(shot.size() / 2);
+            },
+            milliseconds(5000));
+        return shot;
+    }
     // The text of every preferences file the program wrote.
     std::string Preferences(const Home& home)
     {
@@ -193,7 +214,7 @@ TEST_F(LifecycleE2ETest, FiveThousandCloseRequestsWithAChangedKitShowOneQuestion
 
     // The picture: line by line as the alert lays its text out.
     const std::vector<int> rect = Client().Rect(question);
-    const std::vector<uint32_t> shot = Client().Shoot(question, "lifecycle-save-question");
+    const std::vector<uint32_t> shot = ShootQuestion(question, "lifecycle-save-question");
     ASSERT_FALSE(shot.empty());
     UI::Font* pFont = UI::Native::ModalWindow::GetFont();
     ASSERT_NE(pFont, nullptr);
@@ -237,6 +258,7 @@ TEST_F(LifecycleE2ETest, ChoosingEachSkinNeverFreezesAndABrokenOneFallsBackToThe
     Home home(m_folder.Path() / "home");
     fs::create_directories(home.Skins());
     std::ofstream(home.Skins() / "Broken.tamboroskin") << "this is no skin archive";
+    // A good second skin: a copy of the built-in one.
     fs::copy_file(kBuild / "generated/skin/skins/Default.tamboroskin", home.Skins() / "Copy.tamboroskin");
     Program program(home, DisplayName(), "run");
     ::Window editor = WaitForEditor(program);
@@ -261,10 +283,19 @@ TEST_F(LifecycleE2ETest, ChoosingEachSkinNeverFreezesAndABrokenOneFallsBackToThe
         return editor != 0;
     };
 
+    // A skin other than the built-in one introduces itself with its about panel.
+    auto aboutPanels = [&] {
+        size_t uCount = 0;
+        for (const auto& entry : Client().TopLevels())
+            uCount += Client().Rect(entry.first)[2] == kAboutSkinPanelWidth ? 1 : 0;
+        return uCount;
+    };
+    EXPECT_EQ(aboutPanels(), 0u);
+
     choose(2); // Copy
     ASSERT_TRUE(editorAgain()) << program.Err();
+    EXPECT_TRUE(TestSupport::WaitUntil([&] { return aboutPanels() == 1; })) << "the chosen skin introduces itself";
     EXPECT_TRUE(program.KeepsRendering()) << program.Err();
-    EXPECT_NE(Preferences(home).find("CurrentSkinName\tCopy"), std::string::npos) << Preferences(home);
 
     choose(1); // Broken
     const ::Window alert = Client().WaitForWindowTitled("Invalid skin");
@@ -277,7 +308,7 @@ TEST_F(LifecycleE2ETest, ChoosingEachSkinNeverFreezesAndABrokenOneFallsBackToThe
         << "the alert answers";
     ASSERT_TRUE(editorAgain()) << program.Err();
     EXPECT_TRUE(program.KeepsRendering()) << program.Err();
-    EXPECT_NE(Preferences(home).find("CurrentSkinName\tDefault"), std::string::npos) << Preferences(home);
+    EXPECT_EQ(aboutPanels(), 0u) << "the built-in skin has no about panel";
     // The editor looks as it did with the built-in skin (the LEDs and meters may differ).
     const std::vector<uint32_t> after = Client().Shoot(editor, "lifecycle-skin-after-broken");
     ASSERT_EQ(after.size(), builtIn.size());
@@ -293,6 +324,8 @@ TEST_F(LifecycleE2ETest, ChoosingEachSkinNeverFreezesAndABrokenOneFallsBackToThe
 
     Client().SendDeleteWindow(editor);
     EXPECT_EQ(program.Wait(milliseconds(8000)), 0) << program.Err();
+    // The choice outlives the program (the preferences are written when it ends).
+    EXPECT_NE(Preferences(home).find("CurrentSkinName\tDefault"), std::string::npos) << Preferences(home);
 }
 
 namespace
@@ -358,6 +391,17 @@ TEST_P(DisplayLossE2ETest, TheProgramEndsAndTheNextStartOffersTheChanges)
             }
             std::this_thread::sleep_for(milliseconds(400));
         }
+        if (GetParam() == Doing::DraggingOut)
+        {
+            EXPECT_TRUE(TestSupport::WaitUntil([&] {
+                return XGetSelectionOwner(Client().Get(), XInternAtom(Client().Get(), "XdndSelection", False)) != None;
+            })) << "the drag is under way";
+        }
+        if (GetParam() != Doing::Nothing)
+        {
+            EXPECT_TRUE(TestSupport::WaitUntil([&] { return Client().PointerIsGrabbedElsewhere(); }))
+                << "the menu or the drag holds the pointer";
+        }
         const Clock::time_point lost = Clock::now();
         LoseServer();
         const int iStatus = program.Wait(milliseconds(8000));
@@ -375,8 +419,9 @@ TEST_P(DisplayLossE2ETest, TheProgramEndsAndTheNextStartOffersTheChanges)
     Program program(home, DisplayName(), "next");
     const ::Window question = WaitForQuestion(milliseconds(15000));
     ASSERT_NE(question, 0u) << "no offer\n" << program.Err();
-    Client().Shoot(question, std::string("lifecycle-recovery-offer-") + NameOf(GetParam()));
-    Client().Key(XK_Return); // Yes: restore
+    ShootQuestion(question, std::string("lifecycle-recovery-offer-") + NameOf(GetParam()));
+    AnswerYes(question); // restore
+    EXPECT_TRUE(TestSupport::WaitUntil([&] { return Questions().empty(); })) << "the offer answers";
     const ::Window editor = WaitForEditor(program);
     ASSERT_NE(editor, 0u) << program.Err();
     EXPECT_TRUE(TestSupport::WaitUntil([&] {

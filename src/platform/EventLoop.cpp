@@ -423,7 +423,9 @@ void EventLoop::RunOnce(const std::function<bool()>& fnStop)
         DeliverSignals();
     if (pDisplay && iReady > 0 && (fds[2].revents & (POLLHUP | POLLERR | POLLNVAL)))
     {
-        // The server went away; Xlib may not have noticed yet (it reads only when asked).
+        // The server went away; Xlib notices when it reads (its I/O error handler, ours,
+        // then reports the loss). Noted here as well, should the read find data first.
+        XEventsQueued(pDisplay, QueuedAfterReading);
         NoteXConnectionLost();
     }
     if (m_bXLost.load())

@@ -112,6 +112,47 @@ TEST_F(LifecycleE2ETest, FiveThousandCloseRequestsWithAChangedKitShowOneQuestion
     EXPECT_EQ(program.Wait(8000ms), 0) << program.Err();
 }
 
+// The about box, from the command menu's last entry: its three lines stand whole on the
+// panel, the copyright line too (nothing of any line touches the panel's edges).
+TEST_F(LifecycleE2ETest, TheAboutBoxShowsItsLinesWhole)
+{
+    E2E_REQUIRE_SCREEN();
+    InstallFactoryKit();
+    Program& program = Launch();
+    const ::Window window = WaitForMainWindow(1);
+    ASSERT_NE(window, 0u) << program.Err();
+    const std::vector<::Window> before = m_screen.TopLevels();
+    ClickIn(window, kCommandMenu);
+    std::this_thread::sleep_for(300ms);
+    m_screen.Key(XK_Up); // About...
+    m_screen.Key(XK_Return);
+    ::Window about = 0;
+    ASSERT_TRUE(WaitFor([&] {
+        for (::Window top : m_screen.TopLevels())
+            if (std::find(before.begin(), before.end(), top) == before.end() && m_screen.Rect(top).width == 303)
+                about = top;
+        return about != 0;
+    })) << "no about box\n" << program.Err();
+    Shot shot;
+    ASSERT_TRUE(WaitFor([&] {
+        std::this_thread::sleep_for(200ms);
+        shot = m_screen.Grab(about);
+        // Painted: the text area below the picture is the panel's light grey.
+        return !shot.IsEmpty() && shot.CountUnlike(0, 190, 303, 10, 0xF0F0F0, 8) == 0;
+    })) << program.Err();
+    shot.Save("lifecycle-about-box");
+    // The version, description and copyright lines start at rows 118, 136 and 154.
+    for (int iTop : {118, 136, 154})
+    {
+        EXPECT_GT(shot.CountUnlike(0, iTop, 303, 16, 0xF0F0F0, 40), 20) << "a line at row " << iTop;
+        EXPECT_EQ(shot.CountUnlike(0, iTop - 2, 6, 20, 0xF0F0F0, 40), 0) << "the line at row " << iTop << " is cut left";
+        EXPECT_EQ(shot.CountUnlike(303 - 6, iTop - 2, 6, 20, 0xF0F0F0, 40), 0)
+            << "the line at row " << iTop << " is cut right";
+    }
+    SendDeleteWindow(window);
+    EXPECT_EQ(program.Wait(8000ms), 0) << program.Err();
+}
+
 // The skins menu's entries one after another: a good archive in the user's skin folder, a
 // broken one and the built-in skin. The broken skin never freezes the program: its alert
 // shows while the engine renders on, and the editor falls back to the built-in skin.

@@ -71,6 +71,14 @@ private:
     const std::vector<char>& m_bytes;
     size_t m_uPos = 0;
 };
+
+// While its question is open, the copy on offer waits under this name: the copy is whole
+// until the answer, and a program that ends before one (its display lost while it asks)
+// keeps the copy for the next start.
+std::filesystem::path OfferedName(const std::filesystem::path& copy)
+{
+    return std::filesystem::path(copy).concat(".offered");
+}
 } // namespace
 
 FlaggedValue<FilePath> DrumState::GetRecoveryFile() const
@@ -83,7 +91,20 @@ FlaggedValue<FilePath> DrumState::GetRecoveryFile() const
 bool DrumState::KeepRecoverable()
 {
     const FlaggedValue<FilePath> file = GetRecoveryFile();
-    if (!m_bDirty || !file.bSet)
+    if (!file.bSet)
+        return false;
+    {
+        // Asked while the earlier copy is on offer: nothing has been restored yet, so that
+        // copy is what there is to keep.
+        std::error_code error;
+        const std::filesystem::path copy(file.value.GetString().GetCString());
+        if (std::filesystem::exists(OfferedName(copy), error))
+        {
+            std::filesystem::rename(OfferedName(copy), copy, error);
+            return !error;
+        }
+    }
+    if (!m_bDirty)
         return false;
     std::vector<uint8_t> kit(GetStateSize(), 0);
     if (kit.empty() || !SerializeKit(uint32_t(kit.size()), kit.data()))
@@ -127,6 +148,9 @@ bool DrumState::OfferRecovery()
         return false;
     const fs::path path(file.value.GetString().GetCString());
     std::error_code error;
+    // A program that ended while it offered the copy offers it again.
+    if (!fs::exists(path, error) && fs::exists(OfferedName(path), error))
+        fs::rename(OfferedName(path), path, error);
     const uint64_t uSize = fs::file_size(path, error);
     if (error || uSize > kMaxRecoveryBytes)
     {
@@ -157,14 +181,16 @@ bool DrumState::OfferRecovery()
     folder.value = FolderPath(strFolder);
 
     const String strTitle = name.bSet && !name.value.IsEmpty() ? name.value : String("Untitled");
+    fs::rename(path, OfferedName(path), error);
     bool bRestore = false;
     sigPromptYesNo(bRestore,
                    Translate("Tamboro ended without its display while the kit \"%1\" had unsaved changes. Do you "
                              "want to restore those changes?")
                        .Arg(strTitle),
                    Translate("If you don't, they are lost."));
-    // Asked once: whatever the answer, the copy is not offered again.
-    fs::remove(path, error);
+    // Asked once: whatever the answer, the copy is not offered again (unless it was kept
+    // meanwhile, under its own name).
+    fs::remove(OfferedName(path), error);
     if (!bRestore)
         return false;
     if (!ParseKit(false, uint32_t(strKit.size()), reinterpret_cast<const uint8_t*>(strKit.data()), {}, false))

@@ -400,7 +400,9 @@ int RunHostProgram(int argc, char** argv)
         // A kit kept when an earlier run lost its display is offered before anything else.
         pHook->HostMessage(1, StandaloneCore::kOfferRecoveryMessage, 0, nullptr);
 
-        iResult = application.Run();
+        // A display lost while the offer was open has ended that loop already.
+        if (!displayLoss.HasHappened())
+            iResult = application.Run();
         if (displayLoss.HasHappened())
             iResult = 1;
 

@@ -9,6 +9,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "platform/EventLoop.h"
 #include "platform/X11Clipboard.h"
@@ -189,6 +190,15 @@ void CloseDisplay()
         s_pDisplay = nullptr;
         s_atoms.clear();
     }
+    // A connection whose server went away is let go without a word to Xlib: its requests
+    // may wait forever for a reply another thread was waiting for when the loss came.
+    if (s_bLost.load())
+    {
+        static std::vector<Display*> s_abandoned; // kept, not freed: see above
+        s_abandoned.push_back(pDisplay);
+        s_bLost = false;
+        return;
+    }
     // Errors that the closing brings up are still ours to report, never Xlib's to end on.
     {
         std::lock_guard<std::mutex> guard(s_extraMutex);
@@ -216,7 +226,7 @@ bool HasDetectableKeyRepeat()
 void Flush()
 {
     Display* pDisplay = s_pDisplay.load();
-    if (!pDisplay)
+    if (!pDisplay || s_bLost.load())
         return;
     XFlush(pDisplay);
     EventLoop& loop = EventLoop::Instance();

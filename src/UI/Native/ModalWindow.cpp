@@ -67,7 +67,7 @@ ModalWindow::~ModalWindow()
         Platform::Modal::PopDialog(m_xid);
     Display* pDisplay = Platform::X11::GetOpenDisplay();
     Platform::EventLoop::Instance().RemoveTarget(m_xid);
-    if (!pDisplay)
+    if (!pDisplay || Platform::X11::IsConnectionLost())
         return;
     ReleaseGrabs();
     if (m_pInputContext)

@@ -8,6 +8,7 @@
 #include <poll.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -112,6 +113,21 @@ public:
         return XGrabPointer(m_pDisplay, m_root, False, PointerMotionMask | ButtonPressMask | ButtonReleaseMask,
                             GrabModeAsync, GrabModeAsync, None, None, CurrentTime) == GrabSuccess;
     }
+
+    // Whether a mouse button is still down. Asked once the grab holds: a release after this
+    // comes to the grab; one before it went to the window that was pressed, and no release
+    // would ever end the drag (the next click would, and be lost).
+    bool IsButtonDown()
+    {
+        Window root = None, child = None;
+        int iRootX = 0, iRootY = 0, iX = 0, iY = 0;
+        unsigned int uMask = 0;
+        if (!XQueryPointer(m_pDisplay, m_root, &root, &child, &iRootX, &iRootY, &iX, &iY, &uMask))
+            return false;
+        return (uMask & (Button1Mask | Button2Mask | Button3Mask)) != 0;
+    }
+
+    Window GetOwner() const { return m_owner; }
 
     // The keyboard, for Escape. Another client may hold it for a moment (a shortcut, a menu
     // closing): the grab is tried again for up to half a second; without it the drag still
@@ -345,6 +361,7 @@ private:
     bool m_bAccepted = false;
     bool m_bFinished = false;
 };
+std::atomic<unsigned long> s_lastOwnSource{0};
 } // namespace
 
 std::string FileUri(const std::string& strPath, const std::string& strHostName)
@@ -390,9 +407,15 @@ bool StartDrag(HostWindow& /*host*/, const String& strPath, const std::optional<
     // The pointer may be held by the press that began the drag, on the host's connection.
     XUngrabPointer(pSystem->GetDisplay(), CurrentTime);
     XFlush(pSystem->GetDisplay());
-    if (!drag.Grab())
+    if (!drag.Grab() || !drag.IsButtonDown())
         return false;
+    s_lastOwnSource.store(drag.GetOwner());
     drag.Run(startPoint.value_or(Point(0, 0)));
     return true;
+}
+
+bool IsOwnDragSource(unsigned long window)
+{
+    return window != 0 && window == s_lastOwnSource.load();
 }
 } // namespace UI::Native::X11FileDrag

@@ -116,6 +116,7 @@ public:
     void slotHostWindowClosing();
     void slotSave();
     void slotSaveAs();
+    // The status bar's running button has no effect on the engine.
     void slotRunning() {}
     void slotRewind();
     void slotPlay();

@@ -273,8 +273,9 @@ public:
     // idle call that rebuilt the editor reports it once the built-in skin is in place.
     void SetSkinError(const String& strReason) { m_strSkinError = strReason; }
     const String& GetSkinError() const { return m_strSkinError; }
-    // Emits sigError with the error and its text, for callers outside the drum state.
-    void ReportError(ErrorCode eError, const String& strText);
+    // sigError(code, text) to its receivers; while it has none, the error is held for
+    // ReportHeldErrors.
+    void ReportError(ErrorCode eError, const String& strAdditional);
     // Tells the rebuilt editor of its new skin: sigUIUpdateAll, then, for any skin but the
     // built-in one, sigShowAboutSkinBox.
     void RefreshAfterSkinChange();
@@ -555,9 +556,6 @@ public:
     static String GetBounceFileName(const String& strChosen, BounceType type, checked_uint uChannelIndex);
 
 private:
-    // sigError(code, text) to its receivers; while it has none, the error is held for
-    // ReportHeldErrors.
-    void ReportError(ErrorCode eError, const String& strAdditional);
     // The skins folder below the data folder; not set without a data folder.
     FlaggedValue<FolderPath> SkinsFolder() const;
     // The plug-in's preferences store; null without a plug-in.

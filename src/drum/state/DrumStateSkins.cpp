@@ -85,11 +85,6 @@ void DrumState::SelectSkin(uint32_t uIndex, PluginCore* pPlugin)
     m_pSkinChangeCore = pPlugin;
 }
 
-void DrumState::ReportError(ErrorCode eError, const String& strText)
-{
-    sigError(eError, strText);
-}
-
 void DrumState::RefreshAfterSkinChange()
 {
     sigUIUpdateAll();

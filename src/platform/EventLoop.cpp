@@ -13,6 +13,8 @@
 #include <exception>
 #include <vector>
 
+#include "platform/ModalState.h"
+
 namespace Platform
 {
 namespace
@@ -319,6 +321,8 @@ void EventLoop::Quit()
 
 bool EventLoop::RunModal(const std::function<bool()>& fnDone)
 {
+    if (!Modal::MayRunModalLoop())
+        return false;
     return RunUntil(fnDone);
 }
 
@@ -421,11 +425,17 @@ void EventLoop::RunOnce(const std::function<bool()>& fnStop)
         DeliverSignals();
     if (pDisplay && iReady > 0 && (fds[2].revents & (POLLHUP | POLLERR | POLLNVAL)))
     {
-        // The server went away. Xlib reports it through its error handlers (ours only
-        // reports); stop watching the dead socket so that the loop does not spin on it.
-        std::fprintf(stderr, "Tamboro event loop: the X connection was lost\n");
+        // The server went away; Xlib notices when it reads (its I/O error handler, ours,
+        // then reports the loss). Noted here as well, should the read find data first.
+        XEventsQueued(pDisplay, QueuedAfterReading);
+        NoteXConnectionLost();
+    }
+    if (m_bXLost.load())
+    {
+        // Stop watching the dead socket so that the loop does not spin on it.
         m_pDisplay.compare_exchange_strong(pDisplay, nullptr);
         pDisplay = nullptr;
+        DeliverConnectionLost();
     }
     if (!fnStop())
         DeliverPosted(fnStop);
@@ -730,11 +740,48 @@ void EventLoop::SetTerminationHandler(TerminationFunction pfn, void* pData)
     }
 }
 
+void EventLoop::SetConnectionLostHandler(ConnectionLostFunction pfn, void* pData)
+{
+    {
+        std::lock_guard<std::mutex> guard(m_mutex);
+        m_pfnConnectionLost = pfn;
+        m_pConnectionLostData = pData;
+    }
+    Wake(); // a loss noted before anyone listened is answered now
+}
+
+void EventLoop::NoteXConnectionLost()
+{
+    m_bXLost = true;
+    Wake();
+}
+
+void EventLoop::DeliverConnectionLost()
+{
+    ConnectionLostFunction pfn = nullptr;
+    void* pData = nullptr;
+    {
+        std::lock_guard<std::mutex> guard(m_mutex);
+        if (!m_pfnConnectionLost || m_bXLossAnswered.load())
+            return;
+        m_bXLossAnswered = true;
+        pfn = m_pfnConnectionLost;
+        pData = m_pConnectionLostData;
+    }
+    CallGuarded("connection-lost", [&] { pfn(pData); });
+}
+
 void EventLoop::SetXConnection(_XDisplay* pDisplay)
 {
     // Before a connection closes, the loop's own thread must be out of its X pass.
     if (!pDisplay)
         StopOwnThread();
+    else
+    {
+        // A fresh connection: a loss of the one before is history.
+        m_bXLost = false;
+        m_bXLossAnswered = false;
+    }
     m_pDisplay = pDisplay;
     Wake();
     if (!pDisplay)

@@ -47,6 +47,8 @@ struct EventTarget
 using TimerFunction = void (*)(void* pData);
 // Called when the process receives SIGINT or SIGTERM, on the loop's thread.
 using TerminationFunction = void (*)(void* pData, int iSignal);
+// Called once when the X server went away, on the loop's thread, outside any Xlib call.
+using ConnectionLostFunction = void (*)(void* pData);
 
 // The process's one event loop: our own poll() over the X connection (when one is open), a
 // wake-up pipe and a signal pipe. It delivers X events to the target of their window,
@@ -126,6 +128,7 @@ public:
     void Quit();
     // Runs the loop until fnDone answers true (asked before every delivery and tick) or
     // Quit is called; false in the second case. Nests: a modal dialog runs one inside a handler.
+    // Never under a lock that forbids it (Modal::MayRunModalLoop): then false at once.
     // Called on the loop's thread (from a handler) or where no loop runs.
     bool RunModal(const std::function<bool()>& fnDone);
     // Wakes the loop so that it looks at its state again (after changing what fnDone reads
@@ -140,6 +143,15 @@ public:
     // back): the signal handler only writes the signal's number into a pipe, and the loop
     // calls the function. Without a function set at that moment the loop quits.
     void SetTerminationHandler(TerminationFunction pfn, void* pData);
+
+    // Who hears that the X server went away (null: nobody; the loop goes on serving its
+    // timers and posted events, and windows no longer show). The standalone program sets
+    // one that ends it; a foreign host that loaded the core lives on.
+    void SetConnectionLostHandler(ConnectionLostFunction pfn, void* pData);
+    // Called by the X connection (from inside Xlib's I/O error handler: it only marks and
+    // wakes) when the server went away. The loop stops watching the connection and calls
+    // the handler from its next pass.
+    void NoteXConnectionLost();
 
     // At the end of the process: collects the loop's own thread when it has ended, else
     // lets it go.
@@ -255,6 +267,13 @@ private:
 
     std::atomic<_XDisplay*> m_pDisplay{nullptr};
     int m_wakePipe[2] = {-1, -1};
+
+    // The X server went away: noted by the connection, answered once by the loop.
+    std::atomic<bool> m_bXLost{false};
+    std::atomic<bool> m_bXLossAnswered{false};
+    ConnectionLostFunction m_pfnConnectionLost = nullptr; // under m_mutex
+    void* m_pConnectionLostData = nullptr;
+    void DeliverConnectionLost();
 
     TerminationFunction m_pfnTerminate = nullptr; // under m_mutex
     void* m_pTerminateData = nullptr;

@@ -228,6 +228,9 @@ private:
     WindowBackend* m_pBackend = nullptr; // the backend that made or adopted m_hWindow
     bool m_bCloseRejected = false;
     bool m_bClosing = false;
+    // A close request is being answered (its receivers may ask a question): a second
+    // request meanwhile raises the open question instead of asking again.
+    bool m_bAnsweringClose = false;
     bool m_bControlClick = false;
     MemoryDrawContext* m_pDrawContext = nullptr; // owned
     Frame* m_pFrame = nullptr;                   // owned

@@ -14,6 +14,7 @@
 #include "UI/Native/WindowBackend.h"
 #include "UI/Native/WindowSystem.h"
 #include "Util/ScopedLock.h"
+#include "platform/ModalState.h"
 
 namespace UI::Native
 {
@@ -217,7 +218,26 @@ bool HostWindow::HandleFrameworkEvent(const NativeEvent& event)
 
 bool HostWindow::HandleClose()
 {
+    // One answer per request: a request that comes while the first is still answered (the
+    // user closes again while the save question is open, a second SIGTERM) shows the open
+    // question instead of stacking another inside its loop.
+    if (m_bAnsweringClose)
+    {
+        Platform::Modal::RaiseInnermostDialog();
+        return true;
+    }
     const std::shared_ptr<bool> pAlive = m_pAlive;
+    struct Answering
+    {
+        HostWindow* pWindow;
+        const std::shared_ptr<bool>& pAlive;
+        ~Answering()
+        {
+            if (*pAlive)
+                pWindow->m_bAnsweringClose = false;
+        }
+    } answering{this, pAlive};
+    m_bAnsweringClose = true;
     m_bCloseRejected = false;
     sigConfirmClose();
     if (!*pAlive || m_bCloseRejected)

@@ -121,6 +121,7 @@ private:
     Rect m_rcScreen;
     bool m_bMapped = false;
     bool m_bGrabbed = false;
+    bool m_bListed = false; // among the open dialogs of the process (Platform::Modal)
     std::unique_ptr<MemoryDrawContext> m_pDC;
 };
 } // namespace UI::Native

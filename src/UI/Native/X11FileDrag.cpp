@@ -5,6 +5,7 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/shape.h>
 #include <X11/keysym.h>
+#include <poll.h>
 #include <sys/stat.h>
 
 #include <atomic>
@@ -18,6 +19,7 @@
 #include "UI/Native/HostWindow.h"
 #include "UI/Native/X11WindowSystem.h"
 #include "UI/PixelBuffer.h"
+#include "platform/X11Connection.h"
 
 namespace UI::Native::X11FileDrag
 {
@@ -46,7 +48,7 @@ public:
         if (m_colormap)
             XFreeColormap(m_pDisplay, m_colormap);
         XDestroyWindow(m_pDisplay, m_owner);
-        XCloseDisplay(m_pDisplay);
+        Platform::X11::CloseExtraConnection(m_pDisplay);
     }
 
     // The picture window at the offset from the mouse: 32-bit with alpha when the server has
@@ -150,7 +152,8 @@ public:
         for (;;)
         {
             XEvent event;
-            XNextEvent(m_pDisplay, &event);
+            if (!NextEvent(event))
+                return; // the server went away: the drag ends with it
             if (event.type == MotionNotify)
             {
                 while (XCheckTypedEvent(m_pDisplay, MotionNotify, &event))
@@ -175,6 +178,21 @@ public:
 
 private:
     ::Atom AtomOf(const char* psz) { return XInternAtom(m_pDisplay, psz, False); }
+
+    // Waits for the next event of the drag's connection; false once the server went away
+    // (noticed on this connection or on another of the process's).
+    bool NextEvent(XEvent& event)
+    {
+        while (XPending(m_pDisplay) <= 0)
+        {
+            if (Platform::X11::IsConnectionLost())
+                return false;
+            pollfd fd = {ConnectionNumber(m_pDisplay), POLLIN, 0};
+            poll(&fd, 1, 100);
+        }
+        XNextEvent(m_pDisplay, &event);
+        return true;
+    }
 
     void PaintImage()
     {
@@ -309,7 +327,7 @@ private:
             XUnmapWindow(m_pDisplay, m_image);
         XFlush(m_pDisplay);
         const int iFd = ConnectionNumber(m_pDisplay);
-        for (int iWaited = 0; !m_bFinished && iWaited < kFinishWaitMs;)
+        for (int iWaited = 0; !m_bFinished && iWaited < kFinishWaitMs && !Platform::X11::IsConnectionLost();)
         {
             if (!XPending(m_pDisplay))
             {
@@ -344,35 +362,6 @@ private:
     bool m_bFinished = false;
 };
 std::atomic<unsigned long> s_lastOwnSource{0};
-
-// Errors on the drag's connection (a target window that went away) are expected and ignored;
-// the others go on to the handler that was installed before.
-Display* s_pDragDisplay = nullptr;
-XErrorHandler s_pfnPreviousHandler = nullptr;
-
-int OnDragError(Display* pDisplay, XErrorEvent* pError)
-{
-    if (pDisplay == s_pDragDisplay)
-        return 0;
-    return s_pfnPreviousHandler ? s_pfnPreviousHandler(pDisplay, pError) : 0;
-}
-
-class DragErrorsIgnored
-{
-public:
-    explicit DragErrorsIgnored(Display* pDisplay)
-    {
-        s_pDragDisplay = pDisplay;
-        s_pfnPreviousHandler = XSetErrorHandler(OnDragError);
-    }
-    ~DragErrorsIgnored()
-    {
-        XSetErrorHandler(s_pfnPreviousHandler);
-        s_pDragDisplay = nullptr;
-    }
-    DragErrorsIgnored(const DragErrorsIgnored&) = delete;
-    DragErrorsIgnored& operator=(const DragErrorsIgnored&) = delete;
-};
 } // namespace
 
 std::string FileUri(const std::string& strPath, const std::string& strHostName)
@@ -405,10 +394,10 @@ bool StartDrag(HostWindow& /*host*/, const String& strPath, const std::optional<
     X11WindowSystem* pSystem = X11WindowSystem::GetInstalled();
     if (!pSystem)
         return false;
-    Display* pDisplay = XOpenDisplay(DisplayString(pSystem->GetDisplay()));
+    // Errors on the drag's connection (a target window that went away) are expected.
+    Display* pDisplay = Platform::X11::OpenExtraConnection(true);
     if (!pDisplay)
         return false;
-    const DragErrorsIgnored ignored(pDisplay); // outlives the drag, which closes the display
     Drag drag(pDisplay, FileUri(strFile, LocalHostName()) + "\r\n");
     if (pImage)
     {

@@ -186,8 +186,17 @@ void X11WindowSystem::Uninstall()
         SetWindowSystem(nullptr);
     if (GetWindowBlitFunction() == &X11WindowSystem::Blit)
         SetWindowBlitFunction(nullptr);
-    pSystem->ReleaseSharedImage();
-    XFreeGC(pSystem->m_pDisplay, static_cast<GC>(pSystem->m_pGC));
+    // Nothing more is asked of a connection whose server went away (see DisposeWindow).
+    if (!Platform::X11::IsConnectionLost())
+    {
+        pSystem->ReleaseSharedImage();
+        XFreeGC(pSystem->m_pDisplay, static_cast<GC>(pSystem->m_pGC));
+    }
+    else
+    {
+        static std::vector<void*> s_abandoned; // kept with the abandoned connection
+        s_abandoned.push_back(pSystem->m_pGC);
+    }
     delete pSystem;
     Platform::X11::CloseDisplay();
 }
@@ -354,6 +363,10 @@ void X11WindowSystem::DisposeWindow(PlatformWindow* pWindow)
     }
     unsigned long pointerWindow = xid;
     m_pointerWindow.compare_exchange_strong(pointerWindow, 0);
+    // A connection whose server went away takes no more requests: Xlib may wait forever for
+    // a reply another thread was waiting for when the loss came.
+    if (Platform::X11::IsConnectionLost())
+        return;
     XDestroyWindow(m_pDisplay, xid);
     Platform::X11::Flush();
 }

@@ -89,10 +89,11 @@ void MainWindow::LoadSkin()
         m_pSkin.reset();
         if (bBuiltIn)
             return;
-        // A skin archive that is gone or broken: say why, and have the next idle call
-        // rebuild the editor with the built-in skin.
-        Native::ShowMessage(GetAlertParent(), "Invalid skin", error.GetMessage());
+        // A skin archive that is gone or broken: the idle call that built this editor
+        // rebuilds it with the built-in skin and then says why. Not here: the editor is
+        // built under the processing lock, where no question may wait for the user.
         pState->SelectSkin(0, GetPlugin());
+        pState->SetSkinError(error.GetMessage());
     }
 }
 

@@ -171,6 +171,20 @@ public:
     void SetProjectLocation(const FlaggedValue<FolderPath>& folder, const FlaggedValue<String>& name);
     // Forgets where the document lives; emits sigUIUpdateProjectName.
     void ClearProjectLocation();
+
+    // ---- Recovery copy (the standalone program lost its display with a changed kit)
+
+    // The file of the recovery copy: "Recovery/Unsaved Kit.tambororecovery" in the data
+    // folder; unset without a data folder.
+    FlaggedValue<FilePath> GetRecoveryFile() const;
+    // With a changed kit: writes the kit byte stream and the project location as the
+    // recovery copy (through a temporary file and a rename, so a copy is whole or absent).
+    // True when a copy was written; false when nothing was changed or writing failed.
+    bool KeepRecoverable();
+    // When a recovery copy exists: asks whether to restore it (sigPromptYesNo). Yes applies
+    // the kit, puts back its project location and marks the document changed, so that the
+    // user saves it where it belongs; either answer removes the copy. True when restored.
+    bool OfferRecovery();
     // The project file name without its extension; empty while no name is set.
     String GetProjectName() const;
     // GetProjectName, or "Untitled" when that is empty.
@@ -255,6 +269,13 @@ public:
     void SelectSkin(uint32_t uIndex, PluginCore* pPlugin);
     bool IsSkinChangePending() const { return m_bSkinChangePending; }
     PluginCore* GetSkinChangePlugin() const { return m_pSkinChangeCore; }
+    // Why the editor of this drum state could not load its skin (empty when it could); the
+    // idle call that rebuilt the editor reports it once the built-in skin is in place.
+    void SetSkinError(const String& strReason) { m_strSkinError = strReason; }
+    const String& GetSkinError() const { return m_strSkinError; }
+    // sigError(code, text) to its receivers; while it has none, the error is held for
+    // ReportHeldErrors.
+    void ReportError(ErrorCode eError, const String& strAdditional);
     // Tells the rebuilt editor of its new skin: sigUIUpdateAll, then, for any skin but the
     // built-in one, sigShowAboutSkinBox.
     void RefreshAfterSkinChange();
@@ -535,9 +556,6 @@ public:
     static String GetBounceFileName(const String& strChosen, BounceType type, checked_uint uChannelIndex);
 
 private:
-    // sigError(code, text) to its receivers; while it has none, the error is held for
-    // ReportHeldErrors.
-    void ReportError(ErrorCode eError, const String& strAdditional);
     // The skins folder below the data folder; not set without a data folder.
     FlaggedValue<FolderPath> SkinsFolder() const;
     // The plug-in's preferences store; null without a plug-in.
@@ -589,6 +607,7 @@ private:
     vector<PartPresetEntry> m_PartPresets;
     vector<SkinEntry> m_Skins;
     bool m_bSkinChangePending = false;
+    String m_strSkinError;
     PluginCore* m_pSkinChangeCore = nullptr;
     FilePath m_AuditionedPath;
     bool m_bProjectOpened = false;

@@ -7,7 +7,10 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include <unistd.h>
 
 #include "UI/Application.h"
 #include "UI/Context.h"
@@ -36,6 +39,7 @@
 #include "host/engine/Engine.h"
 #include "host/engine/EngineDiskReader.h"
 #include "host/engine/TempFiles.h"
+#include "platform/EventLoop.h"
 
 namespace Standalone
 {
@@ -58,6 +62,13 @@ class HookCore final : public StandaloneCore
 {
 public:
     explicit HookCore(SAPlugin& hook) : m_hook(hook) {}
+    // The view that shows the core's editor, once it exists.
+    void SetView(SAView* pView) { m_pView = pView; }
+    void CloseEditor() override
+    {
+        if (m_pView)
+            m_pView->Close();
+    }
     bool ConfirmClose() override
     {
         EditorCommandRecord record{};
@@ -75,6 +86,7 @@ public:
 private:
     static constexpr uint32_t kEditorConfirmClose = 5;
     SAPlugin& m_hook;
+    SAView* m_pView = nullptr;
 };
 
 // The core's requests to open an audio file go to the main window.
@@ -229,6 +241,49 @@ Travik::EngineEnvironment EnvironmentWithWritableTemp()
     return environment;
 }
 
+// The program without its display: nobody can see or answer its windows any more, so it
+// ends, and a changed kit is kept as the core's recovery copy, offered at the next start.
+class DisplayLoss
+{
+public:
+    explicit DisplayLoss(SAPlugin& hook) : m_hook(hook)
+    {
+        Platform::EventLoop::Instance().SetConnectionLostHandler(&DisplayLoss::OnLost, this);
+    }
+    ~DisplayLoss() { Platform::EventLoop::Instance().SetConnectionLostHandler(nullptr, nullptr); }
+    DisplayLoss(const DisplayLoss&) = delete;
+    DisplayLoss& operator=(const DisplayLoss&) = delete;
+
+    bool HasHappened() const noexcept { return m_bLost; }
+
+private:
+    // The longest the ending may take: a shut-down step that waits for something the
+    // display would have given ends the process from here.
+    static constexpr std::chrono::seconds kEndingDeadline{4};
+
+    // On the loop's thread, wherever the loss found it (a question open, a menu): the kit
+    // is kept first, exactly as the user left it, then every loop ends.
+    static void OnLost(void* pData)
+    {
+        auto& loss = *static_cast<DisplayLoss*>(pData);
+        loss.m_bLost = true;
+        std::fprintf(stderr, "tamborohost: the X display went away; ending\n");
+        std::thread([] {
+            std::this_thread::sleep_for(kEndingDeadline);
+            std::fprintf(stderr, "tamborohost: the shut-down did not finish without the display; ending now\n");
+            std::fflush(stderr);
+            _exit(1);
+        }).detach();
+        if (loss.m_hook.HostMessage(1, StandaloneCore::kKeepRecoverableMessage, 0, nullptr) == 0)
+            std::fprintf(stderr, "tamborohost: the unsaved changes of the kit were kept; they are offered at the "
+                                 "next start\n");
+        Platform::EventLoop::Instance().Quit();
+    }
+
+    SAPlugin& m_hook;
+    bool m_bLost = false;
+};
+
 void SayWhichDevice(Travik::DevicePoolUI* pPool)
 {
     Travik::DriverBridge::Device* pDevice = pPool ? pPool->GetAudioDevice() : nullptr;
@@ -324,6 +379,7 @@ int RunHostProgram(int argc, char** argv)
         pHook->SetMainWindow(&opener);
 
         SAView view(pHook.get());
+        core.SetView(&view);
         startup.Mark("window");
         view.Open(reinterpret_cast<WindowRef>(pHost->GetNativeWindow()));
         startup.Mark("editor");
@@ -351,6 +407,10 @@ int RunHostProgram(int argc, char** argv)
         Diagnostics diagnostics(pDevicePool, uCoreBlocks, *pHost, startup);
         pMainWindow->SetPollObserver([&diagnostics] { diagnostics.Poll(); });
 
+        DisplayLoss displayLoss(*pHook);
+        // A kit kept when an earlier run lost its display is offered before anything else.
+        pHook->HostMessage(1, StandaloneCore::kOfferRecoveryMessage, 0, nullptr);
+
         // The command line is the open-documents path: "tamborohost kit.tamboro", and a file
         // manager's "Open with" through the desktop entry's %F.
         std::vector<std::string> documents;
@@ -360,13 +420,18 @@ int RunHostProgram(int argc, char** argv)
         if (!documents.empty())
             UI::ApplicationMainWindow::OpenDocuments(documents);
 
-        iResult = application.Run();
+        // A display lost while the offer was open has ended that loop already.
+        if (!displayLoss.HasHappened())
+            iResult = application.Run();
+        if (displayLoss.HasHappened())
+            iResult = 1;
 
         // Shut-down: nothing the audio thread uses goes before the engine stops.
         pMainWindow->SetPollObserver({});
         engine.Stop();
         pHost->DelegateFileDrops(nullptr);
         view.Close();
+        core.SetView(nullptr);
         pHook->SetMainWindow(nullptr);
         pHost.reset();
     }

@@ -118,6 +118,7 @@ StandaloneMainWindow::StandaloneMainWindow(Context* pContext, Native::HostWindow
     Connect(this, "2sigFilenamesDropped(const std::vector<String>&)", this,
             "1slotFilenamesDropped(const std::vector<String>&)");
     Connect(pHostWindow, "2sigConfirmClose()", this, "1slotConfirmClose()");
+    Connect(pHostWindow, "2sigPreDestroy()", this, "1slotHostWindowClosing()");
 
     // The default device: ALSA's when there is a sound card, otherwise the empty descriptor,
     // which gives the null device, so the engine always has a clock to play by.
@@ -365,6 +366,12 @@ void StandaloneMainWindow::slotConfirmClose()
 {
     if (m_pCore && !m_pCore->ConfirmClose())
         GetHostWindow()->RejectClose();
+}
+
+void StandaloneMainWindow::slotHostWindowClosing()
+{
+    if (m_pCore)
+        m_pCore->CloseEditor();
 }
 
 void StandaloneMainWindow::slotFilenamesDropped(const std::vector<String>& strFilenames)

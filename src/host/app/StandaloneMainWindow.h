@@ -55,7 +55,8 @@ class StandaloneMainWindow : public ApplicationMainWindow
                          (slotRewind), (slotPlay), (slotStop), (slotLoop), (slotProcess),
                          (slotSeek, (Travik::SampleIndex, position)),
                          (slotSetSelection, (const Travik::SampleRange&, selection), (const float_range&, band)),
-                         (slotSelectAll), (slotFilenamesDropped, (const std::vector<String>&, strFilenames))))
+                         (slotSelectAll), (slotFilenamesDropped, (const std::vector<String>&, strFilenames)),
+                         (slotHostWindowClosing)))
 
 public:
     // What the window is built over; nothing here is owned but the editor.
@@ -110,6 +111,9 @@ public:
     void slotOpen();
     void slotClose();
     void slotConfirmClose();
+    // The host window is closing (its native window still exists): the core's editor inside
+    // it closes first.
+    void slotHostWindowClosing();
     void slotSave();
     void slotSaveAs();
     // The status bar's running button has no effect on the engine.

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <utility>
 
+#include "UI/Frame.h"
 #include "UI/Native/FileDialogWindow.h"
+#include "UI/Native/HostWindow.h"
 #include "Util/Dir_linux.h"
 
 namespace UI::Native
@@ -137,20 +139,31 @@ bool StoreChosenPaths(const std::vector<String>& chosen, std::vector<FilePath>* 
 
 namespace
 {
-// The script's answer, or a cancel when there is none.
+// The UI context of the parent window. The registry of host windows is this image's own, so the
+// core finds its editor's windows here just as the host finds its own.
+Context* ContextOfParent(PlatformWindow* pParent)
+{
+    HostWindow* pHost = pParent ? HostWindow::FindByNativeWindow(pParent) : nullptr;
+    return pHost ? pHost->GetContext() : nullptr;
+}
+
+// The script's answer; else the dialog window in the parent's context (or the one set); else a cancel.
 FileDialogAnswer Ask(const FileDialogRequest& request)
 {
     const FileDialogScript& script = GetFileDialogScript();
     if (script)
         return script(request);
-    return DialogContext() ? RunFileDialogWindow(DialogContext(), request) : FileDialogAnswer{};
+    Context* pContext = ContextOfParent(request.pParent);
+    if (!pContext)
+        pContext = DialogContext();
+    return pContext ? RunFileDialogWindow(pContext, request) : FileDialogAnswer{};
 }
 } // namespace
 
 FilePath ShowOpenFileDialog(const FolderPath& startFolder, const String& strDefaultName, const String&, const String&,
                             int32_t, const checked_uint& uReservedCode, const checked_uint& uFileType,
-                            const String& strExtensions, const String& strTitle, PlatformWindow*, uint32_t, uint32_t,
-                            uint32_t, uint32_t, std::vector<FilePath>* pPaths, bool,
+                            const String& strExtensions, const String& strTitle, PlatformWindow* pParent, uint32_t,
+                            uint32_t, uint32_t, uint32_t, std::vector<FilePath>* pPaths, bool,
                             const std::vector<FileDialogOptions>* pOptions, void* pContext,
                             void (*pfnSelection)(void* pContext, const String& strPath), bool)
 {
@@ -165,6 +178,7 @@ FilePath ShowOpenFileDialog(const FolderPath& startFolder, const String& strDefa
     request.strDefaultName = strDefaultName;
     request.strTitle = strTitle;
     request.bMultiple = pPaths != nullptr;
+    request.pParent = pParent;
     const FileDialogAnswer answer = Ask(request);
     if (answer.paths.empty())
         return FilePath();
@@ -180,8 +194,8 @@ FilePath ShowOpenFileDialog(const FolderPath& startFolder, const String& strDefa
 }
 
 FilePath ShowSaveFileDialog(const FolderPath& startFolder, const String& strDefaultName, const String&, const String&,
-                            int32_t iInitialType, const String& strTitle, PlatformWindow*, uint32_t, uint32_t, uint32_t,
-                            uint32_t, int32_t* pTypeIndex,
+                            int32_t iInitialType, const String& strTitle, PlatformWindow* pParent, uint32_t, uint32_t,
+                            uint32_t, uint32_t, int32_t* pTypeIndex,
                             void (*pfnTypeControl)(void* pContext, PlatformWindow* pDialog), void* pContext, bool,
                             bool bSyncExtension, const std::vector<FileDialogOptions>* pOptions, void*)
 {
@@ -201,6 +215,7 @@ FilePath ShowSaveFileDialog(const FolderPath& startFolder, const String& strDefa
     if (pfnTypeControl && bSyncExtension && !strDefaultName.IsEmpty())
         request.strDefaultName = SyncSaveFileExtension(strDefaultName, iInitialType + 1);
     request.strTitle = strTitle;
+    request.pParent = pParent;
     const FileDialogAnswer answer = Ask(request);
     if (pfnTypeControl && pTypeIndex)
         *pTypeIndex = answer.typeIndex.value_or(iInitialType);

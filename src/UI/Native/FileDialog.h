@@ -110,6 +110,8 @@ struct FileDialogRequest
     String strDefaultName;
     String strTitle;
     bool bMultiple = false;
+    // The window the dialog belongs to; its UI context is the dialog window's (may be null).
+    PlatformWindow* pParent = nullptr;
 };
 
 // What a scripted answer gives back: the chosen paths (empty: cancelled) and, for the save
@@ -120,8 +122,9 @@ struct FileDialogAnswer
     std::optional<int32_t> typeIndex;
 };
 
-// The UI context whose windows the dialogs' own window joins (RunFileDialogWindow); without a
-// script the dialogs open their window only while one is set, and answer as cancelled otherwise.
+// The UI context whose windows the dialogs' own window joins (RunFileDialogWindow) when the
+// caller names no parent window of a context; without a script and without either, a dialog
+// answers as cancelled.
 void SetFileDialogContext(Context* pContext);
 
 // While set, every dialog asks this function instead of opening a window.
@@ -131,8 +134,8 @@ const FileDialogScript& GetFileDialogScript();
 
 // ---- The dialogs. Each blocks until the user closes it and returns the choice; a cancelled
 // or failed dialog returns an empty path. While a script is set (SetFileDialogScript) it
-// answers in place of the window; otherwise the dialog window runs (SetFileDialogContext). The parameters the platform's dialogs took and ours do not use keep
-// their places so that callers read the same everywhere.
+// answers in place of the window; otherwise the dialog window runs in the context of its parent window. The parameters the
+// platform's dialogs took and ours do not use keep their places so that callers read the same everywhere.
 
 // Several files may be chosen when pPaths is given: they are stored there (all or, when one
 // cannot be read, none) and the returned path is empty; a cancel leaves the vector as it was.

@@ -256,7 +256,10 @@ protected:
         const auto ms =
             std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
         if (window)
+        {
             std::printf("[ latency  ] %s: dialog after %lld ms\n", strEntry.c_str(), static_cast<long long>(ms));
+            std::fflush(stdout); // before a later fork copies the buffer
+        }
         else
             ADD_FAILURE() << strEntry << " opened no window";
         return window;

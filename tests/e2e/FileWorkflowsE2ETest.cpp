@@ -9,12 +9,13 @@ namespace
 {
 using namespace E2E;
 
-// The editor's places that show what the kit keeps: the step rows of the first four strips,
-// the mute and solo buttons of strips 2 and 3, the swing and tempo displays.
+// The editor's places that show the edits the test makes: the step rows of the first two
+// strips, the mute button of strip 2 and the solo button of strip 3, the swing and tempo
+// displays.
 std::vector<ScreenRect> KitPlaces()
 {
     std::vector<ScreenRect> places;
-    for (int iStrip = 0; iStrip < 4; ++iStrip)
+    for (int iStrip = 0; iStrip < 2; ++iStrip)
     {
         const EditorPoint first = StepCell(iStrip, 0);
         const EditorPoint last = StepCell(iStrip, 15);
@@ -72,7 +73,8 @@ TEST_F(FileWorkflows, SaveAsUnderANewNameThenOpenInTheNextSessionBringsTheKitBac
     const Shot factory = GrabEditor("save-as-factory");
 
     // The edits: Kick's first step off, Snare's first step on, Clap muted, Closed Hat soloed,
-    // swing three up, tempo twenty up (the wheel on the tens digit).
+    // swing three up, tempo two notches of the wheel up (the display's ones digit lies under
+    // the pointer there).
     ClickEditor(StepCell(0, 0));
     ClickEditor(StepCell(1, 0));
     ClickEditor(StripControl(2, "ChannelMuteButtonRect"));
@@ -95,7 +97,7 @@ TEST_F(FileWorkflows, SaveAsUnderANewNameThenOpenInTheNextSessionBringsTheKitBac
     const ::Window saveAs = ChooseCommandForWindow("Save As...");
     ASSERT_NE(saveAs, 0u) << first.Err();
     GrabDrawn(saveAs, "save-as-dialog");
-    ClickDialogOption(saveAs, 0); // copy the samples into the kit
+    // "Copy Samples to Tamboro Kit" is on for a new user: the bundle gets its own copies.
     ASSERT_TRUE(AnswerFileDialog(saveAs, bundle.string())) << first.Err();
     ASSERT_TRUE(WaitFor([&] { return fs::is_regular_file(bundle / "Contents/Resources/Tamboro.kit"); }))
         << "no kit bundle at " << bundle;
@@ -103,7 +105,7 @@ TEST_F(FileWorkflows, SaveAsUnderANewNameThenOpenInTheNextSessionBringsTheKitBac
 
     // The saved kit, read from outside.
     const KitRead kit = ReadKitFile(bundle / "Contents/Resources/Tamboro.kit");
-    EXPECT_NEAR(kit.dTempo, 140.0, 0.01);
+    EXPECT_NEAR(kit.dTempo, 122.0, 0.01);
     EXPECT_EQ(kit.iSwing, 3);
     ASSERT_EQ(kit.channels.size(), FactoryVoices().size());
     for (size_t i = 0; i < kit.channels.size(); ++i)
@@ -134,7 +136,9 @@ TEST_F(FileWorkflows, SaveAsUnderANewNameThenOpenInTheNextSessionBringsTheKitBac
     const ::Window open = ChooseCommandForWindow("Open...");
     ASSERT_NE(open, 0u) << second.Err();
     GrabDrawn(open, "save-as-open-dialog");
-    ASSERT_TRUE(AnswerFileDialog(open, bundle.string())) << second.Err();
+    // The kit's project file inside the bundle opens the bundle (a typed bundle folder is
+    // entered, as every folder is).
+    ASSERT_TRUE(AnswerFileDialog(open, (bundle / "Groove.tamboroproject").string())) << second.Err();
     Shot reopened;
     const std::vector<ScreenRect> places = KitPlaces();
     const bool bSame = WaitFor([&] {

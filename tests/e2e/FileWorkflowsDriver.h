@@ -6,6 +6,7 @@
 // program wrote with outside tools (python3, soxi).
 
 #include "ProgramDriver.h"
+#include "support/PythonKitStream.h"
 
 #include <algorithm>
 #include <cmath>
@@ -114,19 +115,9 @@ struct KitRead
 inline KitRead ReadKitFile(const fs::path& kit)
 {
     const std::string strBytes = ReadFile(kit);
-    const std::string strOut = TestSupport::PythonReads(std::vector<uint8_t>(strBytes.begin(), strBytes.end()), R"(
+    const std::string strOut = TestSupport::PythonReads(std::vector<uint8_t>(strBytes.begin(), strBytes.end()),
+                                                        std::string(TestSupport::kPythonKitStreamHelpers) + R"(
 import os
-o = 0
-def take(fmt):
-    global o
-    v = struct.unpack_from('>' + fmt, b, o)
-    o += struct.calcsize('>' + fmt)
-    return v
-def text():
-    (n,) = take('I')
-    s = b[o:o + 2 * n].decode('utf-16-be')
-    take('%dx' % (2 * n))
-    return s
 version, tempo, count, swing = take('ffII')
 take('hH1000hhh')
 print('tempo %.3f' % tempo)

@@ -77,6 +77,10 @@ TEST(FileDialog, TheFilterListsFoldersAndFilesByTheirExtensionsOrTypes)
         {".wav", "take", FourCC("WAVE"), true},
         {".wav", "take", FourCC("AIFF"), false},
         {"", "a.wav", {}, false},
+        // The kit dialog's list, whose later entries are written as patterns.
+        {".tamboro\n*.tamboroproject\n*.kit", "Groove.tamboroproject", {}, true},
+        {".tamboro\n*.tamboroproject\n*.kit", "Tamboro.kit", {}, true},
+        {".tamboro\n*.tamboroproject\n*.kit", "Tamboro.kits", {}, false},
     };
     for (const auto& c : cases)
     {

@@ -66,9 +66,13 @@ bool FileDialogFilter(const FileDialogState* pState, const String& strPath, std:
     if (Util::Dir(FolderPath(strPath)).Exists())
         return true;
     const String strLower = strPath.ToLower();
-    for (const String& strExtension : pState->extensions)
+    for (const String& strEntry : pState->extensions)
+    {
+        // An entry may be written as a pattern ("*.kit"): its star stands for the name.
+        const String strExtension = strEntry.StartsWith("*") ? strEntry.Mid(1) : strEntry;
         if (!strExtension.IsEmpty() && strLower.EndsWith(strExtension.ToLower()))
             return true;
+    }
     if (!fileType)
         return false;
     return std::find(pState->fileTypes.begin(), pState->fileTypes.end(), *fileType) != pState->fileTypes.end();

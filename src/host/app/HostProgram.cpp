@@ -168,10 +168,15 @@ public:
     void Poll()
     {
         const uint32_t uElapsed = Util::GetTimeMs() - m_uStart;
-        if (m_pLog && m_uNextLog == 0)
+        if (!m_bStartupSaid)
         {
+            // The start-up line goes to the terminal as well as to the log.
+            m_bStartupSaid = true;
             m_startup.Mark("first-poll");
-            std::fprintf(m_pLog, "start-up: %s\n", m_startup.strSteps.c_str());
+            std::printf("tamborohost: start-up: %s\n", m_startup.strSteps.c_str());
+            std::fflush(stdout);
+            if (m_pLog)
+                std::fprintf(m_pLog, "start-up: %s\n", m_startup.strSteps.c_str());
         }
         if (m_pLog && uElapsed >= m_uNextLog)
         {
@@ -205,6 +210,7 @@ private:
     String m_strScreenshot;
     uint32_t m_uStart = 0;
     uint32_t m_uNextLog = 0;
+    bool m_bStartupSaid = false;
 };
 
 // An engine rate as a whole number of Hz: negative gives 0, beyond 32 bits the largest.

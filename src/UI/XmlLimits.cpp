@@ -229,7 +229,8 @@ String Scanner::Run(TiXmlEncoding encoding)
             if (encoding == TIXML_ENCODING_UNKNOWN)
             {
                 const std::string strEncoding = declaration.Encoding();
-                const bool bUtf8 = strEncoding.empty() || StringEqual(strEncoding.c_str(), "UTF-8", true, TIXML_ENCODING_UNKNOWN) ||
+                const bool bUtf8 = strEncoding.empty() ||
+                                   StringEqual(strEncoding.c_str(), "UTF-8", true, TIXML_ENCODING_UNKNOWN) ||
                                    StringEqual(strEncoding.c_str(), "UTF8", true, TIXML_ENCODING_UNKNOWN);
                 encoding = bUtf8 ? TIXML_ENCODING_UTF8 : TIXML_ENCODING_LEGACY;
             }

@@ -184,8 +184,9 @@ void FileReplacement::CreateTemporary(const std::string& strFolder, const std::s
     }
     if (m_fd < 0)
     {
-        TAMBORO_THROW(FileIO(String(IsInPlace() ? "Cannot create a temporary file" : "Cannot create a file beside the target"),
-                             m_target, FileIO::OpenError, iErrno));
+        TAMBORO_THROW(
+            FileIO(String(IsInPlace() ? "Cannot create a temporary file" : "Cannot create a file beside the target"),
+                   m_target, FileIO::OpenError, iErrno));
     }
 }
 
@@ -208,7 +209,8 @@ void FileReplacement::OpenInPlace(const std::string& strTarget, unsigned uMode)
     }
     if (m_iTargetFd < 0)
     {
-        const char* pszWhy = iErrno == ENXIO && S_ISFIFO(uMode) ? "No program reads from the pipe" : "Error opening file";
+        const char* pszWhy =
+            iErrno == ENXIO && S_ISFIFO(uMode) ? "No program reads from the pipe" : "Error opening file";
         TAMBORO_THROW(FileIO(String(pszWhy), m_target, FileIO::OpenError, iErrno));
     }
     // The writes themselves wait for a slow reader or device.
@@ -261,7 +263,7 @@ void FileReplacement::CopyIntoTarget()
     {
         Discard();
         TAMBORO_THROW(FileIO(String(eKind == FileIO::ReadError ? "Cannot read the temporary file"
-                                                                : "The target did not take the whole file"),
+                                                               : "The target did not take the whole file"),
                              m_target, eKind, iErrno));
     }
     m_bCommitted = true;

@@ -283,19 +283,17 @@ ByteBuilder Extensible(uint16_t uExtensionSize, uint32_t uSubFormat)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, EngineDecoderBadWav,
-    ::testing::Values(BadWav{"ShortFile", ByteBuilder().ID("RIFF").LE32(0)},
-                      BadWav{"NotWave", ByteBuilder().ID("RIFF").LE32(0).ID("AVI ")},
-                      BadWav{"NoFormatChunk", ByteBuilder().ID("RIFF").LE32(0).ID("WAVE").ID("data").LE32(0)},
-                      BadWav{"ShortFormatChunk",
-                             ByteBuilder().ID("RIFF").LE32(0).ID("WAVE").ID("fmt ").LE32(14).Zeros(14)},
-                      BadWav{"CompressedTag", WavStart(2, 1, 44100, 4)},
-                      BadWav{"ZeroChannels", WavStart(1, 0, 44100, 16)}, BadWav{"ZeroRate", WavStart(1, 1, 0, 16)},
-                      BadWav{"RateBelowAThousand", WavStart(1, 1, 999, 16)},
-                      BadWav{"RateAbove384k", WavStart(1, 1, 384001, 16)},
-                      BadWav{"RateOfFourGigahertz", WavStart(1, 1, 4000000000u, 16)},
-                      BadWav{"FortyBitInteger", WavStart(1, 1, 44100, 40)},
-                      BadWav{"SixtyFourBitFloat", WavStart(3, 1, 44100, 64)},
-                      BadWav{"ExtensionTooShort", Extensible(16, 1)}, BadWav{"UnknownSubFormat", Extensible(22, 2)}),
+    ::testing::Values(
+        BadWav{"ShortFile", ByteBuilder().ID("RIFF").LE32(0)},
+        BadWav{"NotWave", ByteBuilder().ID("RIFF").LE32(0).ID("AVI ")},
+        BadWav{"NoFormatChunk", ByteBuilder().ID("RIFF").LE32(0).ID("WAVE").ID("data").LE32(0)},
+        BadWav{"ShortFormatChunk", ByteBuilder().ID("RIFF").LE32(0).ID("WAVE").ID("fmt ").LE32(14).Zeros(14)},
+        BadWav{"CompressedTag", WavStart(2, 1, 44100, 4)}, BadWav{"ZeroChannels", WavStart(1, 0, 44100, 16)},
+        BadWav{"ZeroRate", WavStart(1, 1, 0, 16)}, BadWav{"RateBelowAThousand", WavStart(1, 1, 999, 16)},
+        BadWav{"RateAbove384k", WavStart(1, 1, 384001, 16)},
+        BadWav{"RateOfFourGigahertz", WavStart(1, 1, 4000000000u, 16)},
+        BadWav{"FortyBitInteger", WavStart(1, 1, 44100, 40)}, BadWav{"SixtyFourBitFloat", WavStart(3, 1, 44100, 64)},
+        BadWav{"ExtensionTooShort", Extensible(16, 1)}, BadWav{"UnknownSubFormat", Extensible(22, 2)}),
     [](const auto& paramInfo) { return std::string(paramInfo.param.pszWhat); });
 
 TEST_F(EngineDecoder, WavExtensibleIntegerOpens)

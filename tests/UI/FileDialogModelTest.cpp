@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "UI/Native/FileDialogModel.h"
+#include "support/EnvironmentGuard.h"
 #include "support/TestSupport.h"
 
 namespace
@@ -65,7 +66,7 @@ TEST_F(FileDialogWindowModel, ATypedNameAndReturnGiveTheFolderAndName)
 {
     FileDialogModel model(FileDialogRequest::Kind::Save, &state, FolderPath(Folder().c_str()), "");
     EXPECT_EQ(model.Return(), Step::Stay); // no name yet
-    Type(model, "new/\x01.wav");           // no separators or control characters in a name
+    Type(model, "new\x01.wav"); // no control characters in a name
     EXPECT_EQ(std::string(model.GetName().GetCString()), "new.wav");
     ASSERT_EQ(model.Return(), Step::Done);
     EXPECT_EQ(std::string(model.GetResult().GetCString()), Folder() + "/new.wav");
@@ -102,6 +103,42 @@ TEST_F(FileDialogWindowModel, TheOpenDialogTakesOnlyListedFiles)
     {
         FileDialogModel model(FileDialogRequest::Kind::Open, &state, FolderPath(Folder().c_str()), c.szName);
         EXPECT_EQ(model.Return(), c.expected) << c.szName;
+    }
+}
+
+TEST_F(FileDialogWindowModel, ATypedPathReachesFilesAndFoldersAnywhere)
+{
+    TestSupport::EnvironmentGuard environment;
+    environment.Set("HOME", Folder());
+    const std::string strSub = Folder() + "/sub";
+    const struct
+    {
+        const char* szStart; // relative to the test folder
+        std::string strTyped;
+        Step expected;
+        std::string strResult; // the chosen file, or the folder entered
+    } cases[] = {
+        {"sub", Folder() + "/a.wav", Step::Done, Folder() + "/a.wav"},       // absolute
+        {"", "sub/inner.wav", Step::Done, strSub + "/inner.wav"},             // relative
+        {"sub", "../a.wav", Step::Done, Folder() + "/a.wav"},                 // up a folder
+        {"sub", "~/a.wav", Step::Done, Folder() + "/a.wav"},                  // the home folder
+        {"", strSub + "/", Step::Stay, strSub},                               // a folder is entered
+        {"sub", "..", Step::Stay, Folder()},                                  // the parent
+        {"", Folder() + "/missing/x.wav", Step::Stay, Folder()},              // no such folder
+        {"", Folder() + "/b.txt", Step::Stay, Folder()},                      // filtered out
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.strTyped);
+        const std::string strStart = *c.szStart ? Folder() + "/" + c.szStart : Folder();
+        FileDialogModel model(FileDialogRequest::Kind::Open, &state, FolderPath(strStart.c_str()), "");
+        Type(model, c.strTyped.c_str());
+        ASSERT_EQ(model.Return(), c.expected);
+        if (c.expected == Step::Done)
+            EXPECT_EQ(std::string(model.GetResult().GetCString()), c.strResult);
+        else
+            EXPECT_EQ(std::string(model.GetFolder().GetString().GetCString()).rfind(c.strResult, 0), 0u)
+                << model.GetFolder().GetString().GetCString();
     }
 }
 } // namespace

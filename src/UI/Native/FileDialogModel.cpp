@@ -2,6 +2,9 @@
 
 #include <sys/stat.h>
 
+#include <cstdlib>
+#include <filesystem>
+
 #include "Util/Dir_linux.h"
 
 namespace UI::Native
@@ -54,8 +57,26 @@ String FileDialogModel::PathOf(const String& strName) const
 
 void FileDialogModel::TypeCharacter(char c)
 {
-    if (uint8_t(c) >= 0x20 && c != 0x7F && c != '/')
+    if (uint8_t(c) >= 0x20 && c != 0x7F)
         m_strName += String(&c, 1);
+}
+
+String FileDialogModel::TypedPath() const
+{
+    std::string strTyped = m_strName.GetCString();
+    if (strTyped == "~" || strTyped.rfind("~/", 0) == 0)
+    {
+        const char* pszHome = std::getenv("HOME");
+        strTyped = std::string(pszHome && *pszHome ? pszHome : "/") + strTyped.substr(1);
+    }
+    else if (strTyped.empty() || strTyped[0] != '/')
+    {
+        strTyped = std::string(PathOf(String()).GetCString()) + strTyped;
+    }
+    std::string strNormal = std::filesystem::path(strTyped).lexically_normal().string();
+    while (strNormal.size() > 1 && strNormal.back() == '/')
+        strNormal.pop_back();
+    return String(strNormal.c_str());
 }
 
 void FileDialogModel::Backspace()
@@ -86,15 +107,19 @@ FileDialogModel::Step FileDialogModel::Return()
         m_strResult = m_folder.GetString();
         return Step::Done;
     }
-    if (m_strName.IsEmpty() || m_strName == "." || m_strName == "..")
+    if (m_strName.IsEmpty())
         return Step::Stay;
-    const String strPath = PathOf(m_strName);
+    const String strPath = TypedPath();
     if (Util::Dir(FolderPath(strPath)).Exists())
     {
         SetFolder(FolderPath(strPath));
         m_strName = "";
         return Step::Stay;
     }
+    // A file answers only where its folder exists.
+    const checked_uint uSlash = strPath.FindCharReverse('/');
+    if (uSlash.IsValid() && !Util::Dir(FolderPath(uSlash.uValue == 0 ? String("/") : strPath.Left(uSlash.uValue))).Exists())
+        return Step::Stay;
     struct stat status = {};
     const bool bExists = stat(strPath.GetCString(), &status) == 0;
     switch (m_eKind)

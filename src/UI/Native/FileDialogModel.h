@@ -37,13 +37,15 @@ public:
 
     const String& GetName() const noexcept { return m_strName; }
     void SetName(const String& strName) { m_strName = strName; }
-    // Typing: printable characters are appended; '/' is refused (names only).
+    // Typing: printable characters are appended. A typed name may be a path: absolute ("/..."),
+    // in the home folder ("~" or "~/..."), or relative to the current folder ("a/b", "../c").
     void TypeCharacter(char c);
     void Backspace();
 
     // A click on an entry: a file becomes the name, a folder is entered.
     void Choose(size_t uIndex);
-    // Return: a typed folder name is entered; otherwise the name is answered by kind.
+    // Return: a typed folder (name or path) is entered; otherwise the name is answered by kind.
+    // A path to a file in another existing folder answers that file.
     Step Return();
     // The answer to AskReplace: true chooses the file, false goes back to the name.
     Step Confirm(bool bReplace);
@@ -52,6 +54,9 @@ public:
 private:
     void List();
     String PathOf(const String& strName) const;
+    // The typed name as a whole path: "~" is the home folder, a relative name lies in the
+    // current folder; "." and ".." are resolved by their spelling.
+    String TypedPath() const;
 
     FileDialogRequest::Kind m_eKind;
     const FileDialogState* m_pState;

@@ -26,9 +26,9 @@ constexpr uint32_t kKeyReturn = 13, kKeyEscape = 27, kKeyBackspace = 8, kKeyEnte
 constexpr Color kBackground = 0x00E8E8E8, kField = 0x00FFFFFF, kText = 0x00202020, kFrame = 0x00808080,
                 kFolderText = 0x00204080, kButton = 0x00D0D0D0;
 
-// The character a key types into a file name (the key events carry program key codes): letters
-// (capitals with Shift), digits, blank, '.', '-' and '_'; 0 for every other key. Names with other
-// characters come from the list.
+// The character a key types into a file name or path (the key events carry program key codes):
+// letters (capitals with Shift), digits, blank, '.', '-', '_', '/' and '~'; 0 for every other key.
+// Names with other characters come from the list.
 char TypedCharacter(uint32_t uKey, uint32_t uModifiers)
 {
     constexpr uint32_t kShift = 0x10;
@@ -45,6 +45,10 @@ char TypedCharacter(uint32_t uKey, uint32_t uModifiers)
         return bShift ? 0 : '.';
     case 189:
         return bShift ? '_' : '-';
+    case 191:
+        return bShift ? 0 : '/';
+    case 192:
+        return bShift ? '~' : 0;
     default:
         return 0;
     }

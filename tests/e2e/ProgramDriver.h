@@ -1,0 +1,686 @@
+#pragma once
+
+// Drives the shipped programs from outside, as a user and a desktop would: each test starts
+// `tamborohost` from its bundle in the build tree (with the real `tamborocore.bundle`) on an X
+// server of its own, with a fresh home and XDG folders and the null audio device; it gives
+// input only through XTest, and judges only what can be seen from outside the process: files
+// on disk, the pixels of the screen, the program's render log, its exit status and stderr.
+//
+// Editor coordinates come from the default skin's layout table, which the skin generator
+// draws from (tools/skingen/DefaultSkinLayout.h).
+
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <set>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <utility>
+#include <vector>
+
+#include "UI/PngEncoder.h"
+#include "skingen/DefaultSkinLayout.h"
+#include "support/TestSupport.h"
+#include "support/XvfbServer.h"
+#include "BuildPaths.h"
+
+namespace E2E
+{
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using Environment = std::vector<std::pair<std::string, std::string>>;
+
+inline fs::path HostBundle()
+{
+    return fs::path(TAMBORO_BINARY_DIR) / "tamborohost.app";
+}
+inline fs::path HostProgram()
+{
+    return HostBundle() / "Contents/Linux/tamborohost";
+}
+inline fs::path CoreBundle()
+{
+    return fs::path(TAMBORO_BINARY_DIR) / "tamborocore.bundle";
+}
+// Where the suite leaves its screenshots for a person to look at.
+inline fs::path ScreenshotFolder()
+{
+    const fs::path folder = fs::path(TAMBORO_BINARY_DIR) / "screenshots" / "e2e";
+    fs::create_directories(folder);
+    return folder;
+}
+
+inline std::string ReadFile(const fs::path& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+inline bool WaitFor(const std::function<bool()>& fnCondition, std::chrono::milliseconds limit = 5000ms)
+{
+    return TestSupport::WaitUntil(fnCondition, limit);
+}
+
+// ---- A running program
+
+// One process of the program with its environment, its standard output and error in files of
+// its folder. Killed when the object goes, unless it ended before.
+class Program
+{
+public:
+    Program(const fs::path& executable, const std::vector<std::string>& arguments, const Environment& environment,
+            const fs::path& folder)
+        : m_folder(folder)
+    {
+        fs::create_directories(folder);
+        m_pid = fork();
+        if (m_pid == 0)
+        {
+            for (const auto& [strName, strValue] : environment)
+            {
+                if (strValue.empty())
+                    unsetenv(strName.c_str());
+                else
+                    setenv(strName.c_str(), strValue.c_str(), 1);
+            }
+            if (!freopen((folder / "stdout.txt").c_str(), "w", stdout) ||
+                !freopen((folder / "stderr.txt").c_str(), "w", stderr) || !freopen("/dev/null", "r", stdin))
+                _exit(126);
+            std::vector<char*> argv;
+            const std::string strProgram = executable.string();
+            argv.push_back(const_cast<char*>(strProgram.c_str()));
+            for (const std::string& strArgument : arguments)
+                argv.push_back(const_cast<char*>(strArgument.c_str()));
+            argv.push_back(nullptr);
+            execv(strProgram.c_str(), argv.data());
+            _exit(127);
+        }
+    }
+    ~Program()
+    {
+        if (m_pid > 0 && !m_bEnded)
+        {
+            kill(m_pid, SIGKILL);
+            waitpid(m_pid, nullptr, 0);
+        }
+    }
+    Program(const Program&) = delete;
+    Program& operator=(const Program&) = delete;
+
+    // The exit status once the program ended within the limit (128 + the signal when a signal
+    // ended it); -1 while it still runs.
+    int Wait(std::chrono::milliseconds limit = 20000ms)
+    {
+        if (m_bEnded)
+            return m_iStatus;
+        WaitFor(
+            [&] {
+                int iStatus = 0;
+                if (waitpid(m_pid, &iStatus, WNOHANG) != m_pid)
+                    return false;
+                m_bEnded = true;
+                m_iStatus = WIFEXITED(iStatus) ? WEXITSTATUS(iStatus) : 128 + WTERMSIG(iStatus);
+                return true;
+            },
+            limit);
+        return m_bEnded ? m_iStatus : -1;
+    }
+    bool IsRunning() { return Wait(0ms) < 0; }
+    void Signal(int iSignal) { kill(m_pid, iSignal); }
+    pid_t Pid() const { return m_pid; }
+    std::string Out() const { return ReadFile(m_folder / "stdout.txt"); }
+    std::string Err() const { return ReadFile(m_folder / "stderr.txt"); }
+    const fs::path& Folder() const { return m_folder; }
+
+private:
+    fs::path m_folder;
+    pid_t m_pid = -1;
+    bool m_bEnded = false;
+    int m_iStatus = -1;
+};
+
+// ---- The render log
+
+// One line of the host's render log (TAMBORO_HOST_RENDER_LOG): written about once a second.
+struct RenderLine
+{
+    unsigned uTimeMs = 0;
+    long lDeviceBlocks = 0;
+    long lCoreBlocks = 0;
+    double dPeak = 0.0;
+};
+
+inline std::vector<RenderLine> ReadRenderLog(const fs::path& log)
+{
+    std::vector<RenderLine> lines;
+    std::ifstream file(log);
+    std::string strLine;
+    while (std::getline(file, strLine))
+    {
+        RenderLine line;
+        if (std::sscanf(strLine.c_str(), "t=%ums device-blocks=%ld core-blocks=%ld peak=%lf", &line.uTimeMs,
+                        &line.lDeviceBlocks, &line.lCoreBlocks, &line.dPeak) == 4)
+            lines.push_back(line);
+    }
+    return lines;
+}
+
+// ---- Pixels
+
+// A grabbed area of the screen as 0xRRGGBB words, row by row.
+struct Shot
+{
+    int iWidth = 0;
+    int iHeight = 0;
+    std::vector<uint32_t> pixels;
+
+    bool IsEmpty() const { return pixels.empty(); }
+    uint32_t At(int x, int y) const { return pixels[size_t(y) * size_t(iWidth) + size_t(x)]; }
+    // Writes it for a person to look at: build/test/screenshots/e2e/<name>.png.
+    void Save(const std::string& strName) const
+    {
+        if (IsEmpty())
+            return;
+        UI::WritePngFile(String((ScreenshotFolder() / (strName + ".png")).c_str()), pixels.data(), iWidth,
+                         Size(iWidth, iHeight), false);
+    }
+    // Pixels within the rectangle whose colour differs from c by more than the tolerance per
+    // channel.
+    int CountUnlike(int x, int y, int w, int h, uint32_t c, int iTolerance = 24) const
+    {
+        int iCount = 0;
+        for (int yy = y; yy < y + h && yy < iHeight; ++yy)
+            for (int xx = x; xx < x + w && xx < iWidth; ++xx)
+                if (Distance(At(xx, yy), c) > iTolerance)
+                    ++iCount;
+        return iCount;
+    }
+    static int Distance(uint32_t a, uint32_t b)
+    {
+        int iMax = 0;
+        for (int shift : {0, 8, 16})
+            iMax = std::max(iMax, std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)));
+        return iMax;
+    }
+};
+
+// ---- The screen and its input
+
+struct ScreenRect
+{
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+    bool operator==(const ScreenRect&) const = default;
+};
+
+// An X server of the test's own, and the test's connection to it: windows found from the
+// outside, input through XTest, pixels through XGetImage.
+class Screen
+{
+public:
+    ~Screen()
+    {
+        if (m_pDisplay)
+            XCloseDisplay(m_pDisplay);
+    }
+    bool Start(int iWidth = 1280, int iHeight = 1024)
+    {
+        m_pServer = std::make_unique<TestSupport::XvfbServer>(iWidth, iHeight);
+        if (!m_pServer->IsRunning())
+            return false;
+        m_pDisplay = XOpenDisplay(m_pServer->Display().c_str());
+        if (m_pDisplay)
+            XSetErrorHandler([](Display*, XErrorEvent*) { return 0; }); // windows vanish under us
+        return m_pDisplay != nullptr;
+    }
+    // The server goes away, as when it crashes or the session closes.
+    void StopServer()
+    {
+        if (m_pDisplay)
+        {
+            XSetIOErrorHandler([](Display*) -> int { throw std::runtime_error("X server gone"); });
+            m_pDisplay = nullptr; // its connection dies with the server
+        }
+        m_pServer->Stop();
+    }
+    Display* X() const { return m_pDisplay; }
+    const std::string& Name() const { return m_pServer->Display(); }
+
+    // The viewable top-level windows (children of the root), bottom to top.
+    std::vector<::Window> TopLevels() const
+    {
+        std::vector<::Window> windows;
+        ::Window root = 0, parent = 0;
+        ::Window* pChildren = nullptr;
+        unsigned int uCount = 0;
+        if (!XQueryTree(m_pDisplay, DefaultRootWindow(m_pDisplay), &root, &parent, &pChildren, &uCount))
+            return windows;
+        for (unsigned int i = 0; i < uCount; ++i)
+        {
+            XWindowAttributes attributes{};
+            if (XGetWindowAttributes(m_pDisplay, pChildren[i], &attributes) && attributes.map_state == IsViewable)
+                windows.push_back(pChildren[i]);
+        }
+        if (pChildren)
+            XFree(pChildren);
+        return windows;
+    }
+    std::string Title(::Window window) const
+    {
+        char* pszName = nullptr;
+        std::string strTitle;
+        if (XFetchName(m_pDisplay, window, &pszName) && pszName)
+        {
+            strTitle = pszName;
+            XFree(pszName);
+        }
+        return strTitle;
+    }
+    // The first viewable top-level window with a title, waited for.
+    ::Window WaitForTitledWindow(std::chrono::milliseconds limit = 15000ms) const
+    {
+        ::Window found = 0;
+        WaitFor(
+            [&] {
+                for (::Window window : TopLevels())
+                    if (!Title(window).empty())
+                        found = window;
+                return found != 0;
+            },
+            limit);
+        return found;
+    }
+    // A viewable top-level window that is not among the given ones, waited for.
+    ::Window WaitForNewWindow(const std::vector<::Window>& before, std::chrono::milliseconds limit = 5000ms) const
+    {
+        ::Window found = 0;
+        WaitFor(
+            [&] {
+                for (::Window window : TopLevels())
+                    if (std::find(before.begin(), before.end(), window) == before.end())
+                        found = window;
+                return found != 0;
+            },
+            limit);
+        return found;
+    }
+    // Whether the window is still a viewable top-level window.
+    bool IsShown(::Window window) const
+    {
+        const std::vector<::Window> windows = TopLevels();
+        return std::find(windows.begin(), windows.end(), window) != windows.end();
+    }
+    bool WaitUntilGone(::Window window, std::chrono::milliseconds limit = 5000ms) const
+    {
+        return WaitFor([&] { return !IsShown(window); }, limit);
+    }
+    // The window's content rectangle on the screen.
+    ScreenRect Rect(::Window window) const
+    {
+        XWindowAttributes attributes{};
+        XGetWindowAttributes(m_pDisplay, window, &attributes);
+        int x = 0, y = 0;
+        ::Window child = 0;
+        XTranslateCoordinates(m_pDisplay, window, DefaultRootWindow(m_pDisplay), 0, 0, &x, &y, &child);
+        return {x, y, attributes.width, attributes.height};
+    }
+
+    // A part of the screen as it shows now (the root window's pixels).
+    Shot Grab(const ScreenRect& rect) const
+    {
+        Shot shot;
+        XImage* pImage = XGetImage(m_pDisplay, DefaultRootWindow(m_pDisplay), rect.x, rect.y, unsigned(rect.width),
+                                   unsigned(rect.height), AllPlanes, ZPixmap);
+        if (!pImage)
+            return shot;
+        shot.iWidth = rect.width;
+        shot.iHeight = rect.height;
+        shot.pixels.reserve(size_t(rect.width) * size_t(rect.height));
+        for (int y = 0; y < rect.height; ++y)
+            for (int x = 0; x < rect.width; ++x)
+                shot.pixels.push_back(uint32_t(XGetPixel(pImage, x, y)) & 0xFFFFFFu);
+        XDestroyImage(pImage);
+        return shot;
+    }
+    Shot Grab(::Window window) const { return Grab(Rect(window)); }
+
+    void MoveTo(int x, int y) const
+    {
+        XTestFakeMotionEvent(m_pDisplay, -1, x, y, CurrentTime);
+        XSync(m_pDisplay, False);
+    }
+    void Button(unsigned uButton, bool bDown) const
+    {
+        XTestFakeButtonEvent(m_pDisplay, uButton, bDown ? True : False, CurrentTime);
+        XSync(m_pDisplay, False);
+    }
+    // A click: the pointer goes there, presses and lets go, then a little time for the program.
+    void Click(int x, int y, unsigned uButton = 1) const
+    {
+        MoveTo(x, y);
+        std::this_thread::sleep_for(20ms);
+        Button(uButton, true);
+        std::this_thread::sleep_for(20ms);
+        Button(uButton, false);
+        std::this_thread::sleep_for(60ms);
+    }
+    // Presses the keys in order and lets them go in the reverse order (a chord).
+    void Chord(const std::vector<KeySym>& keys) const
+    {
+        for (KeySym key : keys)
+            XTestFakeKeyEvent(m_pDisplay, XKeysymToKeycode(m_pDisplay, key), True, CurrentTime);
+        for (auto it = keys.rbegin(); it != keys.rend(); ++it)
+            XTestFakeKeyEvent(m_pDisplay, XKeysymToKeycode(m_pDisplay, *it), False, CurrentTime);
+        XSync(m_pDisplay, False);
+        std::this_thread::sleep_for(30ms);
+    }
+    void Key(KeySym key) const { Chord({key}); }
+    // One key press and release without the pause of a chord (X keeps the order).
+    void Tap(KeySym key, bool bShift = false) const
+    {
+        const KeyCode code = XKeysymToKeycode(m_pDisplay, key);
+        const KeyCode shift = XKeysymToKeycode(m_pDisplay, XK_Shift_L);
+        if (bShift)
+            XTestFakeKeyEvent(m_pDisplay, shift, True, CurrentTime);
+        XTestFakeKeyEvent(m_pDisplay, code, True, CurrentTime);
+        XTestFakeKeyEvent(m_pDisplay, code, False, CurrentTime);
+        if (bShift)
+            XTestFakeKeyEvent(m_pDisplay, shift, False, CurrentTime);
+        XSync(m_pDisplay, False);
+        std::this_thread::sleep_for(5ms);
+    }
+    // Types the text key by key (printable ASCII), with Shift where the keyboard map needs it.
+    void Type(const std::string& strText) const
+    {
+        for (char c : strText)
+        {
+            const KeySym key = KeySymOf(c);
+            const KeyCode code = XKeysymToKeycode(m_pDisplay, key);
+            if (code == 0)
+            {
+                ADD_FAILURE() << "no key types '" << c << "'";
+                continue;
+            }
+            Tap(key, KeySymAt(code, 0) != key);
+        }
+        std::this_thread::sleep_for(30ms);
+    }
+
+private:
+    static KeySym KeySymOf(char c)
+    {
+        switch (c)
+        {
+        case ' ': return XK_space;
+        case '\n': return XK_Return;
+        default: return KeySym(uint8_t(c)); // Latin-1 keysyms are the characters themselves
+        }
+    }
+    KeySym KeySymAt(KeyCode code, int iIndex) const
+    {
+        int iPerCode = 0;
+        KeySym* pSyms = XGetKeyboardMapping(m_pDisplay, code, 1, &iPerCode);
+        const KeySym key = pSyms && iIndex < iPerCode ? pSyms[iIndex] : NoSymbol;
+        if (pSyms)
+            XFree(pSyms);
+        return key;
+    }
+
+    std::unique_ptr<TestSupport::XvfbServer> m_pServer;
+    Display* m_pDisplay = nullptr;
+};
+
+// ---- The drum editor's layout
+
+// A rectangle of the default skin's table by name; fails the test when there is none.
+inline DefaultSkin::RectEntry SkinRect(const char* pszName)
+{
+    for (const DefaultSkin::RectEntry& entry : DefaultSkin::kRects)
+        if (std::strcmp(entry.pszName, pszName) == 0)
+            return entry;
+    ADD_FAILURE() << "no skin rectangle " << pszName;
+    return {pszName, 0, 0, 0, 0};
+}
+
+struct EditorPoint
+{
+    int x = 0;
+    int y = 0;
+};
+
+// The centre of a master view control (a "Master...Rect" of the skin), in editor coordinates:
+// the master view lies below the channel view.
+inline EditorPoint MasterControl(const char* pszRect)
+{
+    const DefaultSkin::RectEntry rect = SkinRect(pszRect);
+    return {rect.x + rect.width / 2, DefaultSkin::kChannelViewHeight + rect.y + rect.height / 2};
+}
+
+// The centre of a control of channel strip i (a "Channel...Rect" of the skin) while the list
+// is scrolled to its top.
+inline EditorPoint StripControl(int iStrip, const char* pszRect)
+{
+    const DefaultSkin::RectEntry rect = SkinRect(pszRect);
+    return {rect.x + rect.width / 2,
+            DefaultSkin::kChannelTopHeight + iStrip * DefaultSkin::kStripHeight + rect.y + rect.height / 2};
+}
+
+// The centre of step cell iStep (0-15 of the shown page) of strip i.
+inline EditorPoint StepCell(int iStrip, int iStep)
+{
+    return {DefaultSkin::kFirstStepX + iStep * DefaultSkin::kStepStride + DefaultSkin::kStepWidth / 2,
+            DefaultSkin::kChannelTopHeight + iStrip * DefaultSkin::kStripHeight + DefaultSkin::kFirstStepY +
+                DefaultSkin::kStepHeight / 2};
+}
+
+// ---- The fixture
+
+// A test of the shipped program: a fresh user (home, XDG config, data and cache folders) and a
+// screen of its own. Launch starts tamborohost for that user.
+class ProgramTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        // PortMidi keeps a name of the default device for the process's life.
+        std::ofstream(m_root.Path() / "lsan.supp") << "leak:libportmidi\n";
+        for (const char* pszFolder : {"home", "home/.config", "home/.local/share", "home/.cache"})
+            fs::create_directories(m_root.Path() / pszFolder);
+    }
+
+    // Starts the X server; false (with the test failed in CI, skipped elsewhere) without one.
+    bool StartScreen()
+    {
+        if (m_screen.Start())
+            return true;
+        if (TestSupport::XvfbServer::MustRun())
+            ADD_FAILURE() << "CI needs an X server";
+        return false;
+    }
+
+    fs::path Root() const { return m_root.Path(); }
+    fs::path Home() const { return m_root.Path() / "home"; }
+    fs::path ConfigFolder() const { return Home() / ".config"; }
+    fs::path DataFolder() const { return Home() / ".local/share"; }
+    // The program's own data folder, where its start-up kit lives.
+    fs::path TamboroData() const { return DataFolder() / "Tamboro"; }
+    // Installs the factory kit as the user's start-up kit, as the run command does.
+    void InstallFactoryKit() const
+    {
+        const fs::path kits = TamboroData() / "Kits";
+        fs::create_directories(kits);
+        fs::copy(fs::path(TAMBORO_BINARY_DIR) / "generated/factory/Kits/default.tamboro", kits / "default.tamboro",
+                 fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    }
+    fs::path RenderLog(int iRun) const { return m_root.Path() / ("run" + std::to_string(iRun)) / "render.log"; }
+
+    // The environment of a run: the user's folders, the screen, a render log of its own.
+    Environment RunEnvironment(int iRun) const
+    {
+        return {{"HOME", Home().string()},
+                {"XDG_CONFIG_HOME", ConfigFolder().string()},
+                {"XDG_DATA_HOME", DataFolder().string()},
+                {"XDG_CACHE_HOME", (Home() / ".cache").string()},
+                {"XDG_CONFIG_DIRS", (m_root.Path() / "etc-xdg").string()},
+                {"XDG_DATA_DIRS", (m_root.Path() / "usr-share").string()},
+                {"DISPLAY", m_screen.Name()},
+                {"TAMBORO_HOST_RENDER_LOG", RenderLog(iRun).string()},
+                {"TAMBORO_HOST_SCREENSHOT", ""},
+                {"LSAN_OPTIONS", "suppressions=" + (m_root.Path() / "lsan.supp").string()}};
+    }
+
+    // Starts tamborohost with the arguments; its output goes to <root>/run<N>/.
+    Program& Launch(const std::vector<std::string>& arguments = {}, const Environment& extra = {})
+    {
+        const int iRun = int(m_runs.size()) + 1;
+        Environment environment = RunEnvironment(iRun);
+        environment.insert(environment.end(), extra.begin(), extra.end());
+        m_runs.push_back(std::make_unique<Program>(HostProgram(), arguments, environment,
+                                                   m_root.Path() / ("run" + std::to_string(iRun))));
+        return *m_runs.back();
+    }
+
+    // Waits for the program's main window and takes it as the editor's: its content origin is
+    // the editor's origin.
+    bool WaitForEditor(Program& program)
+    {
+        m_editorWindow = m_screen.WaitForTitledWindow();
+        if (!m_editorWindow)
+        {
+            ADD_FAILURE() << "no window\n" << program.Err();
+            return false;
+        }
+        m_editor = m_screen.Rect(m_editorWindow);
+        // The first paint follows the map; give it a moment.
+        std::this_thread::sleep_for(500ms);
+        return true;
+    }
+    ::Window EditorWindow() const { return m_editorWindow; }
+    const ScreenRect& Editor() const { return m_editor; }
+
+    void ClickEditor(EditorPoint pt, unsigned uButton = 1) const
+    {
+        m_screen.Click(m_editor.x + pt.x, m_editor.y + pt.y, uButton);
+    }
+    // The editor as the screen shows it, also saved under the name when one is given.
+    Shot GrabEditor(const std::string& strSaveAs = std::string()) const
+    {
+        Shot shot = m_screen.Grab(m_editor);
+        if (!strSaveAs.empty())
+            shot.Save(strSaveAs);
+        return shot;
+    }
+
+    // Clicks at the point and waits for the window that this opens; 0 when none came.
+    // The time from the click to the window's appearance goes to the test's output.
+    ::Window ClickForWindow(EditorPoint pt, const std::string& strWhat)
+    {
+        const std::vector<::Window> before = m_screen.TopLevels();
+        const auto start = std::chrono::steady_clock::now();
+        ClickEditor(pt);
+        const ::Window window = m_screen.WaitForNewWindow(before);
+        ReportLatency(strWhat, start, window);
+        return window;
+    }
+    // The same for a key chord.
+    ::Window ChordForWindow(const std::vector<KeySym>& keys, const std::string& strWhat)
+    {
+        const std::vector<::Window> before = m_screen.TopLevels();
+        const auto start = std::chrono::steady_clock::now();
+        m_screen.Chord(keys);
+        const ::Window window = m_screen.WaitForNewWindow(before);
+        ReportLatency(strWhat, start, window);
+        return window;
+    }
+
+    // Answers a file dialog of the program by typing a path (absolute, "~/..." or relative to
+    // the folder it shows) and Return; true once the dialog is gone.
+    bool AnswerFileDialog(::Window dialog, const std::string& strPath)
+    {
+        if (!dialog)
+            return false;
+        // The dialog takes the keyboard once it is viewable; the typed path replaces the name it
+        // proposes.
+        std::this_thread::sleep_for(300ms);
+        ClearTypedName();
+        m_screen.Type(strPath);
+        m_screen.Key(XK_Return);
+        return m_screen.WaitUntilGone(dialog);
+    }
+    // Takes away the name the dialog proposes (Backspace until it is empty).
+    void ClearTypedName(int iCharacters = 80) const
+    {
+        for (int i = 0; i < iCharacters; ++i)
+            m_screen.Tap(XK_BackSpace);
+    }
+
+    // Makes a sample with sox: a sine of the frequency for the seconds, at the level in dBFS.
+    static bool MakeSample(const fs::path& path, double dFrequency = 440.0, double dSeconds = 0.3,
+                           double dLevelDb = -6.0, int iRate = 44100, int iChannels = 1)
+    {
+        const std::string strCommand = "sox -n -r " + std::to_string(iRate) + " -c " + std::to_string(iChannels) +
+                                       " -b 16 '" + path.string() + "' synth " + std::to_string(dSeconds) + " sine " +
+                                       std::to_string(dFrequency) + " gain " + std::to_string(dLevelDb) +
+                                       " 2>/dev/null";
+        return TestSupport::RunCommand(strCommand) == 0;
+    }
+
+    // The largest peak the render log reports from the given time on.
+    double PeakSince(int iRun, unsigned uFromMs = 0) const
+    {
+        double dPeak = 0.0;
+        for (const RenderLine& line : ReadRenderLog(RenderLog(iRun)))
+            if (line.uTimeMs >= uFromMs)
+                dPeak = std::max(dPeak, line.dPeak);
+        return dPeak;
+    }
+    unsigned LastLogTime(int iRun) const
+    {
+        const std::vector<RenderLine> lines = ReadRenderLog(RenderLog(iRun));
+        return lines.empty() ? 0 : lines.back().uTimeMs;
+    }
+
+    Screen m_screen;
+
+private:
+    static void ReportLatency(const std::string& strWhat, std::chrono::steady_clock::time_point start, ::Window window)
+    {
+        const auto ms =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+        if (window)
+            std::printf("[ latency  ] %s: window after %lld ms\n", strWhat.c_str(), static_cast<long long>(ms));
+    }
+
+    TestSupport::TempDir m_root;
+    std::vector<std::unique_ptr<Program>> m_runs;
+    ::Window m_editorWindow = 0;
+    ScreenRect m_editor;
+};
+
+// Ends the test here when no X server can be had (a failure in CI, a skip elsewhere).
+#define E2E_REQUIRE_SCREEN()                                                                                           \
+    if (!StartScreen())                                                                                                \
+    {                                                                                                                  \
+        if (TestSupport::XvfbServer::MustRun())                                                                        \
+            FAIL() << "CI needs an X server";                                                                          \
+        GTEST_SKIP() << "no X server";                                                                                 \
+    }
+} // namespace E2E

@@ -1,4 +1,5 @@
 #include "UI/XmlLimits.h"
+#include "support/XmlShape.h"
 
 #include <gtest/gtest.h>
 
@@ -12,39 +13,8 @@
 namespace
 {
 // What TinyXML itself builds from the text: the oracle the check must agree with.
-struct Shape
-{
-    uint32_t uDepth = 0;
-    uint32_t uElements = 0;
-    uint32_t uMostAttributes = 0;
-    uint32_t uAttributes = 0;
-};
-
-Shape ShapeOf(const TiXmlNode& document)
-{
-    Shape shape;
-    std::vector<std::pair<const TiXmlNode*, uint32_t>> pending{{&document, 0}};
-    while (!pending.empty())
-    {
-        const auto [pNode, uDepth] = pending.back();
-        pending.pop_back();
-        for (const TiXmlNode* pChild = pNode->FirstChild(); pChild; pChild = pChild->NextSibling())
-        {
-            const TiXmlElement* pElement = pChild->ToElement();
-            if (!pElement)
-                continue;
-            uint32_t uCount = 0;
-            for (const TiXmlAttribute* p = pElement->FirstAttribute(); p; p = p->Next())
-                ++uCount;
-            shape.uDepth = std::max(shape.uDepth, uDepth + 1);
-            shape.uElements += 1;
-            shape.uMostAttributes = std::max(shape.uMostAttributes, uCount);
-            shape.uAttributes += uCount;
-            pending.emplace_back(pChild, uDepth + 1);
-        }
-    }
-    return shape;
-}
+using Shape = TestSupport::XmlShape;
+using TestSupport::XmlShapeOf;
 
 std::string Padded(const std::string& strText)
 {
@@ -87,7 +57,7 @@ TEST_P(XmlLimitsAgreeWithTheParser, AtTheParsersOwnCountsAndNotOneBelow)
     parsed.Parse(Padded(document.strText).c_str(), nullptr,
                  document.encoding == UI::XmlEncoding::Utf8 ? TIXML_ENCODING_UTF8 : TIXML_ENCODING_UNKNOWN);
     ASSERT_FALSE(parsed.Error()) << parsed.ErrorDesc();
-    const Shape shape = ShapeOf(parsed);
+    const Shape shape = XmlShapeOf(parsed);
     ASSERT_GT(shape.uDepth, 1u);
 
     const UI::XmlLimits exact{shape.uDepth, shape.uElements, std::max(shape.uMostAttributes, 1u),

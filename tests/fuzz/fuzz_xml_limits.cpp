@@ -3,6 +3,7 @@
 // less than the parser nests, whatever hides the tags), and a text the parser reads whole
 // passes at exactly the counts of its tree.
 #include "UI/XmlLimits.h"
+#include "../support/XmlShape.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -14,39 +15,8 @@
 
 namespace
 {
-struct Shape
-{
-    uint32_t uDepth = 0;
-    uint32_t uElements = 0;
-    uint32_t uMostAttributes = 0;
-    uint32_t uAttributes = 0;
-};
-
-Shape ShapeOf(const TiXmlNode& document)
-{
-    Shape shape;
-    std::vector<std::pair<const TiXmlNode*, uint32_t>> pending{{&document, 0}};
-    while (!pending.empty())
-    {
-        const auto [pNode, uDepth] = pending.back();
-        pending.pop_back();
-        for (const TiXmlNode* pChild = pNode->FirstChild(); pChild; pChild = pChild->NextSibling())
-        {
-            const TiXmlElement* pElement = pChild->ToElement();
-            if (!pElement)
-                continue;
-            uint32_t uCount = 0;
-            for (const TiXmlAttribute* p = pElement->FirstAttribute(); p; p = p->Next())
-                ++uCount;
-            shape.uDepth = std::max(shape.uDepth, uDepth + 1);
-            ++shape.uElements;
-            shape.uMostAttributes = std::max(shape.uMostAttributes, uCount);
-            shape.uAttributes += uCount;
-            pending.emplace_back(pChild, uDepth + 1);
-        }
-    }
-    return shape;
-}
+using Shape = TestSupport::XmlShape;
+using TestSupport::XmlShapeOf;
 
 // Small limits, so that the fuzzer reaches them with small inputs.
 constexpr UI::XmlLimits kLimits{12, 200, 8, 400};
@@ -63,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t uSize)
         TiXmlDocument document;
         document.Parse(text.c_str(), nullptr,
                        encoding == UI::XmlEncoding::Utf8 ? TIXML_ENCODING_UTF8 : TIXML_ENCODING_UNKNOWN);
-        const Shape shape = ShapeOf(document);
+        const Shape shape = XmlShapeOf(document);
         if (shape.uDepth > kLimits.uMaxDepth || shape.uElements > kLimits.uMaxElements ||
             shape.uMostAttributes > kLimits.uMaxAttributesPerElement || shape.uAttributes > kLimits.uMaxAttributes)
             std::abort();

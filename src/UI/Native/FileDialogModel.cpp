@@ -118,7 +118,8 @@ FileDialogModel::Step FileDialogModel::Return()
     }
     // A file answers only where its folder exists.
     const checked_uint uSlash = strPath.FindCharReverse('/');
-    if (uSlash.IsValid() && !Util::Dir(FolderPath(uSlash.uValue == 0 ? String("/") : strPath.Left(uSlash.uValue))).Exists())
+    if (uSlash.IsValid() &&
+        !Util::Dir(FolderPath(uSlash.uValue == 0 ? String("/") : strPath.Left(uSlash.uValue))).Exists())
         return Step::Stay;
     struct stat status = {};
     const bool bExists = stat(strPath.GetCString(), &status) == 0;

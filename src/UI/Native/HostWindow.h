@@ -183,8 +183,18 @@ public:
     // ---- File drag and drop (X11FileDrop.h, X11FileDrag.h)
 
     // Files dropped from other programs come as sigFilenamesDropped, moves of a drag as
-    // sigDragMoved; false without a native window of the X11 window system.
+    // sigDragMoved, its end without files as sigDragLeft; false without a native window of
+    // the X11 window system.
     bool EnableFileDrops();
+    // Hands the drops over this window to hDelegate, a native window inside it that takes
+    // file drops itself (such as an editor that another module made); null takes them back.
+    // False when hDelegate does not take drops: this window then keeps them.
+    bool DelegateFileDrops(PlatformWindow* hDelegate);
+    // Emits sigFilenamesDropped with the paths of one drop; true when a receiver used them
+    // (MarkDropUsed), which the drag source is told.
+    bool DeliverDroppedFiles(const std::vector<String>& paths);
+    // Called by a receiver of sigFilenamesDropped that did something with the files.
+    void MarkDropUsed() noexcept { m_bDropUsed = true; }
     // Drags the file out with the picture (changed in place: pass a scratch copy); returns
     // when the drag has ended, false when none could start.
     bool BeginDrag(const String& strPath, const std::optional<Point>& startPoint, PixelBuffer* pImage,
@@ -224,6 +234,7 @@ private:
     bool m_bShown = false;
     bool m_bMaximized = false;
     bool m_bSaveGeometry = false;
+    bool m_bDropUsed = false; // set by a receiver of the drop being delivered
     WindowStyle m_Style;
     Rect m_rcBounds;
     std::unique_ptr<EventLoopTimer> m_pTimer;

@@ -2,11 +2,13 @@
 // recording stand-in core and a stand-in audio editor; alerts and file dialogs answered by
 // scripts. Files are made by sox, and what the window writes is judged by sox.
 #include "host/engine/DiskReaderFixture.h"
+#include "support/ScratchDisk.h"
 
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -31,6 +33,12 @@ using UI::Native::ModalAnswer;
 
 namespace
 {
+std::string ReadText(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
 // Halves what it processes and notes every call.
 struct RecordingCore : StandaloneCore
 {
@@ -389,6 +397,28 @@ TEST_F(StandaloneMainWindowThreads, AFailedSaveIsReportedAndLeavesNoFile)
     EXPECT_FALSE(std::filesystem::exists(strTarget));
 }
 
+TEST_F(StandaloneMainWindowThreads, ASaveOnAFullDiskIsReportedAndKeepsThePreviousFileWhole)
+{
+    TestSupport::ScratchDisk disk(64 * 1024);
+    TAMBORO_SKIP_WITHOUT_SCRATCH_DISK(disk);
+    Build(false);
+    pWindow->OpenFile(MakeWav("source.wav", 8000));
+    ASSERT_TRUE(pWindow->IsFileOpen());
+    const std::filesystem::path target = disk.Path() / "old.wav";
+    ASSERT_EQ(TestSupport::RunCommand("sox -n -r 44100 -c 2 -b 16 '" + target.string() + "' synth 5000s sine 440"), 0);
+    const std::string strOld = ReadText(target);
+    ASSERT_GT(strOld.size(), 16000u); // more than the disk has left once the new file is half written
+
+    script.Add(ModalAnswer::Press(UI::Native::kKeyReturn));
+    EXPECT_FALSE(pWindow->WriteClipToFile(FilePath(target.c_str())));
+
+    ASSERT_EQ(script.GetQuestions().size(), 1u);
+    EXPECT_NE(std::string(script.GetQuestions()[0].strText.GetCString()).find("could not be written"),
+              std::string::npos);
+    EXPECT_EQ(ReadText(target), strOld);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(disk.Path()), {}), 1);
+}
+
 TEST_F(StandaloneMainWindowThreads, ProcessWritesTheCoresOutputInBlocksAsSixteenBitStereoAtTheSourceRate)
 {
     if (!TestSupport::HaveProgram("sox"))
@@ -438,6 +468,21 @@ TEST_F(StandaloneMainWindowThreads, ProcessReportsAnEmptyOrUnreadableSourceAndDo
               Standalone::ProcessResult::kUnreadable);
     EXPECT_EQ(Standalone::ProcessFile(File("missing.wav"), File("out.wav"), core),
               Standalone::ProcessResult::kUnreadable);
+    // A rate no audio file has: the core would be set to it.
+    for (const uint32_t uRate : {999u, 384001u, 4000000000u})
+    {
+        const std::string strOdd = FileText("odd-rate.wav");
+        ASSERT_EQ(TestSupport::RunCommand("sox -n -r 44100 -c 2 -b 16 '" + strOdd + "' trim 0 10s"), 0);
+        // The rate field and the byte rate after it, little-endian, at offset 24.
+        std::fstream patch(strOdd, std::ios::in | std::ios::out | std::ios::binary);
+        const uint32_t fields[2] = {uRate, uRate * 4};
+        patch.seekp(24);
+        patch.write(reinterpret_cast<const char*>(fields), sizeof fields);
+        patch.close();
+        EXPECT_EQ(Standalone::ProcessFile(FilePath(strOdd.c_str()), File("out.wav"), core),
+                  Standalone::ProcessResult::kUnreadable)
+            << uRate;
+    }
     EXPECT_FALSE(std::filesystem::exists(FileText("out.wav")));
     EXPECT_TRUE(core.blocks.empty());
 }

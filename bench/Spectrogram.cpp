@@ -122,16 +122,19 @@ double FftwMs(uint32_t uSize, uint64_t uCount)
     return dMs;
 }
 
-void BM_Spectrogram(benchmark::State& state)
+UI::SpectrogramSettings BenchSettings(int32_t iType)
 {
-    const auto iType = int32_t(state.range(0));
-    MemorySource source(Clip());
     UI::SpectrogramSettings settings;
     settings.iType = iType;
     settings.iFFTSize = 6; // 2048
     settings.iOverlap = 2; // 4x
     settings.bAutoResolution = false;
     settings.bPreview = false;
+    return settings;
+}
+
+UI::AudioViewGeometry BenchView()
+{
     UI::AudioViewGeometry view;
     view.nChannels = 1;
     view.nTotalSamples = kFrames;
@@ -139,25 +142,43 @@ void BM_Spectrogram(benchmark::State& state)
     view.ampRange = view.visibleAmpRange = float_range{-1.0f, 1.0f};
     view.eFreqScaleMode = 1;
     view.freqRange = view.visibleFreqRange = float_range{0.0f, kRate / 2.0f};
+    return view;
+}
+
+// One whole pass of a fresh calculator of that type; the ms it took, or a negative value
+// when the pass failed.
+double PassMs(MemorySource& source, int32_t iType, uint64_t* puFrames = nullptr, uint32_t* puSize = nullptr)
+{
+    UI::SpectrogramCalculator calculator(&source, BenchSettings(iType));
+    bool bRecalculate = false;
+    bool bRerender = false;
+    calculator.ApplyGeometry(BenchView(), bRecalculate, bRerender);
+    std::unique_ptr<UI::ImageData> pImage(UI::ImageData::Allocate(1000, 400));
+    calculator.SetDirtyRange(Travik::SampleRange{0, kFrames - 1}, true);
+    const auto start = Clock::now();
+    const int32_t iResult = calculator.Run(*pImage, nullptr, nullptr);
+    const double dMs = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    if (puFrames != nullptr)
+        *puFrames = calculator.GetAnalysedFrames();
+    if (puSize != nullptr)
+        *puSize = calculator.GetTransformSize();
+    return iResult == 0 ? dMs : -1.0;
+}
+
+void BM_Spectrogram(benchmark::State& state)
+{
+    const auto iType = int32_t(state.range(0));
+    MemorySource source(Clip());
     double dMs = 0.0;
-    uint64_t uTransforms = 0;
+    uint64_t uFrames = 0;
     uint32_t uSize = 0;
     for (auto _ : state)
     {
-        UI::SpectrogramCalculator calculator(&source, settings);
-        bool bRecalculate = false;
-        bool bRerender = false;
-        calculator.ApplyGeometry(view, bRecalculate, bRerender);
-        std::unique_ptr<UI::ImageData> pImage(UI::ImageData::Allocate(1000, 400));
-        calculator.SetDirtyRange(Travik::SampleRange{0, kFrames - 1}, true);
-        const auto start = Clock::now();
-        const int32_t iResult = calculator.Run(*pImage, nullptr, nullptr);
-        dMs = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-        if (iResult != 0)
+        dMs = PassMs(source, iType, &uFrames, &uSize);
+        if (dMs < 0.0)
             state.SkipWithError("the pass failed");
-        uTransforms = calculator.GetAnalysedFrames() * (iType == 0 ? 1 : UI::SpectrogramCalculator::kLevels);
-        uSize = calculator.GetTransformSize();
     }
+    const uint64_t uTransforms = uFrames * (iType == 0 ? 1 : UI::SpectrogramCalculator::kLevels);
     const double dOurs = OurFFTMs(uSize, uTransforms);
     const double dFftw = FftwMs(uSize, uTransforms);
     state.counters["ms"] = dMs;
@@ -169,4 +190,25 @@ void BM_Spectrogram(benchmark::State& state)
     state.counters["fft_share"] = dOurs / dMs;
 }
 BENCHMARK(BM_Spectrogram)->Arg(0)->Arg(1)->Arg(2)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_SpectrogramTypes(benchmark::State& state)
+{
+    MemorySource source(Clip());
+    double dMs[3] = {};
+    for (auto _ : state)
+        for (int32_t iType = 0; iType < 3; ++iType)
+        {
+            const double d = PassMs(source, iType);
+            if (d < 0.0)
+                state.SkipWithError("a pass failed");
+            dMs[iType] += d;
+        }
+    const double dIterations = double(state.iterations());
+    state.counters["type0_ms"] = dMs[0] / dIterations;
+    state.counters["type1_ms"] = dMs[1] / dIterations;
+    state.counters["type2_ms"] = dMs[2] / dIterations;
+    state.counters["type1_over_type0"] = dMs[1] / dMs[0];
+    state.counters["type2_over_type0"] = dMs[2] / dMs[0];
+}
+BENCHMARK(BM_SpectrogramTypes)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 } // namespace

@@ -7,6 +7,8 @@
 // References measured in the same run: for the summary one plain min/max scan over every
 // sample of the clip (the least any summary must do); for a repaint one fill of the image.
 // Counters: ms per iteration and ratio_vs_reference (our time over the reference's).
+// BM_AnalogSummary measures the analog summary against the plain one of the same clip in the
+// same iteration: analog_ms, plain_ms and analog_over_plain (the goal is at most 4).
 
 #include "dsp/Vec.h"
 #include "host/display/AudioDisplaySource.h"
@@ -143,6 +145,30 @@ void BM_Summary(benchmark::State& state)
     Report(state, dOurs, dReference);
 }
 BENCHMARK(BM_Summary)->ArgName("analog")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+void BM_AnalogSummary(benchmark::State& state)
+{
+    double dAnalog = 0.0;
+    double dPlain = 0.0;
+    for (auto _ : state)
+    {
+        Display plain(false);
+        auto start = Clock::now();
+        int32_t r = plain.Pass(kWholeClip, kWholeClip);
+        dPlain += SecondsSince(start);
+        Display analog(true);
+        start = Clock::now();
+        r |= analog.Pass(kWholeClip, kWholeClip);
+        dAnalog += SecondsSince(start);
+        if (r != 0)
+            state.SkipWithError("pass failed");
+    }
+    const double dIterations = double(state.iterations());
+    state.counters["analog_ms"] = 1e3 * dAnalog / dIterations;
+    state.counters["plain_ms"] = 1e3 * dPlain / dIterations;
+    state.counters["analog_over_plain"] = dAnalog / dPlain;
+}
+BENCHMARK(BM_AnalogSummary)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 void BM_Repaint(benchmark::State& state)
 {

@@ -4,10 +4,17 @@ namespace UI
 {
 namespace
 {
-bool IsBreakCharacter(char c)
+// The length in bytes of the break character that starts at uPos, or 0 when none does.
+// Breaks are the blank, the controls 9 to 13 and the Latin-1 separator, the no-break blank
+// (U+00A0, two bytes in UTF-8): the set that trimming treats as blank.
+uint32_t BreakLength(const String& str, uint32_t uPos)
 {
-    // The no-break blank is left out: in UTF-8 its second byte also ends other characters.
-    return c == ' ' || (c >= 9 && c <= 13);
+    const char c = str[uPos];
+    if (c == ' ' || (c >= 9 && c <= 13))
+        return 1;
+    if (uint8_t(c) == 0xC2 && uPos + 1 < str.GetLength() && uint8_t(str[uPos + 1]) == 0xA0)
+        return 2;
+    return 0;
 }
 
 bool IsContinuationByte(char c)
@@ -86,12 +93,12 @@ std::vector<WrappedLine> WrapParagraphs(const String& strText, int32_t iWidth, c
             continue;
         const uint32_t q = i >= 2 ? i - 1 : 1;
         uint32_t r = q < rest.GetLength() ? q : rest.GetLength() - 1;
-        while (r >= 1 && !IsBreakCharacter(rest[r]))
+        while (r >= 1 && BreakLength(rest, r) == 0)
             --r;
         if (r >= 1)
         {
             lines.push_back({rest.Left(r), iIndent});
-            rest = rest.Mid(r + 1);
+            rest = rest.Mid(r + BreakLength(rest, r));
         }
         else
         {

@@ -83,6 +83,21 @@ INSTANTIATE_TEST_SUITE_P(
         WrapCase{"ZeroWidth", "ab", 0, {{"a", 0}, {"b", 0}}},
         // Mended: a hanging indent that leaves no room for a character is dropped, the words still wrap.
         WrapCase{"TooWideAHangingIndentIsDropped", "12345678\tab cd", 48, {{"12345678", 0}, {"ab cd", 0}}},
+        // The no-break blank is a break character and is dropped like a blank.
+        WrapCase{"ANoBreakBlankBreaks",
+                 "aaaa\xC2\xA0"
+                 "bbbb",
+                 40,
+                 {{"aaaa", 0}, {"bbbb", 0}}},
+        WrapCase{"TheLastFittingNoBreakBlankBreaks",
+                 "ab\xC2\xA0"
+                 "cd\xC2\xA0"
+                 "efgh",
+                 54,
+                 {{"ab\xC2\xA0"
+                   "cd",
+                   0},
+                  {"efgh", 0}}},
         // A two-byte character is never split by a cut.
         WrapCase{"ACutKeepsUtf8Whole", "a\xC3\xA9\xC3\xA9", 12, {{"a", 0}, {"\xC3\xA9", 0}, {"\xC3\xA9", 0}}}),
     [](const auto& testCase) { return std::string(testCase.param.pszName); });

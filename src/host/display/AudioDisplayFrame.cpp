@@ -4,6 +4,7 @@
 #include "host/display/AmpScale.h"
 #include "host/display/FreqScale.h"
 #include "host/display/MagScale.h"
+#include "host/display/TimeRuler.h"
 #include "host/display/TimeScale.h"
 
 #include <algorithm>
@@ -34,6 +35,32 @@ void AudioDisplayFrame::SetRulersVisible(bool bAmplitude, bool bFrequency, bool 
         return;
     std::copy(std::begin(requests), std::end(requests), std::begin(m_bShowRequested));
     OnGeometryChanged();
+}
+
+TimeRuler* AudioDisplayFrame::GetTimeRuler() const
+{
+    return dynamic_cast<TimeRuler*>(m_pRulers[kTime]);
+}
+
+int32_t AudioDisplayFrame::GetTimeUnit() const
+{
+    const TimeRuler* pRuler = GetTimeRuler();
+    return pRuler ? pRuler->GetUnit() : int32_t(TimeRuler::kSeconds);
+}
+
+void AudioDisplayFrame::SetTimeUnit(int32_t nUnit)
+{
+    if (TimeRuler* pRuler = GetTimeRuler())
+        pRuler->SetUnit(nUnit);
+}
+
+void AudioDisplayFrame::SetTimeCodeFormat(float fFramesPerSecond, bool bDropFrame)
+{
+    if (TimeRuler* pRuler = GetTimeRuler())
+    {
+        pRuler->SetFrameRate(fFramesPerSecond);
+        pRuler->m_bDropFrame = bDropFrame;
+    }
 }
 
 void AudioDisplayFrame::AddDisplay(Window* pDisplay)

@@ -10,6 +10,7 @@ namespace UI
 class AmpScale;
 class FreqScale;
 class MagScale;
+class TimeRuler;
 class TimeScale;
 
 // The bordered area that holds the audio displays together with up to four rulers: a time
@@ -49,6 +50,15 @@ public:
     void AddDisplay(Window* pDisplay);
     const std::vector<Window*>& GetDisplays() const noexcept { return m_displays; }
 
+    // The time ruler's unit (TimeRuler::Unit). A frame without a time ruler reports seconds
+    // and ignores both setters.
+    int32_t GetTimeUnit() const;
+    // As TimeRuler::SetUnit: nothing when unchanged, else the labels are laid out again.
+    void SetTimeUnit(int32_t nUnit);
+    // Sets the ruler's frame rate (which lays the labels out again when it changes) and then
+    // its drop-frame flag, which takes effect at the next layout of the labels.
+    void SetTimeCodeFormat(float fFramesPerSecond, bool bDropFrame);
+
     void Paint(DrawContext* pDC) override;
     void OnGeometryChanged() override;
 
@@ -63,6 +73,7 @@ private:
     };
     bool IsRulerShown(Ruler ruler) const { return m_pRulers[ruler] && m_bShowRequested[ruler]; }
     int32_t ShownWidth(Ruler ruler) const { return IsRulerShown(ruler) ? m_pRulers[ruler]->GetWidth() : 0; }
+    TimeRuler* GetTimeRuler() const;
 
     TimeScale* m_pTimeScale;
     AmpScale* m_pAmpScale;

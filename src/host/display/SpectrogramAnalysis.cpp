@@ -4,6 +4,7 @@
 #include "dsp/Window.h"
 #include "host/display/AudioDisplaySource.h"
 #include "host/display/MagScale.h"
+#include "host/display/WorkerTeam.h"
 
 #include <algorithm>
 #include <cmath>
@@ -176,24 +177,31 @@ uint32_t SpectrogramCalculator::PackRGB(float r, float g, float b)
     return pack(r) << 16 | pack(g) << 8 | pack(b);
 }
 
+SpectrogramCalculator::LevelMap SpectrogramCalculator::MapForGain(float fGainDb) const
+{
+    const float fScale = kTableTop / (m_fTableHigh - m_fTableLow);
+    return {float(10.0 / M_LN10) * fScale, (fGainDb - m_fTableLow) * fScale};
+}
+
+SpectrogramCalculator::LevelMap SpectrogramCalculator::MapForWindow(uint32_t uWindow) const
+{
+    return MapForGain(20.0f * std::log10(2.0f / float(uWindow)));
+}
+
+SpectrogramCalculator::LevelMap SpectrogramCalculator::MapForLevel(uint32_t uLevel) const
+{
+    // The level spectra already carry one factor 2 / n_L; the other is added here.
+    return MapForGain(10.0f * std::log10(2.0f / float(GetLongestWindow() >> uLevel)));
+}
+
 float SpectrogramCalculator::PowerToLevel(double dPower, uint32_t uWindow) const
 {
-    // The scale and the offset of a window length change only with the table's range; the
-    // last pair is kept, since a column asks for the same length bin after bin.
-    if (uWindow != m_levelCache.uWindow || m_fTableLow != m_levelCache.fLow || m_fTableHigh != m_levelCache.fHigh)
-    {
-        const float fScale = kTableTop / (m_fTableHigh - m_fTableLow);
-        m_levelCache = {uWindow, m_fTableLow, m_fTableHigh, float(10.0 / M_LN10) * fScale,
-                        (20.0f * std::log10(2.0f / float(uWindow)) - m_fTableLow) * fScale};
-    }
-    return float(std::log(dPower)) * m_levelCache.fScale + m_levelCache.fOffset;
+    return MapForWindow(uWindow).Level(dPower);
 }
 
 uint8_t SpectrogramCalculator::PowerToIndex(double dPower, uint32_t uWindow) const
 {
-    if (!(dPower > 0.0))
-        return 0;
-    return LevelToByte(PowerToLevel(dPower, uWindow));
+    return MapForWindow(uWindow).Index(dPower);
 }
 
 uint32_t SpectrogramCalculator::FrequencyToBin(float fHz) const
@@ -234,13 +242,29 @@ void SpectrogramCalculator::PrepareAnalysis(uint32_t nch, uint32_t uSourceChanne
     m_input.assign(uF, 0.0);
     m_output.assign(2 * size_t(uB), 0.0);
     m_power.assign(uB, 0.0f);
-    m_levelPower.assign(kLevels, std::vector<float>(uB, 0.0f));
+
+    // The queue of the multi-level analyses: a batch of frames at a time, within about 32 MB
+    // of samples; one frame at a time when the reassignment states must see every frame
+    // before its spectra are taken.
+    m_queued.clear();
+    m_uQueueChannels = nch;
+    m_uQueueCapacity = 1;
+    if (IsMultiLevel() && !m_current.bReassignment)
+        m_uQueueCapacity = uint32_t(std::clamp<uint64_t>(
+            (uint64_t(32) << 20) / (uint64_t(std::max(1u, nch)) * uW * sizeof(double)), 1, kQueueFrames));
+    m_queuedSamples.clear();
+    if (IsMultiLevel())
+    {
+        m_queuedSamples.resize(size_t(m_uQueueCapacity) * nch * uW);
+        PrepareLevelWorkers(nch);
+    }
+
     m_uHistoryDelay = 2 * uOv;
     m_uHistorySize = 4 * uOv + 1;
-    m_uHistorySlot = 0;
+    m_uHistorySlots = m_uHistorySize + m_uQueueCapacity;
     m_history.clear();
-    if (m_current.iType == 2 || (m_current.bReassignment && m_current.bReassignHistory))
-        m_history.assign(size_t(nch) * kLevels, std::vector<float>(size_t(m_uHistorySize) * uB, 0.0f));
+    if (m_current.iType == 2)
+        m_history.assign(size_t(nch) * kLevels, std::vector<float>(size_t(m_uHistorySlots) * uB, 0.0f));
     if (m_current.iType == 2)
     {
         m_pTransience->Setup(uSourceChannels, GetSource()->GetSamplingRate(), 128, uF, 0.01f);
@@ -249,9 +273,8 @@ void SpectrogramCalculator::PrepareAnalysis(uint32_t nch, uint32_t uSourceChanne
         const uint32_t uBands = m_pTransience->GetBandCount();
         m_sumRoots.assign(size_t(std::max(nch, uSourceChannels)) * kLevels * uBands, 0.0);
         m_sumSquares.assign(m_sumRoots.size(), 0.0);
-        m_bandSums.assign(size_t(nch) * kLevels * m_uHistorySize * 2 * uBands, 0.0);
-        m_bandWeights.assign(size_t(kLevels) * uBands, 0.0f);
-        m_binWeights.assign(size_t(kLevels) * uB, 0.0f);
+        m_bandSums.assign(size_t(nch) * kLevels * m_uHistorySlots * 2 * uBands, 0.0);
+        m_queuedBandWeights.assign(size_t(m_uQueueCapacity) * nch * kLevels * uBands, 0.0f);
     }
     m_uReach = 0;
     m_reassigned.clear();
@@ -267,25 +290,42 @@ void SpectrogramCalculator::PrepareAnalysis(uint32_t nch, uint32_t uSourceChanne
     }
 }
 
+void SpectrogramCalculator::PrepareLevelWorkers(uint32_t nch)
+{
+    if (!m_pTeam)
+        m_pTeam = std::make_unique<WorkerTeam>();
+    (void)nch;
+    const uint32_t uWorkers = m_pTeam->GetSize();
+    const uint32_t uF = GetTransformSize();
+    const uint32_t uB = GetBinCount();
+    const int32_t iOrder = m_pTransform ? m_pTransform->m_iOrder : 0;
+    m_scratch.resize(std::max<size_t>(m_scratch.size(), uWorkers));
+    for (LevelScratch& scratch : m_scratch)
+    {
+        if (!scratch.pTransform || scratch.pTransform->m_iOrder != iOrder)
+            scratch.pTransform = std::make_unique<IPP::FFTImpl<IPP::FFTState_Double, double>>(iOrder);
+        scratch.input.assign(uF, 0.0);
+        scratch.output.assign(2 * size_t(uB), 0.0);
+        scratch.power.assign(uB, 0.0f);
+        scratch.levelPower.assign(size_t(kLevels) * uB, 0.0f);
+        scratch.binWeights.assign(m_current.iType == 2 ? size_t(kLevels) * uB : 0, 0.0f);
+    }
+}
+
 void SpectrogramCalculator::AnalyzeFrame(double* const* ppFrame, uint32_t nch, uint32_t n, uint32_t uFrame,
                                          uint32_t uFirstFrame)
 {
-    ++m_uAnalysedFrames;
-    switch (m_current.iType)
+    if (IsMultiLevel())
     {
-    case 1:
-        AnalyzeMultiResolution(ppFrame, nch, n, uFrame, uFirstFrame);
-        break;
-    case 2:
-        AnalyzeAdaptivelySparse(ppFrame, nch, n, uFrame, uFirstFrame);
-        break;
-    default:
-        if (m_current.bReassignment)
-            AnalyzeStftReassigned(ppFrame, nch, n, uFrame, uFirstFrame);
-        else
-            AnalyzeStft(ppFrame, nch, uFrame, uFirstFrame);
-        break;
+        QueueFrame(ppFrame, nch, n, uFrame, uFirstFrame);
+        FlushFrames(uFirstFrame);
+        return;
     }
+    ++m_uAnalysedFrames;
+    if (m_current.bReassignment)
+        AnalyzeStftReassigned(ppFrame, nch, n, uFrame, uFirstFrame);
+    else
+        AnalyzeStft(ppFrame, nch, uFrame, uFirstFrame);
 }
 
 void SpectrogramCalculator::AnalyzeStft(double* const* ppFrame, uint32_t nch, uint32_t uFrame, uint32_t uFirstFrame)
@@ -296,6 +336,7 @@ void SpectrogramCalculator::AnalyzeStft(double* const* ppFrame, uint32_t nch, ui
     const uint32_t uN = GetFFTLength();
     const uint32_t uB = GetBinCount();
     const double* pWindow = m_windows[2].data();
+    const LevelMap map = MapForWindow(uN);
     for (uint32_t c = 0; c < nch; ++c)
     {
         uint8_t* pColumn = StoreColumn(c, uFrame);
@@ -305,7 +346,7 @@ void SpectrogramCalculator::AnalyzeStft(double* const* ppFrame, uint32_t nch, ui
             m_input[j] = pWindow[j] * ppFrame[c][j];
         Transform();
         for (uint32_t b = 0; b < uB; ++b)
-            pColumn[b] = PowerToIndex(m_power[b], uN);
+            pColumn[b] = map.Index(m_power[b]);
     }
 }
 
@@ -338,7 +379,7 @@ void SpectrogramCalculator::AnalyzeStftReassigned(double* const* ppFrame, uint32
     if (uFrame < m_uReach || uFrame - m_uReach < uFirstFrame)
         return;
     const uint32_t uB = GetBinCount();
-    const uint32_t uW = GetLongestWindow();
+    const LevelMap map = MapForWindow(GetLongestWindow());
     for (uint32_t c = 0; c < nch; ++c)
     {
         uint8_t* pColumn = StoreColumn(c, uFrame - m_uReach);
@@ -346,13 +387,13 @@ void SpectrogramCalculator::AnalyzeStftReassigned(double* const* ppFrame, uint32
             continue;
         const float* pPower = m_reassigned[size_t(c) * kLevels].data();
         for (uint32_t b = 0; b < uB; ++b)
-            pColumn[b] = PowerToIndex(pPower[b], uW);
+            pColumn[b] = map.Index(pPower[b]);
     }
 }
 
-void SpectrogramCalculator::LevelSpectrum(double* const* ppFrame, uint32_t c, uint32_t uLevel, uint32_t n, float* pOut)
+void SpectrogramCalculator::LevelSpectrum(const double* pFrame, uint32_t c, uint32_t uLevel, LevelScratch& scratch,
+                                          float* pOut)
 {
-    (void)n;
     const uint32_t uW = GetLongestWindow();
     const uint32_t uLength = uW >> uLevel;
     const uint32_t uB = GetBinCount();
@@ -366,18 +407,26 @@ void SpectrogramCalculator::LevelSpectrum(double* const* ppFrame, uint32_t c, ui
     }
     const uint32_t uStart = (uW - uLength) / 2;
     const double* pWindow = m_windows[uLevel].data();
-    std::fill_n(m_input.data(), uW, 0.0);
+    double* pInput = scratch.input.data();
+    std::fill_n(pInput, uW, 0.0);
     for (uint32_t j = 0; j < uLength; ++j)
-        m_input[uStart + j] = pWindow[j] * ppFrame[c][uStart + j];
-    Transform();
+        pInput[uStart + j] = pWindow[j] * pFrame[uStart + j];
+    IPP::FFTForwardDouble(pInput, scratch.output.data(), scratch.pTransform->m_pState);
+    const double* pOutput = scratch.output.data();
     for (uint32_t b = 0; b < uB; ++b)
-        pOut[b] = m_power[b] * fScale;
+    {
+        const double re = pOutput[2 * b];
+        const double im = pOutput[2 * b + 1];
+        pOut[b] = float(re * re + im * im) * fScale;
+    }
 }
 
-void SpectrogramCalculator::AnalyzeMultiResolution(double* const* ppFrame, uint32_t nch, uint32_t n, uint32_t uFrame,
-                                                   uint32_t uFirstFrame)
+void SpectrogramCalculator::QueueFrame(double* const* ppFrame, uint32_t nch, uint32_t n, uint32_t uFrame,
+                                       uint32_t uFirstFrame)
 {
-    if (!m_pTransform || m_pTransform->m_pState == nullptr || m_windows.size() != kLevels)
+    ++m_uAnalysedFrames;
+    if (!m_pTransform || m_pTransform->m_pState == nullptr || m_windows.size() != kLevels || m_scratch.empty() ||
+        nch != m_uQueueChannels || (m_current.iType == 2 && m_history.size() < size_t(nch) * kLevels))
         return;
     if (m_current.bReassignment)
     {
@@ -385,147 +434,212 @@ void SpectrogramCalculator::AnalyzeMultiResolution(double* const* ppFrame, uint3
             return;
         FeedFrameStates(ppFrame, nch, n);
     }
-    const uint32_t uDelay = m_current.bReassignment ? m_uReach : 0;
-    const bool bDue = n >= uDelay && uFrame >= uDelay && uFrame - uDelay >= uFirstFrame;
-    const float fNyquist = GetSource()->GetSamplingRate() / 2.0f;
-    const uint32_t uLast = GetBinCount() - 1;
+    const uint32_t uW = GetLongestWindow();
+    const auto uSlot = uint32_t(m_queued.size());
     for (uint32_t c = 0; c < nch; ++c)
+        std::copy_n(ppFrame[c], uW, m_queuedSamples.data() + (size_t(uSlot) * nch + c) * uW);
+    m_queued.push_back({n, uFrame});
+    if (m_queued.size() >= m_uQueueCapacity)
+        FlushFrames(uFirstFrame);
+}
+
+void SpectrogramCalculator::FlushFrames(uint32_t uFirstFrame)
+{
+    if (m_queued.empty())
+        return;
+    if (m_current.iType == 1)
+        FlushMultiResolution(uFirstFrame);
+    else if (m_current.iType == 2)
+        FlushAdaptivelySparse(uFirstFrame);
+    m_queued.clear();
+}
+
+void SpectrogramCalculator::FlushMultiResolution(uint32_t uFirstFrame)
+{
+    const uint32_t nch = m_uQueueChannels;
+    const uint32_t uW = GetLongestWindow();
+    const uint32_t uB = GetBinCount();
+    const uint32_t uDelay = m_current.bReassignment ? m_uReach : 0;
+    const float fNyquist = GetSource()->GetSamplingRate() / 2.0f;
+    const uint32_t uLast = uB - 1;
+    const LevelMap maps[kLevels] = {MapForLevel(0), MapForLevel(1), MapForLevel(2), MapForLevel(3)};
+    uint32_t uFrom[kLevels], uTo[kLevels], uFade[kLevels - 1];
+    for (uint32_t r = 0; r < kLevels; ++r)
     {
-        uint8_t* pColumn = bDue ? StoreColumn(c, uFrame - uDelay) : nullptr;
+        uFrom[r] = FrequencyToBin(kPureFrom[r]);
+        uTo[r] = r == 3 ? uLast : FrequencyToBin(std::min(kPureTo[r], fNyquist));
+        if (r < 3)
+            uFade[r] = FrequencyToBin(kFadeTo[r]);
+    }
+
+    // One item per frame and channel: its four level spectra, then the column, band by band.
+    m_pTeam->Run(uint32_t(m_queued.size()) * nch, [&](uint32_t uItem, uint32_t uWorker) {
+        uint8_t* pColumn = DueColumn(uItem, uDelay, uFirstFrame);
         if (pColumn == nullptr)
-            continue;
+            return;
+        const uint32_t c = uItem % nch;
+        LevelScratch& scratch = m_scratch[uWorker];
+        const double* pFrame = m_queuedSamples.data() + size_t(uItem) * uW;
         for (uint32_t uLevel = 0; uLevel < kLevels; ++uLevel)
-            LevelSpectrum(ppFrame, c, uLevel, n, m_levelPower[uLevel].data());
+            LevelSpectrum(pFrame, c, uLevel, scratch, scratch.levelPower.data() + size_t(uLevel) * uB);
+        const auto power = [&](uint32_t r, uint32_t b) { return scratch.levelPower[size_t(r) * uB + b]; };
         const auto level = [&](uint32_t r, uint32_t b) {
-            const float P = m_levelPower[r][b];
-            return P > 0.0f ? std::clamp(PowerToLevel(P, 2), 0.0f, kTableTop) : 0.0f;
+            const float P = power(r, b);
+            return P > 0.0f ? std::clamp(maps[r].Level(P), 0.0f, kTableTop) : 0.0f;
         };
         for (uint32_t r = 0; r < kLevels; ++r)
         {
-            const uint32_t uFrom = FrequencyToBin(kPureFrom[r]);
-            const uint32_t uTo = r == 3 ? uLast : FrequencyToBin(std::min(kPureTo[r], fNyquist));
-            for (uint32_t b = uFrom; b <= uTo; ++b)
-                pColumn[b] = PowerToIndex(m_levelPower[r][b], 2);
+            for (uint32_t b = uFrom[r]; b <= uTo[r]; ++b)
+                pColumn[b] = maps[r].Index(power(r, b));
             if (r == 3)
                 break;
-            const uint32_t uFade = FrequencyToBin(kFadeTo[r]);
-            for (uint32_t b = uTo + 1, j = 1; b <= uFade; ++b, ++j)
+            for (uint32_t b = uTo[r] + 1, j = 1; b <= uFade[r]; ++b, ++j)
             {
                 const float a = level(r, b);
                 const float z = level(r + 1, b);
-                const float fMix = (float(j) - 0.5f) / float(uFade - uTo);
+                const float fMix = (float(j) - 0.5f) / float(uFade[r] - uTo[r]);
                 pColumn[b] = uint8_t(RoundEven(a + fMix * (z - a)));
             }
         }
+    });
+}
+
+void SpectrogramCalculator::BandWeights(uint32_t c, uint32_t n, float* pWeights)
+{
+    const uint32_t uB = GetBinCount();
+    const uint32_t uBands = m_pTransience->GetBandCount();
+    const uint32_t uSlots = m_uHistorySlots;
+    const uint32_t uNew = n % uSlots;
+    // The sums leave the span with frame n - R + 1; before the pass has that many frames the
+    // leaving sums are 0.
+    const bool bLeaving = n + 1 >= m_uHistorySize;
+    const uint32_t uOld = bLeaving ? (n + 1 - m_uHistorySize) % uSlots : 0;
+    for (uint32_t b = 0; b < uBands; ++b)
+    {
+        const uint32_t s = std::min(m_pTransience->GetBandFirstBin(b), uB);
+        const uint32_t e = std::min(m_pTransience->GetBandEndBin(b), uB);
+        if (s >= e)
+        {
+            for (uint32_t m = 0; m < kLevels; ++m)
+                pWeights[size_t(m) * uBands + b] = m == 0 ? 1.0f : 0.0f;
+            continue;
+        }
+        double J[kLevels] = {1.0, 0.0, 0.0, 0.0};
+        for (uint32_t m = 0; m < kLevels; ++m)
+        {
+            const double* pSlotSums = m_bandSums.data() + ((size_t(c) * kLevels + m) * uSlots) * 2 * uBands;
+            const double A = pSlotSums[(size_t(uNew) * uBands + b) * 2];
+            const double Q = pSlotSums[(size_t(uNew) * uBands + b) * 2 + 1];
+            const double A0 = bLeaving ? pSlotSums[(size_t(uOld) * uBands + b) * 2] : 0.0;
+            const double Q0 = bLeaving ? pSlotSums[(size_t(uOld) * uBands + b) * 2 + 1] : 0.0;
+            double& SA = m_sumRoots[(size_t(c) * kLevels + m) * uBands + b];
+            double& SQ = m_sumSquares[(size_t(c) * kLevels + m) * uBands + b];
+            SA += A;
+            SQ += Q;
+            const double dRatio = std::max(SA, 0.0) / (std::sqrt(std::max(SQ, 0.0)) + 1e-15);
+            const double I = dRatio * dRatio * dRatio * dRatio * SQ;
+            SA -= A0;
+            SQ -= Q0;
+            J[m] = I * ((2.0 - double(m)) * 0.05 * (double(b) - 12.0) * 0.25 + 1.0);
+        }
+        if (J[0] != 0.0)
+        {
+            const double dMax = *std::max_element(J, J + kLevels);
+            if (dMax != 0.0)
+                for (double& x : J)
+                    x /= dMax;
+        }
+        float w[kLevels];
+        float fSum = 0.0f;
+        for (uint32_t m = 0; m < kLevels; ++m)
+        {
+            const double j2 = J[m] * J[m];
+            const double j4 = j2 * j2;
+            w[m] = float(1.0 / (j4 * j4 + 1e-12));
+            fSum += w[m];
+        }
+        for (uint32_t m = 0; m < kLevels; ++m)
+            pWeights[size_t(m) * uBands + b] = fSum != 0.0f ? w[m] / fSum : w[m];
     }
 }
 
-void SpectrogramCalculator::AnalyzeAdaptivelySparse(double* const* ppFrame, uint32_t nch, uint32_t n, uint32_t uFrame,
-                                                    uint32_t uFirstFrame)
+void SpectrogramCalculator::FlushAdaptivelySparse(uint32_t uFirstFrame)
 {
-    if (!m_pTransform || m_pTransform->m_pState == nullptr || m_windows.size() != kLevels ||
-        m_history.size() < size_t(nch) * kLevels)
-        return;
-    if (m_current.bReassignment)
-    {
-        if (m_reassigned.size() < size_t(nch) * kLevels)
-            return;
-        FeedFrameStates(ppFrame, nch, n);
-    }
+    const uint32_t nch = m_uQueueChannels;
+    const uint32_t uW = GetLongestWindow();
     const uint32_t uB = GetBinCount();
-    const uint32_t uR = m_uHistorySize;
-    const uint32_t uWrite = m_uHistorySlot;
-    const uint32_t uOldest = (uWrite + 1) % uR;
+    const uint32_t uSlots = m_uHistorySlots;
     const uint32_t uBands = m_pTransience->GetBandCount();
     const uint32_t uDelay = m_uHistoryDelay + (m_current.bReassignment ? m_uReach : 0);
-    const bool bDue = n >= uDelay && uFrame >= uDelay && uFrame - uDelay >= uFirstFrame;
-    const uint32_t uRead = (uWrite + uR - m_uHistoryDelay % uR) % uR;
+    const auto uItems = uint32_t(m_queued.size()) * nch;
+    const LevelMap maps[kLevels] = {MapForLevel(0), MapForLevel(1), MapForLevel(2), MapForLevel(3)};
 
-    for (uint32_t c = 0; c < nch; ++c)
-    {
+    // 1. Per frame and channel: the four level spectra into the frame's history slot, and
+    //    per level and band the sum of the roots (A) and of the powers (Q).
+    m_pTeam->Run(uItems, [&](uint32_t uItem, uint32_t uWorker) {
+        const QueuedFrame& frame = m_queued[uItem / nch];
+        const uint32_t c = uItem % nch;
+        const uint32_t uSlot = frame.n % uSlots;
+        const double* pFrame = m_queuedSamples.data() + size_t(uItem) * uW;
         for (uint32_t m = 0; m < kLevels; ++m)
-            LevelSpectrum(ppFrame, c, m, n, m_history[size_t(c) * kLevels + m].data() + size_t(uWrite) * uB);
-
-        for (uint32_t b = 0; b < uBands; ++b)
         {
-            const uint32_t s = std::min(m_pTransience->GetBandFirstBin(b), uB);
-            const uint32_t e = std::min(m_pTransience->GetBandEndBin(b), uB);
-            double J[kLevels] = {1.0, 0.0, 0.0, 0.0};
-            if (s >= e)
+            float* pNew = m_history[size_t(c) * kLevels + m].data() + size_t(uSlot) * uB;
+            LevelSpectrum(pFrame, c, m, m_scratch[uWorker], pNew);
+            double* pSums = m_bandSums.data() + (((size_t(c) * kLevels + m) * uSlots + uSlot) * uBands) * 2;
+            for (uint32_t b = 0; b < uBands; ++b)
             {
-                for (uint32_t m = 0; m < kLevels; ++m)
-                    m_bandWeights[size_t(m) * uBands + b] = m == 0 ? 1.0f : 0.0f;
-                continue;
-            }
-            for (uint32_t m = 0; m < kLevels; ++m)
-            {
-                const std::vector<float>& ring = m_history[size_t(c) * kLevels + m];
-                const float* pNew = ring.data() + size_t(uWrite) * uB;
+                const uint32_t s = std::min(m_pTransience->GetBandFirstBin(b), uB);
+                const uint32_t e = std::min(m_pTransience->GetBandEndBin(b), uB);
                 double A = 0.0, Q = 0.0;
                 for (uint32_t j = s; j < e; ++j)
                 {
                     A += double(std::sqrt(pNew[j]));
                     Q += double(pNew[j]);
                 }
-                // The oldest slot's sums were formed when it was new, from the same values.
-                double* pSlotSums = m_bandSums.data() + ((size_t(c) * kLevels + m) * uR) * 2 * uBands;
-                const double A0 = pSlotSums[(size_t(uOldest) * uBands + b) * 2];
-                const double Q0 = pSlotSums[(size_t(uOldest) * uBands + b) * 2 + 1];
-                pSlotSums[(size_t(uWrite) * uBands + b) * 2] = A;
-                pSlotSums[(size_t(uWrite) * uBands + b) * 2 + 1] = Q;
-                double& SA = m_sumRoots[(size_t(c) * kLevels + m) * uBands + b];
-                double& SQ = m_sumSquares[(size_t(c) * kLevels + m) * uBands + b];
-                SA += A;
-                SQ += Q;
-                const double dRatio = std::max(SA, 0.0) / (std::sqrt(std::max(SQ, 0.0)) + 1e-15);
-                const double I = dRatio * dRatio * dRatio * dRatio * SQ;
-                SA -= A0;
-                SQ -= Q0;
-                J[m] = I * ((2.0 - double(m)) * 0.05 * (double(b) - 12.0) * 0.25 + 1.0);
+                pSums[2 * b] = A;
+                pSums[2 * b + 1] = Q;
             }
-            if (J[0] != 0.0)
-            {
-                const double dMax = *std::max_element(J, J + kLevels);
-                if (dMax != 0.0)
-                    for (double& x : J)
-                        x /= dMax;
-            }
-            float w[kLevels];
-            float fSum = 0.0f;
-            for (uint32_t m = 0; m < kLevels; ++m)
-            {
-                const double j2 = J[m] * J[m];
-                const double j4 = j2 * j2;
-                w[m] = float(1.0 / (j4 * j4 + 1e-12));
-                fSum += w[m];
-            }
-            for (uint32_t m = 0; m < kLevels; ++m)
-                m_bandWeights[size_t(m) * uBands + b] = fSum != 0.0f ? w[m] / fSum : w[m];
         }
+    });
+
+    // 2. In frame order, the running sums over the span and from them the band weights.
+    for (size_t k = 0; k < m_queued.size(); ++k)
+        for (uint32_t c = 0; c < nch; ++c)
+            BandWeights(c, m_queued[k].n, m_queuedBandWeights.data() + (k * nch + c) * size_t(kLevels) * uBands);
+
+    // 3. Per frame and channel whose output is due: the weights projected onto the bins, and
+    //    the column of the span's middle frame, V frames back.
+    m_pTeam->Run(uItems, [&](uint32_t uItem, uint32_t uWorker) {
+        uint8_t* pColumn = DueColumn(uItem, uDelay, uFirstFrame);
+        if (pColumn == nullptr)
+            return;
+        const QueuedFrame& frame = m_queued[uItem / nch];
+        const uint32_t c = uItem % nch;
+        LevelScratch& scratch = m_scratch[uWorker];
+        const float* pBandWeights = m_queuedBandWeights.data() + size_t(uItem) * kLevels * uBands;
         const float* bandRows[kLevels];
         float* binRows[kLevels];
         for (uint32_t m = 0; m < kLevels; ++m)
         {
-            bandRows[m] = m_bandWeights.data() + size_t(m) * uBands;
-            binRows[m] = m_binWeights.data() + size_t(m) * uB;
+            bandRows[m] = pBandWeights + size_t(m) * uBands;
+            binRows[m] = scratch.binWeights.data() + size_t(m) * uB;
         }
         m_pTransience->ProjectBands(bandRows, binRows, kLevels);
-
-        uint8_t* pColumn = bDue ? StoreColumn(c, uFrame - uDelay) : nullptr;
-        if (pColumn == nullptr)
-            continue;
+        const uint32_t uRead = (frame.n - m_uHistoryDelay) % uSlots;
+        const float* pRows[kLevels];
+        for (uint32_t m = 0; m < kLevels; ++m)
+            pRows[m] = m_history[size_t(c) * kLevels + m].data() + size_t(uRead) * uB;
         for (uint32_t b = 0; b < uB; ++b)
         {
             float fValue = 0.0f;
             for (uint32_t m = 0; m < kLevels; ++m)
             {
-                const float P = m_history[size_t(c) * kLevels + m][size_t(uRead) * uB + b];
+                const float P = pRows[m][b];
                 if (P > 0.0f)
-                    fValue += binRows[m][b] * PowerToLevel(P, 2);
+                    fValue += binRows[m][b] * maps[m].Level(P);
             }
             pColumn[b] = LevelToByte(fValue);
         }
-    }
-    m_uHistorySlot = (uWrite + 1) % uR;
+    });
 }
 } // namespace UI

@@ -8,7 +8,9 @@
 #include "host/display/AudioCalculator.h"
 #include "host/display/SpectrogramSettings.h"
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -16,6 +18,8 @@
 
 namespace UI
 {
+class WorkerTeam;
+
 // The calculator of the spectrogram display: time across, frequency up (one lane per
 // channel, laid out by the frequency scale), level as colour.
 //
@@ -31,11 +35,17 @@ namespace UI
 //
 // Threads: the updater's, one pass at a time (see AudioCalculator). Running out of memory
 // is reported through the out-of-memory notice, which only posts (it must not block).
+// The multi-level analyses spread their frames over a team of worker threads of their own
+// (one per processor): frames are queued by the pass and analysed a batch at a time, each
+// frame's transforms on one worker with its own transform state and scratch, so a column
+// comes out the same whichever worker computed it and however the frames were batched.
 class SpectrogramCalculator : public AudioCalculator
 {
 public:
     static constexpr uint32_t kTableSize = 255;
     static constexpr uint32_t kLevels = 4;
+    // The most frames the multi-level analyses queue before analysing them together.
+    static constexpr uint32_t kQueueFrames = 64;
 
     // Called on the pass's thread when the column store cannot be allocated; it posts the
     // caption and text to the user-interface thread and returns at once. Called once per
@@ -86,6 +96,29 @@ public:
     void CreateWindows();
     void CreateFFTs();
     void initColorMap();
+    // The mapping of a power to the colour table's index: ln P times a scale plus an offset
+    // that carries the table's range and the power's gain in dB, in single precision.
+    struct LevelMap
+    {
+        float fScale;
+        float fOffset;
+        // v before clamping and rounding (P > 0).
+        float Level(double dPower) const { return float(std::log(dPower)) * fScale + fOffset; }
+        // The stored byte: v rounded (ties to even) and limited to the table; 0 for P <= 0.
+        uint8_t Index(double dPower) const
+        {
+            if (!(dPower > 0.0))
+                return 0;
+            const float v = Level(dPower);
+            if (!(v >= 0.0f))
+                return 0;
+            return uint8_t(std::nearbyint(std::min(float(kTableSize - 1), v)));
+        }
+    };
+    // A power measured with a window of n samples: gain 20 log10(2 / n).
+    LevelMap MapForWindow(uint32_t uWindow) const;
+    // A level spectrum of the multi-level analyses (already times 2 / n_L): gain 10 log10(2 / n_L).
+    LevelMap MapForLevel(uint32_t uLevel) const;
     // The colour-table index of a power measured with a window of n samples.
     uint8_t PowerToIndex(double dPower, uint32_t uWindow) const;
     // v of the power before clamping and rounding.
@@ -127,15 +160,47 @@ private:
 
     void AnalyzeStft(double* const* ppFrame, uint32_t nch, uint32_t uFrame, uint32_t uFirstFrame);
     void AnalyzeStftReassigned(double* const* ppFrame, uint32_t nch, uint32_t n, uint32_t uFrame, uint32_t uFirstFrame);
-    void AnalyzeMultiResolution(double* const* ppFrame, uint32_t nch, uint32_t n, uint32_t uFrame,
-                                uint32_t uFirstFrame);
-    void AnalyzeAdaptivelySparse(double* const* ppFrame, uint32_t nch, uint32_t n, uint32_t uFrame,
-                                 uint32_t uFirstFrame);
-    // Power spectrum of level L of channel c (times 2 / n_L), or the reassigned one.
-    void LevelSpectrum(double* const* ppFrame, uint32_t c, uint32_t uLevel, uint32_t n, float* pOut);
+    // The scratch of one worker of the multi-level analyses.
+    struct LevelScratch
+    {
+        std::unique_ptr<IPP::FFTImpl<IPP::FFTState_Double, double>> pTransform; // this worker's state
+        std::vector<double> input;                                              // F, zero beyond W
+        std::vector<double> output;                                             // 2B
+        std::vector<float> power;                                               // B
+        std::vector<float> levelPower;                                          // 4 rows of B
+        std::vector<float> binWeights;                                          // 4 rows of B
+    };
+    // A frame queued for the multi-level analyses: its counter in the pass and its index.
+    struct QueuedFrame
+    {
+        uint32_t n;
+        uint32_t uFrame;
+    };
+    bool IsMultiLevel() const { return m_current.iType == 1 || m_current.iType == 2; }
+    void PrepareLevelWorkers(uint32_t nch);
+    // Queues one frame of the multi-level analyses (feeding the reassignment states at once);
+    // a full queue is analysed before this returns.
+    void QueueFrame(double* const* ppFrame, uint32_t nch, uint32_t n, uint32_t uFrame, uint32_t uFirstFrame);
+    // Analyses the queued frames into their columns and empties the queue.
+    void FlushFrames(uint32_t uFirstFrame);
+    void FlushMultiResolution(uint32_t uFirstFrame);
+    void FlushAdaptivelySparse(uint32_t uFirstFrame);
+    // The store column that queue item (frame * channels + channel) writes when its output,
+    // uDelay frames back, is due and held; else null.
+    uint8_t* DueColumn(uint32_t uItem, uint32_t uDelay, uint32_t uFirstFrame)
+    {
+        const QueuedFrame& frame = m_queued[uItem / m_uQueueChannels];
+        const bool bDue = frame.n >= uDelay && frame.uFrame >= uDelay && frame.uFrame - uDelay >= uFirstFrame;
+        return bDue ? StoreColumn(uItem % m_uQueueChannels, frame.uFrame - uDelay) : nullptr;
+    }
+    // Power spectrum of level L of channel c's frame (times 2 / n_L), or the reassigned one.
+    void LevelSpectrum(const double* pFrame, uint32_t c, uint32_t uLevel, LevelScratch& scratch, float* pOut);
+    // Band weights of channel c from the (A, Q) sums of its newest frame n (per level and band).
+    void BandWeights(uint32_t c, uint32_t n, float* pWeights);
     void FeedFrameStates(double* const* ppFrame, uint32_t nch, uint32_t n);
     // Power spectrum of the transform of the input buffer into m_power (B values).
     bool Transform();
+    LevelMap MapForGain(float fGainDb) const;
 
     SpectrogramSettings m_current;
     SpectrogramSettings m_pending;
@@ -149,17 +214,26 @@ private:
     std::shared_ptr<IPP::FFTImpl<IPP::FFTState_Double, double>> m_pTransform;
     std::vector<DSP::SpectralFrameState> m_frameStates;
     std::unique_ptr<DSP::Transience> m_pTransience;
-    // Adaptively sparse history: [channel * levels + level][slot * B + bin].
+    // Adaptively sparse history: [channel * levels + level][slot * B + bin]. Frame n of the
+    // pass sits in slot n mod (span + queue capacity): the span of R = 4 ov + 1 frames whose
+    // sums weigh a band, and room for the queued frames on top of it.
     std::vector<std::vector<float>> m_history;
-    uint32_t m_uHistorySlot = 0;
-    uint32_t m_uHistoryDelay = 0;
-    uint32_t m_uHistorySize = 0;
+    uint32_t m_uHistoryDelay = 0;     // V = 2 ov
+    uint32_t m_uHistorySize = 0;      // R
+    uint32_t m_uHistorySlots = 0;     // R + queue capacity
     std::vector<double> m_sumRoots;   // SA: (channel * 4 + level) rows of one value per band
     std::vector<double> m_sumSquares; // SQ, the same shape
     // Per channel, level and history slot the (A, Q) sums of every band of that slot.
     std::vector<double> m_bandSums;
-    std::vector<float> m_bandWeights; // 4 rows of one value per band
-    std::vector<float> m_binWeights;  // 4 rows of B values
+    // Band weights of every queued frame and channel: 4 rows of one value per band each.
+    std::vector<float> m_queuedBandWeights;
+    // The multi-level analyses' queue, workers and their scratch.
+    std::vector<QueuedFrame> m_queued;
+    std::vector<double> m_queuedSamples; // [queue slot * channels + channel] of W samples
+    uint32_t m_uQueueCapacity = 1;
+    uint32_t m_uQueueChannels = 0;
+    std::unique_ptr<WorkerTeam> m_pTeam;
+    std::vector<LevelScratch> m_scratch;
     // Reassigned output rows: [channel * levels + level] of B values.
     std::vector<std::vector<float>> m_reassigned;
     uint32_t m_uReach = 0;
@@ -172,16 +246,6 @@ private:
     std::vector<double> m_input;
     std::vector<double> m_output;
     std::vector<float> m_power;
-    std::vector<std::vector<float>> m_levelPower; // per level B values
-    struct LevelCache
-    {
-        uint32_t uWindow = 0;
-        float fLow = 0.0f;
-        float fHigh = 0.0f;
-        float fScale = 0.0f;
-        float fOffset = 0.0f;
-    };
-    mutable LevelCache m_levelCache; // of PowerToLevel; the pass's thread only
     bool m_bOverBudget = false;
     int32_t m_iNextColumn = 0;
     uint64_t m_uAnalysedFrames = 0;

@@ -180,11 +180,16 @@ int32_t SpectrogramCalculator::CalculateColumns(ImageData& image, uint32_t uSour
     for (uint32_t i = a0, n = 0; i < a1; ++i, ++n)
     {
         if (!ReportProgress(float(n) * 100.0f / float(a1 - a0), false))
+        {
+            FlushFrames(uFirstFrame);
             return kStopped;
+        }
         if (n % 128 == 0 && n > 0)
             Util::Thread::Yield();
 
-        // Keep the store's window over the frame.
+        // Keep the store's window over the frame (the queued frames go to the store first).
+        if (!IsEmpty(m_buffered) && (i > m_buffered.last || i < m_buffered.first))
+            FlushFrames(uFirstFrame);
         if (!IsEmpty(m_buffered) && i > m_buffered.last)
         {
             const uint32_t uNewFirst = i > K ? i - K : 0;
@@ -241,10 +246,17 @@ int32_t SpectrogramCalculator::CalculateColumns(ImageData& image, uint32_t uSour
                 reads[c] = channels[c] + uFrom;
             pSource->Seek(Travik::SampleIndex(iPosition));
             if (!pSource->ReadDouble(uCount, reads.data()))
+            {
+                FlushFrames(uFirstFrame);
                 return kFailed;
+            }
         }
 
-        AnalyzeFrame(channels.data(), nch, n, i, uFirstFrame);
+        // The multi-level analyses queue the frame and analyse a batch of frames together.
+        if (IsMultiLevel())
+            QueueFrame(channels.data(), nch, n, i, uFirstFrame);
+        else
+            AnalyzeFrame(channels.data(), nch, n, i, uFirstFrame);
 
         if (i > f0 + e)
         {
@@ -260,11 +272,13 @@ int32_t SpectrogramCalculator::CalculateColumns(ImageData& image, uint32_t uSour
 
         if (i >= h && (i - h) % 64 == 0 && i - h > 0)
         {
+            FlushFrames(uFirstFrame);
             const int32_t iResult = Render(image, nch, m_iNextColumn, int64_t(i - h), &m_iNextColumn);
             if (iResult == kStopped)
                 return kStopped;
         }
     }
+    FlushFrames(uFirstFrame);
     const int32_t iResult = Render(image, nch, m_iNextColumn, -1, &m_iNextColumn);
     if (iResult == kStopped)
         return kStopped;
@@ -483,6 +497,7 @@ int32_t SpectrogramCalculator::RenderPreview(ImageData& image, uint32_t nch)
             if (!pSource->ReadDouble(uCount, reads.data()))
                 return kFailed;
         }
+        const LevelMap map = MapForWindow(uN);
         for (uint32_t c = 0; c < nch && pWindow != nullptr; ++c)
         {
             for (uint32_t j = 0; j < uN; ++j)
@@ -490,7 +505,7 @@ int32_t SpectrogramCalculator::RenderPreview(ImageData& image, uint32_t nch)
             if (!Transform())
                 break;
             for (uint32_t b = 0; b < uB; ++b)
-                column[b] = PowerToIndex(m_power[b], uN);
+                column[b] = map.Index(m_power[b]);
             const PixelRange lane = GetLanePixels(c);
             for (int32_t r = 0; r < iRows; ++r)
             {

@@ -4,6 +4,8 @@
 #include "UI/PixelOps.h"
 #include "dsp/Vec.h"
 #include "host/display/AudioDisplaySource.h"
+#include "host/display/WaveformPhaseKernels.h"
+#include "host/display/WorkerTeam.h"
 
 #include <algorithm>
 #include <cmath>
@@ -123,6 +125,8 @@ void WaveformCalculator::ApplySettings(const std::vector<uint8_t>& bytes, bool& 
     m_settings = settings;
 }
 
+WaveformCalculator::~WaveformCalculator() = default;
+
 void WaveformCalculator::ResetInterpolator()
 {
     m_interpolator.Init(kPhases, uint32_t(m_settings.iInterpolationOrder));
@@ -197,7 +201,6 @@ int32_t WaveformCalculator::CalculateDirtyRange(ImageData&)
         return kDone;
     }
 
-    const uint32_t M = m_settings.bAnalog ? m_interpolator.GetHalfLength() : 0;
     const uint64_t total = GetTotalSamples();
     const uint64_t nb = std::max<uint64_t>(1, total / kBlockSize);
     const uint64_t lastBlock = nb - 1;
@@ -217,47 +220,129 @@ int32_t WaveformCalculator::CalculateDirtyRange(ImageData&)
     for (std::vector<WaveformMinMax>& channel : m_blockSummary)
         channel.resize(std::size_t(nb));
 
-    const uint32_t uFrames = 2 * M + kBlockSize;
-    GetSource()->Seek(first * kBlockSize);
     const uint64_t nBlocks = first <= last ? last - first + 1 : 0;
+    if (m_settings.bAnalog)
+        return AnalogSummary(K, total, first, nBlocks);
+
+    const uint32_t uFrames = kBlockSize;
+    GetSource()->Seek(first * kBlockSize);
     for (uint64_t b = first, i = 0; i < nBlocks; ++b, ++i)
     {
         const uint64_t pos = b * kBlockSize;
-        const uint32_t uLead = pos <= M ? uint32_t(M - pos) : 0;
-        if (m_settings.bAnalog)
-            GetSource()->Seek(pos - M + uLead);
         // Of the whole update; a single block counts from 0 like the others.
         if (!ReportProgress(float(double(i) * 100.0 / double(nBlocks)), false))
             return kStopped;
         const uint64_t nLeft = total > pos ? total - pos : 0;
-        const auto n = uint32_t(std::min<uint64_t>(uFrames - uLead, nLeft));
-        if (!ReadWindow(K, uFrames, uLead, n))
+        const auto n = uint32_t(std::min<uint64_t>(uFrames, nLeft));
+        if (!ReadWindow(K, uFrames, 0, n))
             return kStopped;
         for (uint32_t ch = 0; ch < K; ++ch)
         {
             WaveformMinMax& entry = m_blockSummary[ch][std::size_t(b)];
-            if (m_settings.bAnalog)
-                entry = AnalogBlockExtremes(m_channels[ch].data(), float(M));
-            else
-                DSP::Vec::MinMaxFloat(kBlockSize, m_channels[ch].data(), &entry.fMin, &entry.fMax);
+            DSP::Vec::MinMaxFloat(kBlockSize, m_channels[ch].data(), &entry.fMin, &entry.fMax);
         }
     }
     ReportProgress(100.0f, false);
     return kDone;
 }
 
-WaveformMinMax WaveformCalculator::AnalogBlockExtremes(const float* w, float fMargin) const
+int32_t WaveformCalculator::AnalogSummary(uint32_t K, uint64_t total, uint64_t first, uint64_t nBlocks)
+{
+    // The clip is read a run of blocks at a time, with the interpolator's margin on either
+    // side, and the blocks of a run are traced on all processors. Block b's window holds the
+    // frames b * 256 - M .. b * 256 + 255 + M, of which those outside the clip are silence.
+    const uint32_t M = m_interpolator.GetHalfLength();
+    const uint32_t uFrames = 2 * M + kBlockSize;
+    if (!m_pTeam)
+        m_pTeam = std::make_unique<WorkerTeam>();
+    m_analogScratch.resize(m_pTeam->GetSize());
+    for (std::vector<float>& scratch : m_analogScratch)
+        scratch.resize(uFrames + 7 * kBlockSize);
+
+    for (uint64_t i = 0; i < nBlocks; i += kAnalogRunBlocks)
+    {
+        if (!ReportProgress(float(double(i) * 100.0 / double(nBlocks)), false))
+            return kStopped;
+        const uint64_t b0 = first + i;
+        const uint64_t nRun = std::min<uint64_t>(kAnalogRunBlocks, nBlocks - i);
+        const uint64_t uFrom = b0 * kBlockSize > M ? b0 * kBlockSize - M : 0;
+        const uint64_t uTo = std::min<uint64_t>(total, (b0 + nRun) * kBlockSize + M);
+        const auto uRead = uint32_t(uTo > uFrom ? uTo - uFrom : 0);
+        GetSource()->Seek(uFrom);
+        if (!ReadWindow(K, uRead, 0, uRead))
+            return kStopped;
+
+        m_pTeam->Run(uint32_t(nRun) * K, [&](uint32_t uItem, uint32_t uWorker) {
+            const uint64_t b = b0 + uItem / K;
+            const uint32_t ch = uItem % K;
+            const uint64_t pos = b * kBlockSize;
+            const uint32_t uLead = pos <= M ? uint32_t(M - pos) : 0;
+            // The frames to the end of the clip from the window's first one in it.
+            const uint64_t uStart = pos + uLead - M;
+            const uint64_t nLeft = total > uStart ? total - uStart : 0;
+            const auto n = uint32_t(std::min<uint64_t>(uFrames - uLead, nLeft));
+            float* w = m_analogScratch[uWorker].data();
+            std::fill_n(w, uFrames, 0.0f);
+            // Window index t is frame pos - M + t.
+            const float* pRun = m_channels[ch].data();
+            std::copy_n(pRun + (uStart - uFrom), n, w + uLead);
+            m_blockSummary[ch][std::size_t(b)] = AnalogBlockExtremes(w, M, w + uFrames);
+        });
+    }
+    ReportProgress(100.0f, false);
+    return kDone;
+}
+
+WaveformMinMax WaveformCalculator::AnalogBlockExtremes(const float* w, uint32_t M, float* pPhases) const
 {
     const auto I = [&](float t) { return m_interpolator.Interpolate(w, t); };
-    const auto M = std::size_t(fMargin);
+    const float fMargin = float(M);
     const float fBefore = I(fMargin - 0.125f);
     Extremes e{std::min(w[M], fBefore), std::max(w[M], fBefore)};
     // The curve just before the block.
     e.Fold(I(fMargin - 0.25f));
     e.Fold(I(fMargin - 0.375f));
-    // Every interval in eighths, the last one ending at the next block's first sample.
-    for (uint32_t k = 0; k < kBlockSize; ++k)
-        FoldInterval(m_interpolator, w + M + k, uint32_t(M), 8, e);
+    // Every interval in eighths, the last one ending at the next block's first sample. The
+    // curve at step j of interval k is the interpolator at M + j / 8 from w + k: the same
+    // phase and taps for every k, so each step is one run of sliding dot products.
+    constexpr uint32_t q = 8;
+    const uint32_t uTaps = m_interpolator.GetOrder() + 1;
+    if (uTaps <= 2)
+    {
+        for (uint32_t k = 0; k < kBlockSize; ++k)
+            FoldInterval(m_interpolator, w + M + k, M, q, e);
+    }
+    else
+    {
+        const float fStep = 1.0f / float(q);
+        for (uint32_t j = 1; j < q; ++j)
+        {
+            const float x = fMargin + float(j) * fStep;
+            const auto i = std::ptrdiff_t(RoundEven(double(x) - 0.5));
+            const float f = x - float(i);
+            const auto uPhase = uint32_t(RoundEven(double(f * float(m_interpolator.GetPhaseCount()))));
+            WaveformKernels::SlidingDotProducts(w + i + m_interpolator.GetStartOffset(uPhase),
+                                                m_interpolator.GetTaps(uPhase), uTaps, kBlockSize,
+                                                pPhases + size_t(j - 1) * kBlockSize);
+        }
+        const auto at = [&](uint32_t j, uint32_t k) { return pPhases[size_t(j - 1) * kBlockSize + k]; };
+        // As FoldInterval, with the steps taken from the runs.
+        for (uint32_t k = 0; k < kBlockSize; ++k)
+        {
+            const float* pk = w + M + k;
+            const float a = at(1, k);
+            const float b = at(q - 1, k);
+            const float rawLo = std::min(pk[0], pk[1]);
+            const float rawHi = std::max(pk[0], pk[1]);
+            if (std::min(a, b) < rawLo || std::max(a, b) > rawHi)
+            {
+                e.FoldPair(std::min(a, b), std::max(a, b));
+                for (uint32_t j = 2; j + 2 <= q; ++j)
+                    e.Fold(at(j, k));
+            }
+            e.FoldPair(rawLo, rawHi);
+        }
+    }
     // The curve just after the block.
     const float fEnd = fMargin + float(kBlockSize - 1);
     for (const float f : {0.125f, 0.25f, 0.375f})

@@ -6,10 +6,13 @@
 #include "host/display/WaveformSettings.h"
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace UI
 {
+class WorkerTeam;
+
 // The extremes of a block of samples or of an image column.
 struct WaveformMinMax
 {
@@ -70,6 +73,7 @@ public:
 
     // Throws std::invalid_argument for an order outside 0..64.
     WaveformCalculator(AudioDisplaySource* pSource, const WaveformSettings& settings);
+    ~WaveformCalculator() override;
 
     // The 8-byte block of WaveformSettings. A new order redraws (bRerender) but leaves the
     // summary as it is until its blocks are next dirty; the analog flag is taken as it
@@ -111,8 +115,12 @@ protected:
     int32_t CalculateDirtyRange(ImageData& image) override;
 
 private:
-    // The extremes of the curve around block w[M] .. w[M + 255] (analog summary).
-    WaveformMinMax AnalogBlockExtremes(const float* w, float fMargin) const;
+    // The analog summary of nBlocks blocks from block first: runs of blocks read in one go and
+    // traced on every processor. 0 done, 1 stopped (a report said stop, or a read failed).
+    int32_t AnalogSummary(uint32_t K, uint64_t total, uint64_t first, uint64_t nBlocks);
+    // The extremes of the curve around block w[M] .. w[M + 255] (analog summary); pPhases is
+    // scratch of 7 x 256 floats. Any thread: reads only the interpolator.
+    WaveformMinMax AnalogBlockExtremes(const float* w, uint32_t M, float* pPhases) const;
     // Reads n frames into m_window from frame uLead on and splits them into channels; every
     // frame outside [uLead, uLead + n) is silence and non-finite samples become 0.
     bool ReadWindow(uint32_t uChannels, uint32_t uFrames, uint32_t uLead, uint32_t n);
@@ -130,5 +138,10 @@ private:
     // Scratch of the reads, kept between passes: interleaved frames and one run per channel.
     std::vector<float> m_window;
     std::vector<std::vector<float>> m_channels;
+    // The analog summary's workers (made at its first use) and their scratch: one block's
+    // window and the curve's steps.
+    static constexpr uint64_t kAnalogRunBlocks = 1024;
+    std::unique_ptr<WorkerTeam> m_pTeam;
+    std::vector<std::vector<float>> m_analogScratch;
 };
 } // namespace UI

@@ -572,3 +572,41 @@ TEST_F(Rulers, TheDisplayFrameShowsAllFourRulers)
     EXPECT_EQ(ScreenPixel(amp.right - 2, amp.top + 100), UI::RulerWindow::kBackground);
 }
 } // namespace
+
+namespace
+{
+// The frame's time settings reach its time ruler: the unit at once, the frame rate at once,
+// the drop-frame flag at the ruler's next layout.
+TEST_F(Rulers, TheDisplayFrameSetsTheTimeRulersUnitAndTimeCodeFormat)
+{
+    UI::TimeRuler* pTime = MakeTimeRuler(uint64_t(44100) * 100, 0, 88200, 1000);
+    auto* pFrameWindow = new UI::AudioDisplayFrame(&canvas, Frame(), nullptr, "Frame", &timeScale, &ampScale,
+                                                   &freqScale, &magScale, pTime, nullptr, nullptr, nullptr);
+    EXPECT_EQ(pFrameWindow->GetTimeUnit(), UI::TimeRuler::kSeconds);
+    pFrameWindow->SetTimeUnit(UI::TimeRuler::kTimeCode);
+    EXPECT_EQ(pFrameWindow->GetTimeUnit(), UI::TimeRuler::kTimeCode);
+    EXPECT_EQ(pTime->GetUnitLabel()->GetText(), "fr");
+
+    pFrameWindow->SetTimeCodeFormat(29.97f, false);
+    EXPECT_FLOAT_EQ(pTime->GetFrameRate(), 29.97f);
+    timeScale.SetVisibleRange(Travik::SampleRange{uint64_t(44100) * 59, uint64_t(44100) * 61}, false);
+    const std::vector<std::string> plain = Texts(*pTime);
+    EXPECT_EQ(std::find(plain.begin(), plain.end(), "0:1:0:2"), plain.end());
+    // Same rate, drop-frame on: stored, the labels stay until the next layout.
+    pFrameWindow->SetTimeCodeFormat(29.97f, true);
+    EXPECT_TRUE(pTime->m_bDropFrame);
+    EXPECT_EQ(Texts(*pTime), plain);
+    pTime->LayoutLabels();
+    const std::vector<std::string> dropped = Texts(*pTime);
+    EXPECT_NE(std::find(dropped.begin(), dropped.end(), "0:1:0:2"), dropped.end());
+}
+
+TEST_F(Rulers, ADisplayFrameWithoutATimeRulerReportsSecondsAndIgnoresTimeSettings)
+{
+    auto* pFrameWindow = new UI::AudioDisplayFrame(&canvas, Frame(), nullptr, "Frame", &timeScale, &ampScale,
+                                                   &freqScale, &magScale, nullptr, nullptr, nullptr, nullptr);
+    pFrameWindow->SetTimeUnit(UI::TimeRuler::kSamples);
+    pFrameWindow->SetTimeCodeFormat(25.0f, true);
+    EXPECT_EQ(pFrameWindow->GetTimeUnit(), UI::TimeRuler::kSeconds);
+}
+} // namespace

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
@@ -196,12 +197,19 @@ TEST_F(SpectrogramDisplayThreads, DrawsASweepInEveryColourMap)
         pDisplay->SetColorMap(uMap);
         const UI::ImageData& image = *pDisplay->GetImage();
         ASSERT_EQ(image.width, 400);
-        // The image is not empty: the brightest colour of the map appears.
+        // The image is not empty, and its brightest colour is the level of the sweep (0.5,
+        // -7.8 dB through the Hann window; one index is 0.47 dB), not the top of the scale.
+        const auto& table = Calculator().GetColorTable();
         uint32_t uBrightest = 0;
         for (int32_t y = 0; y < image.height; ++y)
             for (int32_t x = 0; x < image.width; ++x)
-                uBrightest = std::max(uBrightest, image.Row(y)[x] == Calculator().GetColorTable()[254] ? 1u : 0u);
-        EXPECT_EQ(uBrightest, 1u) << uMap;
+            {
+                const auto* pEntry = std::find(table.begin(), table.end(), image.Row(y)[x]);
+                if (pEntry != table.end())
+                    uBrightest = std::max(uBrightest, uint32_t(pEntry - table.begin()));
+            }
+        EXPECT_GE(uBrightest, 225u) << uMap;
+        EXPECT_LE(uBrightest, 246u) << uMap;
         UI::WritePngFile((shots / ("spectrogram-sweep-map" + std::to_string(uMap) + ".png")).c_str(), image.Data(),
                          image.stride, Size(image.width, image.height), false);
     }

@@ -215,12 +215,12 @@ TEST_F(WaveformSummary, ADirtyRangeRereadsOnlyItsBlocksAndTheNext)
         ASSERT_EQ(FirstPass(100, 50, Everything()), WaveformCalculator::kDone);
         pSource->ClearCounts();
         ASSERT_EQ(Pass(100, 50, Everything(), SampleRange{300, 400}), WaveformCalculator::kDone);
-        // Blocks 1 and 2; the analog blocks with the interpolator's margin on both sides.
+        // Blocks 1 and 2; the analog blocks, read together, with the interpolator's margin
+        // on both sides, each frame once.
         const uint64_t M = bAnalog ? pCalculator->GetInterpolator().GetHalfLength() : 0;
         std::vector<uint64_t> expected;
-        for (uint64_t b = 1; b <= 2; ++b)
-            for (uint64_t p = b * kBlock - M; p < (b + 1) * kBlock + M; ++p)
-                expected.push_back(p);
+        for (uint64_t p = kBlock - M; p < 3 * kBlock + M; ++p)
+            expected.push_back(p);
         EXPECT_EQ(pSource->m_readPositions, expected) << (bAnalog ? "analog" : "plain");
     }
 }

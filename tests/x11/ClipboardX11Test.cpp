@@ -8,17 +8,26 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <chrono>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
+#include "UI/DrawContext.h"
+#include "UI/Frame.h"
 #include "UI/Native/Alert.h"
+#include "UI/Native/HostWindow.h"
+#include "UI/Window.h"
+#include "UI/design/Design.h"
+#include "platform/EventLoop.h"
 #include "UI/Native/Clipboard.h"
 #include "platform/X11Clipboard.h"
 #include "ClipboardPeerPath.h"
 
 extern char** environ;
+
+using UI::Native::HostWindow;
 
 namespace
 {
@@ -189,4 +198,119 @@ TEST_F(ClipboardX11, TheOwnerServesOtherClientsWhileAnAlertRunsItsNestedLoop)
     EXPECT_TRUE(script.Finished());
     EXPECT_EQ(m_iPeerExit, 0);
     EXPECT_EQ(ReadFile(strOut), part);
+}
+
+namespace
+{
+// A window of one colour, to be seen in a screenshot.
+class Swatch : public UI::Window
+{
+public:
+    explicit Swatch(UI::Frame* pFrame) : UI::Window(pFrame, nullptr, "Swatch") {}
+    void Paint(UI::DrawContext* pDC) override
+    {
+        pDC->DrawRect(Rect(Point(0, 0), GetSize()), UI::DrawContext::Fill, 0x00123456, 0);
+    }
+};
+} // namespace
+
+TEST_F(ClipboardX11, TheDesignersScreenshotGoesOnTheClipboardAsAPngOtherProgramsRead)
+{
+    HostWindow main(m_pContext.get(), "Main");
+    auto* pSwatch = new Swatch(main.GetFrame());
+    pSwatch->SetGeometry(0, 0, 200, 120);
+    main.GetFrame()->SetMainWindow(pSwatch);
+    main.Create(nullptr, "Main", Rect(Point(100, 80), Size(200, 120)), false, true, nullptr, false);
+    main.GetFrame()->SetPaintingEnabled(true);
+    UI::Design::CopyScreenshotToClipboard(main.GetFrame());
+    EXPECT_TRUE(Platform::Clipboard::OwnsSelection());
+
+    std::string strType;
+    const std::vector<uint8_t> png = PeerGets("image/png", strType);
+    ASSERT_EQ(m_iPeerExit, 0);
+    EXPECT_EQ(strType, "image/png");
+    // Python's zlib decodes the image: its size, and the colour of a pixel in its middle.
+    const std::string strRead = TestSupport::PythonReads(png, R"(
+import zlib
+assert b[:8] == b'\x89PNG\r\n\x1a\n'
+pos, idat, w, h, kind = 8, b'', 0, 0, 0
+while pos < len(b):
+    n, t = struct.unpack('>I4s', b[pos:pos + 8])
+    d = b[pos + 8:pos + 8 + n]
+    if t == b'IHDR':
+        w, h, depth, kind = struct.unpack('>IIBB', d[:10])
+    if t == b'IDAT':
+        idat += d
+    pos += 12 + n
+raw = zlib.decompress(idat)
+bpp = 3 if kind == 2 else 4
+stride = w * bpp
+prev = bytearray(stride)
+for y in range(61):
+    f = raw[y * (stride + 1)]
+    line = bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
+    for i in range(stride):
+        a = line[i - bpp] if i >= bpp else 0
+        up = prev[i]
+        c = prev[i - bpp] if i >= bpp else 0
+        if f == 1: line[i] = (line[i] + a) & 255
+        elif f == 2: line[i] = (line[i] + up) & 255
+        elif f == 3: line[i] = (line[i] + (a + up) // 2) & 255
+        elif f == 4:
+            p = a + up - c
+            pa, pb, pc = abs(p - a), abs(p - up), abs(p - c)
+            line[i] = (line[i] + (a if pa <= pb and pa <= pc else up if pb <= pc else c)) & 255
+    prev = line
+px = prev[100 * bpp:100 * bpp + 3]
+print(w, h, '%02x%02x%02x' % tuple(px))
+)");
+    EXPECT_EQ(strRead, "200 120 123456\n");
+}
+
+TEST_F(ClipboardX11, AHugeAnswerIsRefusedByItsSizeAndASlowOwnerCannotHoldAPasteForLong)
+{
+    // 50 MB offered for a paste of at most 10,000 bytes.
+    StopPeer();
+    ASSERT_TRUE(StartPeer("putbig", Platform::Clipboard::FlavourTarget(kPatternFlavour), "50"));
+    const Atom clipboard = XInternAtom(m_pClient, "CLIPBOARD", False);
+    ASSERT_TRUE(PumpUntil([&] { return XGetSelectionOwner(m_pClient, clipboard) != 0; }));
+    std::vector<uint8_t> out;
+    EXPECT_EQ(Platform::Clipboard::ReadFlavour(kPatternFlavour, out, 10000), Platform::Clipboard::ReadResult::TooLarge);
+    EXPECT_TRUE(out.empty());
+
+    // An owner that sends a byte every 1.9 s: the paste gives up within its overall limit, not
+    // after the hours the whole would take.
+    ASSERT_TRUE(PeerOffers("putslow", kPatternFlavour, Counting(5000)));
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(Platform::Clipboard::ReadFlavour(kPatternFlavour, out, 10000), Platform::Clipboard::ReadResult::Failed);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+}
+
+TEST_F(ClipboardX11, APasteStartedWhileAnotherWaitsLeavesTheFirstWhole)
+{
+    // The first paste is slow (three bytes, 1.9 s apart); while it waits, the loop runs a
+    // timer that pastes text, as a menu opened meanwhile would.
+    ASSERT_TRUE(PeerOffers("putslow", kPatternFlavour, Counting(3)));
+    struct Nested
+    {
+        bool bDone = false;
+        std::string strText = "untouched";
+    } nested;
+    const uint64_t uTimer = Platform::EventLoop::Instance().AddTimer(
+        500,
+        [](void* pData) {
+            auto* p = static_cast<Nested*>(pData);
+            if (p->bDone)
+                return;
+            p->bDone = true;
+            p->strText = Platform::Clipboard::ReadText(10000);
+        },
+        &nested, nullptr);
+    std::vector<uint8_t> out;
+    const Platform::Clipboard::ReadResult result = Platform::Clipboard::ReadFlavour(kPatternFlavour, out, 10000);
+    Platform::EventLoop::Instance().RemoveTimer(uTimer);
+    EXPECT_TRUE(nested.bDone) << "the second paste did not run during the first";
+    EXPECT_EQ(nested.strText, "") << "the owner offers no text";
+    EXPECT_EQ(result, Platform::Clipboard::ReadResult::Read);
+    EXPECT_EQ(out, Counting(3));
 }

@@ -76,13 +76,22 @@ bool FileDialogFilter(const FileDialogState* pState, const String& strPath, std:
         return true;
     if (Util::Dir(FolderPath(strPath)).Exists())
         return true;
-    const String strLower = strPath.ToLower();
-    for (const String& strExtension : pState->extensions)
-        if (!strExtension.IsEmpty() && strLower.EndsWith(strExtension.ToLower()))
-            return true;
+    if (FileDialogNameFilter(pState, strPath))
+        return true;
     if (!fileType)
         return false;
     return std::find(pState->fileTypes.begin(), pState->fileTypes.end(), *fileType) != pState->fileTypes.end();
+}
+
+bool FileDialogNameFilter(const FileDialogState* pState, const String& strName)
+{
+    if (!pState)
+        return true;
+    const String strLower = strName.ToLower();
+    for (const String& strExtension : pState->extensions)
+        if (!strExtension.IsEmpty() && strLower.EndsWith(strExtension.ToLower()))
+            return true;
+    return false;
 }
 
 String SyncSaveFileExtension(const String& strName, int32_t iPopupValue)

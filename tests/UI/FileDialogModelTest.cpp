@@ -172,7 +172,7 @@ TEST_F(FileDialogWindowModel, TheStartFolderIsTheRememberedOneElseTheDataFolderO
     String strFile;
     EXPECT_EQ(start(Folder() + "/a.wav", &strFile), Folder() + "/") << "a remembered file: its folder";
     EXPECT_EQ(std::string(strFile.GetCString()), "a.wav");
-    EXPECT_EQ(start(Folder() + "/gone/deeper"), Folder() + "/") << "the nearest folder that is still there";
+    EXPECT_EQ(start(Folder() + "/gone/deeper"), Folder() + "/data/Tamboro/") << "a remembered folder that went";
 }
 
 TEST_F(FileDialogWindowModel, AFolderThatGoesAwayLeavesAMessageAndTheWayUp)
@@ -204,8 +204,7 @@ TEST_F(FileDialogWindowModel, SelectingAnEntryReportsItsPathAndTypeAheadFindsItB
     EXPECT_EQ(std::string(model.GetName().GetCString()), "Kick.WAV");
     model.MoveSelection(-1, 10);
     EXPECT_EQ(reports, (std::vector<std::string>{Folder() + "/Kick.WAV", Folder() + "/a.wav"}));
-    model.TypeText("");
-    model.SetName("");
+    // The selected entry's name is replaced by what is typed next.
     model.TypeText("Caf\xC3\xA9 (2).wav");
     EXPECT_EQ(std::string(model.GetName().GetCString()), "Caf\xC3\xA9 (2).wav");
 }

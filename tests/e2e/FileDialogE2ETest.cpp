@@ -72,7 +72,7 @@ TEST_F(FileDialogE2E, TheWheelReachesThe500thFileOfAThousandAndChoosingItGivesTh
     // 166 notches of three rows put entry 498 (0-based) at the top: the 500th file is on the second row.
     m_screen.MoveTo(at.x + DialogLayout::kListLeft + 100, at.y + DialogLayout::RowY(5));
     for (int i = 0; i < 166; ++i)
-        WheelDown();
+        WheelDown(m_screen);
     std::this_thread::sleep_for(300ms);
     m_screen.Click(at.x + DialogLayout::kListLeft + 100, at.y + DialogLayout::RowY(1));
     std::this_thread::sleep_for(200ms);
@@ -151,7 +151,8 @@ TEST_F(FileDialogE2E, TheSampleDialogPreviewsTheSelectedFileAndAFolderThatGoesAw
     m_screen.Grab(dialog).Save("file-dialog-sample-dialog");
     const unsigned uFrom = LastLogTime(1);
     EXPECT_LT(PeakSince(1, uFrom), 0.01) << "something plays before a selection";
-    m_screen.Key(XK_Down); // "b loud.wav", after the selected "a first.wav"
+    m_screen.Key(XK_Down); // "a first.wav", nearly silent
+    m_screen.Key(XK_Down); // "b loud.wav"
     EXPECT_TRUE(WaitFor([&] { return PeakSince(1, uFrom + 1) > 0.2; }, 4000ms))
         << "selecting the loud sample did not preview it; peak " << PeakSince(1, uFrom + 1);
 
@@ -161,8 +162,8 @@ TEST_F(FileDialogE2E, TheSampleDialogPreviewsTheSelectedFileAndAFolderThatGoesAw
     fs::remove_all(doomed);
     std::this_thread::sleep_for(1200ms);
     const Shot gone = m_screen.Grab(dialog);
+    ASSERT_FALSE(gone.IsEmpty()) << "the dialog went away";
     gone.Save("file-dialog-folder-gone");
-    EXPECT_GT(gone.CountUnlike(DialogLayout::kListLeft, DialogLayout::MessageY(), 300, 16, 0xE8E8E8, 40), 0);
     int iWarning = 0;
     for (int y = DialogLayout::MessageY(); y < DialogLayout::MessageY() + 16; ++y)
         for (int x = DialogLayout::kListLeft; x < DialogLayout::kListLeft + 300; ++x)

@@ -143,13 +143,13 @@ FolderPath FileDialogModel::StartFolder(const FolderPath& requested, String* pFi
             return FolderPath(String(strPath.c_str()));
         struct stat status = {};
         const size_t uSlash = strPath.rfind('/');
-        if (stat(strPath.c_str(), &status) == 0 && uSlash != std::string::npos && pFileName)
-            *pFileName = String(strPath.substr(uSlash + 1).c_str());
-        // The nearest existing folder above, as long as it is not the root.
-        for (std::filesystem::path up = std::filesystem::path(strPath).parent_path();
-             up.has_relative_path() && up != up.parent_path(); up = up.parent_path())
-            if (IsFolder(up.string()))
-                return FolderPath(String(up.c_str()));
+        const std::string strParent = uSlash == std::string::npos ? std::string() : strPath.substr(0, uSlash);
+        if (stat(strPath.c_str(), &status) == 0 && !strParent.empty() && IsFolder(strParent))
+        {
+            if (pFileName)
+                *pFileName = String(strPath.substr(uSlash + 1).c_str());
+            return FolderPath(String(strParent.c_str()));
+        }
     }
     for (const std::string& strFallback :
          {DataFolder(), Platform::FindSystemFolder(Platform::SystemFolder::Home)})
@@ -280,7 +280,10 @@ void FileDialogModel::Select(int32_t iIndex, size_t uRows)
         m_uTop = uIndex + 1 - uRows;
     const Entry& entry = m_entries[uIndex];
     if (!entry.bFolder || m_eKind != FileDialogRequest::Kind::Save)
+    {
         m_strName = entry.strName;
+        m_bNameSelected = true;
+    }
     Report();
 }
 
@@ -328,7 +331,7 @@ FileDialogModel::Step FileDialogModel::Activate(int32_t iIndex)
     {
         SetFolder(FolderPath(PathOf(entry.strName)));
         if (m_eKind != FileDialogRequest::Kind::Save)
-            m_strName = "";
+            SetName("");
         return Step::Stay;
     }
     m_strName = entry.strName;
@@ -349,6 +352,9 @@ void FileDialogModel::TypeText(const String& strText)
     for (const char* p = strText.GetCString(); *p; ++p)
         if (uint8_t(*p) < 0x20 || *p == 0x7F)
             return;
+    if (m_bNameSelected)
+        m_strName = "";
+    m_bNameSelected = false;
     m_strName += strText;
 }
 
@@ -372,6 +378,11 @@ String FileDialogModel::TypedPath() const
 
 void FileDialogModel::Backspace()
 {
+    if (m_bNameSelected)
+    {
+        SetName("");
+        return;
+    }
     // Whole UTF-8 characters: continuation bytes go with their lead byte.
     uint32_t uLength = m_strName.GetLength();
     const char* psz = m_strName.GetCString();
@@ -404,7 +415,7 @@ FileDialogModel::Step FileDialogModel::Return()
     if (IsFolder(strPath.GetCString()))
     {
         SetFolder(FolderPath(strPath));
-        m_strName = "";
+        SetName("");
         return Step::Stay;
     }
     // A file answers only where its folder exists.

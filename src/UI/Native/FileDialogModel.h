@@ -40,8 +40,8 @@ public:
 
     // The folder a dialog opens in: the requested one when it exists; when it names a file (a
     // remembered location is a chosen file's path), that file's folder, with the file's name in
-    // pFileName; else the nearest existing folder above it, then the program's data folder,
-    // then home. Never the file system root unless that is all there is.
+    // pFileName; else the program's data folder, then home. Never the file system root unless
+    // that is all there is.
     static FolderPath StartFolder(const FolderPath& requested, String* pFileName = nullptr);
 
     const FolderPath& GetFolder() const noexcept { return m_folder; }
@@ -78,7 +78,14 @@ public:
     Step Activate(int32_t iIndex);
 
     const String& GetName() const noexcept { return m_strName; }
-    void SetName(const String& strName) { m_strName = strName; }
+    void SetName(const String& strName)
+    {
+        m_strName = strName;
+        m_bNameSelected = false;
+    }
+    // A name that came from the list stays selected until the user edits it: typing replaces
+    // it, Backspace takes it away whole, as in a text field whose text is selected.
+    bool IsNameSelected() const noexcept { return m_bNameSelected; }
     // Typing: text that holds neither NUL nor control characters is appended (UTF-8). A typed
     // name may be a path: absolute ("/..."), in the home folder ("~" or "~/..."), or relative
     // to the current folder ("a/b", "../c").
@@ -118,6 +125,7 @@ private:
     int32_t m_iSelected = -1;
     size_t m_uTop = 0;
     bool m_bShowHidden = false;
+    bool m_bNameSelected = false;
     // What the folder was when listed, to notice changes: its modification time and whether it was there.
     int64_t m_iListedTime = 0;
     bool m_bListed = false;

@@ -95,8 +95,12 @@ public:
         const Rect field = NameField();
         pDC->DrawRect(field, DrawContext::Fill, kField, 0);
         pDC->DrawRect(field, DrawContext::Outline, m_bListFocus ? kFrame : kFocus, 0);
-        text(Point(field.left + 4, field.top + 3), m_model.GetName() + (m_bListFocus ? "" : "|"), kText,
-             field.Width() - 8);
+        if (m_model.IsNameSelected() && pFont && !m_model.GetName().IsEmpty())
+            pDC->DrawRect(Rect(Point(field.left + 3, field.top + 3),
+                               Size(std::min(pFont->GetTextWidth(m_model.GetName()) + 2, field.Width() - 6), kRow - 2)),
+                          DrawContext::Fill, kSelection, 0);
+        text(Point(field.left + 4, field.top + 3),
+             m_model.GetName() + (m_bListFocus || m_model.IsNameSelected() ? "" : "|"), kText, field.Width() - 8);
         // The places.
         text(Point(kMargin, NameTop() + 3), "Places", kFrame);
         const auto& places = m_model.GetPlaces();
@@ -173,6 +177,13 @@ public:
         const char* pszText = pHost ? pHost->GetKeyText() : "";
         if (m_bAsking || !pszText[0] || (uModifiers & (kModControl | kModCommand)) || UI::IsOptionKeyDown())
             return false;
+        // In the list, letters find entries; a path ("/...", "~...") goes to the name field.
+        if (m_bListFocus && (pszText[0] == '/' || pszText[0] == '~') &&
+            GetTimeMs() - m_uLastTypeAhead > kTypeAheadMs)
+        {
+            m_bListFocus = false;
+            m_model.SetName("");
+        }
         if (m_bListFocus)
             TypeAhead(pszText);
         else
@@ -482,7 +493,11 @@ private:
         if (step == FileDialogModel::Step::Done)
         {
             m_bChosen = true;
-            FileDialogModel::RememberRecentFolder(m_model.GetFolder());
+            // The folder of the answer, which a typed path may have named elsewhere.
+            const FilePath chosen(m_model.GetResult());
+            FileDialogModel::RememberRecentFolder(m_request.kind == FileDialogRequest::Kind::Folder
+                                                      ? FolderPath(m_model.GetResult())
+                                                      : chosen.GetFolder());
             End();
         }
     }

@@ -38,6 +38,11 @@ struct State
         bool bNotified = false;
         Atom notifiedProperty = 0;
         uint64_t uPropertyChanges = 0;
+        // When the transfer and its current step give up. A transfer that starts and ends
+        // while this one waits moves both on by its own duration, so it does not eat their time.
+        Clock::time_point started;
+        Clock::time_point end;
+        Clock::time_point stepEnd;
     };
     std::vector<Transfer*> transfers;
     uint32_t uNextTransfer = 0;
@@ -234,14 +239,19 @@ void HandleEvent(void* /*pData*/, const XEvent& event)
 
 // Runs the loop until fnDone holds or the time is up (one step's time, and no later than the
 // transfer's end); false on time-out or quit.
-bool WaitFor(const std::function<bool()>& fnDone, Clock::time_point transferEnd)
+bool WaitFor(const std::function<bool()>& fnDone, State::Transfer& transfer)
 {
-    const Clock::time_point end = std::min(Clock::now() + std::chrono::milliseconds(kReadTimeoutMs), transferEnd);
+    State& state = TheState();
+    {
+        std::lock_guard<std::mutex> guard(state.mutex);
+        transfer.stepEnd = Clock::now() + std::chrono::milliseconds(kReadTimeoutMs);
+    }
     bool bTimedOut = false;
     EventLoop::Instance().RunModal([&] {
         if (fnDone())
             return true;
-        bTimedOut = Clock::now() > end;
+        std::lock_guard<std::mutex> guard(state.mutex);
+        bTimedOut = Clock::now() > std::min(transfer.stepEnd, transfer.end);
         return bTimedOut;
     });
     return !bTimedOut && fnDone();
@@ -313,9 +323,10 @@ enum class Fetch
 Fetch FetchTarget(Display* pDisplay, Atom target, size_t uMaxBytes, Property& result)
 {
     State& state = TheState();
-    const Clock::time_point end = Clock::now() + std::chrono::milliseconds(kTransferLimitMs);
     State::Transfer transfer;
     transfer.target = target;
+    transfer.started = Clock::now();
+    transfer.end = transfer.started + std::chrono::milliseconds(kTransferLimitMs);
     Window window = 0;
     {
         std::lock_guard<std::mutex> guard(state.mutex);
@@ -336,6 +347,13 @@ Fetch FetchTarget(Display* pDisplay, Atom target, size_t uMaxBytes, Property& re
             std::lock_guard<std::mutex> guard(state.mutex);
             state.transfers.erase(std::remove(state.transfers.begin(), state.transfers.end(), pTransfer),
                                   state.transfers.end());
+            // The transfers this one ran inside get its time back.
+            const Clock::duration took = Clock::now() - pTransfer->started;
+            for (State::Transfer* pOuter : state.transfers)
+            {
+                pOuter->end += took;
+                pOuter->stepEnd += took;
+            }
         }
     } unregister{state, &transfer};
     if (!window || XGetSelectionOwner(pDisplay, AtomOf("CLIPBOARD")) == None)
@@ -347,7 +365,7 @@ Fetch FetchTarget(Display* pDisplay, Atom target, size_t uMaxBytes, Property& re
         std::lock_guard<std::mutex> guard(state.mutex);
         return transfer.bNotified;
     };
-    const bool bAnswered = WaitFor(notified, end);
+    const bool bAnswered = WaitFor(notified, transfer);
     Atom property = None;
     uint64_t uChangesSeen = 0;
     {
@@ -388,7 +406,7 @@ Fetch FetchTarget(Display* pDisplay, Atom target, size_t uMaxBytes, Property& re
             std::lock_guard<std::mutex> guard(state.mutex);
             return transfer.uPropertyChanges > uAfter;
         };
-        if (!WaitFor(changed, end))
+        if (!WaitFor(changed, transfer))
             return Fetch::Failed;
         {
             std::lock_guard<std::mutex> guard(state.mutex);

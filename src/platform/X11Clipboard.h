@@ -18,7 +18,8 @@
 // for the answer in a nested loop, at most kReadTimeoutMs per step and 10 s for the whole
 // transfer; incremental (INCR) transfers are read too. An answer beyond the caller's limit is
 // refused by its size before it is fetched (each INCR chunk likewise). A paste that starts while
-// another waits (a menu opened meanwhile) uses a property of its own, so neither disturbs the other.
+// another waits (a menu opened meanwhile) uses a property of its own, so neither disturbs the other,
+// and the time it takes is not counted against the one it interrupted.
 //
 // Without a display the clipboard stays inside the process: what it puts is what it reads.
 //

@@ -17,6 +17,8 @@ struct DialogLayout
     static constexpr int RowY(int r) { return kListTop + r * kRow + kRow / 2; }
     // The top of the message line below the list.
     static constexpr int MessageY() { return kListTop + kRows * kRow + 3; }
+    // The middle of option check box i's row.
+    static constexpr int OptionY(int i) { return kListTop + kRows * kRow + kRow + 12 + i * kRow + kRow / 2; }
 };
 
 // One wheel notch towards the user (X button 5) where the pointer is.

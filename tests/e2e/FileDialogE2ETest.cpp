@@ -149,6 +149,10 @@ TEST_F(FileDialogE2E, TheSampleDialogPreviewsTheSelectedFileAndAFolderThatGoesAw
     ASSERT_NE(dialog, 0u) << "the sample dialog did not open\n" << program.Err();
     std::this_thread::sleep_for(400ms);
     m_screen.Grab(dialog).Save("file-dialog-sample-dialog");
+    const ScreenRect dialogRect = m_screen.Rect(dialog);
+    const int iRight = std::max(Editor().x + Editor().width, dialogRect.x + dialogRect.width);
+    const int iBottom = std::max(Editor().y + Editor().height, dialogRect.y + dialogRect.height);
+    m_screen.Grab(ScreenRect{0, 0, iRight, iBottom}).Save("file-dialog-over-editor");
     const unsigned uFrom = LastLogTime(1);
     EXPECT_LT(PeakSince(1, uFrom), 0.01) << "something plays before a selection";
     m_screen.Key(XK_Down); // "a first.wav", nearly silent
@@ -174,5 +178,52 @@ TEST_F(FileDialogE2E, TheSampleDialogPreviewsTheSelectedFileAndAFolderThatGoesAw
     EXPECT_TRUE(m_screen.WaitUntilGone(dialog)) << "the dialog was not usable after its folder went\n"
                                                 << program.Err();
     EXPECT_TRUE(program.IsRunning());
+}
+
+TEST_F(FileDialogE2E, AuditionInPlacePutsTheSelectedFileIntoThePlayingChannelAndCancelGivesItsSampleBack)
+{
+    E2E_REQUIRE_SCREEN();
+    const fs::path samples = Home() / "Samples";
+    fs::create_directories(samples);
+    ASSERT_TRUE(MakeSample(samples / "a quiet.wav", 110.0, 0.3, -46.0));
+    ASSERT_TRUE(MakeSample(samples / "b loud.wav", 440.0, 0.3, -3.0));
+
+    Program& program = Launch();
+    ASSERT_TRUE(WaitForEditor(program));
+    const Shot before = GrabEditor();
+    ::Window dialog = OpenAddSample(program);
+    ASSERT_NE(dialog, 0u);
+    m_screen.Type((samples / "a quiet.wav").string() + "\n");
+    ASSERT_TRUE(m_screen.WaitUntilGone(dialog)) << program.Err();
+    ASSERT_TRUE(WaitForStripName(0, before, "file-dialog-audition-strip"));
+
+    // The pattern plays the quiet sample on every bar.
+    ClickEditor(StepCell(0, 0));
+    ClickEditor(MasterControl("MasterPlayButtonRect"));
+    std::this_thread::sleep_for(2500ms);
+    EXPECT_LT(PeakSince(1, LastLogTime(1) - 2000), 0.05) << "the quiet sample is not quiet";
+
+    const std::vector<::Window> windows = m_screen.TopLevels();
+    ClickEditor(StripControl(0, "ChannelFileButtonRect"));
+    dialog = m_screen.WaitForNewWindow(windows);
+    ASSERT_NE(dialog, 0u) << "the sample dialog did not open\n" << program.Err();
+    std::this_thread::sleep_for(400ms);
+    const ScreenRect at = m_screen.Rect(dialog);
+    // Preview off, Audition Sample In Place on (enabled while the transport plays).
+    m_screen.Click(at.x + 18, at.y + DialogLayout::OptionY(0));
+    m_screen.Click(at.x + 18, at.y + DialogLayout::OptionY(1));
+    m_screen.Grab(dialog).Save("file-dialog-audition-options");
+    m_screen.Key(XK_Down);
+    m_screen.Key(XK_Down); // "b loud.wav" goes into the channel
+    const unsigned uSelected = LastLogTime(1);
+    EXPECT_TRUE(WaitFor([&] { return PeakSince(1, uSelected + 1) > 0.2; }, 6000ms))
+        << "the playing channel does not sound the selected file; peak " << PeakSince(1, uSelected + 1);
+
+    m_screen.Key(XK_Escape);
+    ASSERT_TRUE(m_screen.WaitUntilGone(dialog)) << program.Err();
+    std::this_thread::sleep_for(700ms);
+    const unsigned uCancelled = LastLogTime(1);
+    std::this_thread::sleep_for(2500ms);
+    EXPECT_LT(PeakSince(1, uCancelled + 1), 0.05) << "cancel did not give the channel its quiet sample back";
 }
 } // namespace

@@ -269,9 +269,9 @@ print(w, h, '%02x%02x%02x' % tuple(px))
 
 TEST_F(ClipboardX11, AHugeAnswerIsRefusedByItsSizeAndASlowOwnerCannotHoldAPasteForLong)
 {
-    // 50 MB offered for a paste of at most 10,000 bytes.
+    // 16 MB offered for a paste of at most 10,000 bytes: refused by its size.
     StopPeer();
-    ASSERT_TRUE(StartPeer("putbig", Platform::Clipboard::FlavourTarget(kPatternFlavour), "50"));
+    ASSERT_TRUE(StartPeer("putbig", Platform::Clipboard::FlavourTarget(kPatternFlavour), "16"));
     const Atom clipboard = XInternAtom(m_pClient, "CLIPBOARD", False);
     ASSERT_TRUE(PumpUntil([&] { return XGetSelectionOwner(m_pClient, clipboard) != 0; }));
     std::vector<uint8_t> out;
@@ -288,9 +288,10 @@ TEST_F(ClipboardX11, AHugeAnswerIsRefusedByItsSizeAndASlowOwnerCannotHoldAPasteF
 
 TEST_F(ClipboardX11, APasteStartedWhileAnotherWaitsLeavesTheFirstWhole)
 {
-    // The first paste is slow (three bytes, 1.9 s apart); while it waits, the loop runs a
-    // timer that pastes text, as a menu opened meanwhile would.
-    ASSERT_TRUE(PeerOffers("putslow", kPatternFlavour, Counting(3)));
+    // The first paste is slow (two bytes, 1.9 s apart); while it waits, the loop runs a timer
+    // that pastes text, as a menu opened meanwhile would. The owner, busy with the first, does
+    // not answer the second, which gives up after its step's time; the first then goes on.
+    ASSERT_TRUE(PeerOffers("putslow", kPatternFlavour, Counting(2)));
     struct Nested
     {
         bool bDone = false;
@@ -312,5 +313,5 @@ TEST_F(ClipboardX11, APasteStartedWhileAnotherWaitsLeavesTheFirstWhole)
     EXPECT_TRUE(nested.bDone) << "the second paste did not run during the first";
     EXPECT_EQ(nested.strText, "") << "the owner offers no text";
     EXPECT_EQ(result, Platform::Clipboard::ReadResult::Read);
-    EXPECT_EQ(out, Counting(3));
+    EXPECT_EQ(out, Counting(2));
 }

@@ -281,7 +281,12 @@ namespace
 // transient for the main window, and the leader's group is itself.
 TEST_F(HostWindowX11, AFloatingGroupIsAWindowGroupThatOtherClientsReadInWmHints)
 {
-    if (TestSupport::RunCommand("python3 -c 'import Xlib' 2>/dev/null") != 0)
+    // The Debian package installs for the system's interpreter, which may not be the first on PATH.
+    std::string strPython;
+    for (const char* pszPython : {"python3", "/usr/bin/python3"})
+        if (strPython.empty() && TestSupport::RunCommand(std::string(pszPython) + " -c 'import Xlib' 2>/dev/null") == 0)
+            strPython = pszPython;
+    if (strPython.empty())
     {
         if (TestSupport::XvfbServer::MustRun())
             FAIL() << "CI needs python3-xlib";
@@ -303,7 +308,7 @@ TEST_F(HostWindowX11, AFloatingGroupIsAWindowGroupThatOtherClientsReadInWmHints)
     PumpFor(200);
     const std::string strScript =
         "import sys\n"
-        "from Xlib import display, X\n"
+        "from Xlib import display, Xutil\n"
         "d = display.Display()\n"
         "for xid in sys.argv[1:3]:\n"
         "    w = d.create_resource_object('window', int(xid))\n"
@@ -311,13 +316,13 @@ TEST_F(HostWindowX11, AFloatingGroupIsAWindowGroupThatOtherClientsReadInWmHints)
         "    t = w.get_wm_transient_for()\n"
         "    leader = d.create_resource_object('window', h.window_group.id)\n"
         "    lh = leader.get_wm_hints()\n"
-        "    print(bool(h.flags & X.WindowGroupHint), h.window_group.id != int(xid), lh.window_group.id == h.window_group.id,\n"
+        "    print(bool(h.flags & Xutil.WindowGroupHint), h.window_group.id != int(xid), lh.window_group.id == h.window_group.id,\n"
         "          t.id == int(sys.argv[3]), h.window_group.id)\n";
     const TestSupport::TempDir files;
     const std::string strFile = (files.Path() / "hints.py").string();
     std::ofstream(strFile) << strScript;
     const std::string strOut = TestSupport::CommandOutput(
-        "python3 " + strFile + " " + std::to_string(X11WindowSystem::ToXWindow(about[0]->GetNativeWindow())) + " " +
+        strPython + " " + strFile + " " + std::to_string(X11WindowSystem::ToXWindow(about[0]->GetNativeWindow())) + " " +
         std::to_string(X11WindowSystem::ToXWindow(about[1]->GetNativeWindow())) + " " +
         std::to_string(X11WindowSystem::ToXWindow(pMain->GetNativeWindow())) + " 2>&1");
     std::istringstream lines(strOut);

@@ -544,6 +544,22 @@ private:
 };
 } // namespace
 
+namespace
+{
+// Where the dialog opens: centred over its parent window's content when that is known, else at
+// a fixed place near the screen's top left.
+Point PlaceOver(PlatformWindow* pParent, const Size& size)
+{
+    HostWindow* pHost = pParent ? HostWindow::FindByNativeWindow(pParent) : nullptr;
+    Point origin;
+    if (!pHost || !pHost->GetFrame() || !GetWindowSystem()->GetContentOrigin(pParent, origin))
+        return Point(200, 150);
+    const Size parent = pHost->GetFrame()->GetSize();
+    return Point(std::max(0, origin.x + (parent.width - size.width) / 2),
+                 std::max(0, origin.y + (parent.height - size.height) / 2));
+}
+} // namespace
+
 Window* CreateFileDialogView(Frame* pFrame, const FileDialogRequest& request)
 {
     DialogView* pView = new DialogView(pFrame, request);
@@ -561,8 +577,8 @@ FileDialogAnswer RunFileDialogWindow(Context* pContext, const FileDialogRequest&
     pHost->SetPreKeyHandler(pView);
     WindowStyle style;
     style.bMovableModal = true;
-    pHost->Create(nullptr, request.strTitle.IsEmpty() ? String("File") : request.strTitle, Rect(Point(200, 150), size),
-                  false, true, &style, false);
+    pHost->Create(nullptr, request.strTitle.IsEmpty() ? String("File") : request.strTitle,
+                  Rect(PlaceOver(request.pParent, size), size), false, true, &style, false);
     pHost->GetFrame()->SetPaintingEnabled(true);
     pView->StartWatching();
     const ModalInputBlock block(pContext, pHost->GetFrame());

@@ -14,8 +14,8 @@
  *   ClipboardPeer putslow TARGET INFILE INCR as well, but one byte a chunk, each 1.9 s after
  *                                       the requestor asked for it (an owner that drags on).
  *   ClipboardPeer putbig TARGET MEGABYTES  answers with a property of that many megabytes
- *                                       (bytes 0x5A), built in pieces as no single request
- *                                       could carry it.
+ *                                       (rounded up to 8; bytes 0x5A), built in pieces as no
+ *                                       single request could carry it.
  *
  * The display is $DISPLAY. Exit 1 for a usage, file or connection error. */
 #include <X11/Xatom.h>
@@ -138,9 +138,7 @@ static int Put(Display* pDisplay, Window window, Atom target, const char* pszIn,
 {
     static unsigned char bytes[1 << 20];
     size_t uSize = 0;
-    if (lMegabytes > 0)
-        memset(bytes, 0x5A, sizeof(bytes));
-    else
+    if (lMegabytes <= 0)
     {
         FILE* pFile = fopen(pszIn, "rb");
         if (!pFile)
@@ -200,9 +198,17 @@ static int Put(Display* pDisplay, Window window, Atom target, const char* pszIn,
             }
             else if (lMegabytes > 0)
             {
-                for (long l = 0; l < lMegabytes; ++l)
+                /* Pieces of 8 MB: one request carries at most 16 MB, and each append copies the
+                 * property so far. */
+                const size_t uPiece = 8u << 20;
+                unsigned char* pPiece = malloc(uPiece);
+                if (!pPiece)
+                    return 1;
+                memset(pPiece, 0x5A, uPiece);
+                for (long l = 0; l < (lMegabytes + 7) / 8; ++l)
                     XChangeProperty(pDisplay, pRequest->requestor, pRequest->property, target, 8,
-                                    l == 0 ? PropModeReplace : PropModeAppend, bytes, (int)sizeof(bytes));
+                                    l == 0 ? PropModeReplace : PropModeAppend, pPiece, (int)uPiece);
+                free(pPiece);
             }
             else
                 XChangeProperty(pDisplay, pRequest->requestor, pRequest->property, target, 8, PropModeReplace, bytes,

@@ -229,49 +229,20 @@ TEST_F(ClipboardX11, TheDesignersScreenshotGoesOnTheClipboardAsAPngOtherPrograms
     const std::vector<uint8_t> png = PeerGets("image/png", strType);
     ASSERT_EQ(m_iPeerExit, 0);
     EXPECT_EQ(strType, "image/png");
-    // Python's zlib decodes the image: its size, and the colour of a pixel in its middle.
-    const std::string strRead = TestSupport::PythonReads(png, R"(
-import zlib
-assert b[:8] == b'\x89PNG\r\n\x1a\n'
-pos, idat, w, h, kind = 8, b'', 0, 0, 0
-while pos < len(b):
-    n, t = struct.unpack('>I4s', b[pos:pos + 8])
-    d = b[pos + 8:pos + 8 + n]
-    if t == b'IHDR':
-        w, h, depth, kind = struct.unpack('>IIBB', d[:10])
-    if t == b'IDAT':
-        idat += d
-    pos += 12 + n
-raw = zlib.decompress(idat)
-bpp = 3 if kind == 2 else 4
-stride = w * bpp
-prev = bytearray(stride)
-for y in range(61):
-    f = raw[y * (stride + 1)]
-    line = bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
-    for i in range(stride):
-        a = line[i - bpp] if i >= bpp else 0
-        up = prev[i]
-        c = prev[i - bpp] if i >= bpp else 0
-        if f == 1: line[i] = (line[i] + a) & 255
-        elif f == 2: line[i] = (line[i] + up) & 255
-        elif f == 3: line[i] = (line[i] + (a + up) // 2) & 255
-        elif f == 4:
-            p = a + up - c
-            pa, pb, pc = abs(p - a), abs(p - up), abs(p - c)
-            line[i] = (line[i] + (a if pa <= pb and pa <= pc else up if pb <= pc else c)) & 255
-    prev = line
-px = prev[100 * bpp:100 * bpp + 3]
-print(w, h, '%02x%02x%02x' % tuple(px))
-)");
-    EXPECT_EQ(strRead, "200 120 123456\n");
+    // Python's zlib decodes the image: its size and kind (RGBA, as the saved file), the first
+    // pixel, and no overlay colours.
+    const std::string strPng = (m_files.Path() / "clip.png").string();
+    std::ofstream(strPng, std::ios::binary).write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
+    const std::string strRead = TestSupport::CommandOutput(
+        "python3 " + std::string(TAMBORO_SOURCE_DIR) + "/tests/UI/fixtures/read_png.py " + strPng + " 2>&1");
+    EXPECT_EQ(strRead, "200 120 6\n18 52 86 255\noverlay 0\n");
 }
 
 TEST_F(ClipboardX11, AHugeAnswerIsRefusedByItsSizeAndASlowOwnerCannotHoldAPasteForLong)
 {
-    // 16 MB offered for a paste of at most 10,000 bytes: refused by its size.
+    // 4 MB offered for a paste of at most 10,000 bytes: refused by its size.
     StopPeer();
-    ASSERT_TRUE(StartPeer("putbig", Platform::Clipboard::FlavourTarget(kPatternFlavour), "16"));
+    ASSERT_TRUE(StartPeer("putbig", Platform::Clipboard::FlavourTarget(kPatternFlavour), "4"));
     const Atom clipboard = XInternAtom(m_pClient, "CLIPBOARD", False);
     ASSERT_TRUE(PumpUntil([&] { return XGetSelectionOwner(m_pClient, clipboard) != 0; }));
     std::vector<uint8_t> out;

@@ -149,7 +149,8 @@ void Design::CopyScreenshotToClipboard(Frame* pFrame)
     const std::vector<uint32_t> buffer = CaptureFrame(pFrame, pDesign->GetTrimRect(), size);
     std::vector<uint32_t> pixels(buffer.size());
     std::transform(buffer.begin(), buffer.end(), pixels.begin(), FromScreenshotWord);
-    const std::vector<uint8_t> png = EncodePng(pixels.data(), size.width, size, false);
+    // The same picture the file gets: opaque RGBA.
+    const std::vector<uint8_t> png = EncodePng(pixels.data(), size.width, size, true);
     if (png.empty())
     {
         Native::ShowMessage(nullptr, "Screenshot Error", "The screenshot could not be made.");

@@ -14,7 +14,7 @@
  *   ClipboardPeer putslow TARGET INFILE INCR as well, but one byte a chunk, each 1.9 s after
  *                                       the requestor asked for it (an owner that drags on).
  *   ClipboardPeer putbig TARGET MEGABYTES  answers with a property of that many megabytes
- *                                       (rounded up to 8; bytes 0x5A), built in pieces as no
+ *                                       (above 8 rounded up to a multiple of 8; bytes 0x5A), built in pieces as no
  *                                       single request could carry it.
  *
  * The display is $DISPLAY. Exit 1 for a usage, file or connection error. */
@@ -200,12 +200,12 @@ static int Put(Display* pDisplay, Window window, Atom target, const char* pszIn,
             {
                 /* Pieces of 8 MB: one request carries at most 16 MB, and each append copies the
                  * property so far. */
-                const size_t uPiece = 8u << 20;
+                const size_t uPiece = (size_t)(lMegabytes < 8 ? lMegabytes : 8) << 20;
                 unsigned char* pPiece = malloc(uPiece);
                 if (!pPiece)
                     return 1;
                 memset(pPiece, 0x5A, uPiece);
-                for (long l = 0; l < (lMegabytes + 7) / 8; ++l)
+                for (long l = 0; l < (lMegabytes + 7) / 8 || (l == 0 && lMegabytes < 8); ++l)
                     XChangeProperty(pDisplay, pRequest->requestor, pRequest->property, target, 8,
                                     l == 0 ? PropModeReplace : PropModeAppend, pPiece, (int)uPiece);
                 free(pPiece);

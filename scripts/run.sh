@@ -22,6 +22,9 @@ else
     echo "Start-up kit: $data/Kits/default.tamboro"
 fi
 
+# The desktop's "Open with" and the file types of Tamboro's documents, for this user.
+bash scripts/install-desktop.sh "$host" || echo "Could not install the desktop entry; the program runs without it"
+
 if [ -n "${DISPLAY:-}" ] && { ! command -v xset >/dev/null || xset q >/dev/null 2>&1; }; then
     echo "Starting tamborohost on $DISPLAY (close its window to quit)"
     exec "$host"

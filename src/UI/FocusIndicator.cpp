@@ -65,6 +65,7 @@ void FocusIndicator::slotAnimationComplete()
     m_bAnimating = false;
 }
 
+// The plain indicator only moves; a subclass made by CreateFocusIndicator may paint a mark.
 void FocusIndicator::Paint(DrawContext*) {}
 
 FocusIndicator* CreateFocusIndicator(Frame* pFrame, Window* pParent)

@@ -122,6 +122,7 @@ public:
     virtual Rect GetHorizontalEditRect() const { return Rect(); }
     virtual Rect GetVerticalEditRect() const { return Rect(); }
     virtual void PlaceReadout();
+    // After the readout's text changed; for subclasses that lay it out anew.
     virtual void OnReadoutChanged() {}
     virtual uint8_t GetDisabledDimming() const { return 120; }
 

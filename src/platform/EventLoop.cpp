@@ -1,5 +1,7 @@
 #include "platform/EventLoop.h"
 
+#include "platform/X11Connection.h"
+
 #include <X11/Xlib.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -498,12 +500,42 @@ void EventLoop::DeliverX(const std::function<bool()>& fnStop)
             XRefreshKeyboardMapping(&event.xmapping);
             continue;
         }
-        if (!DeliverToTarget(event.xany.window, &event, nullptr, fnStop))
+        if (!DeliverToTarget(TargetOfXEvent(event), &event, nullptr, fnStop))
         {
             XPutBackEvent(pDisplay, &event); // for the next run, as the posted events
             return;
         }
     }
+}
+
+void EventLoop::SetDropDelegate(uint64_t uWindow, uint64_t uDelegate)
+{
+    std::lock_guard<std::mutex> guard(m_mutex);
+    if (uDelegate == 0)
+        m_dropDelegates.erase(uWindow);
+    else
+        m_dropDelegates[uWindow] = uDelegate;
+}
+
+uint64_t EventLoop::TargetOfXEvent(const XEvent& event)
+{
+    const uint64_t uWindow = event.xany.window;
+    if (event.type != ClientMessage)
+        return uWindow;
+    {
+        std::lock_guard<std::mutex> guard(m_mutex);
+        if (m_dropDelegates.empty())
+            return uWindow;
+    }
+    const unsigned long type = event.xclient.message_type;
+    if (type != X11::GetAtom("XdndEnter") && type != X11::GetAtom("XdndPosition") &&
+        type != X11::GetAtom("XdndLeave") && type != X11::GetAtom("XdndDrop"))
+        return uWindow;
+    std::lock_guard<std::mutex> guard(m_mutex);
+    auto it = m_dropDelegates.find(uWindow);
+    if (it == m_dropDelegates.end() || m_targets.find(it->second) == m_targets.end())
+        return uWindow;
+    return it->second;
 }
 
 bool EventLoop::DeliverToTarget(uint64_t uId, const XEvent* pEvent, const Posted* pPosted,

@@ -91,6 +91,14 @@ public:
     void SetTargetLock(uint64_t uId, pthread_mutex_t* pLock);
     bool HasTarget(uint64_t uId);
 
+    // Files dragged from other programs: the XDND client messages (enter, position, leave,
+    // drop) sent to window uWindow go to the target uDelegate instead while that target is
+    // registered, and to uWindow's own target otherwise. A host program whose window shows
+    // an editor made by another copy of the UI library hands that editor the drops over
+    // its window this way: drag sources talk to the top-level window only. uDelegate 0
+    // ends the delegation.
+    void SetDropDelegate(uint64_t uWindow, uint64_t uDelegate);
+
     // Queues an event for the target and wakes the loop. Events reach their target in the
     // order they were posted; an event for a target removed meanwhile is dropped.
     void Post(uint64_t uTarget, const Message& message);
@@ -180,6 +188,9 @@ private:
     bool RunUntil(const std::function<bool()>& fnDone);
     void DeliverPosted(const std::function<bool()>& fnStop);
     void DeliverX(const std::function<bool()>& fnStop);
+    // The target of an X event: its window's, or that window's drop delegate for XDND
+    // client messages.
+    uint64_t TargetOfXEvent(const _XEvent& event);
     void RunDueTimers(const std::function<bool()>& fnStop);
     void DeliverSignals();
     // False when the run stopped before the target's lock came free (nothing delivered; the
@@ -226,6 +237,7 @@ private:
     std::map<uint64_t, Target> m_targets; // by id
     std::map<uint64_t, Timer> m_timers;   // by id
     std::deque<Posted> m_posted;
+    std::map<uint64_t, uint64_t> m_dropDelegates; // window -> delegate
     uint64_t m_uNextTargetId = uint64_t(1) << 40; // X ids use 29 bits
     uint64_t m_uNextTimerId = 1;
 

@@ -57,6 +57,7 @@ int OnIOError(Display* pDisplay)
     return 0;
 }
 
+// Installed so that Xlib does not end the process after a lost connection; OnIOError spoke.
 void OnIOErrorExit(Display*, void*) {}
 } // namespace
 

@@ -66,7 +66,7 @@ TEST_F(FileDialogWindowModel, ATypedNameAndReturnGiveTheFolderAndName)
 {
     FileDialogModel model(FileDialogRequest::Kind::Save, &state, FolderPath(Folder().c_str()), "");
     EXPECT_EQ(model.Return(), Step::Stay); // no name yet
-    Type(model, "new\x01.wav"); // no control characters in a name
+    Type(model, "new\x01.wav");            // no control characters in a name
     EXPECT_EQ(std::string(model.GetName().GetCString()), "new.wav");
     ASSERT_EQ(model.Return(), Step::Done);
     EXPECT_EQ(std::string(model.GetResult().GetCString()), Folder() + "/new.wav");
@@ -118,14 +118,14 @@ TEST_F(FileDialogWindowModel, ATypedPathReachesFilesAndFoldersAnywhere)
         Step expected;
         std::string strResult; // the chosen file, or the folder entered
     } cases[] = {
-        {"sub", Folder() + "/a.wav", Step::Done, Folder() + "/a.wav"},       // absolute
-        {"", "sub/inner.wav", Step::Done, strSub + "/inner.wav"},             // relative
-        {"sub", "../a.wav", Step::Done, Folder() + "/a.wav"},                 // up a folder
-        {"sub", "~/a.wav", Step::Done, Folder() + "/a.wav"},                  // the home folder
-        {"", strSub + "/", Step::Stay, strSub},                               // a folder is entered
-        {"sub", "..", Step::Stay, Folder()},                                  // the parent
-        {"", Folder() + "/missing/x.wav", Step::Stay, Folder()},              // no such folder
-        {"", Folder() + "/b.txt", Step::Stay, Folder()},                      // filtered out
+        {"sub", Folder() + "/a.wav", Step::Done, Folder() + "/a.wav"}, // absolute
+        {"", "sub/inner.wav", Step::Done, strSub + "/inner.wav"},      // relative
+        {"sub", "../a.wav", Step::Done, Folder() + "/a.wav"},          // up a folder
+        {"sub", "~/a.wav", Step::Done, Folder() + "/a.wav"},           // the home folder
+        {"", strSub + "/", Step::Stay, strSub},                        // a folder is entered
+        {"sub", "..", Step::Stay, Folder()},                           // the parent
+        {"", Folder() + "/missing/x.wav", Step::Stay, Folder()},       // no such folder
+        {"", Folder() + "/b.txt", Step::Stay, Folder()},               // filtered out
     };
     for (const auto& c : cases)
     {

@@ -429,9 +429,12 @@ private:
     {
         switch (c)
         {
-        case ' ': return XK_space;
-        case '\n': return XK_Return;
-        default: return KeySym(uint8_t(c)); // Latin-1 keysyms are the characters themselves
+        case ' ':
+            return XK_space;
+        case '\n':
+            return XK_Return;
+        default:
+            return KeySym(uint8_t(c)); // Latin-1 keysyms are the characters themselves
         }
     }
     KeySym KeySymAt(KeyCode code, int iIndex) const

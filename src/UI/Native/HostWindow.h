@@ -186,8 +186,18 @@ public:
     // ---- File drag and drop (X11FileDrop.h, X11FileDrag.h)
 
     // Files dropped from other programs come as sigFilenamesDropped, moves of a drag as
-    // sigDragMoved; false without a native window of the X11 window system.
+    // sigDragMoved, its end without files as sigDragLeft; false without a native window of
+    // the X11 window system.
     bool EnableFileDrops();
+    // Hands the drops over this window to hDelegate, a native window inside it that takes
+    // file drops itself (such as an editor that another module made); null takes them back.
+    // False when hDelegate does not take drops: this window then keeps them.
+    bool DelegateFileDrops(PlatformWindow* hDelegate);
+    // Emits sigFilenamesDropped with the paths of one drop; true when a receiver used them
+    // (MarkDropUsed), which the drag source is told.
+    bool DeliverDroppedFiles(const std::vector<String>& paths);
+    // Called by a receiver of sigFilenamesDropped that did something with the files.
+    void MarkDropUsed() noexcept { m_bDropUsed = true; }
     // Once: makes a window group of its own and puts the window into it (a native window made
     // later joins it as well); a floating window stays transient for the main window. Does
     // nothing where the window system has no groups. The drum editor's about windows use it.
@@ -231,6 +241,7 @@ private:
     bool m_bShown = false;
     bool m_bMaximized = false;
     bool m_bSaveGeometry = false;
+    bool m_bDropUsed = false; // set by a receiver of the drop being delivered
     WindowStyle m_Style;
     Rect m_rcBounds;
     std::unique_ptr<EventLoopTimer> m_pTimer;

@@ -7,6 +7,7 @@
 #include <X11/keysym.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -110,6 +111,21 @@ public:
         return XGrabPointer(m_pDisplay, m_root, False, PointerMotionMask | ButtonPressMask | ButtonReleaseMask,
                             GrabModeAsync, GrabModeAsync, None, None, CurrentTime) == GrabSuccess;
     }
+
+    // Whether a mouse button is still down. Asked once the grab holds: a release after this
+    // comes to the grab; one before it went to the window that was pressed, and no release
+    // would ever end the drag (the next click would, and be lost).
+    bool IsButtonDown()
+    {
+        Window root = None, child = None;
+        int iRootX = 0, iRootY = 0, iX = 0, iY = 0;
+        unsigned int uMask = 0;
+        if (!XQueryPointer(m_pDisplay, m_root, &root, &child, &iRootX, &iRootY, &iX, &iY, &uMask))
+            return false;
+        return (uMask & (Button1Mask | Button2Mask | Button3Mask)) != 0;
+    }
+
+    Window GetOwner() const { return m_owner; }
 
     // The keyboard, for Escape. Another client may hold it for a moment (a shortcut, a menu
     // closing): the grab is tried again for up to half a second; without it the drag still
@@ -327,6 +343,8 @@ private:
     bool m_bAccepted = false;
     bool m_bFinished = false;
 };
+std::atomic<unsigned long> s_lastOwnSource{0};
+
 // Errors on the drag's connection (a target window that went away) are expected and ignored;
 // the others go on to the handler that was installed before.
 Display* s_pDragDisplay = nullptr;
@@ -400,9 +418,15 @@ bool StartDrag(HostWindow& /*host*/, const String& strPath, const std::optional<
     // The pointer may be held by the press that began the drag, on the host's connection.
     XUngrabPointer(pSystem->GetDisplay(), CurrentTime);
     XFlush(pSystem->GetDisplay());
-    if (!drag.Grab())
+    if (!drag.Grab() || !drag.IsButtonDown())
         return false;
+    s_lastOwnSource.store(drag.GetOwner());
     drag.Run(startPoint.value_or(Point(0, 0)));
     return true;
+}
+
+bool IsOwnDragSource(unsigned long window)
+{
+    return window != 0 && window == s_lastOwnSource.load();
 }
 } // namespace UI::Native::X11FileDrag

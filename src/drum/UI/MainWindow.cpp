@@ -258,8 +258,8 @@ void MainWindow::ConnectSignals()
         pHost->EnableFileDrops();
     if (pHost && m_pChannelView)
     {
-        Object::Connect(pHost, "2sigFilenamesDropped(const vector<String>&)", m_pChannelView,
-                        "1slotFilenamesDropped(const vector<String>&)");
+        Object::Connect(pHost, "2sigFilenamesDropped(const std::vector<String>&)", m_pChannelView,
+                        "1slotFilenamesDropped(const std::vector<String>&)");
         Object::Connect(pHost, "2sigDragMoved(const Point&)", m_pChannelView, "1slotDragMoved(const Point&)");
         Object::Connect(pHost, "2sigDragLeft()", m_pChannelView, "1slotDragLeft()");
     }
@@ -295,7 +295,17 @@ bool MainWindow::ConfirmClose()
     return !pState->IsDirty();
 }
 
-void MainWindow::OnTick() {}
+void MainWindow::OnTick()
+{
+    if (!m_pMasterView)
+        return;
+    // The drum state's mirror takes a chosen pattern at once and sends no signal when the
+    // engine catches up (at once while stopped, at the end of the bar while playing), so
+    // the display is brought to the engine's pattern on every pulse, flashing while one is
+    // queued. It repaints only what changed.
+    m_pMasterView->UpdatePatternDisplay();
+    m_pMasterView->PollShuttleState();
+}
 
 bool MainWindow::OnKey(bool bKeyUp, uint32_t uKey, char, uint32_t, bool)
 {
@@ -409,9 +419,22 @@ void MainWindow::slotPreDestroyInfoPanel()
 
 // ---------------------------------------------------------------- drum state updates
 
-void MainWindow::slotUpdate() {}
+void MainWindow::slotUpdate()
+{
+    if (m_pMasterView)
+        m_pMasterView->UpdateAll();
+    if (m_pChannelView)
+        m_pChannelView->RefreshChannels();
+}
 
-void MainWindow::slotUpdateInfoPanel(DSP::Drum::ChannelID) {}
+void MainWindow::slotUpdateInfoPanel(DSP::Drum::ChannelID idChannel)
+{
+    if (!m_pInfoPanel)
+        return;
+    const DSP::Drum::ChannelState* pShown = m_pInfoPanel->GetChannel();
+    if (pShown && pShown->m_ID == idChannel)
+        m_pInfoPanel->ShowSelectedChannel();
+}
 
 void MainWindow::slotAddChannel()
 {
@@ -425,9 +448,20 @@ void MainWindow::slotDeleteSelectedChannels()
         pState->DeleteSelectedChannels();
 }
 
-void MainWindow::slotUpdateChannel(DSP::Drum::ChannelID) {}
+void MainWindow::slotUpdateChannel(DSP::Drum::ChannelID)
+{
+    if (m_pInfoPanel)
+        m_pInfoPanel->ShowSelectedChannel();
+}
 
-void MainWindow::slotChannelSelectionChanged() {}
+void MainWindow::slotChannelSelectionChanged()
+{
+    DSP::Drum::DrumState* pState = GetDrumState();
+    if (!m_pInfoPanel || !pState)
+        return;
+    const checked_uint first = pState->GetFirstSelectedChannelIndex();
+    m_pInfoPanel->SetChannel(first.uValue, first.bValid);
+}
 
 void MainWindow::slotChangeCursor(DSP::Drum::DrumCursor cursor)
 {

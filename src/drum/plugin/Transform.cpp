@@ -48,6 +48,7 @@ void Transform::DoIdleWork()
         return;
     Drum::DrumState* pState = pDrum->GetDrumState();
     pState->PollEngine();
+    pState->ReportHeldErrors();
     if (!pState->IsSkinChangePending())
         return;
 

@@ -139,6 +139,9 @@ public:
     // it plays, its song position, the host's tempo while following the host, the note a
     // channel learned) and announces each change.
     void PollEngine();
+    // Emits the errors held while nothing received sigError (see ReportError) once a
+    // receiver exists, in the order they happened. Called on every idle tick.
+    void ReportHeldErrors();
 
     // ---- Slots
 
@@ -532,6 +535,9 @@ public:
     static String GetBounceFileName(const String& strChosen, BounceType type, checked_uint uChannelIndex);
 
 private:
+    // sigError(code, text) to its receivers; while it has none, the error is held for
+    // ReportHeldErrors.
+    void ReportError(ErrorCode eError, const String& strAdditional);
     // The skins folder below the data folder; not set without a data folder.
     FlaggedValue<FolderPath> SkinsFolder() const;
     // The plug-in's preferences store; null without a plug-in.
@@ -586,6 +592,9 @@ private:
     PluginCore* m_pSkinChangeCore = nullptr;
     FilePath m_AuditionedPath;
     bool m_bProjectOpened = false;
+    // Errors that happened while nothing received sigError(code, text): the start-up kit and
+    // the start-up document open before the editor exists.
+    vector<std::pair<ErrorCode, String>> m_HeldErrors;
     // Where the kit byte stream is parsed into before it is applied (about 3.3 MB).
     KitData m_KitData;
     // The cache of a drum state without a drum element; with one, the element's cache.

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "UI/Application.h"
 #include "UI/Context.h"
@@ -254,7 +255,10 @@ int RunHostProgram(int argc, char** argv)
     startup.Mark("bind");
     const String strMakerProduct(description.szMakerProductName);
 
-    auto pHook = std::make_unique<SAPlugin>(PluginHook::kHostStandalone, 2, kEngineSampleRate, std::max(argc, 0), argv);
+    // The documents named on the command line reach the core through the open-documents
+    // path once its editor is open (below); the core's own start-up query sees the program
+    // alone, so that nothing opens twice.
+    auto pHook = std::make_unique<SAPlugin>(PluginHook::kHostStandalone, 2, kEngineSampleRate, std::min(argc, 1), argv);
     if (!pHook->IsValid())
         return 1;
     startup.Mark("instance");
@@ -329,6 +333,12 @@ int RunHostProgram(int argc, char** argv)
         // The core's editor draws the whole window.
         if (bEditorFillsWindow)
             pHost->GetFrame()->SetPaintingEnabled(false);
+        // Drag sources talk to the top-level window: it takes file drops, and hands them to
+        // the core's editor when that fills the window and takes drops itself. Otherwise a
+        // dropped file is a document to open.
+        pHost->EnableFileDrops();
+        if (bEditorFillsWindow)
+            pHost->DelegateFileDrops(static_cast<UI::Native::PlatformWindow*>(query.hEditorWindow));
 
         // The core joins the engine's master inserts; the engine owns it from then on.
         const uint32_t uRate = RateAsUnsigned(pEngineUI->GetSampleRate());
@@ -340,11 +350,21 @@ int RunHostProgram(int argc, char** argv)
         Diagnostics diagnostics(pDevicePool, uCoreBlocks, *pHost, startup);
         pMainWindow->SetPollObserver([&diagnostics] { diagnostics.Poll(); });
 
+        // The command line is the open-documents path: "tamborohost kit.tamboro", and a file
+        // manager's "Open with" through the desktop entry's %F.
+        std::vector<std::string> documents;
+        for (int i = 1; i < argc; ++i)
+            if (argv[i] != nullptr)
+                documents.emplace_back(argv[i]);
+        if (!documents.empty())
+            UI::ApplicationMainWindow::OpenDocuments(documents);
+
         iResult = application.Run();
 
         // Shut-down: nothing the audio thread uses goes before the engine stops.
         pMainWindow->SetPollObserver({});
         engine.Stop();
+        pHost->DelegateFileDrops(nullptr);
         view.Close();
         pHook->SetMainWindow(nullptr);
         pHost.reset();

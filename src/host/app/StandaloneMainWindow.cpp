@@ -372,6 +372,9 @@ void StandaloneMainWindow::slotFilenamesDropped(const std::vector<String>& strFi
         return;
     m_strPendingDocument = strFilenames.front();
     ForwardPendingDocument();
+    // A dropped document reached the core, which reports its own failures.
+    if (!m_strPendingDocument.IsEmpty() && m_pCore)
+        GetHostWindow()->MarkDropUsed();
 }
 
 void StandaloneMainWindow::ForwardPendingDocument()

@@ -112,6 +112,7 @@ public:
     void slotConfirmClose();
     void slotSave();
     void slotSaveAs();
+    // The status bar's running button has no effect on the engine.
     void slotRunning() {}
     void slotRewind();
     void slotPlay();

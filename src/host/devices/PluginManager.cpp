@@ -11,6 +11,10 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+#include <string>
 
 namespace Travik
 {
@@ -22,7 +26,25 @@ using ElementClassFactory = DSP::Element* (*)(int iIndex, DSP::ElementHost* pHos
                                               uint32_t uChannelConfig);
 
 const char kLibraryPattern[] = "*.so";
-const char kStandardVSTFolder[] = "/usr/lib/lxvst/";
+// Where Debian's packages install Linux VST 2 plug-ins: lxvst (the common name) and vst.
+const char* const kSystemVSTFolders[] = {"/usr/lib/lxvst/", "/usr/lib/vst/"};
+// The user's own folders, in the home folder.
+const char* const kUserVSTFolders[] = {".vst/", ".lxvst/"};
+
+FolderPath FolderOf(std::string strPath)
+{
+    if (strPath.empty() || strPath.back() != '/')
+        strPath += '/';
+    return FolderPath(strPath.c_str());
+}
+
+// The path with every link resolved; empty when it does not exist.
+std::string RealPath(const String& strPath)
+{
+    std::error_code error;
+    const std::filesystem::path real = std::filesystem::canonical(strPath.GetCString(), error);
+    return error ? std::string() : real.string();
+}
 } // namespace
 
 PluginManager::PluginManager(ElementHostImpl::Clock clock) : m_pElementHost(std::make_unique<ElementHostImpl>(clock)) {}
@@ -51,9 +73,31 @@ FolderPath PluginManager::GetElementFolder() const
     return FolderPath(Util::GetModuleFolder(String(), 0, true));
 }
 
-FolderPath PluginManager::GetVSTFolder() const
+std::vector<FolderPath> PluginManager::GetVSTFolders() const
 {
-    return m_vstFolder.IsEmpty() ? FolderPath(kStandardVSTFolder) : m_vstFolder;
+    if (!m_vstFolder.IsEmpty())
+        return {m_vstFolder};
+    std::vector<FolderPath> folders;
+    for (const char* pszFolder : kSystemVSTFolders)
+        folders.push_back(FolderPath(pszFolder));
+    if (const char* pszHome = std::getenv("HOME"); pszHome && *pszHome == '/')
+        for (const char* pszFolder : kUserVSTFolders)
+            folders.push_back(FolderOf(std::string(pszHome) + "/" + pszFolder));
+    if (const char* pszPath = std::getenv("VST_PATH"))
+    {
+        const std::string strList = pszPath;
+        size_t uStart = 0;
+        while (uStart <= strList.size())
+        {
+            const size_t uEnd = std::min(strList.find(':', uStart), strList.size());
+            const std::string strFolder = strList.substr(uStart, uEnd - uStart);
+            // Only absolute folders: a relative one would depend on where the program started.
+            if (!strFolder.empty() && strFolder[0] == '/')
+                folders.push_back(FolderOf(strFolder));
+            uStart = uEnd + 1;
+        }
+    }
+    return folders;
 }
 
 void PluginManager::ScanElements()
@@ -96,23 +140,39 @@ void PluginManager::ScanElements()
 
 void PluginManager::ScanVST()
 {
-    const FolderPath folder = GetVSTFolder();
-    Util::Dir dir(folder);
-    if (!dir.Exists())
-        return;
-    std::vector<String> names;
-    dir.List(names, kLibraryPattern, false, false);
-    for (const String& strName : names)
+    // A folder named twice (a link to another, VST_PATH repeating a standard one) and a library
+    // reached through two folders are listed once, where they are met first.
+    std::set<std::string> seenFolders;
+    std::set<std::string> seenLibraries;
+    for (const FolderPath& folder : GetVSTFolders())
     {
-        PluginDescriptor descriptor;
-        descriptor.iKind = PluginDescriptor::kVST;
-        descriptor.bEnabled = true;
-        descriptor.path = folder + strName;
-        descriptor.strName = descriptor.path.GetBaseName();
-        descriptor.bCanProcess = true;
-        descriptor.bCanRunOffline = false;
-        m_descriptors.push_back(descriptor);
+        Util::Dir dir(folder);
+        const std::string strRealFolder = RealPath(folder.GetString());
+        if (!dir.Exists() || strRealFolder.empty() || !seenFolders.insert(strRealFolder).second)
+            continue;
+        std::vector<String> names;
+        dir.List(names, kLibraryPattern, false, false);
+        for (const String& strName : names)
+        {
+            const FilePath path = folder + strName;
+            const std::string strRealLibrary = RealPath(path.GetString());
+            if (strRealLibrary.empty() || !seenLibraries.insert(strRealLibrary).second)
+                continue;
+            AddVSTDescriptor(path);
+        }
     }
+}
+
+void PluginManager::AddVSTDescriptor(const FilePath& path)
+{
+    PluginDescriptor descriptor;
+    descriptor.iKind = PluginDescriptor::kVST;
+    descriptor.bEnabled = true;
+    descriptor.path = path;
+    descriptor.strName = descriptor.path.GetBaseName();
+    descriptor.bCanProcess = true;
+    descriptor.bCanRunOffline = false;
+    m_descriptors.push_back(descriptor);
 }
 
 void PluginManager::Scan(int32_t iKind)

@@ -20,8 +20,10 @@ class Plugin;
 // descriptor list starts empty; nothing is scanned until asked.
 //
 // Element folder: the preference "KorvaneElementsPath" of "com.korvane.travik" when set,
-// else the application's own bundle. VST folder: /usr/lib/lxvst (where Debian installs Linux VST 2
-// plug-ins).
+// else the application's own bundle. VST folders, in this order: /usr/lib/lxvst and /usr/lib/vst
+// (where Debian's packages install Linux VST 2 plug-ins), ~/.vst and ~/.lxvst, then the folders
+// named in VST_PATH (separated by ':'); each folder and each library is taken once, by its real
+// path.
 //
 // UI thread (construction and destruction on the main thread).
 class PluginManager
@@ -39,7 +41,7 @@ public:
     // Appends a descriptor for every element class of every element library. A library
     // that cannot be loaded, lacks "ElementClassFactory" or makes no element adds nothing.
     void ScanElements();
-    // Appends a descriptor for every library in the VST folder; no library is opened.
+    // Appends a descriptor for every library in the VST folders; no library is opened.
     void ScanVST();
     // Replaces the enabled descriptors of one kind by a new scan; other kinds change nothing.
     void Scan(int32_t iKind);
@@ -55,12 +57,16 @@ public:
                                          const PluginDescriptor& descriptor, bool bScanOnly,
                                          const checked_uint& uBlockSize);
 
-    // Folders to scan instead of the standard ones; an empty path keeps the standard one.
+    // Folders to scan instead of the standard ones; an empty path keeps the standard ones.
     void SetScanFolders(const FolderPath& elementFolder, const FolderPath& vstFolder);
     FolderPath GetElementFolder() const;
-    FolderPath GetVSTFolder() const;
+    // The VST folders to scan, in order (the one set, else the standard ones); those that do
+    // not exist are in the list too.
+    std::vector<FolderPath> GetVSTFolders() const;
 
 private:
+    void AddVSTDescriptor(const FilePath& path);
+
     std::unique_ptr<ElementHostImpl> m_pElementHost;
     std::vector<PluginDescriptor> m_descriptors;
     FolderPath m_elementFolder;

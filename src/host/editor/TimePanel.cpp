@@ -92,6 +92,7 @@ void TimePanel::slotSetSelection(const Travik::SampleRange& rangeSamples, const 
     m_pSelectionPanel->slotSetSelection(rangeSamples, rangeHz);
 }
 
+// Connected to the time scale; the rulers lay themselves out on the same signal.
 void TimePanel::slotUserChangedVisibleSamples() {}
 
 void TimePanel::ShowCentred(int64_t n)

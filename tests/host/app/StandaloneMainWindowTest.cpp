@@ -20,6 +20,7 @@
 #include "host/app/RealtimeProcessController.h"
 #include "host/app/StandaloneCore.h"
 #include "host/app/StandaloneEditor.h"
+#include "host/app/StandaloneAudioEditor.h"
 #include "host/app/StandaloneMainWindow.h"
 #include "host/engine/Clip.h"
 #include "platform/EventLoop.h"
@@ -97,7 +98,7 @@ struct StandaloneMainWindowThreads : DiskReaderFixture
         Platform::EventLoop::Instance().DeclareProgramLoop(false);
     }
 
-    void Build(bool bPluginOnly)
+    UI::StandaloneMainWindow::Services MakeServices()
     {
         UI::StandaloneMainWindow::Services services;
         services.pEngine = pEngineUI;
@@ -106,7 +107,11 @@ struct StandaloneMainWindowThreads : DiskReaderFixture
         services.pDiskReaderPipe = pDiskReaderPipe;
         services.pPluginManager = &manager;
         services.pCore = &core;
-        pWindow = new UI::StandaloneMainWindow(&context, &host, services, 125, bPluginOnly,
+        return services;
+    }
+    void Build(bool bPluginOnly)
+    {
+        pWindow = new UI::StandaloneMainWindow(&context, &host, MakeServices(), 125, bPluginOnly,
                                                [this](UI::StandaloneMainWindow&, bool*) {
                                                    auto pNew = std::make_unique<FakeEditor>();
                                                    pEditor = pNew.get();
@@ -451,4 +456,24 @@ TEST_F(StandaloneMainWindowThreads, OnlyTheFirstDocumentReachesTheCoreAndAPathTo
     pWindow->slotFilenamesDropped({(strLongest + "x").c_str()});
     EXPECT_EQ(core.documents.size(), 2u) << "a path cut short could name another file";
     EXPECT_EQ(script.GetQuestions().size(), 1u);
+}
+
+TEST_F(StandaloneMainWindowThreads, TheWindowAndItsAudioEditorMakeEveryConnectionTheyName)
+{
+    const uint64_t uBefore = Object::GetFailedConnectionCount();
+    pWindow = new UI::StandaloneMainWindow(
+        &context, &host, MakeServices(), 125, false, [](UI::StandaloneMainWindow& window, bool* pbPlaying) {
+            return std::make_unique<UI::StandaloneAudioEditor>(window, pbPlaying, true, 125);
+        });
+    Settle();
+    EXPECT_EQ(Object::GetFailedConnectionCount(), uBefore);
+}
+
+TEST_F(StandaloneMainWindowThreads, ADocumentDroppedOnTheWindowIsUsedWhenItReachesTheCore)
+{
+    Build(true);
+    EXPECT_TRUE(host.DeliverDroppedFiles({"/kits/a.tamboro"}));
+    EXPECT_EQ(core.documents, (std::vector<std::string>{"/kits/a.tamboro"}));
+    script.Add(ModalAnswer::Press(UI::Native::kKeyReturn));
+    EXPECT_FALSE(host.DeliverDroppedFiles({("/" + std::string(1100, 'k')).c_str()})) << "refused: too long";
 }

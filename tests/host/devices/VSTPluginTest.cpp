@@ -4,6 +4,7 @@
 
 #include "fixtures/TestEffectControl.h"
 #include "support/AllocationCounter.h"
+#include "support/EnvironmentGuard.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -487,4 +488,72 @@ TEST(VSTPluginReal, TheStandardScanFindsInstalledPlugIns)
     ASSERT_NE(pPlugin, nullptr);
     EXPECT_TRUE(pPlugin->IsVSTPlugin());
     EXPECT_GT(pPlugin->GetParameterCount(), 0);
+}
+
+// Plug-ins are found where Linux users and Debian's packages keep them: the two system folders,
+// ~/.vst, ~/.lxvst and the folders of VST_PATH, in that order; a folder or a library reached
+// twice is listed once. Each kind of folder holds a real plug-in made elsewhere, and each runs.
+TEST(VSTPluginReal, EveryFolderKindIsScannedOnceInOrder)
+{
+    const std::filesystem::path lxvst = "/usr/lib/lxvst/DragonflyRoomReverb-vst.so";
+    const std::filesystem::path vst = "/usr/lib/vst/MVerb-vst.so";
+    if (!std::filesystem::exists(lxvst) || !std::filesystem::exists(vst))
+    {
+        if (std::getenv("CI") != nullptr)
+            FAIL() << "scripts/packages.txt installs dragonfly-reverb-vst and dpf-plugins-vst";
+        GTEST_SKIP() << "dragonfly-reverb-vst or dpf-plugins-vst is not installed";
+    }
+    TestSupport::TempDir home;
+    TestSupport::TempDir extra;
+    std::filesystem::create_directories(home.Path() / ".vst");
+    std::filesystem::create_directories(home.Path() / ".lxvst");
+    std::filesystem::copy_file("/usr/lib/lxvst/DragonflyPlateReverb-vst.so", home.Path() / ".vst/UserPlate.so");
+    std::filesystem::copy_file("/usr/lib/vst/3BandEQ-vst.so", home.Path() / ".lxvst/UserEQ.so");
+    std::filesystem::copy_file("/usr/lib/vst/CycleShifter-vst.so", extra.Path() / "PathShifter.so");
+    // A link to a system plug-in, and a link to the folder itself: both reached already.
+    std::filesystem::create_symlink(vst, extra.Path() / "LinkedVerb.so");
+    std::filesystem::create_directory_symlink(extra.Path(), home.Path() / "extra-link");
+    TestSupport::EnvironmentGuard environment;
+    environment.Set("HOME", home.Str());
+    environment.Set("VST_PATH",
+                    extra.Str() + ":relative/ignored:/usr/lib/lxvst:" + (home.Path() / "extra-link").string());
+
+    Travik::PluginManager manager;
+    const std::vector<FolderPath> folders = manager.GetVSTFolders();
+    ASSERT_GE(folders.size(), 5u);
+    EXPECT_EQ(folders[0].GetString(), String("/usr/lib/lxvst/"));
+    EXPECT_EQ(folders[1].GetString(), String("/usr/lib/vst/"));
+    EXPECT_EQ(folders[2].GetString(), String((home.Str() + "/.vst/").c_str()));
+    EXPECT_EQ(folders[3].GetString(), String((home.Str() + "/.lxvst/").c_str()));
+    EXPECT_EQ(folders[4].GetString(), String((extra.Str() + "/").c_str()));
+
+    manager.ScanVST();
+    std::vector<std::string> names;
+    for (const Travik::PluginDescriptor& descriptor : manager.GetDescriptors())
+        names.push_back(descriptor.strName.GetCString());
+    auto position = [&](const std::string& strName) {
+        return std::count(names.begin(), names.end(), strName) == 1
+                   ? std::find(names.begin(), names.end(), strName) - names.begin()
+                   : -1;
+    };
+    const std::vector<std::string> inOrder = {"DragonflyRoomReverb-vst", "MVerb-vst", "UserPlate", "UserEQ",
+                                              "PathShifter"};
+    for (size_t i = 0; i < inOrder.size(); ++i)
+    {
+        ASSERT_GE(position(inOrder[i]), 0) << inOrder[i] << " is not listed once";
+        if (i > 0)
+        {
+            EXPECT_LT(position(inOrder[i - 1]), position(inOrder[i])) << inOrder[i];
+        }
+    }
+    EXPECT_EQ(position("LinkedVerb"), -1) << "a link to a listed library is not listed again";
+
+    for (const char* pszName : {"MVerb-vst", "UserPlate", "UserEQ", "PathShifter"})
+    {
+        SCOPED_TRACE(pszName);
+        const Travik::PluginDescriptor& descriptor = manager.GetDescriptors()[size_t(position(pszName))];
+        std::unique_ptr<Travik::Plugin> pPlugin = manager.CreatePlugin(48000, 1, descriptor, false, checked_uint(256));
+        ASSERT_NE(pPlugin, nullptr);
+        EXPECT_TRUE(pPlugin->IsVSTPlugin());
+    }
 }

@@ -56,8 +56,8 @@ void List10000(benchmark::State& state)
     }
     if (model.GetEntries().size() != 10000)
         state.SkipWithError("the folder did not list whole");
-    state.counters["ms_per_listing"] =
-        benchmark::Counter(double(state.iterations()) * 1e-3, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["ms_per_listing"] = benchmark::Counter(double(state.iterations()) * 1e-3,
+                                                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(List10000)->Unit(benchmark::kMillisecond);
 

@@ -211,9 +211,8 @@ void HandleEvent(void* /*pData*/, const XEvent& event)
         // oldest waiting transfer of that target (owners answer in order).
         for (State::Transfer* pTransfer : state.transfers)
         {
-            const bool bMine = event.xselection.property != None
-                                   ? event.xselection.property == pTransfer->property
-                                   : event.xselection.target == pTransfer->target;
+            const bool bMine = event.xselection.property != None ? event.xselection.property == pTransfer->property
+                                                                 : event.xselection.target == pTransfer->target;
             if (bMine && !pTransfer->bNotified)
             {
                 pTransfer->bNotified = true;
@@ -331,7 +330,8 @@ Fetch FetchTarget(Display* pDisplay, Atom target, size_t uMaxBytes, Property& re
     {
         std::lock_guard<std::mutex> guard(state.mutex);
         window = WindowLocked(pDisplay);
-        const std::string strProperty = std::string(kTransferProperty) + "_" + std::to_string(state.uNextTransfer++ % 8);
+        const std::string strProperty =
+            std::string(kTransferProperty) + "_" + std::to_string(state.uNextTransfer++ % 8);
         transfer.property = AtomOf(strProperty.c_str());
         for (const State::Transfer* pOther : state.transfers)
             if (pOther->property == transfer.property) // eight nested pastes: give up rather than mix them

@@ -175,8 +175,7 @@ TEST_F(FileDialogE2E, TheSampleDialogPreviewsTheSelectedFileAndAFolderThatGoesAw
     EXPECT_GT(iWarning, 20) << "no message says the folder is gone";
     m_screen.Key(XK_BackSpace); // up to home, which exists
     m_screen.Type("Samples/b loud.wav\n");
-    EXPECT_TRUE(m_screen.WaitUntilGone(dialog)) << "the dialog was not usable after its folder went\n"
-                                                << program.Err();
+    EXPECT_TRUE(m_screen.WaitUntilGone(dialog)) << "the dialog was not usable after its folder went\n" << program.Err();
     EXPECT_TRUE(program.IsRunning());
 }
 

@@ -232,9 +232,10 @@ TEST_F(ClipboardX11, TheDesignersScreenshotGoesOnTheClipboardAsAPngOtherPrograms
     // Python's zlib decodes the image: its size and kind (RGBA, as the saved file), the first
     // pixel, and no overlay colours.
     const std::string strPng = (m_files.Path() / "clip.png").string();
-    std::ofstream(strPng, std::ios::binary).write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
-    const std::string strRead = TestSupport::CommandOutput(
-        "python3 " + std::string(TAMBORO_SOURCE_DIR) + "/tests/UI/fixtures/read_png.py " + strPng + " 2>&1");
+    std::ofstream(strPng, std::ios::binary)
+        .write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
+    const std::string strRead = TestSupport::CommandOutput("python3 " + std::string(TAMBORO_SOURCE_DIR) +
+                                                           "/tests/UI/fixtures/read_png.py " + strPng + " 2>&1");
     EXPECT_EQ(strRead, "200 120 6\n18 52 86 255\noverlay 0\n");
 }
 

@@ -322,8 +322,8 @@ TEST_F(HostWindowX11, AFloatingGroupIsAWindowGroupThatOtherClientsReadInWmHints)
     const std::string strFile = (files.Path() / "hints.py").string();
     std::ofstream(strFile) << strScript;
     const std::string strOut = TestSupport::CommandOutput(
-        strPython + " " + strFile + " " + std::to_string(X11WindowSystem::ToXWindow(about[0]->GetNativeWindow())) + " " +
-        std::to_string(X11WindowSystem::ToXWindow(about[1]->GetNativeWindow())) + " " +
+        strPython + " " + strFile + " " + std::to_string(X11WindowSystem::ToXWindow(about[0]->GetNativeWindow())) +
+        " " + std::to_string(X11WindowSystem::ToXWindow(about[1]->GetNativeWindow())) + " " +
         std::to_string(X11WindowSystem::ToXWindow(pMain->GetNativeWindow())) + " 2>&1");
     std::istringstream lines(strOut);
     std::string strLine;

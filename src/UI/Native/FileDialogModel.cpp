@@ -151,8 +151,7 @@ FolderPath FileDialogModel::StartFolder(const FolderPath& requested, String* pFi
             return FolderPath(String(strParent.c_str()));
         }
     }
-    for (const std::string& strFallback :
-         {DataFolder(), Platform::FindSystemFolder(Platform::SystemFolder::Home)})
+    for (const std::string& strFallback : {DataFolder(), Platform::FindSystemFolder(Platform::SystemFolder::Home)})
         if (IsFolder(strFallback))
             return FolderPath(String(strFallback.c_str()));
     return FolderPath(strPath.empty() || !IsFolder(strPath) ? String("/") : String(strPath.c_str()));

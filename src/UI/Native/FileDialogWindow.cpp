@@ -178,8 +178,7 @@ public:
         if (m_bAsking || !pszText[0] || (uModifiers & (kModControl | kModCommand)) || UI::IsOptionKeyDown())
             return false;
         // In the list, letters find entries; a path ("/...", "~...") goes to the name field.
-        if (m_bListFocus && (pszText[0] == '/' || pszText[0] == '~') &&
-            GetTimeMs() - m_uLastTypeAhead > kTypeAheadMs)
+        if (m_bListFocus && (pszText[0] == '/' || pszText[0] == '~') && GetTimeMs() - m_uLastTypeAhead > kTypeAheadMs)
         {
             m_bListFocus = false;
             m_model.SetName("");
@@ -405,7 +404,10 @@ private:
     static int32_t NameTop() { return kMargin + 2 * kRow + 8; }
     static int32_t ListTop() { return NameTop() + kRow + 4 + kMargin; }
     static int32_t ListBottom() { return ListTop() + kRows * kRow; }
-    static Rect NameField() { return Rect(Point(ListLeft(), NameTop()), Size(kWidth - kMargin - ListLeft(), kRow + 4)); }
+    static Rect NameField()
+    {
+        return Rect(Point(ListLeft(), NameTop()), Size(kWidth - kMargin - ListLeft(), kRow + 4));
+    }
     static Rect UpButton() { return Rect(Point(kMargin, kMargin + kRow), Size(kUpWidth, kRow + 2)); }
     static Rect ListRect()
     {
@@ -423,8 +425,7 @@ private:
             return track;
         const int32_t iHeight = std::max<int32_t>(16, int32_t(int64_t(track.Height()) * kRows / int64_t(uCount)));
         const int32_t iSpan = track.Height() - iHeight;
-        const int32_t iTop =
-            int32_t(int64_t(iSpan) * int64_t(m_model.GetTop()) / int64_t(uCount - size_t(kRows)));
+        const int32_t iTop = int32_t(int64_t(iSpan) * int64_t(m_model.GetTop()) / int64_t(uCount - size_t(kRows)));
         return Rect(Point(track.left, track.top + std::min(iTop, iSpan)), Size(kScrollWidth, iHeight));
     }
     static Rect PlaceRect(size_t uIndex)

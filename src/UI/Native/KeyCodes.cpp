@@ -199,15 +199,24 @@ uint32_t KeySymToCodePoint(uint32_t uKeySym) noexcept
         return uKeySym - 0xFFB0 + '0';
     switch (uKeySym)
     {
-    case 0xFF80: return ' '; // KP_Space
-    case 0xFFAA: return '*'; // KP_Multiply
-    case 0xFFAB: return '+'; // KP_Add
-    case 0xFFAC: return ','; // KP_Separator
-    case 0xFFAD: return '-'; // KP_Subtract
-    case 0xFFAE: return '.'; // KP_Decimal
-    case 0xFFAF: return '/'; // KP_Divide
-    case 0xFFBD: return '='; // KP_Equal
-    default: return 0;
+    case 0xFF80:
+        return ' '; // KP_Space
+    case 0xFFAA:
+        return '*'; // KP_Multiply
+    case 0xFFAB:
+        return '+'; // KP_Add
+    case 0xFFAC:
+        return ','; // KP_Separator
+    case 0xFFAD:
+        return '-'; // KP_Subtract
+    case 0xFFAE:
+        return '.'; // KP_Decimal
+    case 0xFFAF:
+        return '/'; // KP_Divide
+    case 0xFFBD:
+        return '='; // KP_Equal
+    default:
+        return 0;
     }
 }
 

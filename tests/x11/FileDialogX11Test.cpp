@@ -6,6 +6,7 @@
 #include <X11/keysym.h>
 
 #include <fstream>
+#include <iterator>
 #include <thread>
 
 #include "UI/Native/FileDialog.h"
@@ -56,7 +57,7 @@ protected:
             Window child = 0;
             XWindowAttributes a;
             if (XTranslateCoordinates(pDisplay, root, root, 210, 160, &x, &y, &child) && child &&
-                XGetWindowAttributes(pDisplay, child, &a) && a.map_state == IsViewable && a.width == 480)
+                XGetWindowAttributes(pDisplay, child, &a) && a.map_state == IsViewable && a.width == 640)
                 dialog = child;
             else
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -116,6 +117,18 @@ TEST_F(FileDialogX11Threads, AnExistingNameAsksBeforeItIsReplaced)
     const FilePath chosen = Save("a.wav");
     user.join();
     EXPECT_EQ(std::string(chosen.GetString().GetCString()), m_folder.Str() + "/a.wav");
+}
+
+TEST_F(FileDialogX11Threads, NoToTheReplaceQuestionKeepsTheFile)
+{
+    // Return asks, Escape answers No and goes back to the name, Escape then cancels.
+    std::thread user(AnswerDialog, m_pServer->Display(), "file-dialog-replace-no",
+                     std::vector<KeySym>{XK_Return, XK_Escape, XK_Escape});
+    const FilePath chosen = Save("a.wav");
+    user.join();
+    EXPECT_TRUE(chosen.IsEmpty());
+    std::ifstream file(m_folder.Path() / "a.wav");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()), "x");
 }
 
 TEST_F(FileDialogX11Threads, TheOpenDialogListsTheFilteredFolderAndOpensATypedName)

@@ -65,7 +65,18 @@ bool FileDialogFilter(const FileDialogState* pState, const String& strPath, std:
         return true;
     if (Util::Dir(FolderPath(strPath)).Exists())
         return true;
-    const String strLower = strPath.ToLower();
+    if (FileDialogNameFilter(pState, strPath))
+        return true;
+    if (!fileType)
+        return false;
+    return std::find(pState->fileTypes.begin(), pState->fileTypes.end(), *fileType) != pState->fileTypes.end();
+}
+
+bool FileDialogNameFilter(const FileDialogState* pState, const String& strName)
+{
+    if (!pState)
+        return true;
+    const String strLower = strName.ToLower();
     for (const String& strEntry : pState->extensions)
     {
         // An entry may be written as a pattern ("*.kit"): its star stands for the name.
@@ -73,9 +84,7 @@ bool FileDialogFilter(const FileDialogState* pState, const String& strPath, std:
         if (!strExtension.IsEmpty() && strLower.EndsWith(strExtension.ToLower()))
             return true;
     }
-    if (!fileType)
-        return false;
-    return std::find(pState->fileTypes.begin(), pState->fileTypes.end(), *fileType) != pState->fileTypes.end();
+    return false;
 }
 
 String SyncSaveFileExtension(const String& strName, int32_t iPopupValue)

@@ -84,6 +84,10 @@ std::vector<uint32_t> FileTypeCodes(const std::vector<String>& extensions);
 bool FileDialogFilter(const FileDialogState* pState, const String& strPath,
                       std::optional<uint32_t> fileType = std::nullopt);
 
+// The name test of the filter alone, for an item known to be a file: whether the lowered name
+// (or path) ends with one of the lowered extensions. Without a state every name passes.
+bool FileDialogNameFilter(const FileDialogState* pState, const String& strName);
+
 // The proposed name with the extension of pop-up value v: ".aif" for 2, ".wav" for every
 // other v > 0. The part after the last dot is replaced unless that dot begins the name
 // (".hidden" becomes ".hidden.wav"). v <= 0 leaves the name as it is.

@@ -48,6 +48,8 @@ HostWindow::HostWindow(Context* pContext, const String& strName, Frame* pFrame, 
 HostWindow::~HostWindow()
 {
     DestroyNativeWindow(true);
+    if (m_hWindowGroup && m_pGroupBackend)
+        m_pGroupBackend->DisposeWindowGroup(m_hWindowGroup);
     *m_pAlive = false; // from here on no handler may touch the window
     m_pTimer.reset();
     m_pMenuBar.reset();
@@ -178,10 +180,25 @@ void HostWindow::BindNativeWindow(PlatformWindow* hWindow, bool bOwned, WindowBa
     m_pBackend = pBackend;
     Registry()[hWindow] = this;
     pBackend->Bind(hWindow, this, m_pUILock);
+    if (m_hWindowGroup && pBackend == m_pGroupBackend)
+        pBackend->JoinWindowGroup(hWindow, m_hWindowGroup);
 
     delete m_pDrawContext;
     m_pDrawContext =
         new MemoryDrawContext(SharedPtr<String>(new String(String("%1 Memory DrawContext").Arg(GetName()))));
+}
+
+void HostWindow::CreateFloatingGroup()
+{
+    WindowBackend* pBackend = m_pBackend ? m_pBackend : GetWindowBackend();
+    if (m_hWindowGroup || !pBackend)
+        return;
+    m_hWindowGroup = pBackend->CreateWindowGroup();
+    if (!m_hWindowGroup)
+        return;
+    m_pGroupBackend = pBackend;
+    if (m_hWindow && m_pBackend == pBackend)
+        pBackend->JoinWindowGroup(m_hWindow, m_hWindowGroup);
 }
 
 void HostWindow::ForgetNativeWindow()

@@ -131,6 +131,9 @@ public:
     void SetIdleCallback(IdleCallback pfnIdle, void* pData) noexcept;
     void SetPreKeyHandler(KeyboardMessageHandler* pHandler) noexcept { m_pPreKeyHandler = pHandler; }
     void SetPostKeyHandler(KeyboardMessageHandler* pHandler) noexcept { m_pPostKeyHandler = pHandler; }
+    // While a key press is handed on: the text it types (UTF-8, "" for keys that type nothing).
+    // Key handlers read it to take characters that no program key code names ("é", "(").
+    const char* GetKeyText() const noexcept { return m_pszKeyText; }
     void SetStoredMode(uint32_t uMode, uint32_t uValue) noexcept;
     uint32_t GetStoredMode() const noexcept { return m_uStoredMode; }
     uint32_t GetStoredValue() const noexcept { return m_uStoredValue; }
@@ -195,6 +198,10 @@ public:
     bool DeliverDroppedFiles(const std::vector<String>& paths);
     // Called by a receiver of sigFilenamesDropped that did something with the files.
     void MarkDropUsed() noexcept { m_bDropUsed = true; }
+    // Once: makes a window group of its own and puts the window into it (a native window made
+    // later joins it as well); a floating window stays transient for the main window. Does
+    // nothing where the window system has no groups. The drum editor's about windows use it.
+    void CreateFloatingGroup();
     // Drags the file out with the picture (changed in place: pass a scratch copy); returns
     // when the drag has ended, false when none could start.
     bool BeginDrag(const String& strPath, const std::optional<Point>& startPoint, PixelBuffer* pImage,
@@ -246,6 +253,9 @@ private:
     void* m_pIdleData = nullptr;
     KeyboardMessageHandler* m_pPreKeyHandler = nullptr;
     KeyboardMessageHandler* m_pPostKeyHandler = nullptr;
+    const char* m_pszKeyText = "";
+    PlatformWindow* m_hWindowGroup = nullptr;
+    WindowBackend* m_pGroupBackend = nullptr;
     uint32_t m_uStoredMode = 0;
     uint32_t m_uStoredValue = 0;
     CustomEventHandler m_pfnCustomEvent = nullptr;

@@ -159,6 +159,18 @@ bool HostWindow::HandleKeyEvent(const NativeEvent& event)
     const uint32_t uModifiers = GetModifierWord();
 
     const std::shared_ptr<bool> pAlive = m_pAlive;
+    // The typed text is readable while the handlers run, and only then.
+    struct KeyText
+    {
+        const char*& pszText;
+        const std::shared_ptr<bool>& pAlive;
+        ~KeyText()
+        {
+            if (*pAlive)
+                pszText = "";
+        }
+    } keyText{m_pszKeyText, pAlive};
+    m_pszKeyText = bKeyUp ? "" : event.szText;
     // A menu entry's shortcut goes to the menu bar before anything else sees the key.
     if (!bKeyUp)
     {

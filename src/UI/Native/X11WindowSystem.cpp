@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "UI/Native/HostWindow.h"
+#include "UI/Native/KeyCodes.h"
 #include "UI/Native/NativeEvent.h"
 #include "UI/Native/WindowBlit.h"
 #include "UI/Native/X11FileDrop.h"
@@ -570,6 +571,52 @@ bool X11WindowSystem::GetTitle(PlatformWindow* pWindow, String& strTitle)
     return bOk;
 }
 
+PlatformWindow* X11WindowSystem::CreateWindowGroup()
+{
+    std::lock_guard<std::recursive_mutex> guard(m_mutex);
+    // The leader is never mapped; it names the group, and is its own group as the ICCCM asks.
+    XSetWindowAttributes attributes = {};
+    const Window leader = XCreateWindow(m_pDisplay, DefaultRootWindow(m_pDisplay), -10, -10, 1, 1, 0, CopyFromParent,
+                                        InputOnly, CopyFromParent, 0, &attributes);
+    if (!leader)
+        return nullptr;
+    XWMHints hints = {};
+    hints.flags = WindowGroupHint;
+    hints.window_group = leader;
+    XSetWMHints(m_pDisplay, leader, &hints);
+    Platform::X11::Flush();
+    return ToPlatformWindow(leader);
+}
+
+void X11WindowSystem::DisposeWindowGroup(PlatformWindow* pGroup)
+{
+    std::lock_guard<std::recursive_mutex> guard(m_mutex);
+    if (const Window leader = ToXWindow(pGroup))
+    {
+        XDestroyWindow(m_pDisplay, leader);
+        Platform::X11::Flush();
+    }
+}
+
+void X11WindowSystem::JoinWindowGroup(PlatformWindow* pWindow, PlatformWindow* pGroup)
+{
+    std::lock_guard<std::recursive_mutex> guard(m_mutex);
+    const Window xid = ToXWindow(pWindow), leader = ToXWindow(pGroup);
+    if (!xid || !leader)
+        return;
+    // The hints the window has keep their other fields.
+    XWMHints hints = {};
+    if (XWMHints* pOld = XGetWMHints(m_pDisplay, xid))
+    {
+        hints = *pOld;
+        XFree(pOld);
+    }
+    hints.flags |= WindowGroupHint;
+    hints.window_group = leader;
+    XSetWMHints(m_pDisplay, xid, &hints);
+    Platform::X11::Flush();
+}
+
 void X11WindowSystem::SetResizable(PlatformWindow* pWindow, bool bResizable)
 {
     std::lock_guard<std::recursive_mutex> guard(m_mutex);
@@ -891,6 +938,15 @@ bool X11WindowSystem::TranslateXEvent(Binding& binding, const XEvent& xevent, Na
             RefreshCapsLock();
         event.uKeySym = static_cast<uint32_t>(keysym);
         event.bHasKey = keysym != NoSymbol;
+        if (bPress)
+        {
+            // The typed character: the keysym at the level the modifiers choose, as Unicode.
+            XKeyEvent copy = key;
+            KeySym typed = NoSymbol;
+            char szLatin1[8] = {};
+            XLookupString(&copy, szLatin1, sizeof(szLatin1) - 1, &typed, nullptr);
+            EncodeUtf8(KeySymToCodePoint(static_cast<uint32_t>(typed)), event.szText);
+        }
         if (bPress)
         {
             event.eKind = binding.keysDown[uCode] ? Kind::KeyRepeat : Kind::KeyDown;

@@ -116,6 +116,9 @@ public:
     void SetTitle(PlatformWindow* pWindow, const String& strTitle) override;
     bool GetTitle(PlatformWindow* pWindow, String& strTitle) override;
     void SetResizable(PlatformWindow* pWindow, bool bResizable) override;
+    PlatformWindow* CreateWindowGroup() override;
+    void DisposeWindowGroup(PlatformWindow* pGroup) override;
+    void JoinWindowGroup(PlatformWindow* pWindow, PlatformWindow* pGroup) override;
     bool PostFrameworkEvent(PlatformWindow* pWindow, uint32_t uKind, const void* pAddressee, uint32_t uValue) override;
 
     // The click count a press of the button at the time and place gets: the previous count

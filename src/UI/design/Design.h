@@ -132,7 +132,8 @@ public:
     // Writes a tightly packed buffer of 0x00BBGGRR words as an opaque RGBA PNG file. False,
     // leaving no file behind, when it cannot be written.
     static bool WritePNG(const uint32_t* pPixels, const Size& size, const FilePath& path);
-    // Refused with an alert: nothing is put on the clipboard.
+    // Puts the same picture the save writes (trimmed, without the overlay) on the clipboard as
+    // an "image/png" for other programs; an alert when it cannot be made.
     static void CopyScreenshotToClipboard(Frame* pFrame);
     // The frame's picture inside the rectangle, painted without the overlay, as 0x00BBGGRR
     // words; empty when the frame has no draw context or the rectangle misses the frame.

@@ -172,12 +172,14 @@ void MainWindow::CreateViews()
             Object::Connect(pHost, "2sigHidden()", this, "1slotMainWindowHidden()");
 
         m_pAboutPanelHost = MakePanelHost("About Panel HostWindow");
+        m_pAboutPanelHost->CreateFloatingGroup();
         Frame* pAboutFrame = m_pAboutPanelHost->GetFrame();
         m_pAboutPanel = new AboutPanel(pState, pAboutFrame, nullptr, GetPlugin()->GetVersionString());
         pAboutFrame->SetMainWindow(m_pAboutPanel);
         pAboutFrame->SetPaintingEnabled(true);
 
         m_pAboutSkinPanelHost = MakePanelHost("About Skin Panel HostWindow");
+        m_pAboutSkinPanelHost->CreateFloatingGroup();
         Frame* pAboutSkinFrame = m_pAboutSkinPanelHost->GetFrame();
         m_pAboutSkinPanel = new AboutSkinPanel(pState, pAboutSkinFrame, nullptr, pSkin);
         pAboutSkinFrame->SetMainWindow(m_pAboutSkinPanel);

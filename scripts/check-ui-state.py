@@ -38,13 +38,11 @@ CACHES = {
     "UI/Native/X11FileDrop.cpp:s_states": "drops in progress on the image's own windows",
     "UI/Native/HostWindow.cpp:s_registry": "the host windows the image made, by native window",
     "UI/Native/WindowSystem.cpp:s_noWindowSystem": "the stand-in that answers before a backend is installed",
+    "UI/Native/X11WindowSystem.cpp:s_abandoned": "graphics contexts of a connection whose server went away, kept with it",
 }
 
-# Left to another change: the drag's swap of Xlib's error handler belongs to the display-loss
-# handling, which owns X11FileDrag.cpp.
+# Left to another change.
 TO_GO = {
-    "UI/Native/X11FileDrag.cpp:s_pDragDisplay": "the drag connection's error handler",
-    "UI/Native/X11FileDrag.cpp:s_pfnPreviousHandler": "the drag connection's error handler",
     # The window of the last drag this image started: a drag the core starts is not its host's
     # own. One per process, for the platform layer.
     "UI/Native/X11FileDrag.cpp:s_lastOwnSource": "the last drag source of this image",

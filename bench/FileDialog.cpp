@@ -7,6 +7,7 @@
 //   ms_whole_scroll (all notches of one pass).
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -49,15 +50,17 @@ void List10000(benchmark::State& state)
 {
     const UI::Native::FileDialogState dialogState(BigFolderPath(), checked_uint(), checked_uint(), ".wav");
     UI::Native::FileDialogModel model(UI::Native::FileDialogRequest::Kind::Open, &dialogState, BigFolderPath(), "");
+    double dSeconds = 0;
     for (auto _ : state)
     {
+        const Clock::time_point start = Clock::now();
         model.Refresh();
+        dSeconds += std::chrono::duration<double>(Clock::now() - start).count();
         benchmark::DoNotOptimize(model.GetEntries().data());
     }
     if (model.GetEntries().size() != 10000)
         state.SkipWithError("the folder did not list whole");
-    state.counters["ms_per_listing"] = benchmark::Counter(double(state.iterations()) * 1e-3,
-                                                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["ms_per_listing"] = dSeconds * 1e3 / double(state.iterations());
 }
 BENCHMARK(List10000)->Unit(benchmark::kMillisecond);
 

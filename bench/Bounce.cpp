@@ -174,7 +174,8 @@ double RenderOurs(const std::vector<std::unique_ptr<DSP::Drum::Sample>>& kit, co
         controller.SetChannelMixer(c, false, false, instrument.fPan, 0.8f);
         controller.SetChannelChokeGroup(c, instrument.iChoke);
         for (uint32_t uStep : instrument.steps)
-            controller.SetStep(c, uStep | 0x100 | (static_cast<uint32_t>(VelocityOf(c, uStep)) << 16));
+            controller.SetStep(c, controller.GetCurrentPattern(),
+                               uStep | 0x100 | (static_cast<uint32_t>(VelocityOf(c, uStep)) << 16));
     }
     std::vector<float> left(kBlock), right(kBlock);
     float* pair[2] = {left.data(), right.data()};

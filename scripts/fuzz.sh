@@ -14,22 +14,26 @@ root=$(pwd)
 seconds=${TAMBORO_FUZZ_SECONDS:-20}
 
 # name, largest input in bytes, largest single allocation in MB (the stated bound: what the
-# parser may legitimately need for an input of that size, with room to spare).
+# parser may legitimately need for an input of that size, with room to spare), time limit per
+# input in seconds. The XML readers take inputs of megabytes at a few seconds each: reading
+# is linear there, so a case that costs the square of its size (thousands of attributes on
+# one element) runs over the limit and fails the run.
 harnesses=(
-    "kit_stream         131072  256"
-    "drum_state_chunk   131072  256"
-    "plugin_state       131072  256"
-    "sample_loader       65536  256"
-    "host_readers        65536   64"
-    "png                 65536   80"
-    "resource_archive    65536   16"
-    "text_table          65536   16"
-    "zip                 65536   96"
-    "part_file            4096   16"
-    "preferences         65536   16"
-    "skin_archive       131072   96"
-    "skin_xml            65536   16"
-    "layout             65536   16"
+    "kit_stream         131072  256  10"
+    "drum_state_chunk   131072  256  10"
+    "plugin_state       131072  256  10"
+    "sample_loader       65536  256  10"
+    "host_readers        65536   64  10"
+    "png                 65536   80  10"
+    "resource_archive    65536   16  10"
+    "text_table          65536   16  10"
+    "zip                 65536   96  10"
+    "part_file            4096   16  10"
+    "preferences         65536   16  10"
+    "skin_archive       131072   96  10"
+    "skin_xml          4194304   64   5"
+    "layout            4194304   64   5"
+    "xml_limits          65536   16   5"
 )
 
 cmake --preset fuzz >/dev/null
@@ -63,7 +67,7 @@ wanted=("$@")
 passed=0
 failed=0
 for line in "${harnesses[@]}"; do
-    read -r name max_len malloc_mb <<<"$line"
+    read -r name max_len malloc_mb timeout <<<"$line"
     if [ ${#wanted[@]} -gt 0 ] && [[ ! " ${wanted[*]} " =~ " $name " ]]; then
         continue
     fi
@@ -74,7 +78,7 @@ for line in "${harnesses[@]}"; do
     [ -d "$regression" ] && dirs+=("$regression")
     log=$build/logs/$name.log
     echo "fuzz: $name for ${seconds}s"
-    if "$bin/fuzz_$name" -max_total_time="$seconds" -timeout=10 -max_len="$max_len" \
+    if "$bin/fuzz_$name" -max_total_time="$seconds" -timeout="$timeout" -max_len="$max_len" \
         -malloc_limit_mb="$malloc_mb" -rss_limit_mb=2048 -print_final_stats=1 \
         -artifact_prefix="$build/artifacts/$name-" "${dirs[@]}" >"$log" 2>&1; then
         passed=$((passed + 1))

@@ -13,6 +13,7 @@ ci_flags=(-DTAMBORO_WERROR=ON "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG
 
 bash scripts/install-deps.sh
 python3 scripts/check-layers.py
+python3 scripts/check-ui-state.py
 bash scripts/check-format.sh
 
 cmake --preset test "${ci_flags[@]}"

@@ -4,14 +4,8 @@
 #include "Util/Preferences.h"
 #include "platform/EventLoop.h"
 
-namespace
-{
-Application* s_pCurrent = nullptr;
-}
-
 Application::Application(const String& strMaker, const String& strProduct) : Object("Application")
 {
-    s_pCurrent = this;
     Platform::EventLoop& loop = Platform::EventLoop::Instance();
     // This program runs the loop on its main thread; the loop starts no thread of its own.
     loop.DeclareProgramLoop();
@@ -23,14 +17,7 @@ Application::Application(const String& strMaker, const String& strProduct) : Obj
 Application::~Application()
 {
     Platform::EventLoop::Instance().SetTerminationHandler(nullptr, nullptr);
-    if (s_pCurrent == this)
-        s_pCurrent = nullptr;
     m_pPreferences.reset(); // synchronises the store
-}
-
-Application* Application::GetCurrent() noexcept
-{
-    return s_pCurrent;
 }
 
 int Application::Run()

@@ -20,7 +20,8 @@ class Preferences;
 // sigConfirmQuit and quit when a receiver confirmed (SetQuitConfirmed) or nobody listens.
 //
 // One at a time; constructed, run and destroyed on the main thread. The core never makes
-// one.
+// one. The program's UI context carries it (Context::m_pApplication): the UI library keeps
+// no pointer to it of its own, since the core carries a copy of that library too.
 class Application : public Object
 {
     TAMBORO_OBJECT(Application, Object, SIGNALS((sigConfirmQuit)), SLOTS((slotQuit)))
@@ -46,8 +47,6 @@ public:
     // For receivers of sigConfirmQuit that agree.
     void SetQuitConfirmed(bool bConfirmed) noexcept { m_bQuitConfirmed = bConfirmed; }
     bool IsQuitConfirmed() const noexcept { return m_bQuitConfirmed; }
-
-    static Application* GetCurrent() noexcept;
 
 private:
     static void OnTermination(void* pData, int iSignal);

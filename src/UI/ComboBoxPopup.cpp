@@ -1,17 +1,13 @@
 #include "UI/ComboBoxPopup.h"
 
 #include "UI/ComboBox.h"
+#include "UI/Context.h"
 #include "UI/Frame.h"
 #include "UI/Native/HostWindow.h"
 #include "UI/Native/KeyCodes.h"
 
 namespace UI
 {
-namespace
-{
-CustomComboBoxPopupFactory s_pCustomPopupFactory = nullptr;
-} // namespace
-
 ComboBoxPopup::ComboBoxPopup(Native::HostWindow* pHost, ComboBox* pBox)
     : Window(pHost->GetFrame(), nullptr, String("%1 Popup").Arg(pBox->GetName()))
     , m_pHost(pHost)
@@ -91,11 +87,12 @@ bool ComboBoxPopup::OnKeyDown(uint32_t uKey, uint32_t, bool)
 
 ComboBoxPopup* CreateCustomComboBoxPopup(Native::HostWindow* pHost, ComboBox* pBox)
 {
-    return s_pCustomPopupFactory ? s_pCustomPopupFactory(pHost, pBox) : nullptr;
+    const CustomComboBoxPopupFactory pFactory = pBox->GetFrame()->GetContext()->m_pfnComboBoxPopupFactory;
+    return pFactory ? pFactory(pHost, pBox) : nullptr;
 }
 
-void SetCustomComboBoxPopupFactory(CustomComboBoxPopupFactory pFactory) noexcept
+void SetCustomComboBoxPopupFactory(Context* pContext, CustomComboBoxPopupFactory pFactory) noexcept
 {
-    s_pCustomPopupFactory = pFactory;
+    pContext->m_pfnComboBoxPopupFactory = pFactory;
 }
 } // namespace UI

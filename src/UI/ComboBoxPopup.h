@@ -33,6 +33,7 @@ public:
     // Where the visible list's top-left corner goes, relative to the box's top-left corner.
     virtual Point GetPopupOffset() = 0;
     virtual checked_uint GetHighlightedItem() const { return checked_uint(); }
+    // A list that keeps a highlight stores it and repaints; the base keeps none.
     virtual void SetHighlightedItem(const checked_uint& /*item*/) {}
     // The item under a point of the list window; none over margins, arrows and outside.
     virtual checked_uint ItemAt(const Point& pt) const = 0;
@@ -75,6 +76,6 @@ private:
 // list until SetPopup, which is the plug-in's answer: its boxes attach their own lists.
 using CustomComboBoxPopupFactory = ComboBoxPopup* (*)(Native::HostWindow* pHost, ComboBox* pBox);
 ComboBoxPopup* CreateCustomComboBoxPopup(Native::HostWindow* pHost, ComboBox* pBox);
-// Replaces the factory (null brings back the answer null).
-void SetCustomComboBoxPopupFactory(CustomComboBoxPopupFactory pFactory) noexcept;
+// Replaces the factory of the context's combo boxes (null brings back the answer null).
+void SetCustomComboBoxPopupFactory(Context* pContext, CustomComboBoxPopupFactory pFactory) noexcept;
 } // namespace UI

@@ -8,6 +8,7 @@
 #include "UI/Frame.h"
 #include "UI/Native/DisplayGeometry.h"
 #include "UI/Native/HostWindow.h"
+#include "UI/Native/InPlaceEditor.h"
 #include "UI/Native/WindowStyle.h"
 #include "UI/Native/WindowSystem.h"
 #include "UI/Window.h"
@@ -25,6 +26,10 @@ Context::Context(const String& strProduct, uint32_t uId, int32_t bFlag, const St
     , m_strLayoutFolder(strLayoutFolder)
     , m_pPalette(std::make_unique<Palette>())
 {
+    m_valueEditor = [](Frame* pFrame, const Point& centre, String& strText, uint32_t uWidth,
+                       const std::vector<uint8_t>& refused) {
+        return Native::EditValueInPlace(pFrame, centre, strText, int32_t(uWidth), refused);
+    };
 }
 
 Context::~Context()

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "UI/FontRef.h"
+#include "UI/Native/FileDialog.h"
 #include "UI/Point.h"
 #include "Util/SharedPtr.h"
 #include "Util/String.h"
@@ -17,21 +18,33 @@ class CriticalSection;
 class TextTable;
 } // namespace Util
 
+class Application;
+
 namespace UI
 {
 namespace Native
 {
 class HostWindow;
 }
+class ComboBox;
+class ComboBoxPopup;
+class FocusIndicator;
 class Font;
 class Frame;
 class Palette;
+class ScrollBar;
+class ScrollView;
 class Window;
 
 // What one user interface instance shares: its frames, the main frame (whose menu bar serves
 // every host window) and the key-target frame (which gets keys other frames leave), the font
-// table, the UI lock, the layout folder, a palette and the localised text table. Each plug-in
-// instance with an editor owns one; the standalone host owns one for its whole run.
+// table, the UI lock, the layout folder, a palette, the localised text table, and whatever its
+// creator installs (the hooks below). Each plug-in instance with an editor owns one; the
+// standalone host owns one for its whole run.
+//
+// The UI library is linked into the host and into the core, so each of its statics exists
+// twice in the standalone program: what a caller installs lives here, never in a static
+// (docs/ui-state.md).
 //
 // The UI lock is owned by the context's creator, set before the first host window is made
 // (each copies it) and held by the host windows while they handle an event or a tick; null
@@ -131,6 +144,31 @@ public:
     // release of that button on that frame is swallowed too, unless another press came first.
     bool FilterPress(Frame* pFrame, const Point& ptFrame, bool bRightButton = false);
     bool FilterRelease(Frame* pFrame, bool bRightButton);
+
+    // ---- Hooks the context's creator installs (tests, or a product that wants them)
+
+    // Makes a bar for a scroll view whose creator passed none of that orientation (0
+    // horizontal, 1 vertical); null (the default) leaves the view without that bar.
+    ScrollBar* (*m_pfnScrollBarFactory)(Frame* pFrame, ScrollView* pView, const String& strName,
+                                        int iOrientation) = nullptr;
+    // Makes a combo box's list window in the box's popup host window; null (the default)
+    // leaves the box without a list until it is given one.
+    ComboBoxPopup* (*m_pfnComboBoxPopupFactory)(Native::HostWindow* pHost, ComboBox* pBox) = nullptr;
+    // Makes a frame's focus indicator; null (the default) makes the plain one.
+    FocusIndicator* (*m_pfnFocusIndicatorFactory)(Frame* pFrame, Window* pParent) = nullptr;
+    // The in-place editor of a slider's typed entry: shows a one-line field of the given
+    // width centred on a point in frame coordinates, holding the text, refusing the listed
+    // characters; true with the typed text when the user accepted it. The UI core's value
+    // field by default; empty treats typed entry as cancelled.
+    using ValueEditor = std::function<bool(Frame* pFrame, const Point& ptCentre, String& strText, uint32_t uWidth,
+                                           const std::vector<uint8_t>& refused)>;
+    ValueEditor m_valueEditor;
+    // While set, every file dialog whose parent window belongs to this context asks it
+    // instead of opening its window (logic tests).
+    Native::FileDialogScript m_fileDialogScript;
+    // The standalone program's application object (its preferences, and the main window
+    // whose close ends its loop); null in the core, which never makes one.
+    Application* m_pApplication = nullptr;
 
     // ---- Texts and others
 

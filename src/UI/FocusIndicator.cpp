@@ -1,5 +1,6 @@
 #include "UI/FocusIndicator.h"
 
+#include "UI/Context.h"
 #include "UI/Frame.h"
 #include "UI/WindowAnimator.h"
 
@@ -11,8 +12,6 @@ FocusIndicator* CreatePlainIndicator(Frame* pFrame, Window* pParent)
 {
     return new FocusIndicator(pFrame, pParent);
 }
-
-FocusIndicatorFactory s_pFactory = nullptr;
 } // namespace
 
 FocusIndicator::FocusIndicator(Frame* pFrame, Window* pParent) : Window(pFrame, pParent, "FocusIndicator")
@@ -65,15 +64,17 @@ void FocusIndicator::slotAnimationComplete()
     m_bAnimating = false;
 }
 
+// The plain indicator only moves; a subclass made by CreateFocusIndicator may paint a mark.
 void FocusIndicator::Paint(DrawContext*) {}
 
 FocusIndicator* CreateFocusIndicator(Frame* pFrame, Window* pParent)
 {
-    return (s_pFactory ? s_pFactory : &CreatePlainIndicator)(pFrame, pParent);
+    const FocusIndicatorFactory pFactory = pFrame->GetContext()->m_pfnFocusIndicatorFactory;
+    return (pFactory ? pFactory : &CreatePlainIndicator)(pFrame, pParent);
 }
 
-void SetFocusIndicatorFactory(FocusIndicatorFactory pFactory) noexcept
+void SetFocusIndicatorFactory(Context* pContext, FocusIndicatorFactory pFactory) noexcept
 {
-    s_pFactory = pFactory;
+    pContext->m_pfnFocusIndicatorFactory = pFactory;
 }
 } // namespace UI

@@ -50,6 +50,6 @@ private:
 // calls it once from its constructor; it never returns null.
 using FocusIndicatorFactory = FocusIndicator* (*)(Frame* pFrame, Window* pParent);
 FocusIndicator* CreateFocusIndicator(Frame* pFrame, Window* pParent);
-// Replaces the factory (null brings the plain indicator back).
-void SetFocusIndicatorFactory(FocusIndicatorFactory pFactory) noexcept;
+// Replaces the factory of the context's frames (null brings the plain indicator back).
+void SetFocusIndicatorFactory(Context* pContext, FocusIndicatorFactory pFactory) noexcept;
 } // namespace UI

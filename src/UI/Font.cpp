@@ -14,12 +14,15 @@
 
 #include "UI/PixelBuffer.h"
 #include "UI/PixelOps.h"
+#include "platform/Fontconfig.h"
 
 namespace UI
 {
 namespace
 {
-// The one FreeType library of the process, made on first use, freed at exit.
+// This image's FreeType library, made on first use, freed at exit (FreeType keeps no
+// process-wide state: each library object stands alone, so each copy of the UI library may
+// keep its own).
 FT_Library GetLibrary()
 {
     struct Library
@@ -40,23 +43,6 @@ FT_Library GetLibrary()
     return s_library.hLibrary;
 }
 
-// Fontconfig's configuration, loaded on first use and released at exit (after the last
-// font, which static destruction order guarantees for fonts of the UI's lifetime).
-bool InitFontconfig()
-{
-    struct Session
-    {
-        bool bReady = FcInit() == FcTrue;
-        ~Session()
-        {
-            if (bReady)
-                FcFini();
-        }
-    };
-    static Session s_session;
-    return s_session.bReady;
-}
-
 struct FaceFile
 {
     std::string strPath;
@@ -68,7 +54,8 @@ struct FaceFile
 // has that character. False when nothing fits.
 bool MatchFaceUncached(const std::string& strName, char32_t uChar, FaceFile& out)
 {
-    if (!InitFontconfig())
+    // Fontconfig is one per process: the platform layer loads it once for every module.
+    if (!Platform::InitFontconfig())
         return false;
     FcPattern* pPattern = FcPatternCreate();
     if (!pPattern)

@@ -11,6 +11,7 @@
 #include "UI/Context.h"
 #include "UI/Frame.h"
 #include "UI/Window.h"
+#include "UI/XmlLimits.h"
 #include "Util/Exception/FileIO.h"
 #include "Util/File.h"
 #include "Util/FilePath.h"
@@ -137,67 +138,17 @@ void ApplyChildren(Frame* pFrame, Window* pParent, const TiXmlElement* pElement)
         ApplyChildren(pFrame, pWindow, pChild);
 }
 
-// Skips from p to just past the first occurrence of szEnd; the end of the text when absent.
-const char* SkipPast(const char* p, const char* pEnd, const char* szEnd)
-{
-    const size_t uLen = std::strlen(szEnd);
-    for (; p + uLen <= pEnd; ++p)
-        if (std::memcmp(p, szEnd, uLen) == 0)
-            return p + uLen;
-    return pEnd;
-}
-
-// The deepest element nesting of the text, counted without the parser: comments, CDATA,
-// declarations and quoted attribute values are skipped, and a count that passes the limit
-// stops the scan. It never counts less than the parser would nest.
-size_t NestingDepth(const char* p, const char* pEnd)
-{
-    size_t uDepth = 0, uMax = 0;
-    while (p < pEnd && uMax <= kMaxDepth)
-    {
-        if (*p != '<')
-        {
-            ++p;
-            continue;
-        }
-        const size_t uLeft = size_t(pEnd - p);
-        if (uLeft >= 4 && std::memcmp(p, "<!--", 4) == 0)
-            p = SkipPast(p + 4, pEnd, "-->");
-        else if (uLeft >= 9 && std::memcmp(p, "<![CDATA[", 9) == 0)
-            p = SkipPast(p + 9, pEnd, "]]>");
-        else if (uLeft >= 2 && (p[1] == '!' || p[1] == '?'))
-            p = SkipPast(p + 2, pEnd, ">");
-        else if (uLeft >= 2 && p[1] == '/')
-        {
-            uDepth -= uDepth > 0 ? 1 : 0;
-            p = SkipPast(p + 2, pEnd, ">");
-        }
-        else
-        {
-            // A start tag: to its '>' outside quotes; "/>" closes it at once.
-            char quote = 0;
-            const char* q = p + 1;
-            for (; q < pEnd && (quote || *q != '>'); ++q)
-                if (quote ? *q == quote : (*q == '"' || *q == '\''))
-                    quote = quote ? 0 : *q;
-            if (q >= pEnd || q[-1] != '/')
-                uMax = std::max(uMax, ++uDepth);
-            p = q < pEnd ? q + 1 : pEnd;
-        }
-    }
-    return uMax;
-}
-
 bool Parse(TiXmlDocument& document, const char* pText, size_t uSize)
 {
     if (!pText || uSize == 0)
-        return false;
-    if (NestingDepth(pText, pText + uSize) > kMaxDepth)
         return false;
     // TinyXML reads up to a NUL, and steps over a name's character by the length its lead byte
     // claims: four more NULs keep a cut-off character at the end from carrying it past the text.
     std::string text(pText, uSize);
     text.append(4, '\0');
+    // A document too deep or too large for the parser is refused before it is parsed.
+    if (!CheckXmlLimits(text.c_str(), XmlEncoding::Utf8, kXmlLimits).IsEmpty())
+        return false;
     document.Parse(text.c_str(), nullptr, TIXML_ENCODING_UTF8);
     return !document.Error();
 }

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "UI/XmlLimits.h"
 #include "Util/FolderPath.h"
 #include "Util/String.h"
 
@@ -26,9 +27,12 @@ class Window;
 namespace Layout
 {
 constexpr size_t kMaxFileSize = 16u << 20;
-// Documents nested deeper than this are refused before they are parsed (the parser recurses
-// once per level); window trees are far shallower.
+// Documents beyond these are refused before they are parsed (UI::CheckXmlLimits): the
+// parser recurses once per level, and compares every attribute with the element's earlier
+// ones. Window trees are far shallower and smaller; a window carries its geometry, its type
+// and a few metrics.
 constexpr size_t kMaxDepth = 256;
+constexpr XmlLimits kXmlLimits{kMaxDepth, 100000, 64, 400000};
 // Places and sizes read from a file are clamped to +-kMaxCoordinate (sizes to 0 and up), so
 // that a window's rectangle arithmetic cannot overflow.
 constexpr int32_t kMaxCoordinate = 1 << 24;

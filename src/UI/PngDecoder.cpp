@@ -43,6 +43,7 @@ void ReadFromMemory(png_structp png, png_bytep pOut, png_size_t uCount)
     png_longjmp(png, 1);
 }
 
+// Kept silent: libpng would print its warnings on stderr.
 void OnWarning(png_structp, png_const_charp) {}
 
 // One row of 8-bit samples into pixels; t is the inverted alpha libpng delivers.

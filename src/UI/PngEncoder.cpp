@@ -2,6 +2,7 @@
 
 #include <csetjmp>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -47,11 +48,11 @@ bool Encode(FILE* pFile, const std::vector<png_bytep>& rows, const Size& size, b
 }
 } // namespace
 
-bool WritePngFile(const String& strPath, const uint32_t* pPixels, int32_t iStride, const Size& size,
-                  bool bWithTransparency)
+namespace
 {
-    if (!pPixels || size.width <= 0 || size.height <= 0 || iStride < size.width)
-        return false;
+// Writes the pixels as PNG to the open file.
+bool EncodePixels(FILE* pFile, const uint32_t* pPixels, int32_t iStride, const Size& size, bool bWithTransparency)
+{
     const size_t uChannels = bWithTransparency ? 4 : 3;
     std::vector<uint8_t> bytes(size_t(size.width) * size_t(size.height) * uChannels);
     std::vector<png_bytep> rows(size_t(size.height));
@@ -70,16 +71,43 @@ bool WritePngFile(const String& strPath, const uint32_t* pPixels, int32_t iStrid
                 *pOut++ = uint8_t(255 - (p >> 24));
         }
     }
+    return Encode(pFile, rows, size, bWithTransparency);
+}
+} // namespace
+
+bool WritePngFile(const String& strPath, const uint32_t* pPixels, int32_t iStride, const Size& size,
+                  bool bWithTransparency)
+{
+    if (!pPixels || size.width <= 0 || size.height <= 0 || iStride < size.width)
+        return false;
     std::unique_ptr<FILE, FileCloser> file(std::fopen(strPath.GetCString(), "wb"));
     if (!file)
         return false;
-    if (!Encode(file.get(), rows, size, bWithTransparency))
+    if (!EncodePixels(file.get(), pPixels, iStride, size, bWithTransparency))
     {
         file.reset();
         std::remove(strPath.GetCString());
         return false;
     }
     return std::fflush(file.get()) == 0;
+}
+
+std::vector<uint8_t> EncodePng(const uint32_t* pPixels, int32_t iStride, const Size& size, bool bWithTransparency)
+{
+    if (!pPixels || size.width <= 0 || size.height <= 0 || iStride < size.width)
+        return {};
+    char* pBuffer = nullptr;
+    size_t uSize = 0;
+    FILE* pFile = open_memstream(&pBuffer, &uSize);
+    if (!pFile)
+        return {};
+    const bool bEncoded = EncodePixels(pFile, pPixels, iStride, size, bWithTransparency);
+    const bool bClosed = std::fclose(pFile) == 0;
+    std::vector<uint8_t> bytes;
+    if (bEncoded && bClosed && pBuffer)
+        bytes.assign(pBuffer, pBuffer + uSize);
+    std::free(pBuffer);
+    return bytes;
 }
 
 bool WritePngFile(const String& strPath, const PixelBuffer& buffer, bool bWithTransparency)

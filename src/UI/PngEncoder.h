@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "UI/Size.h"
 #include "Util/String.h"
@@ -16,4 +17,6 @@ class PixelBuffer;
 bool WritePngFile(const String& strPath, const uint32_t* pPixels, int32_t iStride, const Size& size,
                   bool bWithTransparency);
 bool WritePngFile(const String& strPath, const PixelBuffer& buffer, bool bWithTransparency);
+// The same PNG as bytes in memory; empty when the size is empty or encoding fails.
+std::vector<uint8_t> EncodePng(const uint32_t* pPixels, int32_t iStride, const Size& size, bool bWithTransparency);
 } // namespace UI

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "UI/Context.h"
 #include "UI/Frame.h"
 #include "UI/Keyboard.h"
 
@@ -15,8 +16,6 @@ int32_t Round(float f)
 {
     return int32_t(f >= 0.0f ? f + 0.5f : f - 0.5f);
 }
-
-CustomScrollBarFactory s_pCustomBarFactory = nullptr;
 } // namespace
 
 float Distance(const Point& a, const Point& b)
@@ -274,11 +273,12 @@ void ScrollBar::OnGeometryChanged()
 
 ScrollBar* CreateCustomScrollBar(Frame* pFrame, ScrollView* pView, const String& strName, int iOrientation)
 {
-    return s_pCustomBarFactory ? s_pCustomBarFactory(pFrame, pView, strName, iOrientation) : nullptr;
+    const CustomScrollBarFactory pFactory = pFrame->GetContext()->m_pfnScrollBarFactory;
+    return pFactory ? pFactory(pFrame, pView, strName, iOrientation) : nullptr;
 }
 
-void SetCustomScrollBarFactory(CustomScrollBarFactory pFactory) noexcept
+void SetCustomScrollBarFactory(Context* pContext, CustomScrollBarFactory pFactory) noexcept
 {
-    s_pCustomBarFactory = pFactory;
+    pContext->m_pfnScrollBarFactory = pFactory;
 }
 } // namespace UI

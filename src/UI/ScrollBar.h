@@ -110,6 +110,6 @@ class ScrollView;
 using CustomScrollBarFactory = ScrollBar* (*)(Frame* pFrame, ScrollView* pView, const String& strName,
                                               int iOrientation);
 ScrollBar* CreateCustomScrollBar(Frame* pFrame, ScrollView* pView, const String& strName, int iOrientation);
-// Replaces the factory (null brings back the answer null).
-void SetCustomScrollBarFactory(CustomScrollBarFactory pFactory) noexcept;
+// Replaces the factory of the context's frames (null brings back the answer null).
+void SetCustomScrollBarFactory(Context* pContext, CustomScrollBarFactory pFactory) noexcept;
 } // namespace UI

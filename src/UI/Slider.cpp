@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <utility>
 
+#include "UI/Context.h"
 #include "UI/Frame.h"
 #include "UI/Keyboard.h"
 #include "UI/Native/InPlaceEditor.h"
@@ -18,20 +19,11 @@ constexpr uint32_t kFirstRepeatMs = 500;
 constexpr uint32_t kRepeatMs = 100;
 constexpr uint32_t kKeyF2 = 113;
 
-// Typed entry goes to the value field over the slider unless another editor is installed.
-Slider::InPlaceEditor& InstalledEditor()
-{
-    static Slider::InPlaceEditor editor = [](Frame* pFrame, const Point& centre, String& strText, uint32_t uWidth,
-                                             const std::vector<uint8_t>& rejected) {
-        return Native::EditValueInPlace(pFrame, centre, strText, int32_t(uWidth), rejected);
-    };
-    return editor;
-}
 } // namespace
 
-void Slider::SetInPlaceEditor(InPlaceEditor editor)
+void Slider::SetInPlaceEditor(Context* pContext, InPlaceEditor editor)
 {
-    InstalledEditor() = std::move(editor);
+    pContext->m_valueEditor = std::move(editor);
 }
 
 Slider::Slider(Frame* pFrame, Window* pParent, const String& strName, uint32_t uOrientation)
@@ -516,7 +508,7 @@ void Slider::slotEditDialog()
     const float fWidth = std::round(float(w) * 1.2f);
     const uint32_t uWidth = fWidth > 0.0f ? uint32_t(fWidth) : 0;
     String strText = m_pReadout->GetText();
-    const InPlaceEditor& editor = InstalledEditor();
+    const InPlaceEditor& editor = GetFrame()->GetContext()->m_valueEditor;
     const bool bAccepted =
         editor && editor(GetFrame(), centre + GetAbsolutePosition(), strText, uWidth, RefusedEntryCharacters());
     if (bAccepted)

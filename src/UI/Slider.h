@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include "UI/Context.h"
 #include "UI/Text.h"
 #include "UI/Window.h"
 #include "Util/checked_uint.h"
@@ -55,13 +56,11 @@ public:
         SteppingRepeat = 5,
     };
 
-    // The in-place editor of typed entry: shows a one-line field of the given width centred
-    // on a point in frame coordinates, holding the text, refusing the listed characters;
-    // true with the typed text when the user accepted it. The UI core's value field is the
-    // default; with none installed (nullptr), typed entry is treated as cancelled.
-    using InPlaceEditor = std::function<bool(Frame* pFrame, const Point& ptCentre, String& strText, uint32_t uWidth,
-                                             const std::vector<uint8_t>& refused)>;
-    static void SetInPlaceEditor(InPlaceEditor editor);
+    // The in-place editor of typed entry of the sliders of a context (Context::ValueEditor):
+    // the UI core's value field is the default; with none installed (nullptr), typed entry is
+    // treated as cancelled.
+    using InPlaceEditor = Context::ValueEditor;
+    static void SetInPlaceEditor(Context* pContext, InPlaceEditor editor);
 
     // The readout child is created here: "<name> Readout Text", empty, designer role 3.
     Slider(Frame* pFrame, Window* pParent, const String& strName, uint32_t uOrientation);
@@ -122,6 +121,7 @@ public:
     virtual Rect GetHorizontalEditRect() const { return Rect(); }
     virtual Rect GetVerticalEditRect() const { return Rect(); }
     virtual void PlaceReadout();
+    // After the readout's text changed; for subclasses that lay it out anew.
     virtual void OnReadoutChanged() {}
     virtual uint8_t GetDisabledDimming() const { return 120; }
 

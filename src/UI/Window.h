@@ -216,12 +216,14 @@ public:
     virtual bool ReservedQueryD() const { return false; }
     // True keeps Escape from rejecting a dialog while this window has the focus.
     virtual bool WantsEscapeKey() const { return false; }
+    // Notifications for subclasses, here and below; the base window does nothing with them.
     virtual void OnAnimatedValueChanged() {}
     // Shows a text (the window animator's text steps, the tooltip service's text); false for
     // windows that show no text, as the base. Text windows override it with their SetText.
     virtual bool SetShownText(const String& /*strText*/) { return false; }
     // Runs while only the Window part of a child being built exists: use it as an identity.
     virtual void OnChildAdded(Window* /*pChild*/) {}
+    // Notifications for subclasses: the base window does nothing with them.
     virtual void OnChildRemoved(Window* /*pChild*/) {}
     virtual void OnShow() {}
     virtual void OnHide() {}

@@ -12,7 +12,16 @@ namespace Util
 class CriticalSection
 {
 public:
-    explicit CriticalSection(const String& strName);
+    // Whether a nested loop (a question, a menu) may run on a thread that holds the lock.
+    // A processing lock forbids it: the audio thread waits for that lock, and the loop's
+    // timers wait for the audio thread.
+    enum class Modal
+    {
+        Allowed,
+        Forbidden,
+    };
+
+    explicit CriticalSection(const String& strName, Modal eModal = Modal::Allowed);
     ~CriticalSection();
 
     CriticalSection(const CriticalSection&) = delete;
@@ -29,13 +38,15 @@ public:
     // (also when the caller already held it). Any thread, the audio thread included.
     bool TryLock();
 
-    // The system mutex itself, so that a condition variable can wait on it.
+    // The system mutex itself, so that a condition variable can wait on it (not for a lock
+    // that forbids nested loops: a wait would let go of it behind its bookkeeping).
     pthread_mutex_t* GetNativeHandle() { return &m_mutex; }
 
     const String& GetName() const { return m_strName; }
 
 private:
     String m_strName;
+    bool m_bForbidsModal = false;
     pthread_mutex_t m_mutex;
 };
 } // namespace Util

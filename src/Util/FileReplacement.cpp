@@ -1,15 +1,20 @@
 #include "Util/FileReplacement.h"
 
 #include "Util/Exception/FileIO.h"
+#include "Util/SpecialFolders.h"
 
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstdlib>
+#include <ctime>
 #include <fcntl.h>
+#include <pthread.h>
 #include <random>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace Util
 {
@@ -62,6 +67,55 @@ std::string WriteTargetOf(const std::string& strPath)
     return strResolved;
 }
 
+// Devices, named pipes and sockets take data where they are; only these are written in
+// place. A folder is left to the rename, which refuses it.
+bool IsWrittenInPlace(unsigned uMode)
+{
+    return S_ISCHR(uMode) || S_ISBLK(uMode) || S_ISFIFO(uMode) || S_ISSOCK(uMode);
+}
+
+// The system's temporary folder without its closing '/'.
+std::string SpoolFolder()
+{
+    std::string strFolder(Util::GetTempFolder().GetString().GetCString());
+    while (strFolder.size() > 1 && strFolder.back() == '/')
+        strFolder.pop_back();
+    return strFolder.empty() ? std::string("/tmp") : strFolder;
+}
+
+// Writes every byte or answers the error number. A pipe whose reader left raises SIGPIPE,
+// which would end the program: it is blocked for this thread while writing, and a signal
+// raised meanwhile is taken back before the old mask returns.
+int WriteWhole(int fd, const uint8_t* pData, size_t uCount)
+{
+    sigset_t pipeSignal;
+    sigset_t oldMask;
+    sigemptyset(&pipeSignal);
+    sigaddset(&pipeSignal, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipeSignal, &oldMask);
+    int iErrno = 0;
+    while (uCount > 0)
+    {
+        const ssize_t nWritten = write(fd, pData, uCount);
+        if (nWritten < 0 && errno == EINTR)
+            continue;
+        if (nWritten <= 0)
+        {
+            iErrno = nWritten < 0 ? errno : EIO;
+            break;
+        }
+        pData += nWritten;
+        uCount -= size_t(nWritten);
+    }
+    if (iErrno == EPIPE && !sigismember(&oldMask, SIGPIPE))
+    {
+        const timespec noWait{};
+        sigtimedwait(&pipeSignal, nullptr, &noWait);
+    }
+    pthread_sigmask(SIG_SETMASK, &oldMask, nullptr);
+    return iErrno;
+}
+
 void SyncFolder(const std::string& strFolder)
 {
     // Makes the new name itself durable; a folder that cannot be synced changes nothing
@@ -78,9 +132,45 @@ FileReplacement::FileReplacement(const FilePath& target) : m_target(target)
 {
     const std::string strTarget = WriteTargetOf(std::string(target.GetString().GetCString()));
     m_strWriteTarget = String(strTarget.c_str());
-    const std::string strFolder = FolderOf(strTarget);
     const std::string strName = NameOf(strTarget).substr(0, kMaxNameInTemporary);
 
+    struct stat status
+    {
+    };
+    const bool bExists = stat(strTarget.c_str(), &status) == 0;
+    if (bExists && IsWrittenInPlace(status.st_mode))
+    {
+        // Renaming a file over a device would take the device node away.
+        m_bInPlace = true;
+        OpenInPlace(strTarget, status.st_mode);
+        try
+        {
+            CreateTemporary(SpoolFolder(), strName);
+        }
+        catch (...)
+        {
+            Discard();
+            throw;
+        }
+        return;
+    }
+
+    CreateTemporary(FolderOf(strTarget), strName);
+    // The replacement keeps the permissions of the file it replaces, and its owner where
+    // this process may give it (root saving another user's file).
+    if (bExists && S_ISREG(status.st_mode))
+    {
+        if ((status.st_uid != geteuid() || status.st_gid != getegid()) &&
+            fchown(m_fd, status.st_uid, status.st_gid) != 0)
+        {
+            // Not permitted: the new file belongs to this process's user.
+        }
+        fchmod(m_fd, status.st_mode & 07777);
+    }
+}
+
+void FileReplacement::CreateTemporary(const std::string& strFolder, const std::string& strName)
+{
     int iErrno = EEXIST;
     for (int iAttempt = 0; iAttempt < kNameAttempts && m_fd < 0 && iErrno == EEXIST; ++iAttempt)
     {
@@ -93,22 +183,91 @@ FileReplacement::FileReplacement(const FilePath& target) : m_target(target)
             iErrno = errno;
     }
     if (m_fd < 0)
-        TAMBORO_THROW(FileIO(String("Cannot create a file beside the target"), target, FileIO::OpenError, iErrno));
+    {
+        TAMBORO_THROW(
+            FileIO(String(IsInPlace() ? "Cannot create a temporary file" : "Cannot create a file beside the target"),
+                   m_target, FileIO::OpenError, iErrno));
+    }
+}
 
-    // The replacement keeps the permissions of the file it replaces, and its owner where
-    // this process may give it (root saving another user's file).
+void FileReplacement::OpenInPlace(const std::string& strTarget, unsigned uMode)
+{
+    if (S_ISSOCK(uMode))
+        TAMBORO_THROW(FileIO(String("A socket cannot be written as a file"), m_target, FileIO::OpenError, ENXIO));
+    // Without O_NONBLOCK, opening a named pipe waits for a reader for ever; with it, the
+    // open fails at once while there is none, so the wait is bounded here.
+    const int iFlags = O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK;
+    const timespec pause{0, 10 * 1000 * 1000};
+    int iErrno = 0;
+    for (int iWaited = 0;; iWaited += 10)
+    {
+        m_iTargetFd = open(strTarget.c_str(), iFlags);
+        iErrno = m_iTargetFd < 0 ? errno : 0;
+        if (m_iTargetFd >= 0 || iErrno != ENXIO || !S_ISFIFO(uMode) || iWaited >= kReaderWaitMs)
+            break;
+        nanosleep(&pause, nullptr);
+    }
+    if (m_iTargetFd < 0)
+    {
+        const char* pszWhy =
+            iErrno == ENXIO && S_ISFIFO(uMode) ? "No program reads from the pipe" : "Error opening file";
+        TAMBORO_THROW(FileIO(String(pszWhy), m_target, FileIO::OpenError, iErrno));
+    }
+    // The writes themselves wait for a slow reader or device.
+    const int iStatus = fcntl(m_iTargetFd, F_GETFL);
+    if (iStatus != -1)
+        fcntl(m_iTargetFd, F_SETFL, iStatus & ~O_NONBLOCK);
+}
+
+void FileReplacement::CopyIntoTarget()
+{
+    const std::string strTemporary(m_temporary.GetString().GetCString());
+    const int fd = m_fd >= 0 ? TakeDescriptor() : open(strTemporary.c_str(), O_RDONLY | O_CLOEXEC);
+    int iErrno = fd < 0 ? errno : 0;
+    FileIO::Kind eKind = FileIO::ReadError;
+    std::vector<uint8_t> buffer(size_t(1) << 16);
+    for (off_t offset = 0; iErrno == 0;)
+    {
+        const ssize_t nRead = pread(fd, buffer.data(), buffer.size(), offset);
+        if (nRead < 0 && errno == EINTR)
+            continue;
+        if (nRead <= 0)
+        {
+            iErrno = nRead < 0 ? errno : 0;
+            break;
+        }
+        iErrno = WriteWhole(m_iTargetFd, buffer.data(), size_t(nRead));
+        if (iErrno != 0)
+            eKind = FileIO::WriteError;
+        offset += nRead;
+    }
+    if (fd >= 0)
+        close(fd);
+    // A block device holds its data only once synced; a character device or a pipe has
+    // nothing to sync.
     struct stat status
     {
     };
-    if (stat(strTarget.c_str(), &status) == 0 && S_ISREG(status.st_mode))
+    if (iErrno == 0 && fstat(m_iTargetFd, &status) == 0 && S_ISBLK(status.st_mode) && fsync(m_iTargetFd) != 0)
     {
-        if ((status.st_uid != geteuid() || status.st_gid != getegid()) &&
-            fchown(m_fd, status.st_uid, status.st_gid) != 0)
-        {
-            // Not permitted: the new file belongs to this process's user.
-        }
-        fchmod(m_fd, status.st_mode & 07777);
+        iErrno = errno;
+        eKind = FileIO::WriteError;
     }
+    if (close(m_iTargetFd) != 0 && iErrno == 0)
+    {
+        iErrno = errno;
+        eKind = FileIO::CloseError;
+    }
+    m_iTargetFd = -1;
+    if (iErrno != 0)
+    {
+        Discard();
+        TAMBORO_THROW(FileIO(String(eKind == FileIO::ReadError ? "Cannot read the temporary file"
+                                                               : "The target did not take the whole file"),
+                             m_target, eKind, iErrno));
+    }
+    m_bCommitted = true;
+    unlink(strTemporary.c_str());
 }
 
 FileReplacement::~FileReplacement()
@@ -127,6 +286,11 @@ void FileReplacement::Commit()
 {
     if (m_bCommitted)
         return;
+    if (IsInPlace())
+    {
+        CopyIntoTarget();
+        return;
+    }
     const std::string strTemporary(m_temporary.GetString().GetCString());
     // The data reach the disk before the name does, so that no crash can leave the target
     // naming a file whose blocks were never written.
@@ -158,6 +322,11 @@ void FileReplacement::Discard() noexcept
     {
         close(m_fd);
         m_fd = -1;
+    }
+    if (m_iTargetFd >= 0)
+    {
+        close(m_iTargetFd);
+        m_iTargetFd = -1;
     }
     if (!m_bCommitted && !m_temporary.IsEmpty())
     {

@@ -15,6 +15,14 @@ namespace Util
 // replaces, or those a new file would get (0666 less the umask). A target that is a symbolic link keeps the link: the
 // file it points to is replaced.
 //
+// Only a regular file or a missing target is replaced. A device, a named pipe or a socket
+// (the link's destination, for a link) is written in place instead, never renamed over: the
+// content still goes into a temporary file first (in the system's temporary folder, so that
+// writers may seek in it), and Commit copies it into the target, reporting a write the
+// target refuses (a full device, a pipe whose reader left). The target is opened at
+// construction, so that one that cannot take data fails before any work: a socket always,
+// a named pipe when no program opens it for reading within kReaderWaitMs.
+//
 // Any writer can fill the temporary file: through the descriptor TakeDescriptor hands
 // over, or by opening GetTemporaryPath itself. Util::File does so for its kOpenReplace mode.
 // Failures throw Util::Exception::FileIO naming the target. One thread at a time; never
@@ -41,16 +49,29 @@ public:
     // Forces the temporary file's content to the disk, then renames it over the target.
     // The writer must have closed it. On failure (CloseError for the disk, RenameError for
     // the renaming) the temporary file is removed and the target is left as it was.
+    // Written in place: copies the content into the target (WriteError when the target
+    // refuses it; what it took so far stays there) and removes the temporary file.
     void Commit();
     // Removes the temporary file now; nothing after a commit.
     void Discard() noexcept;
     bool IsCommitted() const { return m_bCommitted; }
+    // True when the target is a device, a named pipe or a socket, written in place.
+    bool IsInPlace() const { return m_bInPlace; }
+
+    // How long a named pipe's writer waits for a reader before it gives up.
+    static constexpr int kReaderWaitMs = 5000;
 
 private:
+    void CreateTemporary(const std::string& strFolder, const std::string& strName);
+    void OpenInPlace(const std::string& strTarget, unsigned uMode);
+    void CopyIntoTarget();
+
     FilePath m_target;
     FilePath m_temporary;
     String m_strWriteTarget; // the link's destination when the target is a symbolic link
     int m_fd = -1;
+    int m_iTargetFd = -1; // the device or pipe written in place, until Commit
+    bool m_bInPlace = false;
     bool m_bCommitted = false;
 };
 } // namespace Util

@@ -17,6 +17,7 @@ void AudioProcessor::Process(float* const* /*ppIn*/, int32_t nFrames, float* con
         SetBlockSize(nFrames);
 }
 
+// The base keeps no running state; processors with state clear it in their override.
 void AudioProcessor::Reset() {}
 
 void AudioProcessor::SetBlockSize(int32_t nFrames)

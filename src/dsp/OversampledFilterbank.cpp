@@ -110,6 +110,7 @@ void OversampledFilterbank::Reset()
     m_accumulator.Reset();
 }
 
+// The filter bank is used through Analyze; as a block processor it passes nothing.
 void OversampledFilterbank::Process(float* const* /*ppIn*/, int32_t /*nFrames*/, float* const* /*ppOut*/) {}
 
 void OversampledFilterbank::Analyze(const float* const* ppIn, int32_t nFrames, float* const* ppSpectra,

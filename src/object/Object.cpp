@@ -1,6 +1,9 @@
 #include "object/Object.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -185,14 +188,14 @@ bool Object::Connect(Object* pSender, const char* szSignal, Object* pReceiver, c
     const String strSignal = NormalizeSignature(szSignal);
     const String strMethod = NormalizeSignature(szMethod);
     if (strSignal.GetCString()[0] != '2')
-        return false;
+        return ConnectFailed(pSender, szSignal, pReceiver, szMethod, "the signal text does not begin with 2");
 
     const MetaObject* pSenderMeta = pSender->GetMetaObject();
     if (!pSenderMeta)
         return false;
     const checked_uint uSignal = pSenderMeta->FindSignal(strSignal.GetCString() + 1, true);
     if (!uSignal.bValid)
-        return false;
+        return ConnectFailed(pSender, szSignal, pReceiver, szMethod, "the sender's class has no such signal");
     const MetaMethod* pSignalEntry = pSenderMeta->GetSignalEntry(uSignal.uValue);
     if (!pSignalEntry)
         return false;
@@ -207,14 +210,65 @@ bool Object::Connect(Object* pSender, const char* szSignal, Object* pReceiver, c
         uMethod = pReceiverMeta->FindSlot(szMethodText, true);
     else if (cKind == '2')
         uMethod = pReceiverMeta->FindSignal(szMethodText, true);
+    else
+        return ConnectFailed(pSender, szSignal, pReceiver, szMethod, "the method text does not begin with 1 or 2");
     if (!uMethod.bValid)
-        return false;
+        return ConnectFailed(pSender, szSignal, pReceiver, szMethod,
+                             cKind == '1' ? "the receiver's class has no such slot"
+                                          : "the receiver's class has no such signal");
 
     if (!ArgumentsMatch(pSignalEntry->szSignature, szMethodText))
-        return false;
+        return ConnectFailed(pSender, szSignal, pReceiver, szMethod,
+                             "the signal does not offer the method's parameters");
 
     AddConnection(pSender, uSignal.uValue, pReceiver, cKind, uMethod.uValue);
     return true;
+}
+
+namespace
+{
+std::atomic<uint64_t> s_uFailedConnections{0};
+thread_local int t_iProbes = 0;
+} // namespace
+
+Object::ConnectProbe::ConnectProbe() noexcept
+{
+    ++t_iProbes;
+}
+
+Object::ConnectProbe::~ConnectProbe()
+{
+    --t_iProbes;
+}
+
+uint64_t Object::GetFailedConnectionCount() noexcept
+{
+    return s_uFailedConnections.load(std::memory_order_relaxed);
+}
+
+bool Object::FailedConnectionsAreFatal() noexcept
+{
+#ifdef TAMBORO_STRICT_CONNECT
+    return true;
+#else
+    return false;
+#endif
+}
+
+bool Object::ConnectFailed(const Object* pSender, const char* szSignal, const Object* pReceiver, const char* szMethod,
+                           const char* szReason)
+{
+    if (t_iProbes > 0)
+        return false;
+    s_uFailedConnections.fetch_add(1, std::memory_order_relaxed);
+    std::fprintf(stderr, "Object::Connect failed: %s (%s \"%s\" to %s \"%s\")\n", szReason, pSender->GetClassName(),
+                 szSignal, pReceiver->GetClassName(), szMethod);
+    std::fflush(stderr);
+#ifdef TAMBORO_STRICT_CONNECT
+    std::abort();
+#else
+    return false;
+#endif
 }
 
 void Object::AddConnection(Object* pSender, uint32_t uSignal, Object* pReceiver, char cKind, uint32_t uMethod)

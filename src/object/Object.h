@@ -79,7 +79,32 @@ public:
     // false, changing nothing, for a null argument, a wrong prefix, a signature missing
     // from the class chain or a method whose parameters are not a leading run of the
     // signal's. Connecting the same pair twice makes two connections.
+    //
+    // A connection between two objects that cannot be made, because a text has a wrong
+    // prefix, names no signal or slot of the class chain or the parameters do not match,
+    // is a mistake in the program that would otherwise go unnoticed until the signal is
+    // missed: it is written to standard error with both texts and the classes and counted
+    // (GetFailedConnectionCount), and a build with TAMBORO_STRICT_CONNECT (the test build)
+    // ends the program there. Code that asks whether a method exists connects inside a
+    // ConnectProbe instead, where a failure only answers false.
     static bool Connect(Object* pSender, const char* szSignal, Object* pReceiver, const char* szMethod);
+
+    // The connections that could not be made outside a ConnectProbe since the start of the
+    // program (of this module's copy of the library).
+    static uint64_t GetFailedConnectionCount() noexcept;
+    // True in a build where such a connection ends the program.
+    static bool FailedConnectionsAreFatal() noexcept;
+
+    // While one exists on a thread, connections that cannot be made on that thread are
+    // neither reported nor counted: the caller probes for a method by signature.
+    class ConnectProbe
+    {
+    public:
+        ConnectProbe() noexcept;
+        ~ConnectProbe();
+        ConnectProbe(const ConnectProbe&) = delete;
+        ConnectProbe& operator=(const ConnectProbe&) = delete;
+    };
 
     // Removes the matching connections. A null signal stands for every signal of the
     // sender, a null receiver for every receiver, a null method for every method of the
@@ -126,6 +151,9 @@ protected:
     }
 
 private:
+    // Reports a connection that could not be made (see Connect); answers false.
+    static bool ConnectFailed(const Object* pSender, const char* szSignal, const Object* pReceiver,
+                              const char* szMethod, const char* szReason);
     static void AddConnection(Object* pSender, uint32_t uSignal, Object* pReceiver, char cKind, uint32_t uMethod);
     // Removes one occurrence of pSender from the senders.
     void ForgetSender(Object* pSender);

@@ -1,5 +1,7 @@
 #include "platform/EventLoop.h"
 
+#include "platform/X11Connection.h"
+
 #include <X11/Xlib.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -10,6 +12,8 @@
 #include <cstdio>
 #include <exception>
 #include <vector>
+
+#include "platform/ModalState.h"
 
 namespace Platform
 {
@@ -317,6 +321,8 @@ void EventLoop::Quit()
 
 bool EventLoop::RunModal(const std::function<bool()>& fnDone)
 {
+    if (!Modal::MayRunModalLoop())
+        return false;
     return RunUntil(fnDone);
 }
 
@@ -419,11 +425,17 @@ void EventLoop::RunOnce(const std::function<bool()>& fnStop)
         DeliverSignals();
     if (pDisplay && iReady > 0 && (fds[2].revents & (POLLHUP | POLLERR | POLLNVAL)))
     {
-        // The server went away. Xlib reports it through its error handlers (ours only
-        // reports); stop watching the dead socket so that the loop does not spin on it.
-        std::fprintf(stderr, "Tamboro event loop: the X connection was lost\n");
+        // The server went away; Xlib notices when it reads (its I/O error handler, ours,
+        // then reports the loss). Noted here as well, should the read find data first.
+        XEventsQueued(pDisplay, QueuedAfterReading);
+        NoteXConnectionLost();
+    }
+    if (m_bXLost.load())
+    {
+        // Stop watching the dead socket so that the loop does not spin on it.
         m_pDisplay.compare_exchange_strong(pDisplay, nullptr);
         pDisplay = nullptr;
+        DeliverConnectionLost();
     }
     if (!fnStop())
         DeliverPosted(fnStop);
@@ -498,12 +510,42 @@ void EventLoop::DeliverX(const std::function<bool()>& fnStop)
             XRefreshKeyboardMapping(&event.xmapping);
             continue;
         }
-        if (!DeliverToTarget(event.xany.window, &event, nullptr, fnStop))
+        if (!DeliverToTarget(TargetOfXEvent(event), &event, nullptr, fnStop))
         {
             XPutBackEvent(pDisplay, &event); // for the next run, as the posted events
             return;
         }
     }
+}
+
+void EventLoop::SetDropDelegate(uint64_t uWindow, uint64_t uDelegate)
+{
+    std::lock_guard<std::mutex> guard(m_mutex);
+    if (uDelegate == 0)
+        m_dropDelegates.erase(uWindow);
+    else
+        m_dropDelegates[uWindow] = uDelegate;
+}
+
+uint64_t EventLoop::TargetOfXEvent(const XEvent& event)
+{
+    const uint64_t uWindow = event.xany.window;
+    if (event.type != ClientMessage)
+        return uWindow;
+    {
+        std::lock_guard<std::mutex> guard(m_mutex);
+        if (m_dropDelegates.empty())
+            return uWindow;
+    }
+    const unsigned long type = event.xclient.message_type;
+    if (type != X11::GetAtom("XdndEnter") && type != X11::GetAtom("XdndPosition") &&
+        type != X11::GetAtom("XdndLeave") && type != X11::GetAtom("XdndDrop"))
+        return uWindow;
+    std::lock_guard<std::mutex> guard(m_mutex);
+    auto it = m_dropDelegates.find(uWindow);
+    if (it == m_dropDelegates.end() || m_targets.find(it->second) == m_targets.end())
+        return uWindow;
+    return it->second;
 }
 
 bool EventLoop::DeliverToTarget(uint64_t uId, const XEvent* pEvent, const Posted* pPosted,
@@ -698,11 +740,48 @@ void EventLoop::SetTerminationHandler(TerminationFunction pfn, void* pData)
     }
 }
 
+void EventLoop::SetConnectionLostHandler(ConnectionLostFunction pfn, void* pData)
+{
+    {
+        std::lock_guard<std::mutex> guard(m_mutex);
+        m_pfnConnectionLost = pfn;
+        m_pConnectionLostData = pData;
+    }
+    Wake(); // a loss noted before anyone listened is answered now
+}
+
+void EventLoop::NoteXConnectionLost()
+{
+    m_bXLost = true;
+    Wake();
+}
+
+void EventLoop::DeliverConnectionLost()
+{
+    ConnectionLostFunction pfn = nullptr;
+    void* pData = nullptr;
+    {
+        std::lock_guard<std::mutex> guard(m_mutex);
+        if (!m_pfnConnectionLost || m_bXLossAnswered.load())
+            return;
+        m_bXLossAnswered = true;
+        pfn = m_pfnConnectionLost;
+        pData = m_pConnectionLostData;
+    }
+    CallGuarded("connection-lost", [&] { pfn(pData); });
+}
+
 void EventLoop::SetXConnection(_XDisplay* pDisplay)
 {
     // Before a connection closes, the loop's own thread must be out of its X pass.
     if (!pDisplay)
         StopOwnThread();
+    else
+    {
+        // A fresh connection: a loss of the one before is history.
+        m_bXLost = false;
+        m_bXLossAnswered = false;
+    }
     m_pDisplay = pDisplay;
     Wake();
     if (!pDisplay)

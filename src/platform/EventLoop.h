@@ -47,6 +47,8 @@ struct EventTarget
 using TimerFunction = void (*)(void* pData);
 // Called when the process receives SIGINT or SIGTERM, on the loop's thread.
 using TerminationFunction = void (*)(void* pData, int iSignal);
+// Called once when the X server went away, on the loop's thread, outside any Xlib call.
+using ConnectionLostFunction = void (*)(void* pData);
 
 // The process's one event loop: our own poll() over the X connection (when one is open), a
 // wake-up pipe and a signal pipe. It delivers X events to the target of their window,
@@ -91,6 +93,14 @@ public:
     void SetTargetLock(uint64_t uId, pthread_mutex_t* pLock);
     bool HasTarget(uint64_t uId);
 
+    // Files dragged from other programs: the XDND client messages (enter, position, leave,
+    // drop) sent to window uWindow go to the target uDelegate instead while that target is
+    // registered, and to uWindow's own target otherwise. A host program whose window shows
+    // an editor made by another copy of the UI library hands that editor the drops over
+    // its window this way: drag sources talk to the top-level window only. uDelegate 0
+    // ends the delegation.
+    void SetDropDelegate(uint64_t uWindow, uint64_t uDelegate);
+
     // Queues an event for the target and wakes the loop. Events reach their target in the
     // order they were posted; an event for a target removed meanwhile is dropped.
     void Post(uint64_t uTarget, const Message& message);
@@ -118,6 +128,7 @@ public:
     void Quit();
     // Runs the loop until fnDone answers true (asked before every delivery and tick) or
     // Quit is called; false in the second case. Nests: a modal dialog runs one inside a handler.
+    // Never under a lock that forbids it (Modal::MayRunModalLoop): then false at once.
     // Called on the loop's thread (from a handler) or where no loop runs.
     bool RunModal(const std::function<bool()>& fnDone);
     // Wakes the loop so that it looks at its state again (after changing what fnDone reads
@@ -132,6 +143,15 @@ public:
     // back): the signal handler only writes the signal's number into a pipe, and the loop
     // calls the function. Without a function set at that moment the loop quits.
     void SetTerminationHandler(TerminationFunction pfn, void* pData);
+
+    // Who hears that the X server went away (null: nobody; the loop goes on serving its
+    // timers and posted events, and windows no longer show). The standalone program sets
+    // one that ends it; a foreign host that loaded the core lives on.
+    void SetConnectionLostHandler(ConnectionLostFunction pfn, void* pData);
+    // Called by the X connection (from inside Xlib's I/O error handler: it only marks and
+    // wakes) when the server went away. The loop stops watching the connection and calls
+    // the handler from its next pass.
+    void NoteXConnectionLost();
 
     // At the end of the process: collects the loop's own thread when it has ended, else
     // lets it go.
@@ -180,6 +200,9 @@ private:
     bool RunUntil(const std::function<bool()>& fnDone);
     void DeliverPosted(const std::function<bool()>& fnStop);
     void DeliverX(const std::function<bool()>& fnStop);
+    // The target of an X event: its window's, or that window's drop delegate for XDND
+    // client messages.
+    uint64_t TargetOfXEvent(const _XEvent& event);
     void RunDueTimers(const std::function<bool()>& fnStop);
     void DeliverSignals();
     // False when the run stopped before the target's lock came free (nothing delivered; the
@@ -226,6 +249,7 @@ private:
     std::map<uint64_t, Target> m_targets; // by id
     std::map<uint64_t, Timer> m_timers;   // by id
     std::deque<Posted> m_posted;
+    std::map<uint64_t, uint64_t> m_dropDelegates; // window -> delegate
     uint64_t m_uNextTargetId = uint64_t(1) << 40; // X ids use 29 bits
     uint64_t m_uNextTimerId = 1;
 
@@ -243,6 +267,13 @@ private:
 
     std::atomic<_XDisplay*> m_pDisplay{nullptr};
     int m_wakePipe[2] = {-1, -1};
+
+    // The X server went away: noted by the connection, answered once by the loop.
+    std::atomic<bool> m_bXLost{false};
+    std::atomic<bool> m_bXLossAnswered{false};
+    ConnectionLostFunction m_pfnConnectionLost = nullptr; // under m_mutex
+    void* m_pConnectionLostData = nullptr;
+    void DeliverConnectionLost();
 
     TerminationFunction m_pfnTerminate = nullptr; // under m_mutex
     void* m_pTerminateData = nullptr;

@@ -13,6 +13,7 @@ std::mutex g_portMidiMutex;
 uint32_t g_uPortMidiUsers = 0;
 int32_t g_iPortMidiInitResult = 0;
 
+// ALSA reports a missing card on stderr by itself; the device list says it without that.
 void QuietErrorHandler(const char*, int, const char*, int, const char*, ...) {}
 } // namespace
 

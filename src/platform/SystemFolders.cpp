@@ -72,13 +72,14 @@ std::vector<std::string> FolderList(const char* pName)
 
 // The value of XDG_DOCUMENTS_DIR in user-dirs.dirs: a quoted text that is either absolute
 // or begins with "$HOME/"; a backslash takes the next character as it is.
-std::string DocumentsFromUserDirs()
+// The folder user-dirs.dirs names for the key ("DOCUMENTS" reads XDG_DOCUMENTS_DIR).
+std::string FromUserDirs(const char* pszKey)
 {
     std::string strConfig = FindSystemFolder(SystemFolder::UserConfig);
     if (strConfig.empty())
         return std::string();
     std::ifstream file(strConfig + "/user-dirs.dirs");
-    const std::string strName = "XDG_DOCUMENTS_DIR=";
+    const std::string strName = std::string("XDG_") + pszKey + "_DIR=";
     std::string strLine;
     while (std::getline(file, strLine))
     {
@@ -139,8 +140,17 @@ std::string FindSystemFolder(SystemFolder eFolder)
         strFolder = FromEnvironment("TMPDIR");
         return strFolder.empty() ? std::string("/tmp") : strFolder;
     case SystemFolder::Documents:
-        strFolder = DocumentsFromUserDirs();
+        strFolder = FromUserDirs("DOCUMENTS");
         return strFolder.empty() ? UnderHome("Documents") : strFolder;
+    case SystemFolder::Music:
+        strFolder = FromUserDirs("MUSIC");
+        return strFolder.empty() ? UnderHome("Music") : strFolder;
+    case SystemFolder::Desktop:
+        strFolder = FromUserDirs("DESKTOP");
+        return strFolder.empty() ? UnderHome("Desktop") : strFolder;
+    case SystemFolder::Pictures:
+        strFolder = FromUserDirs("PICTURES");
+        return strFolder.empty() ? UnderHome("Pictures") : strFolder;
     }
     return std::string();
 }

@@ -19,6 +19,9 @@ enum class SystemFolder
     UserConfig, // $XDG_CONFIG_HOME, else ~/.config
     Temp,       // $TMPDIR, else /tmp
     Documents,  // XDG_DOCUMENTS_DIR of user-dirs.dirs, else ~/Documents
+    Music,      // XDG_MUSIC_DIR, else ~/Music
+    Desktop,    // XDG_DESKTOP_DIR, else ~/Desktop
+    Pictures,   // XDG_PICTURES_DIR, else ~/Pictures
 };
 
 TAMBORO_PLATFORM_API std::string FindSystemFolder(SystemFolder eFolder);

@@ -3,6 +3,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <mutex>
@@ -24,13 +25,27 @@ struct State
     std::mutex mutex;
     std::map<uint32_t, std::vector<uint8_t>> flavours;
     std::string strText;
+    // Data under targets named by type ("image/png"), put beside or instead of the flavours.
+    std::map<std::string, std::vector<uint8_t>> named;
     bool bHasContents = false; // the process put something (and, with a display, owns the selection)
     Window window = 0;
-    // The transfer being read: the answer to our conversion and property changes.
-    bool bAwaitingNotify = false;
-    bool bNotified = false;
-    Atom notifiedProperty = 0;
-    uint64_t uPropertyChanges = 0;
+    // The transfers being read, innermost last: a paste may start while another waits (a
+    // menu opened during a paste), so each has its own property and its own answer.
+    struct Transfer
+    {
+        Atom property = 0;
+        Atom target = 0;
+        bool bNotified = false;
+        Atom notifiedProperty = 0;
+        uint64_t uPropertyChanges = 0;
+        // When the transfer and its current step give up. A transfer that starts and ends
+        // while this one waits moves both on by its own duration, so it does not eat their time.
+        Clock::time_point started;
+        Clock::time_point end;
+        Clock::time_point stepEnd;
+    };
+    std::vector<Transfer*> transfers;
+    uint32_t uNextTransfer = 0;
 };
 
 State& TheState()
@@ -40,6 +55,8 @@ State& TheState()
 }
 
 constexpr const char* kTransferProperty = "TAMBORO_CLIPBOARD";
+// A whole paste, however its owner paces it, ends within this time.
+constexpr int kTransferLimitMs = 10000;
 
 Atom AtomOf(const char* pszName)
 {
@@ -90,6 +107,14 @@ bool ContentsOf(Atom target, std::vector<uint8_t>& bytes)
             return true;
         }
     }
+    for (const auto& [strTarget, data] : state.named)
+    {
+        if (target == AtomOf(strTarget.c_str()))
+        {
+            bytes = data;
+            return true;
+        }
+    }
     return false;
 }
 
@@ -120,6 +145,8 @@ void Serve(Display* pDisplay, const XSelectionRequestEvent& request)
                 std::vector<Atom> targets{AtomOf("TARGETS"), AtomOf("TIMESTAMP")};
                 for (const auto& entry : state.flavours)
                     targets.push_back(AtomOf(FlavourTarget(entry.first).c_str()));
+                for (const auto& entry : state.named)
+                    targets.push_back(AtomOf(entry.first.c_str()));
                 if (!state.strText.empty())
                 {
                     targets.push_back(AtomOf("UTF8_STRING"));
@@ -171,24 +198,37 @@ void HandleEvent(void* /*pData*/, const XEvent& event)
             std::lock_guard<std::mutex> guard(state.mutex);
             state.bHasContents = false;
             state.flavours.clear();
+            state.named.clear();
             state.strText.clear();
         }
         break;
     case SelectionNotify:
     {
+        if (event.xselection.selection != AtomOf("CLIPBOARD"))
+            break;
         std::lock_guard<std::mutex> guard(state.mutex);
-        if (state.bAwaitingNotify && event.xselection.selection == AtomOf("CLIPBOARD"))
+        // The answer names the transfer's property; a refusal names none, and then goes to the
+        // oldest waiting transfer of that target (owners answer in order).
+        for (State::Transfer* pTransfer : state.transfers)
         {
-            state.bNotified = true;
-            state.notifiedProperty = event.xselection.property;
+            const bool bMine = event.xselection.property != None ? event.xselection.property == pTransfer->property
+                                                                 : event.xselection.target == pTransfer->target;
+            if (bMine && !pTransfer->bNotified)
+            {
+                pTransfer->bNotified = true;
+                pTransfer->notifiedProperty = event.xselection.property;
+                break;
+            }
         }
         break;
     }
     case PropertyNotify:
-        if (event.xproperty.atom == AtomOf(kTransferProperty) && event.xproperty.state == PropertyNewValue)
+        if (event.xproperty.state == PropertyNewValue)
         {
             std::lock_guard<std::mutex> guard(state.mutex);
-            ++state.uPropertyChanges;
+            for (State::Transfer* pTransfer : state.transfers)
+                if (event.xproperty.atom == pTransfer->property)
+                    ++pTransfer->uPropertyChanges;
         }
         break;
     default:
@@ -196,15 +236,21 @@ void HandleEvent(void* /*pData*/, const XEvent& event)
     }
 }
 
-// Runs the loop until fnDone holds or the time is up; false on time-out or quit.
-bool WaitFor(const std::function<bool()>& fnDone)
+// Runs the loop until fnDone holds or the time is up (one step's time, and no later than the
+// transfer's end); false on time-out or quit.
+bool WaitFor(const std::function<bool()>& fnDone, State::Transfer& transfer)
 {
-    const Clock::time_point end = Clock::now() + std::chrono::milliseconds(kReadTimeoutMs);
+    State& state = TheState();
+    {
+        std::lock_guard<std::mutex> guard(state.mutex);
+        transfer.stepEnd = Clock::now() + std::chrono::milliseconds(kReadTimeoutMs);
+    }
     bool bTimedOut = false;
     EventLoop::Instance().RunModal([&] {
         if (fnDone())
             return true;
-        bTimedOut = Clock::now() > end;
+        std::lock_guard<std::mutex> guard(state.mutex);
+        bTimedOut = Clock::now() > std::min(transfer.stepEnd, transfer.end);
         return bTimedOut;
     });
     return !bTimedOut && fnDone();
@@ -217,17 +263,36 @@ struct Property
     std::vector<uint8_t> bytes;
 };
 
-// Reads and deletes the transfer property; nothing when it cannot be read.
-std::optional<Property> TakeProperty(Display* pDisplay, Window window)
+// Reads and deletes the transfer property; nothing when it cannot be read. A property larger
+// than uMaxBytes is deleted unread and comes back with bTooLarge set.
+struct Taken
+{
+    std::optional<Property> property;
+    bool bTooLarge = false;
+};
+Taken TakeProperty(Display* pDisplay, Window window, Atom atom, size_t uMaxBytes)
 {
     Atom type = None;
     int iFormat = 0;
     unsigned long uItems = 0;
     unsigned long uAfter = 0;
     unsigned char* pData = nullptr;
-    if (XGetWindowProperty(pDisplay, window, AtomOf(kTransferProperty), 0, 0x1FFFFFFF, True, AnyPropertyType, &type,
-                           &iFormat, &uItems, &uAfter, &pData) != Success)
-        return std::nullopt;
+    // First its size alone: a 50 MB answer to a paste of at most 10,000 bytes is never fetched.
+    if (XGetWindowProperty(pDisplay, window, atom, 0, 0, False, AnyPropertyType, &type, &iFormat, &uItems, &uAfter,
+                           &pData) != Success)
+        return {};
+    if (pData)
+        XFree(pData);
+    pData = nullptr;
+    // An INCR header is a single 32-bit item, whatever the limit.
+    if (type != AtomOf("INCR") && uAfter > uMaxBytes)
+    {
+        XDeleteProperty(pDisplay, window, atom);
+        return {std::nullopt, true};
+    }
+    if (XGetWindowProperty(pDisplay, window, atom, 0, long((uAfter + 3) / 4), True, AnyPropertyType, &type, &iFormat,
+                           &uItems, &uAfter, &pData) != Success)
+        return {};
     Property property;
     property.type = type;
     property.iFormat = iFormat;
@@ -239,8 +304,8 @@ std::optional<Property> TakeProperty(Display* pDisplay, Window window)
         XFree(pData);
     }
     if (uAfter != 0)
-        return std::nullopt;
-    return property;
+        return {};
+    return {std::move(property), false};
 }
 
 enum class Fetch
@@ -253,60 +318,82 @@ enum class Fetch
 };
 
 // Converts the clipboard to the target and reads the answer (whole or incremental), at
-// most uMaxBytes.
+// most uMaxBytes, within kTransferLimitMs in all.
 Fetch FetchTarget(Display* pDisplay, Atom target, size_t uMaxBytes, Property& result)
 {
     State& state = TheState();
+    State::Transfer transfer;
+    transfer.target = target;
+    transfer.started = Clock::now();
+    transfer.end = transfer.started + std::chrono::milliseconds(kTransferLimitMs);
     Window window = 0;
     {
         std::lock_guard<std::mutex> guard(state.mutex);
         window = WindowLocked(pDisplay);
-        state.bAwaitingNotify = true;
-        state.bNotified = false;
-        state.uPropertyChanges = 0;
+        const std::string strProperty =
+            std::string(kTransferProperty) + "_" + std::to_string(state.uNextTransfer++ % 8);
+        transfer.property = AtomOf(strProperty.c_str());
+        for (const State::Transfer* pOther : state.transfers)
+            if (pOther->property == transfer.property) // eight nested pastes: give up rather than mix them
+                return Fetch::Failed;
+        state.transfers.push_back(&transfer);
     }
-    if (!window || XGetSelectionOwner(pDisplay, AtomOf("CLIPBOARD")) == None)
+    struct Unregister
     {
-        std::lock_guard<std::mutex> guard(state.mutex);
-        state.bAwaitingNotify = false;
+        State& state;
+        State::Transfer* pTransfer;
+        ~Unregister()
+        {
+            std::lock_guard<std::mutex> guard(state.mutex);
+            state.transfers.erase(std::remove(state.transfers.begin(), state.transfers.end(), pTransfer),
+                                  state.transfers.end());
+            // The transfers this one ran inside get its time back.
+            const Clock::duration took = Clock::now() - pTransfer->started;
+            for (State::Transfer* pOuter : state.transfers)
+            {
+                pOuter->end += took;
+                pOuter->stepEnd += took;
+            }
+        }
+    } unregister{state, &transfer};
+    if (!window || XGetSelectionOwner(pDisplay, AtomOf("CLIPBOARD")) == None)
         return Fetch::NoOwner;
-    }
-    XDeleteProperty(pDisplay, window, AtomOf(kTransferProperty));
-    XConvertSelection(pDisplay, AtomOf("CLIPBOARD"), target, AtomOf(kTransferProperty), window, CurrentTime);
+    XDeleteProperty(pDisplay, window, transfer.property);
+    XConvertSelection(pDisplay, AtomOf("CLIPBOARD"), target, transfer.property, window, CurrentTime);
     X11::Flush();
     auto notified = [&] {
         std::lock_guard<std::mutex> guard(state.mutex);
-        return state.bNotified;
+        return transfer.bNotified;
     };
-    const bool bAnswered = WaitFor(notified);
+    const bool bAnswered = WaitFor(notified, transfer);
     Atom property = None;
     uint64_t uChangesSeen = 0;
     {
         std::lock_guard<std::mutex> guard(state.mutex);
-        state.bAwaitingNotify = false;
-        property = state.notifiedProperty;
-        uChangesSeen = state.uPropertyChanges;
+        property = transfer.notifiedProperty;
+        uChangesSeen = transfer.uPropertyChanges;
     }
     if (!bAnswered)
         return Fetch::Failed;
     if (property == None)
         return Fetch::Refused;
-    std::optional<Property> first = TakeProperty(pDisplay, window);
-    if (!first)
+    Taken first = TakeProperty(pDisplay, window, transfer.property, uMaxBytes);
+    if (first.bTooLarge)
+        return Fetch::TooLarge;
+    if (!first.property)
         return Fetch::Failed;
-    if (first->type != AtomOf("INCR"))
+    if (first.property->type != AtomOf("INCR"))
     {
-        if (first->bytes.size() > uMaxBytes)
-            return Fetch::TooLarge;
-        result = std::move(*first);
+        result = std::move(*first.property);
         return Fetch::Done;
     }
     // Incremental: the first property gives a lower bound of the size; each chunk comes as
     // a new value of the property after we deleted the last; an empty chunk ends it.
-    if (first->bytes.size() >= sizeof(long))
+    if (first.property->bytes.size() >= sizeof(long))
     {
         long lBound = 0;
-        std::copy(first->bytes.begin(), first->bytes.begin() + sizeof(long), reinterpret_cast<uint8_t*>(&lBound));
+        std::copy(first.property->bytes.begin(), first.property->bytes.begin() + sizeof(long),
+                  reinterpret_cast<uint8_t*>(&lBound));
         if (lBound > 0 && size_t(lBound) > uMaxBytes)
             return Fetch::TooLarge;
     }
@@ -317,25 +404,25 @@ Fetch FetchTarget(Display* pDisplay, Atom target, size_t uMaxBytes, Property& re
         const uint64_t uAfter = uChangesSeen;
         auto changed = [&] {
             std::lock_guard<std::mutex> guard(state.mutex);
-            return state.uPropertyChanges > uAfter;
+            return transfer.uPropertyChanges > uAfter;
         };
-        if (!WaitFor(changed))
+        if (!WaitFor(changed, transfer))
             return Fetch::Failed;
         {
             std::lock_guard<std::mutex> guard(state.mutex);
-            uChangesSeen = state.uPropertyChanges;
+            uChangesSeen = transfer.uPropertyChanges;
         }
-        std::optional<Property> chunk = TakeProperty(pDisplay, window);
+        Taken chunk = TakeProperty(pDisplay, window, transfer.property, uMaxBytes - result.bytes.size());
         X11::Flush();
-        if (!chunk)
-            return Fetch::Failed;
-        if (chunk->bytes.empty())
-            return Fetch::Done;
-        if (result.bytes.size() + chunk->bytes.size() > uMaxBytes)
+        if (chunk.bTooLarge)
             return Fetch::TooLarge;
-        result.type = chunk->type;
-        result.iFormat = chunk->iFormat;
-        result.bytes.insert(result.bytes.end(), chunk->bytes.begin(), chunk->bytes.end());
+        if (!chunk.property)
+            return Fetch::Failed;
+        if (chunk.property->bytes.empty())
+            return Fetch::Done;
+        result.type = chunk.property->type;
+        result.iFormat = chunk.property->iFormat;
+        result.bytes.insert(result.bytes.end(), chunk.property->bytes.begin(), chunk.property->bytes.end());
     }
 }
 
@@ -358,6 +445,7 @@ auto WithOwnContents(Fn&& fn) -> std::optional<decltype(fn())>
         std::lock_guard<std::mutex> guard(state.mutex);
         state.bHasContents = false;
         state.flavours.clear();
+        state.named.clear();
         state.strText.clear();
         return std::nullopt;
     }
@@ -377,11 +465,26 @@ std::string FlavourTarget(uint32_t uFlavour)
 
 void Put(const std::map<uint32_t, std::vector<uint8_t>>& flavours, const std::string& strText)
 {
+    PutAll(flavours, {}, strText);
+}
+
+void PutNamed(const std::string& strTarget, const std::vector<uint8_t>& bytes)
+{
+    PutAll({}, {{strTarget, bytes}}, std::string());
+}
+
+void PutAll(const std::map<uint32_t, std::vector<uint8_t>>& flavours,
+            const std::map<std::string, std::vector<uint8_t>>& named, const std::string& strText)
+{
     Display* pDisplay = X11::GetDisplay();
     State& state = TheState();
     Window window = 0;
     {
         std::lock_guard<std::mutex> guard(state.mutex);
+        state.named.clear();
+        for (const auto& [strTarget, bytes] : named)
+            if (!bytes.empty() && !strTarget.empty())
+                state.named[strTarget] = bytes;
         state.flavours.clear();
         for (const auto& [uFlavour, bytes] : flavours)
             if (!bytes.empty())
@@ -402,6 +505,7 @@ void Put(const std::map<uint32_t, std::vector<uint8_t>>& flavours, const std::st
         std::lock_guard<std::mutex> guard(state.mutex);
         state.bHasContents = false;
         state.flavours.clear();
+        state.named.clear();
         state.strText.clear();
     }
 }
@@ -507,6 +611,7 @@ void OnDisplayClosing()
         // The selection goes with the connection.
         state.bHasContents = false;
         state.flavours.clear();
+        state.named.clear();
         state.strText.clear();
     }
     if (window)

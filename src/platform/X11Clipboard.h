@@ -15,8 +15,11 @@
 // code) is a target of its own, "application/x-tamboro-flavour-XXXXXXXX" (eight hex
 // digits); text goes out as UTF8_STRING (and "text/plain;charset=utf-8"). Reading from
 // another client converts the selection into a property of the hidden window and waits
-// for the answer in a nested loop, at most kReadTimeoutMs per step; incremental (INCR)
-// transfers are read too, and refused as soon as they grow beyond the caller's limit.
+// for the answer in a nested loop, at most kReadTimeoutMs per step and 10 s for the whole
+// transfer; incremental (INCR) transfers are read too. An answer beyond the caller's limit is
+// refused by its size before it is fetched (each INCR chunk likewise). A paste that starts while
+// another waits (a menu opened meanwhile) uses a property of its own, so neither disturbs the other,
+// and the time it takes is not counted against the one it interrupted.
 //
 // Without a display the clipboard stays inside the process: what it puts is what it reads.
 //
@@ -32,6 +35,11 @@ TAMBORO_PLATFORM_API std::string FlavourTarget(uint32_t uFlavour);
 // Replaces the clipboard's contents (empty byte vectors and an empty text are left out)
 // and takes the selection; with nothing to put, the clipboard is emptied all the same.
 TAMBORO_PLATFORM_API void Put(const std::map<uint32_t, std::vector<uint8_t>>& flavours, const std::string& strText);
+// The same with data under targets named by their type ("image/png"), which other programs read.
+TAMBORO_PLATFORM_API void PutAll(const std::map<uint32_t, std::vector<uint8_t>>& flavours,
+                                 const std::map<std::string, std::vector<uint8_t>>& named, const std::string& strText);
+// Replaces the clipboard's contents with these bytes under the one named target.
+TAMBORO_PLATFORM_API void PutNamed(const std::string& strTarget, const std::vector<uint8_t>& bytes);
 
 enum class ReadResult
 {

@@ -9,6 +9,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "platform/EventLoop.h"
 #include "platform/X11Clipboard.h"
@@ -28,11 +29,39 @@ XErrorHandler s_pfnPreviousErrorHandler = nullptr;
 XIOErrorHandler s_pfnPreviousIOErrorHandler = nullptr;
 std::map<std::string, Atom> s_atoms;
 
+// The layer's further connections and whether their errors are expected. Its own mutex,
+// never held across an Xlib call: the handlers below run inside Xlib, with a display locked.
+std::mutex s_extraMutex;
+std::map<Display*, bool> s_extra; // connection -> quiet errors
+std::atomic<bool> s_bLost{false};
+
+enum class Owner
+{
+    Foreign,
+    Main,
+    Extra,
+    QuietExtra,
+};
+
+Owner OwnerOf(Display* pDisplay)
+{
+    if (pDisplay && pDisplay == s_pDisplay.load())
+        return Owner::Main;
+    std::lock_guard<std::mutex> guard(s_extraMutex);
+    auto it = s_extra.find(pDisplay);
+    if (it == s_extra.end())
+        return Owner::Foreign;
+    return it->second ? Owner::QuietExtra : Owner::Extra;
+}
+
 int OnXError(Display* pDisplay, XErrorEvent* pError)
 {
-    if (pDisplay != s_pDisplay.load())
+    const Owner owner = OwnerOf(pDisplay);
+    if (owner == Owner::Foreign)
         return s_pfnPreviousErrorHandler ? s_pfnPreviousErrorHandler(pDisplay, pError) : 0;
-    if (s_bTrapping.load())
+    if (owner == Owner::QuietExtra)
+        return 0;
+    if (owner == Owner::Main && s_bTrapping.load())
     {
         ++s_uTrapped;
         return 0;
@@ -46,18 +75,37 @@ int OnXError(Display* pDisplay, XErrorEvent* pError)
 }
 
 // Xlib's default ends the process when the server goes away (its handler, then the
-// connection's exit handler). Ours report and return for our connection, which leaves it
-// marked dead so that later requests on it are dropped; other connections of the process
-// keep the handler they had.
+// connection's exit handler). Ours mark the loss and return, which leaves the connection
+// marked dead inside Xlib so that later requests on it are dropped; the event loop then
+// tells the program, outside any Xlib call. Other connections of the process keep the
+// handler they had.
 int OnIOError(Display* pDisplay)
 {
-    if (pDisplay != s_pDisplay.load())
+    if (OwnerOf(pDisplay) == Owner::Foreign)
         return s_pfnPreviousIOErrorHandler ? s_pfnPreviousIOErrorHandler(pDisplay) : 0;
-    std::fprintf(stderr, "Tamboro: the connection to the X server was lost; windows no longer show\n");
+    if (!s_bLost.exchange(true))
+    {
+        const char* pszName = DisplayString(pDisplay);
+        std::fprintf(stderr, "Tamboro: the connection to the X server \"%s\" was lost\n", pszName ? pszName : "");
+    }
+    EventLoop::Instance().NoteXConnectionLost();
     return 0;
 }
 
+// Installed so that Xlib does not end the process after a lost connection; OnIOError spoke.
 void OnIOErrorExit(Display*, void*) {}
+
+// Our handlers, installed once for all connections; those found before are kept for the
+// connections that are not ours.
+void InstallHandlers()
+{
+    XErrorHandler pfnPrevious = XSetErrorHandler(OnXError);
+    if (pfnPrevious != OnXError) // a second opening after a close keeps the first chain
+        s_pfnPreviousErrorHandler = pfnPrevious;
+    XIOErrorHandler pfnPreviousIO = XSetIOErrorHandler(OnIOError);
+    if (pfnPreviousIO != OnIOError)
+        s_pfnPreviousIOErrorHandler = pfnPreviousIO;
+}
 } // namespace
 
 Display* GetDisplay()
@@ -80,16 +128,12 @@ Display* GetDisplay()
         s_bOpenFailed = true;
         return nullptr;
     }
-    XErrorHandler pfnPrevious = XSetErrorHandler(OnXError);
-    if (pfnPrevious != OnXError) // a second opening after a close keeps the first chain
-        s_pfnPreviousErrorHandler = pfnPrevious;
-    XIOErrorHandler pfnPreviousIO = XSetIOErrorHandler(OnIOError);
-    if (pfnPreviousIO != OnIOError)
-        s_pfnPreviousIOErrorHandler = pfnPreviousIO;
+    InstallHandlers();
     XSetIOErrorExitHandler(pDisplay, OnIOErrorExit, nullptr);
     Bool bSupported = False;
     s_bDetectableRepeat = XkbSetDetectableAutoRepeat(pDisplay, True, &bSupported) && bSupported;
     s_uErrors = 0;
+    s_bLost = false;
     s_atoms.clear();
     s_pDisplay = pDisplay;
     EventLoop::Instance().SetXConnection(pDisplay);
@@ -99,6 +143,34 @@ Display* GetDisplay()
 Display* GetOpenDisplay()
 {
     return s_pDisplay.load();
+}
+
+Display* OpenExtraConnection(bool bQuietErrors)
+{
+    Display* pMain = GetDisplay();
+    if (!pMain || s_bLost.load())
+        return nullptr;
+    Display* pDisplay = XOpenDisplay(DisplayString(pMain));
+    if (!pDisplay)
+        return nullptr;
+    XSetIOErrorExitHandler(pDisplay, OnIOErrorExit, nullptr);
+    std::lock_guard<std::mutex> guard(s_extraMutex);
+    s_extra[pDisplay] = bQuietErrors;
+    return pDisplay;
+}
+
+void CloseExtraConnection(Display* pDisplay)
+{
+    if (!pDisplay)
+        return;
+    XCloseDisplay(pDisplay);
+    std::lock_guard<std::mutex> guard(s_extraMutex);
+    s_extra.erase(pDisplay);
+}
+
+bool IsConnectionLost()
+{
+    return s_bLost.load();
 }
 
 void CloseDisplay()
@@ -119,7 +191,26 @@ void CloseDisplay()
         s_pDisplay = nullptr;
         s_atoms.clear();
     }
+    // A connection whose server went away is let go without a word to Xlib: its requests
+    // may wait forever for a reply another thread was waiting for when the loss came.
+    if (s_bLost.load())
+    {
+        static std::vector<Display*> s_abandoned; // kept, not freed: see above
+        s_abandoned.push_back(pDisplay);
+        s_bLost = false;
+        return;
+    }
+    // Errors that the closing brings up are still ours to report, never Xlib's to end on.
+    {
+        std::lock_guard<std::mutex> guard(s_extraMutex);
+        s_extra[pDisplay] = false;
+    }
     XCloseDisplay(pDisplay);
+    {
+        std::lock_guard<std::mutex> guard(s_extraMutex);
+        s_extra.erase(pDisplay);
+    }
+    s_bLost = false;
 }
 
 uint64_t GetErrorCount()
@@ -136,7 +227,7 @@ bool HasDetectableKeyRepeat()
 void Flush()
 {
     Display* pDisplay = s_pDisplay.load();
-    if (!pDisplay)
+    if (!pDisplay || s_bLost.load())
         return;
     XFlush(pDisplay);
     EventLoop& loop = EventLoop::Instance();

@@ -12,13 +12,30 @@ typedef struct _XDisplay Display;
 namespace Platform::X11
 {
 // The connection to the server named by $DISPLAY, opened by the first call: XInitThreads
-// first, then an error handler that reports errors of this connection on stderr and never
-// ends the process (errors of other connections go to the handler that was installed
-// before), an I/O error handler that lets the process live on when the server goes away,
-// and detectable key repeat (Xkb). The event loop watches it from then on. Null when no
-// server can be reached; the reason is reported once, and later calls answer null at once
-// until CloseDisplay. Any thread.
+// first, then Xlib's process-wide error handlers, which this layer owns for every
+// connection it opens (errors of connections it did not open go to the handlers installed
+// before), and detectable key repeat (Xkb). The event loop watches it from then on. Null
+// when no server can be reached; the reason is reported once, and later calls answer null
+// at once until CloseDisplay. Any thread.
+//
+// Every connection of the layer behaves the same:
+// - a protocol error is reported on stderr (quiet connections count it silently) and never
+//   ends the process;
+// - losing the server never ends the process from inside Xlib: the connection is marked
+//   lost (its later requests are dropped), the loss is reported once on stderr, and the
+//   event loop tells the program (EventLoop::SetConnectionLostHandler), which decides: the
+//   standalone program ends, a foreign host that loaded the core lives on without windows.
 TAMBORO_PLATFORM_API Display* GetDisplay();
+
+// A further connection to the same server, with the handling above (a file drag runs on
+// one of its own, so that its grabs and events stay apart from the windows'). With
+// bQuietErrors its protocol errors are expected (a drop target that went away) and only
+// counted. Null when it cannot be opened. Close it with CloseExtraConnection.
+TAMBORO_PLATFORM_API Display* OpenExtraConnection(bool bQuietErrors);
+TAMBORO_PLATFORM_API void CloseExtraConnection(Display* pDisplay);
+
+// True once the server went away (on any of the layer's connections), until CloseDisplay.
+TAMBORO_PLATFORM_API bool IsConnectionLost();
 
 // Null when no connection is open; never opens one.
 TAMBORO_PLATFORM_API Display* GetOpenDisplay();

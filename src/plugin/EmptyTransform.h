@@ -13,6 +13,7 @@ public:
     explicit EmptyTransform(Plugin* pPlugin);
     PluginCoreDSPSet* GetDSPSet() override { return &m_set; }
     bool IsElementActive(uint32_t, uint32_t) override { return true; }
+    // There are no elements to make.
     void CreateElements(float, uint32_t) override {}
 
 private:
@@ -20,6 +21,7 @@ private:
     {
     public:
         using PluginCoreDSPSet::PluginCoreDSPSet;
+        // The set stays empty.
         void CreateElements(float, uint32_t) override {}
     };
     EmptySet m_set;

@@ -122,6 +122,7 @@ void MainPluginWindow::slotUpdateAll()
     UpdateAll();
 }
 
+// No table of help pages is given to the window: the product's help menu launches help itself.
 void MainPluginWindow::slotLaunchHelp(uint) {}
 
 bool MainPluginWindow::HandleKeyboardMessage(bool bKeyUp, uint32_t uKey, char cChar, uint32_t uModifiers, bool bRepeat)
@@ -194,12 +195,24 @@ void MainPluginWindow::SetFrameOrigin(int32_t iX, int32_t iY)
 {
     m_iFrameX = iX;
     m_iFrameY = iY;
+    // The frame fills the editor's own native window, so moving the frame moves that window:
+    // to (x, y) in the host's window, or on the screen when the editor made a window of its own.
+    if (!m_pHostWindow || !m_pHostWindow->GetNativeWindow())
+        return;
+    const Rect& rcBounds = m_pHostWindow->GetBounds();
+    m_pHostWindow->SetGeometry(iX, iY, rcBounds.Width(), rcBounds.Height());
 }
 
 void MainPluginWindow::ResizeHostWindow(int32_t iWidth, int32_t iHeight)
 {
-    if (iWidth > 0 && iHeight > 0)
+    if (iWidth > 0 && iHeight > 0 && m_pHostWindow && m_pHostWindow->GetNativeWindow())
     {
+        // A child keeps its place in the host's window (its bounds on record may have been
+        // taken in screen coordinates since); a window of its own keeps its outer left and top.
+        const Rect& rcBounds = m_pHostWindow->GetBounds();
+        const bool bChild = m_hParentWindow != nullptr;
+        m_pHostWindow->SetGeometry(bChild ? m_iFrameX : rcBounds.left, bChild ? m_iFrameY : rcBounds.top, iWidth,
+                                   iHeight);
         m_iWidth = iWidth;
         m_iHeight = iHeight;
     }

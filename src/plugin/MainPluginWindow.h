@@ -57,11 +57,13 @@ public:
     // May the editor close? (editor sub-operation 5)
     virtual bool ConfirmClose() { return true; }
     virtual void CreateContent() = 0;
+    // Hooks for the product's window, here and below; the base does nothing.
     virtual void OnOpened() {}
     // Refreshes every control.
     virtual void UpdateAll() {}
     // The product's periodic refresh, at most every kTickMs.
     virtual void OnTick() {}
+    // Hooks for the product's window: processing starts or stops, the host resized the window.
     virtual void OnProcessingStateChanged(bool /*bStart*/, bool /*bKeep*/) {}
     virtual void OnResized(int32_t /*iWidth*/, int32_t /*iHeight*/) {}
     // An update event with a code other than 0, 1 and 2.

@@ -116,6 +116,7 @@ public:
     bool OpenEditor(WindowRef hParent, int32_t iX, int32_t iY, uint32_t uWindowMode,
                     SharedPtr<HostWindowHolder>& holder) override;
     void CloseEditor(bool bClearReplies, bool bSaveParameters) override;
+    // Editor sub-operations 2 and 3: answered, with nothing to do.
     void EditorCommand2() override {}
     void EditorCommand3() override {}
     void InvalidateEditor() override;

@@ -60,8 +60,10 @@ public:
     virtual void Reset() = 0;
     virtual void Process(uint32_t uFrames, float** ppChannels, const HostTimeInfo* pTimeInfo, bool bFlagA,
                          bool bFlagB) noexcept = 0;
+    // Around processing and for MIDI input: a core without auxiliary buses or MIDI ignores them.
     virtual void BeginProcess(uint32_t /*uAuxBusCount*/, float** const* /*ppAuxBuses*/) noexcept {}
     virtual void EndProcess() noexcept {}
+    // MIDI input; ignored by a core without it.
     virtual void ProcessMidi(uint32_t /*uCount*/, const uint32_t* /*pMessages*/, const uint32_t* /*pOffsets*/) noexcept
     {
     }

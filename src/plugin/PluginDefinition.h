@@ -57,6 +57,7 @@ public:
     virtual uint32_t GetEntryCount() const { return 0; }
     virtual uint32_t GetEntryValueA(uint32_t) const { return 0; }
     virtual uint32_t GetEntryValueB(uint32_t) const { return 0; }
+    // A definition without entries leaves the outputs as they are.
     virtual void GetEntry(uint32_t, String&, std::vector<uint8_t>&) const {}
     virtual uint32_t GetDefinitionValue() const { return 0; }
     virtual String GetDefinitionText() const { return String(); }

@@ -2,7 +2,8 @@
 
 ThreadController::ThreadController(const String& strName)
     : m_strName(strName)
-    , m_pProcessingLock(new Util::CriticalSection(String("%1 Processing CritSec").Arg(strName)))
+    , m_pProcessingLock(new Util::CriticalSection(String("%1 Processing CritSec").Arg(strName),
+                                                  Util::CriticalSection::Modal::Forbidden))
     , m_pUILock(new Util::CriticalSection(String("%1 UI CritSec").Arg(strName)))
 {
 }

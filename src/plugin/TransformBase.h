@@ -34,10 +34,12 @@ public:
     virtual PluginCoreDSPSet* GetDSPSet() = 0;
     // Whether element uElement counts for the latency asked with uLockIndex.
     virtual bool IsElementActive(uint32_t uLockIndex, uint32_t uElement) = 0;
+    // Hooks of the instance's life, here and below; a product without such work keeps them empty.
     virtual void Initialize() {}
     virtual void Uninitialize() {}
     // The instance's pulse, after every element ran its returned commands. UI thread.
     virtual void DoIdleWork() {}
+    // Around a change of the audio format; nothing to do by default.
     virtual void OnBeforeFormatChange() {}
     virtual void OnAfterFormatChange() {}
     // Processing starts (true) or stops. Processing thread.
@@ -48,6 +50,7 @@ public:
     virtual void CreateElements(float fSampleRate, uint32_t uChannelConfig) = 0;
     // Around every host processing call (which may be cut into several Process chunks).
     virtual void BeginProcess(uint32_t /*uAuxBusCount*/, float** const* /*ppAuxBuses*/) noexcept {}
+    // After the host's processing call; nothing to give back by default.
     virtual void EndProcess() noexcept {}
     // Operation 23's bytes; false when not accepted.
     virtual bool LoadStateChunk(uint32_t /*uSize*/, const uint8_t* /*pData*/) { return false; }
@@ -59,6 +62,7 @@ public:
     }
     // Private requests of hosts (operations 17 to 20).
     virtual uint32_t TransformQuery(uint32_t /*uWord*/) { return 0; }
+    // Requests this product does not take: ignored.
     virtual void TransformSet(uint32_t /*uWord*/) {}
     virtual void TransformNotify() {}
     virtual bool TransformExchange(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t* /*pWord*/, bool* /*pbFlag*/,

@@ -5,12 +5,18 @@
 #include "Audio/Encode/WAV/Encoder_wav.h"
 #include "Audio/FourCC.h"
 #include "CodecTestSupport.h"
+#include "support/EnvironmentGuard.h"
+#include "support/ScratchDisk.h"
+#include "support/SpecialFiles.h"
 #include "support/TestSupport.h"
+#include "Util/Exception/FileIO.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <memory>
+#include <optional>
 
 using namespace CodecTest;
 
@@ -349,21 +355,142 @@ TEST_F(EncoderFile, DestructionFinishesTheFileAndSwallowsFailures)
     }
     EXPECT_EQ(TestSupport::CommandOutput("soxi -s '" + m_strPath + "' 2>&1"), "2\n");
 
-    // A device that is always full fails the finishing writes inside the destructor.
-    if (Util::File(FilePath("/dev/full")).Exists())
+    // A device that is always full (a node of the test's own) fails the finishing writes
+    // inside the destructor.
+    const std::string strFull = m_dir.Str() + "/full";
+    if (TestSupport::MakeMemoryDevice(strFull, TestSupport::kFullDevice))
     {
         for (int i = 0; i < 2; ++i)
         {
             std::unique_ptr<Audio::Encode::Stream> encoder;
             if (i == 0)
-                encoder = std::make_unique<WavEncoder>(FilePath("/dev/full"), Format(1, 2, 44100, false));
+                encoder = std::make_unique<WavEncoder>(FilePath(strFull.c_str()), Format(1, 2, 44100, false));
             else
-                encoder = std::make_unique<AiffEncoder>(FilePath("/dev/full"), Format(1, 2, 44100, false));
+                encoder = std::make_unique<AiffEncoder>(FilePath(strFull.c_str()), Format(1, 2, 44100, false));
             encoder->WriteHeader();
             EXPECT_NO_THROW(encoder.reset());
         }
+        EXPECT_TRUE(TestSupport::IsMemoryDevice(strFull, TestSupport::kFullDevice));
     }
 }
+
+// WAV and AIFF files written to what is not a regular file: a device or a named pipe takes
+// the file in place and keeps its node; a failure is reported, and a regular file on a full
+// disk keeps its old bytes.
+class EncoderTarget : public ::testing::TestWithParam<bool>
+{
+protected:
+    void SetUp() override
+    {
+        // The encoders' temporary copies go into this test's own temporary folder.
+        std::filesystem::create_directory(m_dir.Path() / "tmp");
+        m_environment.Set("TMPDIR", (m_dir.Path() / "tmp").string());
+    }
+
+    // A second of a stereo sine, 16-bit, as a bounce writes it, into the path.
+    void Encode(const std::filesystem::path& path) const
+    {
+        const Audio::StreamFormat format = Format(2, 2, 44100, false);
+        std::unique_ptr<Audio::Encode::Stream> encoder;
+        if (GetParam())
+            encoder = std::make_unique<AiffEncoder>(FilePath(path.c_str()), format);
+        else
+            encoder = std::make_unique<WavEncoder>(FilePath(path.c_str()), format);
+        encoder->WriteHeader();
+        std::vector<float> block(2 * 441);
+        for (uint32_t uBlock = 0; uBlock < 100; ++uBlock)
+        {
+            for (size_t i = 0; i < block.size(); ++i)
+                block[i] = float(0.5 * std::sin(0.01 * double(uBlock * 882 + i)));
+            encoder->WriteFloatInterleaved(441, block.data());
+        }
+        encoder->Finish();
+    }
+    std::optional<Util::Exception::FileIO> EncodeFailure(const std::filesystem::path& path) const
+    {
+        try
+        {
+            Encode(path);
+        }
+        catch (const Util::Exception::FileIO& failure)
+        {
+            return failure;
+        }
+        return std::nullopt;
+    }
+    std::string Extension() const { return GetParam() ? ".aiff" : ".wav"; }
+    bool TemporaryFolderIsEmpty() const { return std::filesystem::is_empty(m_dir.Path() / "tmp"); }
+
+    TestSupport::TempDir m_dir;
+    TestSupport::EnvironmentGuard m_environment;
+};
+
+TEST_P(EncoderTarget, AFullDeviceKeepsItsNodeAndFinishReportsTheFailure)
+{
+    const std::filesystem::path device = m_dir.Path() / "full";
+    if (!TestSupport::MakeMemoryDevice(device, TestSupport::kFullDevice))
+        GTEST_SKIP() << "no right to make a device node";
+    const std::filesystem::path link = m_dir.Path() / ("bounce" + Extension());
+    std::filesystem::create_symlink(device, link);
+
+    for (const std::filesystem::path& target : {device, link})
+    {
+        SCOPED_TRACE(target.string());
+        const auto failure = EncodeFailure(target);
+        ASSERT_TRUE(failure.has_value());
+        EXPECT_EQ(failure->GetErrno(), ENOSPC);
+        EXPECT_TRUE(TestSupport::IsMemoryDevice(device, TestSupport::kFullDevice));
+    }
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_TRUE(TemporaryFolderIsEmpty());
+}
+
+TEST_P(EncoderTarget, ARegularFileOnAFullDiskKeepsItsOldBytes)
+{
+    TestSupport::ScratchDisk disk(256 * 1024);
+    TAMBORO_SKIP_WITHOUT_SCRATCH_DISK(disk);
+    const std::filesystem::path target = disk.Path() / ("bounce" + Extension());
+    Encode(target);
+    const Bytes old = ReadFile(target.string());
+    ASSERT_TRUE(disk.Fill(64 * 1024));
+
+    const auto failure = EncodeFailure(target);
+
+    ASSERT_TRUE(failure.has_value());
+    EXPECT_EQ(ReadFile(target.string()), old);
+    EXPECT_EQ(TestSupport::CommandOutput("soxi -s '" + target.string() + "' 2>&1"), "44100\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, EncoderTarget, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& format) { return format.param ? "AIFF" : "WAV"; });
+
+// A reader on another thread: the suite runs under ThreadSanitizer too.
+class EncoderTargetThreads : public EncoderTarget
+{
+};
+
+TEST_P(EncoderTargetThreads, ANamedPipeCarriesTheWholeFileWithItsSizesToItsReader)
+{
+    const std::filesystem::path fifo = m_dir.Path() / ("pipe" + Extension());
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    TestSupport::FifoReader reader(fifo);
+
+    Encode(fifo);
+    reader.Join();
+
+    EXPECT_TRUE(TestSupport::IsFifo(fifo));
+    EXPECT_TRUE(TemporaryFolderIsEmpty());
+    // The same file as on a regular file, sizes patched, as sox reads it.
+    const std::filesystem::path regular = m_dir.Path() / ("file" + Extension());
+    Encode(regular);
+    EXPECT_EQ(reader.Bytes(), ReadFile(regular.string()));
+    const std::filesystem::path received = m_dir.Path() / ("received" + Extension());
+    WriteFile(received.string(), reader.Bytes());
+    EXPECT_EQ(TestSupport::CommandOutput("soxi -s '" + received.string() + "' 2>&1"), "44100\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, EncoderTargetThreads, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& format) { return format.param ? "AIFF" : "WAV"; });
 
 TEST(EncodeError, DescriptionAddsTheCode)
 {

@@ -58,10 +58,8 @@ TEST_F(ApplicationTest, ThePreferencesDomainIsTheLowerCasedMakerAndProduct)
 {
     {
         Application application("Korvane", "Tamboro");
-        EXPECT_EQ(Application::GetCurrent(), &application);
         application.GetPreferences()->SetInt("Answer", 42);
     }
-    EXPECT_EQ(Application::GetCurrent(), nullptr);
     EXPECT_TRUE(std::filesystem::exists(m_config.Path() / "com.korvane.tamboro.prefs"));
 }
 

@@ -273,10 +273,16 @@ TEST_F(ComboBoxList, ABoxWithoutItemsOpensNothing)
 class ListFactory
 {
 public:
-    explicit ListFactory(UI::CustomComboBoxPopupFactory pFactory) { UI::SetCustomComboBoxPopupFactory(pFactory); }
-    ~ListFactory() { UI::SetCustomComboBoxPopupFactory(nullptr); }
+    ListFactory(UI::Context& context, UI::CustomComboBoxPopupFactory pFactory) : m_context(context)
+    {
+        UI::SetCustomComboBoxPopupFactory(&context, pFactory);
+    }
+    ~ListFactory() { UI::SetCustomComboBoxPopupFactory(&m_context, nullptr); }
     ListFactory(const ListFactory&) = delete;
     ListFactory& operator=(const ListFactory&) = delete;
+
+private:
+    UI::Context& m_context;
 };
 
 TEST_F(ComboBoxList, AListFromTheFactoryIsTakenAtConstructionAndChoosesLikeAnAttachedOne)
@@ -285,7 +291,7 @@ TEST_F(ComboBoxList, AListFromTheFactoryIsTakenAtConstructionAndChoosesLikeAnAtt
     asked.clear();
     delete box;
     {
-        ListFactory factory([](UI::Native::HostWindow* pHost, UI::ComboBox* pBox) -> UI::ComboBoxPopup* {
+        ListFactory factory(context, [](UI::Native::HostWindow* pHost, UI::ComboBox* pBox) -> UI::ComboBoxPopup* {
             asked.emplace_back(pHost, pBox);
             return new RowList(pHost, pBox);
         });

@@ -602,10 +602,10 @@ TEST_F(Designer, ScreenshotIsTheTrimmedFrameWithoutOverlay)
     Designer_()->SetSelection({a});
     UI::Native::FileDialogAnswer answer;
     int iAsked = 0;
-    UI::Native::SetFileDialogScript([&](const UI::Native::FileDialogRequest&) {
+    context.m_fileDialogScript = [&](const UI::Native::FileDialogRequest&) {
         ++iAsked;
         return answer;
-    });
+    };
     answer.paths = {strPath.c_str()};
     system.SetKeyModifiers(kCapsLockBit | kShiftKeyBit);
     Key(119, kShift);
@@ -630,6 +630,6 @@ TEST_F(Designer, ScreenshotIsTheTrimmedFrameWithoutOverlay)
     answer.paths.clear();
     Key(119, kShift);
     EXPECT_NE(Readout(), "Saved screenshot to file");
-    UI::Native::SetFileDialogScript(nullptr);
+    context.m_fileDialogScript = nullptr;
 }
 } // namespace

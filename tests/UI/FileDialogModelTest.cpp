@@ -49,14 +49,14 @@ protected:
 TEST_F(FileDialogWindowModel, TheListShowsFoldersFirstThenTheFilesTheFilterLetsThrough)
 {
     FileDialogModel model(FileDialogRequest::Kind::Open, &state, FolderPath(Folder().c_str()), "");
-    EXPECT_EQ(Listed(model), (std::vector<std::string>{"sub/", "Kick.WAV", "a.wav"}));
+    EXPECT_EQ(Listed(model), (std::vector<std::string>{"sub/", "a.wav", "Kick.WAV"}));
     model.Choose(0);
     EXPECT_EQ(Listed(model), (std::vector<std::string>{"inner.wav"}));
     EXPECT_FALSE(model.SetFolder(FolderPath((Folder() + "/missing").c_str())));
     EXPECT_EQ(Listed(model), (std::vector<std::string>{"inner.wav"}));
 
     FileDialogModel save(FileDialogRequest::Kind::Save, &state, FolderPath(Folder().c_str()), "");
-    EXPECT_EQ(Listed(save), (std::vector<std::string>{"sub/", "Kick.WAV", "a.wav", "b.txt"}));
+    EXPECT_EQ(Listed(save), (std::vector<std::string>{"sub/", "a.wav", "b.txt", "Kick.WAV"}));
 
     FileDialogModel folders(FileDialogRequest::Kind::Folder, nullptr, FolderPath(Folder().c_str()), "");
     EXPECT_EQ(Listed(folders), (std::vector<std::string>{"sub/"}));
@@ -141,4 +141,105 @@ TEST_F(FileDialogWindowModel, ATypedPathReachesFilesAndFoldersAnywhere)
                 << model.GetFolder().GetString().GetCString();
     }
 }
+
+TEST_F(FileDialogWindowModel, NamesSortNaturallyWithoutCaseAndHiddenOnesShowOnlyWhenAsked)
+{
+    for (const char* sz : {"take 10.wav", "Take 2.wav", "take 1.wav", "take 02b.wav"})
+        std::ofstream(dir.Path() / "sub" / sz) << "x";
+    std::filesystem::create_directory(dir.Path() / "sub" / "Zebra");
+    std::filesystem::create_directory(dir.Path() / "sub" / ".cache");
+    FileDialogModel model(FileDialogRequest::Kind::Open, &state, FolderPath((Folder() + "/sub").c_str()), "");
+    EXPECT_EQ(Listed(model), (std::vector<std::string>{"Zebra/", "inner.wav", "take 1.wav", "Take 2.wav",
+                                                       "take 02b.wav", "take 10.wav"}));
+    model.SetShowHidden(true);
+    EXPECT_EQ(Listed(model).front(), ".cache/");
+}
+
+TEST_F(FileDialogWindowModel, TheStartFolderIsTheRememberedOneElseTheDataFolderOrHomeNeverTheRoot)
+{
+    TestSupport::EnvironmentGuard environment;
+    const std::string strHome = Folder() + "/sub";
+    environment.Set("HOME", strHome);
+    environment.Set("XDG_DATA_HOME", Folder() + "/data");
+    const auto start = [](const std::string& str, String* pFile = nullptr) {
+        return std::string(FileDialogModel::StartFolder(FolderPath(str.c_str()), pFile).GetString().GetCString());
+    };
+    EXPECT_EQ(start(""), strHome + "/") << "no data folder yet: home";
+    std::filesystem::create_directories(Folder() + "/data/Tamboro");
+    EXPECT_EQ(start(""), Folder() + "/data/Tamboro/");
+    EXPECT_EQ(start("/"), Folder() + "/data/Tamboro/") << "never the root";
+    EXPECT_EQ(start(Folder()), Folder() + "/");
+    String strFile;
+    EXPECT_EQ(start(Folder() + "/a.wav", &strFile), Folder() + "/") << "a remembered file: its folder";
+    EXPECT_EQ(std::string(strFile.GetCString()), "a.wav");
+    EXPECT_EQ(start(Folder() + "/gone/deeper"), Folder() + "/data/Tamboro/") << "a remembered folder that went";
+}
+
+TEST_F(FileDialogWindowModel, AFolderThatGoesAwayLeavesAMessageAndTheWayUp)
+{
+    std::filesystem::create_directories(dir.Path() / "sub" / "doomed");
+    FileDialogModel model(FileDialogRequest::Kind::Open, &state, FolderPath((Folder() + "/sub/doomed").c_str()), "");
+    EXPECT_TRUE(model.GetMessage().IsEmpty());
+    std::filesystem::remove_all(dir.Path() / "sub");
+    EXPECT_TRUE(model.HasChangedOnDisk());
+    model.Refresh();
+    EXPECT_FALSE(model.GetMessage().IsEmpty());
+    EXPECT_TRUE(model.GetEntries().empty());
+    EXPECT_TRUE(model.GoUp()); // past the vanished parent too
+    EXPECT_EQ(std::string(model.GetFolder().GetString().GetCString()), Folder() + "/");
+    EXPECT_TRUE(model.GetMessage().IsEmpty());
+    EXPECT_EQ(Listed(model), (std::vector<std::string>{"a.wav", "Kick.WAV"}));
+}
+
+TEST_F(FileDialogWindowModel, SelectingAnEntryReportsItsPathAndTypeAheadFindsItByPrefix)
+{
+    std::vector<std::string> reports;
+    state.pSelectionContext = &reports;
+    state.pfnSelection = [](void* pContext, const String& strPath) {
+        static_cast<std::vector<std::string>*>(pContext)->push_back(strPath.GetCString());
+    };
+    FileDialogModel model(FileDialogRequest::Kind::Open, &state, FolderPath(Folder().c_str()), "");
+    ASSERT_TRUE(model.SelectByPrefix("ki", 10));
+    EXPECT_EQ(model.GetSelected(), 2);
+    EXPECT_EQ(std::string(model.GetName().GetCString()), "Kick.WAV");
+    model.MoveSelection(-1, 10);
+    EXPECT_EQ(reports, (std::vector<std::string>{Folder() + "/Kick.WAV", Folder() + "/a.wav"}));
+    // The selected entry's name is replaced by what is typed next.
+    model.TypeText("Caf\xC3\xA9 (2).wav");
+    EXPECT_EQ(std::string(model.GetName().GetCString()), "Caf\xC3\xA9 (2).wav");
+}
 } // namespace
+
+// A kit bundle is a folder named with the dialog's extension: the kit dialog chooses it whole,
+// the sample dialog (packages may be opened) enters it to reach a sample inside.
+TEST(FileDialogPackages, AFolderNamedWithTheExtensionIsOneItemUnlessPackagesMayBeOpened)
+{
+    TestSupport::TempDir dir;
+    std::filesystem::create_directories(dir.Path() / "My Kit.tamboro" / "Samples");
+    std::filesystem::create_directory(dir.Path() / "Plain");
+    const FileDialogState state(FolderPath(), checked_uint(), checked_uint(), ".tamboro\n.kit");
+    const FolderPath folder(dir.Str().c_str());
+    for (const bool bItems : {true, false})
+    {
+        FileDialogModel model(FileDialogRequest::Kind::Open, &state, folder, "", bItems);
+        std::vector<std::pair<std::string, bool>> listed;
+        for (const FileDialogModel::Entry& e : model.GetEntries())
+            listed.emplace_back(e.strName.GetCString(), e.bFolder);
+        EXPECT_EQ(listed, (std::vector<std::pair<std::string, bool>>{{bItems ? "Plain" : "My Kit.tamboro", true},
+                                                                     {bItems ? "My Kit.tamboro" : "Plain", !bItems}}))
+            << bItems;
+        for (const char c : std::string("My Kit.tamboro"))
+            model.TypeCharacter(c);
+        if (bItems)
+        {
+            ASSERT_EQ(model.Return(), Step::Done);
+            EXPECT_EQ(std::string(model.GetResult().GetCString()), dir.Str() + "/My Kit.tamboro");
+        }
+        else
+        {
+            EXPECT_EQ(model.Return(), Step::Stay);
+            ASSERT_EQ(model.GetEntries().size(), 1u);
+            EXPECT_EQ(model.GetEntries()[0].strName, String("Samples"));
+        }
+    }
+}

@@ -3,13 +3,18 @@
 // scripted answers and the storing of chosen items.
 
 #include <filesystem>
+#include <memory>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "FakeWindowBackend.h"
+#include "UI/Context.h"
 #include "UI/Native/FileDialog.h"
+#include "UI/Native/HeadlessWindowSystem.h"
+#include "UI/Native/HostWindow.h"
 #include "support/TestSupport.h"
 
 namespace
@@ -72,6 +77,10 @@ TEST(FileDialog, TheFilterListsFoldersAndFilesByTheirExtensionsOrTypes)
         {".wav", "take", FourCC("WAVE"), true},
         {".wav", "take", FourCC("AIFF"), false},
         {"", "a.wav", {}, false},
+        // The kit dialog's list, whose later entries are written as patterns.
+        {".tamboro\n*.tamboroproject\n*.kit", "Groove.tamboroproject", {}, true},
+        {".tamboro\n*.tamboroproject\n*.kit", "Tamboro.kit", {}, true},
+        {".tamboro\n*.tamboroproject\n*.kit", "Tamboro.kits", {}, false},
     };
     for (const auto& c : cases)
     {
@@ -140,28 +149,40 @@ void NoTypeControl(void*, PlatformWindow*) {}
 class ScriptedDialogs : public ::testing::Test
 {
 protected:
+    // The dialogs belong to a window of a context, whose script answers them.
     ScriptedDialogs()
     {
-        SetFileDialogScript([this](const FileDialogRequest& request) {
+        SetWindowBackend(&backend);
+        parent->Create(nullptr, "Parent", Rect(Point(10, 10), Size(200, 100)), false, false, nullptr, false);
+        context.m_fileDialogScript = [this](const FileDialogRequest& request) {
             asked.push_back(request);
             if (request.pState)
                 fileTypes = request.pState->fileTypes;
             return answer;
-        });
+        };
     }
-    ~ScriptedDialogs() override { SetFileDialogScript(nullptr); }
+    ~ScriptedDialogs() override
+    {
+        parent.reset();
+        SetWindowBackend(nullptr);
+    }
+    PlatformWindow* Parent() const { return parent->GetNativeWindow(); }
 
     FilePath Open(std::vector<FilePath>* pPaths)
     {
         return ShowOpenFileDialog(FolderPath("/tmp"), "", "", "", 0, checked_uint(), checked_uint(), ".wav\n.aif",
-                                  "Open", nullptr, 0, 0, 0, 0, pPaths, false, nullptr, nullptr, nullptr, false);
+                                  "Open", Parent(), 0, 0, 0, 0, pPaths, false, nullptr, nullptr, nullptr, false);
     }
     FilePath Save(const char* szStart, int32_t* pTypeIndex)
     {
-        return ShowSaveFileDialog(FolderPath(szStart), "Pattern 1.wav", "", "", 1, "Save", nullptr, 0, 0, 0, 0,
+        return ShowSaveFileDialog(FolderPath(szStart), "Pattern 1.wav", "", "", 1, "Save", Parent(), 0, 0, 0, 0,
                                   pTypeIndex, NoTypeControl, nullptr, false, true, nullptr, nullptr);
     }
 
+    UI::Native::HeadlessWindowSystem system;
+    HeadlessUI::FakeBackend backend;
+    UI::Context context{"Test", 1, 0, "", "UI/Layout"};
+    std::unique_ptr<HostWindow> parent = std::make_unique<HostWindow>(&context, "Parent");
     FileDialogAnswer answer;
     std::vector<FileDialogRequest> asked;
     std::vector<uint32_t> fileTypes;
@@ -206,16 +227,22 @@ TEST_F(ScriptedDialogs, ASaveDialogProposesTheSyncedNameEvenWithoutItsStartFolde
     }
 }
 
-TEST_F(ScriptedDialogs, WithoutAScriptEveryDialogAnswersAsCancelled)
+TEST_F(ScriptedDialogs, WithoutAParentOfAContextEveryDialogAnswersAsCancelled)
 {
     answer.paths = {"/tmp"};
-    EXPECT_FALSE(ShowFolderDialog(FolderPath("/"), "Folder").IsEmpty());
+    EXPECT_FALSE(ShowFolderDialog(FolderPath("/"), "Folder", Parent()).IsEmpty());
     EXPECT_EQ(asked.back().kind, FileDialogRequest::Kind::Folder);
-    SetFileDialogScript(nullptr);
+    const size_t uAsked = asked.size();
+    // No parent, or a native window that no host window of ours is bound to: no context, so
+    // neither the script nor a window can answer.
     EXPECT_TRUE(ShowFolderDialog(FolderPath("/"), "Folder").IsEmpty());
-    EXPECT_TRUE(Open(nullptr).IsEmpty());
+    EXPECT_TRUE(
+        ShowFolderDialog(FolderPath("/"), "Folder", reinterpret_cast<PlatformWindow*>(uintptr_t(0x7777))).IsEmpty());
     int32_t iType = 5;
-    EXPECT_TRUE(Save("/tmp", &iType).IsEmpty());
+    EXPECT_TRUE(ShowSaveFileDialog(FolderPath("/tmp"), "Pattern 1.wav", "", "", 1, "Save", nullptr, 0, 0, 0, 0, &iType,
+                                   NoTypeControl, nullptr, false, true, nullptr, nullptr)
+                    .IsEmpty());
     EXPECT_EQ(iType, 1); // the initial choice
+    EXPECT_EQ(asked.size(), uAsked);
 }
 } // namespace

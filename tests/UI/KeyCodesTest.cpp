@@ -166,3 +166,39 @@ TEST(KeyCodes, X11KeySymsGiveTheSameProgramCodes)
         EXPECT_EQ(KeySymToKey(c.uFrom), c.uKey) << "keysym 0x" << std::hex << c.uFrom;
 }
 } // namespace
+
+namespace
+{
+// The text a key types, as UTF-8, from the keysym its event gives.
+TEST(KeyCodes, KeySymsTypeTheirCharactersAsUtf8)
+{
+    const struct
+    {
+        uint32_t uKeySym;
+        const char* szText;
+    } cases[] = {
+        {0x0061, "a"},
+        {0x0028, "("},
+        {0x007E, "~"},
+        {0x00E9, "\xC3\xA9"}, // é
+        {0x00DF, "\xC3\x9F"},
+        {0x01000416, "\xD0\x96"},         // Ж
+        {0x010020AC, "\xE2\x82\xAC"},     // €
+        {0x0101F941, "\xF0\x9F\xA5\x81"}, // a drum, above the BMP
+        {0xFFAF, "/"},
+        {0xFFB7, "7"},
+        {0xFF08, ""},
+        {0xFF52, ""},
+        {0x0100007F, ""},
+        {0x0100D800, ""},
+        {0xFE51, ""} /* a dead key */,
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.uKeySym);
+        char sz[8] = {'x', 'x', 'x', 'x', 'x', 'x', 'x', 0};
+        UI::Native::EncodeUtf8(UI::Native::KeySymToCodePoint(c.uKeySym), sz);
+        EXPECT_STREQ(sz, c.szText);
+    }
+}
+} // namespace

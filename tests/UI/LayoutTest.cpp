@@ -295,6 +295,15 @@ TEST_F(Layouts, ADocumentNestedDeeperThanAnyWindowTreeIsRefused)
     EXPECT_FALSE(LoadFrom("deep.layout", dialog));
     EXPECT_EQ(dialog->GetRect(), Rect(Point(5, 6), Size(300, 200)));
 
+    // In UTF-8 a lead byte takes "</" with it: the parser stays inside every element
+    // although the text shows end tags.
+    std::string swallowed = "<KvCanvasLayout-1 X='1'>";
+    for (int i = 0; i < 200000; ++i)
+        swallowed += "<Child>\xF0</Child>";
+    Write("swallowed.layout", swallowed);
+    EXPECT_FALSE(LoadFrom("swallowed.layout", dialog));
+    EXPECT_EQ(dialog->GetRect(), Rect(Point(5, 6), Size(300, 200)));
+
     std::string ok = "<KvCanvasLayout-1 X='1' Y='2' Width='3' Height='4'>";
     for (int i = 0; i < iDepth - 1; ++i)
         ok += "<Child>x";

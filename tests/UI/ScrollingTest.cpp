@@ -390,12 +390,12 @@ protected:
     {
         asked.clear();
         UI::SetCustomScrollBarFactory(
+            &context,
             [](UI::Frame* pFrame, UI::ScrollView* pView, const String& strName, int iOrientation) -> UI::ScrollBar* {
                 asked.push_back({pFrame, pView, strName, iOrientation});
                 return iOrientation == 1 ? new PlainBar(pFrame, pView, "Made") : nullptr;
             });
     }
-    ~BarFactoryTest() override { UI::SetCustomScrollBarFactory(nullptr); }
     static inline std::vector<BarRequest> asked;
 };
 

@@ -132,11 +132,7 @@ protected:
         host->Pump();
         TakeLog();
     }
-    ~SliderTest() override
-    {
-        system.SetKeyModifiers(0);
-        UI::Slider::SetInPlaceEditor(nullptr);
-    }
+    ~SliderTest() override { system.SetKeyModifiers(0); }
     // Frame coordinates of a point along the slider's content.
     static Point At(int32_t x) { return Point(20 + x, 30); }
 
@@ -369,7 +365,7 @@ TEST_F(SliderTest, TypedEntryGoesThroughTheInPlaceEditorAndThenTakesTheFocus)
     String strShown;
     bool bAccept = true;
     UI::Slider::SetInPlaceEditor(
-        [&](UI::Frame*, const Point& pt, String& strText, uint32_t w, const std::vector<uint8_t>& r) {
+        &context, [&](UI::Frame*, const Point& pt, String& strText, uint32_t w, const std::vector<uint8_t>& r) {
             centre = pt;
             uWidth = w;
             refused = r;

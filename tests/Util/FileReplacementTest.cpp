@@ -1,5 +1,7 @@
 #include "FileTestSupport.h"
+#include "support/EnvironmentGuard.h"
 #include "support/ScratchDisk.h"
+#include "support/SpecialFiles.h"
 #include "support/TestSupport.h"
 #include "Util/Exception/DataStreamIO.h"
 #include "Util/Exception/FileIO.h"
@@ -231,4 +233,121 @@ TEST(FileReplacementOnDisk, FailsInAReadOnlyFolderEvenForRoot)
     EXPECT_EQ(failure->GetKind(), uint32_t(FileIO::OpenError));
     EXPECT_EQ(failure->GetErrno(), EROFS);
     EXPECT_EQ(ReadText(target), "old");
+}
+
+// Devices, named pipes and sockets of the test's own: they are written in place, never
+// replaced, and what they refuse is reported.
+namespace
+{
+class FileReplacementInPlace : public FileTestSupport::TempFolderTest
+{
+protected:
+    void SetUp() override
+    {
+        // The temporary copy goes to the system's temporary folder: this test's own, to see
+        // that nothing stays behind.
+        fs::create_directory(Disk("tmp"));
+        m_environment.Set("TMPDIR", Disk("tmp").string());
+    }
+    std::vector<std::string> TemporaryFiles() const { return Names(Disk("tmp")); }
+
+    TestSupport::EnvironmentGuard m_environment;
+};
+} // namespace
+
+TEST_F(FileReplacementInPlace, AFullDeviceKeepsItsNodeAndItsRefusalIsReported)
+{
+    const fs::path device = Disk("full");
+    if (!TestSupport::MakeMemoryDevice(device, TestSupport::kFullDevice))
+        GTEST_SKIP() << "no right to make a device node";
+    const fs::path link = Disk("link-to-full");
+    fs::create_symlink(device, link);
+
+    for (const fs::path& target : {device, link})
+    {
+        SCOPED_TRACE(target.string());
+        const auto failure = Failure([&] { WriteReplacing(target, std::string(100000, 'n')); });
+
+        ASSERT_TRUE(failure.has_value());
+        EXPECT_EQ(failure->GetKind(), uint32_t(FileIO::WriteError));
+        EXPECT_EQ(failure->GetErrno(), ENOSPC);
+        EXPECT_TRUE(TestSupport::IsMemoryDevice(device, TestSupport::kFullDevice));
+    }
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(Names(m_temp.Path()), (std::vector<std::string>{"full", "link-to-full", "tmp"}));
+    EXPECT_TRUE(TemporaryFiles().empty());
+}
+
+TEST_F(FileReplacementInPlace, ADeviceThatTakesEverythingStaysADevice)
+{
+    const fs::path device = Disk("null");
+    if (!TestSupport::MakeMemoryDevice(device, TestSupport::kNullDevice))
+        GTEST_SKIP() << "no right to make a device node";
+
+    WriteReplacing(device, "anything at all");
+
+    EXPECT_TRUE(TestSupport::IsMemoryDevice(device, TestSupport::kNullDevice));
+    EXPECT_TRUE(TemporaryFiles().empty());
+}
+
+TEST_F(FileReplacementInPlace, ASocketIsRefusedAndStaysASocket)
+{
+    const fs::path path = Disk("sock");
+    TestSupport::BoundSocket socket(path);
+    ASSERT_TRUE(socket.IsBound());
+
+    const auto failure = Failure([&] { WriteReplacing(path, "data"); });
+
+    ASSERT_TRUE(failure.has_value());
+    EXPECT_EQ(failure->GetKind(), uint32_t(FileIO::OpenError));
+    EXPECT_TRUE(TestSupport::IsSocket(path));
+    EXPECT_TRUE(TemporaryFiles().empty());
+}
+
+// A reader on another thread: the suite runs under ThreadSanitizer too.
+class FileReplacementInPlaceThreads : public FileReplacementInPlace
+{
+};
+
+TEST_F(FileReplacementInPlaceThreads, ANamedPipeCarriesTheWholeContentToItsReader)
+{
+    const fs::path fifo = Disk("pipe");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    std::string strContent;
+    for (int i = 0; i < 30000; ++i)
+        strContent += char('a' + i % 26);
+    TestSupport::FifoReader reader(fifo);
+
+    // Written in pieces and read back before the close: the writer may seek in its copy.
+    File file(ToPath(fifo));
+    file.Open(File::kOpenReadWrite | File::kOpenReplace);
+    file.Write("????", 4);
+    file.Write(strContent.data() + 4, uint32_t(strContent.size() - 4));
+    file.Seek(0);
+    file.Write(strContent.data(), 4);
+    file.Close();
+    reader.Join();
+
+    EXPECT_EQ(std::string(reader.Bytes().begin(), reader.Bytes().end()), strContent);
+    EXPECT_TRUE(TestSupport::IsFifo(fifo));
+    EXPECT_TRUE(TemporaryFiles().empty());
+}
+
+TEST_F(FileReplacementInPlaceThreads, APipeWhoseReaderLeftReportsTheBrokenPipeAndTheProgramGoesOn)
+{
+    const fs::path fifo = Disk("pipe");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    TestSupport::FifoReader reader(fifo, true);
+
+    File file(ToPath(fifo));
+    file.Open(File::kOpenWrite | File::kOpenReplace);
+    file.Write("never read", 10);
+    reader.Join();
+    const auto failure = Failure([&] { file.Close(); });
+
+    ASSERT_TRUE(failure.has_value());
+    EXPECT_EQ(failure->GetKind(), uint32_t(FileIO::WriteError));
+    EXPECT_EQ(failure->GetErrno(), EPIPE);
+    EXPECT_TRUE(TestSupport::IsFifo(fifo));
+    EXPECT_TRUE(TemporaryFiles().empty());
 }

@@ -103,6 +103,8 @@ TEST_P(Connect, ConnectsOnlyWhatTheTablesAndParametersAllow)
     std::vector<std::string> log;
     Button button("button");
     Probe probe("probe", log);
+    // The refused cases are asked as a probe: outside one they end the test build (below).
+    Object::ConnectProbe asking;
     EXPECT_EQ(Object::Connect(&button, GetParam().szSignal, &probe, GetParam().szMethod), GetParam().bConnects);
     EXPECT_EQ(HasAnyList(button), GetParam().bConnects);
     EXPECT_EQ(SenderCount(probe, &button), GetParam().bConnects ? 1u : 0u);
@@ -126,6 +128,52 @@ INSTANTIATE_TEST_SUITE_P(Object, Connect,
                                            ConnectCase{"2sigClicked()", "1slotMissing()", false},
                                            ConnectCase{"2sigMissing()", "1slotNone()", false},
                                            ConnectCase{"2sigClicked()", "1slotPing(uint)", false}));
+
+TEST(Object, AConnectionThatNamesNoMethodIsReportedWithItsTextsAndEndsTheTestBuild)
+{
+    std::vector<std::string> log;
+    Button button("button");
+    Probe probe("probe", log);
+    const struct
+    {
+        const char* szSignal;
+        const char* szMethod;
+        const char* szReason;
+    } cases[] = {
+        {"2sigClicked()", "1slotMissing()", "no such slot"},
+        {"2sigMissing()", "1slotNone()", "no such signal"},
+        {"2sigClicked()", "1slotPing(uint)", "does not offer the method's parameters"},
+        {"2sigClicked()", "slotNone()", "does not begin with 1 or 2"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.szMethod);
+        if (Object::FailedConnectionsAreFatal())
+        {
+            GTEST_FLAG_SET(death_test_style, "threadsafe");
+            EXPECT_DEATH(Object::Connect(&button, c.szSignal, &probe, c.szMethod), c.szReason);
+        }
+        else
+        {
+            const uint64_t uBefore = Object::GetFailedConnectionCount();
+            testing::internal::CaptureStderr();
+            EXPECT_FALSE(Object::Connect(&button, c.szSignal, &probe, c.szMethod));
+            const std::string strError = testing::internal::GetCapturedStderr();
+            EXPECT_NE(strError.find(c.szReason), std::string::npos) << strError;
+            EXPECT_NE(strError.find(c.szMethod), std::string::npos) << strError;
+            EXPECT_EQ(Object::GetFailedConnectionCount(), uBefore + 1);
+        }
+    }
+    // Asked as a probe, the same connections only answer false.
+    const uint64_t uBefore = Object::GetFailedConnectionCount();
+    {
+        Object::ConnectProbe asking;
+        for (const auto& c : cases)
+            EXPECT_FALSE(Object::Connect(&button, c.szSignal, &probe, c.szMethod));
+    }
+    EXPECT_EQ(Object::GetFailedConnectionCount(), uBefore);
+    EXPECT_FALSE(HasAnyList(button));
+}
 
 TEST(Object, ConnectRefusesNullArguments)
 {

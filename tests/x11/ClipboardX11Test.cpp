@@ -8,17 +8,26 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <chrono>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
+#include "UI/DrawContext.h"
+#include "UI/Frame.h"
 #include "UI/Native/Alert.h"
+#include "UI/Native/HostWindow.h"
+#include "UI/Window.h"
+#include "UI/design/Design.h"
+#include "platform/EventLoop.h"
 #include "UI/Native/Clipboard.h"
 #include "platform/X11Clipboard.h"
 #include "ClipboardPeerPath.h"
 
 extern char** environ;
+
+using UI::Native::HostWindow;
 
 namespace
 {
@@ -189,4 +198,92 @@ TEST_F(ClipboardX11, TheOwnerServesOtherClientsWhileAnAlertRunsItsNestedLoop)
     EXPECT_TRUE(script.Finished());
     EXPECT_EQ(m_iPeerExit, 0);
     EXPECT_EQ(ReadFile(strOut), part);
+}
+
+namespace
+{
+// A window of one colour, to be seen in a screenshot.
+class Swatch : public UI::Window
+{
+public:
+    explicit Swatch(UI::Frame* pFrame) : UI::Window(pFrame, nullptr, "Swatch") {}
+    void Paint(UI::DrawContext* pDC) override
+    {
+        pDC->DrawRect(Rect(Point(0, 0), GetSize()), UI::DrawContext::Fill, 0x00123456, 0);
+    }
+};
+} // namespace
+
+TEST_F(ClipboardX11, TheDesignersScreenshotGoesOnTheClipboardAsAPngOtherProgramsRead)
+{
+    HostWindow main(m_pContext.get(), "Main");
+    auto* pSwatch = new Swatch(main.GetFrame());
+    pSwatch->SetGeometry(0, 0, 200, 120);
+    main.GetFrame()->SetMainWindow(pSwatch);
+    main.Create(nullptr, "Main", Rect(Point(100, 80), Size(200, 120)), false, true, nullptr, false);
+    main.GetFrame()->SetPaintingEnabled(true);
+    UI::Design::CopyScreenshotToClipboard(main.GetFrame());
+    EXPECT_TRUE(Platform::Clipboard::OwnsSelection());
+
+    std::string strType;
+    const std::vector<uint8_t> png = PeerGets("image/png", strType);
+    ASSERT_EQ(m_iPeerExit, 0);
+    EXPECT_EQ(strType, "image/png");
+    // Python's zlib decodes the image: its size and kind (RGBA, as the saved file), the first
+    // pixel, and no overlay colours.
+    const std::string strPng = (m_files.Path() / "clip.png").string();
+    std::ofstream(strPng, std::ios::binary)
+        .write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
+    const std::string strRead = TestSupport::CommandOutput("python3 " + std::string(TAMBORO_SOURCE_DIR) +
+                                                           "/tests/UI/fixtures/read_png.py " + strPng + " 2>&1");
+    EXPECT_EQ(strRead, "200 120 6\n18 52 86 255\noverlay 0\n");
+}
+
+TEST_F(ClipboardX11, AHugeAnswerIsRefusedByItsSizeAndASlowOwnerCannotHoldAPasteForLong)
+{
+    // 4 MB offered for a paste of at most 10,000 bytes: refused by its size.
+    StopPeer();
+    ASSERT_TRUE(StartPeer("putbig", Platform::Clipboard::FlavourTarget(kPatternFlavour), "4"));
+    const Atom clipboard = XInternAtom(m_pClient, "CLIPBOARD", False);
+    ASSERT_TRUE(PumpUntil([&] { return XGetSelectionOwner(m_pClient, clipboard) != 0; }));
+    std::vector<uint8_t> out;
+    EXPECT_EQ(Platform::Clipboard::ReadFlavour(kPatternFlavour, out, 10000), Platform::Clipboard::ReadResult::TooLarge);
+    EXPECT_TRUE(out.empty());
+
+    // An owner that sends a byte every 1.9 s: the paste gives up within its overall limit, not
+    // after the hours the whole would take.
+    ASSERT_TRUE(PeerOffers("putslow", kPatternFlavour, Counting(5000)));
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(Platform::Clipboard::ReadFlavour(kPatternFlavour, out, 10000), Platform::Clipboard::ReadResult::Failed);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+}
+
+TEST_F(ClipboardX11, APasteStartedWhileAnotherWaitsLeavesTheFirstWhole)
+{
+    // The first paste is slow (two bytes, 1.9 s apart); while it waits, the loop runs a timer
+    // that pastes text, as a menu opened meanwhile would. The owner, busy with the first, does
+    // not answer the second, which gives up after its step's time; the first then goes on.
+    ASSERT_TRUE(PeerOffers("putslow", kPatternFlavour, Counting(2)));
+    struct Nested
+    {
+        bool bDone = false;
+        std::string strText = "untouched";
+    } nested;
+    const uint64_t uTimer = Platform::EventLoop::Instance().AddTimer(
+        500,
+        [](void* pData) {
+            auto* p = static_cast<Nested*>(pData);
+            if (p->bDone)
+                return;
+            p->bDone = true;
+            p->strText = Platform::Clipboard::ReadText(10000);
+        },
+        &nested, nullptr);
+    std::vector<uint8_t> out;
+    const Platform::Clipboard::ReadResult result = Platform::Clipboard::ReadFlavour(kPatternFlavour, out, 10000);
+    Platform::EventLoop::Instance().RemoveTimer(uTimer);
+    EXPECT_TRUE(nested.bDone) << "the second paste did not run during the first";
+    EXPECT_EQ(nested.strText, "") << "the owner offers no text";
+    EXPECT_EQ(result, Platform::Clipboard::ReadResult::Read);
+    EXPECT_EQ(out, Counting(2));
 }

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "UI/Application.h"
+#include "support/ContextApplication.h"
 #include "UI/Native/HostWindow.h"
 #include "Util/Preferences.h"
 #include "object/Object.h"
@@ -199,6 +200,7 @@ TEST_F(CloseProtocolX11, GeometryIsSavedOnCloseAndRestoredAndAPlaceOffEveryScree
 TEST_F(CloseProtocolX11, ClosingTheMainWindowEndsRunAndSigtermAsksTheMainWindowFirst)
 {
     Application application("Korvane", "Tamboro");
+    const TestSupport::ContextApplication inContext(*m_pContext, application);
     HostWindow* pMain = MakeShown("Main");
     application.SetMainWindow(pMain->GetNativeWindow());
     CloseLog log;

@@ -6,9 +6,11 @@
 #include <X11/keysym.h>
 
 #include <fstream>
+#include <iterator>
 #include <thread>
 
 #include "UI/Native/FileDialog.h"
+#include "UI/Native/HostWindow.h"
 
 namespace
 {
@@ -22,22 +24,26 @@ protected:
         X11Test::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        SetFileDialogContext(m_pContext.get());
+        // The dialogs belong to a window of the context: they find their context through it.
+        m_pParent = std::make_unique<HostWindow>(m_pContext.get(), "Dialog Parent");
+        m_pParent->Create(nullptr, "Parent", Rect(0, 99, 0, 99), false, false, nullptr, true);
         std::filesystem::create_directory(m_folder.Path() / "Kits");
         for (const char* sz : {"a.wav", "notes.txt", "Snare.aif"})
             std::ofstream(m_folder.Path() / sz) << "x";
     }
     void TearDown() override
     {
-        SetFileDialogContext(nullptr);
+        m_pParent.reset();
         X11Test::TearDown();
     }
     FilePath Save(const char* szName)
     {
-        return ShowSaveFileDialog(FolderPath(m_folder.Str().c_str()), szName, "", "", 0, "Save Pattern", nullptr, 0, 0,
+        return ShowSaveFileDialog(FolderPath(m_folder.Str().c_str()), szName, "", "", 0, "Save Pattern", Parent(), 0, 0,
                                   0, 0, nullptr, nullptr, nullptr, false, false, nullptr, nullptr);
     }
+    PlatformWindow* Parent() const { return m_pParent->GetNativeWindow(); }
     TestSupport::TempDir m_folder;
+    std::unique_ptr<HostWindow> m_pParent;
 
     // Waits for the dialog's window at (200, 150), shoots it, clicks into it and types the keys.
     static void AnswerDialog(const std::string& strDisplay, const std::string& strShot, const std::vector<KeySym>& keys)
@@ -51,7 +57,7 @@ protected:
             Window child = 0;
             XWindowAttributes a;
             if (XTranslateCoordinates(pDisplay, root, root, 210, 160, &x, &y, &child) && child &&
-                XGetWindowAttributes(pDisplay, child, &a) && a.map_state == IsViewable && a.width == 480)
+                XGetWindowAttributes(pDisplay, child, &a) && a.map_state == IsViewable && a.width == 640)
                 dialog = child;
             else
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -113,12 +119,24 @@ TEST_F(FileDialogX11Threads, AnExistingNameAsksBeforeItIsReplaced)
     EXPECT_EQ(std::string(chosen.GetString().GetCString()), m_folder.Str() + "/a.wav");
 }
 
+TEST_F(FileDialogX11Threads, NoToTheReplaceQuestionKeepsTheFile)
+{
+    // Return asks, Escape answers No and goes back to the name, Escape then cancels.
+    std::thread user(AnswerDialog, m_pServer->Display(), "file-dialog-replace-no",
+                     std::vector<KeySym>{XK_Return, XK_Escape, XK_Escape});
+    const FilePath chosen = Save("a.wav");
+    user.join();
+    EXPECT_TRUE(chosen.IsEmpty());
+    std::ifstream file(m_folder.Path() / "a.wav");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()), "x");
+}
+
 TEST_F(FileDialogX11Threads, TheOpenDialogListsTheFilteredFolderAndOpensATypedName)
 {
     std::thread user(AnswerDialog, m_pServer->Display(), "file-dialog-open",
                      std::vector<KeySym>{XK_a, XK_period, XK_w, XK_a, XK_v, XK_Return});
     const FilePath chosen = ShowOpenFileDialog(FolderPath(m_folder.Str().c_str()), "", "", "", 0, checked_uint(),
-                                               checked_uint(), ".wav\n.aif", "Open Sample", nullptr, 0, 0, 0, 0,
+                                               checked_uint(), ".wav\n.aif", "Open Sample", Parent(), 0, 0, 0, 0,
                                                nullptr, false, nullptr, nullptr, nullptr, false);
     user.join();
     EXPECT_EQ(std::string(chosen.GetString().GetCString()), m_folder.Str() + "/a.wav");
@@ -149,7 +167,7 @@ TEST_F(FileDialogX11Threads, TheSampleAndBounceDialogsShowTheirOptionsWhole)
     sampleOptions[1].strLabel = "Sample im Kanal vorhören (nur bei Wiedergabe)";
     std::thread sampleUser(AnswerDialog, m_pServer->Display(), "file-dialog-sample", std::vector<KeySym>{XK_Escape});
     EXPECT_TRUE(ShowOpenFileDialog(FolderPath(m_folder.Str().c_str()), "", "", "", 0, checked_uint(), checked_uint(),
-                                   ".wav\n.aif", "Sample laden", nullptr, 0, 0, 0, 0, nullptr, true, &sampleOptions,
+                                   ".wav\n.aif", "Sample laden", Parent(), 0, 0, 0, 0, nullptr, true, &sampleOptions,
                                    nullptr, nullptr, true)
                     .IsEmpty());
     sampleUser.join();
@@ -160,7 +178,7 @@ TEST_F(FileDialogX11Threads, TheSampleAndBounceDialogsShowTheirOptionsWhole)
     int32_t iType = -1;
     std::thread bounceUser(AnswerDialog, m_pServer->Display(), "file-dialog-bounce", std::vector<KeySym>{XK_Escape});
     EXPECT_TRUE(ShowSaveFileDialog(
-                    FolderPath(m_folder.Str().c_str()), "Pattern 00", "", "", 1, "Bounce Pattern", nullptr, 0, 0, 0, 0,
+                    FolderPath(m_folder.Str().c_str()), "Pattern 00", "", "", 1, "Bounce Pattern", Parent(), 0, 0, 0, 0,
                     &iType, [](void*, PlatformWindow*) {}, nullptr, true, true, &bounceOptions, nullptr)
                     .IsEmpty());
     bounceUser.join();

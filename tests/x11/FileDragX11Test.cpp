@@ -94,6 +94,7 @@ TEST_F(FileDragX11Threads, AFileDraggedOutReachesTheTargetAsItsUriWithThePicture
     image.GetData()[0] = 0xFF000000u;                                 // one invisible pixel
     XTestFakeMotionEvent(m_pClient, -1, 620, 330, CurrentTime);
     XSync(m_pClient, False);
+    Button(1, true); // the press that starts the drag; the target releases it
     const bool bDragged = host.BeginDrag(strFile.c_str(), Point(620, 330), &image, std::nullopt);
     serving.join();
 
@@ -135,9 +136,11 @@ TEST_F(FileDragX11Threads, EscapeCancelsADragWithoutDroppingAnything)
         }
         XCloseDisplay(pDisplay);
     });
+    Button(1, true);
     EXPECT_TRUE(host.BeginDrag(strFile.c_str(), Point(700, 400), nullptr, std::nullopt));
     bDragEnded = true;
     pressing.join();
+    Button(1, false);
     const std::vector<std::string> received = target.Received();
     ASSERT_FALSE(received.empty());
     EXPECT_EQ(received.front(), "XdndEnter");
@@ -154,8 +157,26 @@ TEST_F(FileDragX11Threads, ATargetThatVanishesDuringTheDragEndsItWithoutHarm)
     Target target(m_pServer->Display());
     target.bVanish = true;
     std::thread serving([&] { target.Serve(); });
+    Button(1, true);
     EXPECT_TRUE(host.BeginDrag(strFile.c_str(), Point(700, 400), nullptr, std::nullopt));
     serving.join();
     EXPECT_TRUE(target.strList.empty());
+}
+
+// A click whose release came before the drag could take the pointer: a click, not a drag.
+// Nothing reaches the window under the mouse, and the call does not wait for a release that
+// already happened (the next click would otherwise end that drag and be lost).
+TEST_F(FileDragX11Threads, APressReleasedBeforeTheDragBeginsDragsNothing)
+{
+    const std::string strFile = m_config.Str() + "/Pattern 4.mid";
+    std::ofstream(strFile) << "MThd";
+    HostWindow host(m_pContext.get(), "Source");
+    host.Create(nullptr, "Source", Rect(Point(50, 50), Size(200, 100)), false, true, nullptr, false);
+    Target target(m_pServer->Display());
+    MoveTo(700, 400);
+    Button(1, true);
+    Button(1, false);
+    EXPECT_FALSE(host.BeginDrag(strFile.c_str(), Point(700, 400), nullptr, std::nullopt));
+    EXPECT_TRUE(target.Received().empty());
 }
 } // namespace

@@ -22,6 +22,8 @@ public:
     DropLog() : Object("Drop Log") {}
     std::vector<std::vector<std::string>> drops;
     std::vector<Point> moves;
+    // The window whose drops this log uses (null: it only looks at them).
+    UI::Native::HostWindow* pUser = nullptr;
 
     void slotDropped(const std::vector<String>& files)
     {
@@ -29,6 +31,8 @@ public:
         for (const String& str : files)
             names.emplace_back(str.GetCString());
         drops.push_back(names);
+        if (pUser)
+            pUser->MarkDropUsed();
     }
     void slotMoved(const Point& pt) { moves.push_back(pt); }
 };
@@ -80,28 +84,19 @@ protected:
             XNextEvent(m_pClient, &event);
             if (event.type == SelectionRequest)
             {
-                const XSelectionRequestEvent& request = event.xselectionrequest;
-                XEvent answer = {};
-                answer.xselection.type = SelectionNotify;
-                answer.xselection.requestor = request.requestor;
-                answer.xselection.selection = request.selection;
-                answer.xselection.target = request.target;
-                answer.xselection.time = request.time;
-                answer.xselection.property = None;
-                if (request.target == Named("text/uri-list"))
-                {
-                    XChangeProperty(m_pClient, request.requestor, request.property, request.target, 8, PropModeReplace,
-                                    reinterpret_cast<const unsigned char*>(m_strList.data()), int(m_strList.size()));
-                    answer.xselection.property = request.property;
-                }
-                XSendEvent(m_pClient, request.requestor, False, NoEventMask, &answer);
-                XSync(m_pClient, False);
+                X11Testing::AnswerUriListRequest(m_pClient, event.xselectionrequest, m_strList);
                 ++m_iRequests;
             }
             else if (event.type == ClientMessage && event.xclient.message_type == Named("XdndStatus"))
+            {
                 m_status.push_back(event.xclient.data.l[1]);
+                m_statusFrom.push_back(static_cast<unsigned long>(event.xclient.data.l[0]));
+            }
             else if (event.type == ClientMessage && event.xclient.message_type == Named("XdndFinished"))
+            {
                 m_finished.push_back(event.xclient.data.l[1]);
+                m_finishedFrom.push_back(static_cast<unsigned long>(event.xclient.data.l[0]));
+            }
         }
     }
     // Enter with the types, one position at the frame point, then the drop; true when the
@@ -133,10 +128,13 @@ protected:
     int m_iRequests = 0;
     std::vector<long> m_status;
     std::vector<long> m_finished;
+    std::vector<unsigned long> m_statusFrom;
+    std::vector<unsigned long> m_finishedFrom;
 };
 
 TEST_F(FileDropX11, ThreeDroppedFilesComeAsOneSignalWithThePathsInOrder)
 {
+    m_log.pUser = m_pHost.get();
     m_strList = "file:///tmp/kick.wav\r\nfile:///tmp/Snare%201.aif\r\nfile://localhost/tmp/hat.wav\r\n";
     ASSERT_TRUE(Drag(Named("text/uri-list"), Named("text/plain"), Point(30, 40)));
     EXPECT_EQ(m_status.front() & 1, 1);            // accepted
@@ -147,7 +145,17 @@ TEST_F(FileDropX11, ThreeDroppedFilesComeAsOneSignalWithThePathsInOrder)
     EXPECT_EQ(m_log.drops[0], (std::vector<std::string>{"/tmp/kick.wav", "/tmp/Snare 1.aif", "/tmp/hat.wav"}));
 }
 
-TEST_F(FileDropX11, ADropWithoutFilesIsAcceptedAndEmitsNothing)
+TEST_F(FileDropX11, FilesThatNoReceiverUsesAreRefusedToTheSource)
+{
+    m_strList = "file:///tmp/notes.txt\r\n";
+    ASSERT_TRUE(Drag(Named("text/uri-list"), None, Point(30, 40)));
+    EXPECT_EQ(m_finished.front() & 1, 0) << "refused";
+    EXPECT_EQ(m_finished.front() >> 1, 0);
+    PumpFor(50);
+    EXPECT_EQ(m_log.drops.size(), 1u) << "the receiver saw them";
+}
+
+TEST_F(FileDropX11, ADropWithoutFilesIsRefusedAndEmitsNothing)
 {
     const struct
     {
@@ -165,10 +173,51 @@ TEST_F(FileDropX11, ADropWithoutFilesIsAcceptedAndEmitsNothing)
         m_finished.clear();
         m_log.moves.clear();
         ASSERT_TRUE(Drag(Named(c.szType), None, Point(5, 6))) << c.szName;
-        EXPECT_EQ(m_finished.front() & 1, 1) << c.szName;
+        EXPECT_EQ(m_finished.front() & 1, 0) << c.szName;
         PumpFor(50);
         EXPECT_TRUE(m_log.drops.empty()) << c.szName;
     }
     EXPECT_EQ(m_iRequests, 1); // only the URI list was asked for
+}
+
+// A window that hands its drops to an XDND-aware window inside it (as the host program's
+// window hands them to the core's editor): the source talks to the outer window only, the
+// inner one takes the files, and every answer names the outer window.
+TEST_F(FileDropX11, ADelegatedDropReachesTheInnerWindowAndIsAnsweredForTheOuterOne)
+{
+    HostWindow inner(m_pContext.get(), "Drop Inner");
+    inner.CreateChild(m_pHost->GetNativeWindow(), Rect(Point(0, 0), Size(320, 240)), true);
+    EXPECT_FALSE(m_pHost->DelegateFileDrops(inner.GetNativeWindow())) << "not aware yet: the outer window keeps them";
+    ASSERT_TRUE(inner.EnableFileDrops());
+    ASSERT_TRUE(m_pHost->DelegateFileDrops(inner.GetNativeWindow()));
+    UI::Testing::DropLog innerLog;
+    innerLog.pUser = &inner;
+    Object::Connect(&inner, "2sigFilenamesDropped(const std::vector<String>&)", &innerLog,
+                    "1slotDropped(const std::vector<String>&)");
+    Object::Connect(&inner, "2sigDragMoved(const Point&)", &innerLog, "1slotMoved(const Point&)");
+    m_strList = "file:///tmp/kick.wav\r\n";
+    // The outer window's log sees nothing: Drag waits for the inner one's.
+    Send("XdndEnter", 5L << 24, long(Named("text/uri-list")), 0, 0);
+    Point origin;
+    ASSERT_TRUE(m_pSystem->GetContentOrigin(m_pHost->GetNativeWindow(), origin));
+    Send("XdndPosition", 0, long((origin.x + 30) << 16 | (origin.y + 40)), CurrentTime, long(Named("XdndActionCopy")));
+    ASSERT_TRUE(PumpUntil([&] {
+        ServeSource();
+        return !m_status.empty() && !innerLog.moves.empty();
+    }));
+    EXPECT_EQ(innerLog.moves.front(), Point(30, 40));
+    Send("XdndDrop", 0, CurrentTime, 0, 0);
+    ASSERT_TRUE(PumpUntil([&] {
+        ServeSource();
+        return !m_finished.empty();
+    }));
+    EXPECT_EQ(m_finished.front() & 1, 1);
+    EXPECT_EQ(m_statusFrom.front(), m_target) << "answered for the window the source talks to";
+    EXPECT_EQ(m_finishedFrom.front(), m_target);
+    ASSERT_EQ(innerLog.drops.size(), 1u);
+    EXPECT_EQ(innerLog.drops[0], (std::vector<std::string>{"/tmp/kick.wav"}));
+    EXPECT_TRUE(m_log.drops.empty());
+    EXPECT_TRUE(m_log.moves.empty());
+    m_pHost->DelegateFileDrops(nullptr);
 }
 } // namespace

@@ -4,6 +4,8 @@
 #include <X11/Xutil.h>
 
 #include <algorithm>
+#include <fstream>
+#include <sstream>
 
 #include "UI/MemoryDrawContext.h"
 #include "UI/Native/HostWindow.h"
@@ -271,3 +273,69 @@ TEST_F(HostWindowX11, AServerThatGoesAwayLeavesTheProgramRunning)
     pMain.reset();
     SUCCEED() << "still running";
 }
+
+namespace
+{
+// The about windows' window groups as another X client reads them (python3-xlib): each floating
+// window made after CreateFloatingGroup carries a group leader of its own in WM_HINTS, is
+// transient for the main window, and the leader's group is itself.
+TEST_F(HostWindowX11, AFloatingGroupIsAWindowGroupThatOtherClientsReadInWmHints)
+{
+    // The Debian package installs for the system's interpreter, which may not be the first on PATH.
+    std::string strPython;
+    for (const char* pszPython : {"python3", "/usr/bin/python3"})
+        if (strPython.empty() && TestSupport::RunCommand(std::string(pszPython) + " -c 'import Xlib' 2>/dev/null") == 0)
+            strPython = pszPython;
+    if (strPython.empty())
+    {
+        if (TestSupport::XvfbServer::MustRun())
+            FAIL() << "CI needs python3-xlib";
+        GTEST_SKIP() << "python3-xlib is missing";
+    }
+    std::unique_ptr<HostWindow> pMain = MakeMain();
+    m_pContext->m_pMainFrame = pMain->GetFrame();
+    WindowStyle floating;
+    floating.bFloating = true;
+    floating.bResizable = false;
+    std::vector<std::unique_ptr<HostWindow>> about;
+    for (const char* pszName : {"About", "About Skin"})
+    {
+        about.push_back(std::make_unique<HostWindow>(m_pContext.get(), pszName));
+        about.back()->CreateFloatingGroup();
+        about.back()->Create(nullptr, pszName, Rect(Point(150, 120), Size(200, 100)), false, true, &floating, true);
+    }
+    XSync(m_pClient, False);
+    PumpFor(200);
+    const std::string strScript =
+        "import sys\n"
+        "from Xlib import display, Xutil\n"
+        "d = display.Display()\n"
+        "for xid in sys.argv[1:3]:\n"
+        "    w = d.create_resource_object('window', int(xid))\n"
+        "    h = w.get_wm_hints()\n"
+        "    t = w.get_wm_transient_for()\n"
+        "    leader = d.create_resource_object('window', h.window_group.id)\n"
+        "    lh = leader.get_wm_hints()\n"
+        "    print(bool(h.flags & Xutil.WindowGroupHint), h.window_group.id != int(xid), lh.window_group.id == h.window_group.id,\n"
+        "          t.id == int(sys.argv[3]), h.window_group.id)\n";
+    const TestSupport::TempDir files;
+    const std::string strFile = (files.Path() / "hints.py").string();
+    std::ofstream(strFile) << strScript;
+    const std::string strOut = TestSupport::CommandOutput(
+        strPython + " " + strFile + " " + std::to_string(X11WindowSystem::ToXWindow(about[0]->GetNativeWindow())) +
+        " " + std::to_string(X11WindowSystem::ToXWindow(about[1]->GetNativeWindow())) + " " +
+        std::to_string(X11WindowSystem::ToXWindow(pMain->GetNativeWindow())) + " 2>&1");
+    std::istringstream lines(strOut);
+    std::string strLine;
+    std::vector<std::string> leaders;
+    while (std::getline(lines, strLine))
+    {
+        EXPECT_EQ(strLine.rfind("True True True True ", 0), 0u) << strOut;
+        leaders.push_back(strLine.substr(strLine.rfind(' ') + 1));
+    }
+    ASSERT_EQ(leaders.size(), 2u) << strOut;
+    EXPECT_NE(leaders[0], leaders[1]) << "each about window has a group of its own";
+    about.clear();
+    m_pContext->m_pMainFrame = nullptr;
+}
+} // namespace

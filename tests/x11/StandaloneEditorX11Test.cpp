@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "UI/Application.h"
+#include "support/ContextApplication.h"
 #include "UI/Frame.h"
 #include "UI/Native/HostWindow.h"
 #include "host/editor/EditorView.h"
@@ -53,6 +54,7 @@ TEST_F(StandaloneEditorX11, AnOpenedFileShowsItsWaveformAboveTheStatusBar)
     ASSERT_TRUE(bOk);
 
     Application application("Tamboro", "Tamboro");
+    const TestSupport::ContextApplication inContext(*m_pContext, application);
     constexpr int32_t kWidth = 450;
     constexpr int32_t kHeight = 300;
     auto pHost = std::make_unique<UI::Native::HostWindow>(m_pContext.get(), "Tamboro Host Window");

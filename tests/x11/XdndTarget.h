@@ -35,6 +35,27 @@ inline void SendXdndMessage(Display* pDisplay, ::Window to, Atom type, ::Window 
     XSendEvent(pDisplay, to, False, NoEventMask, &event);
 }
 
+// The drag source's answer to a request for its selection: the URI list when "text/uri-list"
+// is asked for, a refusal (no property) for any other type.
+inline void AnswerUriListRequest(Display* pDisplay, const XSelectionRequestEvent& request, const std::string& strList)
+{
+    XEvent answer = {};
+    answer.xselection.type = SelectionNotify;
+    answer.xselection.requestor = request.requestor;
+    answer.xselection.selection = request.selection;
+    answer.xselection.target = request.target;
+    answer.xselection.time = request.time;
+    answer.xselection.property = None;
+    if (request.target == XInternAtom(pDisplay, "text/uri-list", False))
+    {
+        XChangeProperty(pDisplay, request.requestor, request.property, request.target, 8, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(strList.data()), int(strList.size()));
+        answer.xselection.property = request.property;
+    }
+    XSendEvent(pDisplay, request.requestor, False, NoEventMask, &answer);
+    XSync(pDisplay, False);
+}
+
 // An XDND-aware override-redirect window over the given screen area. Serve answers the
 // protocol on the calling thread: it notes the version of the source's enter, hands each
 // position to OnPosition, asks for the "text/uri-list" on the drop and, once the list is

@@ -1,11 +1,14 @@
 // factorykit: synthesises the factory drum sounds and saves them with a demo pattern as the
 // kit bundle "default.tamboro", the start-up kit a new data folder receives.
 //
-// Usage: factorykit --output FOLDER [--resources resources.resembed]
+// Usage: factorykit --output FOLDER [--resources resources.resembed] [--replace]
 //
-// Writes FOLDER/Kits/default.tamboro through the drum state's own kit saving (samples copied
-// into the bundle); the sounds are written first with our WAV encoder (24-bit mono,
-// 44100 Hz) to FOLDER/Sounds. The resource archive, when given, supplies the bundle's icon.
+// Writes FOLDER/Kits/default.tamboro through the drum state's own kit saving. The sounds are
+// written with our WAV encoder (24-bit mono, 44100 Hz) straight into the bundle's samples
+// folder, so every sample path the kit stores lies inside the bundle: the kit is whole
+// wherever FOLDER is, and needs nothing of the folder it was made from. The resource
+// archive, when given, supplies the bundle's icon. An existing bundle is left alone (exit
+// status 3) unless --replace is given: FOLDER may be a user's data folder.
 
 #include "DrumSynth.h"
 
@@ -79,17 +82,23 @@ int main(int argc, char** argv)
 {
     fs::path output;
     fs::path resources;
-    for (int i = 1; i + 1 < argc; i += 2)
+    bool bReplace = false;
+    bool bUsage = false;
+    for (int i = 1; i < argc; ++i)
     {
         const std::string strOption = argv[i];
-        if (strOption == "--output")
-            output = argv[i + 1];
-        else if (strOption == "--resources")
-            resources = argv[i + 1];
+        if (strOption == "--replace")
+            bReplace = true;
+        else if (strOption == "--output" && i + 1 < argc)
+            output = argv[++i];
+        else if (strOption == "--resources" && i + 1 < argc)
+            resources = argv[++i];
+        else
+            bUsage = true;
     }
-    if (output.empty())
+    if (output.empty() || bUsage)
     {
-        std::cerr << "usage: factorykit --output FOLDER [--resources resources.resembed]\n";
+        std::cerr << "usage: factorykit --output FOLDER [--resources resources.resembed] [--replace]\n";
         return 2;
     }
 
@@ -103,12 +112,19 @@ int main(int argc, char** argv)
                 throw std::runtime_error("cannot read the resource archive " + resources.string());
         }
 
-        const fs::path sounds = output / "Sounds";
-        const fs::path kits = output / "Kits";
-        fs::remove_all(sounds);
-        fs::remove_all(kits / "default.tamboro");
+        const fs::path kits = fs::absolute(output) / "Kits";
+        const fs::path bundle = kits / "default.tamboro";
+        if (fs::exists(bundle))
+        {
+            if (!bReplace)
+            {
+                std::cerr << "factorykit: " << bundle.string() << " exists; it is left as it is\n";
+                return 3;
+            }
+            fs::remove_all(bundle);
+        }
+        const fs::path sounds = bundle / "Contents" / "Resources" / "Samples";
         fs::create_directories(sounds);
-        fs::create_directories(kits);
         for (const FactoryKit::Sound& sound : FactoryKit::SynthesiseKit())
             WriteWav(sounds / (sound.strName + ".wav"), sound.samples);
 
@@ -128,6 +144,8 @@ int main(int argc, char** argv)
                 state.SetStep(id, uSlot * 4, uVelocity);
         }
         state.SetTempo(120.0, false, false);
+        // The samples already lie in the bundle's samples folder: the save keeps the channels
+        // on them rather than copy them.
         if (!state.SaveBundle(FolderOf(kits), "default", true, false))
             throw std::runtime_error("cannot save the kit bundle in " + kits.string());
     }

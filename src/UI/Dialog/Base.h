@@ -70,6 +70,7 @@ public:
     void AddAnimatedContainer(Window* pContainer);
     void SetInteriorTransparency(uint8_t uLevel);
 
+    // For dialogs whose controls depend on each other; the base has none.
     virtual void slotUpdateUI() {}
     // Fills the windows that Tab cycles through, in order; none here.
     virtual void GetFocusChain(std::vector<Window*>& /*chain*/) {}
@@ -78,6 +79,7 @@ public:
     virtual bool HandleDialogKeyUp(uint32_t /*uKey*/, uint32_t /*uModifiers*/) { return false; }
     virtual void slotAccept() { HideDialog(true); }
     virtual void slotReject() { HideDialog(true); }
+    // Around showing and hiding, for subclasses; the base does nothing.
     virtual void OnShowDialog() {}
     virtual void OnDialogHidden() {}
     // False lets the frame focus the first window of the focus chain.

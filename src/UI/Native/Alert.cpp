@@ -123,7 +123,20 @@ void WrapParagraph(Font* pFont, const std::string& strParagraph, int32_t iWidth,
 std::vector<String> WrapText(Font* pFont, const String& strText, int32_t iWidth)
 {
     std::vector<String> lines;
-    const std::string str(strText.GetCString());
+    // Line breaks come as "\n", "\r\n" (the translated texts) or a lone "\r": each is one
+    // break, and a carriage return is never drawn.
+    std::string str;
+    for (const char* p = strText.GetCString(); *p; ++p)
+    {
+        if (*p == '\r')
+        {
+            str += '\n';
+            if (p[1] == '\n')
+                ++p;
+        }
+        else
+            str += *p;
+    }
     size_t uStart = 0;
     while (true)
     {

@@ -25,6 +25,11 @@ void SetClipboard(const std::optional<ClipboardData>& data, const String& strTex
     Platform::Clipboard::Put(flavours, strText.GetCString());
 }
 
+void SetClipboardImage(const std::vector<uint8_t>& png)
+{
+    Platform::Clipboard::PutNamed("image/png", png);
+}
+
 void GetClipboardData(uint32_t uFlavour, std::vector<uint8_t>& out, uint32_t uMaxSize)
 {
     std::vector<uint8_t> bytes;

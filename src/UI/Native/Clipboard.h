@@ -27,6 +27,9 @@ uint32_t RegisterClipboardFormat(const String& strName, uint32_t uFlavour);
 // and the text when not empty.
 void SetClipboard(const std::optional<ClipboardData>& data, const String& strText);
 
+// Clears the clipboard and puts a PNG image on it, as "image/png" for any program to read.
+void SetClipboardImage(const std::vector<uint8_t>& png);
+
 // Copies the clipboard's bytes of that flavour into out when it holds 1 to uMaxSize of
 // them; out is left as it is when there are none or more; when the transfer from another
 // program breaks off, out is emptied. The bytes come from any program on the display:

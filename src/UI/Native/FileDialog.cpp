@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "UI/Context.h"
 #include "UI/Frame.h"
 #include "UI/Native/FileDialogWindow.h"
 #include "UI/Native/HostWindow.h"
@@ -26,18 +27,6 @@ constexpr ExtensionCodes kCodes[] = {
     {".m4a", {FourCC("M4A "), 0}}, {".m4b", {FourCC("M4B "), 0}},
     {".l", {FourCC("Sd2f"), 0}},   {".r", {FourCC("Sd2f"), 0}},
 };
-
-Context*& DialogContext()
-{
-    static Context* s_pContext = nullptr;
-    return s_pContext;
-}
-
-FileDialogScript& Script()
-{
-    static FileDialogScript s_script;
-    return s_script;
-}
 } // namespace
 
 FileDialogState::FileDialogState(const FolderPath& start, const checked_uint& uReserved, const checked_uint& uFileType,
@@ -76,13 +65,26 @@ bool FileDialogFilter(const FileDialogState* pState, const String& strPath, std:
         return true;
     if (Util::Dir(FolderPath(strPath)).Exists())
         return true;
-    const String strLower = strPath.ToLower();
-    for (const String& strExtension : pState->extensions)
-        if (!strExtension.IsEmpty() && strLower.EndsWith(strExtension.ToLower()))
-            return true;
+    if (FileDialogNameFilter(pState, strPath))
+        return true;
     if (!fileType)
         return false;
     return std::find(pState->fileTypes.begin(), pState->fileTypes.end(), *fileType) != pState->fileTypes.end();
+}
+
+bool FileDialogNameFilter(const FileDialogState* pState, const String& strName)
+{
+    if (!pState)
+        return true;
+    const String strLower = strName.ToLower();
+    for (const String& strEntry : pState->extensions)
+    {
+        // An entry may be written as a pattern ("*.kit"): its star stands for the name.
+        const String strExtension = strEntry.StartsWith("*") ? strEntry.Mid(1) : strEntry;
+        if (!strExtension.IsEmpty() && strLower.EndsWith(strExtension.ToLower()))
+            return true;
+    }
+    return false;
 }
 
 String SyncSaveFileExtension(const String& strName, int32_t iPopupValue)
@@ -102,21 +104,6 @@ Size FileDialogCustomAreaSize(size_t uOptions, bool bTypePane)
     if (uOptions > 0)
         return Size(kWidth, int32_t(45 + 12 * std::min<size_t>(uOptions, 1000)));
     return bTypePane ? Size(kWidth, 57) : Size(0, 0);
-}
-
-void SetFileDialogContext(Context* pContext)
-{
-    DialogContext() = pContext;
-}
-
-void SetFileDialogScript(FileDialogScript fnScript)
-{
-    Script() = std::move(fnScript);
-}
-
-const FileDialogScript& GetFileDialogScript()
-{
-    return Script();
 }
 
 bool StoreChosenPaths(const std::vector<String>& chosen, std::vector<FilePath>* pPaths)
@@ -147,25 +134,26 @@ Context* ContextOfParent(PlatformWindow* pParent)
     return pHost ? pHost->GetContext() : nullptr;
 }
 
-// The script's answer; else the dialog window in the parent's context (or the one set); else a cancel.
+// The parent's context answers: through its script when one is set, else with the dialog
+// window among its windows. Without a parent of a context the dialog cannot be shown and
+// answers as cancelled.
 FileDialogAnswer Ask(const FileDialogRequest& request)
 {
-    const FileDialogScript& script = GetFileDialogScript();
-    if (script)
-        return script(request);
     Context* pContext = ContextOfParent(request.pParent);
     if (!pContext)
-        pContext = DialogContext();
-    return pContext ? RunFileDialogWindow(pContext, request) : FileDialogAnswer{};
+        return FileDialogAnswer{};
+    if (pContext->m_fileDialogScript)
+        return pContext->m_fileDialogScript(request);
+    return RunFileDialogWindow(pContext, request);
 }
 } // namespace
 
 FilePath ShowOpenFileDialog(const FolderPath& startFolder, const String& strDefaultName, const String&, const String&,
                             int32_t, const checked_uint& uReservedCode, const checked_uint& uFileType,
                             const String& strExtensions, const String& strTitle, PlatformWindow* pParent, uint32_t,
-                            uint32_t, uint32_t, uint32_t, std::vector<FilePath>* pPaths, bool,
+                            uint32_t, uint32_t, uint32_t, std::vector<FilePath>* pPaths, bool bSupportPackages,
                             const std::vector<FileDialogOptions>* pOptions, void* pContext,
-                            void (*pfnSelection)(void* pContext, const String& strPath), bool)
+                            void (*pfnSelection)(void* pContext, const String& strPath), bool bAllowOpenPackages)
 {
     FileDialogState state(startFolder, uReservedCode, uFileType, strExtensions);
     state.pOptions = pOptions;
@@ -178,6 +166,7 @@ FilePath ShowOpenFileDialog(const FolderPath& startFolder, const String& strDefa
     request.strDefaultName = strDefaultName;
     request.strTitle = strTitle;
     request.bMultiple = pPaths != nullptr;
+    request.bPackagesAreItems = bSupportPackages && !bAllowOpenPackages;
     request.pParent = pParent;
     const FileDialogAnswer answer = Ask(request);
     if (answer.paths.empty())
@@ -225,12 +214,13 @@ FilePath ShowSaveFileDialog(const FolderPath& startFolder, const String& strDefa
     return path;
 }
 
-FolderPath ShowFolderDialog(const FolderPath& startFolder, const String& strTitle)
+FolderPath ShowFolderDialog(const FolderPath& startFolder, const String& strTitle, PlatformWindow* pParent)
 {
     FileDialogRequest request;
     request.kind = FileDialogRequest::Kind::Folder;
     request.startFolder = startFolder;
     request.strTitle = strTitle;
+    request.pParent = pParent;
     const FileDialogAnswer answer = Ask(request);
     return answer.paths.size() == 1 ? FolderPath(answer.paths[0]) : FolderPath();
 }

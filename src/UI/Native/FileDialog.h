@@ -84,6 +84,10 @@ std::vector<uint32_t> FileTypeCodes(const std::vector<String>& extensions);
 bool FileDialogFilter(const FileDialogState* pState, const String& strPath,
                       std::optional<uint32_t> fileType = std::nullopt);
 
+// The name test of the filter alone, for an item known to be a file: whether the lowered name
+// (or path) ends with one of the lowered extensions. Without a state every name passes.
+bool FileDialogNameFilter(const FileDialogState* pState, const String& strName);
+
 // The proposed name with the extension of pop-up value v: ".aif" for 2, ".wav" for every
 // other v > 0. The part after the last dot is replaced unless that dot begins the name
 // (".hidden" becomes ".hidden.wav"). v <= 0 leaves the name as it is.
@@ -110,6 +114,9 @@ struct FileDialogRequest
     String strDefaultName;
     String strTitle;
     bool bMultiple = false;
+    // Packages (folders named with one of the dialog's extensions, such as a kit bundle
+    // "My Kit.tamboro") are chosen as one item and never entered (open dialog).
+    bool bPackagesAreItems = false;
     // The window the dialog belongs to; its UI context is the dialog window's (may be null).
     PlatformWindow* pParent = nullptr;
 };
@@ -122,20 +129,17 @@ struct FileDialogAnswer
     std::optional<int32_t> typeIndex;
 };
 
-// The UI context whose windows the dialogs' own window joins (RunFileDialogWindow) when the
-// caller names no parent window of a context; without a script and without either, a dialog
-// answers as cancelled.
-void SetFileDialogContext(Context* pContext);
-
-// While set, every dialog asks this function instead of opening a window.
+// A logic test's stand-in for the dialog window: installed in a UI context
+// (Context::m_fileDialogScript), it answers every dialog whose parent window belongs to that
+// context.
 using FileDialogScript = std::function<FileDialogAnswer(const FileDialogRequest&)>;
-void SetFileDialogScript(FileDialogScript fnScript);
-const FileDialogScript& GetFileDialogScript();
 
 // ---- The dialogs. Each blocks until the user closes it and returns the choice; a cancelled
-// or failed dialog returns an empty path. While a script is set (SetFileDialogScript) it
-// answers in place of the window; otherwise the dialog window runs in the context of its parent window. The parameters the
-// platform's dialogs took and ours do not use keep their places so that callers read the same everywhere.
+// or failed dialog returns an empty path. The dialog window runs in the UI context of its
+// parent window (found through the host window bound to it), or that context's script answers
+// in its place; without a parent window of a context the dialog answers as cancelled. The
+// parameters the platform's dialogs took and ours do not use keep their places so that callers
+// read the same everywhere.
 
 // Several files may be chosen when pPaths is given: they are stored there (all or, when one
 // cannot be read, none) and the returned path is empty; a cancel leaves the vector as it was.
@@ -157,7 +161,7 @@ FilePath ShowSaveFileDialog(const FolderPath& startFolder, const String& strDefa
                             void* pContext, bool bSupportPackages, bool bSyncExtension,
                             const std::vector<FileDialogOptions>* pOptions, void* pNib);
 
-FolderPath ShowFolderDialog(const FolderPath& startFolder, const String& strTitle);
+FolderPath ShowFolderDialog(const FolderPath& startFolder, const String& strTitle, PlatformWindow* pParent = nullptr);
 
 // Stores the chosen items through pPaths: all of them, or, when one cannot be read as a
 // path (empty), none (the vector is cleared: a partial list would look like success).

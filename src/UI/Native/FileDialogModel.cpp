@@ -1,50 +1,359 @@
 #include "UI/Native/FileDialogModel.h"
 
+#include <dirent.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 
 #include "Util/Dir_linux.h"
+#include "platform/SystemFolders.h"
 
 namespace UI::Native
 {
+namespace
+{
+constexpr size_t kRecentFolders = 6;
+
+// The folder's text without its trailing '/' (the root stays "/").
+std::string Bare(const FolderPath& folder)
+{
+    std::string str = folder.GetString().GetCString();
+    while (str.size() > 1 && str.back() == '/')
+        str.pop_back();
+    return str;
+}
+
+bool IsFolder(const std::string& strPath)
+{
+    struct stat status = {};
+    return !strPath.empty() && stat(strPath.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+int64_t ModificationTime(const std::string& strPath)
+{
+    struct stat status = {};
+    if (stat(strPath.c_str(), &status) != 0)
+        return -1;
+    return int64_t(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec;
+}
+
+std::string DataFolder()
+{
+    const std::string strData = Platform::FindSystemFolder(Platform::SystemFolder::UserData);
+    return strData.empty() ? std::string() : strData + "/Tamboro";
+}
+
+std::string RecentFoldersFile()
+{
+    const std::string strConfig = Platform::FindSystemFolder(Platform::SystemFolder::UserConfig);
+    return strConfig.empty() ? std::string() : strConfig + "/Tamboro/RecentFolders.txt";
+}
+
+char LowerAscii(char c)
+{
+    return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
+}
+} // namespace
+
+bool NaturalLess(const std::string& a, const std::string& b)
+{
+    size_t i = 0, j = 0;
+    while (i < a.size() && j < b.size())
+    {
+        const bool bDigitA = a[i] >= '0' && a[i] <= '9', bDigitB = b[j] >= '0' && b[j] <= '9';
+        if (bDigitA && bDigitB)
+        {
+            // Compare the runs by value: skip leading zeros, then the longer run is larger.
+            size_t i0 = i, j0 = j;
+            while (i0 < a.size() && a[i0] == '0')
+                ++i0;
+            while (j0 < b.size() && b[j0] == '0')
+                ++j0;
+            size_t i1 = i0, j1 = j0;
+            while (i1 < a.size() && a[i1] >= '0' && a[i1] <= '9')
+                ++i1;
+            while (j1 < b.size() && b[j1] >= '0' && b[j1] <= '9')
+                ++j1;
+            if (i1 - i0 != j1 - j0)
+                return i1 - i0 < j1 - j0;
+            const int iOrder = a.compare(i0, i1 - i0, b, j0, j1 - j0);
+            if (iOrder != 0)
+                return iOrder < 0;
+            i = i1;
+            j = j1;
+            continue;
+        }
+        const char ca = LowerAscii(a[i]), cb = LowerAscii(b[j]);
+        if (ca != cb)
+            return uint8_t(ca) < uint8_t(cb);
+        ++i;
+        ++j;
+    }
+    if (a.size() - i != b.size() - j)
+        return a.size() - i < b.size() - j;
+    return a < b;
+}
+
 FileDialogModel::FileDialogModel(FileDialogRequest::Kind eKind, const FileDialogState* pState, const FolderPath& folder,
-                                 const String& strDefaultName)
+                                 const String& strDefaultName, bool bPackagesAreItems)
     : m_eKind(eKind)
     , m_pState(pState)
+    , m_bPackagesAreItems(bPackagesAreItems && eKind == FileDialogRequest::Kind::Open)
     , m_strName(strDefaultName)
 {
-    SetFolder(folder);
+    String strFile;
+    SetFolder(StartFolder(folder, &strFile));
+    if (!strFile.IsEmpty())
+    {
+        // The remembered file is selected, and its name left untyped: typing starts afresh.
+        for (size_t i = 0; i < m_entries.size(); ++i)
+            if (m_entries[i].strName == strFile)
+                m_iSelected = int32_t(i);
+    }
+
+    const std::string strHome = Platform::FindSystemFolder(Platform::SystemFolder::Home);
+    const auto addPlace = [&](const char* pszLabel, const std::string& strFolder) {
+        if (!IsFolder(strFolder))
+            return;
+        const FolderPath place(String(strFolder.c_str()));
+        for (const Place& existing : m_places)
+            if (existing.folder.GetString() == place.GetString())
+                return;
+        m_places.push_back({pszLabel, place});
+    };
+    addPlace("Home", strHome);
+    addPlace("Tamboro", DataFolder());
+    addPlace("Music", Platform::FindSystemFolder(Platform::SystemFolder::Music));
+    addPlace("Desktop", Platform::FindSystemFolder(Platform::SystemFolder::Desktop));
+    addPlace("Documents", Platform::FindSystemFolder(Platform::SystemFolder::Documents));
+    for (const FolderPath& recent : RecentFolders())
+        addPlace(recent.GetName().GetCString(), Bare(recent));
+}
+
+FolderPath FileDialogModel::StartFolder(const FolderPath& requested, String* pFileName)
+{
+    std::string strPath = requested.IsEmpty() ? std::string() : Bare(requested);
+    if (!strPath.empty() && strPath != "/")
+    {
+        if (IsFolder(strPath))
+            return FolderPath(String(strPath.c_str()));
+        struct stat status = {};
+        const size_t uSlash = strPath.rfind('/');
+        const std::string strParent = uSlash == std::string::npos ? std::string() : strPath.substr(0, uSlash);
+        if (stat(strPath.c_str(), &status) == 0 && !strParent.empty() && IsFolder(strParent))
+        {
+            if (pFileName)
+                *pFileName = String(strPath.substr(uSlash + 1).c_str());
+            return FolderPath(String(strParent.c_str()));
+        }
+    }
+    for (const std::string& strFallback : {DataFolder(), Platform::FindSystemFolder(Platform::SystemFolder::Home)})
+        if (IsFolder(strFallback))
+            return FolderPath(String(strFallback.c_str()));
+    return FolderPath(strPath.empty() || !IsFolder(strPath) ? String("/") : String(strPath.c_str()));
+}
+
+bool FileDialogModel::IsPackage(const String& strName) const
+{
+    if (!m_bPackagesAreItems || !m_pState)
+        return false;
+    const String strLower = strName.ToLower();
+    for (const String& strExtension : m_pState->extensions)
+        if (strExtension.StartsWith(".") && strExtension.GetLength() > 1 && strLower.EndsWith(strExtension.ToLower()))
+            return true;
+    return false;
+}
+
+bool FileDialogModel::IsEnterableFolder(const String& strPath, const String& strName) const
+{
+    return Util::Dir(FolderPath(strPath)).Exists() && !IsPackage(strName);
 }
 
 bool FileDialogModel::SetFolder(const FolderPath& folder)
 {
-    if (!Util::Dir(folder).Exists())
+    if (!IsFolder(Bare(folder)))
+    {
+        m_strMessage = String("The folder \"") + folder.GetName() + "\" does not exist.";
         return false;
+    }
     m_folder = folder;
+    m_iSelected = -1;
+    m_uTop = 0;
     List();
     return true;
+}
+
+void FileDialogModel::Refresh()
+{
+    String strSelected;
+    if (m_iSelected >= 0)
+        strSelected = m_entries[size_t(m_iSelected)].strName;
+    List();
+    m_iSelected = -1;
+    for (size_t i = 0; i < m_entries.size() && !strSelected.IsEmpty(); ++i)
+        if (m_entries[i].strName == strSelected)
+            m_iSelected = int32_t(i);
+    if (m_uTop >= m_entries.size())
+        m_uTop = 0;
+}
+
+bool FileDialogModel::HasChangedOnDisk() const
+{
+    const int64_t iTime = ModificationTime(Bare(m_folder));
+    return (iTime >= 0) != m_bListed || iTime != m_iListedTime;
 }
 
 void FileDialogModel::List()
 {
     m_entries.clear();
-    std::vector<String> names;
-    Util::Dir(m_folder).List(names, "*", false, true);
-    std::vector<Entry> files;
-    for (const String& strName : names)
+    m_strMessage = "";
+    const std::string strFolder = Bare(m_folder);
+    m_iListedTime = ModificationTime(strFolder);
+    m_bListed = m_iListedTime >= 0;
+    DIR* pDir = opendir(strFolder.c_str());
+    if (!pDir)
     {
-        if (strName.StartsWith("."))
-            continue; // hidden entries are not listed
-        const String strPath = PathOf(strName);
-        if (Util::Dir(FolderPath(strPath)).Exists())
-            m_entries.push_back({strName, true});
-        else if (m_eKind == FileDialogRequest::Kind::Save ||
-                 (m_eKind == FileDialogRequest::Kind::Open && FileDialogFilter(m_pState, strPath)))
-            files.push_back({strName, false});
+        const int iError = errno;
+        m_strMessage = iError == ENOENT ? String("This folder no longer exists. Choose another one.")
+                                        : String("This folder cannot be read: ") + std::strerror(iError) + ".";
+        return;
     }
-    m_entries.insert(m_entries.end(), files.begin(), files.end());
+    const std::string strPrefix = strFolder == "/" ? strFolder : strFolder + "/";
+    std::vector<std::string> folders, files;
+    while (const dirent* pEntry = readdir(pDir))
+    {
+        const char* pszName = pEntry->d_name;
+        if (std::strcmp(pszName, ".") == 0 || std::strcmp(pszName, "..") == 0)
+            continue;
+        if (pszName[0] == '.' && !m_bShowHidden)
+            continue;
+        bool bFolder = pEntry->d_type == DT_DIR;
+        if (pEntry->d_type == DT_LNK || pEntry->d_type == DT_UNKNOWN)
+            bFolder = IsFolder(strPrefix + pszName); // links to folders are folders
+        if (bFolder && IsPackage(String(pszName)))
+            bFolder = false; // a package (a kit bundle) is one item to choose
+        if (bFolder)
+            folders.emplace_back(pszName);
+        else if (m_eKind == FileDialogRequest::Kind::Save ||
+                 (m_eKind == FileDialogRequest::Kind::Open && FileDialogNameFilter(m_pState, String(pszName))))
+            files.emplace_back(pszName);
+    }
+    closedir(pDir);
+    std::sort(folders.begin(), folders.end(), NaturalLess);
+    std::sort(files.begin(), files.end(), NaturalLess);
+    m_entries.reserve(folders.size() + files.size());
+    for (const std::string& str : folders)
+        m_entries.push_back({String(str.c_str()), true});
+    for (const std::string& str : files)
+        m_entries.push_back({String(str.c_str()), false});
+}
+
+bool FileDialogModel::GoUp()
+{
+    std::filesystem::path up = std::filesystem::path(Bare(m_folder)).parent_path();
+    while (!IsFolder(up.string()) && up != up.parent_path())
+        up = up.parent_path();
+    const String strFrom = m_folder.GetName();
+    if (up.string() == Bare(m_folder) || !SetFolder(FolderPath(String(up.c_str()))))
+        return false;
+    // The folder we came from stays selected, as a file manager does.
+    for (size_t i = 0; i < m_entries.size(); ++i)
+        if (m_entries[i].bFolder && m_entries[i].strName == strFrom)
+            m_iSelected = int32_t(i);
+    return true;
+}
+
+void FileDialogModel::ChoosePlace(size_t uIndex)
+{
+    if (uIndex < m_places.size())
+        SetFolder(m_places[uIndex].folder);
+}
+
+void FileDialogModel::SetShowHidden(bool bShow)
+{
+    if (bShow == m_bShowHidden)
+        return;
+    m_bShowHidden = bShow;
+    Refresh();
+}
+
+void FileDialogModel::Select(int32_t iIndex, size_t uRows)
+{
+    if (m_entries.empty())
+    {
+        m_iSelected = -1;
+        return;
+    }
+    iIndex = std::clamp<int32_t>(iIndex, 0, int32_t(m_entries.size()) - 1);
+    m_iSelected = iIndex;
+    const size_t uIndex = size_t(iIndex);
+    if (uIndex < m_uTop)
+        m_uTop = uIndex;
+    else if (uRows > 0 && uIndex >= m_uTop + uRows)
+        m_uTop = uIndex + 1 - uRows;
+    const Entry& entry = m_entries[uIndex];
+    if (!entry.bFolder || m_eKind != FileDialogRequest::Kind::Save)
+    {
+        m_strName = entry.strName;
+        m_bNameSelected = true;
+    }
+    Report();
+}
+
+void FileDialogModel::Report() const
+{
+    if (!m_pState || !m_pState->pfnSelection || m_iSelected < 0)
+        return;
+    const String strPath = PathOf(m_entries[size_t(m_iSelected)].strName);
+    struct stat status = {};
+    if (stat(strPath.GetCString(), &status) == 0)
+        m_pState->pfnSelection(m_pState->pSelectionContext, strPath);
+}
+
+void FileDialogModel::MoveSelection(int32_t iRows, size_t uRows)
+{
+    if (m_entries.empty())
+        return;
+    Select(m_iSelected < 0 ? (iRows > 0 ? 0 : int32_t(m_entries.size()) - 1) : m_iSelected + iRows, uRows);
+}
+
+void FileDialogModel::ScrollTo(size_t uTop, size_t uRows)
+{
+    const size_t uMax = m_entries.size() > uRows ? m_entries.size() - uRows : 0;
+    m_uTop = std::min(uTop, uMax);
+}
+
+bool FileDialogModel::SelectByPrefix(const String& strPrefix, size_t uRows)
+{
+    const String strLower = strPrefix.ToLower();
+    for (size_t i = 0; i < m_entries.size(); ++i)
+        if (m_entries[i].strName.ToLower().StartsWith(strLower))
+        {
+            Select(int32_t(i), uRows);
+            return true;
+        }
+    return false;
+}
+
+FileDialogModel::Step FileDialogModel::Activate(int32_t iIndex)
+{
+    if (iIndex < 0 || size_t(iIndex) >= m_entries.size())
+        return Step::Stay;
+    const Entry entry = m_entries[size_t(iIndex)];
+    if (entry.bFolder)
+    {
+        SetFolder(FolderPath(PathOf(entry.strName)));
+        if (m_eKind != FileDialogRequest::Kind::Save)
+            SetName("");
+        return Step::Stay;
+    }
+    m_strName = entry.strName;
+    return Return();
 }
 
 String FileDialogModel::PathOf(const String& strName) const
@@ -55,10 +364,16 @@ String FileDialogModel::PathOf(const String& strName) const
     return strFolder + strName;
 }
 
-void FileDialogModel::TypeCharacter(char c)
+void FileDialogModel::TypeText(const String& strText)
 {
-    if (uint8_t(c) >= 0x20 && c != 0x7F)
-        m_strName += String(&c, 1);
+    // Control characters (and so NUL, which ends the text) are no part of a name.
+    for (const char* p = strText.GetCString(); *p; ++p)
+        if (uint8_t(*p) < 0x20 || *p == 0x7F)
+            return;
+    if (m_bNameSelected)
+        m_strName = "";
+    m_bNameSelected = false;
+    m_strName += strText;
 }
 
 String FileDialogModel::TypedPath() const
@@ -66,8 +381,8 @@ String FileDialogModel::TypedPath() const
     std::string strTyped = m_strName.GetCString();
     if (strTyped == "~" || strTyped.rfind("~/", 0) == 0)
     {
-        const char* pszHome = std::getenv("HOME");
-        strTyped = std::string(pszHome && *pszHome ? pszHome : "/") + strTyped.substr(1);
+        const std::string strHome = Platform::FindSystemFolder(Platform::SystemFolder::Home);
+        strTyped = (strHome.empty() ? std::string("/") : strHome) + strTyped.substr(1);
     }
     else if (strTyped.empty() || strTyped[0] != '/')
     {
@@ -81,6 +396,11 @@ String FileDialogModel::TypedPath() const
 
 void FileDialogModel::Backspace()
 {
+    if (m_bNameSelected)
+    {
+        SetName("");
+        return;
+    }
     // Whole UTF-8 characters: continuation bytes go with their lead byte.
     uint32_t uLength = m_strName.GetLength();
     const char* psz = m_strName.GetCString();
@@ -110,17 +430,19 @@ FileDialogModel::Step FileDialogModel::Return()
     if (m_strName.IsEmpty())
         return Step::Stay;
     const String strPath = TypedPath();
-    if (Util::Dir(FolderPath(strPath)).Exists())
+    if (IsEnterableFolder(strPath, strPath))
     {
         SetFolder(FolderPath(strPath));
-        m_strName = "";
+        SetName("");
         return Step::Stay;
     }
     // A file answers only where its folder exists.
     const checked_uint uSlash = strPath.FindCharReverse('/');
-    if (uSlash.IsValid() &&
-        !Util::Dir(FolderPath(uSlash.uValue == 0 ? String("/") : strPath.Left(uSlash.uValue))).Exists())
+    if (uSlash.IsValid() && !IsFolder(uSlash.uValue == 0 ? "/" : strPath.Left(uSlash.uValue).GetCString()))
+    {
+        m_strMessage = String("There is no folder for \"") + m_strName + "\".";
         return Step::Stay;
+    }
     struct stat status = {};
     const bool bExists = stat(strPath.GetCString(), &status) == 0;
     switch (m_eKind)
@@ -130,7 +452,10 @@ FileDialogModel::Step FileDialogModel::Return()
         return bExists ? Step::AskReplace : Step::Done;
     case FileDialogRequest::Kind::Open:
         if (!bExists || !FileDialogFilter(m_pState, strPath))
+        {
+            m_strMessage = String("\"") + m_strName + "\" cannot be opened here.";
             return Step::Stay;
+        }
         m_strResult = strPath;
         return Step::Done;
     case FileDialogRequest::Kind::Folder:
@@ -145,5 +470,42 @@ FileDialogModel::Step FileDialogModel::Confirm(bool bReplace)
         return Step::Done;
     m_strResult = "";
     return Step::Stay;
+}
+
+std::vector<FolderPath> FileDialogModel::RecentFolders()
+{
+    std::vector<FolderPath> folders;
+    const std::string strFile = RecentFoldersFile();
+    if (strFile.empty())
+        return folders;
+    std::ifstream file(strFile);
+    std::string strLine;
+    while (std::getline(file, strLine) && folders.size() < kRecentFolders)
+        if (!strLine.empty() && strLine[0] == '/' && IsFolder(strLine))
+            folders.emplace_back(String(strLine.c_str()));
+    return folders;
+}
+
+void FileDialogModel::RememberRecentFolder(const FolderPath& folder)
+{
+    const std::string strFile = RecentFoldersFile();
+    if (strFile.empty() || folder.IsEmpty())
+        return;
+    std::vector<std::string> lines = {Bare(folder)};
+    for (const FolderPath& recent : RecentFolders())
+        if (Bare(recent) != lines.front() && lines.size() < kRecentFolders)
+            lines.push_back(Bare(recent));
+    std::error_code error;
+    std::filesystem::create_directories(std::filesystem::path(strFile).parent_path(), error);
+    // Written beside and renamed over, so that a reader never sees half a list.
+    const std::string strTemporary = strFile + ".new";
+    {
+        std::ofstream file(strTemporary, std::ios::trunc);
+        for (const std::string& strLine : lines)
+            file << strLine << '\n';
+        if (!file)
+            return;
+    }
+    std::filesystem::rename(strTemporary, strFile, error);
 }
 } // namespace UI::Native

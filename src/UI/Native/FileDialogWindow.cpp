@@ -1,5 +1,6 @@
 #include "UI/Native/FileDialogWindow.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "UI/Context.h"
@@ -9,6 +10,7 @@
 #include "UI/Frame.h"
 #include "UI/Native/FileDialogModel.h"
 #include "UI/Native/HostWindow.h"
+#include "UI/Native/KeyCodes.h"
 #include "UI/Native/WindowStyle.h"
 #include "UI/Native/WindowSystem.h"
 #include "UI/Window.h"
@@ -18,41 +20,18 @@ namespace UI::Native
 {
 namespace
 {
-constexpr int32_t kWidth = 480;
+constexpr int32_t kWidth = 640;
 constexpr int32_t kMargin = 12;
 constexpr int32_t kRow = 20;
-constexpr int32_t kRows = 10;
-constexpr uint32_t kKeyReturn = 13, kKeyEscape = 27, kKeyBackspace = 8, kKeyEnter = 4096;
+constexpr int32_t kRows = 14;
+constexpr int32_t kPlacesWidth = 120;
+constexpr int32_t kScrollWidth = 14;
+constexpr int32_t kUpWidth = 40;
+constexpr uint32_t kTypeAheadMs = 1000;
+constexpr uint32_t kWatchMs = 500;
 constexpr Color kBackground = 0x00E8E8E8, kField = 0x00FFFFFF, kText = 0x00202020, kFrame = 0x00808080,
-                kFolderText = 0x00204080, kButton = 0x00D0D0D0;
-
-// The character a key types into a file name or path (the key events carry program key codes):
-// letters (capitals with Shift), digits, blank, '.', '-', '_', '/' and '~'; 0 for every other key.
-// Names with other characters come from the list.
-char TypedCharacter(uint32_t uKey, uint32_t uModifiers)
-{
-    constexpr uint32_t kShift = 0x10;
-    const bool bShift = (uModifiers & kShift) != 0;
-    if (uKey >= 'A' && uKey <= 'Z')
-        return char(bShift ? uKey : uKey - 'A' + 'a');
-    if (uKey >= '0' && uKey <= '9' && !bShift)
-        return char(uKey);
-    switch (uKey)
-    {
-    case ' ':
-        return ' ';
-    case 190:
-        return bShift ? 0 : '.';
-    case 189:
-        return bShift ? '_' : '-';
-    case 191:
-        return bShift ? 0 : '/';
-    case 192:
-        return bShift ? '~' : 0;
-    default:
-        return 0;
-    }
-}
+                kFolderText = 0x00204080, kButton = 0x00D0D0D0, kSelection = 0x00B8D0F0, kFocus = 0x003070C0,
+                kWarning = 0x00A02020, kTrack = 0x00D8D8D8, kThumb = 0x00A0A0A0;
 
 // The dialog's one window: draws the model and takes keys and clicks.
 class DialogView : public Window, public KeyboardMessageHandler
@@ -61,7 +40,7 @@ public:
     DialogView(Frame* pFrame, const FileDialogRequest& request)
         : Window(pFrame, nullptr, "File Dialog")
         , m_request(request)
-        , m_model(request.kind, request.pState, request.startFolder, request.strDefaultName)
+        , m_model(request.kind, request.pState, request.startFolder, request.strDefaultName, request.bPackagesAreItems)
     {
         if (request.pState)
         {
@@ -70,6 +49,8 @@ public:
                 for (const FileDialogOptions& option : *request.pState->pOptions)
                     m_checked.push_back(option.bChecked);
         }
+        if (m_model.GetSelected() >= 0)
+            m_model.ScrollTo(size_t(std::max(0, m_model.GetSelected() - kRows / 2)), kRows);
     }
 
     bool IsDone() const noexcept { return m_bDone; }
@@ -84,35 +65,82 @@ public:
     }
     int32_t Height() const
     {
-        return ListTop() + kRows * kRow + kMargin + OptionRows() * kRow + kRow + kMargin + 28 + kMargin;
+        return ListBottom() + kRow + kMargin + OptionRows() * kRow + kRow + kMargin + 28 + kMargin;
+    }
+    void StartWatching() { m_uWatchTimer = GetFrame()->StartTimer(this, kWatchMs, false); }
+
+    // The folder is looked at now and then: entries that came or went, or the folder gone.
+    void OnTimer(uint32_t uTimerId) override
+    {
+        if (uTimerId != m_uWatchTimer || !m_model.HasChangedOnDisk())
+            return;
+        m_model.Refresh();
+        Invalidate();
     }
 
     void Paint(DrawContext* pDC) override
     {
         Font* pFont = GetContext()->GetFont(FontRef());
         pDC->DrawRect(Rect(Point(0, 0), GetSize()), DrawContext::Fill, kBackground, 0);
-        const auto text = [&](const Point& at, const String& str, Color colour) {
+        const auto text = [&](const Point& at, const String& str, Color colour, int32_t iWidth = 0) {
             if (pFont)
-                pDC->DrawText(pFont, at, str, colour, 0);
+                pDC->DrawText(pFont, at, iWidth > 0 ? Fit(pFont, str, iWidth) : str, colour, 0);
         };
         text(Point(kMargin, kMargin), m_request.strTitle.IsEmpty() ? DefaultTitle() : m_request.strTitle, kText);
-        text(Point(kMargin, kMargin + kRow), m_model.GetFolder().GetString(), kFolderText);
+        // The parent-folder button and the folder.
+        DrawButton(pDC, pFont, UpButton(), "Up");
+        text(Point(ListLeft(), kMargin + kRow + 3), m_model.GetFolder().GetString(), kFolderText,
+             kWidth - kMargin - ListLeft());
         // The name field.
-        const Rect field(Point(kMargin, NameTop()), Size(kWidth - 2 * kMargin, kRow + 4));
+        const Rect field = NameField();
         pDC->DrawRect(field, DrawContext::Fill, kField, 0);
-        pDC->DrawRect(field, DrawContext::Outline, kFrame, 0);
-        text(Point(kMargin + 4, NameTop() + 3), m_model.GetName() + "|", kText);
-        // The list.
-        const Rect list(Point(kMargin, ListTop()), Size(kWidth - 2 * kMargin, kRows * kRow));
+        pDC->DrawRect(field, DrawContext::Outline, m_bListFocus ? kFrame : kFocus, 0);
+        if (m_model.IsNameSelected() && pFont && !m_model.GetName().IsEmpty())
+            pDC->DrawRect(Rect(Point(field.left + 3, field.top + 3),
+                               Size(std::min(pFont->GetTextWidth(m_model.GetName()) + 2, field.Width() - 6), kRow - 2)),
+                          DrawContext::Fill, kSelection, 0);
+        text(Point(field.left + 4, field.top + 3),
+             m_model.GetName() + (m_bListFocus || m_model.IsNameSelected() ? "" : "|"), kText, field.Width() - 8);
+        // The places.
+        text(Point(kMargin, NameTop() + 3), "Places", kFrame);
+        const auto& places = m_model.GetPlaces();
+        for (size_t i = 0; i < places.size(); ++i)
+        {
+            const bool bHere = places[i].folder.GetString() == m_model.GetFolder().GetString();
+            const Rect rc = PlaceRect(i);
+            if (bHere)
+                pDC->DrawRect(rc, DrawContext::Fill, kSelection, 0);
+            text(Point(rc.left + 4, rc.top + 2), places[i].strLabel, kFolderText, rc.Width() - 8);
+        }
+        // The list and its scroll bar.
+        const Rect list = ListRect();
         pDC->DrawRect(list, DrawContext::Fill, kField, 0);
-        pDC->DrawRect(list, DrawContext::Outline, kFrame, 0);
+        pDC->DrawRect(list, DrawContext::Outline, m_bListFocus ? kFocus : kFrame, 0);
         const auto& entries = m_model.GetEntries();
-        for (size_t i = 0; i < entries.size() && i < size_t(kRows); ++i)
-            text(Point(kMargin + 4, ListTop() + int32_t(i) * kRow + 2),
-                 entries[i].bFolder ? entries[i].strName + "/" : entries[i].strName,
-                 entries[i].bFolder ? kFolderText : kText);
+        for (size_t i = m_model.GetTop(); i < entries.size() && i < m_model.GetTop() + size_t(kRows); ++i)
+        {
+            const int32_t y = ListTop() + int32_t(i - m_model.GetTop()) * kRow;
+            if (int32_t(i) == m_model.GetSelected())
+                pDC->DrawRect(Rect(Point(list.left + 1, y), Size(list.Width() - 2, kRow)), DrawContext::Fill,
+                              kSelection, 0);
+            text(Point(list.left + 4, y + 2), entries[i].bFolder ? entries[i].strName + "/" : entries[i].strName,
+                 entries[i].bFolder ? kFolderText : kText, list.Width() - 8);
+        }
+        const Rect track = TrackRect();
+        pDC->DrawRect(track, DrawContext::Fill, kTrack, 0);
+        pDC->DrawRect(track, DrawContext::Outline, kFrame, 0);
+        pDC->DrawRect(ThumbRect(), DrawContext::Fill, kThumb, 0);
+        // The message about the folder, or the count of entries.
+        int32_t y = ListBottom() + 3;
+        if (!m_model.GetMessage().IsEmpty())
+            text(Point(ListLeft(), y), m_model.GetMessage(), kWarning, kWidth - kMargin - ListLeft());
+        else
+            text(Point(ListLeft(), y),
+                 String::FromUInt(uint32_t(entries.size())) + (entries.size() == 1 ? " item" : " items") +
+                     (m_model.GetShowHidden() ? ", hidden items shown (Ctrl+H)" : ""),
+                 kFrame);
+        y = ListBottom() + kRow + kMargin;
         // Options and the type pop-up.
-        int32_t y = ListTop() + kRows * kRow + kMargin;
         if (m_request.pState && m_request.pState->pOptions)
             for (size_t i = 0; i < m_request.pState->pOptions->size(); ++i, y += kRow)
             {
@@ -129,37 +157,114 @@ public:
             text(Point(kMargin, y + 1), String("Format: ") + (m_iType == kFileTypeAiff ? "AIFF" : "WAV"), kText);
             y += kRow;
         }
-        // The question or the status line, then the buttons.
+        // The question, then the buttons.
         if (m_bAsking)
-            text(Point(kMargin, y + 1), String("\"") + m_model.GetName() + "\" already exists. Replace it?", kText);
-        DrawButton(pDC, pFont, CancelButton(), "Cancel");
+            text(Point(kMargin, y + 1), String("\"") + m_model.GetName() + "\" already exists. Replace it?", kWarning,
+                 kWidth - 2 * kMargin);
+        DrawButton(pDC, pFont, CancelButton(), m_bAsking ? "No" : "Cancel");
         DrawButton(pDC, pFont, OkButton(), m_bAsking ? "Replace" : OkLabel());
     }
 
-    // Every key of the dialog's host window comes here first, with its character.
+    // Every key of the dialog's host window comes here first; the typed text comes from the
+    // host window (any character the keyboard types, not only those with a program key code).
     bool HandleKeyboardMessage(bool bKeyUp, uint32_t uKey, char /*cChar*/, uint32_t uModifiers, bool bRepeat) override
     {
         if (bKeyUp)
             return false;
         if (OnKeyDown(uKey, uModifiers, bRepeat))
             return true;
-        const char c = TypedCharacter(uKey, uModifiers);
-        if (m_bAsking || c == 0)
+        HostWindow* pHost = GetFrame()->GetHostWindow();
+        const char* pszText = pHost ? pHost->GetKeyText() : "";
+        if (m_bAsking || !pszText[0] || (uModifiers & (kModControl | kModCommand)) || UI::IsOptionKeyDown())
             return false;
-        m_model.TypeCharacter(c);
+        // In the list, letters find entries; a path ("/...", "~...") goes to the name field.
+        if (m_bListFocus && (pszText[0] == '/' || pszText[0] == '~') && GetTimeMs() - m_uLastTypeAhead > kTypeAheadMs)
+        {
+            m_bListFocus = false;
+            m_model.SetName("");
+        }
+        if (m_bListFocus)
+            TypeAhead(pszText);
+        else
+            m_model.TypeText(pszText);
         Invalidate();
         return true;
     }
-    bool OnKeyDown(uint32_t uKey, uint32_t, bool) override
+    bool OnKeyDown(uint32_t uKey, uint32_t uModifiers, bool) override
     {
-        if (uKey == kKeyReturn || uKey == kKeyEnter)
-            Ok();
-        else if (uKey == kKeyEscape)
+        const bool bControl = (uModifiers & (kModControl | kModCommand)) != 0;
+        const bool bAlt = UI::IsOptionKeyDown();
+        if (m_bAsking)
+        {
+            if (uKey == kKeyReturn || uKey == kKeyKeypadEnter)
+                Ok();
+            else if (uKey == kKeyEscape)
+                Cancel();
+            else
+                return uKey != 0;
+            Invalidate();
+            return true;
+        }
+        switch (uKey)
+        {
+        case kKeyReturn:
+        case kKeyKeypadEnter:
+            if (m_bListFocus && m_model.GetSelected() >= 0)
+                Finish(m_model.Activate(m_model.GetSelected()));
+            else
+                Ok();
+            break;
+        case kKeyEscape:
             Cancel();
-        else if (uKey == kKeyBackspace && !m_bAsking)
-            m_model.Backspace();
-        else
+            break;
+        case kKeyTab:
+            m_bListFocus = !m_bListFocus;
+            break;
+        case kKeyBackspace:
+            if (m_bListFocus || m_model.GetName().IsEmpty())
+                m_model.GoUp();
+            else
+                m_model.Backspace();
+            break;
+        case kKeyUp:
+            if (bAlt)
+                m_model.GoUp();
+            else
+                Move(-1);
+            break;
+        case kKeyDown:
+            Move(1);
+            break;
+        case kKeyPageUp:
+            Move(-kRows);
+            break;
+        case kKeyPageDown:
+            Move(kRows);
+            break;
+        case kKeyHome:
+            m_model.Select(0, kRows);
+            m_bListFocus = true;
+            break;
+        case kKeyEnd:
+            m_model.Select(int32_t(m_model.GetEntries().size()) - 1, kRows);
+            m_bListFocus = true;
+            break;
+        case 116: // F5
+            m_model.Refresh();
+            break;
+        case 'H':
+            if (!bControl)
+                return false;
+            m_model.SetShowHidden(!m_model.GetShowHidden());
+            break;
+        case 'L':
+            if (!bControl)
+                return false;
+            m_bListFocus = false;
+            break;
+        default:
             return false;
+        }
         Invalidate();
         return true;
     }
@@ -169,15 +274,123 @@ public:
             Ok();
         else if (CancelButton().Contains(pt))
             Cancel();
-        else if (!m_bAsking && pt.y >= ListTop() && pt.y < ListTop() + kRows * kRow)
-            m_model.Choose(size_t((pt.y - ListTop()) / kRow));
+        else if (m_bAsking)
+            return true;
+        else if (UpButton().Contains(pt))
+            m_model.GoUp();
+        else if (NameField().Contains(pt))
+            m_bListFocus = false;
+        else if (TrackRect().Contains(pt))
+            PressTrack(pt);
+        else if (ListRect().Contains(pt))
+        {
+            m_bListFocus = true;
+            const size_t uRow = m_model.GetTop() + size_t((pt.y - ListTop()) / kRow);
+            if (uRow < m_model.GetEntries().size())
+                m_model.Select(int32_t(uRow), kRows);
+        }
+        else if (const int32_t iPlace = PlaceAt(pt); iPlace >= 0)
+            m_model.ChoosePlace(size_t(iPlace));
         else
             ClickOptions(pt);
         Invalidate();
         return true;
     }
+    bool OnMouseDoubleClick(const Point& pt, uint32_t uModifiers) override
+    {
+        if (!m_bAsking && ListRect().Contains(pt) && !TrackRect().Contains(pt))
+        {
+            const size_t uRow = m_model.GetTop() + size_t((pt.y - ListTop()) / kRow);
+            if (uRow < m_model.GetEntries().size())
+            {
+                Finish(m_model.Activate(int32_t(uRow)));
+                Invalidate();
+                return true;
+            }
+        }
+        return OnMouseDown(pt, uModifiers);
+    }
+    bool OnMouseMove(const Point& pt, uint32_t uModifiers) override
+    {
+        if (m_iDragOffset < 0 || !(uModifiers & kModLeftButton))
+            return false;
+        const Rect track = TrackRect(), thumb = ThumbRect();
+        const int32_t iSpan = track.Height() - thumb.Height();
+        const size_t uCount = m_model.GetEntries().size();
+        if (iSpan > 0 && uCount > size_t(kRows))
+        {
+            const int32_t iY = std::clamp(pt.y - m_iDragOffset - track.top, 0, iSpan);
+            m_model.ScrollTo(size_t(int64_t(iY) * int64_t(uCount - kRows) / iSpan), kRows);
+            Invalidate();
+        }
+        return true;
+    }
+    bool OnMouseUp(const Point&, uint32_t) override
+    {
+        if (m_iDragOffset < 0)
+            return false;
+        m_iDragOffset = -1;
+        GetFrame()->ReleaseMouseCapture();
+        return true;
+    }
+    bool OnMouseWheel(const Point&, int32_t iDelta, uint32_t) override
+    {
+        // Three rows a notch, away from the user scrolls up.
+        const int64_t iRows = -int64_t(iDelta) * 3 / 120;
+        const int64_t iTop = std::max<int64_t>(0, int64_t(m_model.GetTop()) + iRows);
+        m_model.ScrollTo(size_t(iTop), kRows);
+        Invalidate();
+        return true;
+    }
 
 private:
+    // The text cut with an ellipsis to the width.
+    static String Fit(Font* pFont, const String& str, int32_t iWidth)
+    {
+        if (pFont->GetTextWidth(str) <= iWidth)
+            return str;
+        std::string strCut = str.GetCString();
+        while (!strCut.empty())
+        {
+            strCut.pop_back();
+            while (!strCut.empty() && (uint8_t(strCut.back()) & 0xC0) == 0x80)
+                strCut.pop_back();
+            if (!strCut.empty() && (uint8_t(strCut.back()) & 0xC0) == 0xC0)
+                strCut.pop_back();
+            const String strTry = String(strCut.c_str()) + "...";
+            if (pFont->GetTextWidth(strTry) <= iWidth)
+                return strTry;
+        }
+        return String();
+    }
+    void Move(int32_t iRows)
+    {
+        m_bListFocus = true;
+        m_model.MoveSelection(iRows, kRows);
+    }
+    void TypeAhead(const char* pszText)
+    {
+        const uint32_t uNow = GetTimeMs();
+        if (uNow - m_uLastTypeAhead > kTypeAheadMs)
+            m_strTypeAhead = "";
+        m_uLastTypeAhead = uNow;
+        m_strTypeAhead += pszText;
+        m_model.SelectByPrefix(m_strTypeAhead, kRows);
+    }
+    void PressTrack(const Point& pt)
+    {
+        const Rect thumb = ThumbRect();
+        if (pt.y < thumb.top)
+            m_model.ScrollTo(m_model.GetTop() > size_t(kRows) ? m_model.GetTop() - kRows : 0, kRows);
+        else if (pt.y >= thumb.bottom)
+            m_model.ScrollTo(m_model.GetTop() + kRows, kRows);
+        else
+        {
+            m_iDragOffset = pt.y - thumb.top;
+            GetFrame()->SetMouseCapture(this);
+        }
+    }
+
     bool HasTypePane() const
     {
         return m_request.kind == FileDialogRequest::Kind::Save && m_request.pState && m_request.pState->pfnTypeControl;
@@ -187,8 +400,45 @@ private:
         return m_request.pState && m_request.pState->pOptions ? m_request.pState->pOptions->size() : 0;
     }
     int32_t OptionRows() const { return int32_t(OptionCount()) + (HasTypePane() ? 1 : 0); }
-    static int32_t NameTop() { return kMargin + 2 * kRow + 4; }
+    static int32_t ListLeft() { return kMargin + kPlacesWidth + kMargin; }
+    static int32_t NameTop() { return kMargin + 2 * kRow + 8; }
     static int32_t ListTop() { return NameTop() + kRow + 4 + kMargin; }
+    static int32_t ListBottom() { return ListTop() + kRows * kRow; }
+    static Rect NameField()
+    {
+        return Rect(Point(ListLeft(), NameTop()), Size(kWidth - kMargin - ListLeft(), kRow + 4));
+    }
+    static Rect UpButton() { return Rect(Point(kMargin, kMargin + kRow), Size(kUpWidth, kRow + 2)); }
+    static Rect ListRect()
+    {
+        return Rect(Point(ListLeft(), ListTop()), Size(kWidth - kMargin - ListLeft() - kScrollWidth, kRows * kRow));
+    }
+    static Rect TrackRect()
+    {
+        return Rect(Point(kWidth - kMargin - kScrollWidth, ListTop()), Size(kScrollWidth, kRows * kRow));
+    }
+    Rect ThumbRect() const
+    {
+        const Rect track = TrackRect();
+        const size_t uCount = m_model.GetEntries().size();
+        if (uCount <= size_t(kRows))
+            return track;
+        const int32_t iHeight = std::max<int32_t>(16, int32_t(int64_t(track.Height()) * kRows / int64_t(uCount)));
+        const int32_t iSpan = track.Height() - iHeight;
+        const int32_t iTop = int32_t(int64_t(iSpan) * int64_t(m_model.GetTop()) / int64_t(uCount - size_t(kRows)));
+        return Rect(Point(track.left, track.top + std::min(iTop, iSpan)), Size(kScrollWidth, iHeight));
+    }
+    static Rect PlaceRect(size_t uIndex)
+    {
+        return Rect(Point(kMargin, ListTop() + int32_t(uIndex) * kRow), Size(kPlacesWidth, kRow));
+    }
+    int32_t PlaceAt(const Point& pt) const
+    {
+        for (size_t i = 0; i < m_model.GetPlaces().size(); ++i)
+            if (PlaceRect(i).Contains(pt))
+                return int32_t(i);
+        return -1;
+    }
     Rect OkButton() const { return Rect(Point(kWidth - kMargin - 90, Height() - kMargin - 28), Size(90, 28)); }
     Rect CancelButton() const { return Rect(Point(kWidth - 2 * kMargin - 180, Height() - kMargin - 28), Size(90, 28)); }
     String DefaultTitle() const
@@ -211,13 +461,13 @@ private:
         pDC->DrawRect(rc, DrawContext::Fill, kButton, 0);
         pDC->DrawRect(rc, DrawContext::Outline, kFrame, 0);
         if (pFont)
-            pDC->DrawText(pFont, Point(rc.left + (rc.Width() - pFont->GetTextWidth(strLabel)) / 2, rc.top + 6),
+            pDC->DrawText(pFont, Point(rc.left + (rc.Width() - pFont->GetTextWidth(strLabel)) / 2, rc.top + 5),
                           strLabel, kText, 0);
     }
 
     void ClickOptions(const Point& pt)
     {
-        int32_t y = ListTop() + kRows * kRow + kMargin;
+        int32_t y = ListBottom() + kRow + kMargin;
         for (size_t i = 0; i < OptionCount(); ++i, y += kRow)
         {
             if (pt.y < y || pt.y >= y + kRow)
@@ -238,15 +488,30 @@ private:
         }
     }
 
-    void Ok()
+    void Finish(FileDialogModel::Step step)
     {
-        const FileDialogModel::Step step = m_bAsking ? m_model.Confirm(true) : m_model.Return();
         m_bAsking = step == FileDialogModel::Step::AskReplace;
         if (step == FileDialogModel::Step::Done)
         {
             m_bChosen = true;
+            // The folder of the answer, which a typed path may have named elsewhere.
+            const FilePath chosen(m_model.GetResult());
+            FileDialogModel::RememberRecentFolder(m_request.kind == FileDialogRequest::Kind::Folder
+                                                      ? FolderPath(m_model.GetResult())
+                                                      : chosen.GetFolder());
             End();
         }
+    }
+    // Return or the OK button: the typed name, or without one the selected entry.
+    void Ok()
+    {
+        if (m_bAsking)
+            Finish(m_model.Confirm(true));
+        else if (m_model.GetName().IsEmpty() && m_model.GetSelected() >= 0 &&
+                 m_request.kind != FileDialogRequest::Kind::Folder)
+            Finish(m_model.Activate(m_model.GetSelected()));
+        else
+            Finish(m_model.Return());
     }
     // The modal run looks at its condition again.
     void End()
@@ -272,23 +537,51 @@ private:
     bool m_bAsking = false;
     bool m_bChosen = false;
     bool m_bDone = false;
+    bool m_bListFocus = false;
+    String m_strTypeAhead;
+    uint32_t m_uLastTypeAhead = 0;
+    int32_t m_iDragOffset = -1;
+    uint32_t m_uWatchTimer = 0;
 };
 } // namespace
+
+namespace
+{
+// Where the dialog opens: centred over its parent window's content when that is known, else at
+// a fixed place near the screen's top left.
+Point PlaceOver(PlatformWindow* pParent, const Size& size)
+{
+    HostWindow* pHost = pParent ? HostWindow::FindByNativeWindow(pParent) : nullptr;
+    Point origin;
+    if (!pHost || !pHost->GetFrame() || !GetWindowSystem()->GetContentOrigin(pParent, origin))
+        return Point(200, 150);
+    const Size parent = pHost->GetFrame()->GetSize();
+    return Point(std::max(0, origin.x + (parent.width - size.width) / 2),
+                 std::max(0, origin.y + (parent.height - size.height) / 2));
+}
+} // namespace
+
+Window* CreateFileDialogView(Frame* pFrame, const FileDialogRequest& request)
+{
+    DialogView* pView = new DialogView(pFrame, request);
+    pView->SetGeometry(0, 0, kWidth, pView->Height());
+    return pView;
+}
 
 FileDialogAnswer RunFileDialogWindow(Context* pContext, const FileDialogRequest& request)
 {
     auto pHost = std::make_unique<HostWindow>(pContext, "File Dialog");
-    DialogView* pView = new DialogView(pHost->GetFrame(), request);
-    const Size size(kWidth, pView->Height());
-    pView->SetGeometry(0, 0, size.width, size.height);
+    auto* pView = static_cast<DialogView*>(CreateFileDialogView(pHost->GetFrame(), request));
+    const Size size = pView->GetSize();
     pHost->GetFrame()->SetMainWindow(pView);
     pHost->GetFrame()->SetFocus(pView);
     pHost->SetPreKeyHandler(pView);
     WindowStyle style;
     style.bMovableModal = true;
-    pHost->Create(nullptr, request.strTitle.IsEmpty() ? String("File") : request.strTitle, Rect(Point(200, 150), size),
-                  false, true, &style, false);
+    pHost->Create(nullptr, request.strTitle.IsEmpty() ? String("File") : request.strTitle,
+                  Rect(PlaceOver(request.pParent, size), size), false, true, &style, false);
     pHost->GetFrame()->SetPaintingEnabled(true);
+    pView->StartWatching();
     const ModalInputBlock block(pContext, pHost->GetFrame());
     // A modal dialog takes the keyboard as soon as its window can (once viewable).
     bool bFocused = false;

@@ -25,9 +25,9 @@ std::map<PlatformWindow*, HostWindow*>& Registry()
     return s_registry;
 }
 
-Util::Preferences* ApplicationPreferences()
+Util::Preferences* ApplicationPreferences(Context* pContext)
 {
-    Application* pApplication = Application::GetCurrent();
+    Application* pApplication = pContext ? pContext->m_pApplication : nullptr;
     return pApplication ? pApplication->GetPreferences() : nullptr;
 }
 } // namespace
@@ -35,7 +35,7 @@ Util::Preferences* ApplicationPreferences()
 HostWindow::HostWindow(Context* pContext, const String& strName, Frame* pFrame, Util::Preferences* pPreferences)
     : Object(strName)
     , m_pContext(pContext)
-    , m_pPreferences(pPreferences ? pPreferences : ApplicationPreferences())
+    , m_pPreferences(pPreferences ? pPreferences : ApplicationPreferences(pContext))
     , m_pUILock(pContext ? pContext->m_pUILock : nullptr)
     , m_pAlive(std::make_shared<bool>(true))
 {
@@ -48,6 +48,8 @@ HostWindow::HostWindow(Context* pContext, const String& strName, Frame* pFrame, 
 HostWindow::~HostWindow()
 {
     DestroyNativeWindow(true);
+    if (m_hWindowGroup && m_pGroupBackend)
+        m_pGroupBackend->DisposeWindowGroup(m_hWindowGroup);
     *m_pAlive = false; // from here on no handler may touch the window
     m_pTimer.reset();
     m_pMenuBar.reset();
@@ -178,10 +180,25 @@ void HostWindow::BindNativeWindow(PlatformWindow* hWindow, bool bOwned, WindowBa
     m_pBackend = pBackend;
     Registry()[hWindow] = this;
     pBackend->Bind(hWindow, this, m_pUILock);
+    if (m_hWindowGroup && pBackend == m_pGroupBackend)
+        pBackend->JoinWindowGroup(hWindow, m_hWindowGroup);
 
     delete m_pDrawContext;
     m_pDrawContext =
         new MemoryDrawContext(SharedPtr<String>(new String(String("%1 Memory DrawContext").Arg(GetName()))));
+}
+
+void HostWindow::CreateFloatingGroup()
+{
+    WindowBackend* pBackend = m_pBackend ? m_pBackend : GetWindowBackend();
+    if (m_hWindowGroup || !pBackend)
+        return;
+    m_hWindowGroup = pBackend->CreateWindowGroup();
+    if (!m_hWindowGroup)
+        return;
+    m_pGroupBackend = pBackend;
+    if (m_hWindow && m_pBackend == pBackend)
+        pBackend->JoinWindowGroup(m_hWindow, m_hWindowGroup);
 }
 
 void HostWindow::ForgetNativeWindow()
@@ -236,7 +253,7 @@ void HostWindow::OnClosed()
     }
     if (m_pTimer)
         m_pTimer->Stop();
-    Application* pApplication = Application::GetCurrent();
+    Application* pApplication = m_pContext ? m_pContext->m_pApplication : nullptr;
     if (pApplication && m_hWindow && pApplication->GetMainWindow() == m_hWindow)
         pApplication->slotQuit();
     m_bShown = false;

@@ -131,6 +131,9 @@ public:
     void SetIdleCallback(IdleCallback pfnIdle, void* pData) noexcept;
     void SetPreKeyHandler(KeyboardMessageHandler* pHandler) noexcept { m_pPreKeyHandler = pHandler; }
     void SetPostKeyHandler(KeyboardMessageHandler* pHandler) noexcept { m_pPostKeyHandler = pHandler; }
+    // While a key press is handed on: the text it types (UTF-8, "" for keys that type nothing).
+    // Key handlers read it to take characters that no program key code names ("é", "(").
+    const char* GetKeyText() const noexcept { return m_pszKeyText; }
     void SetStoredMode(uint32_t uMode, uint32_t uValue) noexcept;
     uint32_t GetStoredMode() const noexcept { return m_uStoredMode; }
     uint32_t GetStoredValue() const noexcept { return m_uStoredValue; }
@@ -183,8 +186,22 @@ public:
     // ---- File drag and drop (X11FileDrop.h, X11FileDrag.h)
 
     // Files dropped from other programs come as sigFilenamesDropped, moves of a drag as
-    // sigDragMoved; false without a native window of the X11 window system.
+    // sigDragMoved, its end without files as sigDragLeft; false without a native window of
+    // the X11 window system.
     bool EnableFileDrops();
+    // Hands the drops over this window to hDelegate, a native window inside it that takes
+    // file drops itself (such as an editor that another module made); null takes them back.
+    // False when hDelegate does not take drops: this window then keeps them.
+    bool DelegateFileDrops(PlatformWindow* hDelegate);
+    // Emits sigFilenamesDropped with the paths of one drop; true when a receiver used them
+    // (MarkDropUsed), which the drag source is told.
+    bool DeliverDroppedFiles(const std::vector<String>& paths);
+    // Called by a receiver of sigFilenamesDropped that did something with the files.
+    void MarkDropUsed() noexcept { m_bDropUsed = true; }
+    // Once: makes a window group of its own and puts the window into it (a native window made
+    // later joins it as well); a floating window stays transient for the main window. Does
+    // nothing where the window system has no groups. The drum editor's about windows use it.
+    void CreateFloatingGroup();
     // Drags the file out with the picture (changed in place: pass a scratch copy); returns
     // when the drag has ended, false when none could start.
     bool BeginDrag(const String& strPath, const std::optional<Point>& startPoint, PixelBuffer* pImage,
@@ -218,12 +235,16 @@ private:
     WindowBackend* m_pBackend = nullptr; // the backend that made or adopted m_hWindow
     bool m_bCloseRejected = false;
     bool m_bClosing = false;
+    // A close request is being answered (its receivers may ask a question): a second
+    // request meanwhile raises the open question instead of asking again.
+    bool m_bAnsweringClose = false;
     bool m_bControlClick = false;
     MemoryDrawContext* m_pDrawContext = nullptr; // owned
     Frame* m_pFrame = nullptr;                   // owned
     bool m_bShown = false;
     bool m_bMaximized = false;
     bool m_bSaveGeometry = false;
+    bool m_bDropUsed = false; // set by a receiver of the drop being delivered
     WindowStyle m_Style;
     Rect m_rcBounds;
     std::unique_ptr<EventLoopTimer> m_pTimer;
@@ -232,6 +253,9 @@ private:
     void* m_pIdleData = nullptr;
     KeyboardMessageHandler* m_pPreKeyHandler = nullptr;
     KeyboardMessageHandler* m_pPostKeyHandler = nullptr;
+    const char* m_pszKeyText = "";
+    PlatformWindow* m_hWindowGroup = nullptr;
+    WindowBackend* m_pGroupBackend = nullptr;
     uint32_t m_uStoredMode = 0;
     uint32_t m_uStoredValue = 0;
     CustomEventHandler m_pfnCustomEvent = nullptr;

@@ -10,6 +10,20 @@ bool HostWindow::EnableFileDrops()
     return X11FileDrop::Enable(*this);
 }
 
+bool HostWindow::DelegateFileDrops(PlatformWindow* hDelegate)
+{
+    return X11FileDrop::Delegate(*this, hDelegate);
+}
+
+bool HostWindow::DeliverDroppedFiles(const std::vector<String>& paths)
+{
+    m_bDropUsed = false;
+    sigFilenamesDropped(paths);
+    const bool bUsed = m_bDropUsed;
+    m_bDropUsed = false;
+    return bUsed;
+}
+
 bool HostWindow::BeginDrag(const String& strPath, const std::optional<Point>& startPoint, PixelBuffer* pImage,
                            const std::optional<Point>& hotSpot)
 {

@@ -14,6 +14,7 @@
 #include "UI/Native/WindowBackend.h"
 #include "UI/Native/WindowSystem.h"
 #include "Util/ScopedLock.h"
+#include "platform/ModalState.h"
 
 namespace UI::Native
 {
@@ -158,6 +159,18 @@ bool HostWindow::HandleKeyEvent(const NativeEvent& event)
     const uint32_t uModifiers = GetModifierWord();
 
     const std::shared_ptr<bool> pAlive = m_pAlive;
+    // The typed text is readable while the handlers run, and only then.
+    struct KeyText
+    {
+        const char*& pszText;
+        const std::shared_ptr<bool>& pAlive;
+        ~KeyText()
+        {
+            if (*pAlive)
+                pszText = "";
+        }
+    } keyText{m_pszKeyText, pAlive};
+    m_pszKeyText = bKeyUp ? "" : event.szText;
     // A menu entry's shortcut goes to the menu bar before anything else sees the key.
     if (!bKeyUp)
     {
@@ -217,7 +230,26 @@ bool HostWindow::HandleFrameworkEvent(const NativeEvent& event)
 
 bool HostWindow::HandleClose()
 {
+    // One answer per request: a request that comes while the first is still answered (the
+    // user closes again while the save question is open, a second SIGTERM) shows the open
+    // question instead of stacking another inside its loop.
+    if (m_bAnsweringClose)
+    {
+        Platform::Modal::RaiseInnermostDialog();
+        return true;
+    }
     const std::shared_ptr<bool> pAlive = m_pAlive;
+    struct Answering
+    {
+        HostWindow* pWindow;
+        const std::shared_ptr<bool>& pAlive;
+        ~Answering()
+        {
+            if (*pAlive)
+                pWindow->m_bAnsweringClose = false;
+        }
+    } answering{this, pAlive};
+    m_bAnsweringClose = true;
     m_bCloseRejected = false;
     sigConfirmClose();
     if (!*pAlive || m_bCloseRejected)

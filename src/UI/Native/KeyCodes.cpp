@@ -183,3 +183,68 @@ uint32_t KeySymToKey(uint32_t uKeySym) noexcept
     return 0;
 }
 } // namespace UI::Native
+
+namespace UI::Native
+{
+uint32_t KeySymToCodePoint(uint32_t uKeySym) noexcept
+{
+    if ((uKeySym >= 0x20 && uKeySym <= 0x7E) || (uKeySym >= 0xA0 && uKeySym <= 0xFF))
+        return uKeySym;
+    if ((uKeySym & 0xFF000000u) == 0x01000000u)
+    {
+        const uint32_t uCode = uKeySym & 0x00FFFFFFu;
+        return uCode >= 0x20 && !(uCode >= 0x7F && uCode < 0xA0) ? uCode : 0;
+    }
+    if (uKeySym >= 0xFFB0 && uKeySym <= 0xFFB9) // KP_0 .. KP_9
+        return uKeySym - 0xFFB0 + '0';
+    switch (uKeySym)
+    {
+    case 0xFF80:
+        return ' '; // KP_Space
+    case 0xFFAA:
+        return '*'; // KP_Multiply
+    case 0xFFAB:
+        return '+'; // KP_Add
+    case 0xFFAC:
+        return ','; // KP_Separator
+    case 0xFFAD:
+        return '-'; // KP_Subtract
+    case 0xFFAE:
+        return '.'; // KP_Decimal
+    case 0xFFAF:
+        return '/'; // KP_Divide
+    case 0xFFBD:
+        return '='; // KP_Equal
+    default:
+        return 0;
+    }
+}
+
+void EncodeUtf8(uint32_t uCodePoint, char* sz) noexcept
+{
+    unsigned char* p = reinterpret_cast<unsigned char*>(sz);
+    if (uCodePoint == 0 || uCodePoint > 0x10FFFF || (uCodePoint >= 0xD800 && uCodePoint <= 0xDFFF))
+        *p = 0;
+    else if (uCodePoint < 0x80)
+        *p++ = uint8_t(uCodePoint);
+    else if (uCodePoint < 0x800)
+    {
+        *p++ = uint8_t(0xC0 | (uCodePoint >> 6));
+        *p++ = uint8_t(0x80 | (uCodePoint & 0x3F));
+    }
+    else if (uCodePoint < 0x10000)
+    {
+        *p++ = uint8_t(0xE0 | (uCodePoint >> 12));
+        *p++ = uint8_t(0x80 | ((uCodePoint >> 6) & 0x3F));
+        *p++ = uint8_t(0x80 | (uCodePoint & 0x3F));
+    }
+    else
+    {
+        *p++ = uint8_t(0xF0 | (uCodePoint >> 18));
+        *p++ = uint8_t(0x80 | ((uCodePoint >> 12) & 0x3F));
+        *p++ = uint8_t(0x80 | ((uCodePoint >> 6) & 0x3F));
+        *p++ = uint8_t(0x80 | (uCodePoint & 0x3F));
+    }
+    *p = 0;
+}
+} // namespace UI::Native

@@ -49,3 +49,15 @@ uint32_t KeyToMacKeyCode(uint32_t uProgramKey) noexcept;
 // all others (modifiers, keypad * + =, F13 and above, dead keys, non-Latin symbols) give 0.
 uint32_t KeySymToKey(uint32_t uKeySym) noexcept;
 } // namespace UI::Native
+
+namespace UI::Native
+{
+// The Unicode character a keysym types, or 0 for keysyms that type none (control keys,
+// function keys, dead keys). Latin-1 keysyms are their characters, Unicode keysyms
+// (0x01000000 + code point) their code point, keypad digits and operators their characters.
+uint32_t KeySymToCodePoint(uint32_t uKeySym) noexcept;
+
+// Writes the character as UTF-8 followed by NUL into sz (at least 5 bytes); 0 (or a code point
+// that is no character: a surrogate, above U+10FFFF) writes the empty text.
+void EncodeUtf8(uint32_t uCodePoint, char* sz) noexcept;
+} // namespace UI::Native

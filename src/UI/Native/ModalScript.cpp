@@ -1,5 +1,7 @@
 #include "UI/Native/ModalScript.h"
 
+#include "platform/ModalState.h"
+
 namespace UI::Native
 {
 namespace
@@ -26,6 +28,13 @@ ModalScript* ModalScript::GetActive() noexcept
 ModalAnswer ModalScript::Answer(const ModalQuestion& question)
 {
     m_questions.push_back(question);
+    // A scripted question stands where a person's would: it must not be asked where a
+    // nested loop may not run (the check ends the test build; elsewhere it is not answered).
+    if (!Platform::Modal::MayRunModalLoop())
+    {
+        ++m_uUnanswered;
+        return ModalAnswer::Press(kKeyEscape);
+    }
     if (m_uNext < m_answers.size())
         return m_answers[m_uNext++];
     ++m_uUnanswered;

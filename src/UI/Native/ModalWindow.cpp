@@ -8,6 +8,7 @@
 #include "UI/Native/WindowSystem.h"
 #include "UI/Native/X11WindowSystem.h"
 #include "platform/EventLoop.h"
+#include "platform/ModalState.h"
 #include "platform/X11Connection.h"
 
 #include <X11/Xatom.h>
@@ -62,9 +63,11 @@ ModalWindow::~ModalWindow()
 {
     if (!m_xid)
         return;
+    if (m_bListed)
+        Platform::Modal::PopDialog(m_xid);
     Display* pDisplay = Platform::X11::GetOpenDisplay();
     Platform::EventLoop::Instance().RemoveTarget(m_xid);
-    if (!pDisplay)
+    if (!pDisplay || Platform::X11::IsConnectionLost())
         return;
     ReleaseGrabs();
     if (m_pInputContext)
@@ -188,10 +191,21 @@ void ModalWindow::Show()
         return;
     XMapRaised(pDisplay, m_xid);
     Platform::X11::Flush();
+    // A dialog that is open can be raised by a second request for it.
+    if (m_eKind == Kind::Dialog && !m_bListed)
+    {
+        Platform::Modal::PushDialog(m_xid);
+        m_bListed = true;
+    }
 }
 
 void ModalWindow::Hide()
 {
+    if (m_bListed)
+    {
+        Platform::Modal::PopDialog(m_xid);
+        m_bListed = false;
+    }
     Display* pDisplay = Platform::X11::GetOpenDisplay();
     if (!pDisplay || !m_xid)
         return;

@@ -58,6 +58,7 @@ public:
         virtual void PaintModal(ModalWindow& window, DrawContext& dc) = 0;
         // Button 1 primary, 2 middle, 3 secondary; the point in screen coordinates.
         virtual void OnModalPress(ModalWindow& /*window*/, const Point& /*ptScreen*/, uint32_t /*uButton*/) {}
+        // A handler takes the input it needs; the rest is ignored.
         virtual void OnModalRelease(ModalWindow& /*window*/, const Point& /*ptScreen*/, uint32_t /*uButton*/) {}
         virtual void OnModalMotion(ModalWindow& /*window*/, const Point& /*ptScreen*/) {}
         // uKey 0 for keys without a program code (modifier keys among them: bModifierKey).
@@ -120,6 +121,7 @@ private:
     Rect m_rcScreen;
     bool m_bMapped = false;
     bool m_bGrabbed = false;
+    bool m_bListed = false; // among the open dialogs of the process (Platform::Modal)
     std::unique_ptr<MemoryDrawContext> m_pDC;
 };
 } // namespace UI::Native

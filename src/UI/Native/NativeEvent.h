@@ -52,6 +52,9 @@ struct NativeEvent
     // event carried no readable key.
     uint32_t uKeySym = 0;
     bool bHasKey = true;
+    // The text the key types with the modifiers held (UTF-8, NUL-terminated; empty for keys
+    // that type nothing: function keys, arrows, modifiers).
+    char szText[8] = {};
 
     // Menu commands: the attributes word (1 = from a menu) and the command id.
     uint32_t uCommandAttributes = 0;

@@ -71,6 +71,13 @@ public:
     virtual bool GetTitle(PlatformWindow* pWindow, String& strTitle) = 0;
     virtual void SetResizable(PlatformWindow* pWindow, bool bResizable) = 0;
 
+    // A window group: an id that the group's windows carry (on X11 an unmapped leader window
+    // named by their WM_HINTS), so that a window manager raises and lowers them together. Null
+    // where the window system has no groups; disposed with DisposeWindowGroup.
+    virtual PlatformWindow* CreateWindowGroup() { return nullptr; }
+    virtual void DisposeWindowGroup(PlatformWindow* /*pGroup*/) {}
+    virtual void JoinWindowGroup(PlatformWindow* /*pWindow*/, PlatformWindow* /*pGroup*/) {}
+
     // Queues a framework event for the window's host window (HostWindow::HandleEvent with a
     // Framework event); any thread. False when it could not be queued.
     virtual bool PostFrameworkEvent(PlatformWindow* pWindow, uint32_t uKind, const void* pAddressee,

@@ -12,12 +12,14 @@ class NoWindowSystem final : public WindowSystem
 public:
     uint32_t GetTimeMs() override { return Util::GetTimeMs(); }
     PlatformWindow* GetUserFocusWindow() override { return nullptr; }
+    // No window to focus and no cursor to show without a window system.
     void SetUserFocusWindow(PlatformWindow*) override {}
     bool GetContentOrigin(PlatformWindow*, Point&) override { return false; }
     Point GetGlobalMousePosition() override { return Point(); }
     uint32_t GetMouseButtons() override { return 0; }
     uint32_t GetKeyModifiers() override { return 0; }
     bool PostEvent(const PostedEvent&) override { return false; }
+    // No cursor to show.
     void ApplyCursor(const Cursor&) override {}
     bool RegisterNamedCursor(const String&, const Size&, const Point&, const uint8_t*, const uint8_t*) override
     {

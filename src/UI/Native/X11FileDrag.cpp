@@ -5,8 +5,10 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/shape.h>
 #include <X11/keysym.h>
+#include <poll.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -17,6 +19,7 @@
 #include "UI/Native/HostWindow.h"
 #include "UI/Native/X11WindowSystem.h"
 #include "UI/PixelBuffer.h"
+#include "platform/X11Connection.h"
 
 namespace UI::Native::X11FileDrag
 {
@@ -45,7 +48,7 @@ public:
         if (m_colormap)
             XFreeColormap(m_pDisplay, m_colormap);
         XDestroyWindow(m_pDisplay, m_owner);
-        XCloseDisplay(m_pDisplay);
+        Platform::X11::CloseExtraConnection(m_pDisplay);
     }
 
     // The picture window at the offset from the mouse: 32-bit with alpha when the server has
@@ -111,6 +114,21 @@ public:
                             GrabModeAsync, GrabModeAsync, None, None, CurrentTime) == GrabSuccess;
     }
 
+    // Whether a mouse button is still down. Asked once the grab holds: a release after this
+    // comes to the grab; one before it went to the window that was pressed, and no release
+    // would ever end the drag (the next click would, and be lost).
+    bool IsButtonDown()
+    {
+        Window root = None, child = None;
+        int iRootX = 0, iRootY = 0, iX = 0, iY = 0;
+        unsigned int uMask = 0;
+        if (!XQueryPointer(m_pDisplay, m_root, &root, &child, &iRootX, &iRootY, &iX, &iY, &uMask))
+            return false;
+        return (uMask & (Button1Mask | Button2Mask | Button3Mask)) != 0;
+    }
+
+    Window GetOwner() const { return m_owner; }
+
     // The keyboard, for Escape. Another client may hold it for a moment (a shortcut, a menu
     // closing): the grab is tried again for up to half a second; without it the drag still
     // ends on the button's release.
@@ -134,7 +152,8 @@ public:
         for (;;)
         {
             XEvent event;
-            XNextEvent(m_pDisplay, &event);
+            if (!NextEvent(event))
+                return; // the server went away: the drag ends with it
             if (event.type == MotionNotify)
             {
                 while (XCheckTypedEvent(m_pDisplay, MotionNotify, &event))
@@ -159,6 +178,21 @@ public:
 
 private:
     ::Atom AtomOf(const char* psz) { return XInternAtom(m_pDisplay, psz, False); }
+
+    // Waits for the next event of the drag's connection; false once the server went away
+    // (noticed on this connection or on another of the process's).
+    bool NextEvent(XEvent& event)
+    {
+        while (XPending(m_pDisplay) <= 0)
+        {
+            if (Platform::X11::IsConnectionLost())
+                return false;
+            pollfd fd = {ConnectionNumber(m_pDisplay), POLLIN, 0};
+            poll(&fd, 1, 100);
+        }
+        XNextEvent(m_pDisplay, &event);
+        return true;
+    }
 
     void PaintImage()
     {
@@ -293,7 +327,7 @@ private:
             XUnmapWindow(m_pDisplay, m_image);
         XFlush(m_pDisplay);
         const int iFd = ConnectionNumber(m_pDisplay);
-        for (int iWaited = 0; !m_bFinished && iWaited < kFinishWaitMs;)
+        for (int iWaited = 0; !m_bFinished && iWaited < kFinishWaitMs && !Platform::X11::IsConnectionLost();)
         {
             if (!XPending(m_pDisplay))
             {
@@ -327,34 +361,7 @@ private:
     bool m_bAccepted = false;
     bool m_bFinished = false;
 };
-// Errors on the drag's connection (a target window that went away) are expected and ignored;
-// the others go on to the handler that was installed before.
-Display* s_pDragDisplay = nullptr;
-XErrorHandler s_pfnPreviousHandler = nullptr;
-
-int OnDragError(Display* pDisplay, XErrorEvent* pError)
-{
-    if (pDisplay == s_pDragDisplay)
-        return 0;
-    return s_pfnPreviousHandler ? s_pfnPreviousHandler(pDisplay, pError) : 0;
-}
-
-class DragErrorsIgnored
-{
-public:
-    explicit DragErrorsIgnored(Display* pDisplay)
-    {
-        s_pDragDisplay = pDisplay;
-        s_pfnPreviousHandler = XSetErrorHandler(OnDragError);
-    }
-    ~DragErrorsIgnored()
-    {
-        XSetErrorHandler(s_pfnPreviousHandler);
-        s_pDragDisplay = nullptr;
-    }
-    DragErrorsIgnored(const DragErrorsIgnored&) = delete;
-    DragErrorsIgnored& operator=(const DragErrorsIgnored&) = delete;
-};
+std::atomic<unsigned long> s_lastOwnSource{0};
 } // namespace
 
 std::string FileUri(const std::string& strPath, const std::string& strHostName)
@@ -387,10 +394,10 @@ bool StartDrag(HostWindow& /*host*/, const String& strPath, const std::optional<
     X11WindowSystem* pSystem = X11WindowSystem::GetInstalled();
     if (!pSystem)
         return false;
-    Display* pDisplay = XOpenDisplay(DisplayString(pSystem->GetDisplay()));
+    // Errors on the drag's connection (a target window that went away) are expected.
+    Display* pDisplay = Platform::X11::OpenExtraConnection(true);
     if (!pDisplay)
         return false;
-    const DragErrorsIgnored ignored(pDisplay); // outlives the drag, which closes the display
     Drag drag(pDisplay, FileUri(strFile, LocalHostName()) + "\r\n");
     if (pImage)
     {
@@ -400,9 +407,15 @@ bool StartDrag(HostWindow& /*host*/, const String& strPath, const std::optional<
     // The pointer may be held by the press that began the drag, on the host's connection.
     XUngrabPointer(pSystem->GetDisplay(), CurrentTime);
     XFlush(pSystem->GetDisplay());
-    if (!drag.Grab())
+    if (!drag.Grab() || !drag.IsButtonDown())
         return false;
+    s_lastOwnSource.store(drag.GetOwner());
     drag.Run(startPoint.value_or(Point(0, 0)));
     return true;
+}
+
+bool IsOwnDragSource(unsigned long window)
+{
+    return window != 0 && window == s_lastOwnSource.load();
 }
 } // namespace UI::Native::X11FileDrag

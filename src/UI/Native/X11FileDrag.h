@@ -18,7 +18,9 @@ class HostWindow;
 // translucent picture under the mouse. Synchronous: the drag runs on a connection of its own
 // (its pointer grab, its picture window, the owner of the XdndSelection) until the button is
 // released (the file is dropped on the window under the mouse when that window accepted it)
-// or Escape is pressed; the host window's own events wait meanwhile.
+// or Escape is pressed; the host window's own events wait meanwhile. A press that was
+// released before the drag could take the pointer is a click, not a drag: nothing is dragged
+// and the call returns false at once.
 //
 // The picture: the caller's buffer (a scratch copy) gets its top bytes inverted in place
 // (transparency to alpha) and is shown at the mouse plus DragImageOffset (the hot spot, by
@@ -29,6 +31,10 @@ namespace X11FileDrag
 {
 bool StartDrag(HostWindow& host, const String& strPath, const std::optional<Point>& startPoint, PixelBuffer* pImage,
                const std::optional<Point>& hotSpot);
+
+// Whether the window is the XDND source window of a drag this program made (the last one):
+// its messages to our own windows are handled only after it ended.
+bool IsOwnDragSource(unsigned long window);
 
 // The file URI of an absolute path: every byte but the unreserved ones and '/' as %XX.
 std::string FileUri(const std::string& strPath, const std::string& strHostName);

@@ -10,9 +10,11 @@
 
 #include "UI/Native/FileDrop.h"
 #include "UI/Native/HostWindow.h"
+#include "UI/Native/X11FileDrag.h"
 #include "UI/Native/X11WindowSystem.h"
 #include "Util/CriticalSection.h"
 #include "Util/ScopedLock.h"
+#include "platform/EventLoop.h"
 #include "platform/X11Connection.h"
 
 namespace UI::Native::X11FileDrop
@@ -27,6 +29,8 @@ constexpr long kMaxListLongs = 1 << 20;
 struct DragState
 {
     unsigned long source = 0;
+    // The window the source talks to: ours, or the window that delegates its drops to ours.
+    unsigned long addressee = 0;
     bool bUriList = false;
     bool bDropPending = false;
 };
@@ -105,6 +109,13 @@ std::string ReadList(Display* pDisplay, unsigned long xid, const XSelectionEvent
         XFree(pData);
     return list;
 }
+
+// Tells the source that the drop is over: taken as a copy, or refused.
+void Finish(Display* pDisplay, const DragState& drag, bool bAccepted)
+{
+    SendMessage(pDisplay, drag.source, drag.addressee, "XdndFinished", bAccepted ? 1 : 0,
+                bAccepted ? long(AtomOf("XdndActionCopy")) : 0, 0, 0);
+}
 } // namespace
 
 bool Enable(HostWindow& host)
@@ -117,6 +128,30 @@ bool Enable(HostWindow& host)
                     XA_ATOM, 32, PropModeReplace, reinterpret_cast<const unsigned char*>(&version), 1);
     XFlush(pSystem->GetDisplay());
     return true;
+}
+
+bool Delegate(HostWindow& host, void* hDelegate)
+{
+    X11WindowSystem* pSystem = X11WindowSystem::GetInstalled();
+    if (!pSystem || !host.GetNativeWindow())
+        return false;
+    const unsigned long window = X11WindowSystem::ToXWindow(host.GetNativeWindow());
+    const unsigned long delegate = hDelegate ? X11WindowSystem::ToXWindow(static_cast<PlatformWindow*>(hDelegate)) : 0;
+    bool bAware = false;
+    if (delegate)
+    {
+        Atom type = None;
+        int iFormat = 0;
+        unsigned long uItems = 0, uAfter = 0;
+        unsigned char* pData = nullptr;
+        bAware = XGetWindowProperty(pSystem->GetDisplay(), delegate, AtomOf("XdndAware"), 0, 1, False, XA_ATOM, &type,
+                                    &iFormat, &uItems, &uAfter, &pData) == Success &&
+                 pData && type == XA_ATOM && iFormat == 32 && uItems == 1;
+        if (pData)
+            XFree(pData);
+    }
+    Platform::EventLoop::Instance().SetDropDelegate(window, bAware ? delegate : 0);
+    return bAware;
 }
 
 bool HandleEvent(Display* pDisplay, unsigned long xid, HostWindow* pHost, const XEvent& event)
@@ -135,9 +170,15 @@ bool HandleEvent(Display* pDisplay, unsigned long xid, HostWindow* pHost, const 
             States().erase(it);
         }
         const std::vector<String> paths = PathsFromUriList(ReadList(pDisplay, xid, event.xselection), LocalHostName());
-        SendMessage(pDisplay, drag.source, xid, "XdndFinished", 1, long(AtomOf("XdndActionCopy")), 0, 0);
-        if (!paths.empty() && pHost)
-            UnderUILock(pHost, [&] { pHost->sigFilenamesDropped(paths); });
+        bool bUsed = false;
+        if (pHost)
+            UnderUILock(pHost, [&] {
+                if (paths.empty())
+                    pHost->sigDragLeft();
+                else
+                    bUsed = pHost->DeliverDroppedFiles(paths);
+            });
+        Finish(pDisplay, drag, bUsed);
         return true;
     }
     if (event.type != ClientMessage || event.xclient.format != 32)
@@ -146,20 +187,29 @@ bool HandleEvent(Display* pDisplay, unsigned long xid, HostWindow* pHost, const 
     const unsigned long source = static_cast<unsigned long>(message.data.l[0]);
     if (message.message_type == AtomOf("XdndEnter"))
     {
+        // A drag out of this program (the MIDI file of the drum editor) held the event loop
+        // while it ran: its messages to our own windows arrive only after it ended, when no
+        // view expects them any more. They are not a drag of files onto us.
+        if (X11FileDrag::IsOwnDragSource(source))
+            return true;
         const bool bUriList = OffersUriList(pDisplay, message);
         std::lock_guard<std::mutex> guard(StateMutex());
-        States()[xid] = DragState{source, bUriList, false};
+        States()[xid] = DragState{source, message.window, bUriList, false};
         return true;
     }
     if (message.message_type == AtomOf("XdndPosition"))
     {
+        DragState drag;
         {
             std::lock_guard<std::mutex> guard(StateMutex());
             auto it = States().find(xid);
             if (it == States().end() || it->second.source != source)
                 return true; // no enter from this source
+            drag = it->second;
         }
-        SendMessage(pDisplay, source, xid, "XdndStatus", 1 | 2, 0, 0, long(AtomOf("XdndActionCopy")));
+        // Bit 0: the drop would be taken; bit 1: send every position.
+        SendMessage(pDisplay, source, drag.addressee, "XdndStatus", drag.bUriList ? 1 | 2 : 2, 0, 0,
+                    drag.bUriList ? long(AtomOf("XdndActionCopy")) : 0);
         const Point root(int32_t(int16_t(message.data.l[2] >> 16)), int32_t(int16_t(message.data.l[2] & 0xFFFF)));
         Point origin;
         X11WindowSystem* pSystem = X11WindowSystem::GetInstalled();
@@ -172,34 +222,45 @@ bool HandleEvent(Display* pDisplay, unsigned long xid, HostWindow* pHost, const 
     }
     if (message.message_type == AtomOf("XdndLeave"))
     {
-        std::lock_guard<std::mutex> guard(StateMutex());
-        States().erase(xid);
+        bool bTracked = false;
+        {
+            std::lock_guard<std::mutex> guard(StateMutex());
+            auto it = States().find(xid);
+            bTracked = it != States().end() && it->second.source == source;
+            if (bTracked)
+                States().erase(it);
+        }
+        // The views take back what they showed for the drag (an insertion line).
+        if (bTracked && pHost)
+            UnderUILock(pHost, [&] { pHost->sigDragLeft(); });
         return true;
     }
     if (message.message_type == AtomOf("XdndDrop"))
     {
-        bool bAsk = false;
+        DragState drag;
         {
             std::lock_guard<std::mutex> guard(StateMutex());
             auto it = States().find(xid);
             if (it == States().end() || it->second.source != source)
                 return true;
-            if (it->second.bUriList)
-            {
+            drag = it->second;
+            if (drag.bUriList)
                 it->second.bDropPending = true;
-                bAsk = true;
-            }
             else
                 States().erase(it);
         }
-        if (bAsk)
+        if (drag.bUriList)
         {
             XConvertSelection(pDisplay, AtomOf("XdndSelection"), AtomOf("text/uri-list"), AtomOf("TAMBORO_XDND_DROP"),
                               xid, Time(message.data.l[2]));
             XFlush(pDisplay);
         }
-        else // nothing to read: accepted, nothing emitted
-            SendMessage(pDisplay, source, xid, "XdndFinished", 1, long(AtomOf("XdndActionCopy")), 0, 0);
+        else // nothing to read: refused, the drag is over
+        {
+            if (pHost)
+                UnderUILock(pHost, [&] { pHost->sigDragLeft(); });
+            Finish(pDisplay, drag, false);
+        }
         return true;
     }
     return false;

@@ -8,16 +8,23 @@ namespace UI::Native
 class HostWindow;
 
 // Files dropped on a host window from other programs, through XDND version 5: the window
-// announces itself (XdndAware), answers every position with a status (a drag is taken as a
-// copy, whatever it carries) and emits the host window's sigDragMoved with the point in frame
-// coordinates; on a drop that offers "text/uri-list" it asks the source for the list and
-// emits sigFilenamesDropped once with the local paths it names (PathsFromUriList), nothing
-// when none remains. A drop without a URI list is accepted and emits nothing. Leaving emits
-// nothing. Signals are emitted under the host window's UI lock.
+// announces itself (XdndAware), answers every position with a status (a drag that offers
+// "text/uri-list" is taken as a copy, any other is refused) and emits the host window's
+// sigDragMoved with the point in frame coordinates; on a drop that offers the list it asks
+// the source for it and hands the local paths it names (PathsFromUriList) to the host window
+// (HostWindow::DeliverDroppedFiles, one sigFilenamesDropped). The source's XdndFinished says
+// accepted only when a receiver used the files; a drop that brings no local path, or that no
+// receiver used, is refused. Leaving, and a drop that emits no files, emit sigDragLeft.
+// Every answer names the window the source addressed, which is another one than the
+// handling window when the drops are delegated (Delegate). Signals are emitted under the
+// host window's UI lock.
 namespace X11FileDrop
 {
 // Sets XdndAware on the window; false without the X11 window system or a native window.
 bool Enable(HostWindow& host);
+// Hands the drops over the host's window to the window hDelegate (null: takes them back).
+// Only an XDND-aware delegate takes them; false when none does.
+bool Delegate(HostWindow& host, void* hDelegate);
 // Handles the XDND client messages and the selection answer for window xid; false for any
 // other event, which the caller then handles.
 bool HandleEvent(Display* pDisplay, unsigned long xid, HostWindow* pHost, const _XEvent& event);

@@ -17,12 +17,14 @@
 #include <vector>
 
 #include "UI/Native/HostWindow.h"
+#include "UI/Native/KeyCodes.h"
 #include "UI/Native/NativeEvent.h"
 #include "UI/Native/WindowBlit.h"
 #include "UI/Native/X11FileDrop.h"
 #include "Util/CriticalSection.h"
 #include "Util/GetTimeMs.h"
 #include "platform/X11Connection.h"
+#include "platform/X11Keyboard.h"
 
 namespace UI::Native
 {
@@ -185,8 +187,17 @@ void X11WindowSystem::Uninstall()
         SetWindowSystem(nullptr);
     if (GetWindowBlitFunction() == &X11WindowSystem::Blit)
         SetWindowBlitFunction(nullptr);
-    pSystem->ReleaseSharedImage();
-    XFreeGC(pSystem->m_pDisplay, static_cast<GC>(pSystem->m_pGC));
+    // Nothing more is asked of a connection whose server went away (see DisposeWindow).
+    if (!Platform::X11::IsConnectionLost())
+    {
+        pSystem->ReleaseSharedImage();
+        XFreeGC(pSystem->m_pDisplay, static_cast<GC>(pSystem->m_pGC));
+    }
+    else
+    {
+        static std::vector<void*> s_abandoned; // kept with the abandoned connection
+        s_abandoned.push_back(pSystem->m_pGC);
+    }
     delete pSystem;
     Platform::X11::CloseDisplay();
 }
@@ -353,6 +364,10 @@ void X11WindowSystem::DisposeWindow(PlatformWindow* pWindow)
     }
     unsigned long pointerWindow = xid;
     m_pointerWindow.compare_exchange_strong(pointerWindow, 0);
+    // A connection whose server went away takes no more requests: Xlib may wait forever for
+    // a reply another thread was waiting for when the loss came.
+    if (Platform::X11::IsConnectionLost())
+        return;
     XDestroyWindow(m_pDisplay, xid);
     Platform::X11::Flush();
 }
@@ -556,6 +571,52 @@ bool X11WindowSystem::GetTitle(PlatformWindow* pWindow, String& strTitle)
     return bOk;
 }
 
+PlatformWindow* X11WindowSystem::CreateWindowGroup()
+{
+    std::lock_guard<std::recursive_mutex> guard(m_mutex);
+    // The leader is never mapped; it names the group, and is its own group as the ICCCM asks.
+    XSetWindowAttributes attributes = {};
+    const Window leader = XCreateWindow(m_pDisplay, DefaultRootWindow(m_pDisplay), -10, -10, 1, 1, 0, CopyFromParent,
+                                        InputOnly, CopyFromParent, 0, &attributes);
+    if (!leader)
+        return nullptr;
+    XWMHints hints = {};
+    hints.flags = WindowGroupHint;
+    hints.window_group = leader;
+    XSetWMHints(m_pDisplay, leader, &hints);
+    Platform::X11::Flush();
+    return ToPlatformWindow(leader);
+}
+
+void X11WindowSystem::DisposeWindowGroup(PlatformWindow* pGroup)
+{
+    std::lock_guard<std::recursive_mutex> guard(m_mutex);
+    if (const Window leader = ToXWindow(pGroup))
+    {
+        XDestroyWindow(m_pDisplay, leader);
+        Platform::X11::Flush();
+    }
+}
+
+void X11WindowSystem::JoinWindowGroup(PlatformWindow* pWindow, PlatformWindow* pGroup)
+{
+    std::lock_guard<std::recursive_mutex> guard(m_mutex);
+    const Window xid = ToXWindow(pWindow), leader = ToXWindow(pGroup);
+    if (!xid || !leader)
+        return;
+    // The hints the window has keep their other fields.
+    XWMHints hints = {};
+    if (XWMHints* pOld = XGetWMHints(m_pDisplay, xid))
+    {
+        hints = *pOld;
+        XFree(pOld);
+    }
+    hints.flags |= WindowGroupHint;
+    hints.window_group = leader;
+    XSetWMHints(m_pDisplay, xid, &hints);
+    Platform::X11::Flush();
+}
+
 void X11WindowSystem::SetResizable(PlatformWindow* pWindow, bool bResizable)
 {
     std::lock_guard<std::recursive_mutex> guard(m_mutex);
@@ -645,6 +706,12 @@ Point X11WindowSystem::GetGlobalMousePosition()
 
 // The lock is released when the key that unlocks it goes up, after the event's state was
 // taken: only the server's state now tells that Caps Lock is off.
+uint32_t X11WindowSystem::GetKeyModifiers()
+{
+    const uint32_t uTracked = m_uKeyModifiers.load() & ~kCapsLockBit;
+    return Platform::X11::IsCapsLockOn() ? (uTracked | kCapsLockBit) : uTracked;
+}
+
 void X11WindowSystem::RefreshCapsLock()
 {
     Point position;
@@ -871,6 +938,15 @@ bool X11WindowSystem::TranslateXEvent(Binding& binding, const XEvent& xevent, Na
             RefreshCapsLock();
         event.uKeySym = static_cast<uint32_t>(keysym);
         event.bHasKey = keysym != NoSymbol;
+        if (bPress)
+        {
+            // The typed character: the keysym at the level the modifiers choose, as Unicode.
+            XKeyEvent copy = key;
+            KeySym typed = NoSymbol;
+            char szLatin1[8] = {};
+            XLookupString(&copy, szLatin1, sizeof(szLatin1) - 1, &typed, nullptr);
+            EncodeUtf8(KeySymToCodePoint(static_cast<uint32_t>(typed)), event.szText);
+        }
         if (bPress)
         {
             event.eKind = binding.keysDown[uCode] ? Kind::KeyRepeat : Kind::KeyDown;

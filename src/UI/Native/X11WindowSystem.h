@@ -82,7 +82,10 @@ public:
     bool GetContentOrigin(PlatformWindow* pWindow, Point& origin) override;
     Point GetGlobalMousePosition() override;
     uint32_t GetMouseButtons() override { return m_uButtons.load(); }
-    uint32_t GetKeyModifiers() override { return m_uKeyModifiers.load(); }
+    // The modifiers tracked from the events of this copy's windows; Caps Lock read from the
+    // server (through the platform layer, for the whole process), since it changes while the
+    // pointer and the focus are elsewhere too.
+    uint32_t GetKeyModifiers() override;
     bool PostEvent(const PostedEvent& event) override;
     void ApplyCursor(const Cursor& cursor) override;
     // Builds the cursor from its planes (X bitmaps read the leftmost pixel from the least
@@ -113,6 +116,9 @@ public:
     void SetTitle(PlatformWindow* pWindow, const String& strTitle) override;
     bool GetTitle(PlatformWindow* pWindow, String& strTitle) override;
     void SetResizable(PlatformWindow* pWindow, bool bResizable) override;
+    PlatformWindow* CreateWindowGroup() override;
+    void DisposeWindowGroup(PlatformWindow* pGroup) override;
+    void JoinWindowGroup(PlatformWindow* pWindow, PlatformWindow* pGroup) override;
     bool PostFrameworkEvent(PlatformWindow* pWindow, uint32_t uKind, const void* pAddressee, uint32_t uValue) override;
 
     // The click count a press of the button at the time and place gets: the previous count

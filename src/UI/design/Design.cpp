@@ -13,6 +13,7 @@
 #include "UI/Text.h"
 #include "UI/Window.h"
 #include "Util/Preferences.h"
+#include "platform/DesignerSlot.h"
 
 namespace UI
 {
@@ -44,9 +45,13 @@ Design::Design(Frame* pFrame) : m_pFrame(pFrame)
 
 // The proxy window is a top-level window: the frame deletes it with the others. The host
 // window goes with its frame, which deletes the readout box and text.
-Design::~Design() = default;
+Design::~Design()
+{
+    Platform::DesignerSlot::Unpin(this);
+    Platform::DesignerSlot::Release(this);
+}
 
-bool Design::ShouldBeActive() const
+bool Design::MayBeActive() const
 {
     if (m_bDisabled || m_bSuppressed)
         return false;
@@ -57,6 +62,33 @@ bool Design::ShouldBeActive() const
     if (!pHost || !m_pFrame->GetNativeWindow() || !pHost->IsShown())
         return false;
     return pHost != pContext->GetToolTipHost();
+}
+
+bool Design::ShouldBeActive()
+{
+    // One designer of the whole process may be active (the host's copy of this library and
+    // the core's each make designers): the frame with the keyboard focus gets it.
+    if (!MayBeActive())
+    {
+        Platform::DesignerSlot::Release(this);
+        return false;
+    }
+    using Platform::DesignerSlot::Focus;
+    const Native::PlatformWindow* pFocus = Native::GetWindowSystem()->GetUserFocusWindow();
+    const Focus eFocus = !pFocus                                 ? Focus::Nowhere
+                         : pFocus == m_pFrame->GetNativeWindow() ? Focus::Mine
+                                                                 : Focus::Elsewhere;
+    return Platform::DesignerSlot::Claim(this, eFocus);
+}
+
+void Design::PinWhileOwnDialog::Pin(const Design* pDesign)
+{
+    Platform::DesignerSlot::Pin(pDesign);
+}
+
+void Design::PinWhileOwnDialog::Unpin(const Design* pDesign)
+{
+    Platform::DesignerSlot::Unpin(pDesign);
 }
 
 void Design::UpdateActivation()

@@ -26,7 +26,8 @@ class HostWindow;
 // The runtime layout designer of one frame: a developer's tool that edits the running user
 // interface in place. It is dormant unless the preference "RuntimeDesignEnable" of the
 // domain "com.korvane" is true; then it is active exactly while Caps Lock is down and its
-// frame belongs to a shown host window. While active it takes every key and mouse event of
+// frame belongs to a shown host window (and, of all the designers of the process, it holds the
+// one slot: see ShouldBeActive). While active it takes every key and mouse event of
 // the frame first: windows are selected with the mouse or walked with keys, moved, resized,
 // aligned and spaced, push buttons renamed, metrics stepped, layouts saved and loaded and
 // screenshots written; a one-line readout in a small window of its own, just below the
@@ -131,7 +132,8 @@ public:
     // Writes a tightly packed buffer of 0x00BBGGRR words as an opaque RGBA PNG file. False,
     // leaving no file behind, when it cannot be written.
     static bool WritePNG(const uint32_t* pPixels, const Size& size, const FilePath& path);
-    // Refused with an alert: nothing is put on the clipboard.
+    // Puts the same picture the save writes (trimmed, without the overlay) on the clipboard as
+    // an "image/png" for other programs; an alert when it cannot be made.
     static void CopyScreenshotToClipboard(Frame* pFrame);
     // The frame's picture inside the rectangle, painted without the overlay, as 0x00BBGGRR
     // words; empty when the frame has no draw context or the rectangle misses the frame.
@@ -159,8 +161,27 @@ public:
     // The maker's preferences domain of the designer's own settings.
     static constexpr const char* kPreferencesDomain = "com.korvane";
 
+    // While it lives, the designer keeps the process's one designer slot (Platform::
+    // DesignerSlot): the dialogs it opens itself take no designer, so they get the keys.
+    class PinWhileOwnDialog
+    {
+    public:
+        explicit PinWhileOwnDialog(const Design* pDesign) : m_pDesign(pDesign) { Pin(pDesign); }
+        ~PinWhileOwnDialog() { Unpin(m_pDesign); }
+        PinWhileOwnDialog(const PinWhileOwnDialog&) = delete;
+        PinWhileOwnDialog& operator=(const PinWhileOwnDialog&) = delete;
+
+    private:
+        static void Pin(const Design* pDesign);
+        static void Unpin(const Design* pDesign);
+        const Design* m_pDesign;
+    };
+
 private:
-    bool ShouldBeActive() const;
+    // The designer's own conditions: enabled, not suppressed, Caps Lock, a shown host window.
+    bool MayBeActive() const;
+    // Those, and the process's one designer slot.
+    bool ShouldBeActive();
     void BuildReadoutWindow();
     void InvalidateOutline(Window* pWindow);
     void ReplaceSelection(Window* pWindow);

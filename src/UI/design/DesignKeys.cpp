@@ -442,6 +442,9 @@ void Design::CommandKey(uint32_t uKey, uint32_t uModifiers)
         const bool bShiftLive = IsShiftKeyDown();
         const bool bControlLive = IsControlKeyDown();
         const bool bOptionLive = IsOptionKeyDown();
+        // The dialogs of a screenshot are the designer's own: it keeps the process's designer
+        // slot meanwhile, so their frames' designers stay asleep and the typing reaches them.
+        const PinWhileOwnDialog pin(this);
         if (bShiftLive && !bControlLive && !bOptionLive)
         {
             // Only a written file is reported.

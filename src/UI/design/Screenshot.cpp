@@ -7,12 +7,15 @@
 #include "UI/ImageData.h"
 #include "UI/MemoryDrawContext.h"
 #include "UI/Native/Alert.h"
+#include "UI/Native/Clipboard.h"
 #include "UI/Native/FileDialog.h"
 #include "UI/PngEncoder.h"
 #include "UI/design/Design.h"
+#include "Util/Dir_linux.h"
 #include "Util/File.h"
 #include "Util/FolderPath.h"
 #include "Util/Preferences.h"
+#include "platform/SystemFolders.h"
 
 namespace UI
 {
@@ -28,6 +31,18 @@ uint32_t ToScreenshotWord(uint32_t uPixel)
 uint32_t FromScreenshotWord(uint32_t uWord)
 {
     return ((uWord & 0xFF) << 16) | (uWord & 0xFF00) | ((uWord >> 16) & 0xFF);
+}
+
+// The first folder of a screenshot dialog without a remembered one: Pictures, else home.
+String ScreenshotFolder()
+{
+    for (Platform::SystemFolder eFolder : {Platform::SystemFolder::Pictures, Platform::SystemFolder::Home})
+    {
+        const std::string strFolder = Platform::FindSystemFolder(eFolder);
+        if (!strFolder.empty() && Util::Dir(FolderPath(String(strFolder.c_str()))).Exists())
+            return String(strFolder.c_str());
+    }
+    return String();
 }
 
 bool HasPngExtension(const String& strPath)
@@ -80,7 +95,11 @@ bool Design::SaveScreenshot(Frame* pFrame)
 {
     Util::Preferences preferences(kPreferencesDomain);
     const String strName = preferences.GetString("LastScreenShotFilename", String());
-    const FolderPath folder(preferences.GetString("LastScreenShotFolder", String()));
+    // The remembered folder while it exists, else the user's pictures folder, else home.
+    String strFolder = preferences.GetString("LastScreenShotFolder", String());
+    if (strFolder.IsEmpty() || !Util::Dir(FolderPath(strFolder)).Exists())
+        strFolder = ScreenshotFolder();
+    const FolderPath folder(strFolder);
     const FilePath chosen = Native::ShowSaveFileDialog(folder, strName, "Screenshots (*.png)", "*.png", 0,
                                                        "Save Screenshot", pFrame->GetNativeWindow(), 0, 0, 0, 0,
                                                        nullptr, nullptr, nullptr, false, false, nullptr, nullptr);
@@ -121,9 +140,22 @@ bool Design::WritePNG(const uint32_t* pPixels, const Size& size, const FilePath&
     return WritePngFile(path.GetString(), pixels.data(), size.width, size, true);
 }
 
-void Design::CopyScreenshotToClipboard(Frame*)
+void Design::CopyScreenshotToClipboard(Frame* pFrame)
 {
-    Native::ShowMessage(nullptr, "Screenshot Unsupported",
-                        "Placing a screenshot on the clipboard is not supported under Linux, write to a file instead.");
+    Design* pDesign = pFrame ? pFrame->GetDesign() : nullptr;
+    if (!pDesign)
+        return;
+    Size size;
+    const std::vector<uint32_t> buffer = CaptureFrame(pFrame, pDesign->GetTrimRect(), size);
+    std::vector<uint32_t> pixels(buffer.size());
+    std::transform(buffer.begin(), buffer.end(), pixels.begin(), FromScreenshotWord);
+    // The same picture the file gets: opaque RGBA.
+    const std::vector<uint8_t> png = EncodePng(pixels.data(), size.width, size, true);
+    if (png.empty())
+    {
+        Native::ShowMessage(nullptr, "Screenshot Error", "The screenshot could not be made.");
+        return;
+    }
+    Native::SetClipboardImage(png);
 }
 } // namespace UI

@@ -33,7 +33,7 @@ public:
     static constexpr int32_t kHeight = 200;
     static constexpr Color kBackgroundColour = 0xF0F0F0;
     static constexpr Color kTextColour = 0x000000;
-    static constexpr const char* kCopyright = "Copyright 2026 The Tamboro developers. All rights reserved.";
+    static constexpr const char* kCopyright = "Copyright 2026 The Tamboro developers";
 
     AboutPanel(DSP::Drum::DrumState* pDrumState, Frame* pFrame, Window* pParent, const String& strVersion);
     ~AboutPanel() override;

@@ -106,6 +106,13 @@ void ButtonGroup::DeleteProxies(const Button* pButton)
 void ButtonGroup::ForgetProxy(const Proxy* pProxy)
 {
     m_Proxies.erase(std::remove(m_Proxies.begin(), m_Proxies.end(), pProxy), m_Proxies.end());
+    // A button's proxies go with it: once the last one is gone, so is the button, and the
+    // group must not keep its address (a later Select would reach freed memory).
+    const Button* pButton = pProxy->GetButton();
+    const bool bOthers = std::any_of(m_Proxies.begin(), m_Proxies.end(),
+                                     [pButton](const Proxy* p) { return p->GetButton() == pButton; });
+    if (!bOthers)
+        std::erase_if(m_Buttons, [pButton](const auto& entry) { return entry.second == pButton; });
 }
 
 void ButtonGroup::RemoveButton(Button* pButton)

@@ -6,6 +6,7 @@
 #include "UI/DrawContext.h"
 #include "UI/Frame.h"
 #include "UI/Native/Alert.h"
+#include "UI/Native/HostWindow.h"
 #include "UI/Native/PopupMenu.h"
 #include "UI/Native/WindowSystem.h"
 #include "UI/PixmapButton.h"
@@ -282,6 +283,8 @@ void ChannelView::slotSetChannelStepMode(uint32_t uMode)
         pChannel->SetStepMode(uMode);
 }
 
+// Connected for the master view's signal, which nothing emits; deleting goes through the
+// main window's slotDeleteSelectedChannels.
 void ChannelView::slotRemoveSelectedChannels() {}
 
 void ChannelView::slotBrowseChannelSample(DSP::Drum::ChannelID idChannel)
@@ -364,15 +367,19 @@ void ChannelView::slotDragMoved(const Point& pt)
 void ChannelView::slotFilenamesDropped(const std::vector<String>& names)
 {
     DSP::Drum::DrumState* pState = GetDrumState();
+    bool bAdded = false;
     for (const String& strName : names)
     {
         if (!pState || !DSP::Drum::DrumState::IsSampleFileName(strName))
             continue;
         FilePath path;
         path.Set(strName);
-        if (!path.IsEmpty())
-            pState->AddChannel(path, true, m_DropIndex);
+        if (!path.IsEmpty() && pState->AddChannel(path, true, m_DropIndex))
+            bAdded = true;
     }
+    // The drag source learns whether the drop became channels.
+    if (bAdded && GetFrame()->GetHostWindow())
+        GetFrame()->GetHostWindow()->MarkDropUsed();
     m_DropIndex = checked_uint();
     StopScrollTimer();
     Invalidate();

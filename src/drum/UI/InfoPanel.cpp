@@ -389,5 +389,6 @@ void InfoPanel::Paint(DrawContext* pDC)
     Window::Paint(pDC);
 }
 
+// Hiding changes nothing of the panel: the main window stops Auto-Map when it hides it.
 void InfoPanel::OnHide() {}
 } // namespace UI

@@ -89,10 +89,11 @@ void MainWindow::LoadSkin()
         m_pSkin.reset();
         if (bBuiltIn)
             return;
-        // A skin archive that is gone or broken: say why, and have the next idle call
-        // rebuild the editor with the built-in skin.
-        Native::ShowMessage(GetAlertParent(), "Invalid skin", error.GetMessage());
+        // A skin archive that is gone or broken: the idle call that built this editor
+        // rebuilds it with the built-in skin and then says why. Not here: the editor is
+        // built under the processing lock, where no question may wait for the user.
         pState->SelectSkin(0, GetPlugin());
+        pState->SetSkinError(error.GetMessage());
     }
 }
 
@@ -171,12 +172,14 @@ void MainWindow::CreateViews()
             Object::Connect(pHost, "2sigHidden()", this, "1slotMainWindowHidden()");
 
         m_pAboutPanelHost = MakePanelHost("About Panel HostWindow");
+        m_pAboutPanelHost->CreateFloatingGroup();
         Frame* pAboutFrame = m_pAboutPanelHost->GetFrame();
         m_pAboutPanel = new AboutPanel(pState, pAboutFrame, nullptr, GetPlugin()->GetVersionString());
         pAboutFrame->SetMainWindow(m_pAboutPanel);
         pAboutFrame->SetPaintingEnabled(true);
 
         m_pAboutSkinPanelHost = MakePanelHost("About Skin Panel HostWindow");
+        m_pAboutSkinPanelHost->CreateFloatingGroup();
         Frame* pAboutSkinFrame = m_pAboutSkinPanelHost->GetFrame();
         m_pAboutSkinPanel = new AboutSkinPanel(pState, pAboutSkinFrame, nullptr, pSkin);
         pAboutSkinFrame->SetMainWindow(m_pAboutSkinPanel);
@@ -256,8 +259,8 @@ void MainWindow::ConnectSignals()
         pHost->EnableFileDrops();
     if (pHost && m_pChannelView)
     {
-        Object::Connect(pHost, "2sigFilenamesDropped(const vector<String>&)", m_pChannelView,
-                        "1slotFilenamesDropped(const vector<String>&)");
+        Object::Connect(pHost, "2sigFilenamesDropped(const std::vector<String>&)", m_pChannelView,
+                        "1slotFilenamesDropped(const std::vector<String>&)");
         Object::Connect(pHost, "2sigDragMoved(const Point&)", m_pChannelView, "1slotDragMoved(const Point&)");
         Object::Connect(pHost, "2sigDragLeft()", m_pChannelView, "1slotDragLeft()");
     }
@@ -293,7 +296,17 @@ bool MainWindow::ConfirmClose()
     return !pState->IsDirty();
 }
 
-void MainWindow::OnTick() {}
+void MainWindow::OnTick()
+{
+    if (!m_pMasterView)
+        return;
+    // The drum state's mirror takes a chosen pattern at once and sends no signal when the
+    // engine catches up (at once while stopped, at the end of the bar while playing), so
+    // the display is brought to the engine's pattern on every pulse, flashing while one is
+    // queued. It repaints only what changed.
+    m_pMasterView->UpdatePatternDisplay();
+    m_pMasterView->PollShuttleState();
+}
 
 bool MainWindow::OnKey(bool bKeyUp, uint32_t uKey, char, uint32_t, bool)
 {
@@ -407,9 +420,22 @@ void MainWindow::slotPreDestroyInfoPanel()
 
 // ---------------------------------------------------------------- drum state updates
 
-void MainWindow::slotUpdate() {}
+void MainWindow::slotUpdate()
+{
+    if (m_pMasterView)
+        m_pMasterView->UpdateAll();
+    if (m_pChannelView)
+        m_pChannelView->RefreshChannels();
+}
 
-void MainWindow::slotUpdateInfoPanel(DSP::Drum::ChannelID) {}
+void MainWindow::slotUpdateInfoPanel(DSP::Drum::ChannelID idChannel)
+{
+    if (!m_pInfoPanel)
+        return;
+    const DSP::Drum::ChannelState* pShown = m_pInfoPanel->GetChannel();
+    if (pShown && pShown->m_ID == idChannel)
+        m_pInfoPanel->ShowSelectedChannel();
+}
 
 void MainWindow::slotAddChannel()
 {
@@ -423,9 +449,20 @@ void MainWindow::slotDeleteSelectedChannels()
         pState->DeleteSelectedChannels();
 }
 
-void MainWindow::slotUpdateChannel(DSP::Drum::ChannelID) {}
+void MainWindow::slotUpdateChannel(DSP::Drum::ChannelID)
+{
+    if (m_pInfoPanel)
+        m_pInfoPanel->ShowSelectedChannel();
+}
 
-void MainWindow::slotChannelSelectionChanged() {}
+void MainWindow::slotChannelSelectionChanged()
+{
+    DSP::Drum::DrumState* pState = GetDrumState();
+    if (!m_pInfoPanel || !pState)
+        return;
+    const checked_uint first = pState->GetFirstSelectedChannelIndex();
+    m_pInfoPanel->SetChannel(first.uValue, first.bValid);
+}
 
 void MainWindow::slotChangeCursor(DSP::Drum::DrumCursor cursor)
 {

@@ -57,6 +57,8 @@ void MainWindow::slotError(DSP::Drum::ErrorCode error)
 
 void MainWindow::slotError(DSP::Drum::ErrorCode error, const String& strAdditional)
 {
+    if (error == DSP::Drum::kErrorInvalidSkin)
+        Native::ShowMessage(GetAlertParent(), "Invalid skin", strAdditional);
     if (error != DSP::Drum::kErrorOpenKit)
         return;
     Native::ShowMessage(GetAlertParent(), kError, String("There was an error opening the kit %1.").Arg(strAdditional));

@@ -7,5 +7,6 @@ ProgressIndicator::ProgressIndicator(Frame* pFrame, Window* pParent, const Strin
 {
 }
 
+// Draws nothing, children included: the bounce shows its own progress sheet.
 void ProgressIndicator::Paint(DrawContext* /*pDC*/) {}
 } // namespace UI

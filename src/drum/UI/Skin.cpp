@@ -1,6 +1,7 @@
 #include "drum/UI/Skin.h"
 
 #include "UI/PngDecoder.h"
+#include "UI/XmlLimits.h"
 #include "Util/File.h"
 #include "Util/FilePath.h"
 #include "Util/ResourceArchive.h"
@@ -19,6 +20,9 @@ namespace
 {
 constexpr char kArchiveExtension[] = ".tamboroskin";
 constexpr char kDescriptionName[] = "skin.xml";
+// What a description may hold: entries sit directly below the root and carry a handful of
+// attributes each; the built-in skin has about a thousand.
+constexpr XmlLimits kXmlLimits{32, 100000, 32, 500000};
 
 [[noreturn]] void Fail(const String& strMessage, int iLine)
 {
@@ -186,6 +190,11 @@ void Skin::ParseDescription(const std::vector<uint8_t>& description)
         // length its lead byte claims: four more NULs keep a cut-off one inside the text.
         std::string text(description.begin(), description.end());
         text.append(4, '\0');
+        // Refused before the parser sees it: a document nested too deep would overflow the
+        // stack, too many attributes on one element cost their square.
+        const String strRefusal = CheckXmlLimits(text.c_str(), XmlEncoding::Detect, kXmlLimits);
+        if (!strRefusal.IsEmpty())
+            TAMBORO_SKIN_FAIL(String("Can't parse skin XML file: '%1'").Arg(strRefusal));
         document.Parse(text.c_str(), nullptr, TIXML_DEFAULT_ENCODING);
     }
     if (document.Error())

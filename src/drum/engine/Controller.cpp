@@ -132,6 +132,7 @@ void Controller::OnLocate(const int64_t& iPosition, uint32_t /*uSampleOffset*/)
     }
 }
 
+// A start plays on from the tick the locate or stop left; nothing to reset.
 void Controller::OnStart(uint32_t /*uSampleOffset*/) {}
 
 void Controller::OnStop(uint32_t /*uSampleOffset*/)
@@ -217,13 +218,13 @@ void Controller::SetSongLength(uint32_t uLength)
 
 // ---- Steps.
 
-void Controller::SetStep(uint32_t uChannel, uint32_t uWord)
+void Controller::SetStep(uint32_t uChannel, uint32_t uPattern, uint32_t uWord)
 {
     const uint32_t uStep = uWord & kStepIndexMask;
-    if (uChannel >= kChannels || uStep >= EngineChannel::kSteps)
+    if (uChannel >= kChannels || uPattern >= EngineChannel::kPatterns || uStep >= EngineChannel::kSteps)
         return;
     EngineChannel& channel = *m_Channels[uChannel];
-    channel.m_Steps[m_uCurrentPattern][uStep] = uWord;
+    channel.m_Steps[uPattern][uStep] = uWord;
 }
 
 void Controller::SetChannelSteps(uint32_t uChannel, const std::vector<std::vector<uint32_t>>& patterns)

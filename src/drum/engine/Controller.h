@@ -76,7 +76,9 @@ public:
     const Song& GetSong() const { return m_Song; }
 
     // ---- Steps.
-    void SetStep(uint32_t uChannel, uint32_t uWord);
+    // The word goes into the pattern given, at the step its low byte names; a pattern above
+    // 99 or a step above 63 is ignored.
+    void SetStep(uint32_t uChannel, uint32_t uPattern, uint32_t uWord);
     // Pattern list j replaces the first words of pattern j (at most 100 lists of 64 words).
     void SetChannelSteps(uint32_t uChannel, const std::vector<std::vector<uint32_t>>& patterns);
     void SetChannelPattern(uint32_t uChannel, uint32_t uPattern, const std::vector<uint32_t>& steps);

@@ -294,9 +294,9 @@ void Drum::SetSongLength(uint32_t uLength)
     Publish();
 }
 
-void Drum::SetStep(uint32_t uChannel, uint32_t uWord)
+void Drum::SetStep(uint32_t uChannel, uint32_t uPattern, uint32_t uWord)
 {
-    m_pController->SetStep(uChannel, uWord);
+    m_pController->SetStep(uChannel, uPattern, uWord);
 }
 
 void Drum::SetChannelSteps(uint32_t uChannel, const std::vector<std::vector<uint32_t>>& patterns)

@@ -62,6 +62,7 @@ public:
     bool HasState() override { return true; }
     // An upper bound of the kit byte stream.
     uint32_t GetStateSize() override;
+    // The element has no default data of its own: nothing is written.
     void GetDefaultState(uint32_t, void*) override {}
     // Writes nothing when the buffer is smaller than the kit byte stream.
     void GetState(uint32_t uSize, void* pBuffer) override;
@@ -107,7 +108,7 @@ public:
     void SetSongEntry(uint32_t uIndex, int32_t iPattern);
     void SetSongPosition(uint32_t uPosition);
     void SetSongLength(uint32_t uLength);
-    void SetStep(uint32_t uChannel, uint32_t uWord);
+    void SetStep(uint32_t uChannel, uint32_t uPattern, uint32_t uWord);
     void SetChannelSteps(uint32_t uChannel, const std::vector<std::vector<uint32_t>>& patterns);
     void SetChannelPattern(uint32_t uChannel, uint32_t uPattern, const std::vector<uint32_t>& steps);
     void SetChannelSample(uint32_t uChannel, bool bIsChannel, Sample* pSample);

@@ -48,6 +48,7 @@ void Transform::DoIdleWork()
         return;
     Drum::DrumState* pState = pDrum->GetDrumState();
     pState->PollEngine();
+    pState->ReportHeldErrors();
     if (!pState->IsSkinChangePending())
         return;
 
@@ -58,15 +59,31 @@ void Transform::DoIdleWork()
     Drum::FlaggedValue<String> name;
     pState->GetProjectLocation(folder, name);
     pState->ChangeCursor(Drum::kDrumCursorBusy);
-    if (PluginCore* pPlugin = pState->GetSkinChangePlugin())
+    // An editor that cannot load the chosen skin selects the built-in one (and says why):
+    // that fallback is carried out at once, so the user never sees an editor without a
+    // skin. The built-in skin selects nothing, so there are at most two rounds.
+    String strSkinError;
+    bool bRebuilt = false;
+    for (int iRound = 0; iRound < 2 && pState->IsSkinChangePending(); ++iRound)
     {
+        PluginCore* pPlugin = pState->GetSkinChangePlugin();
+        if (!pPlugin)
+            break;
         pPlugin->ReapplyAudioFormat(PluginCore::ForceReapply());
         // pState is gone when the element was rebuilt.
         pState = GetDrum()->GetDrumState();
         pState->SetProjectLocation(folder, name);
-        pState->RefreshAfterSkinChange();
+        if (!pState->GetSkinError().IsEmpty())
+            strSkinError = pState->GetSkinError();
+        bRebuilt = true;
     }
+    if (bRebuilt)
+        pState->RefreshAfterSkinChange();
     pState->ChangeCursor(Drum::kDrumCursorArrow);
+    // Only now, with the locks of the rebuild let go: the editor's alert runs a nested loop,
+    // which must never run under the processing lock.
+    if (!strSkinError.IsEmpty())
+        pState->ReportError(Drum::kErrorInvalidSkin, strSkinError);
 }
 
 bool Transform::LoadStateChunk(uint32_t uSize, const uint8_t* pData)
@@ -79,6 +96,14 @@ bool Transform::LoadStateChunk(uint32_t uSize, const uint8_t* pData)
 
 bool Transform::HostMessage(uint32_t /*uLockIndex*/, uint32_t uCode, uint32_t uFlag, const void* pData)
 {
+    if (uCode == kKeepRecoverableMessage || uCode == kOfferRecoveryMessage)
+    {
+        Drum::Drum* pDrum = GetDrum();
+        if (pDrum == nullptr)
+            return false;
+        Drum::DrumState* pState = pDrum->GetDrumState();
+        return uCode == kKeepRecoverableMessage ? pState->KeepRecoverable() : pState->OfferRecovery();
+    }
     if (uCode != kOpenDocumentMessage)
         return false;
     Drum::Drum* pDrum = GetDrum();

@@ -29,6 +29,12 @@ public:
     static constexpr uint32_t kOpenDocumentMessage = 0x800680a2u;
     // The longest path it carries, its zero byte included.
     static constexpr uint32_t kOpenDocumentMaxBytes = 1024;
+    // The standalone host ends without its display: a changed kit is written as the recovery
+    // copy (DrumState::KeepRecoverable). No data.
+    static constexpr uint32_t kKeepRecoverableMessage = 0x800680a3u;
+    // The standalone host has started: a recovery copy left by an earlier run is offered
+    // (DrumState::OfferRecovery). No data.
+    static constexpr uint32_t kOfferRecoveryMessage = 0x800680a4u;
 
     // Creates the DSP set and at once the drum element for the plug-in's format.
     explicit Transform(Plugin* pPlugin);

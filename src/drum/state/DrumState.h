@@ -139,6 +139,9 @@ public:
     // it plays, its song position, the host's tempo while following the host, the note a
     // channel learned) and announces each change.
     void PollEngine();
+    // Emits the errors held while nothing received sigError (see ReportError) once a
+    // receiver exists, in the order they happened. Called on every idle tick.
+    void ReportHeldErrors();
 
     // ---- Slots
 
@@ -168,6 +171,20 @@ public:
     void SetProjectLocation(const FlaggedValue<FolderPath>& folder, const FlaggedValue<String>& name);
     // Forgets where the document lives; emits sigUIUpdateProjectName.
     void ClearProjectLocation();
+
+    // ---- Recovery copy (the standalone program lost its display with a changed kit)
+
+    // The file of the recovery copy: "Recovery/Unsaved Kit.tambororecovery" in the data
+    // folder; unset without a data folder.
+    FlaggedValue<FilePath> GetRecoveryFile() const;
+    // With a changed kit: writes the kit byte stream and the project location as the
+    // recovery copy (through a temporary file and a rename, so a copy is whole or absent).
+    // True when a copy was written; false when nothing was changed or writing failed.
+    bool KeepRecoverable();
+    // When a recovery copy exists: asks whether to restore it (sigPromptYesNo). Yes applies
+    // the kit, puts back its project location and marks the document changed, so that the
+    // user saves it where it belongs; either answer removes the copy. True when restored.
+    bool OfferRecovery();
     // The project file name without its extension; empty while no name is set.
     String GetProjectName() const;
     // GetProjectName, or "Untitled" when that is empty.
@@ -252,6 +269,13 @@ public:
     void SelectSkin(uint32_t uIndex, PluginCore* pPlugin);
     bool IsSkinChangePending() const { return m_bSkinChangePending; }
     PluginCore* GetSkinChangePlugin() const { return m_pSkinChangeCore; }
+    // Why the editor of this drum state could not load its skin (empty when it could); the
+    // idle call that rebuilt the editor reports it once the built-in skin is in place.
+    void SetSkinError(const String& strReason) { m_strSkinError = strReason; }
+    const String& GetSkinError() const { return m_strSkinError; }
+    // sigError(code, text) to its receivers; while it has none, the error is held for
+    // ReportHeldErrors.
+    void ReportError(ErrorCode eError, const String& strAdditional);
     // Tells the rebuilt editor of its new skin: sigUIUpdateAll, then, for any skin but the
     // built-in one, sigShowAboutSkinBox.
     void RefreshAfterSkinChange();
@@ -583,9 +607,13 @@ private:
     vector<PartPresetEntry> m_PartPresets;
     vector<SkinEntry> m_Skins;
     bool m_bSkinChangePending = false;
+    String m_strSkinError;
     PluginCore* m_pSkinChangeCore = nullptr;
     FilePath m_AuditionedPath;
     bool m_bProjectOpened = false;
+    // Errors that happened while nothing received sigError(code, text): the start-up kit and
+    // the start-up document open before the editor exists.
+    vector<std::pair<ErrorCode, String>> m_HeldErrors;
     // Where the kit byte stream is parsed into before it is applied (about 3.3 MB).
     KitData m_KitData;
     // The cache of a drum state without a drum element; with one, the element's cache.

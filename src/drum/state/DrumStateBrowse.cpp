@@ -70,12 +70,15 @@ bool DrumState::OpenDocumentPath(const String& strPath)
         return true;
     }
     const FilePath file(strPath);
-    if (FileExists(file))
-    {
+    if (!FileExists(file))
+        return false;
+    // A sample is no kit: opened, it joins the kit as a channel, as when dropped on the
+    // editor without an insertion line.
+    if (IsSampleFileName(strPath))
+        AddChannel(file, true, checked_uint());
+    else
         OpenPath(file.GetFolder(), file.GetFileName());
-        return true;
-    }
-    return false;
+    return true;
 }
 
 void DrumState::OpenStartupDocument()

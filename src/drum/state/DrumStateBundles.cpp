@@ -16,6 +16,7 @@ namespace DSP::Drum
 {
 namespace
 {
+constexpr const char* kErrorTextSignal = "2sigError(DSP::Drum::ErrorCode,const String&)";
 constexpr const char* kBundleExtension = ".tamboro";
 constexpr const char* kKitFileName = "Tamboro.kit";
 constexpr const char* kProjectExtension = ".tamboroproject";
@@ -334,11 +335,39 @@ bool DrumState::LoadKitFile(const FolderPath& folder)
         sigUIUpdateAll();
         return true;
     }
-    // A kit that is missing or cannot be read leaves the document where it was.
+    // A kit that is missing or cannot be read leaves the document where it was. Its file
+    // stays as it is: the user may still mend it or take what it holds.
     m_ProjectFolder = previousFolder;
     m_ProjectName = previousName;
     sigUIUpdateAll();
-    sigError(kErrorOpenKit, bundle.GetName());
+    // Before the editor exists (the start-up kit) a kit that is not there at all, as on the
+    // first run, is no error to tell; one that is there and cannot be read is.
+    if (FindConnections(kErrorTextSignal) || Util::Dir(bundle).Exists() || FileExists(folder + kKitFileName))
+        ReportError(kErrorOpenKit, bundle.GetName());
     return false;
+}
+
+void DrumState::ReportError(ErrorCode eError, const String& strAdditional)
+{
+    if (FindConnections(kErrorTextSignal))
+    {
+        sigError(eError, strAdditional);
+        return;
+    }
+    // A bounded number: only the openings before the editor's land here.
+    constexpr size_t kMaxHeldErrors = 8;
+    if (m_HeldErrors.size() < kMaxHeldErrors)
+        m_HeldErrors.emplace_back(eError, strAdditional);
+}
+
+void DrumState::ReportHeldErrors()
+{
+    if (m_HeldErrors.empty() || !FindConnections(kErrorTextSignal))
+        return;
+    // Taken first: a receiver shows an alert, and the idle tick may come again inside it.
+    const vector<std::pair<ErrorCode, String>> errors = std::move(m_HeldErrors);
+    m_HeldErrors.clear();
+    for (const auto& error : errors)
+        sigError(error.first, error.second);
 }
 } // namespace DSP::Drum

@@ -1,5 +1,7 @@
 #include "drum/state/DrumState.h"
 
+#include "drum/engine/ClockMaps.h"
+
 #include "drum/engine/Drum.h"
 #include "drum/engine/SampleCache.h"
 #include "drum/engine/commands/BangChannelCommand.h"
@@ -388,6 +390,10 @@ void DrumState::BangChannel(ChannelID idChannel)
     {
         MIDI::MIDIMessage note;
         note.uTime = m_pDrum ? static_cast<uint32_t>(std::clamp<int64_t>(m_pDrum->GetTickInPattern(), 0, 1919)) : 0;
+        // In song mode the note's position names its bar of the song too: the tick within the
+        // bar alone would put every hit into the pattern of the song's first bar.
+        if (m_bSongMode && m_pDrum)
+            note.uTime += m_pDrum->GetSongPosition() * ClockMaps::kTicksPerBar;
         note.uChannel = 0;
         note.uStatus = MIDI::kNoteOn;
         note.uData1 = static_cast<uint8_t>(pChannel->m_iMIDINote);

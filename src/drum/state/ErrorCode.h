@@ -18,5 +18,6 @@ enum ErrorCode : uint32_t
     kErrorBounce = 8,
     kErrorLoadPart = 9,    // loading a part preset failed
     kErrorExportMIDI = 10, // writing a MIDI file failed
+    kErrorInvalidSkin = 11, // the chosen skin could not be loaded; comes with the reason
 };
 } // namespace DSP::Drum

@@ -27,9 +27,8 @@ ErrorCode Decode(Sample& sample, const FilePath& path, float fRate)
     const Audio::StreamFormat format = pDecoder->ReadHeader();
     if ((format.uChannels != 1 && format.uChannels != 2) || format.uSampleRate == 0)
         return kErrorSampleChannels;
-    // The conversion sizes its filters and buffers from the ratio of the rates: a rate far
-    // outside what audio files use would cost gigabytes for a file of a few bytes.
-    if (format.uSampleRate < SampleLoader::kMinSampleRate || format.uSampleRate > SampleLoader::kMaxSampleRate)
+    // The conversion sizes its filters and buffers from the ratio of the rates.
+    if (!Audio::IsUsableSampleRate(format.uSampleRate))
         return kErrorSampleNotAudio;
 
     const uint32_t uTotal = pDecoder->GetTotalFrames();

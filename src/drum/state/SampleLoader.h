@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Audio/SampleRates.h"
 #include "Util/FilePath.h"
 #include "drum/state/ErrorCode.h"
 
@@ -19,8 +20,8 @@ public:
     // The largest sample file accepted, in bytes (exactly this size passes).
     static constexpr uint64_t kMaxFileBytes = 10000000;
     // The sample rates accepted, in Hz (both included).
-    static constexpr uint32_t kMinSampleRate = 1000;
-    static constexpr uint32_t kMaxSampleRate = 384000;
+    static constexpr uint32_t kMinSampleRate = Audio::kMinSampleRate;
+    static constexpr uint32_t kMaxSampleRate = Audio::kMaxSampleRate;
     // Decoded samples are limited to this magnitude (36 dB above full scale); NaN and
     // infinities load as 0.
     static constexpr float kMaxMagnitude = 64.0f;

@@ -125,6 +125,7 @@ public:
 
     bool HasState() override { return false; }
     uint32_t GetStateSize() override { return 0; }
+    // No state (HasState is false): nothing is read or written.
     void GetDefaultState(uint32_t, void*) override {}
     void GetState(uint32_t, void*) override {}
     void SetState(uint32_t, const void*) override {}

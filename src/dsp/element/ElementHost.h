@@ -29,6 +29,7 @@ public:
     virtual bool GetProcessFlag() { return false; }
     // The second per-call flag: the current processing call carries no valid input.
     virtual bool IsInputInvalid() { return false; }
+    // An unused place of the interface; nothing by default.
     virtual void ReservedHook() {}
     // An element's latency changed. Any thread the element reports from.
     virtual void UpdateLatency(bool bChanged) = 0;

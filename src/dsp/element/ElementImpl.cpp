@@ -186,6 +186,8 @@ void ElementImpl::SetAudioFormat(float fSampleRate, uint32_t uChannelConfig)
     OnAudioFormatChanged(fSampleRate, uChannelConfig);
 }
 
+// Hooks of a derived element; the base has no format-dependent state and no audio or MIDI of
+// its own.
 void ElementImpl::OnAudioFormatChanged(float, uint32_t) {}
 
 uint32_t ElementImpl::GetLatency()
@@ -268,6 +270,7 @@ void ElementImpl::Process(uint32_t uFrames, float** ppBuffers) noexcept
     }
 }
 
+// Pass-through: the audio stays as it came.
 void ElementImpl::OnProcess(uint32_t, float**) noexcept {}
 
 void ElementImpl::ProcessMidi(uint32_t uCount, const uint32_t* pEvents, const uint32_t* pOffsets) noexcept
@@ -275,6 +278,7 @@ void ElementImpl::ProcessMidi(uint32_t uCount, const uint32_t* pEvents, const ui
     OnProcessMidi(uCount, pEvents, pOffsets);
 }
 
+// An element without MIDI input ignores the events.
 void ElementImpl::OnProcessMidi(uint32_t, const uint32_t*, const uint32_t*) noexcept {}
 
 void ElementImpl::SetFixedBlockSize(uint32_t uBlockSize)

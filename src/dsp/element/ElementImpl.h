@@ -48,6 +48,7 @@ public:
     float GetSampleRate() override { return m_fSampleRate; }
     uint32_t GetChannelConfig() override { return m_uChannelConfig; }
     uint32_t GetChannelCount() override { return m_uChannelCount; }
+    // Unused, as the host's.
     void ReservedHook() override {}
     uint32_t GetLatency() override;
     uint32_t GetSecondaryLatency() override;
@@ -76,6 +77,7 @@ public:
     virtual uint32_t GetElementLatency() { return 0; }
     virtual uint32_t GetElementSecondaryLatency() { return GetElementLatency(); }
     virtual uint32_t GetElementTail() { return 0; }
+    // Hooks of a derived element; nothing by default.
     virtual void OnReset() {}
     // One piece of audio, processed in place; a channel the host did not supply is null.
     virtual void OnProcess(uint32_t uFrames, float** ppBuffers) noexcept;
@@ -88,6 +90,7 @@ public:
     virtual void GetOfflineBlockSize(uint32_t* puFrames, bool* pbFixed);
     virtual bool RenderOffline(ElementOfflineHost* pHost);
     virtual void OnAudioFormatChanged(float fSampleRate, uint32_t uChannelConfig);
+    // After SyncParameters; nothing by default.
     virtual void OnParametersSynced() {}
 
     // Hands a command created with new to the element, which owns it from now on.

@@ -16,6 +16,7 @@ public:
 
     bool IsProcessing() override { return false; }
     Util::CriticalSection* GetProcessingLock() override { return &m_lock; }
+    // Latency and command reports have no listener here.
     void UpdateLatency(bool) override {}
     void OnCommandPosted(ElementCommand*) override {}
     void OnCommandDone(ElementCommand*) override {}

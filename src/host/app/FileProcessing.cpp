@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "Audio/SampleRates.h"
 #include "Audio/Decode/DecoderChoice.h"
 #include "Audio/Decode/Exception/BadFormat.h"
 #include "Audio/Encode/Exception/EncodeError.h"
@@ -39,7 +40,8 @@ ProcessResult ProcessFile(const FilePath& source, const FilePath& output, Standa
     {
         return ProcessResult::kUnreadable;
     }
-    if (sourceFormat.uChannels == 0 || sourceFormat.uSampleRate == 0)
+    // The core runs at the source's rate: a rate no audio file has is refused with the file.
+    if (sourceFormat.uChannels == 0 || !Audio::IsUsableSampleRate(sourceFormat.uSampleRate))
         return ProcessResult::kUnreadable;
     if (uTotal == 0)
         return ProcessResult::kEmpty;

@@ -7,6 +7,10 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <thread>
+#include <vector>
+
+#include <unistd.h>
 
 #include "UI/Application.h"
 #include "UI/Context.h"
@@ -35,6 +39,7 @@
 #include "host/engine/Engine.h"
 #include "host/engine/EngineDiskReader.h"
 #include "host/engine/TempFiles.h"
+#include "platform/EventLoop.h"
 
 namespace Standalone
 {
@@ -57,6 +62,13 @@ class HookCore final : public StandaloneCore
 {
 public:
     explicit HookCore(SAPlugin& hook) : m_hook(hook) {}
+    // The view that shows the core's editor, once it exists.
+    void SetView(SAView* pView) { m_pView = pView; }
+    void CloseEditor() override
+    {
+        if (m_pView)
+            m_pView->Close();
+    }
     bool ConfirmClose() override
     {
         EditorCommandRecord record{};
@@ -74,6 +86,7 @@ public:
 private:
     static constexpr uint32_t kEditorConfirmClose = 5;
     SAPlugin& m_hook;
+    SAView* m_pView = nullptr;
 };
 
 // The core's requests to open an audio file go to the main window.
@@ -155,10 +168,15 @@ public:
     void Poll()
     {
         const uint32_t uElapsed = Util::GetTimeMs() - m_uStart;
-        if (m_pLog && m_uNextLog == 0)
+        if (!m_bStartupSaid)
         {
+            // The start-up line goes to the terminal as well as to the log.
+            m_bStartupSaid = true;
             m_startup.Mark("first-poll");
-            std::fprintf(m_pLog, "start-up: %s\n", m_startup.strSteps.c_str());
+            std::printf("tamborohost: start-up: %s\n", m_startup.strSteps.c_str());
+            std::fflush(stdout);
+            if (m_pLog)
+                std::fprintf(m_pLog, "start-up: %s\n", m_startup.strSteps.c_str());
         }
         if (m_pLog && uElapsed >= m_uNextLog)
         {
@@ -192,6 +210,7 @@ private:
     String m_strScreenshot;
     uint32_t m_uStart = 0;
     uint32_t m_uNextLog = 0;
+    bool m_bStartupSaid = false;
 };
 
 // An engine rate as a whole number of Hz: negative gives 0, beyond 32 bits the largest.
@@ -228,6 +247,49 @@ Travik::EngineEnvironment EnvironmentWithWritableTemp()
     return environment;
 }
 
+// The program without its display: nobody can see or answer its windows any more, so it
+// ends, and a changed kit is kept as the core's recovery copy, offered at the next start.
+class DisplayLoss
+{
+public:
+    explicit DisplayLoss(SAPlugin& hook) : m_hook(hook)
+    {
+        Platform::EventLoop::Instance().SetConnectionLostHandler(&DisplayLoss::OnLost, this);
+    }
+    ~DisplayLoss() { Platform::EventLoop::Instance().SetConnectionLostHandler(nullptr, nullptr); }
+    DisplayLoss(const DisplayLoss&) = delete;
+    DisplayLoss& operator=(const DisplayLoss&) = delete;
+
+    bool HasHappened() const noexcept { return m_bLost; }
+
+private:
+    // The longest the ending may take: a shut-down step that waits for something the
+    // display would have given ends the process from here.
+    static constexpr std::chrono::seconds kEndingDeadline{4};
+
+    // On the loop's thread, wherever the loss found it (a question open, a menu): the kit
+    // is kept first, exactly as the user left it, then every loop ends.
+    static void OnLost(void* pData)
+    {
+        auto& loss = *static_cast<DisplayLoss*>(pData);
+        loss.m_bLost = true;
+        std::fprintf(stderr, "tamborohost: the X display went away; ending\n");
+        std::thread([] {
+            std::this_thread::sleep_for(kEndingDeadline);
+            std::fprintf(stderr, "tamborohost: the shut-down did not finish without the display; ending now\n");
+            std::fflush(stderr);
+            _exit(1);
+        }).detach();
+        if (loss.m_hook.HostMessage(1, StandaloneCore::kKeepRecoverableMessage, 0, nullptr) == 0)
+            std::fprintf(stderr, "tamborohost: the unsaved changes of the kit were kept; they are offered at the "
+                                 "next start\n");
+        Platform::EventLoop::Instance().Quit();
+    }
+
+    SAPlugin& m_hook;
+    bool m_bLost = false;
+};
+
 void SayWhichDevice(Travik::DevicePoolUI* pPool)
 {
     Travik::DriverBridge::Device* pDevice = pPool ? pPool->GetAudioDevice() : nullptr;
@@ -254,7 +316,10 @@ int RunHostProgram(int argc, char** argv)
     startup.Mark("bind");
     const String strMakerProduct(description.szMakerProductName);
 
-    auto pHook = std::make_unique<SAPlugin>(PluginHook::kHostStandalone, 2, kEngineSampleRate, std::max(argc, 0), argv);
+    // The documents named on the command line reach the core through the open-documents
+    // path once its editor is open (below); the core's own start-up query sees the program
+    // alone, so that nothing opens twice.
+    auto pHook = std::make_unique<SAPlugin>(PluginHook::kHostStandalone, 2, kEngineSampleRate, std::min(argc, 1), argv);
     if (!pHook->IsValid())
         return 1;
     startup.Mark("instance");
@@ -290,8 +355,9 @@ int RunHostProgram(int argc, char** argv)
                        Size(std::max(iEditorWidth, kMinimumEditorModeWidth), iEditorHeight + kEditorModeExtraHeight));
         // The description's last word is the flag word of the UI context.
         UI::Context context(strMakerProduct, 1001, int32_t(description.uNumberC), "PluginHooks/resources", "UI/Layout");
-        // The open and save dialogs of the File menu and of processing show in this context.
-        UI::Native::SetFileDialogContext(&context);
+        // The program's windows keep their geometry in the application's preferences, and the
+        // main window's close ends its loop.
+        context.m_pApplication = &application;
         const String strHostName = String("%1 Host Window").Arg(strMakerProduct);
         auto pHost = std::make_unique<UI::Native::HostWindow>(&context, strHostName);
         // A document window whose only control is the close box.
@@ -319,6 +385,7 @@ int RunHostProgram(int argc, char** argv)
         pHook->SetMainWindow(&opener);
 
         SAView view(pHook.get());
+        core.SetView(&view);
         startup.Mark("window");
         view.Open(reinterpret_cast<WindowRef>(pHost->GetNativeWindow()));
         startup.Mark("editor");
@@ -329,6 +396,12 @@ int RunHostProgram(int argc, char** argv)
         // The core's editor draws the whole window.
         if (bEditorFillsWindow)
             pHost->GetFrame()->SetPaintingEnabled(false);
+        // Drag sources talk to the top-level window: it takes file drops, and hands them to
+        // the core's editor when that fills the window and takes drops itself. Otherwise a
+        // dropped file is a document to open.
+        pHost->EnableFileDrops();
+        if (bEditorFillsWindow)
+            pHost->DelegateFileDrops(static_cast<UI::Native::PlatformWindow*>(query.hEditorWindow));
 
         // The core joins the engine's master inserts; the engine owns it from then on.
         const uint32_t uRate = RateAsUnsigned(pEngineUI->GetSampleRate());
@@ -340,15 +413,33 @@ int RunHostProgram(int argc, char** argv)
         Diagnostics diagnostics(pDevicePool, uCoreBlocks, *pHost, startup);
         pMainWindow->SetPollObserver([&diagnostics] { diagnostics.Poll(); });
 
-        iResult = application.Run();
+        DisplayLoss displayLoss(*pHook);
+        // A kit kept when an earlier run lost its display is offered before anything else.
+        pHook->HostMessage(1, StandaloneCore::kOfferRecoveryMessage, 0, nullptr);
+
+        // The command line is the open-documents path: "tamborohost kit.tamboro", and a file
+        // manager's "Open with" through the desktop entry's %F.
+        std::vector<std::string> documents;
+        for (int i = 1; i < argc; ++i)
+            if (argv[i] != nullptr)
+                documents.emplace_back(argv[i]);
+        if (!documents.empty())
+            UI::ApplicationMainWindow::OpenDocuments(documents);
+
+        // A display lost while the offer was open has ended that loop already.
+        if (!displayLoss.HasHappened())
+            iResult = application.Run();
+        if (displayLoss.HasHappened())
+            iResult = 1;
 
         // Shut-down: nothing the audio thread uses goes before the engine stops.
         pMainWindow->SetPollObserver({});
         engine.Stop();
+        pHost->DelegateFileDrops(nullptr);
         view.Close();
+        core.SetView(nullptr);
         pHook->SetMainWindow(nullptr);
         pHost.reset();
-        UI::Native::SetFileDialogContext(nullptr);
     }
     pHook.reset();
     return iResult;

@@ -5,6 +5,9 @@
 // status: 0 after a normal quit, 1 when the core cannot be bound or the audio engine cannot
 // be created (each after its alert).
 //
+// At its first idle moment the program prints the milliseconds from its entry to each step of
+// the start-up on standard output ("tamborohost: start-up: bind=... editor=... first-poll=...").
+//
 // Diagnostics for scripts and tests, from the environment:
 // - TAMBORO_HOST_RENDER_LOG=<file>: about once a second, a line with the blocks the audio
 //   device has rendered, the blocks the core has processed and the peak of its output, after a first line with the

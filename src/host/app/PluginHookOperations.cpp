@@ -389,8 +389,10 @@ int32_t PluginHook::OnHostQuery(uint32_t /*uLockIndex*/, uint32_t /*uCode*/, uin
     return kResultNoRecord;
 }
 
+// A hook that keeps no parameters or latency of its own ignores both reports.
 void PluginHook::OnParameterEdit(int32_t /*iKind*/, int32_t /*iIndex*/, float /*fValue*/) {}
 
+// Likewise the latency report.
 void PluginHook::OnLatencyChanged(int32_t /*iFrames*/) {}
 
 bool PluginHook::OnHostRequest(int32_t /*a*/, int32_t /*b*/, int32_t /*c*/, int32_t /*d*/, int32_t* /*piOut*/)

@@ -7,6 +7,7 @@
 #include "Audio/Encode/Exception/EncodeError.h"
 #include "Audio/Encode/WAV/Encoder_wav.h"
 #include "UI/Application.h"
+#include "UI/Context.h"
 #include "UI/Cursor.h"
 #include "UI/Frame.h"
 #include "UI/Native/Alert.h"
@@ -117,6 +118,7 @@ StandaloneMainWindow::StandaloneMainWindow(Context* pContext, Native::HostWindow
     Connect(this, "2sigFilenamesDropped(const std::vector<String>&)", this,
             "1slotFilenamesDropped(const std::vector<String>&)");
     Connect(pHostWindow, "2sigConfirmClose()", this, "1slotConfirmClose()");
+    Connect(pHostWindow, "2sigPreDestroy()", this, "1slotHostWindowClosing()");
 
     // The default device: ALSA's when there is a sound card, otherwise the empty descriptor,
     // which gives the null device, so the engine always has a clock to play by.
@@ -205,7 +207,7 @@ void StandaloneMainWindow::Alert(const String& strCaption, const String& strText
 
 Util::Preferences* StandaloneMainWindow::GetPreferences()
 {
-    Application* pApplication = Application::GetCurrent();
+    Application* pApplication = GetFrame()->GetContext()->m_pApplication;
     return pApplication ? pApplication->GetPreferences() : nullptr;
 }
 
@@ -366,12 +368,21 @@ void StandaloneMainWindow::slotConfirmClose()
         GetHostWindow()->RejectClose();
 }
 
+void StandaloneMainWindow::slotHostWindowClosing()
+{
+    if (m_pCore)
+        m_pCore->CloseEditor();
+}
+
 void StandaloneMainWindow::slotFilenamesDropped(const std::vector<String>& strFilenames)
 {
     if (strFilenames.empty())
         return;
     m_strPendingDocument = strFilenames.front();
     ForwardPendingDocument();
+    // A dropped document reached the core, which reports its own failures.
+    if (!m_strPendingDocument.IsEmpty() && m_pCore)
+        GetHostWindow()->MarkDropUsed();
 }
 
 void StandaloneMainWindow::ForwardPendingDocument()

@@ -55,7 +55,8 @@ class StandaloneMainWindow : public ApplicationMainWindow
                          (slotRewind), (slotPlay), (slotStop), (slotLoop), (slotProcess),
                          (slotSeek, (Travik::SampleIndex, position)),
                          (slotSetSelection, (const Travik::SampleRange&, selection), (const float_range&, band)),
-                         (slotSelectAll), (slotFilenamesDropped, (const std::vector<String>&, strFilenames))))
+                         (slotSelectAll), (slotFilenamesDropped, (const std::vector<String>&, strFilenames)),
+                         (slotHostWindowClosing)))
 
 public:
     // What the window is built over; nothing here is owned but the editor.
@@ -110,8 +111,12 @@ public:
     void slotOpen();
     void slotClose();
     void slotConfirmClose();
+    // The host window is closing (its native window still exists): the core's editor inside
+    // it closes first.
+    void slotHostWindowClosing();
     void slotSave();
     void slotSaveAs();
+    // The status bar's running button has no effect on the engine.
     void slotRunning() {}
     void slotRewind();
     void slotPlay();
@@ -133,8 +138,8 @@ private:
     Travik::SampleRange ReadSelection();
     // Shows an alert with the caption and the text (the alert shows only the text).
     void Alert(const String& strCaption, const String& strText);
-    // The preference store of the application; null without one.
-    static Util::Preferences* GetPreferences();
+    // The preference store of the application of the window's UI context; null without one.
+    Util::Preferences* GetPreferences();
 
     Travik::EngineUI* m_pEngine;
     Travik::DevicePoolUI* m_pDevicePool;

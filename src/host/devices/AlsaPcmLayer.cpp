@@ -17,8 +17,6 @@ namespace Travik::DriverBridge
 namespace
 {
 constexpr int64_t kStopSliceNs = 20'000'000;
-// A PCM that lets this many cycles run in a row without a wait does not pace the stream.
-constexpr uint32_t kUnpacedStreak = AlsaPcmLayer::kPeriods + 64;
 constexpr int kPollTimeoutMs = 200;
 
 // Drains the wake-up counter.
@@ -357,6 +355,7 @@ bool AlsaPcmLayer::WritePeriod(const float* pFrames) noexcept
             // Paced by the clock, a full ring drops the rest of the period.
             if (bClockPaced)
                 return true;
+            m_uUnpacedStreak = 0;
             poll(m_pollFds.data(), nfds_t(m_pollFds.size()), kPollTimeoutMs);
             continue;
         }
@@ -364,6 +363,7 @@ bool AlsaPcmLayer::WritePeriod(const float* pFrames) noexcept
         {
             if (!Recover(iWritten))
                 return false;
+            m_uUnpacedStreak = 0;
             continue;
         }
         uDone += snd_pcm_uframes_t(iWritten);
@@ -375,7 +375,17 @@ void AlsaPcmLayer::IOLoop()
 {
     const snd_pcm_uframes_t uPeriod = GetFrames();
     const nfds_t uPcmFds = nfds_t(m_pollFds.size() - 1);
-    uint32_t uStreak = 0;
+    // A PCM with a clock takes, without a wait, its ring and then no more than what it
+    // played meanwhile (the start, an underrun, a slow cycle). One that takes more than that
+    // has none (ALSA's null and file plug-ins): its stream is paced by the clock from there
+    // on, a ring's worth ahead like any card, rather than rendered ahead as fast as it goes.
+    snd_pcm_uframes_t uBuffer = 0;
+    if (m_pParams == nullptr || snd_pcm_hw_params_get_buffer_size(m_pParams, &uBuffer) < 0 || uBuffer < uPeriod)
+        uBuffer = uPeriod * kPeriods;
+    const uint64_t uRingPeriods = (uint64_t(uBuffer) + uPeriod - 1) / std::max<snd_pcm_uframes_t>(uPeriod, 1);
+    const double dPeriodNs = m_dRate > 0.0 ? double(uPeriod) * 1e9 / m_dRate : 1e9;
+    int64_t iStreakStartNs = 0;
+    m_uUnpacedStreak = 0;
     const auto paceByClock = [&] {
         m_bClockPaced.store(true, std::memory_order_relaxed);
         m_clock.Begin(GetFrames(), m_dRate);
@@ -397,11 +407,12 @@ void AlsaPcmLayer::IOLoop()
         {
             if (!Recover(iAvail))
                 paceByClock();
+            m_uUnpacedStreak = 0;
             continue;
         }
         if (snd_pcm_uframes_t(iAvail) < uPeriod)
         {
-            uStreak = 0;
+            m_uUnpacedStreak = 0;
             if (poll(m_pollFds.data(), nfds_t(m_pollFds.size()), kPollTimeoutMs) > 0)
             {
                 if (m_pollFds.back().revents & POLLIN)
@@ -411,7 +422,11 @@ void AlsaPcmLayer::IOLoop()
             }
             continue;
         }
-        if (++uStreak > kUnpacedStreak)
+        const int64_t iNowNs = PeriodClock::NowNs();
+        if (m_uUnpacedStreak++ == 0)
+            iStreakStartNs = iNowNs;
+        const uint64_t uPlayedMeanwhile = uint64_t(double(iNowNs - iStreakStartNs) / dPeriodNs);
+        if (m_uUnpacedStreak > uRingPeriods + 1 + uPlayedMeanwhile)
         {
             paceByClock();
             continue;

@@ -89,6 +89,7 @@ private:
     std::vector<pollfd> m_pollFds; // the PCM's descriptors, then the wake-up descriptor
     int m_iWakeFd = -1;
     std::atomic<bool> m_bClockPaced{false};
+    uint64_t m_uUnpacedStreak = 0; // I/O thread: periods written in a row without a wait
     PeriodClock m_clock;
 };
 } // namespace Travik::DriverBridge

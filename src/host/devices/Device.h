@@ -94,6 +94,7 @@ public:
     virtual void Stop() = 0;
     // Releases what Open set up; no effect on a started device.
     virtual void Close() = 0;
+    // An unused place of the interface; no device does anything there.
     virtual void EmptyHook() {}
     virtual ~Device() = default;
 };

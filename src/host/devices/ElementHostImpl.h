@@ -33,6 +33,7 @@ public:
     bool IsProcessing() override;
     // The lock itself: taking it directly changes neither the flag nor the stamp.
     Util::CriticalSection* GetProcessingLock() override { return &m_lock; }
+    // The engine neither compensates latency nor tracks commands per element.
     void UpdateLatency(bool) override {}
     void OnCommandPosted(DSP::ElementCommand*) override {}
     void OnCommandDone(DSP::ElementCommand*) override {}

@@ -49,6 +49,7 @@ public:
     String GetName() override;
     void Idle() override;
     bool HasEditor() override { return false; }
+    // An element has no editor of its own (HasEditor is false).
     void GetEditorSize(int&, int&) override {}
     void OpenEditor() override {}
     void CloseEditor() override {}
@@ -65,6 +66,7 @@ public:
     void Reset() override;
     bool CanProcess() override;
     void Process(uint32_t uFrames, uint32_t uChannels, float** ppBuffers) override;
+    // The element takes its MIDI through the core's own path; nothing to do around processing.
     void ProcessHook() override {}
     void ProcessMidi(uint32_t, const MIDIEvent*) override {}
     bool CanRunOffline() override;

@@ -40,16 +40,19 @@ public:
     virtual bool IsValid() = 0;
     virtual bool IsVSTPlugin() = 0;
     virtual String GetName() = 0;
+    // Optional queries and hooks: a plug-in without them leaves the outputs alone.
     virtual void GetIOCounts(int& /*iInputs*/, int& /*iOutputs*/) {}
     virtual int GetProgramCount() { return 0; }
     virtual String GetProgramName(int /*iIndex*/) { return String(); }
     virtual bool SelectProgram(int /*iIndex*/) { return false; }
+    // Idle time for the plug-in; nothing by default.
     virtual void Idle() {}
     virtual bool HasEditor() = 0;
     virtual void GetEditorSize(int& iWidth, int& iHeight) = 0;
     virtual bool IsEditorOpen() { return false; }
     virtual void OpenEditor() = 0;
     virtual void CloseEditor() = 0;
+    // An unused editor hook; nothing by default.
     virtual void EditorHook() {}
     virtual int GetParameterCount() = 0;
     virtual DSP::ParameterInfo GetParameterInfo(int iIndex) = 0;
@@ -63,6 +66,7 @@ public:
     virtual bool SetState(bool bUI, uint32_t uSize, const uint8_t* pData) = 0;
     // Clears the running state. Audio thread.
     virtual void Reset() = 0;
+    // After a format change; nothing by default.
     virtual void Reactivate() {}
     virtual bool CanProcess() = 0;
     // Processes uFrames frames of uChannels planar buffers in place; (0, 0, null) only runs

@@ -69,6 +69,7 @@ public:
     void Idle() override;
     bool HasEditor() override;
     void GetEditorSize(int& iWidth, int& iHeight) override;
+    // The editors of foreign plug-ins are not shown by this host.
     void OpenEditor() override {}
     void CloseEditor() override {}
     int GetParameterCount() override { return m_pEffect->numParams; }
@@ -81,10 +82,12 @@ public:
     void SetParameter(bool bUI, int iIndex, float fValue) override;
     void GetState(bool bUI, std::vector<uint8_t>& state) override;
     bool SetState(bool bUI, uint32_t uSize, const uint8_t* pData) override;
+    // The effect keeps its own running state; Reactivate restarts it.
     void Reset() override {}
     void Reactivate() override;
     bool CanProcess() override { return true; }
     void Process(uint32_t uFrames, uint32_t uChannels, float** ppBuffers) override;
+    // Nothing to do around processing.
     void ProcessHook() override {}
     void ProcessMidi(uint32_t uCount, const MIDIEvent* pEvents) override;
     bool CanRunOffline() override { return false; }

@@ -1,6 +1,8 @@
 #include "host/display/AmpRuler.h"
 
 #include "UI/Application.h"
+#include "UI/Context.h"
+#include "UI/Frame.h"
 #include "Util/Preferences.h"
 #include "host/display/AmpRulerLayout.h"
 #include "host/display/AmpScale.h"
@@ -32,9 +34,9 @@ const char* UnitText(uint32_t uMode)
     }
 }
 
-Util::Preferences* AppPreferences()
+Util::Preferences* AppPreferences(const UI::Window* pWindow)
 {
-    Application* pApp = Application::GetCurrent();
+    Application* pApp = pWindow->GetFrame()->GetContext()->m_pApplication;
     return pApp ? pApp->GetPreferences() : nullptr;
 }
 } // namespace
@@ -45,7 +47,7 @@ AmpRuler::AmpRuler(AudioCanvas* pCanvas, Frame* pFrame, Window* pParent, const S
     , m_pScale(pScale)
 {
     Object::Connect(pScale, "2sigUserChangedVisibleAmpRange()", this, "1slotUserChangedVisibleAmpRange()");
-    if (Util::Preferences* pPreferences = AppPreferences())
+    if (Util::Preferences* pPreferences = AppPreferences(this))
         m_uMode = pPreferences->GetUInt(kModePreference, 0);
     UpdateUnitLabel();
     LayoutLabels();
@@ -58,7 +60,7 @@ void AmpRuler::SetMode(uint32_t uMode)
     m_uMode = uMode;
     UpdateUnitLabel();
     LayoutLabels();
-    if (Util::Preferences* pPreferences = AppPreferences())
+    if (Util::Preferences* pPreferences = AppPreferences(this))
         pPreferences->SetUInt(kModePreference, uMode);
 }
 

@@ -67,42 +67,42 @@ constexpr int32_t kCheckBoxX = 660;
 constexpr int32_t kCheckBoxTop = 8;
 constexpr int32_t kCheckBoxPitch = 22;
 
-float ReadFloat(const char* szKey, float fDefault, float fMin, float fMax)
+float ReadFloat(const Window* pWindow, const char* szKey, float fDefault, float fMin, float fMax)
 {
-    const Util::Preferences* pPreferences = GetEditorPreferences();
+    const Util::Preferences* pPreferences = GetEditorPreferences(pWindow);
     const float f = pPreferences ? pPreferences->GetFloat(szKey, fDefault) : fDefault;
     if (std::isnan(f))
         return fDefault;
     return std::clamp(f, fMin, fMax);
 }
 
-uint32_t ReadUInt(const char* szKey, uint32_t uDefault)
+uint32_t ReadUInt(const Window* pWindow, const char* szKey, uint32_t uDefault)
 {
-    const Util::Preferences* pPreferences = GetEditorPreferences();
+    const Util::Preferences* pPreferences = GetEditorPreferences(pWindow);
     return pPreferences ? pPreferences->GetUInt(szKey, uDefault) : uDefault;
 }
 
-bool ReadBool(const char* szKey, bool bDefault)
+bool ReadBool(const Window* pWindow, const char* szKey, bool bDefault)
 {
-    const Util::Preferences* pPreferences = GetEditorPreferences();
+    const Util::Preferences* pPreferences = GetEditorPreferences(pWindow);
     return pPreferences ? pPreferences->GetBool(szKey, bDefault) : bDefault;
 }
 
-void WriteFloat(const char* szKey, float f)
+void WriteFloat(const Window* pWindow, const char* szKey, float f)
 {
-    if (Util::Preferences* pPreferences = GetEditorPreferences())
+    if (Util::Preferences* pPreferences = GetEditorPreferences(pWindow))
         pPreferences->SetFloat(szKey, f);
 }
 
-void WriteUInt(const char* szKey, uint32_t u)
+void WriteUInt(const Window* pWindow, const char* szKey, uint32_t u)
 {
-    if (Util::Preferences* pPreferences = GetEditorPreferences())
+    if (Util::Preferences* pPreferences = GetEditorPreferences(pWindow))
         pPreferences->SetUInt(szKey, u);
 }
 
-void WriteBool(const char* szKey, bool b)
+void WriteBool(const Window* pWindow, const char* szKey, bool b)
 {
-    if (Util::Preferences* pPreferences = GetEditorPreferences())
+    if (Util::Preferences* pPreferences = GetEditorPreferences(pWindow))
         pPreferences->SetBool(szKey, b);
 }
 
@@ -157,16 +157,16 @@ EditorToolBar::EditorToolBar(Frame* pFrame, Window* pParent, Waveform* pFirstWav
 {
     m_pWaveformOpacity = MakeSlider(pFrame, this, 0, "Waveform Opacity Slider", "Waveform Opacity:");
     Object::Connect(m_pWaveformOpacity, "2sigUserValueChanged(float)", this, "1slotUpdateWaveformAlpha()");
-    m_pWaveformOpacity->SetValue(ReadFloat(kWaveformOpacityKey, kDefaultWaveformOpacity, 0.0f, 1.0f));
+    m_pWaveformOpacity->SetValue(ReadFloat(this, kWaveformOpacityKey, kDefaultWaveformOpacity, 0.0f, 1.0f));
 
     m_pSpectrogramOpacity = MakeSlider(pFrame, this, 1, "Spectrogram Opacity Slider", "Spectrogram Opacity:");
     Object::Connect(m_pSpectrogramOpacity, "2sigUserValueChanged(float)", this, "1slotUpdateSpectrogramAlpha()");
-    m_pSpectrogramOpacity->SetValue(ReadFloat(kSpectrogramOpacityKey, kDefaultSpectrogramOpacity, 0.0f, 1.0f));
+    m_pSpectrogramOpacity->SetValue(ReadFloat(this, kSpectrogramOpacityKey, kDefaultSpectrogramOpacity, 0.0f, 1.0f));
 
     m_pAmpRange = MakeSlider(pFrame, this, 2, "Amplitude Range Slider", "Amp. range:");
     Object::Connect(m_pAmpRange, "2sigUserValueChanged(float)", this, "1slotUpdateAmpRange()");
     m_pAmpRange->SetRange(kMinAmpRange, kMaxAmpRange);
-    const float fAmpRange = ReadFloat(kAmpRangeKey, kDefaultAmpRange, kMinAmpRange, kMaxAmpRange);
+    const float fAmpRange = ReadFloat(this, kAmpRangeKey, kDefaultAmpRange, kMinAmpRange, kMaxAmpRange);
     m_pAmpRange->SetValue(fAmpRange);
 
     m_pInterpolationOrder = MakeSlider(pFrame, this, 3, "Interpolation Order Slider", "Interp. order:");
@@ -228,21 +228,21 @@ SimplePushButton* EditorToolBar::MakeStepper(Stepper stepper, const char* szName
 
 uint32_t EditorToolBar::ReadStepper(Stepper stepper) const
 {
-    const uint32_t uIndex = ReadUInt(GetStepperKey(stepper), GetStepperDefault(stepper));
+    const uint32_t uIndex = ReadUInt(this, GetStepperKey(stepper), GetStepperDefault(stepper));
     return uIndex < GetStepperCount(stepper) ? uIndex : GetStepperDefault(stepper);
 }
 
 uint32_t EditorToolBar::ReadInterpolationOrder() const
 {
-    return std::min(ReadUInt(kInterpolationOrderKey, kDefaultInterpolationOrder), kMaxInterpolationOrder);
+    return std::min(ReadUInt(this, kInterpolationOrderKey, kDefaultInterpolationOrder), kMaxInterpolationOrder);
 }
 
 void EditorToolBar::UpdateFromPreferences()
 {
     m_pSteppers[kType]->SetCaption(GetStepperCaption(kType, ReadStepper(kType)));
-    m_pBilinear->SetChecked(ReadBool(kBilinearKey, kDefaultBilinear));
+    m_pBilinear->SetChecked(ReadBool(this, kBilinearKey, kDefaultBilinear));
     m_pMelScale->SetChecked(false);
-    m_pReassignment->SetChecked(ReadBool(kReassignmentKey, kDefaultReassignment));
+    m_pReassignment->SetChecked(ReadBool(this, kReassignmentKey, kDefaultReassignment));
     for (const Stepper stepper : {kFFTSize, kZeroPadding, kOverlap, kWindow})
         m_pSteppers[stepper]->SetCaption(GetStepperCaption(stepper, ReadStepper(stepper)));
 }
@@ -252,7 +252,7 @@ void EditorToolBar::UpdateFromPreferences()
 void EditorToolBar::slotUpdateWaveformAlpha()
 {
     const float fOpacity = m_pWaveformOpacity->GetValue();
-    WriteFloat(kWaveformOpacityKey, fOpacity);
+    WriteFloat(this, kWaveformOpacityKey, fOpacity);
     const uint8_t uTransparency = OpacityToTransparency(fOpacity);
     m_pFirstWaveform->SetTransparency(uTransparency);
     m_pSecondWaveform->SetTransparency(uTransparency);
@@ -262,7 +262,7 @@ void EditorToolBar::slotUpdateWaveformAlpha()
 void EditorToolBar::slotUpdateSpectrogramAlpha()
 {
     const float fOpacity = m_pSpectrogramOpacity->GetValue();
-    WriteFloat(kSpectrogramOpacityKey, fOpacity);
+    WriteFloat(this, kSpectrogramOpacityKey, fOpacity);
     m_pSpectrogram->SetTransparency(OpacityToTransparency(fOpacity));
     sigAudioDisplayAlphaChanged();
 }
@@ -270,7 +270,7 @@ void EditorToolBar::slotUpdateSpectrogramAlpha()
 void EditorToolBar::slotUpdateAmpRange()
 {
     const float fRange = m_pAmpRange->GetValue();
-    WriteFloat(kAmpRangeKey, fRange);
+    WriteFloat(this, kAmpRangeKey, fRange);
     m_pSpectrogram->SetAmpRange(0.0f, fRange);
 }
 
@@ -278,7 +278,7 @@ void EditorToolBar::slotUpdateIntOrder()
 {
     const float fValue = m_pInterpolationOrder->GetValue();
     const uint32_t uOrder = fValue < 0.0f ? 0 : uint32_t(fValue + 0.5f);
-    WriteUInt(kInterpolationOrderKey, uOrder);
+    WriteUInt(this, kInterpolationOrderKey, uOrder);
     m_pFirstWaveform->SetInterpolationOrder(int32_t(uOrder));
     m_pSecondWaveform->SetInterpolationOrder(int32_t(uOrder));
 }
@@ -289,19 +289,19 @@ void EditorToolBar::slotBilinearClicked()
 {
     const bool bOn = m_pBilinear->IsChecked();
     m_pSpectrogram->SetBilinearInterpolation(bOn);
-    WriteBool(kBilinearKey, bOn);
+    WriteBool(this, kBilinearKey, bOn);
 }
 
 void EditorToolBar::slotMelScaleClicked()
 {
-    WriteBool(kMelScaleKey, m_pMelScale->IsChecked());
+    WriteBool(this, kMelScaleKey, m_pMelScale->IsChecked());
 }
 
 void EditorToolBar::slotReassignmentClicked()
 {
     const bool bOn = m_pReassignment->IsChecked();
     m_pSpectrogram->SetReassignment(bOn);
-    WriteBool(kReassignmentKey, bOn);
+    WriteBool(this, kReassignmentKey, bOn);
 }
 
 // ---- Stepping buttons
@@ -352,7 +352,7 @@ void EditorToolBar::Step(Stepper stepper, bool bAdvance)
     default:
         break;
     }
-    WriteUInt(GetStepperKey(stepper), uint32_t(iNew));
+    WriteUInt(this, GetStepperKey(stepper), uint32_t(iNew));
     UpdateFromPreferences();
 }
 

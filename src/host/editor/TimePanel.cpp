@@ -36,7 +36,7 @@ TimePanel::TimePanel(AudioCanvas* pCanvas, Frame* pFrame, Window* pParent, const
     m_pZoomOut = new SimplePushButton(pFrame, this, "TimePanel Zoom Out Button", "Zoom Out", String());
     Object::Connect(m_pZoomOut, "2sigClicked()", this, "1slotZoomOut()");
 
-    Util::Preferences* pPreferences = GetEditorPreferences();
+    Util::Preferences* pPreferences = GetEditorPreferences(this);
     const uint32_t uStored = pPreferences ? pPreferences->GetUInt(kCursorTypePreference, 0) : 0;
     m_cursorButtons.assign(std::size(kCursorCaptions), nullptr);
     for (uint32_t i = 0; i < m_cursorButtons.size(); ++i)
@@ -65,7 +65,7 @@ TimePanel::TimePanel(AudioCanvas* pCanvas, Frame* pFrame, Window* pParent, const
 
 TimePanel::~TimePanel()
 {
-    if (Util::Preferences* pPreferences = GetEditorPreferences())
+    if (Util::Preferences* pPreferences = GetEditorPreferences(this))
         pPreferences->SetUInt(kCursorTypePreference, GetAudioCursorType());
 }
 
@@ -92,6 +92,7 @@ void TimePanel::slotSetSelection(const Travik::SampleRange& rangeSamples, const 
     m_pSelectionPanel->slotSetSelection(rangeSamples, rangeHz);
 }
 
+// Connected to the time scale; the rulers lay themselves out on the same signal.
 void TimePanel::slotUserChangedVisibleSamples() {}
 
 void TimePanel::ShowCentred(int64_t n)

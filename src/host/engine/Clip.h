@@ -29,8 +29,10 @@ class ProgressReporter
 {
 public:
     virtual bool IsCancelled() = 0;
+    // Unused places of the interface, kept so that its layout stays as designed.
     virtual void Reserved1() {}
     virtual void SetProgress(float fFraction) = 0;
+    // Unused, as Reserved1.
     virtual void Reserved2() {}
     virtual void SetText(const char* pszText) = 0;
     virtual ~ProgressReporter() = default;

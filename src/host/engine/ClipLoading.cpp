@@ -7,6 +7,7 @@
 #include "host/engine/ErrorContext.h"
 #include "host/engine/commands/EngineAddClipCommand.h"
 
+#include "Audio/SampleRates.h"
 #include "Audio/Decode/DecoderChoice.h"
 #include "Audio/Decode/Exception/BadFormat.h"
 #include "Audio/Encode/Exception/EncodeError.h"
@@ -41,7 +42,7 @@ bool IsUsableChannelCount(uint32_t uChannels)
 }
 
 // Opens a decoder on a file and reads its header; an empty handle (no decoder for the
-// file) is a failure of its own.
+// file, or a rate the engine cannot run at) is a failure of its own.
 SharedPtr<Audio::Decode::Stream> OpenDecoder(ErrorContext& errors, const FilePath& path, Audio::StreamFormat& format)
 {
     SharedPtr<Audio::Decode::Stream> pDecoder = Audio::Decode::CreateDecoder(path);
@@ -51,6 +52,12 @@ SharedPtr<Audio::Decode::Stream> OpenDecoder(ErrorContext& errors, const FilePat
         return pDecoder;
     }
     format = pDecoder->ReadHeader();
+    // The engine takes the clip's rate: refused before anything is sized by it.
+    if (!Audio::IsUsableSampleRate(format.uSampleRate))
+    {
+        errors.SetError("Invalid sample rate", kCodeFile);
+        return SharedPtr<Audio::Decode::Stream>();
+    }
     return pDecoder;
 }
 } // namespace

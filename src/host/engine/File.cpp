@@ -82,14 +82,8 @@ bool File::Open(uint32_t uFlags, int* pError)
     const bool bAppend = (uFlags & kAppend) != 0 || (bReading && bWriting);
     m_bAppend = bAppend;
 
-    std::string strMode;
-    if (bReading && bWriting)
-        strMode = "a+";
-    else if (bWriting)
-        strMode = bAppend ? "a" : "w";
-    else
-        strMode = "r";
-    strMode += (uFlags & kText) ? "t" : "b";
+    const char* pszAccess = bReading && bWriting ? "a+" : bWriting ? (bAppend ? "a" : "w") : "r";
+    const std::string strMode = std::string(pszAccess) + ((uFlags & kText) ? 't' : 'b');
 
     m_pFile = fopen(strPath.GetCString(), strMode.c_str());
     if (!m_pFile)

@@ -93,7 +93,7 @@ void ApplicationMainWindow::CreateNativeWindow(Native::HostWindow* pHostWindow, 
 {
     const Rect rcOuter = Native::HostWindow::StructureRectFor(rcContent, false, &style, strTitle);
     pHostWindow->CreateWithSavedGeometry(nullptr, strTitle, rcOuter, bMaximized, false, &style, bKeepSize, true);
-    if (Application* pApplication = Application::GetCurrent())
+    if (Application* pApplication = pContext->m_pApplication)
         pApplication->SetMainWindow(pHostWindow->GetNativeWindow());
     pHostWindow->Show();
     pContext->m_pMainFrame = pHostWindow->GetFrame();

@@ -83,6 +83,9 @@ TEST_F(AboutPanelTest, TheAboutBoxCentresItsThreeLinesOverThePicture)
         EXPECT_EQ(labels[i]->GetRect().left, (303 - labels[i]->GetWidth()) / 2);
         EXPECT_EQ(labels[i]->GetRect().top, tops[i]);
         EXPECT_EQ(labels[i]->GetColor(), 0x000000u);
+        // Whole on the panel, with room to spare on both sides: nothing of the text is cut.
+        EXPECT_GE(labels[i]->GetRect().left, 16) << labels[i]->GetText().GetCString();
+        EXPECT_LE(labels[i]->GetRect().right, 303 - 1 - 16) << labels[i]->GetText().GetCString();
     }
 
     DrawLog::Recorder log;

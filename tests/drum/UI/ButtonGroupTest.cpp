@@ -199,21 +199,38 @@ TEST_F(ButtonGroupTest, ButtonsDestroyedBeforeOrAfterTheGroupLeaveNothingDanglin
     auto group = MakeGroup(true);
     UI::Button* pGone = MakeButton(0);
     group->AddButton(pGone);
-    group->AddButton(MakeButton(1));
+    UI::Button* pKept = MakeButton(1);
+    group->AddButton(pKept);
     group->RemoveButton(pGone);
     delete pGone;
+    EXPECT_FALSE(group->GetId(pGone).bValid);
     UI::Button* pOther = MakeButton(2);
     group->AddButton(pOther);
+    const uint32_t uOtherId = group->GetId(pOther).uValue;
     delete pOther; // its proxy dies with it, before the group clears
+    // The kept button still reaches the group, the deleted one is gone from it.
+    host->Click(Centre(pKept));
+    EXPECT_EQ(clicks.Take(), Ids{group->GetId(pKept).uValue});
+    EXPECT_EQ(group->GetButton(uOtherId), nullptr);
+    group->Select(pKept); // walks the group's buttons: none of them may be freed memory
     group->Clear();
+    std::vector<UI::Button*> left;
+    group->GetButtons(left);
+    EXPECT_TRUE(left.empty());
+    host->Click(Centre(pKept));
+    EXPECT_TRUE(clicks.Take().empty()) << "a cleared group hears no click";
+
     auto owner = std::make_unique<Object>("Channel View");
     auto* pOwned = new UI::ButtonGroup(Frame(), owner.get(), "Owned Group", true);
+    ASSERT_TRUE(Object::Connect(pOwned, "2sigClicked(uint)", &clicks, "1slotClicked(uint)"));
     UI::Button* pSurvivor = MakeButton(3);
     pOwned->AddButton(pSurvivor);
+    host->Click(Centre(pSurvivor));
+    EXPECT_EQ(clicks.Take().size(), 1u);
     owner.reset(); // deletes the group; the button's proxy stays and must not reach it
     host->Click(Centre(pSurvivor));
+    EXPECT_TRUE(clicks.Take().empty()) << "the group is gone";
     delete pSurvivor;
-    SUCCEED();
 }
 
 TEST_F(ButtonGroupTest, VisibilityEnablingAndTransparencyReachEveryButton)

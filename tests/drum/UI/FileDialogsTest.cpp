@@ -13,6 +13,7 @@
 
 #include "../state/DrumStateTestSupport.h"
 #include "EditorBench.h"
+#include "UI/FakeWindowBackend.h"
 #include "Util/TextTable.h"
 #include "plugin/PluginDefinition.h"
 #include "UI/Native/EventLoopTimer.h"
@@ -39,6 +40,9 @@ protected:
                                   "BounceType", "LastSampleFolder", "LastAddSampleFolder", "LastPartFolder",
                                   "LastTamboroFolder", "LastBounceFolder", "Lang"})
             Prefs().Remove(szKey);
+        // The editor's host window gets a native window (of a backend without windows): the
+        // dialogs find the context, whose script answers them, through it.
+        UI::Native::SetWindowBackend(&backend);
     }
     void TearDown() override
     {
@@ -48,8 +52,9 @@ protected:
         {
             EXPECT_GT(uDialogs, 0u);
         }
-        UI::Native::SetFileDialogScript(nullptr);
+        context.m_fileDialogScript = nullptr;
         window.reset();
+        UI::Native::SetWindowBackend(nullptr);
         plugin->GetDefinition().GetTextTable()->eLanguage = Util::kLanguageEnglish;
     }
     Util::Preferences& Prefs() const { return plugin->GetPreferences(); }
@@ -70,10 +75,10 @@ protected:
     // Every dialog is answered by fnScript, which sees each request.
     void Script(std::function<FileDialogAnswer(const FileDialogRequest&)> fnScript)
     {
-        UI::Native::SetFileDialogScript([this, fnScript](const FileDialogRequest& request) {
+        context.m_fileDialogScript = [this, fnScript](const FileDialogRequest& request) {
             ++uDialogs;
             return fnScript(request);
-        });
+        };
     }
     static FileDialogAnswer Choose(const std::string& strPath) { return FileDialogAnswer{{strPath.c_str()}, {}}; }
 
@@ -118,6 +123,7 @@ protected:
         request.pState->pfnSelection(request.pState->pSelectionContext, strPath.c_str());
     }
 
+    HeadlessUI::FakeBackend backend;
     SharedPtr<HostWindowHolder> holder;
     std::unique_ptr<UI::MainWindow> window;
     // The dialogs the script answered.

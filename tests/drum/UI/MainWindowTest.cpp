@@ -2,6 +2,7 @@
 // keys, close confirmation, errors and prompts with scripted answers.
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -9,7 +10,11 @@
 #include "UI/Native/ModalScript.h"
 #include "Util/Preferences.h"
 #include "Util/ScopedLock.h"
+#include "drum/UI/Channel.h"
 #include "drum/UI/ChannelView.h"
+#include "drum/UI/DrumSlider.h"
+#include "drum/UI/InfoPanel.h"
+#include "drum/UI/LCD.h"
 #include "drum/UI/MainWindow.h"
 #include "drum/UI/MasterView.h"
 #include "drum/state/ChannelState.h"
@@ -315,6 +320,49 @@ TEST_F(DrumMainWindow, EveryErrorCodeShowsItsMessageThroughEitherSignal)
     }
 }
 
+TEST_F(DrumMainWindow, TheEditorItsViewsAndItsPanelsMakeEveryConnectionTheyName)
+{
+    // A second opening, counted from its start; the first was made by the fixture.
+    plugin->CloseEditor(false, false);
+    const uint64_t uBefore = Object::GetFailedConnectionCount();
+    SharedPtr<HostWindowHolder> holder;
+    ASSERT_TRUE(plugin->OpenEditor(nullptr, 0, 0, 0, holder));
+    MakeChannels(2);
+    Window()->slotShowInfoPanel();
+    Window()->slotShowAboutBox();
+    Window()->slotShowAboutSkinBox();
+    Window()->slotShowBounceProgress();
+    Window()->slotHideBounceProgress();
+    EXPECT_EQ(Object::GetFailedConnectionCount(), uBefore);
+}
+
+TEST_F(DrumMainWindow, FilesDroppedOnTheEditorsWindowBecomeChannelsAndTheDropSaysWhetherItWasUsed)
+{
+    // Each new channel goes in at the top: c0 ends above c1.
+    for (const char* pszName : {"c1.wav", "c0.wav"})
+        ASSERT_TRUE(State().AddChannel(FilePath(Sample(pszName).c_str()), true, checked_uint(0)));
+    UI::Native::HostWindow* pHost = Window()->GetHostWindow();
+    ASSERT_NE(pHost, nullptr);
+    UI::ChannelView* pView = Window()->GetChannelView();
+    const UI::Channel* pSecond = pView->GetChannelAt(1);
+    pHost->sigDragMoved(Point(100, pSecond->GetAbsolutePosition().y));
+    EXPECT_EQ(pView->GetDropIndex(), checked_uint(1));
+    EXPECT_TRUE(pHost->DeliverDroppedFiles({String(Sample("x.wav").c_str()), String(Sample("y.wav").c_str())}));
+    std::vector<std::string> names;
+    for (uint32_t i = 0; i < State().GetChannelCount(); ++i)
+        names.push_back(State().GetChannelAt(i)->m_SampleName.GetCString());
+    EXPECT_EQ(names, (std::vector<std::string>{"c0.wav", "y.wav", "x.wav", "c1.wav"}));
+    EXPECT_FALSE(pView->GetDropIndex()) << "the insertion line is gone";
+
+    // A file that cannot become a channel: the drop was not used, and the line goes.
+    const std::string strText = Home()->Str() + "/notes.txt";
+    std::ofstream(strText) << "not a sample";
+    pHost->sigDragMoved(Point(100, pSecond->GetAbsolutePosition().y));
+    EXPECT_FALSE(pHost->DeliverDroppedFiles({String(strText.c_str())}));
+    EXPECT_EQ(State().GetChannelCount(), 4u);
+    EXPECT_FALSE(pView->GetDropIndex());
+}
+
 TEST_F(DrumMainWindow, SlotsInvokedWithTooFewArgumentsAnswerFalse)
 {
     const checked_uint slot = Window()->GetMetaObject()->FindSlot("slotError(DSP::Drum::ErrorCode)", true);
@@ -324,6 +372,68 @@ TEST_F(DrumMainWindow, SlotsInvokedWithTooFewArgumentsAnswerFalse)
     EXPECT_TRUE(script.GetQuestions().empty());
     DSP::Drum::ErrorCode code = DSP::Drum::kErrorNone;
     EXPECT_TRUE(Window()->InvokeSlot(slot.uValue, {&code}));
+}
+
+// The info panel shows the selected channel, and its edits go to that channel: the drum
+// state's selection signal reaches the panel through the main window.
+TEST_F(DrumMainWindow, TheInfoPanelFollowsTheSelectionAndEditsTheChannelItShows)
+{
+    MakeChannels(8);
+    UI::InfoPanel* pPanel = Window()->GetInfoPanel();
+    ASSERT_NE(pPanel, nullptr);
+    const DSP::Drum::ChannelID idFirst = State().GetChannelAt(0)->m_ID;
+    const DSP::Drum::ChannelID idEighth = State().GetChannelAt(7)->m_ID;
+    for (const uint32_t uIndex : {0u, 7u, 2u, 7u})
+    {
+        State().SelectChannelOnly(State().GetChannelAt(uIndex)->m_ID);
+        ASSERT_NE(pPanel->GetChannel(), nullptr);
+        EXPECT_EQ(pPanel->GetChannel()->m_ID, State().GetChannelAt(uIndex)->m_ID) << uIndex;
+        EXPECT_EQ(std::string(pPanel->GetChannelLabel()->GetText().GetCString()),
+                  "Channel " + std::to_string(uIndex + 1));
+    }
+    pPanel->slotPitchPositionChanged(pPanel->GetPitchSlider()->GetMaximum());
+    EXPECT_EQ(State().GetChannel(idEighth)->m_iPitch, 2400);
+    EXPECT_EQ(State().GetChannel(idFirst)->m_iPitch, 0) << "the channel the user did not choose stays";
+
+    // A channel changed elsewhere refreshes the panel from the document, whatever the channel.
+    State().GetChannel(idEighth)->m_iPitch = 0;
+    State().SetChannelChokeGroup(idFirst, 3);
+    EXPECT_NE(pPanel->GetPitchSlider()->GetPosition(), pPanel->GetPitchSlider()->GetMaximum());
+
+    State().SetChannelSelected(idEighth, false);
+    EXPECT_EQ(pPanel->GetChannel(), nullptr);
+    EXPECT_EQ(std::string(pPanel->GetChannelLabel()->GetText().GetCString()), "No Channel Selected.");
+}
+
+// The pattern display shows what the engine plays: at once while stopped, the queued pattern
+// flashing while playing until the bar ends. The drum state's mirror has the new pattern at
+// once, so only the pulse sees the engine arrive.
+TEST_F(DrumMainWindow, ThePatternDisplayFollowsTheEngineOnThePulse)
+{
+    MakeChannels(1);
+    State().SetSlaveToHost(false);
+    StartHostProcessing();
+    UI::LCD* pLCD = Window()->GetMasterView()->GetPatternLCD();
+    const auto Shown = [&] {
+        Window()->OnTick();
+        return std::make_pair(pLCD->GetValue().value_or(-1.0f), pLCD->IsFlashing());
+    };
+    ProcessBlocks(1);
+    EXPECT_EQ(Shown(), std::make_pair(0.0f, false));
+
+    State().StepPattern(+1); // stopped: the engine switches with its next block
+    ProcessBlocks(1);
+    EXPECT_EQ(Shown(), std::make_pair(1.0f, false));
+
+    State().SetShuttleState(1);
+    ProcessBlocks(1);
+    State().StepPattern(+1); // playing: queued for the end of the bar
+    ProcessBlocks(1);
+    EXPECT_EQ(Shown(), std::make_pair(2.0f, true));
+    ProcessBlocks(180); // a bar at 120 beats a minute is 88200 frames
+    EXPECT_EQ(Shown(), std::make_pair(2.0f, false));
+    State().SetShuttleState(0);
+    ProcessBlocks(1);
 }
 
 TEST_F(DrumMainWindow, AnEditTellsTheHostThatEveryParameterChanged)

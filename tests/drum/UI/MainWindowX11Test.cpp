@@ -150,6 +150,62 @@ TEST_F(DrumEditorX11, TheEditorOpensAsAChildOfTheHostsWindowWithTheChannelAndMas
     EXPECT_TRUE(XGetWindowAttributes(m_pClient, m_hostWindow, &gone)) << "the host's window stays";
 }
 
+// Sub-operations 8 and 9 of the editor operation, as a host that lays out its window sends
+// them: the editor's child window moves in the host's window and takes the new size.
+TEST_F(DrumEditorX11, TheHostMovesAndResizesTheEditorInItsWindow)
+{
+    EditorCommandRecord editor = {};
+    editor.hParent = reinterpret_cast<WindowRef>(m_hostWindow);
+    editor.iX = 20;
+    editor.iY = 10;
+    ASSERT_EQ(PluginCoreCallback(kPluginCoreVersion, kOpEditorCommand, 1, m_pInstance, &editor), kResultDone);
+    const unsigned long child =
+        UI::Native::X11WindowSystem::ToXWindow(static_cast<UI::Native::PlatformWindow*>(m_pPlugin->GetEditorWindow()));
+    ASSERT_NE(child, 0u);
+    const auto Geometry = [&] {
+        SyncWithServer();
+        XWindowAttributes attributes;
+        EXPECT_TRUE(XGetWindowAttributes(m_pClient, child, &attributes));
+        return std::vector<int>{attributes.x, attributes.y, attributes.width, attributes.height};
+    };
+    // Shown and painted first, so that the host window's bounds have been read back once.
+    EXPECT_TRUE(PumpUntil([&] { return !Grab(child, 650, 480).empty(); }));
+
+    struct Step
+    {
+        uint32_t uSubOperation;
+        int32_t iA, iB;
+        std::vector<int> expected;
+    };
+    const Step steps[] = {
+        {8, 60, 45, {60, 45, 650, 480}}, {9, 500, 300, {60, 45, 500, 300}},
+        {9, 0, 300, {60, 45, 500, 300}}, // a side that is not above 0 changes nothing
+        {8, 0, 0, {0, 0, 500, 300}},     {9, 650, 480, {0, 0, 650, 480}},
+    };
+    for (const Step& step : steps)
+    {
+        editor.uSubOperation = step.uSubOperation;
+        if (step.uSubOperation == 8)
+        {
+            editor.iX = step.iA;
+            editor.iY = step.iB;
+        }
+        else
+        {
+            editor.iWidth = step.iA;
+            editor.iHeight = step.iB;
+        }
+        ASSERT_EQ(PluginCoreCallback(kPluginCoreVersion, kOpEditorCommand, 1, m_pInstance, &editor), kResultDone);
+        PumpFor(50);
+        EXPECT_EQ(Geometry(), step.expected) << step.uSubOperation << " " << step.iA << " " << step.iB;
+    }
+    EXPECT_EQ(Editor()->GetPluginFrame()->GetSize(), Size(650, 480)) << "the frame follows the window";
+    int32_t iX = -1, iY = -1;
+    Editor()->GetFrameOrigin(iX, iY);
+    EXPECT_EQ(iX, 0);
+    EXPECT_EQ(iY, 0);
+}
+
 TEST_F(DrumEditorX11, TheInfoPanelOpensRightOfTheEditorAndClosingItStoresItsPlaceAndStopsAutoMap)
 {
     SharedPtr<HostWindowHolder> holder;
@@ -224,13 +280,13 @@ TEST_F(DrumEditorX11, TheDesignersScreenshotOfTheEditorIsItsWholeFrame)
     ASSERT_TRUE(m_pPlugin->OpenEditor(reinterpret_cast<WindowRef>(m_hostWindow), 0, 0, 0, holder));
     UI::Frame* pFrame = Editor()->GetHostWindow()->GetFrame();
     const std::string strPath = m_data.Str() + "/editor.png";
-    UI::Native::SetFileDialogScript([&](const UI::Native::FileDialogRequest&) {
+    pFrame->GetContext()->m_fileDialogScript = [&](const UI::Native::FileDialogRequest&) {
         UI::Native::FileDialogAnswer answer;
         answer.paths = {strPath.c_str()};
         return answer;
-    });
+    };
     EXPECT_TRUE(UI::Design::SaveScreenshot(pFrame));
-    UI::Native::SetFileDialogScript(nullptr);
+    pFrame->GetContext()->m_fileDialogScript = nullptr;
     const std::string strOut = m_data.Str() + "/read.txt";
     const std::string strScript = std::string(TAMBORO_SOURCE_DIR) + "/tests/UI/fixtures/read_png.py";
     ASSERT_EQ(TestSupport::RunCommand("python3 '" + strScript + "' '" + strPath + "' > '" + strOut + "'"), 0);

@@ -86,6 +86,7 @@ protected:
         pTarget = new DropTarget(m_pServer->Display(), Rect(Point(screen.x - 50, screen.y - 50), Size(100, 100)));
         MoveTo(screen.x, screen.y);
         serving = std::thread([pTarget] { pTarget->Serve(5000); });
+        Button(1, true); // the press the view is told of; the target releases it
         EXPECT_TRUE(m_pView->OnMouseDown(pt, 0));
         return State().GetMIDIDragPath().GetString().GetCString();
     }
@@ -126,6 +127,7 @@ TEST_F(MasterViewX11Threads, AFailedExportDragsNothingOutEvenWhenSomethingIsAtTh
     PressInDragArea(pTarget, serving);
     pTarget->bDone = true; // the press has returned: no drag is running
     serving.join();
+    Button(1, false);
     EXPECT_EQ(pTarget->iMessages.load(), 0) << "no XDND message reached the target";
     EXPECT_TRUE(pTarget->strList.empty());
     delete pTarget;

@@ -13,6 +13,7 @@
 
 #include "../state/DrumStateTestSupport.h"
 #include "EditorBench.h"
+#include "SkinFixtures.h"
 #include "UI/Native/ModalScript.h"
 #include "Util/Preferences.h"
 #include "Util/TextTable.h"
@@ -270,12 +271,27 @@ TEST_F(SkinSelectionTest, TheSkinMenuChecksTheCurrentSkinAndChoosingOneSchedules
 
 TEST_F(SkinSelectionTest, AnEditorWhoseSkinCannotBeLoadedFallsBackToTheBuiltInSkin)
 {
-    for (const bool bRemoved : {true, false})
+    enum class Broken
     {
+        Removed,
+        NoZip,
+        Nested, // a description nesting a million elements: once a crash at every start
+    };
+    for (const Broken eBroken : {Broken::Removed, Broken::NoZip, Broken::Nested})
+    {
+        const bool bRemoved = eBroken == Broken::Removed;
         // A listed archive that is gone by the time the editor opens, or that is no zip.
         MakeSkins({"Broken"});
         if (bRemoved)
             std::filesystem::remove(SkinsFolder() / "Broken.tamboroskin");
+        if (eBroken == Broken::Nested)
+        {
+            std::string strNested;
+            for (int i = 0; i < 1000000; ++i)
+                strNested += "<a>";
+            const std::string strDeep = SkinFixtures::Description(strNested);
+            ASSERT_TRUE(SkinFixtures::WriteZip(SkinsFolder() / "Broken.tamboroskin", {{"skin.xml", strDeep}}));
+        }
         Prefs().SetString("CurrentSkinName", "Broken");
         ASSERT_EQ(State().GetCurrentSkinIndex(), 1u);
 

@@ -139,6 +139,39 @@ TEST_F(SkinTest, MalformedDescriptionReportsTheParserError)
     EXPECT_EQ(message->rfind("Can't parse skin XML file: '", 0), 0u) << *message;
 }
 
+// Descriptions that once overflowed the stack or took minutes: refused with the parse
+// message before the parser sees them, in a loose file and in an archive alike.
+TEST_F(SkinTest, HostileDescriptionsAreRefusedBeforeTheyAreParsed)
+{
+    std::string strNested;
+    for (int i = 0; i < 1000000; ++i)
+        strNested += "<a>";
+    std::string strWide = "<Int Name=\"x\" Value=\"1\"";
+    for (int i = 0; i < 200000; ++i)
+        strWide += " a" + std::to_string(i) + "=\"\"";
+    strWide += "/>";
+    std::string strMany;
+    for (int i = 0; i < 100001; ++i)
+        strMany += "<String/>";
+    const struct
+    {
+        std::string strEntries;
+        std::string strWhy;
+    } cases[] = {
+        {strNested, "elements nest deeper than 32 levels (line 3)"},
+        {strWide, "an element with more than 32 attributes (line 3)"},
+        {strMany, "more than 100000 elements (line 3)"},
+    };
+    for (const auto& c : cases)
+    {
+        const std::string strMessage = "Can't parse skin XML file: '" + c.strWhy + "'";
+        EXPECT_EQ(LoadFailure(Archive(Description(c.strEntries))), strMessage);
+        const fs::path loose = m_dir.Path() / "skin.xml";
+        WriteFile(loose, Description(c.strEntries));
+        EXPECT_EQ(LoadFailure(loose.string()), strMessage);
+    }
+}
+
 TEST_F(SkinTest, ArchiveFaultsGiveTheirExactMessages)
 {
     const std::string strMissing = (m_dir.Path() / "Missing.tamboroskin").string();

@@ -109,7 +109,7 @@ TEST_F(DrumElement, MatchesTheEngineDrivenDirectlyWhateverTheBlockSize)
         controller.SetChannelSample(0, true, pSample.get());
         controller.SetChannelPitch(0, 350);
         for (uint32_t k = 0; k < 64; k += 3)
-            controller.SetStep(0, StepOn(k, 60 + k));
+            controller.SetStep(0, controller.GetCurrentPattern(), StepOn(k, 60 + k));
     };
 
     for (uint32_t uBlock : {70u, 1u, 4410u})

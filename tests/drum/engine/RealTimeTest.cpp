@@ -67,7 +67,7 @@ TEST(RealTime, PlayingAndRenderingAllocateNothing)
     for (uint32_t c = 0; c < 128; ++c)
     {
         controller.SetChannelSample(c, true, c % 5 == 0 ? pClick.get() : pSample.get());
-        controller.SetStep(c, DrumTest::StepOn(c % 64));
+        controller.SetStep(c, controller.GetCurrentPattern(), DrumTest::StepOn(c % 64));
         controller.SetChannelPitch(c, static_cast<int32_t>(c * 17) - 1000);
         controller.SetChannelDecay(c, 0.2f);
         controller.SetChannelChokeGroup(c, static_cast<int32_t>(c % 10));

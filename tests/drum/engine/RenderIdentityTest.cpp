@@ -152,7 +152,8 @@ public:
             m_Controller.SetChannelNote(c, static_cast<uint8_t>(36 + c % 5));
             // A beat per channel: some steps on, in several velocities.
             for (uint32_t uStep = c % 3; uStep < 64; uStep += 5 + c % 7)
-                m_Controller.SetStep(c, StepOn(uStep, 40 + (uStep * 13 + c * 7) % 88));
+                m_Controller.SetStep(c, m_Controller.GetCurrentPattern(),
+                                     StepOn(uStep, 40 + (uStep * 13 + c * 7) % 88));
         }
     }
 

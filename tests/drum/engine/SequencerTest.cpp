@@ -45,7 +45,7 @@ TEST(Sequencer, ClicksOnEveryBeatLandOnTheExactSampleAcrossPieces)
         OfflineEngine engine;
         engine.controller.SetChannelSample(0, true, kClick.get());
         for (uint32_t uStep : {0u, 16u, 32u, 48u})
-            engine.controller.SetStep(0, StepOn(uStep));
+            engine.controller.SetStep(0, engine.controller.GetCurrentPattern(), StepOn(uStep));
         engine.Play();
         engine.Render(2 * 88200 + 1000, uBlock);
 
@@ -96,7 +96,7 @@ TEST(Sequencer, ASwingMapMovesTheOffBeatStepsToItsTicks)
         engine.controller.SetChannelSample(0, true, kClick.get());
         engine.controller.SetClockMap(c.uMap);
         for (uint32_t uStep : c.steps)
-            engine.controller.SetStep(0, StepOn(uStep));
+            engine.controller.SetStep(0, engine.controller.GetCurrentPattern(), StepOn(uStep));
         engine.Play();
         engine.Render(88000);
 
@@ -113,9 +113,9 @@ TEST(Sequencer, APatternChangeWhilePlayingWaitsForTheEndOfTheBar)
     Controller& controller = engine.controller;
     controller.SetChannelSample(0, true, kClick.get());
     controller.SetPattern(3);
-    controller.SetStep(0, StepOn(0)); // pattern 3: the downbeat
+    controller.SetStep(0, controller.GetCurrentPattern(), StepOn(0)); // pattern 3: the downbeat
     controller.SetPattern(5);
-    controller.SetStep(0, StepOn(8)); // pattern 5: tick 240
+    controller.SetStep(0, controller.GetCurrentPattern(), StepOn(8)); // pattern 5: tick 240
     controller.SetPattern(3);
     EXPECT_EQ(controller.GetCurrentPattern(), 3u);
 
@@ -155,7 +155,7 @@ TEST(Sequencer, StoppingMakesAPendingPatternCurrentAtOnceAndRestartsTheBar)
     Controller& controller = engine.controller;
     controller.SetChannelSample(0, true, kClick.get());
     controller.SetPattern(5);
-    controller.SetStep(0, StepOn(0));
+    controller.SetStep(0, controller.GetCurrentPattern(), StepOn(0));
     controller.SetPattern(0);
     engine.Play();
     engine.Render(30000);
@@ -182,7 +182,7 @@ TEST(Sequencer, SongModeChainsPatternsBarByBar)
     for (uint32_t uPattern : {2u, 7u})
     {
         controller.SetPattern(uPattern);
-        controller.SetStep(0, StepOn(uPattern));
+        controller.SetStep(0, controller.GetCurrentPattern(), StepOn(uPattern));
     }
     DSP::Drum::Song song;
     song.SetEntry(0, 2);
@@ -245,7 +245,7 @@ TEST(Sequencer, SoloAndMuteDecideWhichChannelsPlay)
     for (uint32_t c : {0u, 1u, 2u})
     {
         controller.SetChannelSample(c, true, kClick.get());
-        controller.SetStep(c, StepOn(0));
+        controller.SetStep(c, controller.GetCurrentPattern(), StepOn(0));
     }
     struct Case
     {
@@ -299,8 +299,8 @@ TEST(Sequencer, StepVelocityAboveTheMidiRangePlaysAs127AndEmptyChannelsNeverTrig
     OfflineEngine engine;
     Controller& controller = engine.controller;
     controller.SetChannelSample(0, true, kClick.get());
-    controller.SetStep(0, StepOn(0, 200));
-    controller.SetStep(1, StepOn(0, 127)); // channel 1 has no sample
+    controller.SetStep(0, controller.GetCurrentPattern(), StepOn(0, 200));
+    controller.SetStep(1, controller.GetCurrentPattern(), StepOn(0, 127)); // channel 1 has no sample
     engine.Play();
     engine.Render(64);
     EXPECT_EQ(controller.GetVoice(0).m_fVelocityGain, 127.0f * (1.0f / 127.0f));
@@ -315,7 +315,7 @@ TEST(Sequencer, StepLightsAndFlashesDecayOnEveryMeterRead)
     OfflineEngine engine;
     Controller& controller = engine.controller;
     controller.SetChannelSample(0, true, kClick.get());
-    controller.SetStep(0, StepOn(4, 100));
+    controller.SetStep(0, controller.GetCurrentPattern(), StepOn(4, 100));
     engine.Play();
     engine.Render(6000); // step 4 at tick 120, light 1
 
@@ -335,11 +335,11 @@ TEST(Sequencer, StepStorageIgnoresOutOfRangeInput)
 {
     Controller controller(44100.0f, 1);
     controller.SetPattern(7);
-    controller.SetStep(2, StepOn(64));
-    controller.SetStep(128, StepOn(1));
+    controller.SetStep(2, controller.GetCurrentPattern(), StepOn(64));
+    controller.SetStep(128, controller.GetCurrentPattern(), StepOn(1));
     EXPECT_EQ(controller.GetStep(2, 7, 63), 63u | 0x7F0000);
 
-    controller.SetStep(2, StepOn(63, 90));
+    controller.SetStep(2, controller.GetCurrentPattern(), StepOn(63, 90));
     EXPECT_EQ(controller.GetStep(2, 7, 63), StepOn(63, 90));
 
     std::vector<uint32_t> words(64, StepOn(0));
@@ -366,7 +366,7 @@ TEST(Sequencer, ClearingASampleStopsItsVoicesAndResetsTheChannel)
     controller.SetChannelFilters(4, 300.0f, 9000.0f);
     const float fHighPassGain = controller.GetChannel(4).GetHighPassGain();
     controller.SetChannelNote(4, 40);
-    controller.SetStep(4, StepOn(3));
+    controller.SetStep(4, controller.GetCurrentPattern(), StepOn(3));
     controller.TriggerChannel(4, 100, 0);
     controller.TriggerChannel(5, 100, 0);
     EXPECT_TRUE(controller.GetChannel(5).m_bSilencedBySolo);

@@ -51,7 +51,7 @@ struct Kit
             controller.SetChannelChokeGroup(c, c == 2 || c == 3 ? 1 : 0);
             controller.SetChannelBus(c, static_cast<int32_t>(c % 3));
             for (uint32_t uStep = c; uStep < 64; uStep += 6 + c)
-                controller.SetStep(c, StepOn(uStep, 60 + 8 * c));
+                controller.SetStep(c, controller.GetCurrentPattern(), StepOn(uStep, 60 + 8 * c));
         }
     }
 

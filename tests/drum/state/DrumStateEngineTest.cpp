@@ -2,6 +2,8 @@
 
 #include "drum/engine/Controller.h"
 #include "drum/engine/Drum.h"
+#include "drum/engine/Song.h"
+#include "drum/engine/StepWord.h"
 #include "drum/state/SetPartEdit.h"
 #include "drum/state/SetStepEdit.h"
 #include "dsp/element/FakeElementHost.h"
@@ -129,4 +131,71 @@ TEST_F(DrumStateEngine, TransportQueriesReadTheEngine)
     DrumState alone(nullptr, nullptr);
     EXPECT_EQ(alone.GetShuttleState(), 0);
     alone.PollEngine(); // without an element there is nothing to poll
+}
+
+// A step edit is made in one pattern of the document; the engine must store it in that
+// pattern, also when it plays another one by the time the word arrives.
+TEST_F(DrumStateEngine, AStepEditLandsInThePatternOfTheDocumentWhateverPatternTheEnginePlays)
+{
+    const uint32_t uCleared = 5u | 0x7F0000u;
+    const uint32_t uHit = 5u | 0x100u | (100u << 16);
+    DrumStateTest::AddChannel(m_state, 3);
+    const auto Step = [&](uint32_t uPattern) { return m_drum.GetController().GetStep(3, uPattern, 5); };
+
+    // Undo and redo after switching to another pattern: the engine plays pattern 1.
+    m_state.SetStep(3, 5, 100);
+    m_state.SetPattern(1, false);
+    m_state.PollEngine();
+    ASSERT_EQ(m_drum.GetCurrentPattern(), 1u);
+    m_state.Undo();
+    EXPECT_EQ(m_state.FindChannel(3)->m_Parts[0][5], uCleared);
+    EXPECT_EQ(Step(0), uCleared) << "the engine forgets the hit the document undid";
+    EXPECT_EQ(Step(1), uCleared) << "the pattern the engine plays stays as it was";
+    m_state.Redo();
+    EXPECT_EQ(Step(0), uHit);
+    EXPECT_EQ(Step(1), uCleared);
+
+    // A song that moves on to pattern 2 between the click and the engine's next block.
+    m_state.SetPattern(0, false);
+    Song song;
+    song.SetEntry(0, 0);
+    song.SetEntry(1, 2);
+    song.SetLength(2);
+    m_state.SetSong(song);
+    m_state.SetSongMode(true);
+    m_state.SetShuttleState(1);
+    m_state.PollEngine();
+    ASSERT_EQ(m_drum.GetCurrentPattern(), 0u);
+    m_host.SetProcessing(true); // from here on commands wait for the next block
+    m_state.SetStepActive(3, 9, true);
+    std::vector<float> left(512), right(512);
+    float* buffers[] = {left.data(), right.data()};
+    m_drum.AdvanceClock(88200 + 512); // past the end of the first bar at 120 BPM
+    ASSERT_EQ(m_drum.GetCurrentPattern(), 2u);
+    m_host.ProcessLocked(m_drum, 512, buffers);
+    EXPECT_TRUE(StepWord::IsOn(m_drum.GetController().GetStep(3, 0, 9))) << "the pattern the click was made in";
+    EXPECT_FALSE(StepWord::IsOn(m_drum.GetController().GetStep(3, 2, 9))) << "not the one the song moved on to";
+}
+
+// A hit played on a channel while recording in song mode goes into the pattern of the song's
+// bar that plays, not into the pattern of its first bar.
+TEST_F(DrumStateEngine, AHitRecordedInSongModeLandsInThePatternOfTheBarThatPlays)
+{
+    DrumStateTest::AddChannel(m_state, 3);
+    Song song;
+    song.SetEntry(0, 0);
+    song.SetEntry(1, 2);
+    song.SetLength(2);
+    m_state.SetSong(song);
+    m_state.SetSongMode(true);
+    m_state.SetRecording(true);
+    m_state.SetShuttleState(1);
+    m_drum.AdvanceClock(88200 + 88200 / 4); // a quarter into the second bar at 120 BPM
+    ASSERT_EQ(m_drum.GetSongPosition(), 1u);
+    ASSERT_EQ(m_drum.GetCurrentPattern(), 2u);
+    m_state.BangChannel(3);
+    const ChannelState* pChannel = m_state.FindChannel(3);
+    EXPECT_TRUE(StepWord::IsOn(pChannel->m_Parts[2][16])) << "a quarter into the bar is step 16";
+    for (uint32_t uStep = 0; uStep < 64; ++uStep)
+        EXPECT_FALSE(StepWord::IsOn(pChannel->m_Parts[0][uStep])) << "the first bar's pattern, step " << uStep;
 }

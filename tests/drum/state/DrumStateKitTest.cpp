@@ -3,6 +3,7 @@
 #include "Util/ByteStream.h"
 #include "Util/SpecialFolders.h"
 #include "drum/state/KitStream.h"
+#include "support/PythonKitStream.h"
 #include "support/TestSupport.h"
 
 #include "DrumStateTestSupport.h"
@@ -23,19 +24,7 @@ using TestSupport::PythonReads;
 
 // A python reader of the whole stream of the current version: prints the header, then
 // per channel its texts, values and a few step words.
-const char* const kPythonKitReader = R"(
-at = 0
-def take(fmt):
-    global at
-    v = struct.unpack_from('>' + fmt, b, at)
-    at += struct.calcsize('>' + fmt)
-    return v
-def text():
-    global at
-    n = take('I')[0]
-    s = b[at:at + 2 * n].decode('utf-16-be')
-    at += 2 * n
-    return s
+const std::string kPythonKitReader = std::string(TestSupport::kPythonKitStreamHelpers) + R"(
 version, tempo, count, swing, pattern, slave = take('ffIIhH')
 song = take('1000h')
 length, mode = take('hh')

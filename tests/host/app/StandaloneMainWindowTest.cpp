@@ -2,15 +2,18 @@
 // recording stand-in core and a stand-in audio editor; alerts and file dialogs answered by
 // scripts. Files are made by sox, and what the window writes is judged by sox.
 #include "host/engine/DiskReaderFixture.h"
+#include "support/ScratchDisk.h"
 
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "UI/Context.h"
+#include "UI/FakeWindowBackend.h"
 #include "UI/Native/FileDialog.h"
 #include "UI/Native/HostWindow.h"
 #include "UI/Native/MenuBar.h"
@@ -20,6 +23,7 @@
 #include "host/app/RealtimeProcessController.h"
 #include "host/app/StandaloneCore.h"
 #include "host/app/StandaloneEditor.h"
+#include "host/app/StandaloneAudioEditor.h"
 #include "host/app/StandaloneMainWindow.h"
 #include "host/engine/Clip.h"
 #include "platform/EventLoop.h"
@@ -29,6 +33,12 @@ using UI::Native::ModalAnswer;
 
 namespace
 {
+std::string ReadText(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
 // Halves what it processes and notes every call.
 struct RecordingCore : StandaloneCore
 {
@@ -89,15 +99,20 @@ struct StandaloneMainWindowThreads : DiskReaderFixture
 {
     // The test's thread stands for the program's, which runs the event loop: the window's
     // timer never ticks on a thread of the loop's own, and the test polls by hand.
-    StandaloneMainWindowThreads() { Platform::EventLoop::Instance().DeclareProgramLoop(true); }
+    StandaloneMainWindowThreads()
+    {
+        Platform::EventLoop::Instance().DeclareProgramLoop(true);
+        // The window has a native window (of a backend without windows): the file dialogs find
+        // the context, whose script answers them, through it.
+        host.Create(nullptr, "Tamboro", Rect(Point(10, 10), Size(640, 480)), false, false, nullptr, false);
+    }
     ~StandaloneMainWindowThreads() override
     {
         delete pWindow;
-        UI::Native::SetFileDialogScript({});
         Platform::EventLoop::Instance().DeclareProgramLoop(false);
     }
 
-    void Build(bool bPluginOnly)
+    UI::StandaloneMainWindow::Services MakeServices()
     {
         UI::StandaloneMainWindow::Services services;
         services.pEngine = pEngineUI;
@@ -106,7 +121,11 @@ struct StandaloneMainWindowThreads : DiskReaderFixture
         services.pDiskReaderPipe = pDiskReaderPipe;
         services.pPluginManager = &manager;
         services.pCore = &core;
-        pWindow = new UI::StandaloneMainWindow(&context, &host, services, 125, bPluginOnly,
+        return services;
+    }
+    void Build(bool bPluginOnly)
+    {
+        pWindow = new UI::StandaloneMainWindow(&context, &host, MakeServices(), 125, bPluginOnly,
                                                [this](UI::StandaloneMainWindow&, bool*) {
                                                    auto pNew = std::make_unique<FakeEditor>();
                                                    pEditor = pNew.get();
@@ -123,14 +142,14 @@ struct StandaloneMainWindowThreads : DiskReaderFixture
     // The next file dialog answers with this path (empty: cancelled) and notes its request.
     void AnswerDialog(const std::string& strPath)
     {
-        UI::Native::SetFileDialogScript([this, strPath](const UI::Native::FileDialogRequest& request) {
+        context.m_fileDialogScript = [this, strPath](const UI::Native::FileDialogRequest& request) {
             dialogTitles.push_back(request.strTitle.GetCString());
             dialogNames.push_back(request.strDefaultName.GetCString());
             UI::Native::FileDialogAnswer answer;
             if (!strPath.empty())
                 answer.paths.push_back(strPath.c_str());
             return answer;
-        });
+        };
     }
     // The largest absolute sample of a - b * fScale, by sox (both files at one rate).
     double MaxDifference(const std::string& strA, const std::string& strB, double fScale = 1.0)
@@ -149,6 +168,13 @@ struct StandaloneMainWindowThreads : DiskReaderFixture
         return str;
     }
 
+    // Installed for the life of the host window below.
+    struct InstalledBackend
+    {
+        InstalledBackend() { UI::Native::SetWindowBackend(&backend); }
+        ~InstalledBackend() { UI::Native::SetWindowBackend(nullptr); }
+        HeadlessUI::FakeBackend backend;
+    } installed;
     UI::Context context{"Tamboro", 1001, 0, "", "UI/Layout"};
     UI::Native::HostWindow host{&context, "Tamboro Host Window"};
     UI::Native::ModalScript script;
@@ -371,6 +397,28 @@ TEST_F(StandaloneMainWindowThreads, AFailedSaveIsReportedAndLeavesNoFile)
     EXPECT_FALSE(std::filesystem::exists(strTarget));
 }
 
+TEST_F(StandaloneMainWindowThreads, ASaveOnAFullDiskIsReportedAndKeepsThePreviousFileWhole)
+{
+    TestSupport::ScratchDisk disk(64 * 1024);
+    TAMBORO_SKIP_WITHOUT_SCRATCH_DISK(disk);
+    Build(false);
+    pWindow->OpenFile(MakeWav("source.wav", 8000));
+    ASSERT_TRUE(pWindow->IsFileOpen());
+    const std::filesystem::path target = disk.Path() / "old.wav";
+    ASSERT_EQ(TestSupport::RunCommand("sox -n -r 44100 -c 2 -b 16 '" + target.string() + "' synth 5000s sine 440"), 0);
+    const std::string strOld = ReadText(target);
+    ASSERT_GT(strOld.size(), 16000u); // more than the disk has left once the new file is half written
+
+    script.Add(ModalAnswer::Press(UI::Native::kKeyReturn));
+    EXPECT_FALSE(pWindow->WriteClipToFile(FilePath(target.c_str())));
+
+    ASSERT_EQ(script.GetQuestions().size(), 1u);
+    EXPECT_NE(std::string(script.GetQuestions()[0].strText.GetCString()).find("could not be written"),
+              std::string::npos);
+    EXPECT_EQ(ReadText(target), strOld);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(disk.Path()), {}), 1);
+}
+
 TEST_F(StandaloneMainWindowThreads, ProcessWritesTheCoresOutputInBlocksAsSixteenBitStereoAtTheSourceRate)
 {
     if (!TestSupport::HaveProgram("sox"))
@@ -420,6 +468,21 @@ TEST_F(StandaloneMainWindowThreads, ProcessReportsAnEmptyOrUnreadableSourceAndDo
               Standalone::ProcessResult::kUnreadable);
     EXPECT_EQ(Standalone::ProcessFile(File("missing.wav"), File("out.wav"), core),
               Standalone::ProcessResult::kUnreadable);
+    // A rate no audio file has: the core would be set to it.
+    for (const uint32_t uRate : {999u, 384001u, 4000000000u})
+    {
+        const std::string strOdd = FileText("odd-rate.wav");
+        ASSERT_EQ(TestSupport::RunCommand("sox -n -r 44100 -c 2 -b 16 '" + strOdd + "' trim 0 10s"), 0);
+        // The rate field and the byte rate after it, little-endian, at offset 24.
+        std::fstream patch(strOdd, std::ios::in | std::ios::out | std::ios::binary);
+        const uint32_t fields[2] = {uRate, uRate * 4};
+        patch.seekp(24);
+        patch.write(reinterpret_cast<const char*>(fields), sizeof fields);
+        patch.close();
+        EXPECT_EQ(Standalone::ProcessFile(FilePath(strOdd.c_str()), File("out.wav"), core),
+                  Standalone::ProcessResult::kUnreadable)
+            << uRate;
+    }
     EXPECT_FALSE(std::filesystem::exists(FileText("out.wav")));
     EXPECT_TRUE(core.blocks.empty());
 }
@@ -430,9 +493,10 @@ TEST_F(StandaloneMainWindowThreads, TheCoreDecidesWhetherTheWindowMayClose)
     core.bMayClose = false;
     host.RequestUserClose();
     EXPECT_FALSE(host.IsClosing()) << "the user cancelled saving a changed kit";
+    EXPECT_NE(host.GetNativeWindow(), nullptr);
     core.bMayClose = true;
     host.RequestUserClose();
-    EXPECT_TRUE(host.IsClosing());
+    EXPECT_TRUE(host.IsClosing() || host.GetNativeWindow() == nullptr) << "the window closes";
 }
 
 TEST_F(StandaloneMainWindowThreads, OnlyTheFirstDocumentReachesTheCoreAndAPathTooLongForItIsRefused)
@@ -451,4 +515,24 @@ TEST_F(StandaloneMainWindowThreads, OnlyTheFirstDocumentReachesTheCoreAndAPathTo
     pWindow->slotFilenamesDropped({(strLongest + "x").c_str()});
     EXPECT_EQ(core.documents.size(), 2u) << "a path cut short could name another file";
     EXPECT_EQ(script.GetQuestions().size(), 1u);
+}
+
+TEST_F(StandaloneMainWindowThreads, TheWindowAndItsAudioEditorMakeEveryConnectionTheyName)
+{
+    const uint64_t uBefore = Object::GetFailedConnectionCount();
+    pWindow = new UI::StandaloneMainWindow(
+        &context, &host, MakeServices(), 125, false, [](UI::StandaloneMainWindow& window, bool* pbPlaying) {
+            return std::make_unique<UI::StandaloneAudioEditor>(window, pbPlaying, true, 125);
+        });
+    Settle();
+    EXPECT_EQ(Object::GetFailedConnectionCount(), uBefore);
+}
+
+TEST_F(StandaloneMainWindowThreads, ADocumentDroppedOnTheWindowIsUsedWhenItReachesTheCore)
+{
+    Build(true);
+    EXPECT_TRUE(host.DeliverDroppedFiles({"/kits/a.tamboro"}));
+    EXPECT_EQ(core.documents, (std::vector<std::string>{"/kits/a.tamboro"}));
+    script.Add(ModalAnswer::Press(UI::Native::kKeyReturn));
+    EXPECT_FALSE(host.DeliverDroppedFiles({("/" + std::string(1100, 'k')).c_str()})) << "refused: too long";
 }

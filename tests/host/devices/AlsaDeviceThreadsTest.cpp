@@ -114,11 +114,18 @@ TEST(AlsaDeviceThreads, ARealStreamOnTheNullPlugInRunsFor5SecondsAtThePeriodRate
                 stats.bRealTime ? "yes" : "no", (unsigned long long)stats.uUnderruns, Percentile(paced, 0.5),
                 Percentile(paced, 0.99), paced.empty() ? 0.0 : *std::max_element(paced.begin(), paced.end()));
     EXPECT_TRUE(layer.IsClockPaced());
+    // Paced from the start: the ring fills at once, as any card's does, and then one call
+    // comes per period; never seconds of audio rendered ahead in the first milliseconds.
+    uint64_t uWithinFirstPeriod = 0;
+    for (uint64_t k = 0; k < uCalls; ++k)
+        if (double(renderer.callTimesNs[k] - renderer.callTimesNs[0]) < 0.9e6 * dPeriodMs)
+            ++uWithinFirstPeriod;
+    EXPECT_LE(uWithinFirstPeriod, AlsaPcmLayer::kPeriods + 4);
     const double dPeriods = 5000.0 / dPeriodMs;
-    // The ring filled back to back first; then one call per period (some lost on a loaded
-    // machine).
-    EXPECT_GE(double(uCalls + stats.uLostPeriods), dPeriods - 2.0);
-    EXPECT_LE(double(uCalls), dPeriods + AlsaPcmLayer::kPeriods + 80.0);
+    // The ring filled back to back first; then one call per period from the thread's start
+    // (some lost on a loaded machine).
+    EXPECT_GE(double(uCalls + stats.uLostPeriods), dPeriods - 8.0);
+    EXPECT_LE(double(uCalls), dPeriods + AlsaPcmLayer::kPeriods + 8.0);
     EXPECT_NEAR(Percentile(paced, 0.5), dPeriodMs, dPeriodMs / 2);
 }
 

@@ -2,6 +2,7 @@
 #include "SignalCounter.h"
 
 #include "UI/Application.h"
+#include "support/ContextApplication.h"
 #include "UI/PngEncoder.h"
 #include "Util/Preferences.h"
 #include "support/ProgramLoopGuard.h"
@@ -289,6 +290,7 @@ TEST_F(Rulers, TheAmplitudeUnitComesFromThePreferencesAndGoesBackToThem)
     env.Set("XDG_CONFIG_HOME", config.Str());
     TestSupport::ProgramLoopGuard loop;
     Application application("Korvane", "Tamboro");
+    const TestSupport::ContextApplication inContext(context, application);
     application.GetPreferences()->SetUInt(UI::AmpRuler::kModePreference, 2);
     UI::AmpRuler* pRuler = MakeAmpRuler(1, 200, float_range{-1.0f, 1.0f});
     EXPECT_EQ(pRuler->GetMode(), 2u);

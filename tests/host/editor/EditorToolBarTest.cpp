@@ -52,6 +52,7 @@ protected:
         Util::SetDisplayDecimalSeparator('.');
         env.Set("XDG_CONFIG_HOME", config.Str());
         application.emplace("Korvane", "Tamboro");
+        context.m_pApplication = &*application;
         host = std::make_unique<UI::Native::HeadlessHost>(system, &context, Rect(Point(0, 0), Size(800, 300)));
         UI::Frame* pFrame = host->GetFrame();
         pFirst = new UI::Waveform(&canvas, pFrame, nullptr, "First", 0, &timeScale, &ampScale, &freqScale, &magScale,
@@ -67,6 +68,7 @@ protected:
     void TearDown() override
     {
         host.reset();
+        context.m_pApplication = nullptr;
         application.reset();
     }
 

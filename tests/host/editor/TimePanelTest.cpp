@@ -39,6 +39,7 @@ protected:
         Util::SetDisplayDecimalSeparator('.');
         env.Set("XDG_CONFIG_HOME", config.Str());
         application.emplace("Korvane", "Tamboro");
+        context.m_pApplication = &*application;
         host = std::make_unique<UI::Native::HeadlessHost>(system, &context, Rect(Point(0, 0), Size(700, 300)));
         timeScale.SetPixelCount(500);
         timeScale.SetTotalSamples(10000);
@@ -53,6 +54,7 @@ protected:
     void TearDown() override
     {
         host.reset();
+        context.m_pApplication = nullptr;
         application.reset();
     }
 

@@ -67,7 +67,7 @@ struct NotedReply : Travik::AddClipReply
 };
 
 // A WAV header declaring uChannels channels of 16 bits with a few bytes of data.
-void WriteWavHeader(const std::string& strPath, uint16_t uChannels)
+void WriteWavHeader(const std::string& strPath, uint16_t uChannels, uint32_t uRate = 44100)
 {
     std::ofstream file(strPath, std::ios::binary);
     const auto put32 = [&](uint32_t u) { file.write(reinterpret_cast<const char*>(&u), 4); };
@@ -79,8 +79,8 @@ void WriteWavHeader(const std::string& strPath, uint16_t uChannels)
     put32(16);
     put16(1);
     put16(uChannels);
-    put32(44100);
-    put32(44100 * uBlockAlign);
+    put32(uRate);
+    put32(uRate * uBlockAlign);
     put16(uint16_t(uBlockAlign));
     put16(16);
     file.write("data", 4);
@@ -241,6 +241,9 @@ TEST_F(ClipLoading, LoadingFailuresReportTheirMessageAndCodeAndLeaveNothingBehin
     MakeWav("mono-short.wav", 999, 1);
     MakeWav("stereo.wav", 1000, 2);
     WriteWavHeader(FileText("wide.wav"), 65535);
+    // Rates no audio file has: the engine would run at them.
+    WriteWavHeader(FileText("gigahertz.wav"), 2, 4000000000u);
+    WriteWavHeader(FileText("slow.wav"), 2, 999);
     std::ofstream(FileText("text.txt")) << "no audio here at all, only words";
     std::ofstream(FileText("garbage.wav")) << "no audio here either, though the name says WAV";
     struct Case
@@ -252,6 +255,11 @@ TEST_F(ClipLoading, LoadingFailuresReportTheirMessageAndCodeAndLeaveNothingBehin
     const Case cases[] = {
         {"text.txt", "", "Invalid file:0x3"},
         {"wide.wav", "", "Invalid channel count:0x2"},
+        // Read in place, the engine's reader refuses it; decoded, the decoder's rate is checked.
+        {"gigahertz.wav", "", "CP:Decode error:0x0"},
+        {"slow.wav", "", "CP:Decode error:0x0"},
+        {"mono.wav", "gigahertz.wav", "Invalid sample rate:0x3"},
+        {"slow.wav", "mono.wav", "Invalid sample rate:0x3"},
         {"wide.wav", "mono.wav", "Invalid channel count:0x2"},
         {"stereo.wav", "mono.wav", "Split stereo pair not mono:0x3"},
         {"mono.wav", "mono48.wav", "Split stereo pair sampling rate mismatch:0x3"},
@@ -266,7 +274,7 @@ TEST_F(ClipLoading, LoadingFailuresReportTheirMessageAndCodeAndLeaveNothingBehin
         Travik::ErrorContext errors((String()));
         const FilePath right = *test.pszRight ? File(test.pszRight) : FilePath();
         EXPECT_EQ(AddClip(errors, 9, File(test.pszLeft), right), nullptr) << test.pszLeft;
-        EXPECT_EQ(errors.GetText(), String(test.pszText)) << test.pszLeft << " " << test.pszRight;
+        EXPECT_EQ(std::string(errors.GetText().GetCString()), test.pszText) << test.pszLeft << " " << test.pszRight;
         EXPECT_FALSE(Engine().GetClipSlot(0).bActive);
         EXPECT_EQ(TempFileCount(), 0u) << test.pszLeft << " " << test.pszRight;
     }

@@ -2,14 +2,18 @@
 #include "host/engine/Encode/WAV/Encoder.h"
 
 #include "ByteBuilder.h"
-#include "support/TestSupport.h"
 #include "support/Paths.h"
+#include "support/ScratchDisk.h"
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 using Travik::Encode::WAV::Encoder;
 using Travik::Encode::WAV::Format;
@@ -32,6 +36,16 @@ int16_t LE16At(const std::vector<uint8_t>& bytes, size_t uPos)
 class EngineEncoder : public ::testing::Test
 {
 protected:
+    // The names in the test's folder, sorted.
+    std::vector<std::string> FileNames() const
+    {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(m_dir.Path()))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
     TestSupport::TempDir m_dir;
     std::filesystem::path m_path = m_dir.Path() / "log.wav";
 };
@@ -112,21 +126,29 @@ TEST_F(EngineEncoder, FloatFileReadsBackThroughSoxAndExactlyThroughTheEngineDeco
     EXPECT_EQ(std::memcmp(back, input, sizeof input), 0);
 }
 
-TEST_F(EngineEncoder, UnsupportedFormatsLeaveOnlyTheRiffHeader)
+TEST_F(EngineEncoder, UnsupportedFormatsAreRefusedAndLeaveThePathAlone)
 {
     const Format formats[] = {{2, 2, 44100, true}, {2, 3, 44100, false}, {2, 4, 44100, false}};
-    for (const Format& format : formats)
+    for (const bool bOldFile : {false, true})
     {
-        bool bOk = true;
+        if (bOldFile)
+            ByteBuilder().ID("old!").Save(m_path);
+        for (const Format& format : formats)
         {
-            Encoder encoder(format, PathOf(m_path), &bOk);
-            const float f[2] = {};
-            EXPECT_FALSE(encoder.WriteFloat(1, f));
-            EXPECT_FALSE(encoder.Finish());
+            bool bOk = true;
+            {
+                Encoder encoder(format, PathOf(m_path), &bOk);
+                const float f[2] = {};
+                EXPECT_FALSE(encoder.WriteFloat(1, f));
+                EXPECT_FALSE(encoder.Finish());
+            }
+            EXPECT_FALSE(bOk);
+            if (bOldFile)
+                EXPECT_EQ(ReadFileBytes(m_path), ByteBuilder().ID("old!").Get());
+            else
+                EXPECT_FALSE(std::filesystem::exists(m_path));
+            EXPECT_EQ(FileNames(), std::vector<std::string>(bOldFile ? 1 : 0, "log.wav"));
         }
-        EXPECT_FALSE(bOk);
-        const std::vector<uint8_t> expected = ByteBuilder().ID("RIFF").LE32(0).ID("WAVE").Get();
-        EXPECT_EQ(ReadFileBytes(m_path), expected) << format.uBytesPerSample << " " << format.bFloat;
     }
 }
 
@@ -158,19 +180,50 @@ TEST_F(EngineEncoder, CueChunkFollowsTheSamplesAndCountsInTheRiffSize)
     EXPECT_EQ(TestSupport::CommandOutput("soxi -s '" + m_path.string() + "'"), "2\n");
 }
 
-TEST_F(EngineEncoder, UnfinishedFileKeepsZeroSizes)
+TEST_F(EngineEncoder, AnUnfinishedFileNeverTakesThePathsPlace)
 {
     const float input[2] = {0.5f, 0.5f};
+    ByteBuilder().ID("old!").Save(m_path);
     {
         bool bOk = false;
         Encoder encoder(Format{2, 2, 44100, false}, PathOf(m_path), &bOk);
         ASSERT_TRUE(bOk);
         ASSERT_TRUE(encoder.WriteFloat(1, input));
+        EXPECT_EQ(ReadFileBytes(m_path), ByteBuilder().ID("old!").Get());
     }
-    const std::vector<uint8_t> bytes = ReadFileBytes(m_path);
-    ASSERT_EQ(bytes.size(), 48u);
-    EXPECT_EQ(LE32At(bytes, 4), 0u);
-    EXPECT_EQ(LE32At(bytes, 40), 0u);
+    EXPECT_EQ(ReadFileBytes(m_path), ByteBuilder().ID("old!").Get());
+    EXPECT_EQ(FileNames(), std::vector<std::string>{"log.wav"});
+}
+
+// On a 64 KiB disk of the test's own that holds a finished log, a longer one runs out of
+// room: the writes and Finish say so, and the old file stays as it was, byte for byte.
+TEST(EngineEncoderOnDisk, AFullDiskFailsTheWritesAndFinishAndKeepsThePreviousFileWhole)
+{
+    TestSupport::ScratchDisk disk(64 * 1024);
+    TAMBORO_SKIP_WITHOUT_SCRATCH_DISK(disk);
+    const std::filesystem::path path = disk.Path() / "log.wav";
+    const std::vector<float> frames(2 * 30000, 0.25f);
+    {
+        bool bOk = false;
+        Encoder encoder(Format{2, 2, 44100, false}, PathOf(path), &bOk);
+        ASSERT_TRUE(bOk);
+        ASSERT_TRUE(encoder.WriteFloat(5000, frames.data()));
+        ASSERT_TRUE(encoder.Finish());
+    }
+    const std::vector<uint8_t> old = ReadFileBytes(path);
+    ASSERT_EQ(old.size(), 20044u);
+
+    bool bOk = false;
+    Encoder encoder(Format{2, 2, 44100, false}, PathOf(path), &bOk);
+    ASSERT_TRUE(bOk);
+    bool bAllWritten = true;
+    for (int i = 0; i < 4; ++i)
+        bAllWritten = encoder.WriteFloat(7500, frames.data() + 15000 * i) && bAllWritten;
+    EXPECT_FALSE(bAllWritten);
+    EXPECT_FALSE(encoder.Finish());
+
+    EXPECT_EQ(ReadFileBytes(path), old);
+    EXPECT_EQ(TestSupport::CommandOutput("soxi -s '" + path.string() + "' 2>&1"), "5000\n");
 }
 
 TEST(EngineEncoderOpen, FolderThatDoesNotExistFails)

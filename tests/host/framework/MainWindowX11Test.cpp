@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "UI/Application.h"
+#include "support/ContextApplication.h"
 #include "UI/DrawContext.h"
 #include "UI/Frame.h"
 #include "UI/Text.h"
@@ -116,6 +117,7 @@ TEST_F(MainWindowX11, AMainWindowWithTheSimpleWidgetsIsShownAndAnswersClicksAndK
     const std::filesystem::path bundle = std::filesystem::path(TAMBORO_BINARY_DIR) / "tamborohost.app";
     ASSERT_TRUE(Util::ResourceArchive::Get().Load(FolderPath(bundle.string().c_str())));
     Application application("Tamboro", "Tamboro");
+    const TestSupport::ContextApplication inContext(*m_pContext, application);
     UI::Native::HostWindow host(m_pContext.get(), "Tamboro Host Window");
     UI::Native::WindowStyle style;
     style.bResizable = false;

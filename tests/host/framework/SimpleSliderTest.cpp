@@ -71,7 +71,6 @@ protected:
         panel = Make(nullptr, "panel", Rect(Point(0, 0), Size(400, 300)));
         panel->fill = kPanel;
     }
-    ~SimpleSliderTest() override { UI::Slider::SetInPlaceEditor(nullptr); }
 
     // A slider whose track is exactly 100 pixels wide.
     UI::SimpleSlider* MakeSlider(bool bCentred, bool bSliderLook, const String& strLabel = "Opacity:")
@@ -88,7 +87,7 @@ protected:
     void TypeInto(UI::SimpleSlider* s, const char* pszTyped)
     {
         UI::Slider::SetInPlaceEditor(
-            [pszTyped](UI::Frame*, const Point&, String& strText, uint32_t, const std::vector<uint8_t>&) {
+            &context, [pszTyped](UI::Frame*, const Point&, String& strText, uint32_t, const std::vector<uint8_t>&) {
                 strText = pszTyped;
                 return true;
             });

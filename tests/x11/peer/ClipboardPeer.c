@@ -11,6 +11,11 @@
  *                                       answer for a byte flavour).
  *   ClipboardPeer putincr TARGET INFILE the same, but sends the bytes incrementally (INCR) in
  *                                       chunks of 4000, as owners of large data do.
+ *   ClipboardPeer putslow TARGET INFILE INCR as well, but one byte a chunk, each 1.9 s after
+ *                                       the requestor asked for it (an owner that drags on).
+ *   ClipboardPeer putbig TARGET MEGABYTES  answers with a property of that many megabytes
+ *                                       (above 8 rounded up to a multiple of 8; bytes 0x5A), built in pieces as no
+ *                                       single request could carry it.
  *
  * The display is $DISPLAY. Exit 1 for a usage, file or connection error. */
 #include <X11/Xatom.h>
@@ -92,7 +97,7 @@ static int Get(Display* pDisplay, Window window, Atom target, const char* pszOut
 /* Sends the bytes to the requestor's property as an INCR transfer: the size first, then a
  * chunk each time the requestor has deleted the property, then an empty chunk. */
 static void SendIncrementally(Display* pDisplay, const XSelectionRequestEvent* pRequest, const XSelectionEvent* pReply,
-                              const unsigned char* pBytes, size_t uSize)
+                              const unsigned char* pBytes, size_t uSize, int bSlow)
 {
     const Atom incr = XInternAtom(pDisplay, "INCR", False);
     XSelectInput(pDisplay, pRequest->requestor, PropertyChangeMask);
@@ -110,7 +115,13 @@ static void SendIncrementally(Display* pDisplay, const XSelectionRequestEvent* p
         if (event.xproperty.window != pRequest->requestor || event.xproperty.atom != pRequest->property ||
             event.xproperty.state != PropertyDelete)
             continue;
-        const size_t uChunk = uSize - uSent < 4000 ? uSize - uSent : 4000;
+        const size_t uMaxChunk = bSlow ? 1 : 4000;
+        const size_t uChunk = uSize - uSent < uMaxChunk ? uSize - uSent : uMaxChunk;
+        if (bSlow)
+        {
+            const struct timespec pause = {1, 900000000};
+            nanosleep(&pause, NULL);
+        }
         XChangeProperty(pDisplay, pRequest->requestor, pRequest->property, pRequest->target, 8, PropModeReplace,
                         pBytes + uSent, (int)uChunk);
         XFlush(pDisplay);
@@ -122,14 +133,19 @@ static void SendIncrementally(Display* pDisplay, const XSelectionRequestEvent* p
     XFlush(pDisplay);
 }
 
-static int Put(Display* pDisplay, Window window, Atom target, const char* pszIn, int bWide, int bIncremental)
+static int Put(Display* pDisplay, Window window, Atom target, const char* pszIn, int bWide, int bIncremental,
+               int bSlow, long lMegabytes)
 {
-    FILE* pFile = fopen(pszIn, "rb");
-    if (!pFile)
-        return 1;
     static unsigned char bytes[1 << 20];
-    const size_t uSize = fread(bytes, 1, sizeof(bytes), pFile);
-    fclose(pFile);
+    size_t uSize = 0;
+    if (lMegabytes <= 0)
+    {
+        FILE* pFile = fopen(pszIn, "rb");
+        if (!pFile)
+            return 1;
+        uSize = fread(bytes, 1, sizeof(bytes), pFile);
+        fclose(pFile);
+    }
 
     const Atom clipboard = XInternAtom(pDisplay, "CLIPBOARD", False);
     const Atom targets = XInternAtom(pDisplay, "TARGETS", False);
@@ -171,7 +187,7 @@ static int Put(Display* pDisplay, Window window, Atom target, const char* pszIn,
             if (bIncremental)
             {
                 reply.property = pRequest->property;
-                SendIncrementally(pDisplay, pRequest, &reply, bytes, uSize);
+                SendIncrementally(pDisplay, pRequest, &reply, bytes, uSize, bSlow);
                 continue;
             }
             if (bWide)
@@ -179,6 +195,20 @@ static int Put(Display* pDisplay, Window window, Atom target, const char* pszIn,
                 long items[4] = {1, 2, 3, 4};
                 XChangeProperty(pDisplay, pRequest->requestor, pRequest->property, target, 32, PropModeReplace,
                                 (const unsigned char*)items, 4);
+            }
+            else if (lMegabytes > 0)
+            {
+                /* Pieces of 8 MB: one request carries at most 16 MB, and each append copies the
+                 * property so far. */
+                const size_t uPiece = (size_t)(lMegabytes < 8 ? lMegabytes : 8) << 20;
+                unsigned char* pPiece = malloc(uPiece);
+                if (!pPiece)
+                    return 1;
+                memset(pPiece, 0x5A, uPiece);
+                for (long l = 0; l < (lMegabytes + 7) / 8 || (l == 0 && lMegabytes < 8); ++l)
+                    XChangeProperty(pDisplay, pRequest->requestor, pRequest->property, target, 8,
+                                    l == 0 ? PropModeReplace : PropModeAppend, pPiece, (int)uPiece);
+                free(pPiece);
             }
             else
                 XChangeProperty(pDisplay, pRequest->requestor, pRequest->property, target, 8, PropModeReplace, bytes,
@@ -194,7 +224,7 @@ int main(int argc, char** argv)
 {
     if (argc != 4)
     {
-        fprintf(stderr, "usage: %s get|put|put32|putincr TARGET FILE\n", argv[0]);
+        fprintf(stderr, "usage: %s get|put|put32|putincr|putslow|putbig TARGET FILE|MEGABYTES\n", argv[0]);
         return 1;
     }
     Display* pDisplay = XOpenDisplay(NULL);
@@ -205,8 +235,13 @@ int main(int argc, char** argv)
     int iResult = 1;
     if (strcmp(argv[1], "get") == 0)
         iResult = Get(pDisplay, window, target, argv[3]);
-    else if (strcmp(argv[1], "put") == 0 || strcmp(argv[1], "put32") == 0 || strcmp(argv[1], "putincr") == 0)
-        iResult = Put(pDisplay, window, target, argv[3], strcmp(argv[1], "put32") == 0, strcmp(argv[1], "putincr") == 0);
+    else if (strcmp(argv[1], "put") == 0 || strcmp(argv[1], "put32") == 0 || strcmp(argv[1], "putincr") == 0 ||
+             strcmp(argv[1], "putslow") == 0)
+        iResult = Put(pDisplay, window, target, argv[3], strcmp(argv[1], "put32") == 0,
+                      strcmp(argv[1], "putincr") == 0 || strcmp(argv[1], "putslow") == 0,
+                      strcmp(argv[1], "putslow") == 0, 0);
+    else if (strcmp(argv[1], "putbig") == 0)
+        iResult = Put(pDisplay, window, target, NULL, 0, 0, 0, atol(argv[3]));
     XCloseDisplay(pDisplay);
     return iResult;
 }

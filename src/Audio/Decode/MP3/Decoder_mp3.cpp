@@ -391,8 +391,10 @@ uint32_t Decoder::GetChunkCount()
     return 0;
 }
 
+// An MP3 file offers no chunks: every index is past the (empty) list and nothing is written.
 void Decoder::GetChunkInfo(uint32_t, uint32_t&, bool&) {}
 
+// No chunks: the vector stays as it was.
 void Decoder::ReadChunk(uint32_t, std::vector<uint8_t>&) {}
 
 bool Decoder::HasChunk(uint32_t)

@@ -106,6 +106,7 @@ void Encoder::WriteRawInterleaved(uint32_t uFrames, const uint8_t* pSrc)
     CountFrames(uFrames);
 }
 
+// AIFF files get no cue points: the list is accepted and the sound data chunk stays open.
 void Encoder::WriteCueMarkers(const std::vector<uint32_t>&) {}
 
 void Encoder::WriteChunk(uint32_t uID, const std::vector<uint8_t>& data)

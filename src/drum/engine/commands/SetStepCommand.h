@@ -7,9 +7,11 @@
 
 namespace DSP::Drum
 {
-// Writes a step word into the pattern that the engine plays at that moment, at the step named
-// by the word's low byte (above 63: ignored). The pattern and step travel with the command for
-// its poster's records; the engine does not read them.
+// Writes a step word into the pattern the command names, at the step named by the word's low
+// byte (a pattern above 99 or a step above 63: ignored). Not into the pattern the engine plays
+// when the command arrives: an undo after a pattern switch, or a song that moved on between
+// the click and the command, would otherwise change a pattern the document did not touch. The
+// step field travels for the poster's records; the word's own index decides.
 class SetStepCommand : public DrumCommand
 {
 public:
@@ -24,7 +26,7 @@ public:
 
     bool Execute() override
     {
-        m_pDrum->SetStep(m_uChannel, m_uWord);
+        m_pDrum->SetStep(m_uChannel, m_uPattern, m_uWord);
         return false;
     }
 

@@ -100,8 +100,8 @@ TEST_F(EngineCommands, WhileStoppedAPatternChangesAtOnceForEveryChannel)
     for (uint32_t c = 0; c < Controller::kChannels; ++c)
         EXPECT_EQ(Controller().GetChannel(c).m_uCurrentPattern, 42u) << c;
     EXPECT_FALSE(Drum().GetPendingPattern().bPending);
-    // A step now lands in pattern 42 of any channel.
-    RoundTrip(new SetStepCommand(&Drum(), 5, 0, 3, StepOn(3)));
+    // A step of pattern 42 lands there in any channel.
+    RoundTrip(new SetStepCommand(&Drum(), 5, 42, 3, StepOn(3)));
     EXPECT_EQ(Controller().GetStep(5, 42, 3), StepOn(3));
 }
 
@@ -195,21 +195,19 @@ TEST_F(EngineCommands, AWholeSongKeepsAValidPositionAndResetsAnInvalidOne)
 
 // ---- Steps and parts
 
-TEST_F(EngineCommands, AStepGoesIntoThePlayingPatternWhateverPatternItCarries)
+TEST_F(EngineCommands, AStepGoesIntoThePatternItCarriesWhateverPatternPlays)
 {
     RoundTrip(new SetPatternCommand(&Drum(), 8));
     RoundTrip(new SetStepCommand(&Drum(), 2, 50, 10, StepOn(10, 90)));
-    EXPECT_EQ(Controller().GetStep(2, 8, 10), StepOn(10, 90));
-    EXPECT_EQ(Controller().GetStep(2, 50, 10), 10u | 0x7F0000u);
+    EXPECT_EQ(Controller().GetStep(2, 50, 10), StepOn(10, 90));
+    EXPECT_EQ(Controller().GetStep(2, 8, 10), 10u | 0x7F0000u) << "the playing pattern is not touched";
 
+    // A step index above 63 or a pattern above 99 changes nothing.
     RoundTrip(new SetStepCommand(&Drum(), 2, 8, 0, StepOn(64)));
-    for (uint32_t uStep = 0; uStep < 64; ++uStep)
-    {
-        if (uStep != 10)
-        {
-            EXPECT_EQ(Controller().GetStep(2, 8, uStep), uStep | 0x7F0000u) << uStep;
-        }
-    }
+    RoundTrip(new SetStepCommand(&Drum(), 2, 100, 3, StepOn(3)));
+    for (uint32_t uPattern : {8u, 99u})
+        for (uint32_t uStep = 0; uStep < 64; ++uStep)
+            EXPECT_EQ(Controller().GetStep(2, uPattern, uStep), uStep | 0x7F0000u) << uPattern << " " << uStep;
 }
 
 TEST_F(EngineCommands, APartReplacesOnePatternOnlyWithExactly64Words)

@@ -281,7 +281,7 @@ TEST_F(ReplyCommands, MeterLevelsDecayFromCycleToCycle)
     ASSERT_TRUE(Object::Connect(pCommand, "2sigData(const vector<uint8>&, const vector<uint8>&)", &receiver,
                                 "1slotMeter(const vector<uint8>&, const vector<uint8>&)"));
     RoundTrip(SetSample(5, pSample.get()));
-    Controller().SetStep(9, StepOn(0)); // lights step light 0 when played
+    Controller().SetStep(9, Controller().GetCurrentPattern(), StepOn(0)); // lights step light 0 when played
     Post(pCommand);
     Idle(); // the meter waits in the FIFO; nothing has happened yet
 

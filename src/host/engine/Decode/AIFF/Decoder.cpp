@@ -2,6 +2,7 @@
 
 #include "host/engine/Decode/SampleConversion.h"
 
+#include "Audio/SampleRates.h"
 #include "Audio/SampleConvert.h"
 #include "Util/ByteLoad.h"
 #include "Util/ScopedLock.h"
@@ -149,7 +150,7 @@ bool Decoder::ReadCommon(uint32_t uSize, bool bCompressed)
     if (nChannels != 1 && nChannels != 2)
         return false;
     // Written so that NaN fails too.
-    if (!(dRate >= 1000.0 && dRate <= 1000000.0))
+    if (!(dRate >= double(Audio::kMinSampleRate) && dRate <= double(Audio::kMaxSampleRate)))
         return false;
     m_uChannels = uint32_t(nChannels);
     m_bFloat = bFloat;

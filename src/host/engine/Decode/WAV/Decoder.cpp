@@ -2,6 +2,7 @@
 
 #include "host/engine/Decode/SampleConversion.h"
 
+#include "Audio/SampleRates.h"
 #include "Audio/WaveFormat.h"
 #include "Util/ByteLoad.h"
 #include "Util/ScopedLock.h"
@@ -113,7 +114,7 @@ bool Decoder::ReadHeader()
     else if (uTag != kWaveTagPCM)
         return false;
 
-    if (uChannels == 0 || uRate == 0 || uBits == 0)
+    if (uChannels == 0 || !Audio::IsUsableSampleRate(uRate) || uBits == 0)
         return false;
     const uint32_t uBytesPerSample = (uBits + 7u) / 8u;
     if (bFloat ? uBytesPerSample != 4 : uBytesPerSample > 4)

@@ -1,10 +1,13 @@
 #include "host/engine/Encode/WAV/Encoder.h"
 
 #include "Audio/WaveFormat.h"
+#include "Util/Exception/FileIO.h"
+#include "Util/FileReplacement.h"
 #include "dsp/VecConvert.h"
 
 #include <algorithm>
 #include <exception>
+#include <unistd.h>
 
 namespace Travik::Encode::WAV
 {
@@ -49,10 +52,27 @@ uint32_t SizeField(uint64_t uSize)
 {
     return uint32_t(std::min<uint64_t>(uSize, 0xFFFFFFFFu));
 }
+
+// The new file beside the path, opened again by name by the engine's file; null when the
+// folder refuses it.
+std::unique_ptr<Util::FileReplacement> NewFileFor(const FilePath& path)
+{
+    try
+    {
+        auto pReplacement = std::make_unique<Util::FileReplacement>(path);
+        close(pReplacement->TakeDescriptor());
+        return pReplacement;
+    }
+    catch (const Util::Exception::FileIO&)
+    {
+        return nullptr;
+    }
+}
 } // namespace
 
 Encoder::Encoder(const Format& format, const FilePath& path, bool* pbOk)
-    : m_file(path, pbOk, Travik::File::kWrite, nullptr)
+    : m_pReplacement(NewFileFor(path))
+    , m_file(m_pReplacement ? m_pReplacement->GetTemporaryPath() : FilePath(), pbOk, Travik::File::kWrite, nullptr)
     , m_uChannels(format.uChannels)
     , m_uBytesPerSample(format.uBytesPerSample)
     , m_uSampleRate(format.uSampleRate)
@@ -90,7 +110,18 @@ Encoder::Encoder(const Format& format, const FilePath& path, bool* pbOk)
     *pbOk = m_bReady;
 }
 
-Encoder::~Encoder() = default;
+Encoder::~Encoder()
+{
+    // The file closes before the replacement removes it.
+    m_file.Close();
+}
+
+bool Encoder::Written(bool bOk)
+{
+    if (!bOk)
+        m_bReady = false;
+    return bOk;
+}
 
 bool Encoder::WriteFloat(uint32_t uFrames, const float* pInterleaved)
 {
@@ -107,10 +138,10 @@ bool Encoder::WriteFloat(uint32_t uFrames, const float* pInterleaved)
             if (m_buffer.size() < n && !Reserve(n / m_uChannels + 1))
                 return false;
             DSP::Vec::ConvertFloatToInt16(n, pInterleaved + uDone, m_buffer.data(), -15, false);
-            if (!m_file.WriteAtPosition(n * 2, m_buffer.data(), nullptr))
+            if (!Written(m_file.WriteAtPosition(n * 2, m_buffer.data(), nullptr)))
                 return false;
         }
-        else if (!m_file.WriteAtPosition(n * 4, pInterleaved + uDone, nullptr))
+        else if (!Written(m_file.WriteAtPosition(n * 4, pInterleaved + uDone, nullptr)))
             return false;
         uDone += n;
     }
@@ -153,7 +184,7 @@ bool Encoder::WriteCue(const std::vector<uint32_t>& positions)
         cue.U32(0);            // block start
         cue.U32(positions[i]); // sample offset
     }
-    if (!m_file.WriteAtPosition(cue.Size(), cue.Data(), nullptr))
+    if (!Written(m_file.WriteAtPosition(cue.Size(), cue.Data(), nullptr)))
         return false;
     m_uCueBytes += uint64_t(uSize) + 8;
     return true;
@@ -168,7 +199,18 @@ bool Encoder::Finish()
     dataSize.U32(SizeField(uDataBytes));
     LittleEndianBytes riffSize;
     riffSize.U32(SizeField(uDataBytes + m_uCueBytes + 36));
-    return m_file.Seek(m_uDataSizePos) && m_file.WriteAtPosition(4, dataSize.Data(), nullptr) &&
-           m_file.Seek(m_uRiffSizePos) && m_file.WriteAtPosition(4, riffSize.Data(), nullptr) && m_file.Close();
+    m_bReady = false;
+    if (!(m_file.Seek(m_uDataSizePos) && m_file.WriteAtPosition(4, dataSize.Data(), nullptr) &&
+          m_file.Seek(m_uRiffSizePos) && m_file.WriteAtPosition(4, riffSize.Data(), nullptr) && m_file.Close()))
+        return false;
+    try
+    {
+        m_pReplacement->Commit();
+        return true;
+    }
+    catch (const Util::Exception::FileIO&)
+    {
+        return false;
+    }
 }
 } // namespace Travik::Encode::WAV

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <cstdint>
+
+namespace Audio
+{
+// The sample rates the system accepts from a file, in Hz (both included). Rate conversion
+// and the engine size their filters and buffers from the rate, and the standalone engine
+// runs at an opened file's rate: a rate far outside what audio files use would cost
+// gigabytes and seconds for a file of a few bytes.
+constexpr uint32_t kMinSampleRate = 1000;
+constexpr uint32_t kMaxSampleRate = 384000;
+
+constexpr bool IsUsableSampleRate(uint32_t uRate)
+{
+    return uRate >= kMinSampleRate && uRate <= kMaxSampleRate;
+}
+} // namespace Audio

@@ -1,0 +1,366 @@
+// The editor follows the document, as a musician sees and hears it in the shipped program: the
+// info panel shows and edits the channel chosen in the list, the pattern display follows the
+// stepper, a click on the MIDI area leaves the editor as it was, hits played on a channel's
+// trigger button while recording become steps, and a step clicked while another pattern is
+// queued plays in the pattern it was clicked in. Judged from the saved kit file (read by
+// python), the screen's pixels and the render log.
+#include "ProgramDriver.h"
+#include "support/PythonKitStream.h"
+
+#include <map>
+
+namespace
+{
+using namespace E2E;
+
+// A channel of a saved kit file: its MIDI note, its pitch in cents and, for every pattern that
+// has any, its steps that are on with their velocities.
+struct KitChannel
+{
+    int iNote = -1;
+    int iPitch = 0;
+    std::map<int, std::map<int, int>> steps; // pattern -> step -> velocity
+};
+
+// Reads the kit byte stream with python's struct module (big-endian, the current version).
+const std::string kKitReader = std::string(TestSupport::kPythonKitStreamHelpers) + R"(
+version, tempo, count, swing, pattern, slave = take('ffIIhH')
+take('1000h'); take('hh')
+for c in range(count):
+    text(); text()
+    vol, pan, mute, solo, note, choke = take('ffBBBI')
+    steps = take('6400I')
+    pitch, decay, hp, lp, bits, bus = take('ifffiB')
+    on = []
+    for p in range(100):
+        words = steps[64 * p:64 * p + 64]
+        hits = ['%d:%d' % (w & 255, (w >> 16) & 255) for w in words if (w >> 8) & 255]
+        if hits:
+            on.append('%d=%s' % (p, ','.join(hits)))
+    print(note, pitch, ' '.join(on))
+)";
+
+std::vector<KitChannel> ReadKit(const fs::path& kit)
+{
+    const std::string strBytes = ReadFile(kit);
+    const std::string strOut =
+        TestSupport::PythonReads(std::vector<uint8_t>(strBytes.begin(), strBytes.end()), kKitReader);
+    std::vector<KitChannel> channels;
+    std::istringstream lines(strOut);
+    std::string strLine;
+    while (std::getline(lines, strLine))
+    {
+        std::istringstream words(strLine);
+        KitChannel channel;
+        words >> channel.iNote >> channel.iPitch;
+        std::string strPattern;
+        while (words >> strPattern)
+        {
+            const int iPattern = std::stoi(strPattern.substr(0, strPattern.find('=')));
+            std::istringstream hits(strPattern.substr(strPattern.find('=') + 1));
+            std::string strHit;
+            while (std::getline(hits, strHit, ','))
+                channel.steps[iPattern][std::stoi(strHit.substr(0, strHit.find(':')))] =
+                    std::stoi(strHit.substr(strHit.find(':') + 1));
+        }
+        channels.push_back(channel);
+    }
+    return channels;
+}
+
+// A rectangle of pixels of a shot, for comparing what one place showed at two moments.
+std::vector<uint32_t> Cut(const Shot& shot, int x, int y, int w, int h)
+{
+    std::vector<uint32_t> pixels;
+    for (int yy = y; yy < y + h; ++yy)
+        for (int xx = x; xx < x + w; ++xx)
+            pixels.push_back(shot.At(xx, yy));
+    return pixels;
+}
+
+// Two cuts show the same picture: at most a few pixels differ noticeably.
+bool Same(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b)
+{
+    if (a.size() != b.size())
+        return false;
+    int iDiffer = 0;
+    for (size_t i = 0; i < a.size(); ++i)
+        iDiffer += Shot::Distance(a[i], b[i]) > 40;
+    return iDiffer <= 3;
+}
+
+class EditorFollows : public ProgramTest
+{
+protected:
+    // The kit the program opened at start-up, which Save writes back.
+    fs::path KitFile() const { return TamboroData() / "Kits/default.tamboro/Contents/Resources/Tamboro.kit"; }
+
+    // Launches the program on the factory kit and waits for its editor.
+    bool Start()
+    {
+        InstallFactoryKit();
+        m_pProgram = &Launch();
+        return WaitForEditor(*m_pProgram);
+    }
+
+    // "Save" of the command menu (the folder icon), chosen with the keyboard: the kit file is
+    // written in place. True once the file changed.
+    bool SaveKit()
+    {
+        const auto before = fs::last_write_time(KitFile());
+        const DefaultSkin::RectEntry folder = SkinRect("FolderIconRect");
+        const ::Window menu =
+            ClickForWindow({folder.x + folder.width / 2, folder.y + folder.height / 2}, "command menu");
+        if (!menu)
+            return false;
+        std::this_thread::sleep_for(300ms);
+        // Help, Insert New Channel, Delete Selected Channel, New, Open, Save.
+        for (int i = 0; i < 6; ++i)
+            m_screen.Key(XK_Down);
+        m_screen.Key(XK_Return);
+        return WaitFor([&] { return fs::last_write_time(KitFile()) != before; }, 10000ms);
+    }
+
+    // A point of the channel strip i where no control lies: a click there selects the channel.
+    static EditorPoint StripBody(int iStrip)
+    {
+        return {130, DefaultSkin::kChannelTopHeight + iStrip * DefaultSkin::kStripHeight + 27};
+    }
+
+    // The pattern display's digit cell ("Tens" or "Ones") as the screen shows it now.
+    std::vector<uint32_t> PatternDigit(const char* pszCell) const
+    {
+        const DefaultSkin::RectEntry display = SkinRect("MasterPatternDisplayRect");
+        const DefaultSkin::RectEntry cell = SkinRect(pszCell);
+        return Cut(GrabEditor(), display.x + cell.x, DefaultSkin::kChannelViewHeight + display.y + cell.y, cell.width,
+                   cell.height);
+    }
+    std::vector<uint32_t> Ones() const { return PatternDigit("MasterPatternDisplayDigitRectOnes"); }
+    std::vector<uint32_t> Tens() const { return PatternDigit("MasterPatternDisplayDigitRectTens"); }
+    // Waits until the ones digit stays the same for half a second; returns it.
+    std::vector<uint32_t> SteadyOnes() const
+    {
+        std::vector<uint32_t> last = Ones();
+        int iSame = 0;
+        WaitFor(
+            [&] {
+                std::this_thread::sleep_for(50ms);
+                const std::vector<uint32_t> now = Ones();
+                iSame = Same(now, last) ? iSame + 1 : 0;
+                last = now;
+                return iSame >= 10;
+            },
+            6000ms);
+        return last;
+    }
+
+    void StepPattern(bool bUp)
+    {
+        const DefaultSkin::RectEntry stepper = SkinRect("MasterPatternDisplayStepperRect");
+        ClickEditor({stepper.x + stepper.width / 2, DefaultSkin::kChannelViewHeight + stepper.y +
+                                                        (bUp ? stepper.height / 4 : 3 * stepper.height / 4)});
+    }
+
+    Program* m_pProgram = nullptr;
+};
+
+TEST_F(EditorFollows, TheInfoPanelShowsTheSelectedChannelAndItsPitchSliderEditsThatChannel)
+{
+    E2E_REQUIRE_SCREEN();
+    ASSERT_TRUE(Start());
+    const std::vector<KitChannel> factory = ReadKit(KitFile());
+    ASSERT_EQ(factory.size(), 10u);
+    ASSERT_EQ(factory[7].iNote, 37) << "channel 8 is the rim";
+
+    ClickEditor(StripBody(0));
+    const ::Window panel = ClickForWindow(MasterControl("MasterInfoButtonRect"), "info panel");
+    ASSERT_NE(panel, 0u) << m_pProgram->Err();
+    std::this_thread::sleep_for(500ms);
+    const DefaultSkin::RectEntry note = SkinRect("InfoPanelMIDINoteComboBoxRect");
+    const auto Label = [&](const Shot& shot) { return Cut(shot, 12, 8, 120, 18); };
+    const auto Note = [&](const Shot& shot) { return Cut(shot, note.x, note.y, note.width - 20, note.height); };
+    const Shot first = m_screen.Grab(panel);
+    first.Save("editor-follows-info-channel-1");
+
+    // Channel 8 chosen in the list: the panel names it and shows its note.
+    ClickEditor(StripBody(7));
+    Shot eighth;
+    EXPECT_TRUE(WaitFor([&] {
+        eighth = m_screen.Grab(panel);
+        return !Same(Label(eighth), Label(first)) && !Same(Note(eighth), Note(first));
+    })) << "the info panel still shows the first channel";
+    eighth.Save("editor-follows-info-channel-8");
+
+    // A click far right in the pitch slider's track puts the handle there: channel 8 only.
+    const DefaultSkin::RectEntry pitch = SkinRect("InfoPanelPitchSliderRect");
+    const ScreenRect where = m_screen.Rect(panel);
+    m_screen.Click(where.x + pitch.x + pitch.width - 12, where.y + pitch.y + pitch.height / 2);
+    std::this_thread::sleep_for(300ms);
+    m_screen.Grab(panel).Save("editor-follows-info-pitch-edited");
+    ASSERT_TRUE(SaveKit()) << m_pProgram->Err();
+    const std::vector<KitChannel> saved = ReadKit(KitFile());
+    ASSERT_EQ(saved.size(), 10u);
+    EXPECT_GT(saved[7].iPitch, 1000) << "the rim's pitch";
+    for (size_t i = 0; i < saved.size(); ++i)
+    {
+        if (i != 7)
+        {
+            EXPECT_EQ(saved[i].iPitch, factory[i].iPitch) << "channel " << i + 1 << " was not chosen";
+        }
+    }
+}
+
+TEST_F(EditorFollows, ThePatternDisplayFollowsTheStepperStoppedAndPlaying)
+{
+    E2E_REQUIRE_SCREEN();
+    ASSERT_TRUE(Start());
+    const std::vector<uint32_t> zero = SteadyOnes();
+    ASSERT_TRUE(Same(Tens(), zero)) << "the display starts at 00";
+
+    // Stopped: the engine takes the pattern at once.
+    StepPattern(true);
+    const std::vector<uint32_t> one = SteadyOnes();
+    GrabEditor("editor-follows-pattern-01");
+    EXPECT_FALSE(Same(one, zero)) << "the display still shows 00";
+    EXPECT_TRUE(Same(Tens(), zero));
+    StepPattern(false);
+    EXPECT_TRUE(Same(SteadyOnes(), zero)) << "back to 00";
+    StepPattern(true);
+    EXPECT_TRUE(Same(SteadyOnes(), one));
+
+    // Playing: the next pattern waits for the end of the bar and flashes until then. A bar that
+    // ends right after the click shows little flashing: then the next step is tried.
+    ClickEditor(MasterControl("MasterPlayButtonRect"));
+    std::this_thread::sleep_for(300ms);
+    bool bFlashed = false;
+    for (int iTry = 0; iTry < 3 && !bFlashed; ++iTry)
+    {
+        StepPattern(true);
+        std::vector<std::vector<uint32_t>> frames;
+        for (int i = 0; i < 8; ++i)
+        {
+            frames.push_back(Ones());
+            std::this_thread::sleep_for(30ms);
+        }
+        for (const std::vector<uint32_t>& frame : frames)
+            bFlashed = bFlashed || !Same(frame, frames.front());
+        if (bFlashed)
+            GrabEditor("editor-follows-pattern-queued");
+    }
+    EXPECT_TRUE(bFlashed) << "a queued pattern does not flash";
+    const std::vector<uint32_t> later = SteadyOnes();
+    GrabEditor("editor-follows-pattern-playing");
+    EXPECT_FALSE(Same(later, one)) << "the display stays on the pattern before the step";
+    EXPECT_FALSE(Same(later, zero));
+    ClickEditor(MasterControl("MasterStopButtonRect"));
+}
+
+TEST_F(EditorFollows, AClickOnTheMidiAreaIsAClickAndTheNextClickEditsAStep)
+{
+    E2E_REQUIRE_SCREEN();
+    ASSERT_TRUE(Start());
+    std::vector<KitChannel> factory = ReadKit(KitFile());
+    ASSERT_FALSE(factory.empty());
+    ASSERT_FALSE(factory[0].steps[0].count(4)) << "the kick's step 4 starts off";
+
+    ClickEditor(MasterControl("MasterMidiDragRect"));
+    std::this_thread::sleep_for(500ms);
+    ClickEditor(StepCell(0, 1)); // step 4 of the first strip, in the view of 16 cells
+    std::this_thread::sleep_for(500ms);
+
+    // No insertion line across the channel list: no row painted in the accent colour from
+    // side to side.
+    const Shot shot = GrabEditor("editor-follows-after-midi-click");
+    int iLineRows = 0;
+    for (int y = DefaultSkin::kChannelTopHeight; y < DefaultSkin::kChannelViewHeight; ++y)
+    {
+        int iAccent = 0;
+        for (int x = 0; x < DefaultSkin::kStripWidth; ++x)
+            iAccent += Shot::Distance(shot.At(x, y), DefaultSkin::kAccent) <= 24;
+        iLineRows += iAccent > DefaultSkin::kStripWidth / 2;
+    }
+    EXPECT_EQ(iLineRows, 0) << "an insertion line stays drawn";
+
+    ASSERT_TRUE(SaveKit()) << "the program takes no more input\n" << m_pProgram->Err();
+    std::vector<KitChannel> saved = ReadKit(KitFile());
+    ASSERT_FALSE(saved.empty());
+    EXPECT_TRUE(saved[0].steps[0].count(4)) << "the click after the MIDI click was swallowed";
+}
+
+TEST_F(EditorFollows, EightHitsOnTheTriggerButtonWhileRecordingBecomeEightSteps)
+{
+    E2E_REQUIRE_SCREEN();
+    ASSERT_TRUE(Start());
+    std::vector<KitChannel> factory = ReadKit(KitFile());
+    ASSERT_FALSE(factory.empty());
+    StepPattern(true); // pattern 1: empty
+    std::this_thread::sleep_for(300ms);
+    ClickEditor(MasterControl("MasterRecordButtonRect"));
+    ClickEditor(MasterControl("MasterPlayButtonRect"));
+    std::this_thread::sleep_for(700ms);
+
+    // Eight hits a quaver apart at the kit's 120 beats a minute: eight steps apart.
+    const EditorPoint bang = StripControl(0, "ChannelBangButtonRect");
+    m_screen.MoveTo(Editor().x + bang.x, Editor().y + bang.y);
+    const auto start = std::chrono::steady_clock::now() + 100ms;
+    for (int i = 0; i < 8; ++i)
+    {
+        std::this_thread::sleep_until(start + i * 250ms);
+        m_screen.Button(1, true);
+        std::this_thread::sleep_for(15ms);
+        m_screen.Button(1, false);
+    }
+    std::this_thread::sleep_for(500ms);
+    ClickEditor(MasterControl("MasterStopButtonRect"));
+    ClickEditor(MasterControl("MasterRecordButtonRect"));
+    GrabEditor("editor-follows-recorded");
+
+    ASSERT_TRUE(SaveKit()) << m_pProgram->Err();
+    std::vector<KitChannel> saved = ReadKit(KitFile());
+    ASSERT_FALSE(saved.empty());
+    const std::map<int, int> hits = saved[0].steps[1];
+    ASSERT_EQ(hits.size(), 8u) << "every hit is a step";
+    std::vector<int> steps;
+    for (const auto& [iStep, iVelocity] : hits)
+    {
+        steps.push_back(iStep);
+        EXPECT_EQ(iVelocity, 100) << "step " << iStep;
+    }
+    // Around the bar, each hit lies about eight steps after the one before.
+    for (size_t i = 0; i < steps.size(); ++i)
+    {
+        const int iGap = (steps[(i + 1) % steps.size()] - steps[i] + 64) % 64;
+        EXPECT_GE(iGap, 6) << "after step " << steps[i];
+        EXPECT_LE(iGap, 10) << "after step " << steps[i];
+    }
+    EXPECT_EQ(saved[0].steps[0], factory[0].steps[0]) << "the pattern that did not play is as it was";
+}
+
+// The grid shows a queued pattern at once, while the engine plays the old one to the end of the
+// bar: a step clicked then belongs to the queued pattern, and plays there, not in the old one.
+TEST_F(EditorFollows, AStepClickedWhileAPatternIsQueuedPlaysInThePatternItWasClickedIn)
+{
+    E2E_REQUIRE_SCREEN();
+    ASSERT_TRUE(Start());
+    StepPattern(true); // pattern 1, empty, stopped
+    std::this_thread::sleep_for(300ms);
+    ClickEditor(MasterControl("MasterPlayButtonRect"));
+    std::this_thread::sleep_for(1500ms);
+    EXPECT_LT(PeakSince(1, LastLogTime(1)), 0.001) << "pattern 1 starts empty";
+
+    StepPattern(true); // pattern 2 queued
+    ClickEditor(StepCell(0, 0));
+    const unsigned uClicked = LastLogTime(1);
+    GrabEditor("editor-follows-step-in-queued-pattern");
+    // Pattern 2 plays from the next bar on: its kick sounds.
+    EXPECT_TRUE(WaitFor([&] { return PeakSince(1, uClicked + 1) > 0.05; }, 8000ms))
+        << "the step does not play in the pattern it was clicked in";
+
+    // Back to pattern 1, which must have stayed empty.
+    StepPattern(false);
+    const unsigned uBack = LastLogTime(1);
+    ASSERT_TRUE(WaitFor([&] { return LastLogTime(1) > uBack + 7000; }, 12000ms));
+    EXPECT_LT(PeakSince(1, uBack + 3500), 0.001) << "the step also plays in the pattern that was playing";
+    ClickEditor(MasterControl("MasterStopButtonRect"));
+}
+} // namespace

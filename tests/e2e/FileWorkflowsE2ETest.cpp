@@ -1,0 +1,294 @@
+// A musician's file work in the shipped program, through its real file dialogs: a changed kit
+// saved under a new name and opened again in the next session; the pattern and the song
+// bounced to audio files, also one file per channel; the pattern exported as a MIDI file.
+// Judged from outside: the saved kit read by python3, the audio by soxi and sox, the MIDI
+// file by mido, and the editor's pixels at the skin's layout points.
+#include "FileWorkflowsDriver.h"
+
+namespace
+{
+using namespace E2E;
+
+// The editor's places that show the edits the test makes: the step rows of the first two
+// strips, the mute button of strip 2 and the solo button of strip 3, the swing and tempo
+// displays.
+std::vector<ScreenRect> KitPlaces()
+{
+    std::vector<ScreenRect> places;
+    for (int iStrip = 0; iStrip < 2; ++iStrip)
+    {
+        const EditorPoint first = StepCell(iStrip, 0);
+        const EditorPoint last = StepCell(iStrip, 15);
+        places.push_back({first.x - DefaultSkin::kStepWidth / 2, first.y - DefaultSkin::kStepHeight / 2,
+                          last.x - first.x + DefaultSkin::kStepWidth, DefaultSkin::kStepHeight});
+    }
+    for (const auto& [iStrip, pszRect] :
+         std::vector<std::pair<int, const char*>>{{2, "ChannelMuteButtonRect"}, {3, "ChannelSoloButtonRect"}})
+    {
+        const DefaultSkin::RectEntry rect = SkinRect(pszRect);
+        const EditorPoint centre = StripControl(iStrip, pszRect);
+        places.push_back({centre.x - rect.width / 2, centre.y - rect.height / 2, rect.width, rect.height});
+    }
+    for (const char* pszRect : {"MasterSwingDisplayRect", "MasterTempoDisplayRect"})
+    {
+        const DefaultSkin::RectEntry rect = SkinRect(pszRect);
+        places.push_back({rect.x, DefaultSkin::kChannelViewHeight + rect.y, rect.width, rect.height});
+    }
+    return places;
+}
+
+// Pixels that differ clearly between two shots within the place.
+int ChangedPixels(const Shot& a, const Shot& b, const ScreenRect& place)
+{
+    int iChanged = 0;
+    for (int y = place.y; y < place.y + place.height; ++y)
+        for (int x = place.x; x < place.x + place.width; ++x)
+            iChanged += Shot::Distance(a.At(x, y), b.At(x, y)) > 40;
+    return iChanged;
+}
+
+// The steps of pattern 0 of the factory kit's voice, in 64ths.
+std::vector<int> FactorySteps(size_t uVoice)
+{
+    std::vector<int> steps;
+    for (int iSlot : FactoryVoices()[uVoice].slots)
+        steps.push_back(iSlot * 4);
+    return steps;
+}
+
+class FileWorkflows : public FileWorkflowTest
+{
+};
+
+TEST_F(FileWorkflows, SaveAsUnderANewNameThenOpenInTheNextSessionBringsTheKitBack)
+{
+    E2E_REQUIRE_SCREEN();
+    InstallFactoryKit();
+    const fs::path kits = Root() / "my kits";
+    fs::create_directories(kits);
+    const fs::path bundle = kits / "Groove.tamboro";
+
+    Program& first = Launch();
+    ASSERT_TRUE(WaitForReadyEditor(first));
+    const Shot factory = GrabEditor("save-as-factory");
+
+    // The edits: Kick's first step off, Snare's first step on, Clap muted, Closed Hat soloed,
+    // swing three up, tempo two notches of the wheel up (the display's ones digit lies under
+    // the pointer there).
+    ClickEditor(StepCell(0, 0));
+    ClickEditor(StepCell(1, 0));
+    ClickEditor(StripControl(2, "ChannelMuteButtonRect"));
+    ClickEditor(StripControl(3, "ChannelSoloButtonRect"));
+    const DefaultSkin::RectEntry swing = SkinRect("MasterSwingDisplayStepperRect");
+    for (int i = 0; i < 3; ++i)
+        ClickEditor({swing.x + swing.width / 2, DefaultSkin::kChannelViewHeight + swing.y + swing.height / 4});
+    const DefaultSkin::RectEntry tempo = SkinRect("MasterTempoDisplayRect");
+    const DefaultSkin::RectEntry tens = SkinRect("MasterTempoDisplayDigitRectTens");
+    const EditorPoint tensDigit{tempo.x + tens.x + tens.width / 2,
+                                DefaultSkin::kChannelViewHeight + tempo.y + tens.y + tens.height / 2};
+    for (int i = 0; i < 2; ++i)
+        ClickEditor(tensDigit, 4);
+    std::this_thread::sleep_for(300ms);
+    const Shot edited = GrabEditor("save-as-edited");
+    for (const ScreenRect& place : KitPlaces())
+        EXPECT_GT(ChangedPixels(factory, edited, place), 0)
+            << "the edit at " << place.x << "," << place.y << " does not show";
+
+    const ::Window saveAs = ChooseCommandForWindow("Save As...");
+    ASSERT_NE(saveAs, 0u) << first.Err();
+    GrabDrawn(saveAs, "save-as-dialog");
+    // "Copy Samples to Tamboro Kit" is on for a new user: the bundle gets its own copies.
+    ASSERT_TRUE(AnswerFileDialog(saveAs, bundle.string())) << first.Err();
+    ASSERT_TRUE(WaitFor([&] { return fs::is_regular_file(bundle / "Contents/Resources/Tamboro.kit"); }))
+        << "no kit bundle at " << bundle;
+    std::this_thread::sleep_for(500ms);
+
+    // The saved kit, read from outside.
+    const KitRead kit = ReadKitFile(bundle / "Contents/Resources/Tamboro.kit");
+    EXPECT_NEAR(kit.dTempo, 122.0, 0.01);
+    EXPECT_EQ(kit.iSwing, 3);
+    ASSERT_EQ(kit.channels.size(), FactoryVoices().size());
+    for (size_t i = 0; i < kit.channels.size(); ++i)
+    {
+        const KitChannelRead& channel = kit.channels[i];
+        EXPECT_EQ(channel.strSample, std::string(FactoryVoices()[i].pszName) + ".wav");
+        EXPECT_TRUE(channel.bSampleExists) << channel.strSample;
+        EXPECT_EQ(channel.bMute, i == 2) << channel.strSample;
+        EXPECT_EQ(channel.bSolo, i == 3) << channel.strSample;
+        std::vector<int> expected = FactorySteps(i);
+        if (i == 0)
+            expected.erase(expected.begin());
+        if (i == 1)
+            expected.insert(expected.begin(), 0);
+        EXPECT_EQ(channel.steps, expected) << channel.strSample;
+    }
+    EXPECT_TRUE(fs::is_regular_file(bundle / "Contents/Resources/Samples/Kick.wav")) << "the samples were not copied";
+
+    // Quit as a window manager asks; the saved kit leaves nothing to ask.
+    CloseWindow(EditorWindow());
+    EXPECT_EQ(first.Wait(), 0) << first.Err();
+
+    // The next session starts with the factory kit and opens the saved one through Open...
+    Program& second = Launch();
+    ASSERT_TRUE(WaitForReadyEditor(second));
+    const Shot restarted = GrabEditor("save-as-restarted");
+    EXPECT_GT(ChangedPixels(restarted, edited, KitPlaces()[0]), 0) << "the start-up kit already shows the edits";
+    const ::Window open = ChooseCommandForWindow("Open...");
+    ASSERT_NE(open, 0u) << second.Err();
+    GrabDrawn(open, "save-as-open-dialog");
+    // The kit's project file inside the bundle opens the bundle (a typed bundle folder is
+    // entered, as every folder is).
+    ASSERT_TRUE(AnswerFileDialog(open, (bundle / "Groove.tamboroproject").string())) << second.Err();
+    Shot reopened;
+    const std::vector<ScreenRect> places = KitPlaces();
+    const bool bSame = WaitFor([&] {
+        reopened = GrabEditor();
+        for (const ScreenRect& place : places)
+            if (ChangedPixels(reopened, edited, place) != 0)
+                return false;
+        return true;
+    });
+    reopened.Save("save-as-reopened");
+    for (const ScreenRect& place : places)
+        EXPECT_EQ(ChangedPixels(reopened, edited, place), 0)
+            << "the reopened kit differs at " << place.x << "," << place.y;
+    EXPECT_TRUE(bSame);
+}
+
+TEST_F(FileWorkflows, BouncePatternAndSongThroughTheDialogAlsoOneFilePerChannel)
+{
+    E2E_REQUIRE_SCREEN();
+    if (!TestSupport::HaveProgram("sox") || !TestSupport::HaveProgram("soxi"))
+        GTEST_SKIP() << "sox is not installed";
+    InstallFactoryKit();
+    const fs::path out = Root() / "bounces";
+    fs::create_directories(out);
+    Program& program = Launch();
+    ASSERT_TRUE(WaitForReadyEditor(program));
+
+    // The pattern, mixed: one bar of stereo at 120 beats a minute.
+    const ::Window mixDialog = ChooseCommandForWindow("Bounce Pattern...");
+    ASSERT_NE(mixDialog, 0u) << program.Err();
+    // A new user's dialog proposes AIFF; the musician switches it to WAV, which the next
+    // dialogs keep.
+    const Shot aiff = GrabDrawn(mixDialog, "bounce-pattern-dialog");
+    ClickDialogFormat(mixDialog, 1);
+    Shot wav;
+    EXPECT_TRUE(WaitFor([&] {
+        wav = m_screen.Grab(mixDialog);
+        return wav.iWidth == aiff.iWidth && wav.iHeight == aiff.iHeight && wav.pixels != aiff.pixels;
+    })) << "the format row does not change";
+    wav.Save("bounce-pattern-dialog-wav");
+    ASSERT_TRUE(AnswerFileDialog(mixDialog, (out / "Mix.wav").string())) << program.Err();
+    const bool bMixWritten = WaitForFinishedFile(out / "Mix.wav");
+    m_screen.Grab(ScreenRect{0, 0, 1280, 1024}).Save("bounce-pattern-after");
+    ASSERT_TRUE(bMixWritten) << Listing(Root()) << program.Err();
+    const AudioInfo mix = SoxInfo(out / "Mix.wav");
+    EXPECT_TRUE(mix.lRate == 44100 || mix.lRate == 48000) << mix.lRate;
+    EXPECT_EQ(mix.lChannels, 2);
+    EXPECT_EQ(mix.lFrames, 2 * mix.lRate) << "one bar at 120 BPM";
+    EXPECT_FALSE(fs::exists(out / "Mix_01.wav")) << "channels apart without the box";
+    const std::vector<float> mixed = SoxMagnitudes(out / "Mix.wav");
+    EXPECT_GT(PeakOf(mixed, 0, long(mixed.size())), 0.3f);
+
+    // The pattern again, one file per channel (the dialog's option box): each file has a new
+    // sound exactly at its channel's steps and none at the other sixteenths.
+    const ::Window partsDialog = ChooseCommandForWindow("Bounce Pattern...");
+    ASSERT_NE(partsDialog, 0u) << program.Err();
+    GrabDrawn(partsDialog, "bounce-pattern-separate-dialog");
+    ClickDialogOption(partsDialog, 0);
+    std::this_thread::sleep_for(200ms);
+    m_screen.Grab(partsDialog).Save("bounce-pattern-separate-checked");
+    ASSERT_TRUE(AnswerFileDialog(partsDialog, (out / "Parts.wav").string())) << program.Err();
+    const size_t uVoices = FactoryVoices().size();
+    char acName[64];
+    std::snprintf(acName, sizeof acName, "Parts_%02zu.wav", uVoices);
+    ASSERT_TRUE(WaitForFinishedFile(out / acName)) << program.Err();
+    const double dFramesPerStep = double(2 * mix.lRate) / 64.0;
+    for (size_t v = 0; v < uVoices; ++v)
+    {
+        std::snprintf(acName, sizeof acName, "Parts_%02zu.wav", v + 1);
+        const AudioInfo info = SoxInfo(out / acName);
+        EXPECT_EQ(info.lFrames, 2 * mix.lRate) << acName;
+        const std::vector<float> samples = SoxMagnitudes(out / acName);
+        const std::vector<int> steps = FactorySteps(v);
+        for (int iStep = 0; iStep < 64; iStep += 4)
+        {
+            const long lAt = std::lround(iStep * dFramesPerStep);
+            const float fBefore = PeakOf(samples, lAt - 400, lAt - 8);
+            const float fAfter = PeakOf(samples, lAt, lAt + 400);
+            if (std::find(steps.begin(), steps.end(), iStep) != steps.end())
+            {
+                EXPECT_GT(fAfter, 0.02f) << acName << " step " << iStep;
+                EXPECT_GT(fAfter, 2.0f * fBefore) << acName << " step " << iStep;
+            }
+            else if (iStep != 0) // a file's first frames may carry the previous file's tail
+            {
+                EXPECT_LT(fAfter, 1.5f * fBefore + 0.002f) << acName << " sounds at step " << iStep;
+            }
+        }
+    }
+    EXPECT_FALSE(fs::exists(out / "Parts.wav")) << "a mix besides the channels";
+
+    // The song (song mode on; the box stays as it was left): the kick's file has the kick's
+    // steps in every bar of the song.
+    ClickEditor(MasterControl("MasterSongModeButtonRect"));
+    const ::Window songDialog = ChooseCommandForWindow("Bounce Song...");
+    ASSERT_NE(songDialog, 0u) << program.Err();
+    GrabDrawn(songDialog, "bounce-song-dialog");
+    ASSERT_TRUE(AnswerFileDialog(songDialog, (out / "Song.wav").string())) << program.Err();
+    std::snprintf(acName, sizeof acName, "Song_%02zu.wav", uVoices);
+    ASSERT_TRUE(WaitForFinishedFile(out / acName)) << program.Err();
+    const AudioInfo song = SoxInfo(out / "Song_01.wav");
+    EXPECT_EQ(song.lChannels, 2);
+    ASSERT_GT(song.lFrames, 0);
+    EXPECT_EQ(song.lFrames % (2 * song.lRate), 0) << "a whole number of bars";
+    const long lBars = song.lFrames / (2 * song.lRate);
+    EXPECT_GE(lBars, 1);
+    std::printf("[ song     ] %ld bars, %ld frames at %ld Hz\n", lBars, song.lFrames, song.lRate);
+    const std::vector<float> kick = SoxMagnitudes(out / "Song_01.wav");
+    for (long lBar = 0; lBar < lBars; ++lBar)
+        for (int iStep : FactorySteps(0))
+        {
+            const long lAt = lBar * 2 * song.lRate + std::lround(iStep * dFramesPerStep);
+            EXPECT_GT(PeakOf(kick, lAt, lAt + 400), 2.0f * PeakOf(kick, lAt - 400, lAt - 8) + 0.01f)
+                << "no kick at bar " << lBar << " step " << iStep;
+        }
+}
+
+TEST_F(FileWorkflows, SavePatternAsMidiFromTheCommandMenuWritesItsNotes)
+{
+    E2E_REQUIRE_SCREEN();
+    const std::string strPython = MidoPython();
+    ASSERT_FALSE(strPython.empty()) << "python3-mido is not installed (scripts/install-deps.sh installs it)";
+    InstallFactoryKit();
+    const fs::path midi = Root() / "midi" / "Groove.mid";
+    fs::create_directories(midi.parent_path());
+    Program& program = Launch();
+    ASSERT_TRUE(WaitForReadyEditor(program));
+
+    const ::Window dialog = ChooseCommandForWindow("Save Pattern As MIDI...");
+    ASSERT_NE(dialog, 0u) << program.Err();
+    GrabDrawn(dialog, "midi-export-dialog");
+    ASSERT_TRUE(AnswerFileDialog(dialog, midi.string())) << program.Err();
+    ASSERT_TRUE(WaitFor([&] { return fs::exists(midi) && fs::file_size(midi) > 14; })) << program.Err();
+    std::this_thread::sleep_for(300ms);
+
+    // mido's reading: every note-on with its time in 64ths of the bar.
+    const std::string strNotes = TestSupport::CommandOutput(
+        strPython +
+        " -c \"import mido, sys\nm = mido.MidiFile(sys.argv[1])\nfor t in m.tracks:\n    now = 0\n"
+        "    for e in t:\n        now += e.time\n        if e.type == 'note_on' and e.velocity > 0:\n"
+        "            print(e.note, now * 16 // m.ticks_per_beat)\n\" '" +
+        midi.string() + "' | sort -n -k1 -k2");
+    std::multiset<std::pair<int, int>> read, expected;
+    std::istringstream lines(strNotes);
+    int iNote = 0, iStep = 0;
+    while (lines >> iNote >> iStep)
+        read.insert({iNote, iStep});
+    for (size_t v = 0; v < FactoryVoices().size(); ++v)
+        for (int iStepOfVoice : FactorySteps(v))
+            expected.insert({FactoryVoices()[v].iNote, iStepOfVoice});
+    EXPECT_EQ(read, expected) << "mido read:\n" << strNotes;
+}
+} // namespace

@@ -1,0 +1,262 @@
+// The shipped core and host, driven from outside: the core inside a host that is not ours opens
+// its kit dialog and loads a kit; the standalone program shows one designer readout with Caps
+// Lock, none without, and its screenshot dialog takes a typed name while Caps Lock is on. Input
+// comes only through XTest; the tests judge windows on the server, screenshots, and files.
+
+#include "ProgramDriver.h"
+
+#include <algorithm>
+#include <cctype>
+#include <optional>
+
+#include "ForeignHostPath.h"
+
+namespace
+{
+using namespace E2E;
+
+constexpr int kEditorWidth = 650;
+constexpr int kEditorHeight = 480;
+// The file dialog window's place and width (its top-left corner is fixed on the screen).
+constexpr int kDialogX = 200;
+constexpr int kDialogY = 150;
+constexpr int kDialogWidth = 480;
+constexpr const char* kReadoutTitle = "Dynamic Layout";
+
+class UIStateE2E : public ProgramTest
+{
+protected:
+    // The file dialog window, when one shows.
+    ::Window FileDialog() const
+    {
+        for (::Window window : m_screen.TopLevels())
+        {
+            const ScreenRect rect = m_screen.Rect(window);
+            if (rect.x == kDialogX && rect.y == kDialogY && rect.width == kDialogWidth)
+                return window;
+        }
+        return 0;
+    }
+    // Waits for the file dialog after the input that asks for it, and reports how long it took.
+    ::Window AwaitFileDialog(std::chrono::steady_clock::time_point asked, const char* pszWhat) const
+    {
+        ::Window dialog = 0;
+        WaitFor([&] { return (dialog = FileDialog()) != 0; }, 5000ms);
+        if (dialog)
+            std::printf("[ latency  ] %s: file dialog after %lld ms\n", pszWhat,
+                        static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                   std::chrono::steady_clock::now() - asked)
+                                                   .count()));
+        return dialog;
+    }
+    // The designer readouts on the screen.
+    size_t Readouts() const
+    {
+        const std::vector<::Window> windows = m_screen.TopLevels();
+        return size_t(std::count_if(windows.begin(), windows.end(),
+                                    [&](::Window window) { return m_screen.Title(window) == kReadoutTitle; }));
+    }
+    bool CapsLockOn() const
+    {
+        ::Window root = 0, child = 0;
+        int rx = 0, ry = 0, wx = 0, wy = 0;
+        unsigned int uMask = 0;
+        XQueryPointer(m_screen.X(), DefaultRootWindow(m_screen.X()), &root, &child, &rx, &ry, &wx, &wy, &uMask);
+        return (uMask & LockMask) != 0;
+    }
+    // The first child window of the size (the core's editor in the window it was given).
+    std::optional<ScreenRect> ChildOfSize(::Window parentWindow, int iWidth, int iHeight) const
+    {
+        ::Window root = 0, parent = 0;
+        ::Window* pChildren = nullptr;
+        unsigned int uCount = 0;
+        std::optional<ScreenRect> found;
+        if (!XQueryTree(m_screen.X(), parentWindow, &root, &parent, &pChildren, &uCount))
+            return found;
+        for (unsigned int i = 0; i < uCount && !found; ++i)
+        {
+            const ScreenRect rect = m_screen.Rect(pChildren[i]);
+            if (rect.width == iWidth && rect.height == iHeight)
+                found = rect;
+        }
+        if (pChildren)
+            XFree(pChildren);
+        return found;
+    }
+};
+
+// Whether the bytes hold the ASCII text, as it is or in 16-bit units of either byte order (the
+// kit stream stores its texts as UTF-16).
+bool HoldsText(const std::string& strBytes, const std::string& strText)
+{
+    std::string strBigEndian, strLittleEndian;
+    for (char c : strText)
+    {
+        strBigEndian += std::string(1, '\0') + c;
+        strLittleEndian += std::string(1, c) + '\0';
+    }
+    return strBytes.find(strText) != std::string::npos || strBytes.find(strBigEndian) != std::string::npos ||
+           strBytes.find(strLittleEndian) != std::string::npos;
+}
+
+// How many pixels of the rectangle differ between two grabs of the same area.
+int ChangedPixels(const Shot& a, const Shot& b, int x0, int y0, int w, int h)
+{
+    int iChanged = 0;
+    for (int y = y0; y < y0 + h; ++y)
+        for (int x = x0; x < x0 + w; ++x)
+            if (a.At(x, y) != b.At(x, y))
+                ++iChanged;
+    return iChanged;
+}
+} // namespace
+
+TEST_F(UIStateE2E, TheCoreInAForeignHostOpensTheKitDialogAndLoadsTheTypedKit)
+{
+    E2E_REQUIRE_SCREEN();
+    // The user has no start-up kit, and one kit in the kits folder.
+    const fs::path kits = TamboroData() / "Kits";
+    fs::create_directories(kits);
+    fs::copy(fs::path(TAMBORO_BINARY_DIR) / "generated/factory/Kits/default.tamboro", kits / "Foreign Test Kit.tamboro",
+             fs::copy_options::recursive);
+    const fs::path state = Root() / "state.bin";
+    Program host(TAMBORO_FOREIGN_HOST, {(CoreBundle() / "Contents/Linux/tamborocore.so").string(), state.string()},
+                 RunEnvironment(1), Root() / "foreign");
+    ASSERT_TRUE(WaitFor([&] { return host.Out().rfind("ready ", 0) == 0 || !host.IsRunning(); }, 30000ms));
+    ASSERT_EQ(host.Out().rfind("ready ", 0), 0u) << host.Err();
+    const ::Window parent = std::stoul(host.Out().substr(6));
+
+    std::optional<ScreenRect> editor;
+    ASSERT_TRUE(
+        WaitFor([&] { return (editor = ChildOfSize(parent, kEditorWidth, kEditorHeight)).has_value(); }, 10000ms))
+        << "the core made no editor window in the host's window";
+    std::this_thread::sleep_for(1500ms); // painted by the platform layer's own loop thread
+    const Shot before = m_screen.Grab(*editor);
+    before.Save("foreign-host-editor");
+
+    // The folder icon of the channel view's top bar opens the command menu; its seventh row
+    // (after Help, a separator, Insert and Delete, a separator and New) is "Open...".
+    const DefaultSkin::RectEntry folder = SkinRect("FolderIconRect");
+    const std::vector<::Window> beforeMenu = m_screen.TopLevels();
+    m_screen.Click(editor->x + folder.x + folder.width / 2, editor->y + folder.y + folder.height / 2);
+    const ::Window menu = m_screen.WaitForNewWindow(beforeMenu);
+    ASSERT_NE(menu, 0u) << "the command menu did not open";
+    m_screen.Grab(ScreenRect{0, 0, 1280, 1024}).Save("foreign-host-command-menu");
+    const ScreenRect menuRect = m_screen.Rect(menu);
+    const auto asked = std::chrono::steady_clock::now();
+    m_screen.Click(menuRect.x + 40, menuRect.y + 1 + 20 + 7 + 20 + 20 + 7 + 20 + 10);
+    const ::Window dialog = AwaitFileDialog(asked, "foreign host, Open...");
+    ASSERT_NE(dialog, 0u) << "no file dialog opened in the foreign host";
+    std::this_thread::sleep_for(300ms);
+    m_screen.Grab(ScreenRect{0, 0, 1280, 1024}).Save("foreign-host-open-dialog");
+
+    // The dialog starts in the kits folder; the kit bundle is chosen whole by its name.
+    ASSERT_TRUE(AnswerFileDialog(dialog, "Foreign Test Kit.tamboro")) << "the dialog did not take the typed kit";
+    // The kit's channels fill the channel list, empty before, and its name shows in the project
+    // name area (the kit loads on the platform layer's loop thread; a busy machine takes longer).
+    const DefaultSkin::RectEntry name = SkinRect("ChannelViewProjectNameRect");
+    EXPECT_EQ(before.CountUnlike(name.x, name.y, name.width, name.height, before.At(name.x, name.y)), 0);
+    Shot after;
+    const bool bLoaded = WaitFor(
+        [&] {
+            after = m_screen.Grab(*editor);
+            return ChangedPixels(before, after, 10, 45, 300, 300) > 5000 &&
+                   after.CountUnlike(name.x, name.y, name.width, name.height, after.At(name.x, name.y)) > 40;
+        },
+        20000ms);
+    after.Save("foreign-host-kit-loaded");
+    EXPECT_TRUE(bLoaded) << "the editor shows no loaded kit";
+
+    // The host keeps the instance's state when it ends, as a host saves its session.
+    host.Signal(SIGTERM);
+    ASSERT_EQ(host.Wait(), 0) << host.Err();
+    const std::string strState = ReadFile(state);
+    ASSERT_FALSE(strState.empty());
+    // Its channels' samples are the chosen kit's (the user had no start-up kit: none before).
+    for (const char* pszSample : {"Kick.wav", "Snare.wav", "Closed Hat.wav"})
+        EXPECT_TRUE(HoldsText(strState, pszSample)) << pszSample;
+}
+
+TEST_F(UIStateE2E, CapsLockShowsOneDesignerReadoutAndItsScreenshotDialogTakesTheTypedName)
+{
+    E2E_REQUIRE_SCREEN();
+    InstallFactoryKit();
+    const fs::path shots = Home() / "Shots";
+    fs::create_directories(shots);
+    // The designer is a developer's tool, switched on in the maker's preferences; screenshots go
+    // to the folder named there.
+    std::ofstream(ConfigFolder() / "com.korvane.prefs") << "# Tamboro preferences\n"
+                                                        << "n\tRuntimeDesignEnable\t1\n"
+                                                        << "t\tLastScreenShotFolder\t" << shots.string() << "/\n";
+    Program& program = Launch();
+    ASSERT_TRUE(WaitForEditor(program));
+    std::this_thread::sleep_for(1000ms);
+    ASSERT_FALSE(CapsLockOn());
+    EXPECT_EQ(Readouts(), 0u);
+
+    // A click on the logo gives the editor the keyboard focus and changes nothing.
+    const EditorPoint logo{280, 20};
+    ClickEditor(logo);
+    m_screen.Tap(XK_Caps_Lock);
+    ASSERT_TRUE(CapsLockOn());
+    EXPECT_TRUE(WaitFor([&] { return Readouts() == 1; }, 3000ms));
+    std::this_thread::sleep_for(500ms); // time for a second designer to wake, if one would
+    EXPECT_EQ(Readouts(), 1u) << "one designer of the whole process shows its readout";
+    m_screen.Grab(ScreenRect{0, 0, 1280, 1024}).Save("host-caps-lock-on");
+
+    // Caps Lock goes off while the pointer is outside every window of the program.
+    m_screen.MoveTo(1270, 1010);
+    m_screen.Tap(XK_Caps_Lock);
+    ASSERT_FALSE(CapsLockOn());
+    EXPECT_TRUE(WaitFor([&] { return Readouts() == 0; }, 3000ms)) << "a stale readout stayed";
+    m_screen.Grab(ScreenRect{0, 0, 1280, 1024}).Save("host-caps-lock-off");
+
+    // On again over the editor; Shift+F8 asks for the screenshot's file, and the name typed
+    // with Caps Lock on reaches the dialog, not a designer of its own.
+    m_screen.MoveTo(Editor().x + logo.x, Editor().y + logo.y);
+    m_screen.Tap(XK_Caps_Lock);
+    ASSERT_TRUE(WaitFor([&] { return Readouts() == 1; }, 3000ms));
+    const auto asked = std::chrono::steady_clock::now();
+    m_screen.Chord({XK_Shift_L, XK_F8});
+    const ::Window dialog = AwaitFileDialog(asked, "tamborohost, Shift+F8");
+    ASSERT_NE(dialog, 0u) << "no screenshot dialog\n" << program.Err();
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(Readouts(), 1u) << "the dialog woke a designer of its own";
+    m_screen.Grab(ScreenRect{0, 0, 1280, 1024}).Save("host-screenshot-dialog");
+    ASSERT_TRUE(AnswerFileDialog(dialog, "editor")) << "the dialog did not take the typed name";
+    fs::path png;
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            for (const auto& entry : fs::directory_iterator(shots))
+                png = entry.path();
+            return !png.empty();
+        },
+        5000ms))
+        << "no screenshot was written in " << shots;
+    ASSERT_FALSE(png.empty());
+    // With Caps Lock on the letters come as capitals; the extension is added.
+    std::string strName = png.filename().string();
+    std::transform(strName.begin(), strName.end(), strName.begin(), [](unsigned char c) { return std::tolower(c); });
+    EXPECT_EQ(strName, "editor.png");
+
+    // An independent reader: python3's zlib and struct read the whole image.
+    const fs::path script = Root() / "read_png.py";
+    std::ofstream(script) << "import struct, sys, zlib\n"
+                             "d = open(sys.argv[1], 'rb').read()\n"
+                             "assert d[:8] == b'\\x89PNG\\r\\n\\x1a\\n'\n"
+                             "w, h, depth, kind = struct.unpack('>IIBB', d[16:26])\n"
+                             "i, idat = 8, b''\n"
+                             "while i < len(d):\n"
+                             "    n, t = struct.unpack('>I4s', d[i:i + 8])\n"
+                             "    if t == b'IDAT': idat += d[i + 8:i + 8 + n]\n"
+                             "    i += 12 + n\n"
+                             "assert len(zlib.decompress(idat)) == h * (1 + 4 * w)\n"
+                             "print(w, h, depth, kind)\n";
+    EXPECT_EQ(TestSupport::CommandOutput("python3 '" + script.string() + "' '" + png.string() + "'"), "650 480 8 6\n")
+        << "the editor's whole frame, as RGBA";
+
+    m_screen.Tap(XK_Caps_Lock);
+    EXPECT_TRUE(WaitFor([&] { return Readouts() == 0; }, 3000ms));
+    program.Signal(SIGTERM);
+    EXPECT_GE(program.Wait(), 0) << "tamborohost did not end on SIGTERM";
+}

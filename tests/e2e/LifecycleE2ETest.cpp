@@ -1,0 +1,346 @@
+// How the shipped tamborohost lives and ends, judged from outside: closing it, close requests
+// that pile up while it asks to save, choosing skins (a broken one among them), and losing
+// its X server with unsaved changes. The test acts only through XTest and close requests of
+// its own client, and reads exit statuses, standard error, the render log, files and pixels.
+#include <gtest/gtest.h>
+
+// Our headers before Xlib's, whose macros would break their names.
+#include "UI/Font.h"
+#include "UI/Native/Alert.h"
+#include "UI/Native/ModalWindow.h"
+
+#include "LifecycleDriver.h"
+
+namespace
+{
+using namespace E2E;
+using Clock = std::chrono::steady_clock;
+
+// The folder icon of the channel view's top bar opens the command menu.
+const EditorPoint kCommandMenu = {8 + 12, 9 + 12};
+// The master view's MIDI drag source (the pattern dragged out as a MIDI file).
+EditorPoint MidiDragSource()
+{
+    return MasterControl("MasterMidiDragRect");
+}
+
+class LifecycleE2ETest : public LifecycleTest
+{
+protected:
+    // The text of every preferences file the program wrote.
+    std::string Preferences() const
+    {
+        std::string strAll;
+        for (const auto& entry : fs::recursive_directory_iterator(ConfigFolder()))
+            if (entry.is_regular_file())
+                strAll += ReadFile(entry.path());
+        return strAll;
+    }
+};
+} // namespace
+
+TEST_F(LifecycleE2ETest, ANormalCloseEndsPromptlyWithStatusZeroAndNoXError)
+{
+    E2E_REQUIRE_SCREEN();
+    InstallFactoryKit();
+    Program& program = Launch();
+    const ::Window window = WaitForMainWindow(1);
+    ASSERT_NE(window, 0u) << program.Err();
+    ASSERT_TRUE(KeepsRendering(1)) << program.Err();
+
+    const Clock::time_point asked = Clock::now();
+    SendDeleteWindow(window);
+    ASSERT_EQ(program.Wait(10000ms), 0) << program.Err();
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - asked).count();
+    std::printf("[ timing   ] the program ended %lld ms after the close request\n", static_cast<long long>(ms));
+    std::fflush(stdout);
+    EXPECT_EQ(program.Err().find("X error"), std::string::npos) << program.Err();
+    EXPECT_EQ(program.Err().find("BadWindow"), std::string::npos) << program.Err();
+}
+
+// Another client asks the window with a changed kit to close 5,000 times, and the process
+// is told to terminate twice: one save question shows, the program lives, and the
+// question still answers. Its picture shows the question's two lines as written: nothing
+// drawn after the "?", every line at the margin.
+TEST_F(LifecycleE2ETest, FiveThousandCloseRequestsWithAChangedKitShowOneQuestionThatStillAnswers)
+{
+    E2E_REQUIRE_SCREEN();
+    InstallFactoryKit();
+    Program& program = Launch();
+    const ::Window window = WaitForMainWindow(1);
+    ASSERT_NE(window, 0u) << program.Err();
+    ClickIn(window, StepCell(0, 0));
+    std::this_thread::sleep_for(300ms);
+
+    for (int i = 0; i < 5000; ++i)
+        SendDeleteWindow(window, i % 100 == 99);
+    XFlush(m_screen.X());
+    const ::Window question = WaitForQuestion();
+    ASSERT_NE(question, 0u) << program.Err();
+    program.Signal(SIGTERM);
+    program.Signal(SIGTERM);
+    // Time to work through every request.
+    ASSERT_TRUE(KeepsRendering(1)) << "frozen\n" << program.Err();
+    EXPECT_TRUE(program.IsRunning()) << program.Err();
+    EXPECT_EQ(Questions().size(), 1u);
+
+    // The picture, line by line as the alert lays its text out (the same font and wrapping).
+    const Shot shot = ShootQuestion(question, "lifecycle-save-question");
+    ASSERT_FALSE(shot.IsEmpty());
+    UI::Font* pFont = UI::Native::ModalWindow::GetFont();
+    ASSERT_NE(pFont, nullptr);
+    const String strText("Do you want to save the changes you made in the document \"default.tamboro\"?\n"
+                         "Your changes will be lost if you don't save them.");
+    const std::vector<String> lines = UI::Native::WrapText(pFont, strText, kAlertWidth - 2 * kAlertMargin);
+    const int iLineHeight = pFont->GetLineHeight();
+    auto inkIn = [&](int x0, int x1, int y0) { return shot.CountUnlike(x0, y0, x1 - x0, iLineHeight, kAlertBackground, 0); };
+    bool bSawQuestionMark = false;
+    for (size_t i = 0; i < lines.size(); ++i)
+    {
+        const std::string strLine = lines[i].GetCString();
+        const int y0 = kAlertMargin + int(i) * iLineHeight;
+        EXPECT_GT(inkIn(kAlertMargin, kAlertMargin + 12, y0), 0) << "line " << i << " starts at the margin: " << strLine;
+        EXPECT_EQ(inkIn(0, kAlertMargin - 1, y0), 0) << "line " << i;
+        // After its last character nothing: no box of an unprintable character.
+        const int iEnd = kAlertMargin + pFont->GetTextWidth(lines[i]);
+        EXPECT_EQ(inkIn(iEnd + 2, kAlertWidth - 2, y0), 0) << "something is drawn after \"" << strLine << "\"";
+        bSawQuestionMark = bSawQuestionMark || (!strLine.empty() && strLine.back() == '?');
+    }
+    EXPECT_TRUE(bSawQuestionMark) << "the question is laid out as the test expects";
+
+    AnswerNo(question);
+    EXPECT_EQ(program.Wait(8000ms), 0) << program.Err();
+}
+
+// The about box, from the command menu's last entry: its three lines stand whole on the
+// panel, the copyright line too (nothing of any line touches the panel's edges).
+TEST_F(LifecycleE2ETest, TheAboutBoxShowsItsLinesWhole)
+{
+    E2E_REQUIRE_SCREEN();
+    InstallFactoryKit();
+    Program& program = Launch();
+    const ::Window window = WaitForMainWindow(1);
+    ASSERT_NE(window, 0u) << program.Err();
+    const std::vector<::Window> before = m_screen.TopLevels();
+    ClickIn(window, kCommandMenu);
+    std::this_thread::sleep_for(300ms);
+    m_screen.Key(XK_Up); // About...
+    m_screen.Key(XK_Return);
+    ::Window about = 0;
+    ASSERT_TRUE(WaitFor([&] {
+        for (::Window top : m_screen.TopLevels())
+            if (std::find(before.begin(), before.end(), top) == before.end() && m_screen.Rect(top).width == 303)
+                about = top;
+        return about != 0;
+    })) << "no about box\n" << program.Err();
+    Shot shot;
+    ASSERT_TRUE(WaitFor([&] {
+        std::this_thread::sleep_for(200ms);
+        shot = m_screen.Grab(about);
+        // Painted: the text area below the picture is the panel's light grey.
+        return !shot.IsEmpty() && shot.CountUnlike(0, 190, 303, 10, 0xF0F0F0, 8) == 0;
+    })) << program.Err();
+    shot.Save("lifecycle-about-box");
+    // The version, description and copyright lines start at rows 118, 136 and 154.
+    for (int iTop : {118, 136, 154})
+    {
+        EXPECT_GT(shot.CountUnlike(0, iTop, 303, 16, 0xF0F0F0, 40), 20) << "a line at row " << iTop;
+        EXPECT_EQ(shot.CountUnlike(0, iTop - 2, 6, 20, 0xF0F0F0, 40), 0) << "the line at row " << iTop << " is cut left";
+        EXPECT_EQ(shot.CountUnlike(303 - 6, iTop - 2, 6, 20, 0xF0F0F0, 40), 0)
+            << "the line at row " << iTop << " is cut right";
+    }
+    SendDeleteWindow(window);
+    EXPECT_EQ(program.Wait(8000ms), 0) << program.Err();
+}
+
+// The skins menu's entries one after another: a good archive in the user's skin folder, a
+// broken one and the built-in skin. The broken skin never freezes the program: its alert
+// shows while the engine renders on, and the editor falls back to the built-in skin.
+TEST_F(LifecycleE2ETest, ChoosingEachSkinNeverFreezesAndABrokenOneFallsBackToTheBuiltInSkin)
+{
+    E2E_REQUIRE_SCREEN();
+    InstallFactoryKit();
+    const fs::path skins = TamboroData() / "Skins";
+    fs::create_directories(skins);
+    std::ofstream(skins / "Broken.tamboroskin") << "this is no skin archive";
+    fs::copy_file(fs::path(TAMBORO_BINARY_DIR) / "generated/skin/skins/Default.tamboroskin",
+                  skins / "Copy.tamboroskin");
+    Program& program = Launch();
+    ::Window window = WaitForMainWindow(1);
+    ASSERT_NE(window, 0u) << program.Err();
+    std::this_thread::sleep_for(500ms);
+    const Shot builtIn = m_screen.Grab(window);
+    builtIn.Save("lifecycle-skin-default");
+
+    // The command menu by keys: Skins is the entry above the last; its submenu lists
+    // Default, Broken, Copy.
+    auto choose = [&](int iEntry) {
+        ClickIn(window, kCommandMenu);
+        std::this_thread::sleep_for(300ms);
+        m_screen.Key(XK_Up);
+        m_screen.Key(XK_Up);
+        m_screen.Key(XK_Right);
+        for (int i = 0; i < iEntry; ++i)
+            m_screen.Key(XK_Down);
+        m_screen.Key(XK_Return);
+        std::this_thread::sleep_for(500ms);
+        window = WaitForMainWindow(1);
+        return window != 0;
+    };
+    // A skin other than the built-in one introduces itself with its about panel.
+    auto aboutPanels = [&] {
+        size_t uCount = 0;
+        for (::Window top : m_screen.TopLevels())
+            uCount += m_screen.Rect(top).width == kAboutSkinPanelWidth ? 1 : 0;
+        return uCount;
+    };
+    EXPECT_EQ(aboutPanels(), 0u);
+
+    ASSERT_TRUE(choose(2)) << program.Err(); // Copy
+    EXPECT_TRUE(WaitFor([&] { return aboutPanels() == 1; })) << "the chosen skin introduces itself";
+    EXPECT_TRUE(KeepsRendering(1)) << program.Err();
+
+    ASSERT_TRUE(choose(1)) << program.Err(); // Broken
+    ::Window alert = 0;
+    ASSERT_TRUE(WaitFor([&] {
+        const std::vector<::Window> alerts = WindowsTitled("Invalid skin");
+        alert = alerts.empty() ? 0 : alerts.front();
+        return alert != 0;
+    })) << "no alert\n" << program.Err();
+    EXPECT_TRUE(KeepsRendering(1)) << "frozen while the alert is open\n" << program.Err();
+    ShootQuestion(alert, "lifecycle-invalid-skin");
+    m_screen.Key(XK_Return);
+    EXPECT_TRUE(m_screen.WaitUntilGone(alert)) << "the alert answers";
+    window = WaitForMainWindow(1);
+    ASSERT_NE(window, 0u) << program.Err();
+    EXPECT_TRUE(KeepsRendering(1)) << program.Err();
+    EXPECT_EQ(aboutPanels(), 0u) << "the built-in skin has no about panel";
+    // The editor looks as it did with the built-in skin (its LEDs and meters may differ).
+    const Shot after = m_screen.Grab(window);
+    after.Save("lifecycle-skin-after-broken");
+    ASSERT_EQ(after.pixels.size(), builtIn.pixels.size());
+    size_t uSame = 0;
+    for (size_t i = 0; i < after.pixels.size(); ++i)
+        uSame += after.pixels[i] == builtIn.pixels[i] ? 1 : 0;
+    EXPECT_GT(double(uSame) / double(after.pixels.size()), 0.9);
+
+    ASSERT_TRUE(choose(0)) << program.Err(); // Default
+    EXPECT_TRUE(KeepsRendering(1)) << program.Err();
+    EXPECT_TRUE(WindowsTitled("Invalid skin").empty());
+
+    SendDeleteWindow(window);
+    EXPECT_EQ(program.Wait(8000ms), 0) << program.Err();
+    // The choice outlives the program (the preferences are written when it ends).
+    EXPECT_NE(Preferences().find("CurrentSkinName\tDefault"), std::string::npos) << Preferences();
+}
+
+namespace
+{
+// Where the user is when the server goes away.
+enum class Doing
+{
+    Nothing,
+    MenuOpen,
+    DraggingOut,
+};
+const char* NameOf(Doing doing)
+{
+    switch (doing)
+    {
+    case Doing::Nothing:
+        return "Nothing";
+    case Doing::MenuOpen:
+        return "MenuOpen";
+    case Doing::DraggingOut:
+        return "DraggingOut";
+    }
+    return "";
+}
+
+class DisplayLossE2ETest : public LifecycleE2ETest, public ::testing::WithParamInterface<Doing>
+{
+};
+} // namespace
+
+// The server goes away while the kit has unsaved changes (also with a menu open, and during
+// a file drag-out): the program ends within seconds and says why, and the next start
+// offers the changes back.
+TEST_P(DisplayLossE2ETest, TheProgramEndsAndTheNextStartOffersTheChanges)
+{
+    E2E_REQUIRE_SCREEN();
+    InstallFactoryKit();
+    double dOff = 0, dOn = 0;
+    {
+        Program& program = Launch();
+        const ::Window window = WaitForMainWindow(1);
+        ASSERT_NE(window, 0u) << program.Err();
+        std::this_thread::sleep_for(300ms);
+        dOff = StepLightness(window, 0);
+        ClickIn(window, StepCell(0, 0));
+        std::this_thread::sleep_for(300ms);
+        dOn = StepLightness(window, 0);
+        ASSERT_GT(std::abs(dOn - dOff), 30.0) << "the step shows its change";
+
+        const ScreenRect rect = m_screen.Rect(window);
+        if (GetParam() == Doing::MenuOpen)
+            ClickIn(window, kCommandMenu);
+        else if (GetParam() == Doing::DraggingOut)
+        {
+            const EditorPoint source = MidiDragSource();
+            m_screen.MoveTo(rect.x + source.x, rect.y + source.y);
+            m_screen.Button(1, true);
+            for (int i = 1; i <= 10; ++i)
+            {
+                m_screen.MoveTo(rect.x + source.x - 8 * i, rect.y + source.y - 20 * i);
+                std::this_thread::sleep_for(30ms);
+            }
+            EXPECT_TRUE(WaitFor([&] {
+                return XGetSelectionOwner(m_screen.X(), XInternAtom(m_screen.X(), "XdndSelection", False)) != None;
+            })) << "the drag is under way";
+        }
+        if (GetParam() != Doing::Nothing)
+        {
+            EXPECT_TRUE(WaitFor([&] { return PointerIsGrabbedElsewhere(); }))
+                << "the menu or the drag holds the pointer";
+        }
+
+        const Clock::time_point lost = Clock::now();
+        m_screen.StopServer();
+        const int iStatus = program.Wait(8000ms);
+        ASSERT_NE(iStatus, -1) << "still running after the server went away\n" << program.Err();
+        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - lost).count();
+        std::printf("[ timing   ] %s: the program ended %lld ms after the server went away\n", NameOf(GetParam()),
+                    static_cast<long long>(ms));
+        std::fflush(stdout);
+        EXPECT_LE(ms, 5000) << "within a few seconds";
+        EXPECT_EQ(iStatus, 1);
+        EXPECT_NE(program.Err().find("the X display went away"), std::string::npos) << program.Err();
+        EXPECT_NE(program.Err().find("were kept"), std::string::npos) << program.Err();
+    }
+
+    ASSERT_TRUE(StartScreen());
+    Program& program = Launch();
+    const ::Window question = WaitForQuestion(20000ms);
+    ASSERT_NE(question, 0u) << "no offer\n" << program.Err();
+    ShootQuestion(question, std::string("lifecycle-recovery-offer-") + NameOf(GetParam()));
+    AnswerYes(question);
+    EXPECT_TRUE(m_screen.WaitUntilGone(question)) << "the offer answers";
+    const ::Window window = WaitForMainWindow(2);
+    ASSERT_NE(window, 0u) << program.Err();
+    EXPECT_TRUE(WaitFor([&] {
+        const double d = StepLightness(window, 0);
+        return std::abs(d - dOn) < std::abs(d - dOff);
+    })) << "the changed step is back";
+
+    // Restored changes are unsaved changes: closing asks again.
+    SendDeleteWindow(window);
+    const ::Window save = WaitForQuestion();
+    ASSERT_NE(save, 0u) << program.Err();
+    std::this_thread::sleep_for(300ms);
+    AnswerNo(save);
+    EXPECT_EQ(program.Wait(8000ms), 0) << program.Err();
+}
+
+INSTANTIATE_TEST_SUITE_P(Lifecycle, DisplayLossE2ETest,
+                         ::testing::Values(Doing::Nothing, Doing::MenuOpen, Doing::DraggingOut),
+                         [](const ::testing::TestParamInfo<Doing>& param) { return std::string(NameOf(param.param)); });

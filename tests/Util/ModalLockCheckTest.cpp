@@ -26,7 +26,8 @@ TEST(ModalLockCheck, ANestedLoopUnderAProcessingLockTripsTheCheck)
     if (Platform::Modal::ModalChecksEndTheProcess())
     {
         GTEST_FLAG_SET(death_test_style, "threadsafe");
-        EXPECT_DEATH(RunOneNestedLoop(), "a modal loop was asked for while this thread holds \"Test Processing CritSec\"");
+        EXPECT_DEATH(RunOneNestedLoop(),
+                     "a modal loop was asked for while this thread holds \"Test Processing CritSec\"");
     }
     else
     {

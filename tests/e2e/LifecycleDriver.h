@@ -77,8 +77,8 @@ protected:
         WaitFor([&] {
             std::this_thread::sleep_for(100ms);
             shot = m_screen.Grab(question);
-            return !shot.IsEmpty() && shot.CountUnlike(0, 0, shot.iWidth, shot.iHeight, 0xFFFFFF, 8) >
-                                          shot.iWidth * shot.iHeight / 2;
+            return !shot.IsEmpty() &&
+                   shot.CountUnlike(0, 0, shot.iWidth, shot.iHeight, 0xFFFFFF, 8) > shot.iWidth * shot.iHeight / 2;
         });
         shot.Save(strName);
         return shot;

@@ -93,13 +93,16 @@ TEST_F(LifecycleE2ETest, FiveThousandCloseRequestsWithAChangedKitShowOneQuestion
                          "Your changes will be lost if you don't save them.");
     const std::vector<String> lines = UI::Native::WrapText(pFont, strText, kAlertWidth - 2 * kAlertMargin);
     const int iLineHeight = pFont->GetLineHeight();
-    auto inkIn = [&](int x0, int x1, int y0) { return shot.CountUnlike(x0, y0, x1 - x0, iLineHeight, kAlertBackground, 0); };
+    auto inkIn = [&](int x0, int x1, int y0) {
+        return shot.CountUnlike(x0, y0, x1 - x0, iLineHeight, kAlertBackground, 0);
+    };
     bool bSawQuestionMark = false;
     for (size_t i = 0; i < lines.size(); ++i)
     {
         const std::string strLine = lines[i].GetCString();
         const int y0 = kAlertMargin + int(i) * iLineHeight;
-        EXPECT_GT(inkIn(kAlertMargin, kAlertMargin + 12, y0), 0) << "line " << i << " starts at the margin: " << strLine;
+        EXPECT_GT(inkIn(kAlertMargin, kAlertMargin + 12, y0), 0)
+            << "line " << i << " starts at the margin: " << strLine;
         EXPECT_EQ(inkIn(0, kAlertMargin - 1, y0), 0) << "line " << i;
         // After its last character nothing: no box of an unprintable character.
         const int iEnd = kAlertMargin + pFont->GetTextWidth(lines[i]);
@@ -132,7 +135,8 @@ TEST_F(LifecycleE2ETest, TheAboutBoxShowsItsLinesWhole)
             if (std::find(before.begin(), before.end(), top) == before.end() && m_screen.Rect(top).width == 303)
                 about = top;
         return about != 0;
-    })) << "no about box\n" << program.Err();
+    })) << "no about box\n"
+        << program.Err();
     Shot shot;
     ASSERT_TRUE(WaitFor([&] {
         std::this_thread::sleep_for(200ms);
@@ -145,7 +149,8 @@ TEST_F(LifecycleE2ETest, TheAboutBoxShowsItsLinesWhole)
     for (int iTop : {118, 136, 154})
     {
         EXPECT_GT(shot.CountUnlike(0, iTop, 303, 16, 0xF0F0F0, 40), 20) << "a line at row " << iTop;
-        EXPECT_EQ(shot.CountUnlike(0, iTop - 2, 6, 20, 0xF0F0F0, 40), 0) << "the line at row " << iTop << " is cut left";
+        EXPECT_EQ(shot.CountUnlike(0, iTop - 2, 6, 20, 0xF0F0F0, 40), 0)
+            << "the line at row " << iTop << " is cut left";
         EXPECT_EQ(shot.CountUnlike(303 - 6, iTop - 2, 6, 20, 0xF0F0F0, 40), 0)
             << "the line at row " << iTop << " is cut right";
     }
@@ -206,7 +211,8 @@ TEST_F(LifecycleE2ETest, ChoosingEachSkinNeverFreezesAndABrokenOneFallsBackToThe
         const std::vector<::Window> alerts = WindowsTitled("Invalid skin");
         alert = alerts.empty() ? 0 : alerts.front();
         return alert != 0;
-    })) << "no alert\n" << program.Err();
+    })) << "no alert\n"
+        << program.Err();
     EXPECT_TRUE(KeepsRendering(1)) << "frozen while the alert is open\n" << program.Err();
     ShootQuestion(alert, "lifecycle-invalid-skin");
     m_screen.Key(XK_Return);

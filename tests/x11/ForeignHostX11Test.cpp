@@ -101,8 +101,7 @@ TEST_F(ForeignHostX11, DISABLED_LosingTheServerNeverEndsTheHostsProcess)
     XCloseDisplay(m_pClient);
     m_pClient = nullptr;
     m_pServer->Stop();
-    EXPECT_TRUE(WaitUnderLock(uiLock, [] { return Platform::X11::IsConnectionLost(); }))
-        << "the loss is noticed";
+    EXPECT_TRUE(WaitUnderLock(uiLock, [] { return Platform::X11::IsConnectionLost(); })) << "the loss is noticed";
     uiLock.Lock();
     const int iTicksThen = iTicks;
     uiLock.Unlock();

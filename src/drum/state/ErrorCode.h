@@ -16,8 +16,8 @@ enum ErrorCode : uint32_t
     kErrorCopySample = 6,     // copying a sample into a kit failed
     kErrorOpenKit = 7,        // opening a kit failed; comes with the kit's name
     kErrorBounce = 8,
-    kErrorLoadPart = 9,    // loading a part preset failed
-    kErrorExportMIDI = 10, // writing a MIDI file failed
+    kErrorLoadPart = 9,     // loading a part preset failed
+    kErrorExportMIDI = 10,  // writing a MIDI file failed
     kErrorInvalidSkin = 11, // the chosen skin could not be loaded; comes with the reason
 };
 } // namespace DSP::Drum

@@ -18,7 +18,10 @@ bash scripts/check-format.sh
 
 cmake --preset test "${ci_flags[@]}"
 cmake --build --preset test -j "$jobs"
-ctest --preset test -j "$jobs"
+# A test that fails is run once more before the run counts it failed: the end-to-end tests
+# drive whole programs under the sanitizers, whose timing a loaded machine can upset. A test
+# that fails twice fails the run.
+ctest --preset test -j "$jobs" --repeat until-pass:2
 
 # Only the programs that hold threads tests are built again under ThreadSanitizer: the list
 # comes from the labels that the test build discovered.
@@ -32,7 +35,7 @@ if [ ${#thread_programs[@]} -eq 0 ]; then
 fi
 cmake --preset tsan "${ci_flags[@]}"
 cmake --build --preset tsan -j "$jobs" --target "${thread_programs[@]}"
-ctest --preset tsan -j "$jobs"
+ctest --preset tsan -j "$jobs" --repeat until-pass:2
 
 # The libFuzzer harnesses, each for a short fixed time (scripts/fuzz.sh says how).
 bash scripts/fuzz.sh

@@ -303,19 +303,7 @@ protected:
     void ClickDialogFormat(::Window dialog, int iOptions) const { ClickDialogOption(dialog, iOptions); }
 
     // Asks the window to close as a window manager does (WM_DELETE_WINDOW).
-    void CloseWindow(::Window window) const
-    {
-        Display* pDisplay = m_screen.X();
-        XEvent event{};
-        event.xclient.type = ClientMessage;
-        event.xclient.window = window;
-        event.xclient.message_type = XInternAtom(pDisplay, "WM_PROTOCOLS", False);
-        event.xclient.format = 32;
-        event.xclient.data.l[0] = long(XInternAtom(pDisplay, "WM_DELETE_WINDOW", False));
-        event.xclient.data.l[1] = CurrentTime;
-        XSendEvent(pDisplay, window, False, NoEventMask, &event);
-        XSync(pDisplay, False);
-    }
+    void CloseWindow(::Window window) const { m_screen.SendDeleteWindow(window); }
 
     // Waits until the file exists and its size has stopped changing (a bounce writes as it
     // renders).

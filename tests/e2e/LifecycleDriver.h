@@ -97,20 +97,7 @@ protected:
     }
 
     // What another client sends when it asks the window to close.
-    void SendDeleteWindow(::Window window, bool bFlush = true) const
-    {
-        Display* pDisplay = m_screen.X();
-        XEvent event{};
-        event.xclient.type = ClientMessage;
-        event.xclient.window = window;
-        event.xclient.message_type = XInternAtom(pDisplay, "WM_PROTOCOLS", False);
-        event.xclient.format = 32;
-        event.xclient.data.l[0] = long(XInternAtom(pDisplay, "WM_DELETE_WINDOW", False));
-        event.xclient.data.l[1] = CurrentTime;
-        XSendEvent(pDisplay, window, False, NoEventMask, &event);
-        if (bFlush)
-            XFlush(pDisplay);
-    }
+    void SendDeleteWindow(::Window window, bool bFlush = true) const { m_screen.SendDeleteWindow(window, bFlush); }
     // True when another client holds the pointer (a menu open, a drag going on).
     bool PointerIsGrabbedElsewhere() const
     {

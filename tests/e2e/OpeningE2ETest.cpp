@@ -140,19 +140,7 @@ protected:
         PressReturnIn(question);
     }
     // The close box of the window manager: WM_DELETE_WINDOW.
-    void Close(::Window window)
-    {
-        Display* pDisplay = m_screen.X();
-        XEvent event{};
-        event.xclient.type = ClientMessage;
-        event.xclient.window = window;
-        event.xclient.message_type = XInternAtom(pDisplay, "WM_PROTOCOLS", False);
-        event.xclient.format = 32;
-        event.xclient.data.l[0] = long(XInternAtom(pDisplay, "WM_DELETE_WINDOW", False));
-        event.xclient.data.l[1] = CurrentTime;
-        XSendEvent(pDisplay, window, False, NoEventMask, &event);
-        XFlush(pDisplay);
-    }
+    void Close(::Window window) { m_screen.SendDeleteWindow(window); }
 
     std::vector<std::string> m_factory;
     Shot m_hovering;

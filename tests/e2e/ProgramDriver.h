@@ -332,6 +332,21 @@ public:
     {
         return WaitFor([&] { return !IsShown(window); }, limit);
     }
+    // Asks the window to close, as a window manager or another client does (WM_DELETE_WINDOW);
+    // without the flush, messages pile up in the connection until the next one.
+    void SendDeleteWindow(::Window window, bool bFlush = true) const
+    {
+        XEvent event{};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = window;
+        event.xclient.message_type = XInternAtom(m_pDisplay, "WM_PROTOCOLS", False);
+        event.xclient.format = 32;
+        event.xclient.data.l[0] = long(XInternAtom(m_pDisplay, "WM_DELETE_WINDOW", False));
+        event.xclient.data.l[1] = CurrentTime;
+        XSendEvent(m_pDisplay, window, False, NoEventMask, &event);
+        if (bFlush)
+            XFlush(m_pDisplay);
+    }
     // The window's content rectangle on the screen.
     ScreenRect Rect(::Window window) const
     {

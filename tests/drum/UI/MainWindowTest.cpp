@@ -392,11 +392,11 @@ TEST_F(DrumMainWindow, TheInfoPanelFollowsTheSelectionAndEditsTheChannelItShows)
                   "Channel " + std::to_string(uIndex + 1));
     }
     pPanel->slotPitchPositionChanged(pPanel->GetPitchSlider()->GetMaximum());
-    EXPECT_EQ(State().GetChannel(idEighth)->m_iPitch, 2400);
-    EXPECT_EQ(State().GetChannel(idFirst)->m_iPitch, 0) << "the channel the user did not choose stays";
+    EXPECT_EQ(State().FindChannel(idEighth)->m_iPitch, 2400);
+    EXPECT_EQ(State().FindChannel(idFirst)->m_iPitch, 0) << "the channel the user did not choose stays";
 
     // A channel changed elsewhere refreshes the panel from the document, whatever the channel.
-    State().GetChannel(idEighth)->m_iPitch = 0;
+    State().FindChannel(idEighth)->m_iPitch = 0;
     State().SetChannelChokeGroup(idFirst, 3);
     EXPECT_NE(pPanel->GetPitchSlider()->GetPosition(), pPanel->GetPitchSlider()->GetMaximum());
 

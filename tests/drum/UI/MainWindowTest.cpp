@@ -314,9 +314,12 @@ TEST_F(DrumMainWindow, EveryErrorCodeShowsItsMessageThroughEitherSignal)
     {
         ModalScript script{ModalAnswer::Press(UI::Native::kKeyReturn)};
         State().sigError(DSP::Drum::ErrorCode(uCode), "Drums");
-        EXPECT_EQ(AlertTexts(script), uCode == 7 ? std::vector<std::string>{"There was an error opening the kit Drums."}
-                                                 : std::vector<std::string>())
-            << "code " << uCode;
+        // Code 7 names the kit; code 11 (a skin that could not be loaded) shows its reason.
+        const std::vector<std::string> expected =
+            uCode == 7    ? std::vector<std::string>{"There was an error opening the kit Drums."}
+            : uCode == 11 ? std::vector<std::string>{"Drums"}
+                          : std::vector<std::string>();
+        EXPECT_EQ(AlertTexts(script), expected) << "code " << uCode;
     }
 }
 

@@ -77,7 +77,7 @@ TEST_F(Channels, ChannelWithoutSampleIsRemovedAgainWithTheLoadError)
 
 TEST_F(Channels, EmptyRecordForTheKitLoaderSignalsNothing)
 {
-    probe.Watch("sigUIUpdateAddChannel", true);
+    probe.Watch("sigUIUpdateAddChannel(DSP::Drum::ChannelID,uint)", true);
     EXPECT_FALSE(State().AddChannel(FilePath(), false, checked_uint()));
     EXPECT_EQ(State().GetChannelCount(), 1u);
     EXPECT_EQ(State().GetNextMIDINote(), 61);

@@ -65,7 +65,12 @@ void Probe::slotEvent()
 void Probe::Watch(const char* pszSignal, bool bWithChannel)
 {
     m_Watched.push_back(pszSignal);
-    const std::string strSignal = std::string("2") + pszSignal + (bWithChannel ? "(DSP::Drum::ChannelID)" : "()");
+    // A name with its parameters is taken as it stands (a signal with more than the channel).
+    const std::string strName = pszSignal;
+    const std::string strSignal = "2" + strName +
+                                  (strName.find('(') != std::string::npos ? ""
+                                   : bWithChannel                         ? "(DSP::Drum::ChannelID)"
+                                                                          : "()");
     Object::Connect(&m_State, strSignal.c_str(), this,
                     bWithChannel ? "1slotChannel(DSP::Drum::ChannelID)" : "1slotEvent()");
 }

@@ -271,7 +271,7 @@ protected:
     // Answers the file dialog that the chord opens: clicks into it, types the keys, Return.
     bool AnswerFileDialog(::Window host, const std::vector<KeySym>& keys)
     {
-        const ::Window dialog = FindTopLevelOfWidth(480, host);
+        const ::Window dialog = FindTopLevelOfWidth(640, host);
         if (!dialog)
             return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(300));

@@ -33,6 +33,7 @@ public:
     // Connects the sender's sigUserSetPlayHead and sigUserSetSelection (those it has).
     void ListenToGestures(Object* pSender)
     {
+        const ConnectProbe probe; // a sender may lack either signal
         Connect(pSender, "2sigUserSetPlayHead(Travik::SampleIndex)", this, "1slotPlayHead(Travik::SampleIndex)");
         Connect(pSender, "2sigUserSetSelection(const Travik::SampleRange&,const float_range&)", this,
                 "1slotSelection(const Travik::SampleRange&,const float_range&)");

@@ -20,6 +20,7 @@ public:
 
     String Run(TiXmlEncoding encoding);
 
+    // The counter only reads; it is never printed, and TinyXML asks every node for this.
     void Print(FILE*, int) const override {}
     const char* Parse(const char*, TiXmlParsingData*, TiXmlEncoding) override { return nullptr; }
 

@@ -112,16 +112,17 @@ const char* Scanner::ReadStartTag(const char* p, TiXmlEncoding encoding, bool& b
     p = SkipWhiteSpace(p, encoding);
     if (!p || !*p || *p != '<')
         return nullptr;
-    const char* pTag = p;
+    // Counted before its name is read: the parser keeps an element in its tree even where
+    // the name fails (at the end of the text, say).
+    if (++m_uElements > m_limits.uMaxElements)
+        return Refuse(p, String("more than %1 elements").Arg(m_limits.uMaxElements));
+    if (m_endTags.size() + 1 > m_limits.uMaxDepth)
+        return Refuse(p, String("elements nest deeper than %1 levels").Arg(m_limits.uMaxDepth));
     p = SkipWhiteSpace(p + 1, encoding);
     std::string strName;
     p = ReadName(p, &strName, encoding);
     if (!p || !*p)
         return nullptr;
-    if (++m_uElements > m_limits.uMaxElements)
-        return Refuse(pTag, String("more than %1 elements").Arg(m_limits.uMaxElements));
-    if (m_endTags.size() + 1 > m_limits.uMaxDepth)
-        return Refuse(pTag, String("elements nest deeper than %1 levels").Arg(m_limits.uMaxDepth));
     m_endTags.push_back("</" + strName);
 
     uint32_t uAttributes = 0;

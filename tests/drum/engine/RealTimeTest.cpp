@@ -32,7 +32,8 @@ using TestSupport::AllocationCounter;
 TEST(RealTime, TheCountingAllocatorSeesAnAllocation)
 {
     AllocationCounter counter;
-    auto* p = new int(3);
+    // Through a volatile pointer, so that an optimising compiler cannot drop the pair.
+    int* volatile p = new int(3);
     delete p;
     EXPECT_EQ(counter.Count(), 1u);
 }

@@ -449,7 +449,7 @@ protected:
     {
         // PortMidi keeps a name of the default device for the process's life.
         std::ofstream(m_root.Path() / "lsan.supp") << "leak:libportmidi\n";
-        for (const char* pszFolder : {"home", "home/.config", "home/.local/share", "home/.cache"})
+        for (const char* pszFolder : {"home", "home/.config", "home/.local/share", "home/.cache", "tmp"})
             fs::create_directories(m_root.Path() / pszFolder);
     }
 
@@ -477,9 +477,12 @@ protected:
         fs::copy(fs::path(TAMBORO_BINARY_DIR) / "generated/factory/Kits/default.tamboro", kits / "default.tamboro",
                  fs::copy_options::recursive | fs::copy_options::overwrite_existing);
     }
+    // The program's system temporary folder.
+    fs::path TempFolder() const { return m_root.Path() / "tmp"; }
     fs::path RenderLog(int iRun) const { return m_root.Path() / ("run" + std::to_string(iRun)) / "render.log"; }
 
-    // The environment of a run: the user's folders, the screen, a render log of its own.
+    // The environment of a run: the user's folders, a temporary folder (a pattern dragged out
+    // is written there), the screen, a render log of its own.
     Environment RunEnvironment(int iRun) const
     {
         return {{"HOME", Home().string()},
@@ -488,6 +491,7 @@ protected:
                 {"XDG_CACHE_HOME", (Home() / ".cache").string()},
                 {"XDG_CONFIG_DIRS", (m_root.Path() / "etc-xdg").string()},
                 {"XDG_DATA_DIRS", (m_root.Path() / "usr-share").string()},
+                {"TMPDIR", TempFolder().string()},
                 {"DISPLAY", m_screen.Name()},
                 {"TAMBORO_HOST_RENDER_LOG", RenderLog(iRun).string()},
                 {"TAMBORO_HOST_SCREENSHOT", ""},

@@ -5,7 +5,8 @@
 //   earlier builds used (its images decoded already). Counter ms_per_build.
 // - Build128FreshSkin: the same with a skin loaded just before, as an editor that opens
 //   loads its own: every image the view uses is decoded during the build. Counter
-//   ms_per_build (the skin's loading included).
+//   ms_per_build (the skin's loading included); images_decoded and images_shared, the
+//   skin's own count of files decoded and of look-ups served from its cache.
 // - Repaint128: repainting the whole 650 x 412 view (the list shows the strips in sight).
 //   Counter ms_per_repaint.
 // - MeterUpdate128: one meter pass as the 30 ms tick delivers it while all 128 channels
@@ -165,16 +166,20 @@ BENCHMARK(BM_Build128)->Unit(benchmark::kMillisecond);
 void BM_Build128FreshSkin(benchmark::State& state)
 {
     Scene& scene = TheScene();
+    UI::Skin::ImageCacheStats images;
     auto build = [&] {
         UI::Skin skin(UI::Skin::GetDefaultResourceName(), true);
         UI::ChannelView view(scene.pFrame.get(), &skin);
         benchmark::DoNotOptimize(&view);
+        images = skin.GetImageCacheStats();
     };
     for (auto _ : state)
         build();
     const double dBuild = SecondsPerCall(build, 5);
     state.counters["ms_per_build"] = dBuild * 1e3;
     state.counters["ratio_vs_fill"] = dBuild / scene.FillSeconds();
+    state.counters["images_decoded"] = images.uDecoded;
+    state.counters["images_shared"] = images.uShared;
 }
 BENCHMARK(BM_Build128FreshSkin)->Unit(benchmark::kMillisecond);
 

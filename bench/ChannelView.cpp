@@ -15,7 +15,8 @@
 // - KitChange128: a kit of 128 channels applied over the open view's 128 (the drum state
 //   drops the old strips and the view builds 128 new ones), then the repaint. Counters
 //   ms_per_change; ms_without_view, the same change with no view open (the drum state's
-//   own work, the samples' decoding among it); ms_view, the difference: the view's share.
+//   own work, the samples' decoding among it); ms_view, the difference: the view's share;
+//   cpu_ms_view, the same share in this thread's processor time.
 // Reference for all four, measured in the same run: filling the view's 650 x 412 area of
 // the frame buffer once with one colour; ratio_vs_fill = the operation's time / fill time.
 
@@ -31,6 +32,7 @@
 #include <string>
 #include <vector>
 
+#include <time.h>
 #include <unistd.h>
 
 #include "UI/Context.h"
@@ -62,6 +64,22 @@ double SecondsPerCall(F&& f, int iCalls)
     for (int i = 0; i < iCalls; ++i)
         f();
     return std::chrono::duration<double>(Clock::now() - start).count() / iCalls;
+}
+
+// The processor time of this thread, which the load of other programs leaves alone.
+double ThreadSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
+
+template <class F>
+double ThreadSecondsPerCall(F&& f)
+{
+    const double dStart = ThreadSeconds();
+    f();
+    return ThreadSeconds() - dStart;
 }
 
 // A drum instance with 128 channels in a plug-in frame of 650 x 412.
@@ -237,15 +255,17 @@ void BM_KitChange128(benchmark::State& state)
     };
     // Each figure is the least of several, with and without the view taken in turn, so that
     // the load of a shared machine falls on neither side alone.
-    double dWithoutView = 1e9, dChange = 1e9;
+    double dWithoutView = 1e9, dChange = 1e9, dCpuWithoutView = 1e9, dCpuChange = 1e9;
     std::unique_ptr<UI::ChannelView> pView;
     for (int iRound = 0; iRound < 5; ++iRound)
     {
         pView.reset();
         dWithoutView = std::min(dWithoutView, SecondsPerCall(change, 1));
+        dCpuWithoutView = std::min(dCpuWithoutView, ThreadSecondsPerCall(change));
         pView = scene.MakeView();
         scene.RepaintAll();
         dChange = std::min(dChange, SecondsPerCall(change, 1));
+        dCpuChange = std::min(dCpuChange, ThreadSecondsPerCall(change));
     }
     for (auto _ : state)
         change();
@@ -254,6 +274,7 @@ void BM_KitChange128(benchmark::State& state)
     state.counters["ms_per_change"] = dChange * 1e3;
     state.counters["ms_without_view"] = dWithoutView * 1e3;
     state.counters["ms_view"] = (dChange - dWithoutView) * 1e3;
+    state.counters["cpu_ms_view"] = (dCpuChange - dCpuWithoutView) * 1e3;
     state.counters["ratio_vs_fill"] = (dChange - dWithoutView) / scene.FillSeconds();
 }
 BENCHMARK(BM_KitChange128)->Unit(benchmark::kMillisecond);

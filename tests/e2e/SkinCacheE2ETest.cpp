@@ -1,9 +1,10 @@
 // Skins chosen one after another in the shipped tamborohost: each skin's pictures are decoded
 // once and shared by every channel strip, and choosing another skin shows that skin's own
-// pictures in every strip, never those the previous skin kept. Judged from the screen's
-// pixels only.
+// pictures in every strip, never those the previous skin kept. The editor rebuilt for the new
+// skin paints itself without waiting for an expose. Judged from the screen's pixels only.
 #include "LifecycleDriver.h"
 
+#include <algorithm>
 #include <fstream>
 
 namespace
@@ -47,31 +48,9 @@ protected:
                                        (skins / "Marked.tamboroskin").string() + "'") == 0;
     }
 
-    // Chooses entry iEntry of the command menu's skin submenu (Default, Marked) by keys and
-    // waits for the rebuilt editor.
-    ::Window ChooseSkin(::Window window, int iEntry)
+    // The share of each of the first strips' pixels that shows the mark colour.
+    static std::vector<double> MarkedShares(const Shot& shot, int iStrips)
     {
-        const DefaultSkin::RectEntry folder = SkinRect("FolderIconRect");
-        ClickIn(window, {folder.x + folder.width / 2, folder.y + folder.height / 2});
-        std::this_thread::sleep_for(300ms);
-        // Skins is the entry above the last.
-        m_screen.Key(XK_Up);
-        m_screen.Key(XK_Up);
-        m_screen.Key(XK_Right);
-        for (int i = 0; i < iEntry; ++i)
-            m_screen.Key(XK_Down);
-        m_screen.Key(XK_Return);
-        std::this_thread::sleep_for(500ms);
-        return WaitForMainWindow(1);
-    }
-
-    // The pixels of each of the first strips that show the mark colour, as a share of the
-    // strip, once the editor has painted for a moment; the shot is saved under the name.
-    std::vector<double> MarkedShareOfStrips(::Window window, int iStrips, const std::string& strName) const
-    {
-        std::this_thread::sleep_for(700ms);
-        const Shot shot = m_screen.Grab(window);
-        shot.Save(strName);
         std::vector<double> shares;
         const int iArea = DefaultSkin::kStripWidth * DefaultSkin::kStripHeight;
         for (int i = 0; i < iStrips; ++i)
@@ -81,6 +60,28 @@ protected:
                 shot.CountUnlike(0, iTop, DefaultSkin::kStripWidth, DefaultSkin::kStripHeight, kMarkColour, 24);
             shares.push_back(double(iArea - iUnlike) / double(iArea));
         }
+        return shares;
+    }
+    // Those shares once every strip shows the mark (bMarked) or none does, or as they stand
+    // after 15 seconds: the program rebuilds the editor in its idle work, some time after
+    // the menu closed. The last shot is saved under the name.
+    std::vector<double> SettledShares(::Window& window, int iStrips, bool bMarked, const std::string& strName)
+    {
+        Shot shot;
+        std::vector<double> shares;
+        WaitFor(
+            [&] {
+                std::this_thread::sleep_for(200ms);
+                window = WaitForMainWindow(1);
+                shot = m_screen.Grab(window);
+                if (shot.IsEmpty())
+                    return false;
+                shares = MarkedShares(shot, iStrips);
+                return std::all_of(shares.begin(), shares.end(),
+                                   [&](double dShare) { return bMarked ? dShare > 0.2 : dShare == 0.0; });
+            },
+            15000ms);
+        shot.Save(strName);
         return shares;
     }
 };
@@ -96,33 +97,29 @@ TEST_F(SkinCacheE2ETest, EveryStripShowsTheChosenSkinsPicturesAndNoneOfThePrevio
     ASSERT_NE(window, 0u) << program.Err();
     // The factory kit fills the list: the first six strips show whole.
     constexpr int kStrips = 6;
-    for (double dShare : MarkedShareOfStrips(window, kStrips, "skincache-builtin"))
+    for (double dShare : SettledShares(window, kStrips, false, "skincache-builtin"))
         EXPECT_EQ(dShare, 0.0);
 
     window = ChooseSkin(window, 1);
     ASSERT_NE(window, 0u) << program.Err();
-    // The marked skin's about panel may stand over the editor: it goes first.
-    WaitFor([&] {
+    // The marked skin introduces itself with its about panel, which may stand over part of
+    // the editor. It stays: closing it would expose the editor and have it repainted, where
+    // the rebuilt editor must paint itself.
+    EXPECT_TRUE(WaitFor([&] {
         for (::Window top : m_screen.TopLevels())
             if (m_screen.Rect(top).width == kAboutSkinPanelWidth)
                 return true;
         return false;
-    });
-    for (::Window top : m_screen.TopLevels())
-        if (m_screen.Rect(top).width == kAboutSkinPanelWidth)
-        {
-            SendDeleteWindow(top);
-            m_screen.WaitUntilGone(top);
-        }
+    }));
     // The background shows between the strip's controls in every strip, each one drawn from
     // the one picture the skin decoded.
-    const std::vector<double> marked = MarkedShareOfStrips(window, kStrips, "skincache-marked");
+    const std::vector<double> marked = SettledShares(window, kStrips, true, "skincache-marked");
     for (int i = 0; i < kStrips; ++i)
         EXPECT_GT(marked[size_t(i)], 0.2) << "strip " << i;
 
     window = ChooseSkin(window, 0);
     ASSERT_NE(window, 0u) << program.Err();
-    for (double dShare : MarkedShareOfStrips(window, kStrips, "skincache-builtin-again"))
+    for (double dShare : SettledShares(window, kStrips, false, "skincache-builtin-again"))
         EXPECT_EQ(dShare, 0.0) << "a picture of the previous skin shows";
 
     SendDeleteWindow(window);

@@ -69,6 +69,8 @@ public:
     // The next pointer query reports an underrun.
     void ForceUnderrun() { m_iForcedUnderruns.fetch_add(1); }
     uint64_t FramesReceived() const { return m_uFrames.load(); }
+    // The PCM while it is open (for ALSA's own view of it: its delay, its parameters).
+    snd_pcm_t* Pcm() const { return m_io.pcm; }
     int Prepares() const { return m_iPrepares.load(); }
 
 private:

@@ -1,0 +1,167 @@
+// The ALSA device at 256-frame periods (44.1 kHz, a ring of two periods) while the drum core
+// plays a kit of 128 channels through the engine's path, for a fixed time on ALSA's null
+// plug-in (which has no clock of its own: the layer paces it by the monotonic clock, as a
+// card's clock would). Every callback renders one block of the playing core.
+//
+// Counters: xruns (periods the output lost: ALSA underruns and, on the clock, the periods
+// skipped after a cycle ended more than a period late; goal 0), misses (cycles that ended
+// after their period began), cycles and expected_cycles (the run's length in periods),
+// callback_worst_us, callback_p99_us and callback_mean_us against period_us, worst_to_period,
+// cycle_late_max_us (the latest a cycle ended after its period was due: the callback and the
+// thread's wake-up together), queued_frames and latency_ms (the ring ahead of a cycle, as the device reports it),
+// realtime (1 when the I/O thread got first-in-first-out scheduling) and sounding (the share
+// of callbacks with sound).
+//
+// TAMBORO_BENCH_SECONDS sets the run's length (default 10 s); the release figure is taken
+// over ten minutes: TAMBORO_BENCH_SECONDS=600.
+
+#include "PlayingKit.h"
+
+#include "host/devices/AlsaPcmLayer.h"
+#include "host/devices/PcmDevice.h"
+#include "host/devices/PeriodClock.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+
+namespace
+{
+using Travik::DriverBridge::AlsaPcmLayer;
+using Travik::DriverBridge::PcmDevice;
+using Travik::DriverBridge::PeriodClock;
+
+constexpr uint32_t kPeriodFrames = 256;
+constexpr uint32_t kChannels = 128;
+
+double Seconds()
+{
+    const char* psz = std::getenv("TAMBORO_BENCH_SECONDS");
+    return psz != nullptr && std::atof(psz) > 0 ? std::atof(psz) : 10.0;
+}
+
+// The device's callback: one block of the playing core, timed on the I/O thread. Callback
+// times go into 1 µs bins up to 100 ms.
+struct TimedCore
+{
+    static constexpr size_t kBins = 100000;
+
+    explicit TimedCore(BenchKit::PlayingCore& playing) : core(playing) {}
+
+    static void Callback(void* pContext, uint32_t uFrames, float** ppChannels, uint32_t, int32_t)
+    {
+        auto& self = *static_cast<TimedCore*>(pContext);
+        const int64_t iStartNs = PeriodClock::NowNs();
+        self.core.Advance(uFrames);
+        self.core.ThroughHost(uFrames);
+        std::memcpy(ppChannels[0], self.core.left.data(), uFrames * sizeof(float));
+        std::memcpy(ppChannels[1], self.core.right.data(), uFrames * sizeof(float));
+        const int64_t iNs = PeriodClock::NowNs() - iStartNs;
+        self.bins[std::min<size_t>(size_t(iNs / 1000), kBins - 1)]++;
+        self.iMaxNs = std::max(self.iMaxNs, iNs);
+        self.iTotalNs += iNs;
+        self.uSounding += BenchKit::Sounds(self.core.left, uFrames) ? 1 : 0;
+        self.uCalls.fetch_add(1, std::memory_order_release);
+    }
+
+    double PercentileUs(double dFraction) const
+    {
+        const uint64_t uTarget = uint64_t(dFraction * double(uCalls.load()));
+        uint64_t uSeen = 0;
+        for (size_t i = 0; i < kBins; ++i)
+        {
+            uSeen += bins[i];
+            if (uSeen > uTarget)
+                return double(i + 1);
+        }
+        return double(kBins);
+    }
+
+    // After each cycle: how late it ended after its period was due to begin (the clock's
+    // schedule; a cycle over the period's length makes the output lose periods).
+    static void Observe(void* pContext, const float*, uint32_t, uint32_t, int64_t iScheduledNs)
+    {
+        auto& self = *static_cast<TimedCore*>(pContext);
+        if (iScheduledNs == 0)
+            return;
+        const int64_t iLate = PeriodClock::NowNs() - iScheduledNs;
+        self.iMaxLateNs = std::max(self.iMaxLateNs, iLate);
+    }
+
+    BenchKit::PlayingCore& core;
+    int64_t iMaxLateNs = 0;
+    std::array<uint64_t, kBins> bins{};
+    int64_t iMaxNs = 0;
+    int64_t iTotalNs = 0;
+    uint64_t uSounding = 0;
+    std::atomic<uint64_t> uCalls{0};
+};
+
+void AlsaDeviceWhile128ChannelsPlay(benchmark::State& state)
+{
+    BenchKit::PrepareHostProcess();
+    for (auto _ : state)
+    {
+        BenchKit::PlayingCore core(kChannels);
+        if (!core.IsPlayable())
+        {
+            state.SkipWithError("the core could not be bound or refused the kit");
+            break;
+        }
+        core.WarmUp(kPeriodFrames);
+        auto pTimed = std::make_unique<TimedCore>(core);
+        PcmDevice device(std::make_unique<AlsaPcmLayer>("null"));
+        String strError;
+        if (device.Open(&TimedCore::Callback, pTimed.get(), float(BenchKit::kRate), {}, {}, 2, {},
+                        checked_uint(kPeriodFrames), checked_uint(), strError) != 0)
+        {
+            state.SkipWithError(("ALSA's null PCM did not open: " + std::string(strError.GetCString())).c_str());
+            break;
+        }
+        auto& layer = static_cast<AlsaPcmLayer&>(device.GetLayer());
+        layer.SetCycleObserver(&TimedCore::Observe, pTimed.get());
+        uint32_t uQueued = 0;
+        layer.GetLatencyFrames(uQueued);
+        const uint32_t uLatencyMs = device.GetLatencyMs();
+        const auto start = std::chrono::steady_clock::now();
+        if (device.Start() != 0)
+        {
+            state.SkipWithError("the device did not start");
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::duration<double>(Seconds()));
+        device.Stop();
+        const double dElapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const Travik::DriverBridge::PcmStats stats = device.GetStats();
+        device.Close();
+        state.SetIterationTime(dElapsed);
+
+        const double dPeriodUs = kPeriodFrames * 1e6 / BenchKit::kRate;
+        const uint64_t uCalls = std::max<uint64_t>(pTimed->uCalls.load(), 1);
+        state.counters["xruns"] = double(stats.uUnderruns);
+        state.counters["lost_periods"] = double(stats.uLostPeriods);
+        state.counters["misses"] = double(stats.uDeadlineMisses);
+        state.counters["cycles"] = double(stats.uCycles);
+        state.counters["expected_cycles"] = dElapsed * 1e6 / dPeriodUs;
+        state.counters["period_us"] = dPeriodUs;
+        state.counters["callback_mean_us"] = double(pTimed->iTotalNs) / 1000.0 / double(uCalls);
+        state.counters["callback_p99_us"] = pTimed->PercentileUs(0.99);
+        state.counters["callback_worst_us"] = double(pTimed->iMaxNs) / 1000.0;
+        state.counters["worst_to_period"] = double(pTimed->iMaxNs) / 1000.0 / dPeriodUs;
+        state.counters["cycle_late_max_us"] = double(pTimed->iMaxLateNs) / 1000.0;
+        state.counters["queued_frames"] = double(uQueued);
+        state.counters["latency_ms"] = double(uLatencyMs);
+        state.counters["realtime"] = stats.bRealTime ? 1 : 0;
+        state.counters["sounding"] = double(pTimed->uSounding) / double(uCalls);
+    }
+    PluginHook::ResetProcessState();
+}
+
+BENCHMARK(AlsaDeviceWhile128ChannelsPlay)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+} // namespace

@@ -1,18 +1,22 @@
 // The ALSA device at 256-frame periods (44.1 kHz, a ring of two periods) while the drum core
 // plays a kit of 128 channels through the engine's path, for a fixed time on ALSA's null
 // plug-in (which has no clock of its own: the layer paces it by the monotonic clock, as a
-// card's clock would). Every callback renders one block of the playing core.
+// card's clock would). Every callback renders one block of the playing core. The reference,
+// run next for the same time, is the same device whose callback plays silence: what the
+// machine itself costs the stream (a busy machine delays even a first-in-first-out thread).
 //
 // Counters: xruns (periods the output lost: ALSA underruns and, on the clock, the periods
-// skipped after a cycle ended more than a period late; goal 0), misses (cycles that ended
-// after their period began), cycles and expected_cycles (the run's length in periods),
-// callback_worst_us, callback_p99_us and callback_mean_us against period_us, worst_to_period,
+// skipped after a cycle ended more than a period late; goal 0), lost_periods, misses (cycles
+// that ended after their period began), cycles and expected_cycles (the run's length in
+// periods); callback_mean_us, callback_p99_us and callback_worst_us (wall time) against
+// period_us, worst_to_period, and callback_cpu_worst_us (the I/O thread's own CPU time in the
+// worst callback: the work, without the time the thread was kept off the processor);
 // cycle_late_max_us (the latest a cycle ended after its period was due: the callback and the
-// thread's wake-up together), queued_frames and latency_ms (the ring ahead of a cycle, as the device reports it),
-// realtime (1 when the I/O thread got first-in-first-out scheduling) and sounding (the share
-// of callbacks with sound).
+// thread's wake-up together); queued_frames and latency_ms (the ring ahead of a cycle, as the
+// device reports it); realtime (1 when the I/O thread got first-in-first-out scheduling) and
+// sounding (the share of callbacks with sound).
 //
-// TAMBORO_BENCH_SECONDS sets the run's length (default 10 s); the release figure is taken
+// TAMBORO_BENCH_SECONDS sets each run's length (default 10 s); the release figure is taken
 // over ten minutes: TAMBORO_BENCH_SECONDS=600.
 
 #include "PlayingKit.h"
@@ -29,6 +33,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <memory>
 #include <thread>
 
 namespace
@@ -38,7 +44,6 @@ using Travik::DriverBridge::PcmDevice;
 using Travik::DriverBridge::PeriodClock;
 
 constexpr uint32_t kPeriodFrames = 256;
-constexpr uint32_t kChannels = 128;
 
 double Seconds()
 {
@@ -46,27 +51,45 @@ double Seconds()
     return psz != nullptr && std::atof(psz) > 0 ? std::atof(psz) : 10.0;
 }
 
-// The device's callback: one block of the playing core, timed on the I/O thread. Callback
-// times go into 1 µs bins up to 100 ms.
+int64_t ThreadCpuNs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return int64_t(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+// The device's callback: one block of the playing core (silence without one), timed on the
+// I/O thread. Callback times go into 1 µs bins up to 100 ms.
 struct TimedCore
 {
     static constexpr size_t kBins = 100000;
 
-    explicit TimedCore(BenchKit::PlayingCore& playing) : core(playing) {}
+    explicit TimedCore(BenchKit::PlayingCore* pPlaying) : pCore(pPlaying) {}
 
     static void Callback(void* pContext, uint32_t uFrames, float** ppChannels, uint32_t, int32_t)
     {
         auto& self = *static_cast<TimedCore*>(pContext);
         const int64_t iStartNs = PeriodClock::NowNs();
-        self.core.Advance(uFrames);
-        self.core.ThroughHost(uFrames);
-        std::memcpy(ppChannels[0], self.core.left.data(), uFrames * sizeof(float));
-        std::memcpy(ppChannels[1], self.core.right.data(), uFrames * sizeof(float));
+        const int64_t iCpuStartNs = ThreadCpuNs();
+        bool bSounds = false;
+        if (self.pCore != nullptr)
+        {
+            self.pCore->Advance(uFrames);
+            self.pCore->ThroughHost(uFrames);
+            std::memcpy(ppChannels[0], self.pCore->left.data(), uFrames * sizeof(float));
+            std::memcpy(ppChannels[1], self.pCore->right.data(), uFrames * sizeof(float));
+            bSounds = BenchKit::Sounds(self.pCore->left, uFrames);
+        }
+        const int64_t iCpuNs = ThreadCpuNs() - iCpuStartNs;
         const int64_t iNs = PeriodClock::NowNs() - iStartNs;
         self.bins[std::min<size_t>(size_t(iNs / 1000), kBins - 1)]++;
-        self.iMaxNs = std::max(self.iMaxNs, iNs);
+        if (iNs > self.iMaxNs)
+        {
+            self.iMaxNs = iNs;
+            self.iMaxCpuNs = iCpuNs;
+        }
         self.iTotalNs += iNs;
-        self.uSounding += BenchKit::Sounds(self.core.left, uFrames) ? 1 : 0;
+        self.uSounding += bSounds ? 1 : 0;
         self.uCalls.fetch_add(1, std::memory_order_release);
     }
 
@@ -94,8 +117,9 @@ struct TimedCore
         self.iMaxLateNs = std::max(self.iMaxLateNs, iLate);
     }
 
-    BenchKit::PlayingCore& core;
+    BenchKit::PlayingCore* pCore;
     int64_t iMaxLateNs = 0;
+    int64_t iMaxCpuNs = 0;
     std::array<uint64_t, kBins> bins{};
     int64_t iMaxNs = 0;
     int64_t iTotalNs = 0;
@@ -103,19 +127,24 @@ struct TimedCore
     std::atomic<uint64_t> uCalls{0};
 };
 
-void AlsaDeviceWhile128ChannelsPlay(benchmark::State& state)
+void AlsaDeviceWhileTheCorePlays(benchmark::State& state)
 {
+    const uint32_t uChannels = uint32_t(state.range(0));
     BenchKit::PrepareHostProcess();
     for (auto _ : state)
     {
-        BenchKit::PlayingCore core(kChannels);
-        if (!core.IsPlayable())
+        std::unique_ptr<BenchKit::PlayingCore> pCore;
+        if (uChannels > 0)
         {
-            state.SkipWithError("the core could not be bound or refused the kit");
-            break;
+            pCore = std::make_unique<BenchKit::PlayingCore>(uChannels);
+            if (!pCore->IsPlayable())
+            {
+                state.SkipWithError("the core could not be bound or refused the kit");
+                break;
+            }
+            pCore->WarmUp(kPeriodFrames);
         }
-        core.WarmUp(kPeriodFrames);
-        auto pTimed = std::make_unique<TimedCore>(core);
+        auto pTimed = std::make_unique<TimedCore>(pCore.get());
         PcmDevice device(std::make_unique<AlsaPcmLayer>("null"));
         String strError;
         if (device.Open(&TimedCore::Callback, pTimed.get(), float(BenchKit::kRate), {}, {}, 2, {},
@@ -154,6 +183,7 @@ void AlsaDeviceWhile128ChannelsPlay(benchmark::State& state)
         state.counters["callback_p99_us"] = pTimed->PercentileUs(0.99);
         state.counters["callback_worst_us"] = double(pTimed->iMaxNs) / 1000.0;
         state.counters["worst_to_period"] = double(pTimed->iMaxNs) / 1000.0 / dPeriodUs;
+        state.counters["callback_cpu_worst_us"] = double(pTimed->iMaxCpuNs) / 1000.0;
         state.counters["cycle_late_max_us"] = double(pTimed->iMaxLateNs) / 1000.0;
         state.counters["queued_frames"] = double(uQueued);
         state.counters["latency_ms"] = double(uLatencyMs);
@@ -163,5 +193,12 @@ void AlsaDeviceWhile128ChannelsPlay(benchmark::State& state)
     PluginHook::ResetProcessState();
 }
 
-BENCHMARK(AlsaDeviceWhile128ChannelsPlay)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+// 128 channels playing, then the reference with nothing to play.
+BENCHMARK(AlsaDeviceWhileTheCorePlays)
+    ->ArgName("channels")
+    ->Arg(128)
+    ->Arg(0)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
 } // namespace

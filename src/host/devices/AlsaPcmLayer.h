@@ -19,9 +19,9 @@ namespace Travik::DriverBridge
 // Set-up narrows one hardware configuration: the rate is set exactly (the PCM is opened
 // without ALSA's own resampler, so a rate the card cannot run at is refused and the engine
 // converts instead), the period is the nearest the card takes, the ring holds kPeriods
-// periods: while one plays the next is rendered, so what waits ahead of a cycle's first frame
-// is one period, the latency the device reports. The layout is one interleaved buffer of the card's channels (a converting PCM
-// that takes any count gets two).
+// periods: while one plays the next is rendered, so what waits ahead of a cycle's first
+// frame is one period, the latency the device reports. The layout is one interleaved buffer
+// of the card's channels (a converting PCM that takes any count gets two).
 //
 // The I/O thread never waits for anything but the PCM itself: an underrun is recovered with
 // snd_pcm_recover and counted; a PCM that never makes the thread wait (ALSA's "null"

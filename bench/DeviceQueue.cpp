@@ -11,6 +11,8 @@
 // periods); callback_mean_us, callback_p99_us and callback_worst_us (wall time) against
 // period_us, worst_to_period, and callback_cpu_worst_us (the I/O thread's own CPU time in the
 // worst callback: the work, without the time the thread was kept off the processor);
+// callbacks_over_period and callbacks_cpu_over_period (callbacks longer than a period, in
+// wall time and in the thread's CPU time);
 // cycle_late_max_us (the latest a cycle ended after its period was due: the callback and the
 // thread's wake-up together); queued_frames and latency_ms (the ring ahead of a cycle, as the
 // device reports it); realtime (1 when the I/O thread got first-in-first-out scheduling) and
@@ -89,6 +91,8 @@ struct TimedCore
             self.iMaxCpuNs = iCpuNs;
         }
         self.iTotalNs += iNs;
+        self.uOverPeriod += iNs > self.iPeriodNs ? 1 : 0;
+        self.uCpuOverPeriod += iCpuNs > self.iPeriodNs ? 1 : 0;
         self.uSounding += bSounds ? 1 : 0;
         self.uCalls.fetch_add(1, std::memory_order_release);
     }
@@ -118,6 +122,9 @@ struct TimedCore
     }
 
     BenchKit::PlayingCore* pCore;
+    const int64_t iPeriodNs = int64_t(kPeriodFrames * 1e9 / BenchKit::kRate);
+    uint64_t uOverPeriod = 0;
+    uint64_t uCpuOverPeriod = 0;
     int64_t iMaxLateNs = 0;
     int64_t iMaxCpuNs = 0;
     std::array<uint64_t, kBins> bins{};
@@ -184,6 +191,8 @@ void AlsaDeviceWhileTheCorePlays(benchmark::State& state)
         state.counters["callback_worst_us"] = double(pTimed->iMaxNs) / 1000.0;
         state.counters["worst_to_period"] = double(pTimed->iMaxNs) / 1000.0 / dPeriodUs;
         state.counters["callback_cpu_worst_us"] = double(pTimed->iMaxCpuNs) / 1000.0;
+        state.counters["callbacks_over_period"] = double(pTimed->uOverPeriod);
+        state.counters["callbacks_cpu_over_period"] = double(pTimed->uCpuOverPeriod);
         state.counters["cycle_late_max_us"] = double(pTimed->iMaxLateNs) / 1000.0;
         state.counters["queued_frames"] = double(uQueued);
         state.counters["latency_ms"] = double(uLatencyMs);

@@ -1,5 +1,5 @@
 // The shipped tamborohost plays through ALSA on a machine whose only sound card is one the
-// test brings: an ALSA plug-in module (named in the user's ~/.asoundrc as the default PCM)
+// test brings: an ALSA plug-in module (the default PCM of an ALSA configuration of the test's)
 // that keeps time like a card and writes, for every period it takes, what it still had
 // queued to play. The card's own log is judged against what the program says of its device:
 // what waits ahead of each period the program hands over is never more than one period, it
@@ -66,10 +66,17 @@ class DeviceQueue : public ProgramTest
 TEST_F(DeviceQueue, WhatTheCardHasQueuedAheadOfEachPeriodIsTheLatencyTheProgramStates)
 {
     E2E_REQUIRE_SCREEN();
+    const char* const pszSystemConfig = "/usr/share/alsa/alsa.conf";
+    if (access(pszSystemConfig, R_OK) != 0)
+        GTEST_SKIP() << pszSystemConfig << " is missing";
+    // ALSA's own configuration, then the test's: no hooks (neither the machine's nor the
+    // user's files are read), and the card as the default PCM.
     const fs::path cardLog = Root() / "card.log";
-    std::ofstream(Home() / ".asoundrc") << "pcm_type.tamboroclock { lib \"" << TAMBORO_ALSA_CLOCK_MODULE << "\" }\n"
-                                        << "pcm.!default { type tamboroclock log \"" << cardLog.string() << "\" }\n";
-    Program& program = Launch();
+    const fs::path config = Root() / "asound.conf";
+    std::ofstream(config) << "!@hooks []\n"
+                          << "pcm_type.tamboroclock { lib \"" << TAMBORO_ALSA_CLOCK_MODULE << "\" }\n"
+                          << "pcm.!default { type tamboroclock log \"" << cardLog.string() << "\" }\n";
+    Program& program = Launch({}, {{"ALSA_CONFIG_PATH", std::string(pszSystemConfig) + ":" + config.string()}});
     ASSERT_TRUE(WaitFor([&] { return ReadStatedDevice(program.Out()).bStated; }, 60000ms))
         << program.Out() << program.Err();
     EXPECT_NE(program.Out().find("playing through ALSA"), std::string::npos) << program.Out();

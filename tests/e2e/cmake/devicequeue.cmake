@@ -1,5 +1,6 @@
 # A sound card for the shipped program where there is none: an ALSA PCM plug-in module that
-# keeps time like a card and logs what it has queued. The test's ALSA configuration names it by path.
+# keeps time like a card and logs what it has queued. The test's ALSA configuration names it
+# by path.
 add_library(e2e-alsa-clock MODULE "${CMAKE_CURRENT_LIST_DIR}/../peer/ClockedAlsaModule.cpp")
 target_include_directories(e2e-alsa-clock PRIVATE "${PROJECT_SOURCE_DIR}/tests")
 target_link_libraries(e2e-alsa-clock PRIVATE tamboro_options)

@@ -1,6 +1,6 @@
-// An ALSA PCM plug-in module ("type tamboroclock" once an ALSA configuration names this file as the
-// type's lib) that stands in for a sound card: it keeps time like one and writes, for each
-// period it takes, what it still had queued to play, into the file its "log" field names.
+// An ALSA PCM plug-in module ("type tamboroclock" once an ALSA configuration names this file
+// as the type's lib) that stands in for a sound card: it keeps time like one and writes, for
+// each period it takes, what it still had queued to play, into the file its "log" field names.
 // The end-to-end suite compiles every source of its folder; only the module's build defines
 // TAMBORO_ALSA_CLOCK_MODULE.
 #ifdef TAMBORO_ALSA_CLOCK_MODULE

@@ -37,7 +37,10 @@ bool HostWindow::HandleEvent(const NativeEvent& event)
         sigLostFocus();
         return false;
     case Kind::DrawContent:
-        OnBoundsChanged();
+        // A window system that reports exposed areas reports moves and resizes before them
+        // (BoundsChanged), so only a whole-window draw reads the bounds (a server round trip).
+        if (event.rcExposed.IsEmpty())
+            OnBoundsChanged();
         InvalidateExposed(event.rcExposed);
         if (!event.bMoreExposed)
             m_pFrame->OnRedrawEvent();

@@ -127,9 +127,14 @@ bool MatchFaceUncached(const std::string& strName, char32_t uChar, FaceFile& out
                 if (ShippedFace(name.szFile, out))
                     return true;
     }
-    const bool bShipped = !uChar && !Platform::ShippedFontFolder().empty();
+    // Without the shipped default face (no bundle, or a damaged one) fontconfig decides alone.
+    FaceFile shippedDefault;
+    const bool bShipped = !uChar && ShippedFace(kShippedDefault, shippedDefault);
     if (bShipped && strName.empty())
-        return ShippedFace(kShippedDefault, out);
+    {
+        out = shippedDefault;
+        return true;
+    }
     // Fontconfig is one per process: the platform layer loads it once for every module.
     if (!Platform::InitFontconfig())
         return false;
@@ -189,7 +194,10 @@ bool MatchFaceUncached(const std::string& strName, char32_t uChar, FaceFile& out
         FcCharSetDestroy(pCharSet);
     FcPatternDestroy(pPattern);
     if (!bFound && bShipped)
-        return ShippedFace(kShippedDefault, out);
+    {
+        out = shippedDefault;
+        return true;
+    }
     return bFound;
 }
 

@@ -1,6 +1,8 @@
 #include "UI/Font.h"
 
 #include <algorithm>
+#include <cctype>
+#include <filesystem>
 #include <cmath>
 #include <map>
 #include <optional>
@@ -49,11 +51,90 @@ struct FaceFile
     int iIndex = 0;
 };
 
-// Asks fontconfig for the face it matches to the name (its aliases map design names such as
-// "Arial" onto installed free faces); with uChar the first face in its preference order that
-// has that character. False when nothing fits.
+// The design names that the skins and the UI ask for, resolved to the faces the product ships
+// in its bundles (matched here, before fontconfig is asked), so that text measures and looks
+// the same on every machine whatever fonts and aliases the machine or the user configures.
+// The shipped faces are not added to fontconfig: in a foreign host the configuration is the
+// host's too. Names compare without regard to case.
+struct ShippedName
+{
+    const char* szName;
+    const char* szFile;
+};
+constexpr const char* kShippedSans = "LiberationSans-Regular.ttf";
+constexpr const char* kShippedSerif = "LiberationSerif-Regular.ttf";
+constexpr const char* kShippedMono = "LiberationMono-Regular.ttf";
+// The face for an empty name, a name that is neither here nor installed, and characters the
+// requested face lacks.
+constexpr const char* kShippedDefault = "DejaVuSans.ttf";
+constexpr ShippedName kShippedNames[] = {
+    {"Arial", kShippedSans},           {"Helvetica", kShippedSans},      {"Helvetica Neue", kShippedSans},
+    {"Liberation Sans", kShippedSans}, {"Times New Roman", kShippedSerif}, {"Times", kShippedSerif},
+    {"Liberation Serif", kShippedSerif}, {"serif", kShippedSerif},      {"Courier New", kShippedMono},
+    {"Courier", kShippedMono},         {"Liberation Mono", kShippedMono}, {"monospace", kShippedMono},
+    {"DejaVu Sans", kShippedDefault},  {"Lucida Grande", kShippedDefault}, {"sans-serif", kShippedDefault},
+    {"sans", kShippedDefault},
+};
+
+bool SameName(const std::string& strA, const char* szB)
+{
+    const size_t uLength = std::char_traits<char>::length(szB);
+    if (strA.size() != uLength)
+        return false;
+    for (size_t i = 0; i < uLength; ++i)
+        if (std::tolower(static_cast<unsigned char>(strA[i])) != std::tolower(static_cast<unsigned char>(szB[i])))
+            return false;
+    return true;
+}
+
+// The shipped face of that file name; false when the process has no shipped fonts (a program
+// run outside a bundle) or the file is missing.
+bool ShippedFace(const char* szFile, FaceFile& out)
+{
+    const std::string strFolder = Platform::ShippedFontFolder();
+    if (strFolder.empty())
+        return false;
+    std::string strPath = strFolder + szFile;
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(strPath, error))
+        return false;
+    out.strPath = std::move(strPath);
+    out.iIndex = 0;
+    return true;
+}
+
+// True when the pattern's family, in any of the names it carries, is the requested name.
+bool HasFamily(FcPattern* pMatch, const std::string& strName)
+{
+    FcChar8* pszFamily = nullptr;
+    for (int i = 0; FcPatternGetString(pMatch, FC_FAMILY, i, &pszFamily) == FcResultMatch; ++i)
+        if (pszFamily && SameName(strName, reinterpret_cast<const char*>(pszFamily)))
+            return true;
+    return false;
+}
+
+// The face for the name: a shipped one for the design names; else the installed face of that
+// very family; else the shipped default face. With uChar, the first face in fontconfig's
+// preference order that has that character. Without shipped fonts, fontconfig's answer alone
+// (its aliases map design names such as "Arial" onto installed free faces). False when
+// nothing fits.
 bool MatchFaceUncached(const std::string& strName, char32_t uChar, FaceFile& out)
 {
+    if (!uChar)
+    {
+        for (const ShippedName& name : kShippedNames)
+            if (SameName(strName, name.szName))
+                if (ShippedFace(name.szFile, out))
+                    return true;
+    }
+    // Without the shipped default face (no bundle, or a damaged one) fontconfig decides alone.
+    FaceFile shippedDefault;
+    const bool bShipped = !uChar && ShippedFace(kShippedDefault, shippedDefault);
+    if (bShipped && strName.empty())
+    {
+        out = shippedDefault;
+        return true;
+    }
     // Fontconfig is one per process: the platform layer loads it once for every module.
     if (!Platform::InitFontconfig())
         return false;
@@ -79,7 +160,8 @@ bool MatchFaceUncached(const std::string& strName, char32_t uChar, FaceFile& out
         if (FcPattern* pMatch = FcFontMatch(nullptr, pPattern, &result))
         {
             FcChar8* pszFile = nullptr;
-            if (FcPatternGetString(pMatch, FC_FILE, 0, &pszFile) == FcResultMatch && pszFile)
+            if ((!bShipped || HasFamily(pMatch, strName)) &&
+                FcPatternGetString(pMatch, FC_FILE, 0, &pszFile) == FcResultMatch && pszFile)
             {
                 out.strPath = reinterpret_cast<const char*>(pszFile);
                 int iIndex = 0;
@@ -111,6 +193,11 @@ bool MatchFaceUncached(const std::string& strName, char32_t uChar, FaceFile& out
     if (pCharSet)
         FcCharSetDestroy(pCharSet);
     FcPatternDestroy(pPattern);
+    if (!bFound && bShipped)
+    {
+        out = shippedDefault;
+        return true;
+    }
     return bFound;
 }
 
@@ -245,7 +332,16 @@ struct Font::Engine
             return it->second;
         std::pair<uint32_t, FT_UInt> found{0, 0};
         FaceFile file;
-        if (MatchFace(std::string(), c, file))
+        // The shipped default face first: the same fallback on every machine where it has the
+        // character.
+        if (ShippedFace(kShippedDefault, file))
+        {
+            const int32_t iFace = AddFace(file);
+            if (iFace >= 0)
+                if (FT_UInt uGlyph = FT_Get_Char_Index(faces[size_t(iFace)], FT_ULong(c)))
+                    found = {uint32_t(iFace), uGlyph};
+        }
+        if (!found.second && MatchFace(std::string(), c, file))
         {
             const int32_t iFace = AddFace(file);
             if (iFace >= 0)

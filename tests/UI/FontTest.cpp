@@ -16,6 +16,8 @@
 #include "UI/PngDecoder.h"
 #include "UI/PngEncoder.h"
 #include "BuildPaths.h"
+#include "support/ChildProcess.h"
+#include "support/TestSupport.h"
 
 namespace
 {
@@ -58,27 +60,96 @@ struct Canvas
     }
 };
 
+// The faces the product ships: the build lays them beside the test programs' platform layer
+// as in the bundles, and the test compares them with the bundles' copies.
+std::filesystem::path ShippedFonts()
+{
+    return std::filesystem::path(TAMBORO_BINARY_DIR) / "Resources" / "Fonts";
+}
+
+std::vector<char> FileBytes(const std::filesystem::path& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    return std::vector<char>(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
 class FontFaces : public ::testing::TestWithParam<std::pair<const char*, const char*>>
 {
 };
 
-TEST_P(FontFaces, DesignNamesMapThroughFontconfigToInstalledFreeFaces)
+// Every design name resolves to the face the product ships, whatever the machine has
+// installed or its fontconfig aliases say; the same file lies in both bundles.
+TEST_P(FontFaces, DesignNamesResolveToTheFacesTheBundlesShip)
 {
     UI::Font font(Spec(GetParam().first, 11.0f, 1));
-    const std::string strFile = font.GetFaceFile().GetCString();
-    EXPECT_NE(strFile.find(GetParam().second), std::string::npos) << strFile;
+    const std::filesystem::path file(font.GetFaceFile().GetCString());
+    EXPECT_EQ(file, std::filesystem::canonical(ShippedFonts() / GetParam().second));
+    const std::vector<char> bytes = FileBytes(file);
+    ASSERT_GT(bytes.size(), 10000u);
+    for (const char* szBundle : {"tamborocore.bundle", "tamborohost.app"})
+        EXPECT_EQ(FileBytes(std::filesystem::path(TAMBORO_BINARY_DIR) / szBundle / "Contents/Resources/Fonts" /
+                            GetParam().second),
+                  bytes)
+            << szBundle;
     EXPECT_GT(font.GetAscent(), 5);
     EXPECT_GT(font.GetDescent(), 0);
     EXPECT_GT(font.GetTextWidth("Tamboro"), 20);
 }
 
 INSTANTIATE_TEST_SUITE_P(Font, FontFaces,
-                         ::testing::Values(std::make_pair("Arial", "LiberationSans"),
-                                           std::make_pair("Helvetica", "LiberationSans"),
-                                           std::make_pair("Times New Roman", "LiberationSerif"),
-                                           std::make_pair("Courier New", "LiberationMono"),
-                                           std::make_pair("No Such Face At All", "DejaVuSans"),
-                                           std::make_pair("", "DejaVuSans")));
+                         ::testing::Values(std::make_pair("Arial", "LiberationSans-Regular.ttf"),
+                                           std::make_pair("Helvetica", "LiberationSans-Regular.ttf"),
+                                           std::make_pair("helvetica", "LiberationSans-Regular.ttf"),
+                                           std::make_pair("Times New Roman", "LiberationSerif-Regular.ttf"),
+                                           std::make_pair("Courier New", "LiberationMono-Regular.ttf"),
+                                           std::make_pair("Lucida Grande", "DejaVuSans.ttf"),
+                                           std::make_pair("No Such Face At All", "DejaVuSans.ttf"),
+                                           std::make_pair("", "DejaVuSans.ttf")));
+
+// Each licence ships beside its faces (both licences allow redistribution with the program).
+TEST(Font, TheShippedFacesCarryTheirLicences)
+{
+    for (const char* szBundle : {"tamborocore.bundle", "tamborohost.app"})
+    {
+        const std::filesystem::path fonts =
+            std::filesystem::path(TAMBORO_BINARY_DIR) / szBundle / "Contents/Resources/Fonts";
+        const std::vector<char> liberation = FileBytes(fonts / "LICENSE-Liberation.txt");
+        const std::vector<char> dejavu = FileBytes(fonts / "LICENSE-DejaVu.txt");
+        EXPECT_NE(std::string(liberation.begin(), liberation.end()).find("SIL Open Font License"), std::string::npos)
+            << szBundle;
+        EXPECT_NE(std::string(dejavu.begin(), dejavu.end()).find("Bitstream"), std::string::npos) << szBundle;
+    }
+}
+
+// A user whose fontconfig aliases Helvetica and Arial to a serif face (fc-match, from outside,
+// shows that the aliases take) still gets the shipped faces: this program runs its own face
+// checks again in a child process under that configuration.
+TEST(Font, AHostileUserFontconfigDoesNotChangeTheShippedFaces)
+{
+    if (!TestSupport::HaveProgram("fc-match"))
+        GTEST_SKIP() << "fc-match is not installed";
+    TestSupport::TempDir home;
+    std::filesystem::create_directories(home.Path() / "config/fontconfig");
+    {
+        std::ofstream conf(home.Path() / "config/fontconfig/fonts.conf");
+        conf << "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n<fontconfig>\n";
+        for (const char* szName : {"Helvetica", "Arial", "Lucida Grande", "sans-serif"})
+            conf << "  <match target=\"pattern\"><test name=\"family\"><string>" << szName
+                 << "</string></test><edit name=\"family\" mode=\"assign_replace\" binding=\"strong\">"
+                    "<string>DejaVu Serif</string></edit></match>\n";
+        conf << "</fontconfig>\n";
+    }
+    const std::string strEnv = "env HOME='" + home.Str() + "' XDG_CONFIG_HOME='" + home.Str() + "/config' ";
+    const std::string strOracle = TestSupport::CommandOutput(strEnv + "fc-match -f '%{family}' Helvetica");
+    if (strOracle.find("DejaVu Serif") == std::string::npos)
+        GTEST_SKIP() << "DejaVu Serif is not installed here: " << strOracle;
+
+    TestSupport::ChildProcess child(
+        "/proc/self/exe", {"--gtest_filter=Font/FontFaces.*:Font.ACharacterTheFaceLacksComesFromAFaceThatHasIt"},
+        {{"HOME", home.Str()}, {"XDG_CONFIG_HOME", home.Str() + "/config"}}, home.Path() / "child");
+    EXPECT_EQ(child.Wait(std::chrono::seconds(60)), 0) << child.Out() << child.Err();
+    EXPECT_NE(child.Out().find("[  PASSED  ] 9 tests"), std::string::npos) << child.Out();
+}
 
 class FontModes : public ::testing::TestWithParam<int32_t>
 {

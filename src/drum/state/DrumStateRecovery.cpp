@@ -52,7 +52,8 @@ public:
     {
         if (m_bytes.size() - m_uPos < uCount)
             return false;
-        str.assign(m_bytes.data() + m_uPos, uCount);
+        const auto first = m_bytes.begin() + std::ptrdiff_t(m_uPos);
+        str.assign(first, first + std::ptrdiff_t(uCount));
         m_uPos += uCount;
         return true;
     }

@@ -409,7 +409,9 @@ void SpectrogramCalculator::LevelSpectrum(const double* pFrame, uint32_t c, uint
     const uint32_t uStart = (uW - uLength) / 2;
     const double* pWindow = m_windows[uLevel].data();
     double* pInput = scratch.input.data();
-    std::fill_n(pInput, uW, 0.0);
+    // Zero outside the level's window (beyond W the input is never written).
+    std::fill_n(pInput, uStart, 0.0);
+    std::fill(pInput + uStart + uLength, pInput + uW, 0.0);
     for (uint32_t j = 0; j < uLength; ++j)
         pInput[uStart + j] = pWindow[j] * pFrame[uStart + j];
     IPP::FFTForwardDouble(pInput, scratch.output.data(), scratch.pTransform->m_pState);

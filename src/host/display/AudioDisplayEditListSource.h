@@ -23,8 +23,9 @@ class AudioCanvas;
 // own. The rate is the canvas's, not the clip's. The clip, the canvas and the reader's edit
 // list must outlive the source; the display drops its sources before the clip is removed.
 //
-// One thread at a time (the updater's or the UI thread); the clip's reads and the reader's
-// operations take the clip's lock themselves.
+// One thread at a time (the updater's, the UI thread, or a worker of the calculator's while
+// that thread waits); the clip's reads and the reader's operations take the clip's lock
+// themselves.
 class AudioDisplayEditListSource : public AudioDisplaySource
 {
 public:

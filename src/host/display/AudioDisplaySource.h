@@ -13,7 +13,8 @@ namespace UI
 // calculator's job before it lets go of the source.
 //
 // A source has no lock: it is read by one calculator at a time, on the updater thread or
-// the UI thread, never on two at once.
+// the UI thread (or a worker of the calculator's while that thread waits for it), never on
+// two at once.
 class AudioDisplaySource
 {
 public:

@@ -255,7 +255,8 @@ void SpectrogramCalculator::PrepareAnalysis(uint32_t nch, uint32_t uSourceChanne
     m_queuedSamples.clear();
     if (IsMultiLevel())
     {
-        m_queuedSamples.resize(size_t(m_uQueueCapacity) * nch * uW);
+        m_uQueueStride = std::min(uH, uW);
+        m_queuedSamples.resize(QueuedRunLength() * nch);
         PrepareLevelWorkers(nch);
     }
 
@@ -408,7 +409,9 @@ void SpectrogramCalculator::LevelSpectrum(const double* pFrame, uint32_t c, uint
     const uint32_t uStart = (uW - uLength) / 2;
     const double* pWindow = m_windows[uLevel].data();
     double* pInput = scratch.input.data();
-    std::fill_n(pInput, uW, 0.0);
+    // Zero outside the level's window (beyond W the input is never written).
+    std::fill_n(pInput, uStart, 0.0);
+    std::fill(pInput + uStart + uLength, pInput + uW, 0.0);
     for (uint32_t j = 0; j < uLength; ++j)
         pInput[uStart + j] = pWindow[j] * pFrame[uStart + j];
     IPP::FFTForwardDouble(pInput, scratch.output.data(), scratch.pTransform->m_pState);
@@ -419,6 +422,16 @@ void SpectrogramCalculator::LevelSpectrum(const double* pFrame, uint32_t c, uint
         const double im = pOutput[2 * b + 1];
         pOut[b] = float(re * re + im * im) * fScale;
     }
+}
+
+size_t SpectrogramCalculator::QueuedRunLength() const
+{
+    return size_t(m_uQueueCapacity - 1) * m_uQueueStride + GetLongestWindow();
+}
+
+double* SpectrogramCalculator::QueuedFrameSamples(uint32_t uSlot, uint32_t c)
+{
+    return m_queuedSamples.data() + c * QueuedRunLength() + size_t(uSlot) * m_uQueueStride;
 }
 
 void SpectrogramCalculator::QueueFrame(double* const* ppFrame, uint32_t nch, uint32_t n, uint32_t uFrame,
@@ -436,8 +449,10 @@ void SpectrogramCalculator::QueueFrame(double* const* ppFrame, uint32_t nch, uin
     }
     const uint32_t uW = GetLongestWindow();
     const auto uSlot = uint32_t(m_queued.size());
+    // A frame after the first of a batch is the one before it moved on by a hop.
+    const uint32_t uNew = uSlot == 0 || m_uQueueStride == uW ? uW : m_uQueueStride;
     for (uint32_t c = 0; c < nch; ++c)
-        std::copy_n(ppFrame[c], uW, m_queuedSamples.data() + (size_t(uSlot) * nch + c) * uW);
+        std::copy_n(ppFrame[c] + (uW - uNew), uNew, QueuedFrameSamples(uSlot, c) + (uW - uNew));
     m_queued.push_back({n, uFrame});
     if (m_queued.size() >= m_uQueueCapacity)
         FlushFrames(uFirstFrame);
@@ -457,7 +472,6 @@ void SpectrogramCalculator::FlushFrames(uint32_t uFirstFrame)
 void SpectrogramCalculator::FlushMultiResolution(uint32_t uFirstFrame)
 {
     const uint32_t nch = m_uQueueChannels;
-    const uint32_t uW = GetLongestWindow();
     const uint32_t uB = GetBinCount();
     const uint32_t uDelay = m_current.bReassignment ? m_uReach : 0;
     const float fNyquist = GetSource()->GetSamplingRate() / 2.0f;
@@ -479,7 +493,7 @@ void SpectrogramCalculator::FlushMultiResolution(uint32_t uFirstFrame)
             return;
         const uint32_t c = uItem % nch;
         LevelScratch& scratch = m_scratch[uWorker];
-        const double* pFrame = m_queuedSamples.data() + size_t(uItem) * uW;
+        const double* pFrame = QueuedFrameSamples(uItem / nch, c);
         for (uint32_t uLevel = 0; uLevel < kLevels; ++uLevel)
             LevelSpectrum(pFrame, c, uLevel, scratch, scratch.levelPower.data() + size_t(uLevel) * uB);
         const auto power = [&](uint32_t r, uint32_t b) { return scratch.levelPower[size_t(r) * uB + b]; };
@@ -566,7 +580,6 @@ void SpectrogramCalculator::BandWeights(uint32_t c, uint32_t n, float* pWeights)
 void SpectrogramCalculator::FlushAdaptivelySparse(uint32_t uFirstFrame)
 {
     const uint32_t nch = m_uQueueChannels;
-    const uint32_t uW = GetLongestWindow();
     const uint32_t uB = GetBinCount();
     const uint32_t uSlots = m_uHistorySlots;
     const uint32_t uBands = m_pTransience->GetBandCount();
@@ -580,7 +593,7 @@ void SpectrogramCalculator::FlushAdaptivelySparse(uint32_t uFirstFrame)
         const QueuedFrame& frame = m_queued[uItem / nch];
         const uint32_t c = uItem % nch;
         const uint32_t uSlot = frame.n % uSlots;
-        const double* pFrame = m_queuedSamples.data() + size_t(uItem) * uW;
+        const double* pFrame = QueuedFrameSamples(uItem / nch, c);
         for (uint32_t m = 0; m < kLevels; ++m)
         {
             float* pNew = m_history[size_t(c) * kLevels + m].data() + size_t(uSlot) * uB;

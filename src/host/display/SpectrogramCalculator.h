@@ -181,6 +181,10 @@ private:
     // Queues one frame of the multi-level analyses (feeding the reassignment states at once);
     // a full queue is analysed before this returns.
     void QueueFrame(double* const* ppFrame, uint32_t nch, uint32_t n, uint32_t uFrame, uint32_t uFirstFrame);
+    // The length of a channel's run of queued samples, and where slot uSlot's frame of channel c
+    // starts in it.
+    size_t QueuedRunLength() const;
+    double* QueuedFrameSamples(uint32_t uSlot, uint32_t c);
     // Analyses the queued frames into their columns and empties the queue.
     void FlushFrames(uint32_t uFirstFrame);
     void FlushMultiResolution(uint32_t uFirstFrame);
@@ -229,7 +233,11 @@ private:
     std::vector<float> m_queuedBandWeights;
     // The multi-level analyses' queue, workers and their scratch.
     std::vector<QueuedFrame> m_queued;
-    std::vector<double> m_queuedSamples; // [queue slot * channels + channel] of W samples
+    // The queued frames' samples, per channel a run of (capacity - 1) * stride + W samples in
+    // which slot k's frame starts at k * stride: consecutive frames overlap, so each adds only
+    // its newest hop.
+    std::vector<double> m_queuedSamples;
+    uint32_t m_uQueueStride = 0;
     uint32_t m_uQueueCapacity = 1;
     uint32_t m_uQueueChannels = 0;
     std::unique_ptr<WorkerTeam> m_pTeam;

@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <limits>
 #include <stdexcept>
 
 namespace UI
@@ -70,6 +72,49 @@ void FoldInterval(const WaveformInterpolator& interpolator, const float* pk, uin
             e.Fold(I(float(j) * fStep));
     }
     e.FoldPair(rawLo, rawHi);
+}
+
+// Folds into e the extremes of kBlockSize intervals from s[0] on, each traced in eighths with
+// the steps taken from the seven runs in pPhases (step j of interval k at
+// pPhases[(j - 1) * kBlockSize + k]): the two samples, and the steps where the curve one step
+// in leaves the samples' range. Four intervals per vector.
+void RunExtremes(const float* s, const float* pPhases, Extremes& e)
+{
+    using Float4 = float __attribute__((vector_size(16)));
+    using Int4 = int32_t __attribute__((vector_size(16)));
+    constexpr uint32_t B = WaveformCalculator::kBlockSize;
+    const auto Load = [](const float* p) {
+        Float4 v;
+        std::memcpy(&v, p, sizeof v);
+        return v;
+    };
+    const auto Min = [](Float4 a, Float4 b) { return a < b ? a : b; };
+    const auto Max = [](Float4 a, Float4 b) { return a > b ? a : b; };
+    const float fInf = std::numeric_limits<float>::infinity();
+    Float4 lo = {fInf, fInf, fInf, fInf};
+    Float4 hi = -lo;
+    for (uint32_t k = 0; k < B; k += 4)
+    {
+        const Float4 p0 = Load(s + k);
+        const Float4 p1 = Load(s + k + 1);
+        const Float4 rawLo = Min(p0, p1);
+        const Float4 rawHi = Max(p0, p1);
+        const Float4 a = Load(pPhases + k);
+        const Float4 b = Load(pPhases + 6 * B + k);
+        Float4 stepLo = Min(a, b);
+        Float4 stepHi = Max(a, b);
+        const Int4 leaves = (stepLo < rawLo) | (stepHi > rawHi);
+        for (uint32_t j = 1; j < 6; ++j)
+        {
+            const Float4 v = Load(pPhases + j * B + k);
+            stepLo = Min(stepLo, v);
+            stepHi = Max(stepHi, v);
+        }
+        lo = Min(lo, leaves ? Min(stepLo, rawLo) : rawLo);
+        hi = Max(hi, leaves ? Max(stepHi, rawHi) : rawHi);
+    }
+    for (int32_t i = 0; i < 4; ++i)
+        e.FoldPair(lo[i], hi[i]);
 }
 
 uint32_t ChannelCount(AudioDisplaySource* pSource)
@@ -164,25 +209,31 @@ int32_t WaveformCalculator::Calculate(ImageData& image)
 
 bool WaveformCalculator::ReadWindow(uint32_t uChannels, uint32_t uFrames, uint32_t uLead, uint32_t n)
 {
-    m_window.assign(std::size_t(uChannels) * uFrames, 0.0f);
-    float* pRead = m_window.data() + std::size_t(uLead) * uChannels;
+    return ReadWindowInto(uChannels, uFrames, uLead, n, m_window, m_channels);
+}
+
+bool WaveformCalculator::ReadWindowInto(uint32_t uChannels, uint32_t uFrames, uint32_t uLead, uint32_t n,
+                                        std::vector<float>& window, std::vector<std::vector<float>>& channels)
+{
+    window.assign(std::size_t(uChannels) * uFrames, 0.0f);
+    float* pRead = window.data() + std::size_t(uLead) * uChannels;
     if (n > 0 && !GetSource()->ReadInterleavedFloat(n, pRead))
         return false;
     // A float file may hold NaN or infinities: they would become wild rows.
     for (std::size_t i = 0; i < std::size_t(n) * uChannels; ++i)
         if (!std::isfinite(pRead[i]))
             pRead[i] = 0.0f;
-    m_channels.resize(uChannels);
+    channels.resize(uChannels);
     std::vector<float*> pointers(uChannels);
     for (uint32_t ch = 0; ch < uChannels; ++ch)
     {
-        m_channels[ch].resize(uFrames);
-        pointers[ch] = m_channels[ch].data();
+        channels[ch].resize(uFrames);
+        pointers[ch] = channels[ch].data();
     }
     if (uChannels == 1)
-        std::copy(m_window.begin(), m_window.end(), m_channels[0].begin());
+        std::copy(window.begin(), window.end(), channels[0].begin());
     else if (uChannels > 1)
-        DSP::Vec::DeinterleaveFloat(uChannels, uFrames, m_window.data(), pointers.data());
+        DSP::Vec::DeinterleaveFloat(uChannels, uFrames, window.data(), pointers.data());
     return true;
 }
 
@@ -249,30 +300,58 @@ int32_t WaveformCalculator::CalculateDirtyRange(ImageData&)
 int32_t WaveformCalculator::AnalogSummary(uint32_t K, uint64_t total, uint64_t first, uint64_t nBlocks)
 {
     // The clip is read a run of blocks at a time, with the interpolator's margin on either
-    // side, and the blocks of a run are traced on all processors. Block b's window holds the
-    // frames b * 256 - M .. b * 256 + 255 + M, of which those outside the clip are silence.
+    // side, and the blocks of a run are traced on all processors while one of them reads the
+    // next run. Block b's window holds the frames b * 256 - M .. b * 256 + 255 + M, of which
+    // those outside the clip are silence.
     const uint32_t M = m_interpolator.GetHalfLength();
     const uint32_t uFrames = 2 * M + kBlockSize;
     if (!m_pTeam)
         m_pTeam = std::make_unique<WorkerTeam>();
     m_analogScratch.resize(m_pTeam->GetSize());
+    m_analogDoubles.resize(m_pTeam->GetSize());
     for (std::vector<float>& scratch : m_analogScratch)
         scratch.resize(uFrames + 7 * kBlockSize);
+    for (std::vector<double>& scratch : m_analogDoubles)
+        scratch.resize(uFrames);
 
+    // The frames a run reads: from uFrom, uRead of them.
+    const auto RunFrames = [&](uint64_t i, uint64_t& uFrom, uint32_t& uRead) {
+        const uint64_t b0 = first + i;
+        const uint64_t nRun = std::min<uint64_t>(kAnalogRunBlocks, nBlocks - i);
+        uFrom = b0 * kBlockSize > M ? b0 * kBlockSize - M : 0;
+        const uint64_t uTo = std::min<uint64_t>(total, (b0 + nRun) * kBlockSize + M);
+        uRead = uint32_t(uTo > uFrom ? uTo - uFrom : 0);
+    };
+    const auto ReadRun = [&](uint64_t i, std::vector<float>& window, std::vector<std::vector<float>>& channels) {
+        uint64_t uFrom = 0;
+        uint32_t uRead = 0;
+        RunFrames(i, uFrom, uRead);
+        GetSource()->Seek(uFrom);
+        return ReadWindowInto(K, uRead, 0, uRead, window, channels);
+    };
+
+    if (nBlocks > 0 && !ReadRun(0, m_window, m_channels))
+        return kStopped;
     for (uint64_t i = 0; i < nBlocks; i += kAnalogRunBlocks)
     {
         if (!ReportProgress(float(double(i) * 100.0 / double(nBlocks)), false))
             return kStopped;
         const uint64_t b0 = first + i;
         const uint64_t nRun = std::min<uint64_t>(kAnalogRunBlocks, nBlocks - i);
-        const uint64_t uFrom = b0 * kBlockSize > M ? b0 * kBlockSize - M : 0;
-        const uint64_t uTo = std::min<uint64_t>(total, (b0 + nRun) * kBlockSize + M);
-        const auto uRead = uint32_t(uTo > uFrom ? uTo - uFrom : 0);
-        GetSource()->Seek(uFrom);
-        if (!ReadWindow(K, uRead, 0, uRead))
-            return kStopped;
-
-        m_pTeam->Run(uint32_t(nRun) * K, [&](uint32_t uItem, uint32_t uWorker) {
+        uint64_t uFrom = 0;
+        uint32_t uRead = 0;
+        RunFrames(i, uFrom, uRead);
+        // Item 0 reads the next run, if there is one; the others trace one block of a channel.
+        const bool bNext = i + kAnalogRunBlocks < nBlocks;
+        const uint32_t uReader = bNext ? 1 : 0;
+        bool bNextRead = true;
+        m_pTeam->Run(uint32_t(nRun) * K + uReader, [&](uint32_t uItem, uint32_t uWorker) {
+            if (uItem < uReader)
+            {
+                bNextRead = ReadRun(i + kAnalogRunBlocks, m_nextWindow, m_nextChannels);
+                return;
+            }
+            uItem -= uReader;
             const uint64_t b = b0 + uItem / K;
             const uint32_t ch = uItem % K;
             const uint64_t pos = b * kBlockSize;
@@ -282,18 +361,30 @@ int32_t WaveformCalculator::AnalogSummary(uint32_t K, uint64_t total, uint64_t f
             const uint64_t nLeft = total > uStart ? total - uStart : 0;
             const auto n = uint32_t(std::min<uint64_t>(uFrames - uLead, nLeft));
             float* w = m_analogScratch[uWorker].data();
-            std::fill_n(w, uFrames, 0.0f);
+            double* wd = m_analogDoubles[uWorker].data();
             // Window index t is frame pos - M + t.
-            const float* pRun = m_channels[ch].data();
-            std::copy_n(pRun + (uStart - uFrom), n, w + uLead);
-            m_blockSummary[ch][std::size_t(b)] = AnalogBlockExtremes(w, M, w + uFrames);
+            const float* pRun = m_channels[ch].data() + (uStart - uFrom);
+            std::fill_n(w, uLead, 0.0f);
+            std::copy_n(pRun, n, w + uLead);
+            std::fill(w + uLead + n, w + uFrames, 0.0f);
+            for (uint32_t t = 0; t < uFrames; ++t)
+                wd[t] = double(w[t]);
+            m_blockSummary[ch][std::size_t(b)] = AnalogBlockExtremes(w, wd, M, w + uFrames);
         });
+        if (!bNextRead)
+            return kStopped;
+        if (bNext)
+        {
+            std::swap(m_window, m_nextWindow);
+            std::swap(m_channels, m_nextChannels);
+        }
     }
     ReportProgress(100.0f, false);
     return kDone;
 }
 
-WaveformMinMax WaveformCalculator::AnalogBlockExtremes(const float* w, uint32_t M, float* pPhases) const
+WaveformMinMax WaveformCalculator::AnalogBlockExtremes(const float* w, const double* wd, uint32_t M,
+                                                       float* pPhases) const
 {
     const auto I = [&](float t) { return m_interpolator.Interpolate(w, t); };
     const float fMargin = float(M);
@@ -321,26 +412,34 @@ WaveformMinMax WaveformCalculator::AnalogBlockExtremes(const float* w, uint32_t 
             const auto i = std::ptrdiff_t(RoundEven(double(x) - 0.5));
             const float f = x - float(i);
             const auto uPhase = uint32_t(RoundEven(double(f * float(m_interpolator.GetPhaseCount()))));
-            WaveformKernels::SlidingDotProducts(w + i + m_interpolator.GetStartOffset(uPhase),
+            WaveformKernels::SlidingDotProducts(wd + i + m_interpolator.GetStartOffset(uPhase),
                                                 m_interpolator.GetTaps(uPhase), uTaps, kBlockSize,
                                                 pPhases + size_t(j - 1) * kBlockSize);
         }
         const auto at = [&](uint32_t j, uint32_t k) { return pPhases[size_t(j - 1) * kBlockSize + k]; };
-        // As FoldInterval, with the steps taken from the runs.
-        for (uint32_t k = 0; k < kBlockSize; ++k)
+        // Four intervals at a time: the extremes of what FoldInterval would fold. Min and max
+        // do not depend on the order of folding, but for the sign of a zero extreme; then
+        // the intervals are folded again one by one, in order.
+        const Extremes before = e;
+        RunExtremes(w + M, pPhases, e);
+        if (e.fMin == 0.0f || e.fMax == 0.0f)
         {
-            const float* pk = w + M + k;
-            const float a = at(1, k);
-            const float b = at(q - 1, k);
-            const float rawLo = std::min(pk[0], pk[1]);
-            const float rawHi = std::max(pk[0], pk[1]);
-            if (std::min(a, b) < rawLo || std::max(a, b) > rawHi)
+            e = before;
+            for (uint32_t k = 0; k < kBlockSize; ++k)
             {
-                e.FoldPair(std::min(a, b), std::max(a, b));
-                for (uint32_t j = 2; j + 2 <= q; ++j)
-                    e.Fold(at(j, k));
+                const float* pk = w + M + k;
+                const float a = at(1, k);
+                const float b = at(q - 1, k);
+                const float rawLo = std::min(pk[0], pk[1]);
+                const float rawHi = std::max(pk[0], pk[1]);
+                if (std::min(a, b) < rawLo || std::max(a, b) > rawHi)
+                {
+                    e.FoldPair(std::min(a, b), std::max(a, b));
+                    for (uint32_t j = 2; j + 2 <= q; ++j)
+                        e.Fold(at(j, k));
+                }
+                e.FoldPair(rawLo, rawHi);
             }
-            e.FoldPair(rawLo, rawHi);
         }
     }
     // The curve just after the block.

@@ -118,12 +118,16 @@ private:
     // The analog summary of nBlocks blocks from block first: runs of blocks read in one go and
     // traced on every processor. 0 done, 1 stopped (a report said stop, or a read failed).
     int32_t AnalogSummary(uint32_t K, uint64_t total, uint64_t first, uint64_t nBlocks);
-    // The extremes of the curve around block w[M] .. w[M + 255] (analog summary); pPhases is
-    // scratch of 7 x 256 floats. Any thread: reads only the interpolator.
-    WaveformMinMax AnalogBlockExtremes(const float* w, uint32_t M, float* pPhases) const;
+    // The extremes of the curve around block w[M] .. w[M + 255] (analog summary); wd holds the
+    // same samples as double, pPhases is scratch of 7 x 256 floats. Any thread: reads only the
+    // interpolator.
+    WaveformMinMax AnalogBlockExtremes(const float* w, const double* wd, uint32_t M, float* pPhases) const;
     // Reads n frames into m_window from frame uLead on and splits them into channels; every
     // frame outside [uLead, uLead + n) is silence and non-finite samples become 0.
     bool ReadWindow(uint32_t uChannels, uint32_t uFrames, uint32_t uLead, uint32_t n);
+    // As ReadWindow, into the given buffers.
+    bool ReadWindowInto(uint32_t uChannels, uint32_t uFrames, uint32_t uLead, uint32_t n, std::vector<float>& window,
+                        std::vector<std::vector<float>>& channels);
     void DrawBars(ImageData& image, uint32_t uChannel, const PixelRange& lane, Color colour) const;
     void DrawCurve(ImageData& image, uint32_t uChannel, const PixelRange& lane) const;
     void DrawDots(ImageData& image, uint32_t uChannel, const PixelRange& lane) const;
@@ -138,10 +142,14 @@ private:
     // Scratch of the reads, kept between passes: interleaved frames and one run per channel.
     std::vector<float> m_window;
     std::vector<std::vector<float>> m_channels;
+    // The analog summary reads the next run into these while the current one is traced.
+    std::vector<float> m_nextWindow;
+    std::vector<std::vector<float>> m_nextChannels;
     // The analog summary's workers (made at its first use) and their scratch: one block's
-    // window and the curve's steps.
+    // window (as float and as double) and the curve's steps.
     static constexpr uint64_t kAnalogRunBlocks = 1024;
     std::unique_ptr<WorkerTeam> m_pTeam;
     std::vector<std::vector<float>> m_analogScratch;
+    std::vector<std::vector<double>> m_analogDoubles;
 };
 } // namespace UI

@@ -28,21 +28,30 @@ inline Double4 Samples4(const float* p)
     return __builtin_convertvector(v, Double4);
 }
 
+inline Double4 Samples4(const double* p)
+{
+    Double4 v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
 inline void Store4(float* p, Double4 v)
 {
     const Float4 f = __builtin_convertvector(v, Float4);
     std::memcpy(p, &f, sizeof f);
 }
 
-// out[o] = float(sum over j < uTaps of double(x[o + j]) * pTaps[j]) for o < n.
-void SlidingDotProductsKernel(const float* x, const double* pTaps, uint32_t uTaps, uint32_t n, float* out)
+// out[o] = float(sum over j < uTaps of double(x[o + j]) * pTaps[j]) for o < n. Samples given
+// as double (converted once by the caller) save the conversion in every tap.
+template <typename Sample>
+void SlidingDotProductsKernel(const Sample* x, const double* pTaps, uint32_t uTaps, uint32_t n, float* out)
 {
     uint32_t o = 0;
     // Sixteen outputs side by side: four independent chains of additions hide their latency.
     for (; o + 16 <= n; o += 16)
     {
         Double4 s0 = {0.0, 0.0, 0.0, 0.0}, s1 = s0, s2 = s0, s3 = s0;
-        const float* p = x + o;
+        const Sample* p = x + o;
         for (uint32_t j = 0; j < uTaps; ++j)
         {
             const double t = pTaps[j];

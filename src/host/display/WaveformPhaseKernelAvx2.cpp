@@ -14,17 +14,32 @@ void SlidingDotProductsAvx2Impl(const float* x, const double* pTaps, uint32_t uT
 {
     SlidingDotProductsKernel(x, pTaps, uTaps, n, out);
 }
+
+void SlidingDotProductsDoubleAvx2Impl(const double* x, const double* pTaps, uint32_t uTaps, uint32_t n, float* out)
+{
+    SlidingDotProductsKernel(x, pTaps, uTaps, n, out);
+}
 } // namespace
 
 SlidingDotProductsFunction SlidingDotProductsAvx2()
 {
     return &SlidingDotProductsAvx2Impl;
 }
+
+SlidingDotProductsDoubleFunction SlidingDotProductsDoubleAvx2()
+{
+    return &SlidingDotProductsDoubleAvx2Impl;
+}
 } // namespace UI::WaveformKernels
 #else
 namespace UI::WaveformKernels
 {
 SlidingDotProductsFunction SlidingDotProductsAvx2()
+{
+    return nullptr;
+}
+
+SlidingDotProductsDoubleFunction SlidingDotProductsDoubleAvx2()
 {
     return nullptr;
 }

@@ -9,15 +9,37 @@ void SlidingDotProductsPlain(const float* x, const double* pTaps, uint32_t uTaps
     SlidingDotProductsKernel(x, pTaps, uTaps, n, out);
 }
 
+void SlidingDotProductsPlain(const double* x, const double* pTaps, uint32_t uTaps, uint32_t n, float* out)
+{
+    SlidingDotProductsKernel(x, pTaps, uTaps, n, out);
+}
+
+namespace
+{
+bool HasAvx2()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    return __builtin_cpu_supports("avx2");
+#else
+    return false;
+#endif
+}
+} // namespace
+
 void SlidingDotProducts(const float* x, const double* pTaps, uint32_t uTaps, uint32_t n, float* out)
 {
     static const SlidingDotProductsFunction fnChosen = [] {
         const SlidingDotProductsFunction fnAvx2 = SlidingDotProductsAvx2();
-#if defined(__x86_64__) || defined(__i386__)
-        if (fnAvx2 != nullptr && __builtin_cpu_supports("avx2"))
-            return fnAvx2;
-#endif
-        return &SlidingDotProductsPlain;
+        return fnAvx2 != nullptr && HasAvx2() ? fnAvx2 : SlidingDotProductsFunction(&SlidingDotProductsPlain);
+    }();
+    fnChosen(x, pTaps, uTaps, n, out);
+}
+
+void SlidingDotProducts(const double* x, const double* pTaps, uint32_t uTaps, uint32_t n, float* out)
+{
+    static const SlidingDotProductsDoubleFunction fnChosen = [] {
+        const SlidingDotProductsDoubleFunction fnAvx2 = SlidingDotProductsDoubleAvx2();
+        return fnAvx2 != nullptr && HasAvx2() ? fnAvx2 : SlidingDotProductsDoubleFunction(&SlidingDotProductsPlain);
     }();
     fnChosen(x, pTaps, uTaps, n, out);
 }

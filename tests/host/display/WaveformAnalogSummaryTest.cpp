@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -28,8 +29,9 @@ using UI::WaveformCalculator;
 constexpr uint32_t kBlock = WaveformCalculator::kBlockSize;
 
 // Interleaved: tones near the Nyquist frequency (their peaks fall between samples), a sweep,
-// noise, steps and silence, different in every channel.
-std::vector<float> Clip(uint32_t uChannels, uint32_t uFrames, uint32_t uSeed)
+// noise, steps and silence, different in every channel. With bZeroSteps the steps are zeros of
+// either sign, so that blocks have a zero extreme whose sign depends on the order of the fold.
+std::vector<float> Clip(uint32_t uChannels, uint32_t uFrames, uint32_t uSeed, bool bZeroSteps = false)
 {
     std::vector<float> out(size_t(uChannels) * uFrames);
     std::mt19937 random(uSeed);
@@ -55,6 +57,8 @@ std::vector<float> Clip(uint32_t uChannels, uint32_t uFrames, uint32_t uSeed)
                 break;
             }
             out[size_t(i) * uChannels + c] = float(v);
+            if (bZeroSteps && (i / 5000 + c) % 4 == 3)
+                out[size_t(i) * uChannels + c] = (i / 3) % 2 ? 0.0f : -0.0f;
         }
     return out;
 }
@@ -82,6 +86,7 @@ struct AnalogCase
     int32_t iOrder;
     uint64_t uHash;        // after the first pass
     uint64_t uUpdatedHash; // after a second pass over a dirty part, the clip changed there
+    bool bZeroSteps = false;
 };
 
 class WaveformAnalogSummaryThreads : public WaveformFixture, public ::testing::WithParamInterface<AnalogCase>
@@ -91,12 +96,12 @@ class WaveformAnalogSummaryThreads : public WaveformFixture, public ::testing::W
 TEST_P(WaveformAnalogSummaryThreads, EntriesAreThoseOfTheBlockByBlockTrace)
 {
     const AnalogCase& c = GetParam();
-    Make(c.uChannels, Clip(c.uChannels, c.uFrames, 3), true, c.iOrder);
+    Make(c.uChannels, Clip(c.uChannels, c.uFrames, 3, c.bZeroSteps), true, c.iOrder);
     ASSERT_EQ(FirstPass(200, 60, Everything()), WaveformCalculator::kDone);
     const uint64_t uHash = SummaryHash(pCalculator->GetBlockSummary());
 
     // A part in the middle changes; only its blocks (and the next) are traced again.
-    std::vector<float> changed = Clip(c.uChannels, c.uFrames, 3);
+    std::vector<float> changed = Clip(c.uChannels, c.uFrames, 3, c.bZeroSteps);
     const uint64_t uFirst = c.uFrames / 3, uLast = std::min<uint64_t>(c.uFrames - 1, uFirst + 3000);
     for (uint64_t i = uFirst; i <= uLast; ++i)
         for (uint32_t ch = 0; ch < c.uChannels; ++ch)
@@ -116,7 +121,8 @@ INSTANTIATE_TEST_SUITE_P(
                       AnalogCase{"StereoOrder30ManyRuns", 2, 300000, 30, 0x3102890469d72fa0ull, 0x56501c0cc26a6c35ull},
                       AnalogCase{"StereoOrder64", 2, 40 * kBlock, 64, 0x2a4f1390188b1c09ull, 0xf1f89f2e1f01b2aaull},
                       AnalogCase{"MonoOrder1", 1, 20000, 1, 0xd53502d5bf47e0b0ull, 0x863567196800b107ull},
-                      AnalogCase{"ShorterThanABlock", 1, 200, 30, 0xefdecde08d6f89c6ull, 0x495a9ec89b3bc4e4ull}),
+                      AnalogCase{"ShorterThanABlock", 1, 200, 30, 0xefdecde08d6f89c6ull, 0x495a9ec89b3bc4e4ull},
+                      AnalogCase{"SignedZeros", 2, 40000, 30, 0x520a2c0dd39e19dbull, 0xbde2ef51634dd3b4ull, true}),
     [](const auto& testCase) { return std::string(testCase.param.pszName); });
 
 // The clip's last samples are part of its last block even when the clip ends within the
@@ -144,12 +150,27 @@ TEST(WaveformPhaseKernel, EveryBuildSumsAsTheInterpolatorDoes)
     std::vector<float> x(400);
     for (float& v : x)
         v = noise(random);
-    std::vector<UI::WaveformKernels::SlidingDotProductsFunction> builds = {
-        &UI::WaveformKernels::SlidingDotProducts, &UI::WaveformKernels::SlidingDotProductsPlain};
+    using FloatBuild = UI::WaveformKernels::SlidingDotProductsFunction;
+    using DoubleBuild = UI::WaveformKernels::SlidingDotProductsDoubleFunction;
+    std::vector<FloatBuild> floatBuilds = {static_cast<FloatBuild>(&UI::WaveformKernels::SlidingDotProducts),
+                                           static_cast<FloatBuild>(&UI::WaveformKernels::SlidingDotProductsPlain)};
+    std::vector<DoubleBuild> doubleBuilds = {static_cast<DoubleBuild>(&UI::WaveformKernels::SlidingDotProducts),
+                                             static_cast<DoubleBuild>(&UI::WaveformKernels::SlidingDotProductsPlain)};
 #if defined(__x86_64__) || defined(__i386__)
     if (UI::WaveformKernels::SlidingDotProductsAvx2() != nullptr && __builtin_cpu_supports("avx2"))
-        builds.push_back(UI::WaveformKernels::SlidingDotProductsAvx2());
+    {
+        floatBuilds.push_back(UI::WaveformKernels::SlidingDotProductsAvx2());
+        doubleBuilds.push_back(UI::WaveformKernels::SlidingDotProductsDoubleAvx2());
+    }
 #endif
+    // Every build called as the float ones are; the double ones read the same samples converted.
+    const std::vector<double> xd(x.begin(), x.end());
+    std::vector<std::function<void(const float*, const double*, uint32_t, uint32_t, float*)>> builds(
+        floatBuilds.begin(), floatBuilds.end());
+    for (const DoubleBuild fn : doubleBuilds)
+        builds.push_back([&, fn](const float* p, const double* pTaps, uint32_t uTaps, uint32_t n, float* out) {
+            fn(xd.data() + (p - x.data()), pTaps, uTaps, n, out);
+        });
     for (const uint32_t uOrder : {2u, 30u, 64u})
     {
         UI::WaveformInterpolator interpolator;
@@ -161,7 +182,7 @@ TEST(WaveformPhaseKernel, EveryBuildSumsAsTheInterpolatorDoes)
                 {
                     const float fFraction = float(uPhase) / float(WaveformCalculator::kPhases);
                     const float* pBase = x.data() + uStart;
-                    for (const auto fn : builds)
+                    for (const auto& fn : builds)
                     {
                         std::vector<float> out(n);
                         const auto i = ptrdiff_t(M);

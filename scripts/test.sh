@@ -2,7 +2,8 @@
 # CI's test command. Installs what is missing, checks the include layers and the format, builds
 # the test preset (AddressSanitizer and UndefinedBehaviorSanitizer) with warnings as errors and
 # runs every test, then builds the programs that hold the tests labelled `threads` under
-# ThreadSanitizer and runs those tests there.
+# ThreadSanitizer and runs those tests there, runs the core module's tests in the release build,
+# and runs the fuzz harnesses.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
@@ -36,6 +37,14 @@ fi
 cmake --preset tsan "${ci_flags[@]}"
 cmake --build --preset tsan -j "$jobs" --target "${thread_programs[@]}"
 ctest --preset tsan -j "$jobs" --repeat until-pass:2
+
+# What ships is the release build, where the optimiser may remove what the sanitizers keep: the
+# core module's tests (memory flat and no allocation on the audio thread while the host plays)
+# run there too.
+cmake --preset release "${ci_flags[@]}" -DTAMBORO_BENCH=OFF
+cmake --build --preset release -j "$jobs" --target test_threads
+ctest --test-dir build/release -j "$jobs" -R '^CoreModule\.' --output-on-failure --no-tests=error \
+    --repeat until-pass:2
 
 # The libFuzzer harnesses, each for a short fixed time (scripts/fuzz.sh says how).
 bash scripts/fuzz.sh

@@ -279,10 +279,12 @@ bool HandleEvent(Display* pDisplay, unsigned long xid, HostWindow* pHost, const 
                     pHost->sigDragLeft();
                 else
                     bUsed = pHost->DeliverDroppedFiles(items.files);
-                if (!items.refused.empty())
-                    pHost->sigDropRefused(items.refused);
             });
         Finish(pDisplay, drag, bUsed);
+        // After the source has its answer: a receiver may say why with a message that waits
+        // for the user, and the source must not wait with it.
+        if (pHost && !items.refused.empty())
+            UnderUILock(pHost, [&] { pHost->sigDropRefused(items.refused); });
         return true;
     }
     if (event.type != ClientMessage || event.xclient.format != 32)

@@ -188,11 +188,10 @@ void EnsureWatch()
         s_uWatchTimer = Platform::EventLoop::Instance().AddTimer(kWatchIntervalMs, &WatchSources, nullptr, nullptr);
 }
 
-// Ends the drag over xid from the source that went away; the views take back what they
-// showed for it.
-void EndDragOfGoneSource(unsigned long xid, unsigned long source, HostWindow* pHost)
+// Ends the drag over xid when it comes from the source; the views take back what they
+// showed for it (an insertion line).
+void EndDrag(unsigned long xid, unsigned long source, HostWindow* pHost)
 {
-    ReportGoneSource(source);
     bool bTracked = false;
     {
         std::lock_guard<std::mutex> guard(StateMutex());
@@ -203,6 +202,12 @@ void EndDragOfGoneSource(unsigned long xid, unsigned long source, HostWindow* pH
     }
     if (bTracked && pHost)
         UnderUILock(pHost, [&] { pHost->sigDragLeft(); });
+}
+
+void EndDragOfGoneSource(unsigned long xid, unsigned long source, HostWindow* pHost)
+{
+    ReportGoneSource(source);
+    EndDrag(xid, source, pHost);
 }
 
 // One line on stderr for the items of a drop that were refused, however many there are.
@@ -340,17 +345,7 @@ bool HandleEvent(Display* pDisplay, unsigned long xid, HostWindow* pHost, const 
     }
     if (message.message_type == AtomOf("XdndLeave"))
     {
-        bool bTracked = false;
-        {
-            std::lock_guard<std::mutex> guard(StateMutex());
-            auto it = States().find(xid);
-            bTracked = it != States().end() && it->second.source == source;
-            if (bTracked)
-                States().erase(it);
-        }
-        // The views take back what they showed for the drag (an insertion line).
-        if (bTracked && pHost)
-            UnderUILock(pHost, [&] { pHost->sigDragLeft(); });
+        EndDrag(xid, source, pHost);
         return true;
     }
     if (message.message_type == AtomOf("XdndDrop"))

@@ -236,8 +236,10 @@ void CloseDisplay()
     // may wait forever for a reply another thread was waiting for when the loss came.
     if (s_bLost.load())
     {
-        static std::vector<Display*> s_abandoned; // kept, not freed: see above
-        s_abandoned.push_back(pDisplay);
+        // Kept, not freed (see above), to the process's end: the list is never destroyed, so
+        // that what it holds stays reachable.
+        static auto* s_abandoned = new std::vector<Display*>;
+        s_abandoned->push_back(pDisplay);
         s_bLost = false;
         return;
     }

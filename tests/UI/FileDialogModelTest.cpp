@@ -79,6 +79,9 @@ TEST_F(FileDialogWindowModel, ATypedNameAndReturnGiveTheFolderAndName)
     model.SetName("Gr\xC3\xBC");
     model.Backspace(); // a whole character
     EXPECT_EQ(std::string(model.GetName().GetCString()), "Gr");
+    model.SelectName(); // Ctrl+A: the next typing replaces the whole name
+    Type(model, "Hat");
+    EXPECT_EQ(std::string(model.GetName().GetCString()), "Hat");
 }
 
 TEST_F(FileDialogWindowModel, AnExistingNameAsksBeforeItIsReplaced)

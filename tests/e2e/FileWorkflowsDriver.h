@@ -66,12 +66,13 @@ inline int CommandMenuRowCentre(const std::string& strEntry)
     return -1;
 }
 
-// The file dialog's option boxes lie below its name field and its ten-row list: option i's
-// row centre, from the dialog's top-left corner (UI::Native::FileDialogWindow's layout).
+// The file dialog's option boxes lie below its name field and its fourteen-row list, a row
+// and a margin down: option i's row centre, from the dialog's top-left corner
+// (UI::Native::FileDialogWindow's layout).
 inline EditorPoint FileDialogOption(int iOption)
 {
-    const int iListTop = 12 + 2 * 20 + 4 + 20 + 4 + 12;
-    return {12 + 6, iListTop + 10 * 20 + 12 + iOption * 20 + 10};
+    const int iListTop = 12 + 2 * 20 + 8 + 20 + 4 + 12;
+    return {12 + 6, iListTop + 14 * 20 + 20 + 12 + iOption * 20 + 10};
 }
 
 // The factory kit as it is made (tools/factorykit): each channel's name, MIDI note and the

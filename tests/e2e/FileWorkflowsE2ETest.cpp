@@ -155,8 +155,7 @@ TEST_F(FileWorkflows, SaveAsUnderANewNameThenOpenInTheNextSessionBringsTheKitBac
     EXPECT_TRUE(bSame);
 }
 
-// Off until mended: since the dialog branches met, the bounce files do not appear where typed.
-TEST_F(FileWorkflows, DISABLED_BouncePatternAndSongThroughTheDialogAlsoOneFilePerChannel)
+TEST_F(FileWorkflows, BouncePatternAndSongThroughTheDialogAlsoOneFilePerChannel)
 {
     E2E_REQUIRE_SCREEN();
     if (!TestSupport::HaveProgram("sox") || !TestSupport::HaveProgram("soxi"))

@@ -17,10 +17,8 @@ using namespace E2E;
 
 constexpr int kEditorWidth = 650;
 constexpr int kEditorHeight = 480;
-// The file dialog window's place and width (its top-left corner is fixed on the screen).
-constexpr int kDialogX = 200;
-constexpr int kDialogY = 150;
-constexpr int kDialogWidth = 480;
+// The file dialog window's width (it opens centred over the window that asks).
+constexpr int kDialogWidth = 640;
 constexpr const char* kReadoutTitle = "Dynamic Layout";
 
 class UIStateE2E : public ProgramTest
@@ -32,7 +30,7 @@ protected:
         for (::Window window : m_screen.TopLevels())
         {
             const ScreenRect rect = m_screen.Rect(window);
-            if (rect.x == kDialogX && rect.y == kDialogY && rect.width == kDialogWidth)
+            if (rect.width == kDialogWidth)
                 return window;
         }
         return 0;
@@ -111,8 +109,7 @@ int ChangedPixels(const Shot& a, const Shot& b, int x0, int y0, int w, int h)
 }
 } // namespace
 
-// Off until mended: it failed on the merged main (the dialog changes met).
-TEST_F(UIStateE2E, DISABLED_TheCoreInAForeignHostOpensTheKitDialogAndLoadsTheTypedKit)
+TEST_F(UIStateE2E, TheCoreInAForeignHostOpensTheKitDialogAndLoadsTheTypedKit)
 {
     E2E_REQUIRE_SCREEN();
     // The user has no start-up kit, and one kit in the kits folder.
@@ -178,8 +175,7 @@ TEST_F(UIStateE2E, DISABLED_TheCoreInAForeignHostOpensTheKitDialogAndLoadsTheTyp
         EXPECT_TRUE(HoldsText(strState, pszSample)) << pszSample;
 }
 
-// Off until mended: it failed on the merged main (the dialog changes met).
-TEST_F(UIStateE2E, DISABLED_CapsLockShowsOneDesignerReadoutAndItsScreenshotDialogTakesTheTypedName)
+TEST_F(UIStateE2E, CapsLockShowsOneDesignerReadoutAndItsScreenshotDialogTakesTheTypedName)
 {
     E2E_REQUIRE_SCREEN();
     InstallFactoryKit();

@@ -36,8 +36,7 @@ protected:
     }
 };
 
-// Off until mended: it failed on the merged main (the dialog changes met).
-TEST_F(HostileSkin, DISABLED_ASelectedSkinNestingAMillionElementsIsRefusedAndTheBuiltInSkinTakesOver)
+TEST_F(HostileSkin, ASelectedSkinNestingAMillionElementsIsRefusedAndTheBuiltInSkinTakesOver)
 {
     E2E_REQUIRE_SCREEN();
     ASSERT_TRUE(PrepareSelectedSkin());
@@ -60,6 +59,8 @@ TEST_F(HostileSkin, DISABLED_ASelectedSkinNestingAMillionElementsIsRefusedAndThe
                 return alert != 0;
             },
             15000ms);
+        if (!alert)
+            m_screen.Grab(ScreenRect{0, 0, 1280, 1024}).Save("hostile-skin-no-alert-" + std::to_string(iStart));
         ASSERT_NE(alert, 0u) << "no \"Invalid skin\" alert\n" << program.Err();
         // Once drawn, the alert takes the keys under the pointer.
         Shot alertShot;

@@ -638,17 +638,14 @@ protected:
         // The dialog takes the keyboard once it is viewable; the typed path replaces the name it
         // proposes.
         std::this_thread::sleep_for(300ms);
-        ClearTypedName();
+        SelectTypedName();
         m_screen.Type(strPath);
         m_screen.Key(XK_Return);
         return m_screen.WaitUntilGone(dialog);
     }
-    // Takes away the name the dialog proposes (Backspace until it is empty).
-    void ClearTypedName(int iCharacters = 80) const
-    {
-        for (int i = 0; i < iCharacters; ++i)
-            m_screen.Tap(XK_BackSpace);
-    }
+    // Selects the name the dialog proposes (Ctrl+A in its name field), for the typing that
+    // follows to replace it.
+    void SelectTypedName() const { m_screen.Chord({XK_Control_L, XK_a}); }
 
     // Makes a sample with sox: a sine of the frequency for the seconds, at the level in dBFS.
     static bool MakeSample(const fs::path& path, double dFrequency = 440.0, double dSeconds = 0.3,

@@ -45,7 +45,7 @@ protected:
     TestSupport::TempDir m_folder;
     std::unique_ptr<HostWindow> m_pParent;
 
-    // Waits for the dialog's window at (200, 150), shoots it, clicks into it and types the keys.
+    // Waits for the dialog's window, shoots it, clicks into its name field and types the keys.
     static void AnswerDialog(const std::string& strDisplay, const std::string& strShot, const std::vector<KeySym>& keys)
     {
         Display* pDisplay = XOpenDisplay(strDisplay.c_str());
@@ -83,7 +83,11 @@ protected:
             Screenshot(strName, pixels, a.width, a.height);
         };
         shoot(strShot);
-        XTestFakeMotionEvent(pDisplay, -1, 220, 160, CurrentTime);
+        // Into the name field (its middle, right of the places), as a user clicks before typing.
+        int iLeft = 0, iTop = 0;
+        Window child = 0;
+        XTranslateCoordinates(pDisplay, dialog, root, 0, 0, &iLeft, &iTop, &child);
+        XTestFakeMotionEvent(pDisplay, -1, iLeft + 400, iTop + 71, CurrentTime);
         XTestFakeButtonEvent(pDisplay, 1, True, CurrentTime);
         XTestFakeButtonEvent(pDisplay, 1, False, CurrentTime);
         for (size_t i = 0; i < keys.size(); ++i)
@@ -101,8 +105,7 @@ protected:
     }
 };
 
-// Off until mended: since the two dialog changes met, the typed name can wait for ever.
-TEST_F(FileDialogX11Threads, DISABLED_ATypedNameAndReturnGiveTheFolderAndName)
+TEST_F(FileDialogX11Threads, ATypedNameAndReturnGiveTheFolderAndName)
 {
     std::thread user(AnswerDialog, m_pServer->Display(), "file-dialog-save",
                      std::vector<KeySym>{XK_n, XK_e, XK_w, XK_Return});
@@ -111,9 +114,7 @@ TEST_F(FileDialogX11Threads, DISABLED_ATypedNameAndReturnGiveTheFolderAndName)
     EXPECT_EQ(std::string(chosen.GetString().GetCString()), m_folder.Str() + "/new");
 }
 
-// Off until mended: with the remembered file selected at the start, Return chooses the selected
-// entry rather than the proposed name.
-TEST_F(FileDialogX11Threads, DISABLED_AnExistingNameAsksBeforeItIsReplaced)
+TEST_F(FileDialogX11Threads, AnExistingNameAsksBeforeItIsReplaced)
 {
     std::thread user(AnswerDialog, m_pServer->Display(), "file-dialog-replace",
                      std::vector<KeySym>{XK_Return, XK_Return});

@@ -83,9 +83,8 @@ TEST_F(ForeignHostX11, TheEditorPaintsAndTakesInputOnTheLoopsOwnThreadUnderTheUI
 
 // The server goes away under a foreign host: the process is the host's, so it lives on; the
 // editor's windows no longer show, the loop's thread keeps the timers going, and the host can
-// still close the editor. Disabled for now: the body passes, but the test build's leak check
-// reports the Xlib allocations of the abandoned connection at exit.
-TEST_F(ForeignHostX11, DISABLED_LosingTheServerNeverEndsTheHostsProcess)
+// still close the editor.
+TEST_F(ForeignHostX11, LosingTheServerNeverEndsTheHostsProcess)
 {
     Util::CriticalSection uiLock("Editor UI CritSec");
     m_pContext->m_pUILock = &uiLock;

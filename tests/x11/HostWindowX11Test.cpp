@@ -257,8 +257,7 @@ TEST_F(HostWindowX11, AnAdoptedWindowIsDrawnIntoAndLeftAsItWas)
     XDestroyWindow(m_pClient, foreign);
 }
 
-// Off until mended: the leak check counts the graphics context left with the lost connection.
-TEST_F(HostWindowX11, DISABLED_AServerThatGoesAwayLeavesTheProgramRunning)
+TEST_F(HostWindowX11, AServerThatGoesAwayLeavesTheProgramRunning)
 {
     std::unique_ptr<HostWindow> pMain = MakeMain();
     ASSERT_TRUE(WaitUntilPainted(*pMain));

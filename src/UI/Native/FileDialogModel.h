@@ -88,6 +88,8 @@ public:
     // A name that came from the list stays selected until the user edits it: typing replaces
     // it, Backspace takes it away whole, as in a text field whose text is selected.
     bool IsNameSelected() const noexcept { return m_bNameSelected; }
+    // Ctrl+A or Ctrl+L in the name field: the whole name selected, for the next key to replace.
+    void SelectName() noexcept { m_bNameSelected = !m_strName.IsEmpty(); }
     // Typing: text that holds neither NUL nor control characters is appended (UTF-8). A typed
     // name may be a path: absolute ("/..."), in the home folder ("~" or "~/..."), or relative
     // to the current folder ("a/b", "../c").

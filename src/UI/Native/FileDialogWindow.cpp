@@ -257,10 +257,12 @@ public:
                 return false;
             m_model.SetShowHidden(!m_model.GetShowHidden());
             break;
+        case 'A':
         case 'L':
             if (!bControl)
                 return false;
             m_bListFocus = false;
+            m_model.SelectName();
             break;
         default:
             return false;

@@ -195,8 +195,10 @@ void X11WindowSystem::Uninstall()
     }
     else
     {
-        static std::vector<void*> s_abandoned; // kept with the abandoned connection
-        s_abandoned.push_back(pSystem->m_pGC);
+        // Kept with the abandoned connection, to the process's end: never destroyed, so that
+        // what it holds stays reachable.
+        static auto* s_abandoned = new std::vector<void*>;
+        s_abandoned->push_back(pSystem->m_pGC);
     }
     delete pSystem;
     Platform::X11::CloseDisplay();

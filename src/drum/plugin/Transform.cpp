@@ -66,6 +66,10 @@ void Transform::DoIdleWork()
     bool bRebuilt = false;
     for (int iRound = 0; iRound < 2 && pState->IsSkinChangePending(); ++iRound)
     {
+        // The editor that failed may have been built before this call (when it opened):
+        // its reason is on the element about to be rebuilt.
+        if (!pState->GetSkinError().IsEmpty())
+            strSkinError = pState->GetSkinError();
         PluginCore* pPlugin = pState->GetSkinChangePlugin();
         if (!pPlugin)
             break;

@@ -61,9 +61,15 @@ TEST(FileDrop, UriThatAreNotLocalFilesOrAreMalformedAreSkipped)
 TEST(FileDrop, ParentStepsAndControlCharactersDropTheUri)
 {
     const char* cases[] = {
-        "file:///home/me/../../etc/passwd", "file:///tmp/..",       "file:///..%2Fetc/x.wav",
-        "file:///tmp/a%0Ab.wav",            "file:///tmp/a%0Db.wav", "file:///tmp/a%09b.wav",
-        "file:///tmp/a%1B[2Jb.wav",         "file:///tmp/a%7Fb.wav", "file:///tmp/a\tb.wav",
+        "file:///home/me/../../etc/passwd",
+        "file:///tmp/..",
+        "file:///..%2Fetc/x.wav",
+        "file:///tmp/a%0Ab.wav",
+        "file:///tmp/a%0Db.wav",
+        "file:///tmp/a%09b.wav",
+        "file:///tmp/a%1B[2Jb.wav",
+        "file:///tmp/a%7Fb.wav",
+        "file:///tmp/a\tb.wav",
     };
     for (const char* sz : cases)
         EXPECT_TRUE(Paths(sz).empty()) << sz;
@@ -134,10 +140,10 @@ TEST(FileDrop, OnlyRegularFilesAreTakenFromADrop)
     }
 
     // One list keeps the order within each kind.
-    const UI::Native::DroppedItems items = UI::Native::SortDroppedItems(
-        "file://" + strRoot + "/x.wav\nfile://" + strRoot + "/kick.wav\nfile://" + strRoot + "/Kit.tamboro\nfile://" +
-            strRoot + "/link.wav\n",
-        strHost);
+    const UI::Native::DroppedItems items =
+        UI::Native::SortDroppedItems("file://" + strRoot + "/x.wav\nfile://" + strRoot + "/kick.wav\nfile://" +
+                                         strRoot + "/Kit.tamboro\nfile://" + strRoot + "/link.wav\n",
+                                     strHost);
     EXPECT_EQ(items.files,
               (std::vector<String>{String((strRoot + "/kick.wav").c_str()), String((strRoot + "/link.wav").c_str())}));
     EXPECT_EQ(items.refused,

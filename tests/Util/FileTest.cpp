@@ -225,9 +225,14 @@ TEST_F(FileTest, ReadingTakesOnlyARegularFileAndNeverWaitsOnAFifo)
         std::string strPath;
         int iErrno; // 0: read
     } cases[] = {
-        {Disk("kick.wav").string(), 0}, {Disk("link.wav").string(), 0},      {Disk("folder.wav").string(), EISDIR},
-        {Disk("x.wav").string(), EINVAL}, {Disk("s.wav").string(), ENXIO}, {"/dev/zero", EINVAL},
-        {"/dev/null", EINVAL},          {Disk("none.wav").string(), ENOENT},
+        {Disk("kick.wav").string(), 0},
+        {Disk("link.wav").string(), 0},
+        {Disk("folder.wav").string(), EISDIR},
+        {Disk("x.wav").string(), EINVAL},
+        {Disk("s.wav").string(), ENXIO},
+        {"/dev/zero", EINVAL},
+        {"/dev/null", EINVAL},
+        {Disk("none.wav").string(), ENOENT},
     };
     for (const auto& c : cases)
     {

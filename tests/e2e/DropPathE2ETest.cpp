@@ -144,8 +144,8 @@ TEST_F(DropPath, AFloodOfForgedDragMessagesKeepsStderrShortAndTheEditorAnswering
     {
         X11Testing::SendXdndMessage(pDisplay, host, Atom(atom("XdndEnter")), forged, 5L << 24 | 1,
                                     atom("text/uri-list"), 0, 0);
-        X11Testing::SendXdndMessage(pDisplay, host, Atom(atom("XdndEnter")), forged, 5L << 24, atom("text/uri-list"),
-                                    0, 0);
+        X11Testing::SendXdndMessage(pDisplay, host, Atom(atom("XdndEnter")), forged, 5L << 24, atom("text/uri-list"), 0,
+                                    0);
         X11Testing::SendXdndMessage(pDisplay, host, Atom(atom("XdndPosition")), forged, 0, lPoint, CurrentTime,
                                     atom("XdndActionCopy"));
         X11Testing::SendXdndMessage(pDisplay, host, Atom(atom("XdndDrop")), forged, 0, CurrentTime, 0, 0);

@@ -165,8 +165,8 @@ TEST_F(FileDropX11, ThreeDroppedFilesComeAsOneSignalWithThePathsInOrder)
 {
     m_log.pUser = m_pHost.get();
     const std::string strKick = File("kick.wav"), strSnare = File("Snare 1.aif"), strHat = File("hat.wav");
-    m_strList = "file://" + strKick + "\r\nfile://" + m_files.Str() + "/Snare%201.aif\r\nfile://localhost" + strHat +
-                "\r\n";
+    m_strList =
+        "file://" + strKick + "\r\nfile://" + m_files.Str() + "/Snare%201.aif\r\nfile://localhost" + strHat + "\r\n";
     ASSERT_TRUE(Drag(Named("text/uri-list"), Named("text/plain"), Point(30, 40)));
     EXPECT_EQ(m_status.front() & 1, 1);            // accepted
     EXPECT_EQ(m_log.moves.front(), Point(30, 40)); // frame coordinates

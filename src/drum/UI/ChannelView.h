@@ -45,9 +45,9 @@ class ChannelView : public Window, public PluginWindow
 
     TAMBORO_OBJECT(UI::ChannelView, UI::Window, SIGNALS((sigShowCommandMenu, (checked_uint, channel))),
                    SLOTS((slotFilenamesDropped, (const std::vector<String>&, names)),
-                         (slotDropRefused, (const std::vector<String>&, names)),
-                         (slotDragMoved, (const Point&, pt)), (slotDragLeft), (slotMIDIDragStarted),
-                         (slotMIDIDragEnded), (slotRemoveSelectedChannels), (slotCurrentPatternChanged),
+                         (slotDropRefused, (const std::vector<String>&, names)), (slotDragMoved, (const Point&, pt)),
+                         (slotDragLeft), (slotMIDIDragStarted), (slotMIDIDragEnded), (slotRemoveSelectedChannels),
+                         (slotCurrentPatternChanged),
                          (slotAddChannel, (DSP::Drum::ChannelID, idChannel), (uint, uPosition)),
                          (slotDeleteChannel, (DSP::Drum::ChannelID, idChannel)),
                          (slotChannelSelectionChanged, (DSP::Drum::ChannelID, idChannel), (bool, bSelected)),

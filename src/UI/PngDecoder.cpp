@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <csetjmp>
+#include <cstddef>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include <png.h>
@@ -19,6 +22,83 @@ constexpr uint64_t kMaxInflateRatio = 1040;
 // them into memory, whatever length they declare; tRNS stays, for transparency.
 constexpr png_byte kIgnoredChunks[] = "bKGD\0cHRM\0eXIf\0gAMA\0hIST\0iCCP\0iTXt\0oFFs\0pCAL\0pHYs\0"
                                       "sBIT\0sCAL\0sPLT\0sRGB\0sTER\0tEXt\0tIME\0zTXt";
+
+// The heap use of one decoding: every block of it is allocated through here, so that the
+// decoder can tell what a file cost in any build.
+struct HeapUse
+{
+    size_t uHeld = 0;
+    size_t uPeakHeld = 0;
+    size_t uLargest = 0;
+
+    void Add(size_t uBytes) noexcept
+    {
+        uHeld += uBytes;
+        uPeakHeld = std::max(uPeakHeld, uHeld);
+        uLargest = std::max(uLargest, uBytes);
+    }
+    void Remove(size_t uBytes) noexcept { uHeld -= uBytes; }
+};
+
+// libpng's blocks carry their size in front, so that freeing one can count it off.
+constexpr size_t kBlockHeader = alignof(std::max_align_t);
+
+png_voidp AllocateForPng(png_structp png, png_alloc_size_t uBytes)
+{
+    if (uBytes > SIZE_MAX - kBlockHeader)
+        return nullptr;
+    auto* p = static_cast<unsigned char*>(std::malloc(uBytes + kBlockHeader));
+    if (!p)
+        return nullptr;
+    std::memcpy(p, &uBytes, sizeof uBytes);
+    static_cast<HeapUse*>(png_get_mem_ptr(png))->Add(uBytes);
+    return p + kBlockHeader;
+}
+
+void FreeForPng(png_structp png, png_voidp pBlock)
+{
+    if (!pBlock)
+        return;
+    unsigned char* p = static_cast<unsigned char*>(pBlock) - kBlockHeader;
+    size_t uBytes = 0;
+    std::memcpy(&uBytes, p, sizeof uBytes);
+    static_cast<HeapUse*>(png_get_mem_ptr(png))->Remove(uBytes);
+    std::free(p);
+}
+
+// The decoder's own vectors, counted in the same record.
+template <typename T>
+struct CountingAllocator
+{
+    using value_type = T;
+
+    explicit CountingAllocator(HeapUse* p) noexcept : pUse(p) {}
+    template <typename U>
+    CountingAllocator(const CountingAllocator<U>& other) noexcept : pUse(other.pUse)
+    {
+    }
+    T* allocate(size_t n)
+    {
+        T* p = std::allocator<T>().allocate(n);
+        pUse->Add(n * sizeof(T));
+        return p;
+    }
+    void deallocate(T* p, size_t n) noexcept
+    {
+        pUse->Remove(n * sizeof(T));
+        std::allocator<T>().deallocate(p, n);
+    }
+    template <typename U>
+    bool operator==(const CountingAllocator<U>& other) const noexcept
+    {
+        return pUse == other.pUse;
+    }
+
+    HeapUse* pUse;
+};
+
+template <typename T>
+using CountedVector = std::vector<T, CountingAllocator<T>>;
 
 // The bytes being decoded and how far libpng has read them.
 struct MemorySource
@@ -76,10 +156,18 @@ void ConvertRow(const png_byte* p, uint32_t* pOut, png_uint_32 uWidth, int iColo
 // What the read leaves for the image: the converted pixels, row after row.
 struct DecodedPixels
 {
-    std::vector<uint32_t> pixels;
-    std::vector<png_byte> row;
-    std::vector<png_byte> interlaced;
-    std::vector<png_bytep> interlacedRows;
+    explicit DecodedPixels(HeapUse* pUse)
+        : pixels(CountingAllocator<uint32_t>(pUse))
+        , row(CountingAllocator<png_byte>(pUse))
+        , interlaced(CountingAllocator<png_byte>(pUse))
+        , interlacedRows(CountingAllocator<png_bytep>(pUse))
+    {
+    }
+
+    CountedVector<uint32_t> pixels;
+    CountedVector<png_byte> row;
+    CountedVector<png_byte> interlaced;
+    CountedVector<png_bytep> interlacedRows;
     png_uint_32 uWidth = 0;
     png_uint_32 uHeight = 0;
 };
@@ -155,11 +243,22 @@ bool ReadPixels(png_structp png, png_infop info, MemorySource* pSource, DecodedP
 }
 } // namespace
 
-Image DecodePng(uint32_t uSize, const void* pData)
+Image DecodePng(uint32_t uSize, const void* pData, PngDecodeCost& cost)
 {
+    cost = PngDecodeCost{};
     if (!pData || uSize == 0)
         return Image();
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, OnError, OnWarning);
+    // Declared first, so that it outlives every block counted in it.
+    HeapUse use;
+    struct Report
+    {
+        const HeapUse& use;
+        PngDecodeCost& cost;
+        ~Report() { cost = PngDecodeCost{use.uLargest, use.uPeakHeld}; }
+    } report{use, cost};
+
+    png_structp png =
+        png_create_read_struct_2(PNG_LIBPNG_VER_STRING, nullptr, OnError, OnWarning, &use, AllocateForPng, FreeForPng);
     if (!png)
         return Image();
     png_infop info = png_create_info_struct(png);
@@ -176,10 +275,12 @@ Image DecodePng(uint32_t uSize, const void* pData)
     } release{&png, &info};
 
     MemorySource source{static_cast<const uint8_t*>(pData), uSize, 0};
-    DecodedPixels decoded;
+    DecodedPixels decoded(&use);
     if (!ReadPixels(png, info, &source, &decoded))
         return Image();
 
+    // The image is made while the decoded pixels are still held: both count at once.
+    use.Add(size_t(decoded.uWidth) * decoded.uHeight * sizeof(uint32_t));
     Image image = Image::Create(Size(int32_t(decoded.uWidth), int32_t(decoded.uHeight)));
     bool bTransparent = false;
     for (png_uint_32 y = 0; y < decoded.uHeight; ++y)
@@ -191,6 +292,12 @@ Image DecodePng(uint32_t uSize, const void* pData)
     }
     image->hasTransparency = bTransparent;
     return image;
+}
+
+Image DecodePng(uint32_t uSize, const void* pData)
+{
+    PngDecodeCost cost;
+    return DecodePng(uSize, pData, cost);
 }
 
 Image DecodePngFromMemory(uint32_t uSize, const void* pData)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "UI/Image.h"
@@ -16,6 +17,18 @@ Image DecodePngFromMemory(uint32_t uSize, const void* pData);
 
 // The decoder behind DecodePngFromMemory and the image cache.
 Image DecodePng(uint32_t uSize, const void* pData);
+
+// What one decoding asked of the heap: every block that libpng (with its inflater) and the
+// decoder allocated, the returned image's pixels included. uLargest is the largest single
+// block, uPeakHeld the most bytes held at once.
+struct PngDecodeCost
+{
+    size_t uLargest = 0;
+    size_t uPeakHeld = 0;
+};
+
+// DecodePng, reporting its cost (also when it gives the empty image).
+Image DecodePng(uint32_t uSize, const void* pData, PngDecodeCost& cost);
 
 // The largest width and height accepted, and the most pixels, so that a hostile header
 // cannot ask for gigabytes. Beyond these, the decoder reads rows as their data arrive,

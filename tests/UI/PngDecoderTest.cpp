@@ -102,33 +102,60 @@ TEST_F(PngDecoderTest, InterlacedImagesDecodeLikeTheirPlainTwins)
         EXPECT_EQ(interlaced->Data()[i], plain->Data()[i]) << i;
 }
 
+// What decoding a fixture cost: as the decoder counts it, in every build, and as the
+// sanitizer's allocator saw it where there is one (zeros elsewhere).
+struct MeasuredDecode
+{
+    UI::Image image;
+    UI::PngDecodeCost cost;
+    TestSupport::AllocationPeak seen;
+};
+
+MeasuredDecode DecodeMeasured(const std::string& strName)
+{
+    const Bytes& bytes = Fixtures().at(strName);
+    MeasuredDecode result;
+    result.seen = TestSupport::MeasureAllocations(
+        [&] { result.image = UI::DecodePng(uint32_t(bytes.size()), bytes.data(), result.cost); });
+    return result;
+}
+
 // A hostile header costs what the file really holds: no image, and no allocation beyond
 // a small bound, however large the picture or chunk it claims.
 TEST_F(PngDecoderTest, HostileHeadersAreRefusedWithoutLargeAllocations)
 {
-    if (!TestSupport::AllocationProbeIsAvailable())
-        GTEST_SKIP() << "allocations are measured only in a sanitizer build";
     for (const char* pszName : {"claims_16384.png", "claims_4096.png", "claims_4096_interlaced.png",
                                 "long_text_chunk.png", "long_private_chunk.png", "long_profile_chunk.png", "huge.png"})
     {
-        UI::Image image;
-        const TestSupport::AllocationPeak peak = TestSupport::MeasureAllocations([&] { image = Decode(pszName); });
-        EXPECT_TRUE(image.IsEmpty()) << pszName;
-        EXPECT_LT(peak.uLargest, size_t(256 * 1024)) << pszName;
-        EXPECT_LT(peak.uPeakHeld, size_t(512 * 1024)) << pszName;
+        SCOPED_TRACE(pszName);
+        const MeasuredDecode decode = DecodeMeasured(pszName);
+        EXPECT_TRUE(decode.image.IsEmpty());
+        // libpng's own structures at least: the count reaches its blocks.
+        EXPECT_GT(decode.cost.uPeakHeld, 0u);
+        for (const TestSupport::AllocationPeak peak :
+             {TestSupport::AllocationPeak{decode.cost.uLargest, decode.cost.uPeakHeld}, decode.seen})
+        {
+            EXPECT_LT(peak.uLargest, size_t(256 * 1024));
+            EXPECT_LT(peak.uPeakHeld, size_t(512 * 1024));
+        }
     }
 }
 
 TEST_F(PngDecoderTest, ALargeImageCostsASmallMultipleOfItsPixels)
 {
-    if (!TestSupport::AllocationProbeIsAvailable())
-        GTEST_SKIP() << "allocations are measured only in a sanitizer build";
-    UI::Image image;
-    const TestSupport::AllocationPeak peak = TestSupport::MeasureAllocations([&] { image = Decode("large.png"); });
-    ASSERT_EQ(image.GetSize(), Size(1024, 1024));
-    EXPECT_EQ(image->Data()[1024 * 1024 - 1], 0x00010203u);
+    const MeasuredDecode decode = DecodeMeasured("large.png");
+    ASSERT_EQ(decode.image.GetSize(), Size(1024, 1024));
+    EXPECT_EQ(decode.image->Data()[1024 * 1024 - 1], 0x00010203u);
     const size_t uImageBytes = 4 * 1024 * 1024;
-    EXPECT_LT(peak.uPeakHeld, 4 * uImageBytes);
+    // The decoded rows and the image are both held at the end.
+    EXPECT_GE(decode.cost.uPeakHeld, 2 * uImageBytes);
+    EXPECT_LT(decode.cost.uPeakHeld, 4 * uImageBytes);
+    EXPECT_LT(decode.seen.uPeakHeld, 4 * uImageBytes);
+    if (TestSupport::AllocationProbeIsAvailable())
+    {
+        // The decoder's count and the allocator's view agree within libpng's small change.
+        EXPECT_GE(decode.seen.uPeakHeld, 2 * uImageBytes);
+    }
 }
 
 void LoadArchive()

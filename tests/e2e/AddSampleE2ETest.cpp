@@ -20,8 +20,6 @@ TEST_F(AddSample, PlusOpensTheDialogAndTheChosenSampleGetsAStripThatSoundsWhenIt
 
     Program& program = Launch();
     ASSERT_TRUE(WaitForEditor(program));
-    const EditorPoint name = StripControl(0, "ChannelSampleNameRect");
-    const DefaultSkin::RectEntry nameRect = SkinRect("ChannelSampleNameRect");
     const Shot before = GrabEditor("add-sample-before");
 
     const ::Window dialog = ClickForWindow(MasterControl("MasterAddButtonRect"), "add sample (+)");
@@ -30,17 +28,7 @@ TEST_F(AddSample, PlusOpensTheDialogAndTheChosenSampleGetsAStripThatSoundsWhenIt
     ASSERT_TRUE(AnswerFileDialog(dialog, sample.string())) << program.Err();
 
     // The first strip now shows a name where the empty kit showed none.
-    const int x0 = name.x - nameRect.width / 2, y0 = name.y - nameRect.height / 2;
-    Shot after;
-    EXPECT_TRUE(WaitFor([&] {
-        after = GrabEditor();
-        int iChanged = 0;
-        for (int y = y0; y < y0 + nameRect.height; ++y)
-            for (int x = x0; x < x0 + nameRect.width; ++x)
-                iChanged += Shot::Distance(after.At(x, y), before.At(x, y)) > 40;
-        return iChanged > 30;
-    })) << "the strip shows no sample name";
-    after.Save("add-sample-after");
+    EXPECT_TRUE(WaitForStripName(0, before, "add-sample-after")) << "the strip shows no sample name";
 
     // Silence until the pattern plays the new channel's first step.
     std::this_thread::sleep_for(1500ms);

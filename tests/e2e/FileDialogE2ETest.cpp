@@ -20,24 +20,6 @@ protected:
         std::this_thread::sleep_for(400ms);
         return dialog;
     }
-    // Whether strip i shows a name (its name field differs from the empty kit's).
-    bool WaitForStripName(int iStrip, const Shot& before, const std::string& strShot)
-    {
-        const EditorPoint name = StripControl(iStrip, "ChannelSampleNameRect");
-        const DefaultSkin::RectEntry nameRect = SkinRect("ChannelSampleNameRect");
-        const int x0 = name.x - nameRect.width / 2, y0 = name.y - nameRect.height / 2;
-        Shot after;
-        const bool bShown = WaitFor([&] {
-            after = GrabEditor();
-            int iChanged = 0;
-            for (int y = y0; y < y0 + nameRect.height; ++y)
-                for (int x = x0; x < x0 + nameRect.width; ++x)
-                    iChanged += Shot::Distance(after.At(x, y), before.At(x, y)) > 40;
-            return iChanged > 30;
-        });
-        after.Save(strShot);
-        return bShown;
-    }
     // Plays step 0 of strip i and tells whether the render log hears it.
     bool StripSounds(int iStrip, int iRun = 1)
     {

@@ -303,6 +303,14 @@ TEST_P(DisplayLossE2ETest, TheProgramEndsAndTheNextStartOffersTheChanges)
             EXPECT_TRUE(WaitFor([&] {
                 return XGetSelectionOwner(m_screen.X(), XInternAtom(m_screen.X(), "XdndSelection", False)) != None;
             })) << "the drag is under way";
+            // The dragged pattern's file lies in the run's temporary folder, not the machine's.
+            EXPECT_TRUE(WaitFor([&] {
+                for (const fs::directory_entry& entry : fs::directory_iterator(TempFolder()))
+                    if (entry.path().extension() == ".mid")
+                        return true;
+                return false;
+            })) << "no MIDI file in "
+                << TempFolder();
         }
         if (GetParam() != Doing::Nothing)
         {

@@ -34,6 +34,7 @@
 
 #include "UI/PngEncoder.h"
 #include "skingen/DefaultSkinLayout.h"
+#include "support/ChildProcess.h"
 #include "support/TestSupport.h"
 #include "support/XvfbServer.h"
 #include "BuildPaths.h"
@@ -42,7 +43,7 @@ namespace E2E
 {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-using Environment = std::vector<std::pair<std::string, std::string>>;
+using Environment = TestSupport::Environment;
 
 inline fs::path HostBundle()
 {
@@ -81,79 +82,7 @@ inline bool WaitFor(const std::function<bool()>& fnCondition, std::chrono::milli
 
 // One process of the program with its environment, its standard output and error in files of
 // its folder. Killed when the object goes, unless it ended before.
-class Program
-{
-public:
-    Program(const fs::path& executable, const std::vector<std::string>& arguments, const Environment& environment,
-            const fs::path& folder)
-        : m_folder(folder)
-    {
-        fs::create_directories(folder);
-        m_pid = fork();
-        if (m_pid == 0)
-        {
-            for (const auto& [strName, strValue] : environment)
-            {
-                if (strValue.empty())
-                    unsetenv(strName.c_str());
-                else
-                    setenv(strName.c_str(), strValue.c_str(), 1);
-            }
-            if (!freopen((folder / "stdout.txt").c_str(), "w", stdout) ||
-                !freopen((folder / "stderr.txt").c_str(), "w", stderr) || !freopen("/dev/null", "r", stdin))
-                _exit(126);
-            std::vector<char*> argv;
-            const std::string strProgram = executable.string();
-            argv.push_back(const_cast<char*>(strProgram.c_str()));
-            for (const std::string& strArgument : arguments)
-                argv.push_back(const_cast<char*>(strArgument.c_str()));
-            argv.push_back(nullptr);
-            execv(strProgram.c_str(), argv.data());
-            _exit(127);
-        }
-    }
-    ~Program()
-    {
-        if (m_pid > 0 && !m_bEnded)
-        {
-            kill(m_pid, SIGKILL);
-            waitpid(m_pid, nullptr, 0);
-        }
-    }
-    Program(const Program&) = delete;
-    Program& operator=(const Program&) = delete;
-
-    // The exit status once the program ended within the limit (128 + the signal when a signal
-    // ended it); -1 while it still runs.
-    int Wait(std::chrono::milliseconds limit = 20000ms)
-    {
-        if (m_bEnded)
-            return m_iStatus;
-        WaitFor(
-            [&] {
-                int iStatus = 0;
-                if (waitpid(m_pid, &iStatus, WNOHANG) != m_pid)
-                    return false;
-                m_bEnded = true;
-                m_iStatus = WIFEXITED(iStatus) ? WEXITSTATUS(iStatus) : 128 + WTERMSIG(iStatus);
-                return true;
-            },
-            limit);
-        return m_bEnded ? m_iStatus : -1;
-    }
-    bool IsRunning() { return Wait(0ms) < 0; }
-    void Signal(int iSignal) { kill(m_pid, iSignal); }
-    pid_t Pid() const { return m_pid; }
-    std::string Out() const { return ReadFile(m_folder / "stdout.txt"); }
-    std::string Err() const { return ReadFile(m_folder / "stderr.txt"); }
-    const fs::path& Folder() const { return m_folder; }
-
-private:
-    fs::path m_folder;
-    pid_t m_pid = -1;
-    bool m_bEnded = false;
-    int m_iStatus = -1;
-};
+using Program = TestSupport::ChildProcess;
 
 // ---- The render log
 
@@ -520,7 +449,7 @@ protected:
     {
         // PortMidi keeps a name of the default device for the process's life.
         std::ofstream(m_root.Path() / "lsan.supp") << "leak:libportmidi\n";
-        for (const char* pszFolder : {"home", "home/.config", "home/.local/share", "home/.cache"})
+        for (const char* pszFolder : {"home", "home/.config", "home/.local/share", "home/.cache", "tmp"})
             fs::create_directories(m_root.Path() / pszFolder);
     }
 
@@ -548,9 +477,12 @@ protected:
         fs::copy(fs::path(TAMBORO_BINARY_DIR) / "generated/factory/Kits/default.tamboro", kits / "default.tamboro",
                  fs::copy_options::recursive | fs::copy_options::overwrite_existing);
     }
+    // The program's system temporary folder.
+    fs::path TempFolder() const { return m_root.Path() / "tmp"; }
     fs::path RenderLog(int iRun) const { return m_root.Path() / ("run" + std::to_string(iRun)) / "render.log"; }
 
-    // The environment of a run: the user's folders, the screen, a render log of its own.
+    // The environment of a run: the user's folders, a temporary folder (a pattern dragged out
+    // is written there), the screen, a render log of its own.
     Environment RunEnvironment(int iRun) const
     {
         return {{"HOME", Home().string()},
@@ -559,6 +491,7 @@ protected:
                 {"XDG_CACHE_HOME", (Home() / ".cache").string()},
                 {"XDG_CONFIG_DIRS", (m_root.Path() / "etc-xdg").string()},
                 {"XDG_DATA_DIRS", (m_root.Path() / "usr-share").string()},
+                {"TMPDIR", TempFolder().string()},
                 {"DISPLAY", m_screen.Name()},
                 {"TAMBORO_HOST_RENDER_LOG", RenderLog(iRun).string()},
                 {"TAMBORO_HOST_SCREENSHOT", ""},
@@ -607,6 +540,24 @@ protected:
         return shot;
     }
 
+    // Whether strip i shows a name (its name field differs from the empty kit's).
+    bool WaitForStripName(int iStrip, const Shot& before, const std::string& strShot) const
+    {
+        const EditorPoint name = StripControl(iStrip, "ChannelSampleNameRect");
+        const DefaultSkin::RectEntry nameRect = SkinRect("ChannelSampleNameRect");
+        const int x0 = name.x - nameRect.width / 2, y0 = name.y - nameRect.height / 2;
+        Shot after;
+        const bool bShown = WaitFor([&] {
+            after = GrabEditor();
+            int iChanged = 0;
+            for (int y = y0; y < y0 + nameRect.height; ++y)
+                for (int x = x0; x < x0 + nameRect.width; ++x)
+                    iChanged += Shot::Distance(after.At(x, y), before.At(x, y)) > 40;
+            return iChanged > 30;
+        });
+        after.Save(strShot);
+        return bShown;
+    }
     // Clicks at the point and waits for the window that this opens; 0 when none came.
     // The time from the click to the window's appearance goes to the test's output.
     ::Window ClickForWindow(EditorPoint pt, const std::string& strWhat)

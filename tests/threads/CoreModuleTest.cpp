@@ -11,8 +11,10 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <pthread.h>
 #include <thread>
+#include <unistd.h>
 
 namespace
 {
@@ -75,6 +77,22 @@ protected:
         return TestSupport::LiveAllocatedBytes();
     }
 
+    // The live memory once nothing more comes back: no drop of more than 64 kB within half a
+    // second (at most ten seconds).
+    static size_t QuietMemory()
+    {
+        size_t uLast = TestSupport::LiveAllocatedBytes();
+        for (int i = 0; i < 20; ++i)
+        {
+            std::this_thread::sleep_for(500ms);
+            const size_t uLive = TestSupport::LiveAllocatedBytes();
+            if (uLive + (64 << 10) >= uLast)
+                return uLive;
+            uLast = uLive;
+        }
+        return uLast;
+    }
+
     static TestSupport::TempDir* s_pHome;
 };
 TestSupport::TempDir* CoreModule::s_pHome = nullptr;
@@ -135,6 +153,15 @@ bool LoadKit(CoreTest::CoreInstance& core, const std::vector<uint8_t>& kit)
 {
     StateChunkRecord chunk{0, uint32_t(kit.size()), kit.data()};
     return core.Call(kOpLoadStateChunk, kLockUI, &chunk) == kResultDone && chunk.bFailed == 0;
+}
+
+// The process's resident memory as the kernel counts it.
+size_t ResidentBytes()
+{
+    std::ifstream statm("/proc/self/statm");
+    size_t uPages = 0, uResident = 0;
+    statm >> uPages >> uResident;
+    return uResident * size_t(sysconf(_SC_PAGESIZE));
 }
 
 // The drum element's kit inside a state chunk: after its "Pattern" value and the length.
@@ -223,4 +250,61 @@ TEST_F(CoreModule, SixtyKitsLoadedOneAfterAnotherLeaveTheSampleMemoryOfOneKit)
 
     EXPECT_LE(uAfter, uOneKit + kSampleBytes / 4)
         << "after 60 kits " << (uAfter - uOneKit) / kSampleBytes << " samples' worth more than after one";
+}
+
+// A host that recalls its state and automates the pattern for a long time while it plays:
+// rounds of a state set, a Pattern change and, every third round, a kit load, 5 ms apart.
+// The commands they post must be executed and freed as they come, not only once the
+// host stops processing: neither the heap nor the resident memory grows.
+TEST_F(CoreModule, StateRecallsPatternChangesAndKitLoadsWhilePlayingLeaveMemoryFlat)
+{
+    pthread_setname_np(pthread_self(), "host-ui");
+    CoreTest::CoreInstance core;
+    ASSERT_TRUE(core.IsValid());
+    ASSERT_EQ(core.Call(kOpInitialize, kLockUI, nullptr), kResultDone);
+    const std::vector<std::vector<uint8_t>> kits = {
+        KitBytes::Make({{Sample("hit0.wav"), {{0, 0}, {1, 8}}}, {Sample("hit1.wav"), {{0, 16}}}}, 0, 120.0),
+        KitBytes::Make({{Sample("hit1.wav"), {{2, 0}}}}, 2, 97.0),
+        KitBytes::Make({{Sample("hit2.wav"), {{3, 4}}}, {Sample("hit0.wav"), {}}, {Sample("hit1.wav"), {}}}, 3, 133.0),
+    };
+    ASSERT_TRUE(LoadKit(core, kits[0]));
+    std::vector<uint8_t> state = core.GetState();
+
+    AudioThread audio(core);
+    audio.WaitForBlocks(20);
+    auto round = [&](uint32_t i) {
+        EXPECT_TRUE(core.SetState(state));
+        EXPECT_EQ(core.SetPatternParameter(i % 100), kResultDone);
+        if (i % 3 == 2)
+        {
+            EXPECT_TRUE(LoadKit(core, kits[i / 3 % kits.size()]));
+        }
+        std::this_thread::sleep_for(5ms);
+    };
+    // Warm-up: the rings and the allocator's pools grown to what the traffic needs.
+    for (uint32_t i = 0; i < 100; ++i)
+        round(i);
+    const size_t uLiveBefore = QuietMemory();
+    const size_t uResidentBefore = ResidentBytes();
+
+    for (uint32_t i = 0; i < 1000; ++i)
+        round(i);
+    // A few pulses complete what the last blocks executed; nothing else may be left.
+    const size_t uLiveAfter = MemoryAfterPulses();
+    const size_t uResidentAfter = ResidentBytes();
+    audio.Stop();
+
+    RecordProperty("resident_before", std::to_string(uResidentBefore));
+    RecordProperty("resident_after", std::to_string(uResidentAfter));
+    RecordProperty("live_before", std::to_string(uLiveBefore));
+    RecordProperty("live_after", std::to_string(uLiveAfter));
+    EXPECT_EQ(audio.Failures(), 0);
+    EXPECT_EQ(audio.Allocations(), 0u) << "the processing thread allocated";
+    EXPECT_LE(uLiveAfter, uLiveBefore + (512 << 10))
+        << "live memory grew from " << uLiveBefore << " to " << uLiveAfter << " bytes";
+    // The address sanitizer keeps freed memory in quarantine: there only the live bytes count.
+#if !defined(__SANITIZE_ADDRESS__)
+    EXPECT_LE(uResidentAfter, uResidentBefore + (2 << 20))
+        << "resident memory grew from " << uResidentBefore << " to " << uResidentAfter << " bytes";
+#endif
 }

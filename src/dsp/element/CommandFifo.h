@@ -32,6 +32,13 @@ public:
         return true;
     }
 
+    // Grows the ring until it holds uEntries commands. Never on the processing thread.
+    void Reserve(uint32_t uEntries) { m_ring.Reserve(uEntries); }
+    // Holds the write lock without waiting until ReleaseWriter; false when another thread
+    // holds it. Any thread, the processing thread included.
+    bool TryHoldWriter() { return m_ring.TryHoldWriter(); }
+    void ReleaseWriter() { m_ring.ReleaseWriter(); }
+
     bool IsEmpty() const { return m_ring.IsEmpty(); }
     // Slots of the ring (one more than the commands it can hold).
     uint32_t GetCapacity() const { return m_ring.GetCapacity(); }

@@ -81,6 +81,7 @@ ElementMetadata* ElementImpl::GetMetadata()
 
 void ElementImpl::Finish(ElementCommand* pCommand)
 {
+    --m_uOutstanding;
     m_pHost->OnCommandDone(pCommand);
     delete pCommand;
 }
@@ -100,8 +101,15 @@ bool ElementImpl::RunBothSides(ElementCommand* pCommand)
 void ElementImpl::PostCommand(ElementCommand* pCommand)
 {
     m_pHost->OnCommandPosted(pCommand);
+    ++m_uOutstanding;
     if (m_pHost->IsProcessing())
     {
+        // Room in the UI FIFO for every command on its way, made here where allocating is
+        // allowed: the processing side then never finds it full and executes everything
+        // queued in its next block, however fast commands come. Otherwise it would drain
+        // only what one pulse completes (127 commands) and a faster poster would pile up
+        // commands, and the memory they hold, in the process FIFO while the host plays.
+        m_uiFifo.Reserve(m_uOutstanding);
         m_processFifo.Push(pCommand);
         return;
     }
@@ -123,7 +131,11 @@ void ElementImpl::RunProcessCommands(bool bMayGrowReplies) noexcept
 {
     // The only producer of the UI FIFO is the thread that holds the processing lock, so
     // room seen here is still there at the push. On the processing thread the UI FIFO never
-    // grows: while it is full the rest of the commands wait for the next block.
+    // grows, and its write lock is held for the whole pass without waiting: while PostCommand
+    // reserves room on the other side, the commands wait for the next block. The room was
+    // reserved for every command on its way, so the full FIFO is only a safety net.
+    if (!bMayGrowReplies && !m_uiFifo.TryHoldWriter())
+        return;
     ElementCommand* pCommand = nullptr;
     while ((bMayGrowReplies || !m_uiFifo.IsFull()) && m_processFifo.Pop(pCommand))
     {
@@ -134,6 +146,8 @@ void ElementImpl::RunProcessCommands(bool bMayGrowReplies) noexcept
         else
             m_uiFifo.PushWithoutGrowing(pCommand);
     }
+    if (!bMayGrowReplies)
+        m_uiFifo.ReleaseWriter();
 }
 
 void ElementImpl::RunUICommands()

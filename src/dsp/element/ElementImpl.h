@@ -100,8 +100,8 @@ public:
     // which grows as needed. The user-interface thread under the processing lock, or the
     // offline render's thread.
     void RunProcessCommands();
-    // The same without ever growing the UI FIFO: commands that find it full stay queued
-    // for the next call. Processing thread; never allocates.
+    // The same without ever growing the UI FIFO or waiting for its lock: commands that find
+    // it full or busy stay queued for the next call. Processing thread; never allocates.
     void RunProcessCommands(bool bMayGrowReplies) noexcept;
 
     // A fixed adapter block of uBlockSize frames (0: pass-through); adds uBlockSize - 1
@@ -159,5 +159,8 @@ private:
     uint32_t m_uBlockFirstValid = 0;
     uint32_t m_uBlockValidEnd = 0;
     std::vector<ElementCommand*> m_continuing; // RunUICommands' list of commands for another pass
+    // Commands posted and not yet reported done: the room the UI FIFO keeps for them.
+    // User-interface thread (PostCommand, Finish).
+    uint32_t m_uOutstanding = 0;
 };
 } // namespace DSP

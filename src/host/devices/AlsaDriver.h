@@ -12,7 +12,8 @@ namespace Travik::DriverBridge
 // Device ids: kDefaultDeviceId is ALSA's "default" PCM (where the desktop's sound server
 // usually sits), flagged default; card c, device d is (c << 8) | d, opened as "plughw:c,d"
 // (format conversion only: no resampling, no channel mapping). With no sound card the list
-// is empty.
+// holds only the default PCM, when that opens without one (a sound server, the null or file
+// plug-in); otherwise it is empty.
 class AlsaDriver : public AudioDriver
 {
 public:

@@ -32,7 +32,8 @@ using TestSupport::AllocationCounter;
 TEST(RealTime, TheCountingAllocatorSeesAnAllocation)
 {
     AllocationCounter counter;
-    auto* p = new int(3);
+    // Through a volatile pointer, so that an optimising compiler cannot drop the pair.
+    int* volatile p = new int(3);
     delete p;
     EXPECT_EQ(counter.Count(), 1u);
 }
@@ -175,7 +176,7 @@ TEST(RealTime, TheDrumElementProcessesCommandsMIDIAndBlocksWithoutAllocating)
     drum.RunUICommands();
 }
 
-TEST(RealTime, ThreeHundredCommandsWithoutTheUISideNeverGrowTheUIFIFOOnTheProcessingThread)
+TEST(RealTime, ThreeHundredCommandsPostedBetweenBlocksAllRunInTheNextBlockWithoutAllocating)
 {
     using namespace DSP::Drum;
     TestSupport::FakeElementHost host(true);
@@ -186,24 +187,17 @@ TEST(RealTime, ThreeHundredCommandsWithoutTheUISideNeverGrowTheUIFIFOOnTheProces
         drum.PostCommand(new SetPatternCommand(&drum, i % 100));
     ASSERT_EQ(host.PostedCount(), uBefore + 300);
 
-    // Ten blocks and no user-interface side: what the UI FIFO cannot take waits, unrun.
+    // More than the UI FIFO first held, and no user-interface side yet: the poster made room
+    // for the replies, so the next block runs them all, and no block allocates.
     std::vector<float> left(512), right(512);
     float* buffers[] = {left.data(), right.data()};
-    for (int iBlock = 0; iBlock < 10; ++iBlock)
+    for (int iBlock = 0; iBlock < 3; ++iBlock)
     {
         AllocationCounter counter;
         host.ProcessLocked(drum, 512, buffers);
         ASSERT_EQ(counter.Count(), 0u) << "block " << iBlock;
-    }
-    EXPECT_NE(drum.GetCurrentPattern(), 299u % 100) << "the last command still waits";
-
-    // Once the UI side runs between blocks, every command completes in order.
-    for (int iRound = 0; iRound < 10 && host.DoneCount() < 300; ++iRound)
-    {
-        drum.RunUICommands();
-        host.ProcessLocked(drum, 512, buffers);
+        EXPECT_EQ(drum.GetCurrentPattern(), 299u % 100) << "block " << iBlock;
     }
     drum.RunUICommands();
     EXPECT_EQ(host.DoneCount(), 300u);
-    EXPECT_EQ(drum.GetCurrentPattern(), 299u % 100);
 }

@@ -199,10 +199,7 @@ TEST(ElementCommands, ProcessingRunsQueuedCommandsInPostingOrderAndUIPumpReaches
     float* buffers[2] = {&fSample, &fSample};
     element.Process(0, buffers);
     child.Process(0, nullptr);
-    // The UI FIFO takes 127 replies; the rest wait for the next block.
-    ASSERT_EQ(order.size(), 127u);
-    element.RunUICommands();
-    element.Process(0, buffers);
+    // One block runs every queued command, more than the UI FIFO's first 127 included.
     ASSERT_EQ(order.size(), 200u);
     EXPECT_TRUE(std::is_sorted(order.begin(), order.end()));
     element.RunUICommands();

@@ -226,38 +226,32 @@ TEST(ElementImpl, MidiReachesTheHookUnchangedEvenWithoutEvents)
     EXPECT_EQ(element.midiCalls[1].pOffsets, offsets);
 }
 
-// The processing thread allocates nothing, commands included, unless more commands come
-// back than the UI FIFO holds (127): then that FIFO doubles, once.
-TEST(ElementImpl, ProcessingNeverAllocatesAndWhatTheFullUIFifoCannotTakeWaitsForTheNextBlock)
+// The processing thread allocates nothing, commands included, and runs in one block every
+// command posted before it, however many: the poster makes room for their replies. A
+// poster faster than the pulse that completes the replies thus never piles commands up.
+TEST(ElementImpl, ProcessingNeverAllocatesAndRunsEveryCommandPostedBeforeItsBlock)
 {
     FakeElementHost host(true);
     TestElement element(&host);
     std::vector<float> left(4096), right(4096);
     float* buffers[2] = {left.data(), right.data()};
     int iExecuted = 0;
-    for (int i = 0; i < 100; ++i)
-        element.PostCommand(new CountingCommand(iExecuted));
+    int iExpected = 0;
+    for (const int iPosted : {100, 1000, 300})
     {
-        TestSupport::AllocationCounter counter;
-        element.Process(4096, buffers);
-        EXPECT_EQ(counter.Count(), 0u);
+        for (int i = 0; i < iPosted; ++i)
+            element.PostCommand(new CountingCommand(iExecuted));
+        iExpected += iPosted;
+        {
+            TestSupport::AllocationCounter counter;
+            element.Process(4096, buffers);
+            EXPECT_EQ(counter.Count(), 0u);
+        }
+        EXPECT_EQ(iExecuted, iExpected) << "commands left for a later block";
+        // The pulse completes only the first batch: the replies of the others wait.
+        if (iPosted == 100)
+            element.RunUICommands();
     }
     element.RunUICommands();
-    for (int i = 0; i < 200; ++i)
-        element.PostCommand(new CountingCommand(iExecuted));
-    {
-        TestSupport::AllocationCounter counter;
-        element.Process(4096, buffers);
-        EXPECT_EQ(counter.Count(), 0u);
-    }
-    EXPECT_EQ(iExecuted, 100 + 127) << "the UI FIFO holds 127 replies";
-    element.RunUICommands();
-    {
-        TestSupport::AllocationCounter counter;
-        element.Process(4096, buffers);
-        EXPECT_EQ(counter.Count(), 0u);
-    }
-    element.RunUICommands();
-    EXPECT_EQ(iExecuted, 300);
-    EXPECT_EQ(host.DoneCount(), 300u);
+    EXPECT_EQ(host.DoneCount(), 1400u);
 }

@@ -28,6 +28,7 @@
 #include "UI/PngDecoder.h"
 #include "UI/PngEncoder.h"
 #include "Util/Preferences.h"
+#include "support/ChildProcess.h"
 #include "support/EnvironmentGuard.h"
 #include "support/TestSupport.h"
 #include "support/XvfbServer.h"
@@ -48,68 +49,24 @@ std::string ReadText(const fs::path& path)
 }
 
 // One run of the program with its own configuration and data folders, its output in files.
-class HostRun
+// PortMidi keeps a name of the default device for the process's life: the suppressions say so.
+class HostRun : public TestSupport::ChildProcess
 {
 public:
-    HostRun(const fs::path& bundle, const std::vector<std::pair<std::string, std::string>>& environment,
-            const fs::path& folder, const fs::path& suppressions)
-        : m_folder(folder)
+    HostRun(const fs::path& bundle, TestSupport::Environment environment, const fs::path& folder,
+            const fs::path& suppressions)
+        : ChildProcess(bundle / "Contents/Linux/tamborohost", {},
+                       WithSuppressions(std::move(environment), suppressions), folder)
     {
-        const std::string strProgram = (bundle / "Contents/Linux/tamborohost").string();
-        m_pid = fork();
-        if (m_pid == 0)
-        {
-            for (const auto& [strName, strValue] : environment)
-            {
-                if (strValue.empty())
-                    unsetenv(strName.c_str());
-                else
-                    setenv(strName.c_str(), strValue.c_str(), 1);
-            }
-            // PortMidi keeps a name of the default device for the process's life.
-            setenv("LSAN_OPTIONS", ("suppressions=" + suppressions.string()).c_str(), 1);
-            if (!freopen((folder / "stdout.txt").c_str(), "w", stdout) ||
-                !freopen((folder / "stderr.txt").c_str(), "w", stderr))
-                _exit(126);
-            execl(strProgram.c_str(), strProgram.c_str(), static_cast<char*>(nullptr));
-            _exit(127);
-        }
     }
-    ~HostRun()
-    {
-        if (m_pid > 0 && !m_bEnded)
-        {
-            kill(m_pid, SIGKILL);
-            waitpid(m_pid, nullptr, 0);
-        }
-    }
-    HostRun(const HostRun&) = delete;
-    HostRun& operator=(const HostRun&) = delete;
-
-    // The exit status once the program ended within the limit; -1 otherwise.
-    int Wait(int iLimitMs = 20000)
-    {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(iLimitMs);
-        while (std::chrono::steady_clock::now() < end)
-        {
-            int iStatus = 0;
-            if (waitpid(m_pid, &iStatus, WNOHANG) == m_pid)
-            {
-                m_bEnded = true;
-                return WIFEXITED(iStatus) ? WEXITSTATUS(iStatus) : 128 + WTERMSIG(iStatus);
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return -1;
-    }
-    void Signal(int iSignal) { kill(m_pid, iSignal); }
-    std::string Out() const { return ReadText(m_folder / "stdout.txt"); }
-    std::string Err() const { return ReadText(m_folder / "stderr.txt"); }
+    int Wait(int iLimitMs = 20000) { return ChildProcess::Wait(std::chrono::milliseconds(iLimitMs)); }
 
 private:
-    fs::path m_folder;
-    pid_t m_pid = -1;
-    bool m_bEnded = false;
+    static TestSupport::Environment WithSuppressions(TestSupport::Environment environment, const fs::path& suppressions)
+    {
+        environment.emplace_back("LSAN_OPTIONS", "suppressions=" + suppressions.string());
+        return environment;
+    }
 };
 
 class HostProgramTest : public ::testing::Test

@@ -1,4 +1,6 @@
 #include "ClockedAlsaPcm.h"
+#include "support/EnvironmentGuard.h"
+#include "support/TestSupport.h"
 
 #include "host/devices/AlsaDriver.h"
 #include "host/devices/AlsaPcmLayer.h"
@@ -19,7 +21,10 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <map>
 #include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -178,21 +183,104 @@ TEST(AlsaDeviceThreads, ADeviceThatCannotBeOpenedSaysWhich)
     EXPECT_EQ(device.GetState(), Device::kClosed);
 }
 
-TEST(AlsaDeviceThreads, EnumerationListsTheSoundCardsAndNothingWithoutThem)
+// What the kernel offers: the playback devices of /proc/asound/pcm whose card this process
+// may open, keyed "hw:c,d" and mapped to "card name: device name".
+std::map<std::string, std::string> KernelPlaybackDevices()
 {
+    std::map<int, std::string> cardNames;
+    std::ifstream cards("/proc/asound/cards");
+    for (std::string strLine; std::getline(cards, strLine);)
+    {
+        // " 0 [PCH            ]: HDA-Intel - HDA Intel PCH"
+        int iCard = -1;
+        const std::size_t uDash = strLine.find(" - ");
+        if (std::sscanf(strLine.c_str(), "%d [", &iCard) == 1 && uDash != std::string::npos)
+            cardNames[iCard] = strLine.substr(uDash + 3);
+    }
+    std::map<std::string, std::string> devices;
+    std::ifstream pcm("/proc/asound/pcm");
+    for (std::string strLine; std::getline(pcm, strLine);)
+    {
+        // "00-00: ALC892 Analog : ALC892 Analog : playback 1 : capture 1"
+        int iCard = -1, iDevice = -1;
+        if (std::sscanf(strLine.c_str(), "%d-%d:", &iCard, &iDevice) != 2 ||
+            strLine.find(": playback ") == std::string::npos)
+            continue;
+        const std::string strControl = "/dev/snd/controlC" + std::to_string(iCard);
+        if (access(strControl.c_str(), R_OK | W_OK) != 0)
+            continue;
+        const std::size_t uName = strLine.find(" : ") + 3;
+        const std::string strName = strLine.substr(uName, strLine.find(" : ", uName) - uName);
+        devices["hw:" + std::to_string(iCard) + "," + std::to_string(iDevice)] = cardNames[iCard] + ": " + strName;
+    }
+    return devices;
+}
+
+// The enumeration under an ALSA configuration of the test's own: the system's alsa.conf
+// without the machine's additions (/etc/asound.conf, conf.d, ~/.asoundrc), and a default PCM
+// that opens or does not.
+struct DefaultPcmCase
+{
+    const char* pName;
+    const char* pDefinition;
+    bool bListed;
+};
+
+class AlsaEnumeration : public ::testing::TestWithParam<DefaultPcmCase>
+{
+};
+
+TEST_P(AlsaEnumeration, ListsTheDefaultWhenItOpensAndEverySoundCardAndNothingElse)
+{
+    const char* const pSystemConfig = "/usr/share/alsa/alsa.conf";
+    if (access(pSystemConfig, R_OK) != 0)
+        GTEST_SKIP() << pSystemConfig << " is missing";
+    TestSupport::TempDir folder;
+    const std::string strConfig = folder.Str() + "/asound.conf";
+    std::ofstream(strConfig) << "!@hooks []\npcm.!default " << GetParam().pDefinition << "\n";
+    TestSupport::EnvironmentGuard environment;
+    environment.Set("ALSA_CONFIG_PATH", std::string(pSystemConfig) + ":" + strConfig);
+
     AlsaDriver driver;
     std::vector<DeviceDescriptor> devices{DeviceDescriptor()};
     driver.EnumerateDevices(devices);
     for (const DeviceDescriptor& device : devices)
     {
         EXPECT_EQ(device.iDriverType, DeviceDescriptor::kDriverALSA);
-        EXPECT_FALSE(device.strName.IsEmpty());
         std::printf("[   INFO   ] %s%s\n", device.strName.GetCString(), device.bDefault ? " (default)" : "");
     }
-    if (access("/dev/snd", F_OK) != 0)
+    std::size_t uFirstCard = 0;
+    if (GetParam().bListed)
     {
-        EXPECT_TRUE(devices.empty());
+        ASSERT_FALSE(devices.empty());
+        EXPECT_TRUE(devices[0].bDefault);
+        EXPECT_EQ(devices[0].uDeviceId, AlsaDriver::kDefaultDeviceId);
+        EXPECT_STREQ(devices[0].strName.GetCString(), "Default output");
+        EXPECT_TRUE(devices[0].uOutputChannels.IsValid());
+        uFirstCard = 1;
     }
+    // The rest are the kernel's playback devices that this process may open, each as plughw.
+    const std::map<std::string, std::string> kernel = KernelPlaybackDevices();
+    ASSERT_EQ(devices.size() - uFirstCard, kernel.size());
+    for (std::size_t k = uFirstCard; k < devices.size(); ++k)
+    {
+        const DeviceDescriptor& device = devices[k];
+        EXPECT_FALSE(device.bDefault);
+        const std::string strHw =
+            "hw:" + std::to_string(device.uDeviceId >> 8) + "," + std::to_string(device.uDeviceId & 0xFFu);
+        ASSERT_EQ(kernel.count(strHw), 1u) << strHw;
+        EXPECT_EQ(std::string(device.strName.GetCString()), kernel.at(strHw) + " (" + strHw + ")");
+        EXPECT_EQ(AlsaDriver::PcmName(device.uDeviceId), "plug" + strHw);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(DefaultPcm, AlsaEnumeration,
+                         ::testing::Values(DefaultPcmCase{"Null", "{ type null }", true},
+                                           DefaultPcmCase{"Unknown", "\"tamboro_no_such_pcm\"", false}),
+                         [](const auto& testCase) { return std::string(testCase.param.pName); });
+
+TEST(AlsaEnumeration, DeviceIdsOpenTheDefaultPcmOrACardsDeviceThroughPlug)
+{
     EXPECT_EQ(AlsaDriver::PcmName(AlsaDriver::kDefaultDeviceId), "default");
     EXPECT_EQ(AlsaDriver::PcmName((2u << 8) | 3u), "plughw:2,3");
 }

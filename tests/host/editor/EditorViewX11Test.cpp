@@ -1,5 +1,6 @@
 // The editor view with a sox-made stereo file open, its selection, play head and the status
-// bar below it, on a real X server (screenshot editor-view.png).
+// bar below it, on a real X server (screenshot editor-view.png), painted while the updater's
+// thread computes its waveforms.
 #include "x11/X11Fixture.h"
 
 #include "UI/Frame.h"
@@ -41,8 +42,12 @@ TEST_F(EditorViewX11Threads, TheEditorShowsAnOpenFileWithItsSelectionAndPlayHead
     TestSupport::TempDir files;
     TestSupport::TempDir temp;
     const std::string wav = files.Str() + "/drums.wav";
+    // Long enough that the updater's passes take a while.
+    constexpr Travik::SampleIndex kFrames = 20 * 44100;
+    constexpr Travik::SampleRange kSelection{kFrames / 4, kFrames / 2};
+    constexpr Travik::SampleIndex kPlayHead = kFrames * 3 / 5;
     ASSERT_EQ(TestSupport::RunCommand("sox -q -r 44100 -c 2 -n -b 16 '" + wav +
-                                      "' synth 0.5 sine 110 sine 440 tremolo 6 90 fade 0 0.5 0.3 vol 0.8"),
+                                      "' synth 20 sine 110 sine 440 tremolo 6 90 fade 0 20 0.3 vol 0.8"),
               0);
     Travik::ErrorContext errors{String()};
     Travik::Clip clip(errors, 1, FilePath(wav.c_str()), FolderPath((temp.Str() + "/").c_str()), 2, 0);
@@ -56,22 +61,41 @@ TEST_F(EditorViewX11Threads, TheEditorShowsAnOpenFileWithItsSelectionAndPlayHead
     pWindow->Create(nullptr, "Editor", Rect(Point(100, 80), size), false, true, nullptr, false);
     UI::Frame* pFrame = pWindow->GetFrame();
     pFrame->SetBackgroundColor(0x202428u);
+    pFrame->SetPaintingEnabled(true);
     pWindow->StartTimer(20);
 
     // As the main window places them: the status bar along the bottom, the view above it.
+    // Both waveforms are computed on the updater's thread.
     auto* pBar = new UI::StatusBar(pFrame, nullptr, false);
     pBar->SetGeometry(0, size.height - UI::StatusBar::kHeight, size.width, UI::StatusBar::kHeight);
-    auto* pView = new UI::EditorView(&canvas, pFrame, nullptr, &updater, &bPlaying, false);
+    auto* pView = new UI::EditorView(&canvas, pFrame, nullptr, &updater, &bPlaying, true);
     pView->SetGeometry(0, 0, size.width, size.height - UI::StatusBar::kHeight);
     pView->SetClip(FilePath(wav.c_str()), &clip);
-    pView->SetSelection(Travik::SampleRange{6000, 12000}, float_range{1.0f, 0.0f});
-    pView->SetPlayHead(15000);
+    pView->SetSelection(kSelection, float_range{1.0f, 0.0f});
+    pView->SetPlayHead(kPlayHead);
 
-    // The updater's thread draws into the images the frame paints from (the displays' design):
-    // the frame paints once the images are complete.
-    ASSERT_TRUE(PumpUntil([&] { return updater.IsIdle(); }, 10000));
-    pFrame->SetPaintingEnabled(true);
-    pFrame->InvalidateRect(Rect(Point(0, 0), size), true);
+    // The frame paints the whole view over and over while the updater's thread computes the
+    // images, through the first pass and two more of the whole clip (ThreadSanitizer reads
+    // this: no paint may read pixels the thread is drawing).
+    const Rect whole(Point(0, 0), size);
+    int nPaintsDuringPasses = 0;
+    for (int iPass = 0; iPass < 3; ++iPass)
+    {
+        if (iPass > 0)
+            pView->slotSetDataDirty(checked_uint(), Travik::SampleRange{0, kFrames - 1}, kSelection,
+                                    float_range{1.0f, 0.0f});
+        ASSERT_TRUE(PumpUntil(
+            [&] {
+                if (updater.IsIdle())
+                    return true;
+                pFrame->RepaintRectNow(whole);
+                ++nPaintsDuringPasses;
+                return false;
+            },
+            60000));
+    }
+    EXPECT_GE(nPaintsDuringPasses, 3);
+    pFrame->InvalidateRect(whole, true);
 
     const Rect plain = pView->GetWaveform()->GetAbsoluteRect();
     const unsigned long xid = X11WindowSystem::ToXWindow(pWindow->GetNativeWindow());
@@ -101,7 +125,7 @@ TEST_F(EditorViewX11Threads, TheEditorShowsAnOpenFileWithItsSelectionAndPlayHead
     EXPECT_EQ(At(xPlayHead, plain.top + 3), UI::SelectionOverlay::kPlayHeadColor);
     // The selection's left edge: white dots from the top row.
     bool bInside = false;
-    const int32_t xEdge = plain.left + pView->GetTimeScale()->SampleToPixel(6000, true, &bInside);
+    const int32_t xEdge = plain.left + pView->GetTimeScale()->SampleToPixel(kSelection.first, true, &bInside);
     ASSERT_TRUE(bInside);
     EXPECT_EQ(At(xEdge, plain.top), 0xFFFFFFu);
     // The status bar's top line.

@@ -210,17 +210,19 @@ void EndDragOfGoneSource(unsigned long xid, unsigned long source, HostWindow* pH
     EndDrag(xid, source, pHost);
 }
 
-// One line on stderr for the items of a drop that were refused, however many there are.
+// One line on stderr for the items of a drop that were refused, however many there are,
+// within the allowance of the X reports: a client that drops in a loop cannot grow stderr
+// without bound either.
 void LogRefused(const std::vector<String>& refused)
 {
     if (refused.empty())
         return;
-    if (refused.size() == 1)
-        std::fprintf(stderr, "Tamboro: a dropped item was refused: \"%s\" is not a regular file\n",
-                     refused.front().GetCString());
-    else
-        std::fprintf(stderr, "Tamboro: %zu dropped items were refused (the first: \"%s\"): not regular files\n",
-                     refused.size(), refused.front().GetCString());
+    const std::string strFirst = refused.front().GetCString();
+    const std::string strLine = refused.size() == 1
+                                    ? "a dropped item was refused: \"" + strFirst + "\" is not a regular file"
+                                    : std::to_string(refused.size()) + " dropped items were refused (the first: \"" +
+                                          strFirst + "\"): not regular files";
+    Platform::X11::ReportTrouble(strLine.c_str());
 }
 } // namespace
 

@@ -1,17 +1,28 @@
 // Costs of the drum editor's channel view on a real drum instance with the built-in skin and
 // a kit of 128 channels, on the headless window system:
 //
-// - Build128: constructing the view (128 strips) and destroying it. Counter ms_per_build.
+// - Build128: constructing the view (128 strips) and destroying it, with the skin that the
+//   earlier builds used (its images decoded already). Counter ms_per_build.
+// - Build128FreshSkin: the same with a skin loaded just before, as an editor that opens
+//   loads its own: every image the view uses is decoded during the build. Counter
+//   ms_per_build (the skin's loading included); images_decoded and images_shared, the
+//   skin's own count of files decoded and of look-ups served from its cache.
 // - Repaint128: repainting the whole 650 x 412 view (the list shows the strips in sight).
 //   Counter ms_per_repaint.
 // - MeterUpdate128: one meter pass as the 30 ms tick delivers it while all 128 channels
 //   play: new step lights and a new activity level for every channel, then the repaint of
 //   what that invalidated. Counter us_per_update.
-// Reference for all three, measured in the same run: filling the view's 650 x 412 area of
+// - KitChange128: a kit of 128 channels applied over the open view's 128 (the drum state
+//   drops the old strips and the view builds 128 new ones), then the repaint. Counters
+//   ms_per_change; ms_without_view, the same change with no view open (the drum state's
+//   own work, the samples' decoding among it); ms_view, the difference: the view's share;
+//   cpu_ms_view, the same share in this thread's processor time.
+// Reference for all four, measured in the same run: filling the view's 650 x 412 area of
 // the frame buffer once with one colour; ratio_vs_fill = the operation's time / fill time.
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -21,6 +32,7 @@
 #include <string>
 #include <vector>
 
+#include <time.h>
 #include <unistd.h>
 
 #include "UI/Context.h"
@@ -52,6 +64,22 @@ double SecondsPerCall(F&& f, int iCalls)
     for (int i = 0; i < iCalls; ++i)
         f();
     return std::chrono::duration<double>(Clock::now() - start).count() / iCalls;
+}
+
+// The processor time of this thread, which the load of other programs leaves alone.
+double ThreadSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
+
+template <class F>
+double ThreadSecondsPerCall(F&& f)
+{
+    const double dStart = ThreadSeconds();
+    f();
+    return ThreadSeconds() - dStart;
 }
 
 // A drum instance with 128 channels in a plug-in frame of 650 x 412.
@@ -153,6 +181,26 @@ void BM_Build128(benchmark::State& state)
 }
 BENCHMARK(BM_Build128)->Unit(benchmark::kMillisecond);
 
+void BM_Build128FreshSkin(benchmark::State& state)
+{
+    Scene& scene = TheScene();
+    UI::Skin::ImageCacheStats images;
+    auto build = [&] {
+        UI::Skin skin(UI::Skin::GetDefaultResourceName(), true);
+        UI::ChannelView view(scene.pFrame.get(), &skin);
+        benchmark::DoNotOptimize(&view);
+        images = skin.GetImageCacheStats();
+    };
+    for (auto _ : state)
+        build();
+    const double dBuild = SecondsPerCall(build, 5);
+    state.counters["ms_per_build"] = dBuild * 1e3;
+    state.counters["ratio_vs_fill"] = dBuild / scene.FillSeconds();
+    state.counters["images_decoded"] = images.uDecoded;
+    state.counters["images_shared"] = images.uShared;
+}
+BENCHMARK(BM_Build128FreshSkin)->Unit(benchmark::kMillisecond);
+
 void BM_Repaint128(benchmark::State& state)
 {
     Scene& scene = TheScene();
@@ -190,4 +238,44 @@ void BM_MeterUpdate128(benchmark::State& state)
     state.counters["ratio_vs_fill"] = dUpdate / scene.FillSeconds();
 }
 BENCHMARK(BM_MeterUpdate128)->Unit(benchmark::kMicrosecond);
+
+void BM_KitChange128(benchmark::State& state)
+{
+    Scene& scene = TheScene();
+    DSP::Drum::DrumState& drum = scene.State();
+    std::vector<uint8_t> kit(drum.GetStateSize());
+    if (!drum.SerializeKit(uint32_t(kit.size()), kit.data()))
+    {
+        state.SkipWithError("the kit does not serialise");
+        return;
+    }
+    auto change = [&] {
+        drum.ParseKit(false, uint32_t(kit.size()), kit.data(), {}, false);
+        scene.pFrame->Paint(true);
+    };
+    // Each figure is the least of several, with and without the view taken in turn, so that
+    // the load of a shared machine falls on neither side alone.
+    double dWithoutView = 1e9, dChange = 1e9, dCpuWithoutView = 1e9, dCpuChange = 1e9;
+    std::unique_ptr<UI::ChannelView> pView;
+    for (int iRound = 0; iRound < 5; ++iRound)
+    {
+        pView.reset();
+        dWithoutView = std::min(dWithoutView, SecondsPerCall(change, 1));
+        dCpuWithoutView = std::min(dCpuWithoutView, ThreadSecondsPerCall(change));
+        pView = scene.MakeView();
+        scene.RepaintAll();
+        dChange = std::min(dChange, SecondsPerCall(change, 1));
+        dCpuChange = std::min(dCpuChange, ThreadSecondsPerCall(change));
+    }
+    for (auto _ : state)
+        change();
+    if (pView->GetChannelCount() != 128)
+        state.SkipWithError("the view does not show the kit");
+    state.counters["ms_per_change"] = dChange * 1e3;
+    state.counters["ms_without_view"] = dWithoutView * 1e3;
+    state.counters["ms_view"] = (dChange - dWithoutView) * 1e3;
+    state.counters["cpu_ms_view"] = (dCpuChange - dCpuWithoutView) * 1e3;
+    state.counters["ratio_vs_fill"] = (dChange - dWithoutView) / scene.FillSeconds();
+}
+BENCHMARK(BM_KitChange128)->Unit(benchmark::kMillisecond);
 } // namespace

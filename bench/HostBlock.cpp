@@ -12,167 +12,22 @@
 // ref_cpu_us, cpu_ratio_to_ref), which a busy machine's preemption does not inflate; and
 // sounding (the share of measured blocks with sound on both paths: 1 when the kit plays).
 
-#include "drum/state/DrumState.h"
-#include "host/app/SAPlugin.h"
-#include "host/app/SAWrapper.h"
-#include "host/devices/ElementPlugin.h"
-#include "host/devices/PluginManager.h"
-#include "plugin/HostTimeInfo.h"
-#include "plugin/PluginCoreRecords.h"
-#include "support/WavFile.h"
+#include "PlayingKit.h"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <memory>
 #include <numeric>
-#include <string>
-#include <thread>
 #include <time.h>
-#include <unistd.h>
 #include <vector>
 
 namespace
 {
-namespace fs = std::filesystem;
 using SteadyClock = std::chrono::steady_clock;
-
-constexpr double kRate = 44100.0;
-constexpr double kTempo = 120.0;
-constexpr uint32_t kMaxBlock = 1024;
-constexpr uint32_t kSampleCount = 8;
-// A sixteenth lasts 5512 frames at 120 bpm; each channel strikes every second one, and
-// a sample of 0.2 s leaves a channel quiet for a twentieth of a second between strikes.
-constexpr uint32_t kSampleFrames = 8820;
-constexpr uint32_t kStepsPerBar = 64;
-constexpr uint32_t kStepsPerSixteenth = 4;
-
-void PrintAlert(const String& strCaption, const String& strText)
-{
-    std::fprintf(stderr, "%s: %s\n", strCaption.GetCString(), strText.GetCString());
-}
-
-// The benchmark's own folders: the samples, and the core's configuration and data.
-struct Scratch
-{
-    Scratch()
-    {
-        setenv("XDG_CONFIG_HOME", (folder / "config").c_str(), 1);
-        setenv("XDG_DATA_HOME", (folder / "data").c_str(), 1);
-        fs::create_directories(folder / "samples");
-        for (uint32_t s = 0; s < kSampleCount; ++s)
-        {
-            const fs::path path = folder / "samples" / ("hit" + std::to_string(s) + ".wav");
-            TestSupport::WriteConstantWav(path.string(), kSampleFrames, 0.05f + 0.02f * float(s));
-            samples.push_back(path);
-        }
-    }
-    ~Scratch()
-    {
-        std::error_code error;
-        fs::remove_all(folder, error);
-    }
-    fs::path folder = fs::temp_directory_path() / ("tamboro-hostblock-" + std::to_string(getpid()));
-    std::vector<fs::path> samples;
-};
-
-Scratch& TheScratch()
-{
-    static Scratch scratch;
-    return scratch;
-}
-
-// A kit of uChannels channels over the generated samples; channel c strikes on the
-// sixteenths whose parity differs from c's.
-std::vector<uint8_t> BusyKit(uint32_t uChannels)
-{
-    const std::vector<fs::path>& samples = TheScratch().samples;
-    DSP::Drum::DrumState state(nullptr, nullptr);
-    for (uint32_t c = 0; c < uChannels; ++c)
-    {
-        state.AddChannel(FilePath(samples[c % samples.size()].string().c_str()), false, checked_uint(0));
-        const DSP::Drum::ChannelID id = state.GetChannelAt(0)->m_ID;
-        for (uint32_t uStep = (c % 2) * kStepsPerSixteenth; uStep < kStepsPerBar; uStep += 2 * kStepsPerSixteenth)
-            state.SetStepInPattern(id, 0, uStep, 100);
-    }
-    state.SetPattern(0, false);
-    state.SetTempo(kTempo, false, false);
-    std::vector<uint8_t> bytes(state.GetStateSize(), 0);
-    state.SerializeKit(uint32_t(bytes.size()), bytes.data());
-    return bytes;
-}
-
-bool Sounds(const std::vector<float>& buffer, uint32_t uFrames)
-{
-    return std::any_of(buffer.begin(), buffer.begin() + uFrames, [](float f) { return f != 0.0f; });
-}
-
-// One core instance playing the kit, reached through the engine's path and directly.
-struct PlayingCore
-{
-    explicit PlayingCore(uint32_t uChannels)
-    {
-        char szProgram[] = "tamborohost";
-        char* argv[] = {szProgram};
-        pHook = std::make_unique<SAPlugin>(0, 2, uint32_t(kRate), 1, argv);
-        auto* pWrapper = new DSP::SAWrapper::SAWrapper(manager.GetElementHost(), uint32_t(kRate), 1, pHook.get());
-        pPlugin = std::make_unique<Travik::ElementPlugin>(pWrapper, manager.GetElementHost());
-        bKitLoaded = pHook->LoadStateChunk(BusyKit(uChannels));
-        pHook->SetHostTempo(kTempo);
-        pHook->SetHostTimeSignature(4, 4);
-        pHook->SetHostTransportState(2);
-        left.assign(kMaxBlock, 0.0f);
-        right.assign(kMaxBlock, 0.0f);
-        // As the hook hands them over: every auxiliary bus plays into the main pair.
-        const uint32_t uAuxBuses = std::min(pHook->GetAuxBusCount(), kMaxAuxBuses);
-        channels.assign(2 + 2 * size_t(uAuxBuses), nullptr);
-        for (size_t i = 0; i < channels.size(); i += 2)
-        {
-            channels[i] = left.data();
-            channels[i + 1] = right.data();
-        }
-        direct.pTimeInfo = &time;
-        direct.ppChannels = channels.data();
-        direct.uAuxBusCount = uAuxBuses;
-        for (uint32_t k = 0; k < uAuxBuses; ++k)
-            direct.ppAuxBuses[k] = channels.data() + 2 + 2 * k;
-    }
-
-    // The transport at the next block, for both paths; fresh buffers.
-    void Advance(uint32_t uFrames)
-    {
-        pHook->SetHostSamplePosition(double(uPosition));
-        pHook->SetHostMusicalPosition(double(uPosition) / kRate * kTempo / 60.0);
-        time = pHook->GetHostTimeInfo();
-        uPosition += uFrames;
-        std::fill(left.begin(), left.end(), 0.0f);
-        std::fill(right.begin(), right.end(), 0.0f);
-    }
-    void ThroughHost(uint32_t uFrames)
-    {
-        float* buffers[2] = {left.data(), right.data()};
-        pPlugin->Process(uFrames, 2, buffers);
-    }
-    void Direct(uint32_t uFrames)
-    {
-        direct.uFrames = uFrames;
-        PluginHook::GetCoreEntry()(kPluginCoreVersion, kOpProcess, kLockProcessing, pHook->GetCoreInstance(), &direct);
-    }
-
-    Travik::PluginManager manager;
-    std::unique_ptr<SAPlugin> pHook;
-    std::unique_ptr<Travik::ElementPlugin> pPlugin;
-    bool bKitLoaded = false;
-    std::vector<float> left, right;
-    std::vector<float*> channels;
-    HostTimeInfo time{};
-    ProcessRecord direct{};
-    uint64_t uPosition = 0;
-};
+using BenchKit::kMaxBlock;
+using BenchKit::PlayingCore;
+using BenchKit::Sounds;
 
 struct Figures
 {
@@ -214,34 +69,16 @@ void BM_HostBlockWhilePlaying(benchmark::State& state)
 {
     const uint32_t uFrames = uint32_t(state.range(0));
     const uint32_t uChannels = uint32_t(state.range(1));
-    TheScratch();
-    PluginHook::ResetProcessState();
-    PluginHook::SetAlertFunction(&PrintAlert);
-    PluginHook::SetStandaloneHost(true);
-    PluginHook::SetHostBundleFolder(FolderPath(TAMBORO_BINARY_DIR "/tamborohost.app/"));
+    BenchKit::PrepareHostProcess();
     {
         PlayingCore core(uChannels);
-        if (!core.pHook->IsValid() || !core.bKitLoaded)
+        if (!core.IsPlayable())
         {
             state.SkipWithError("the core could not be bound or refused the kit");
             PluginHook::ResetProcessState();
             return;
         }
-        // The kit's samples arrive through the core's pulses: play until it sounds, then a
-        // bar more so every channel has struck.
-        for (int i = 0; i < 2000; ++i)
-        {
-            core.Advance(uFrames);
-            core.ThroughHost(uFrames);
-            if (Sounds(core.left, uFrames))
-                break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        for (uint64_t uWarm = 0; uWarm < uint64_t(2 * kRate); uWarm += uFrames)
-        {
-            core.Advance(uFrames);
-            core.ThroughHost(uFrames);
-        }
+        core.WarmUp(uFrames);
 
         BlockTimes hostTimes, refTimes;
         uint64_t uSounding = 0;

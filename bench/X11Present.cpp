@@ -1,7 +1,8 @@
 // The X11 native layer under an Xvfb of its own: what presenting a full 650 x 480 frame
-// costs (our XPutImage path, and XShmPutImage for comparison), and the latency from an
-// XTest click to the presented pixels. Each figure is also given as a ratio against a
-// memcpy of the same frame measured in the same run.
+// costs (our XPutImage path, and XShmPutImage for comparison), what an exposed 100 x 100
+// area costs against an exposure of the whole window (repainted and copied), and the
+// latency from an XTest click to the presented pixels. Each figure is also given as a
+// ratio against a memcpy of the same frame measured in the same run.
 #include <benchmark/benchmark.h>
 
 #include <X11/Xlib.h>
@@ -21,6 +22,7 @@
 #include "UI/DrawContext.h"
 #include "UI/Frame.h"
 #include "UI/Native/HostWindow.h"
+#include "UI/Native/NativeEvent.h"
 #include "UI/Native/WindowBlit.h"
 #include "UI/Native/X11WindowSystem.h"
 #include "UI/Window.h"
@@ -102,19 +104,38 @@ Stage& TheStage()
     return *s_pStage;
 }
 
+// One copy of the whole frame through our copy function, drawn by the server.
+void PresentFullFrameOnce(const std::vector<uint32_t>& frame)
+{
+    UI::Native::GetWindowBlitFunction()(TheStage().pWindow->GetNativeWindow(), frame.data(), kWidth,
+                                        Rect(0, kWidth - 1, 0, kHeight - 1));
+    XSync(Platform::X11::GetDisplay(), False);
+}
+
+// Nanoseconds per full present, the reference of the exposed area's x_full_present.
+double FullPresentNs()
+{
+    static const double s_dNs = [] {
+        const std::vector<uint32_t> frame(size_t(kWidth) * kHeight, 0x446688);
+        for (int i = 0; i < 20; ++i)
+            PresentFullFrameOnce(frame);
+        constexpr int kRounds = 300;
+        const auto start = Clock::now();
+        for (int i = 0; i < kRounds; ++i)
+            PresentFullFrameOnce(frame);
+        return std::chrono::duration<double, std::nano>(Clock::now() - start).count() / kRounds;
+    }();
+    return s_dNs;
+}
+
 // Our copy to the window (MIT-SHM when the server is local, else XPutImage), drawn.
 void BM_PresentFullFrame(benchmark::State& state)
 {
-    Stage& stage = TheStage();
-    Display* pDisplay = Platform::X11::GetDisplay();
-    std::vector<uint32_t> frame(size_t(kWidth) * kHeight, 0x336699);
-    const UI::Native::WindowBlitFunction pfnBlit = UI::Native::GetWindowBlitFunction();
+    TheStage();
+    const std::vector<uint32_t> frame(size_t(kWidth) * kHeight, 0x336699);
     const auto start = Clock::now();
     for (auto _ : state)
-    {
-        pfnBlit(stage.pWindow->GetNativeWindow(), frame.data(), kWidth, Rect(0, kWidth - 1, 0, kHeight - 1));
-        XSync(pDisplay, False); // the server has drawn it
-    }
+        PresentFullFrameOnce(frame);
     const double dNs =
         std::chrono::duration<double, std::nano>(Clock::now() - start).count() / double(state.iterations());
     state.counters["x_memcpy"] = dNs / MemcpyNs();
@@ -144,6 +165,71 @@ void BM_PresentFullFrameXPutImage(benchmark::State& state)
     XFreeGC(pDisplay, gc);
 }
 BENCHMARK(BM_PresentFullFrameXPutImage)->Unit(benchmark::kMicrosecond);
+
+// The window system reports an area as exposed (an empty area: the whole window, as every
+// exposure was handled before); the frame repaints it and copies it, and the server draws it.
+void ExposeOnce(const Rect& area)
+{
+    Stage& stage = TheStage();
+    UI::Native::NativeEvent event;
+    event.eKind = UI::Native::NativeEvent::Kind::DrawContent;
+    event.rcExposed = area;
+    stage.pWindow->HandleEvent(event);
+    XSync(Platform::X11::GetDisplay(), False);
+}
+
+double ExposeNs(const Rect& area, int iRounds)
+{
+    const auto start = Clock::now();
+    for (int i = 0; i < iRounds; ++i)
+        ExposeOnce(area);
+    return std::chrono::duration<double, std::nano>(Clock::now() - start).count() / iRounds;
+}
+
+const Rect kExposedArea(Point(200, 150), Size(100, 100));
+
+// The whole window exposed: the reference of the exposed area's x_whole_window.
+double WholeWindowExposeNs()
+{
+    static const double s_dNs = [] {
+        ExposeNs(Rect(), 20); // warm
+        return ExposeNs(Rect(), 300);
+    }();
+    return s_dNs;
+}
+
+void BM_ExposeWholeWindow(benchmark::State& state)
+{
+    TheStage();
+    const auto start = Clock::now();
+    for (auto _ : state)
+        ExposeOnce(Rect());
+    const double dNs =
+        std::chrono::duration<double, std::nano>(Clock::now() - start).count() / double(state.iterations());
+    state.counters["x_memcpy"] = dNs / MemcpyNs();
+}
+BENCHMARK(BM_ExposeWholeWindow)->Unit(benchmark::kMicrosecond);
+
+void BM_ExposeArea100x100(benchmark::State& state)
+{
+    Stage& stage = TheStage();
+    const double dWholeNs = WholeWindowExposeNs();
+    const double dFullPresentNs = FullPresentNs();
+    const UI::Native::X11WindowSystem::PresentCount before =
+        UI::Native::X11WindowSystem::GetInstalled()->GetPresentCount(stage.pWindow->GetNativeWindow());
+    const auto start = Clock::now();
+    for (auto _ : state)
+        ExposeOnce(kExposedArea);
+    const double dNs =
+        std::chrono::duration<double, std::nano>(Clock::now() - start).count() / double(state.iterations());
+    const UI::Native::X11WindowSystem::PresentCount after =
+        UI::Native::X11WindowSystem::GetInstalled()->GetPresentCount(stage.pWindow->GetNativeWindow());
+    state.counters["x_memcpy"] = dNs / MemcpyNs();
+    state.counters["x_whole_window"] = dNs / dWholeNs;
+    state.counters["x_full_present"] = dNs / dFullPresentNs;
+    state.counters["pixels_per_expose"] = double(after.uPixels - before.uPixels) / double(state.iterations());
+}
+BENCHMARK(BM_ExposeArea100x100)->Unit(benchmark::kMicrosecond);
 
 // A second client clicks with XTest and reads one pixel back until the new colour shows;
 // the program's thread runs the event loop meanwhile.

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "UI/Native/HeadlessWindowSystem.h"
 #include "UI/Native/HostWindow.h"
 #include "UI/Native/NativeEvent.h"
 #include "UI/Native/WindowBackend.h"
@@ -32,13 +33,22 @@ public:
     std::map<uintptr_t, Record> windows;
     std::vector<std::string> calls;
     uintptr_t uNext = 1;
+    // When set, every window is also a window of this headless system, so that what is
+    // copied into it lands on its screen and in its list of copies.
+    UI::Native::HeadlessWindowSystem* pScreen = nullptr;
 
     static uintptr_t Id(PlatformWindow* p) { return reinterpret_cast<uintptr_t>(p); }
     PlatformWindow* CreateWindow(const WindowStyle& style, const Rect& rcContent, const String& strTitle,
                                  PlatformWindow*) override
     {
-        windows[uNext] = {rcContent, style, nullptr, strTitle};
         calls.push_back("Create");
+        if (pScreen)
+        {
+            PlatformWindow* p = pScreen->CreateWindow(rcContent);
+            windows[Id(p)] = {rcContent, style, nullptr, strTitle};
+            return p;
+        }
+        windows[uNext] = {rcContent, style, nullptr, strTitle};
         return reinterpret_cast<PlatformWindow*>(uNext++);
     }
     void DisposeWindow(PlatformWindow* p) override
@@ -51,8 +61,27 @@ public:
             pHost->HandleEvent(closed);
         }
         windows.erase(Id(p));
+        if (pScreen)
+            pScreen->DestroyWindow(p);
     }
-    void Bind(PlatformWindow* p, HostWindow* pHost, Util::CriticalSection*) override { windows[Id(p)].pHost = pHost; }
+    void Bind(PlatformWindow* p, HostWindow* pHost, Util::CriticalSection*) override
+    {
+        windows[Id(p)].pHost = pHost;
+        if (!pScreen)
+            return;
+        // Posted events reach the host window as the X11 system delivers them.
+        pScreen->SetEventHandler(p, [this, p](const UI::Native::PostedEvent& posted) {
+            auto it = windows.find(Id(p));
+            if (it == windows.end() || !it->second.pHost)
+                return;
+            NativeEvent event;
+            event.eKind = NativeEvent::Kind::Framework;
+            event.uFrameworkKind = posted.uKind;
+            event.pAddressee = posted.pHostWindow;
+            event.uValue = posted.uValue;
+            it->second.pHost->HandleEvent(event);
+        });
+    }
     void Unbind(PlatformWindow* p) override
     {
         auto it = windows.find(Id(p));
@@ -78,6 +107,8 @@ public:
     {
         calls.push_back("SetBounds");
         windows[Id(p)].content = rc;
+        if (pScreen)
+            pScreen->SetContentBounds(p, rc);
     }
     Rect ContentRectFor(const Rect& rc, const WindowStyle&) override { return rc; }
     Rect StructureRectFor(const Rect& rc, const WindowStyle&) override { return rc; }

@@ -201,6 +201,27 @@ TEST_F(HostWindowLogic, ARedrawMeantForAnotherWindowIsNotHandled)
     EXPECT_TRUE(pWindow->GetFrame()->GetDirtyRects().empty());
 }
 
+TEST_F(HostWindowLogic, AFrameThatTakesOverAWindowOnScreenPaintsOnItsFirstRedraw)
+{
+    // An editor rebuilt in the window it had (for another skin) gets no expose: its first
+    // redraw must reach this host window, or the old picture stays.
+    std::unique_ptr<HostWindow> pWindow = MakeWindow();
+    auto* pFrame = new UI::Frame(&context, nullptr, nullptr, Point(0, 0), "Next Frame", Rect(0, 199, 0, 99));
+    pFrame->SetPaintingEnabled(true);
+    pWindow->SetFrame(pFrame);
+    ASSERT_FALSE(system.GetQueuedEvents().empty());
+    const UI::Native::PostedEvent& posted = system.GetQueuedEvents().back();
+    EXPECT_EQ(posted.uKind, UI::Native::kRedrawEventKind);
+    EXPECT_EQ(posted.pHostWindow, pWindow.get());
+
+    NativeEvent redraw;
+    redraw.eKind = NativeEvent::Kind::Framework;
+    redraw.uFrameworkKind = posted.uKind;
+    redraw.pAddressee = posted.pHostWindow;
+    EXPECT_TRUE(pWindow->HandleEvent(redraw));
+    EXPECT_TRUE(pFrame->GetDirtyRects().empty()) << "the whole frame was painted";
+}
+
 TEST_F(HostWindowLogic, GeometryShowAndHideActOnlyOnChange)
 {
     std::unique_ptr<HostWindow> pWindow = MakeWindow();

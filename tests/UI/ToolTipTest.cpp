@@ -202,4 +202,31 @@ TEST_F(ToolTips, ForgettingTheOwnerHidesAndForgettingTheWidgetRemovesIt)
     MoveAndWait(Point(210, 20), 2000);
     EXPECT_FALSE(Shown());
 }
+
+TEST_F(ToolTips, ShowingATooltipCopiesOnlyItsOwnWindow)
+{
+    backend.pScreen = &system; // the tooltip's window on the headless screen
+    Install();
+    host->Pump();
+    system.TakeBlits();
+    MoveAndWait(Point(20, 20), 750);
+    ASSERT_TRUE(Shown());
+    while (host->Pump() > 0)
+    {
+    }
+    UI::Native::PlatformWindow* tip = context.GetToolTipHost()->GetNativeWindow();
+    const Rect tipContent(Point(0, 0), system.GetContentBounds(tip).GetSize());
+    uint64_t uPixels = 0;
+    for (const auto& blit : system.TakeBlits())
+    {
+        EXPECT_EQ(blit.pWindow, tip) << "the editor under the tooltip was copied again";
+        EXPECT_EQ(Rect::Intersect(blit.rect, tipContent), blit.rect);
+        uPixels += uint64_t(blit.rect.Width()) * uint64_t(blit.rect.Height());
+    }
+    EXPECT_EQ(uPixels, uint64_t(tipContent.Width()) * uint64_t(tipContent.Height()));
+    context.HideToolTip();
+    host->Pump();
+    EXPECT_TRUE(system.TakeBlits().empty());
+    context.DestroyToolTipHost(); // before the screen's windows go
+}
 } // namespace

@@ -149,5 +149,23 @@ protected:
         const ScreenRect rect = m_screen.Rect(window);
         m_screen.Click(rect.x + pt.x, rect.y + pt.y);
     }
+    // Chooses entry iEntry of the skins submenu (the built-in skin first, then the user's
+    // skins by name) through the command menu of the folder icon, by keys, and waits for the
+    // editor that the program builds with it; 0 when none comes.
+    ::Window ChooseSkin(::Window window, int iEntry, int iRun = 1)
+    {
+        const DefaultSkin::RectEntry folder = SkinRect("FolderIconRect");
+        ClickIn(window, {folder.x + folder.width / 2, folder.y + folder.height / 2});
+        std::this_thread::sleep_for(300ms);
+        // Skins is the entry above the last.
+        m_screen.Key(XK_Up);
+        m_screen.Key(XK_Up);
+        m_screen.Key(XK_Right);
+        for (int i = 0; i < iEntry; ++i)
+            m_screen.Key(XK_Down);
+        m_screen.Key(XK_Return);
+        std::this_thread::sleep_for(500ms);
+        return WaitForMainWindow(iRun);
+    }
 };
 } // namespace E2E

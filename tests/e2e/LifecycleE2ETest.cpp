@@ -177,19 +177,9 @@ TEST_F(LifecycleE2ETest, ChoosingEachSkinNeverFreezesAndABrokenOneFallsBackToThe
     const Shot builtIn = m_screen.Grab(window);
     builtIn.Save("lifecycle-skin-default");
 
-    // The command menu by keys: Skins is the entry above the last; its submenu lists
-    // Default, Broken, Copy.
+    // The skins submenu lists Default, Broken, Copy.
     auto choose = [&](int iEntry) {
-        ClickIn(window, kCommandMenu);
-        std::this_thread::sleep_for(300ms);
-        m_screen.Key(XK_Up);
-        m_screen.Key(XK_Up);
-        m_screen.Key(XK_Right);
-        for (int i = 0; i < iEntry; ++i)
-            m_screen.Key(XK_Down);
-        m_screen.Key(XK_Return);
-        std::this_thread::sleep_for(500ms);
-        window = WaitForMainWindow(1);
+        window = ChooseSkin(window, iEntry);
         return window != 0;
     };
     // A skin other than the built-in one introduces itself with its about panel.

@@ -417,8 +417,11 @@ void HostWindow::SetFrame(Frame* pFrame)
     m_pFrame = pFrame;
     if (!m_pFrame)
         return;
-    m_pFrame->AttachNativeWindow(m_hWindow, m_pDrawContext);
+    // The host window first: attaching posts the frame's first redraw, addressed to it. A
+    // redraw without an addressee is dropped, and a frame that takes over a window already on
+    // screen (an editor rebuilt for another skin) gets no expose to make up for it.
     m_pFrame->SetHostWindow(this);
+    m_pFrame->AttachNativeWindow(m_hWindow, m_pDrawContext);
 }
 
 void HostWindow::StartTimer(uint32_t uIntervalMs)

@@ -225,6 +225,9 @@ private:
     bool HandleClose();
     void HandleClosed();
     void InvalidateWholeFrame();
+    // Adds an exposed area of the content (empty: all of it) to the frame's dirty areas
+    // without posting a redraw; the caller paints.
+    void InvalidateExposed(const Rect& rcContent);
     // Takes hWindow as this window's native window: events bound, a new draw context.
     void BindNativeWindow(PlatformWindow* hWindow, bool bOwned, WindowBackend* pBackend);
     // Forgets the native window after it is gone.

@@ -37,9 +37,13 @@ bool HostWindow::HandleEvent(const NativeEvent& event)
         sigLostFocus();
         return false;
     case Kind::DrawContent:
-        OnBoundsChanged();
-        InvalidateWholeFrame();
-        m_pFrame->OnRedrawEvent();
+        // A window system that reports exposed areas reports moves and resizes before them
+        // (BoundsChanged), so only a whole-window draw reads the bounds (a server round trip).
+        if (event.rcExposed.IsEmpty())
+            OnBoundsChanged();
+        InvalidateExposed(event.rcExposed);
+        if (!event.bMoreExposed)
+            m_pFrame->OnRedrawEvent();
         return false;
     case Kind::Showing:
     case Kind::BoundsChanging:
@@ -59,7 +63,9 @@ bool HostWindow::HandleEvent(const NativeEvent& event)
         HandleClosed();
         return false;
     case Kind::Activated:
-        InvalidateWholeFrame();
+        // Nothing is drawn differently in an active window: the focus moves that follow
+        // invalidate the widgets and the indicator they touch, and the window system reports
+        // every area it lost as exposed.
         sigActivated();
         return false;
     case Kind::Deactivated:
@@ -89,6 +95,18 @@ bool HostWindow::HandleEvent(const NativeEvent& event)
 void HostWindow::InvalidateWholeFrame()
 {
     m_pFrame->InvalidateRect(m_pFrame->GetRect(), true);
+}
+
+void HostWindow::InvalidateExposed(const Rect& rcContent)
+{
+    if (rcContent.IsEmpty())
+    {
+        m_pFrame->InvalidateRect(m_pFrame->GetRect(), false);
+        return;
+    }
+    // The frame sits at its origin inside the content; the frame clips what lies outside it.
+    const Point& origin = m_pFrame->GetOriginPoint();
+    m_pFrame->InvalidateRect(rcContent.Offset(Point(-origin.x, -origin.y)), false);
 }
 
 bool HostWindow::HandleMouseEvent(const NativeEvent& event)

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "UI/Point.h"
+#include "UI/Rect.h"
 
 namespace UI::Native
 {
@@ -39,6 +40,11 @@ struct NativeEvent
     };
 
     Kind eKind = Kind::MouseMoved;
+
+    // DrawContent: the area to draw again in content coordinates (empty: the whole window),
+    // and whether more areas of the same exposure follow (then painting waits for the last).
+    Rect rcExposed;
+    bool bMoreExposed = false;
 
     // Mouse: the point in the window's content (top-left pixel (0, 0)); the button
     // (1 primary, 2 secondary, 3 tertiary; 0 when the event names none); the click count

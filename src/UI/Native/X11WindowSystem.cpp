@@ -412,6 +412,14 @@ void X11WindowSystem::Unbind(PlatformWindow* pWindow)
     X11FileDrop::Forget(xid);
     std::lock_guard<std::recursive_mutex> guard(m_mutex);
     m_bindings.erase(xid);
+    m_presented.erase(xid);
+}
+
+X11WindowSystem::PresentCount X11WindowSystem::GetPresentCount(PlatformWindow* pWindow)
+{
+    std::lock_guard<std::recursive_mutex> guard(m_mutex);
+    auto it = m_presented.find(ToXWindow(pWindow));
+    return it == m_presented.end() ? PresentCount() : it->second;
 }
 
 void X11WindowSystem::SetBindingLock(PlatformWindow* pWindow, Util::CriticalSection* pLock)
@@ -846,10 +854,16 @@ bool X11WindowSystem::TranslateXEvent(Binding& binding, const XEvent& xevent, Na
     switch (xevent.type)
     {
     case Expose:
-        if (xevent.xexpose.count != 0)
-            return false; // the last of a series paints the whole frame
+    {
+        // Each rectangle joins the frame's dirty areas; the last of a series paints them.
+        const XExposeEvent& expose = xevent.xexpose;
+        if (expose.width <= 0 || expose.height <= 0)
+            return false;
         event.eKind = Kind::DrawContent;
+        event.rcExposed = Rect(Point(expose.x, expose.y), Size(expose.width, expose.height));
+        event.bMoreExposed = expose.count != 0;
         break;
+    }
     case MapNotify:
         event.eKind = Kind::Shown;
         break;
@@ -975,6 +989,15 @@ void X11WindowSystem::Blit(PlatformWindow* pWindow, const uint32_t* pTopLeft, in
     if (!pSystem || !pWindow || !pTopLeft || windowRect.IsEmpty() || iStride < windowRect.Width())
         return;
     const unsigned long xid = ToXWindow(pWindow);
+    {
+        std::lock_guard<std::recursive_mutex> guard(pSystem->m_mutex);
+        if (pSystem->m_bindings.count(xid))
+        {
+            PresentCount& count = pSystem->m_presented[xid];
+            ++count.uCopies;
+            count.uPixels += uint64_t(windowRect.Width()) * uint64_t(windowRect.Height());
+        }
+    }
     if (!pSystem->m_bDirectPixels)
     {
         pSystem->BlitConverted(xid, pTopLeft, iStride, windowRect);

@@ -71,6 +71,14 @@ public:
     // Copies go through the socket from now on (a server that cannot share memory; tests).
     void DisableSharedMemory();
     DisplayList GetDisplays();
+    // What has been copied into a window since it was bound: the number of rectangles and
+    // their pixels. Lets tests and benchmarks see how much each repaint puts on the screen.
+    struct PresentCount
+    {
+        uint64_t uCopies = 0;
+        uint64_t uPixels = 0;
+    };
+    PresentCount GetPresentCount(PlatformWindow* pWindow);
 
     // The X cursor of a cursor value (built and cached on first use); 0 when none can be made.
     unsigned long GetXCursor(const Cursor& cursor);
@@ -172,6 +180,7 @@ private:
     std::map<unsigned long, std::unique_ptr<Binding>> m_bindings;
     std::map<unsigned long, WindowStyle> m_styles; // of the windows this system made
     std::map<int, Rect> m_knownExtents;            // by window kind, as last read
+    std::map<unsigned long, PresentCount> m_presented; // by bound window
     std::atomic<uint32_t> m_uButtons{0};
     std::atomic<uint32_t> m_uKeyModifiers{0};
     ClickTracker m_clicks;

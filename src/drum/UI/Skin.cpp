@@ -505,12 +505,24 @@ bool Skin::ReadImageFile(const String& strFileName, std::vector<uint8_t>& data) 
     return ReadWholeFile(m_folder + strFileName, kMaxEntrySize, data);
 }
 
+String Skin::ImageCacheKey(const String& strFileName) const
+{
+    return m_bArchive ? strFileName.ToLower() : strFileName;
+}
+
 Image Skin::GetImage(const String& strKey) const
 {
     const auto it = m_images.find(strKey.ToLower());
     String strFileName = it != m_images.end() ? it->second : strKey;
     if (!strFileName.FindChar('.').bValid)
         strFileName += ".png";
+
+    const String strCacheKey = ImageCacheKey(strFileName);
+    if (const auto cached = m_imageCache.find(strCacheKey); cached != m_imageCache.end())
+    {
+        ++m_imageCacheStats.uShared;
+        return cached->second;
+    }
 
     std::vector<uint8_t> data;
     if (!ReadImageFile(strFileName, data))
@@ -524,6 +536,8 @@ Image Skin::GetImage(const String& strKey) const
     Image image = DecodePngFromMemory(static_cast<uint32_t>(data.size()), data.data());
     if (image.IsEmpty())
         TAMBORO_SKIN_FAIL(String("Can't decode image '%1'").Arg(strKey));
+    m_imageCache.emplace(strCacheKey, image);
+    ++m_imageCacheStats.uDecoded;
     return image;
 }
 
@@ -532,6 +546,9 @@ bool Skin::ImageExists(const String& strKey) const
     const String strFileName = strKey + ".png";
     if (m_pZip != nullptr)
     {
+        // The archive never changes under the skin: an entry already decoded is there.
+        if (m_imageCache.count(ImageCacheKey(strFileName)) != 0)
+            return true;
         std::vector<uint8_t> data;
         return m_pZip->ReadFile(strFileName, data, false, kMaxEntrySize);
     }

@@ -28,12 +28,17 @@ namespace UI
 // A skin is either an archive, a file whose name ends in ".tamboroskin" in any case (a zip
 // holding "skin.xml" and PNG images), or a loose "skin.xml" with its images in its folder.
 // The constructor reads the description into eight typed tables; keys are the entries'
-// names lowered in A-Z, so look-ups ignore letter case. Images are not cached: every
-// GetImage inflates (or reads) and decodes its PNG again. The archive is read once and kept
-// in memory; nothing is ever extracted to disk.
+// names lowered in A-Z, so look-ups ignore letter case. Each image file is decoded once, on
+// its first GetImage, and the skin keeps the picture for every later request: the channel
+// view asks for the same couple of dozen images once per strip, and a kit of 128 strips
+// would otherwise inflate and decode each of them 128 times. The cache lives and dies with
+// the skin, so choosing another skin (which builds a new Skin) starts from its own files.
+// The archive is read once and kept in memory; nothing is ever extracted to disk.
 //
 // Every failure, of loading and of a look-up, throws UI::Exception::InvalidSkin with the
-// message users see. UI thread only.
+// message users see. UI thread only: the skin belongs to one drum main window, whose views
+// and panels look images up while they are built and in slots of the UI thread; the cache
+// therefore takes no lock.
 class Skin
 {
 public:
@@ -71,11 +76,24 @@ public:
     String GetString(const String& strKey) const;
 
     // The image of the key's Image entry, or of the file named after the key; ".png" is
-    // appended to a file name without a dot. A new image on every call.
+    // appended to a file name without a dot. The first request for a file decodes it; every
+    // later one, under any key that names the same file, returns a handle to that same
+    // picture. Handles share their pixels (Image has no copy-on-write), so a caller that wants
+    // a changed picture makes its own (Image::Copy, Colorize, ...) and never writes into this
+    // one. A failed look-up caches nothing.
     Image GetImage(const String& strKey) const;
     // Whether the archive or folder holds the file key + ".png" (Image entries do not
     // count). Never throws.
     bool ImageExists(const String& strKey) const;
+
+    // How GetImage has been served since the skin was loaded: files decoded, and requests
+    // answered from an earlier decoding.
+    struct ImageCacheStats
+    {
+        uint32_t uDecoded = 0;
+        uint32_t uShared = 0;
+    };
+    ImageCacheStats GetImageCacheStats() const noexcept { return m_imageCacheStats; }
 
     // A colour channel as "R", "G", "B" and "A" give it: a real from 0.0 to 1.0 when the
     // text holds "." or ",", hexadecimal after "0x", else decimal; 0 to 255.
@@ -97,6 +115,9 @@ private:
 
     // The bytes of an image file of the archive or folder; false when it cannot be read.
     bool ReadImageFile(const String& strFileName, std::vector<uint8_t>& data) const;
+    // The cache's key for an image file: archive entries match without regard to letter
+    // case, a loose skin's files by their exact name.
+    String ImageCacheKey(const String& strFileName) const;
 
     std::vector<uint8_t> m_archive;
     std::unique_ptr<Util::ZipReader> m_pZip;
@@ -110,6 +131,10 @@ private:
     std::map<String, int32_t> m_ints;
     std::map<String, float> m_floats;
     std::map<String, String> m_strings;
+
+    // Decoded pictures by ImageCacheKey; filled by GetImage, which is const for its callers.
+    mutable std::map<String, Image> m_imageCache;
+    mutable ImageCacheStats m_imageCacheStats;
 
     String m_strName;
     bool m_bFromResources = false;

@@ -178,6 +178,8 @@ public:
             if (m_pLog)
                 std::fprintf(m_pLog, "start-up: %s\n", m_startup.strSteps.c_str());
         }
+        if (!m_bDeviceSaid)
+            SayDeviceFigures();
         if (m_pLog && uElapsed >= m_uNextLog)
         {
             m_uNextLog = uElapsed + 1000;
@@ -196,6 +198,20 @@ public:
     }
 
 private:
+    // Once the device is open: its period and the latency it reports, the time a cycle's
+    // first frame waits before it is heard (what the engine's time stamps add).
+    void SayDeviceFigures()
+    {
+        auto* pDevice = m_pPool ? dynamic_cast<Travik::DriverBridge::PcmDevice*>(m_pPool->GetAudioDevice()) : nullptr;
+        if (pDevice == nullptr || pDevice->GetState() == Travik::DriverBridge::Device::kClosed)
+            return;
+        m_bDeviceSaid = true;
+        std::printf("tamborohost: the audio device plays %u frames a period at %.0f Hz, %u ms ahead\n",
+                    unsigned(pDevice->GetBufferFrames()), double(pDevice->GetSampleRate()),
+                    unsigned(pDevice->GetLatencyMs()));
+        std::fflush(stdout);
+    }
+
     uint64_t GetDeviceBlocks() const
     {
         auto* pDevice = m_pPool ? dynamic_cast<Travik::DriverBridge::PcmDevice*>(m_pPool->GetAudioDevice()) : nullptr;
@@ -211,6 +227,7 @@ private:
     uint32_t m_uStart = 0;
     uint32_t m_uNextLog = 0;
     bool m_bStartupSaid = false;
+    bool m_bDeviceSaid = false;
 };
 
 // An engine rate as a whole number of Hz: negative gives 0, beyond 32 bits the largest.

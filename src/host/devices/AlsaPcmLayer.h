@@ -19,8 +19,9 @@ namespace Travik::DriverBridge
 // Set-up narrows one hardware configuration: the rate is set exactly (the PCM is opened
 // without ALSA's own resampler, so a rate the card cannot run at is refused and the engine
 // converts instead), the period is the nearest the card takes, the ring holds kPeriods
-// periods. The layout is one interleaved buffer of the card's channels (a converting PCM
-// that takes any count gets two).
+// periods: while one plays the next is rendered, so what waits ahead of a cycle's first
+// frame is one period, the latency the device reports. The layout is one interleaved buffer
+// of the card's channels (a converting PCM that takes any count gets two).
 //
 // The I/O thread never waits for anything but the PCM itself: an underrun is recovered with
 // snd_pcm_recover and counted; a PCM that never makes the thread wait (ALSA's "null"
@@ -56,8 +57,8 @@ public:
     // True when the I/O thread paces the PCM by the clock (it never made the thread wait).
     bool IsClockPaced() const { return m_bClockPaced.load(std::memory_order_relaxed); }
 
-    // Periods in the ring.
-    static constexpr uint32_t kPeriods = 3;
+    // Periods in the ring: the one playing and the one rendered next.
+    static constexpr uint32_t kPeriods = 2;
     // Opens the PCM for playback, quietly (ALSA's own messages are not printed), without
     // ALSA's resampling and channel mapping; 0 or a negative ALSA error.
     static int OpenPcm(_snd_pcm** ppPcm, const char* pszName);

@@ -456,3 +456,29 @@ TEST_F(SkinTest, ArchiveImagesAreMatchedByWholePathInAnyCase)
     EXPECT_EQ(LookupFailure([&] { skin.GetImage("Broken"); }), "Can't decode image 'Broken'");
     EXPECT_EQ(LookupFailure([&] { skin.GetImage("Absent"); }), "Can't find image 'Absent'");
 }
+
+TEST_F(SkinTest, EachImageFileIsDecodedOnceAndSharedByEveryKeyThatNamesIt)
+{
+    UI::Skin skin(Archive(Description(R"(
+        <Image Name="Splash" file="Art/Splash.PNG"/>
+        <Image Name="Intro" file="art/splash.png"/>
+        <Image Name="Broken" file="broken.png"/>)"),
+                          {{"art/splash.png", TinyPng()}, {"broken.png", "not a picture"}, {"Knob.png", TinyPng()}})
+                      .c_str(),
+                  false);
+    const UI::Image first = skin.GetImage("Splash");
+    for (const char* pszKey : {"splash", "SPLASH", "Intro"})
+        EXPECT_TRUE(skin.GetImage(pszKey).SharesWith(first)) << pszKey;
+    EXPECT_FALSE(skin.GetImage("Knob").SharesWith(first));
+    EXPECT_TRUE(skin.GetImage("knob").SharesWith(skin.GetImage("Knob")));
+
+    // A failed look-up keeps nothing: the next one fails the same way and decodes again.
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ(LookupFailure([&] { skin.GetImage("Broken"); }), "Can't decode image 'Broken'");
+    EXPECT_TRUE(skin.ImageExists("knob"));
+    EXPECT_FALSE(skin.ImageExists("Splash")) << "an Image entry still does not count for ImageExists";
+
+    const UI::Skin::ImageCacheStats stats = skin.GetImageCacheStats();
+    EXPECT_EQ(stats.uDecoded, 2u) << "splash and knob";
+    EXPECT_EQ(stats.uShared, 5u);
+}

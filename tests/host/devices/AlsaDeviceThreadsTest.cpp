@@ -11,6 +11,7 @@
 #include "host/engine/Engine.h"
 #include "host/engine/EngineEnvironment.h"
 
+#include <alsa/asoundlib.h>
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -145,7 +146,7 @@ TEST(AlsaDeviceThreads, AnUnderrunIsRecoveredAndCountedAndTheStreamPlaysOn)
     ASSERT_EQ(OpenDevice(device, renderer, 128, strError), 0) << strError.GetCString();
     EXPECT_EQ(device.GetSampleRate(), 48000.0f);
     EXPECT_EQ(device.GetBufferFrames(), 128u);
-    EXPECT_EQ(device.GetLatencyMs(), 5u); // two periods of the three-period ring wait ahead
+    EXPECT_EQ(device.GetLatencyMs(), 3u); // one period of the two-period ring waits ahead
     const auto& layer = static_cast<AlsaPcmLayer&>(device.GetLayer());
     const auto waitForCalls = [&](uint64_t uMore) {
         const uint64_t uTarget = renderer.uCalls.load() + uMore;
@@ -171,6 +172,102 @@ TEST(AlsaDeviceThreads, AnUnderrunIsRecoveredAndCountedAndTheStreamPlaysOn)
     // at least the 80 rendered ones waited for above.
     EXPECT_GE(pcm.FramesReceived(), 80u * 128u);
     EXPECT_LE(pcm.FramesReceived(), device.GetStats().uCycles * 128u);
+}
+
+// What ALSA itself counts as queued ahead of each cycle (snd_pcm_delay, taken as the cycle's
+// frames are about to be written) is never more than the latency the device reports, and
+// reaches it: the reported latency is the queue. The PCM keeps time like a card (ALSA's null
+// and file plug-ins have no clock and report no delay).
+TEST(AlsaDeviceThreads, WhatWaitsAheadOfEachCycleIsTheLatencyTheDeviceReports)
+{
+    struct DelayProbe
+    {
+        static void Observe(void* pContext, const float*, uint32_t, uint32_t, int64_t)
+        {
+            auto& self = *static_cast<DelayProbe*>(pContext);
+            snd_pcm_sframes_t iDelay = 0;
+            if (snd_pcm_delay(self.pPcm, &iDelay) == 0)
+            {
+                self.iMaxDelay = std::max<int64_t>(self.iMaxDelay, iDelay);
+                self.uDelays.fetch_add(1, std::memory_order_release);
+            }
+        }
+        snd_pcm_t* pPcm = nullptr;
+        int64_t iMaxDelay = -1;
+        std::atomic<uint64_t> uDelays{0};
+    };
+    for (const uint32_t uFrames : {64u, 256u, 2048u})
+    {
+        SCOPED_TRACE(uFrames);
+        DeviceFakes::ClockedAlsaPcm pcm;
+        PcmDevice device(std::make_unique<AlsaPcmLayer>("clocked", &DeviceFakes::ClockedAlsaPcm::Open, &pcm));
+        TimedRenderer renderer;
+        String strError;
+        ASSERT_EQ(OpenDevice(device, renderer, uFrames, strError), 0) << strError.GetCString();
+        DelayProbe probe;
+        probe.pPcm = pcm.Pcm();
+        static_cast<AlsaPcmLayer&>(device.GetLayer()).SetCycleObserver(&DelayProbe::Observe, &probe);
+        ASSERT_EQ(device.GetBufferFrames(), uFrames);
+        EXPECT_EQ(device.GetLatencyMs(), uint32_t(std::lround(uFrames * 1000.0 / 48000.0)));
+        ASSERT_EQ(device.Start(), 0);
+        // The ring's fill and then a few periods of play.
+        for (int i = 0; i < 5000 && probe.uDelays.load(std::memory_order_acquire) < 8; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        device.Stop();
+        EXPECT_GE(probe.uDelays.load(), 8u);
+        EXPECT_EQ(probe.iMaxDelay, int64_t(uFrames));
+        device.Close();
+    }
+}
+
+// Every buffer size from 64 frames up opens on ALSA's null plug-in as a ring of two periods
+// of that size (read back from ALSA), reports one period of latency and plays.
+TEST(AlsaDeviceThreads, EveryBufferSizeFrom64FramesOpensAsARingOfTwoPeriods)
+{
+    struct Opened
+    {
+        static int Open(void* pContext, snd_pcm_t** ppPcm, const char* pszName)
+        {
+            const int iError = AlsaPcmLayer::OpenPcm(ppPcm, pszName);
+            static_cast<Opened*>(pContext)->pPcm = iError < 0 ? nullptr : *ppPcm;
+            return iError;
+        }
+        snd_pcm_t* pPcm = nullptr;
+    };
+    const struct
+    {
+        checked_uint uAsked;
+        uint32_t uFrames;
+    } cases[] = {{checked_uint(64), 64},     {checked_uint(96), 96},     {checked_uint(128), 128},
+                 {checked_uint(256), 256},   {checked_uint(512), 512},   {checked_uint(1000), 1000},
+                 {checked_uint(1024), 1024}, {checked_uint(2048), 2048}, {checked_uint(4096), 4096},
+                 {checked_uint(8192), 8192}, {checked_uint(), 2048}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.uFrames);
+        Opened opened;
+        PcmDevice device(std::make_unique<AlsaPcmLayer>("null", &Opened::Open, &opened));
+        TimedRenderer renderer;
+        String strError;
+        const int32_t iOpen = device.Open(&TimedRenderer::Callback, &renderer, 48000.0f, {}, {}, 2, {}, c.uAsked,
+                                          checked_uint(), strError);
+        if (iOpen == PcmDevice::kOpenUnavailable)
+            GTEST_SKIP() << "no ALSA null PCM here: " << strError.GetCString();
+        ASSERT_EQ(iOpen, 0) << strError.GetCString();
+        EXPECT_EQ(device.GetBufferFrames(), c.uFrames);
+        EXPECT_EQ(device.GetLatencyMs(), uint32_t(std::lround(c.uFrames * 1000.0 / 48000.0)));
+        snd_pcm_uframes_t uBuffer = 0, uPeriod = 0;
+        ASSERT_NE(opened.pPcm, nullptr);
+        ASSERT_EQ(snd_pcm_get_params(opened.pPcm, &uBuffer, &uPeriod), 0);
+        EXPECT_EQ(uPeriod, c.uFrames);
+        EXPECT_EQ(uBuffer, 2u * c.uFrames);
+        ASSERT_EQ(device.Start(), 0);
+        for (int i = 0; i < 5000 && renderer.uCalls.load() < 4; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        device.Stop();
+        EXPECT_GE(renderer.uCalls.load(), 4u);
+        device.Close();
+    }
 }
 
 TEST(AlsaDeviceThreads, ADeviceThatCannotBeOpenedSaysWhich)

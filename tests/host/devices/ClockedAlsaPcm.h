@@ -4,6 +4,10 @@
 // pointer follows the monotonic clock at 48 kHz, as a sound card's would, and whose poll
 // descriptor is a timer that fires once per period. The test can make its pointer report an
 // underrun. It takes 32-bit float stereo, interleaved, at 48 kHz only.
+//
+// Built into an ALSA plug-in module (tests/e2e/peer/ClockedAlsaModule.cpp), it stands in for a
+// sound card under the shipped program and writes, for each period it takes, what it still
+// had queued to play: the card's own view of the program's queue.
 
 #include <alsa/asoundlib.h>
 #include <alsa/pcm_external.h>
@@ -11,7 +15,9 @@
 #include <sys/timerfd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <cerrno>
 #include <ctime>
 
@@ -36,7 +42,13 @@ public:
     // The opener for AlsaPcmLayer: makes the PCM (one at a time).
     static int Open(void* pContext, snd_pcm_t** ppPcm, const char* pszName)
     {
-        auto& self = *static_cast<ClockedAlsaPcm*>(pContext);
+        return static_cast<ClockedAlsaPcm*>(pContext)->Create(ppPcm, pszName, SND_PCM_NONBLOCK);
+    }
+
+    // Makes the PCM with ALSA's open mode.
+    int Create(snd_pcm_t** ppPcm, const char* pszName, int iMode)
+    {
+        ClockedAlsaPcm& self = *this;
         self.m_io = snd_pcm_ioplug_t{};
         self.m_io.version = SND_PCM_IOPLUG_VERSION;
         self.m_io.name = "Tamboro clocked test PCM";
@@ -45,7 +57,7 @@ public:
         self.m_iTimerFd = timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
         self.m_io.poll_fd = self.m_iTimerFd;
         self.m_io.poll_events = POLLIN;
-        int iError = snd_pcm_ioplug_create(&self.m_io, pszName, SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK);
+        int iError = snd_pcm_ioplug_create(&self.m_io, pszName, SND_PCM_STREAM_PLAYBACK, iMode);
         if (iError < 0)
             return iError;
         static const unsigned accesses[] = {SND_PCM_ACCESS_RW_INTERLEAVED};
@@ -69,6 +81,15 @@ public:
     // The next pointer query reports an underrun.
     void ForceUnderrun() { m_iForcedUnderruns.fetch_add(1); }
     uint64_t FramesReceived() const { return m_uFrames.load(); }
+    // The PCM while it is open (for ALSA's own view of it: its delay, its parameters).
+    snd_pcm_t* Pcm() const { return m_io.pcm; }
+    // Each period taken writes a line "period <frames> buffer <frames> rate <Hz> queued
+    // <frames> size <frames>" to the file: queued is what the card had not played yet when
+    // the period came (0 before it starts playing, as a card's queue fills).
+    void LogQueueTo(std::FILE* pLog) { m_pLog = pLog; }
+    // The PCM owns itself and its log: closing it closes the log and deletes it (as a
+    // plug-in module's PCM does).
+    void DeleteOnClose() { m_bDeleteOnClose = true; }
     int Prepares() const { return m_iPrepares.load(); }
 
 private:
@@ -105,6 +126,7 @@ private:
     static int Prepare(snd_pcm_ioplug_t* pIo)
     {
         Self(pIo).m_iPrepares.fetch_add(1);
+        Self(pIo).m_uQueuedSincePrepare = 0;
         Self(pIo).m_bStarted = false;
         Self(pIo).ArmTimer(0);
         return 0;
@@ -126,7 +148,19 @@ private:
     static snd_pcm_sframes_t Transfer(snd_pcm_ioplug_t* pIo, const snd_pcm_channel_area_t*, snd_pcm_uframes_t,
                                       snd_pcm_uframes_t uSize)
     {
-        Self(pIo).m_uFrames.fetch_add(uSize);
+        ClockedAlsaPcm& self = Self(pIo);
+        self.m_uFrames.fetch_add(uSize);
+        if (self.m_pLog != nullptr)
+        {
+            const int64_t iPlayed =
+                self.m_bStarted ? (NowNs() - self.m_iStartNs) * int64_t(kRate) / 1000000000 : int64_t(0);
+            const int64_t iQueued = std::max<int64_t>(0, int64_t(self.m_uQueuedSincePrepare) - iPlayed);
+            std::fprintf(self.m_pLog, "period %lu buffer %lu rate %u queued %lld size %lu\n",
+                         (unsigned long)pIo->period_size, (unsigned long)pIo->buffer_size, pIo->rate,
+                         (long long)iQueued, (unsigned long)uSize);
+            std::fflush(self.m_pLog);
+        }
+        self.m_uQueuedSincePrepare += uSize;
         return snd_pcm_sframes_t(uSize);
     }
     static int PollRevents(snd_pcm_ioplug_t* pIo, struct pollfd*, unsigned int, unsigned short* pRevents)
@@ -141,6 +175,12 @@ private:
     {
         close(Self(pIo).m_iTimerFd);
         Self(pIo).m_iTimerFd = -1;
+        if (Self(pIo).m_bDeleteOnClose)
+        {
+            if (Self(pIo).m_pLog != nullptr)
+                std::fclose(Self(pIo).m_pLog);
+            delete &Self(pIo);
+        }
         return 0;
     }
 
@@ -152,5 +192,8 @@ private:
     std::atomic<int> m_iForcedUnderruns{0};
     std::atomic<uint64_t> m_uFrames{0};
     std::atomic<int> m_iPrepares{0};
+    std::FILE* m_pLog = nullptr;
+    uint64_t m_uQueuedSincePrepare = 0;
+    bool m_bDeleteOnClose = false;
 };
 } // namespace DeviceFakes

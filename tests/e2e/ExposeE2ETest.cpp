@@ -1,0 +1,103 @@
+// The shipped program draws again only what another window uncovered, and nothing when the
+// keyboard focus comes and goes. Judged from outside: a second client paints a mark into the
+// editor's window, which survives only where the program does not copy its picture again,
+// and the uncovered area must show what it showed before it was covered.
+#include "ProgramDriver.h"
+
+namespace
+{
+using namespace E2E;
+
+constexpr uint32_t kMark = 0xFF00FF;
+constexpr int kMarkSize = 8;
+
+class Repainting : public ProgramTest
+{
+protected:
+    bool Start()
+    {
+        InstallFactoryKit();
+        m_pProgram = &Launch();
+        return WaitForEditor(*m_pProgram);
+    }
+    // Paints the mark at an editor point straight into the windows there, as any client may.
+    void PaintMark(int x, int y) const
+    {
+        Display* pX = m_screen.X();
+        XGCValues values{};
+        values.foreground = kMark;
+        values.subwindow_mode = IncludeInferiors;
+        GC gc = XCreateGC(pX, EditorWindow(), GCForeground | GCSubwindowMode, &values);
+        XFillRectangle(pX, EditorWindow(), gc, x, y, kMarkSize, kMarkSize);
+        XFreeGC(pX, gc);
+        XSync(pX, False);
+    }
+    int MarkPixels(const Shot& shot, int x, int y) const
+    {
+        return kMarkSize * kMarkSize - shot.CountUnlike(x, y, kMarkSize, kMarkSize, kMark, 0);
+    }
+    static int Differences(const Shot& a, const Shot& b, int x, int y, int w, int h)
+    {
+        int iCount = 0;
+        for (int yy = y; yy < y + h; ++yy)
+            for (int xx = x; xx < x + w; ++xx)
+                iCount += a.At(xx, yy) != b.At(xx, yy);
+        return iCount;
+    }
+
+    Program* m_pProgram = nullptr;
+};
+} // namespace
+
+TEST_F(Repainting, AnUncoveredAreaIsDrawnAgainAloneAndTheFocusDrawsNothing)
+{
+    E2E_REQUIRE_SCREEN();
+    ASSERT_TRUE(Start());
+    std::this_thread::sleep_for(1000ms);
+    const Shot before = GrabEditor();
+    ASSERT_FALSE(before.IsEmpty());
+
+    // The mark lies left of the area that will be covered; an idle editor keeps it.
+    const int iMarkX = 20;
+    const int iMarkY = Editor().height / 2;
+    PaintMark(iMarkX, iMarkY);
+    std::this_thread::sleep_for(700ms);
+    ASSERT_EQ(MarkPixels(GrabEditor(), iMarkX, iMarkY), kMarkSize * kMarkSize)
+        << "the idle editor draws over the mark by itself";
+
+    // Another client's 100 x 100 window comes and goes over the editor.
+    Display* pX = m_screen.X();
+    const int iCoverX = Editor().width / 2 - 50;
+    const int iCoverY = Editor().height / 2 - 50;
+    XSetWindowAttributes attributes{};
+    attributes.override_redirect = True;
+    attributes.background_pixel = BlackPixel(pX, DefaultScreen(pX));
+    const ::Window cover = XCreateWindow(pX, DefaultRootWindow(pX), Editor().x + iCoverX, Editor().y + iCoverY, 100,
+                                         100, 0, CopyFromParent, InputOutput, CopyFromParent,
+                                         CWOverrideRedirect | CWBackPixel, &attributes);
+    XMapRaised(pX, cover);
+    XSync(pX, False);
+    std::this_thread::sleep_for(300ms);
+    ASSERT_EQ(GrabEditor().CountUnlike(iCoverX, iCoverY, 100, 100, 0x000000, 0), 0) << "the cover is not shown";
+    XUnmapWindow(pX, cover);
+    XSync(pX, False);
+    std::this_thread::sleep_for(700ms);
+
+    const Shot uncovered = GrabEditor("expose-uncovered");
+    EXPECT_EQ(Differences(before, uncovered, iCoverX, iCoverY, 100, 100), 0)
+        << "the uncovered area does not show the editor again";
+    EXPECT_EQ(MarkPixels(uncovered, iMarkX, iMarkY), kMarkSize * kMarkSize)
+        << "more than the uncovered area was copied again";
+    XDestroyWindow(pX, cover);
+
+    // The keyboard focus goes to the editor's window and away again.
+    XSetInputFocus(pX, EditorWindow(), RevertToPointerRoot, CurrentTime);
+    XSync(pX, False);
+    std::this_thread::sleep_for(500ms);
+    XSetInputFocus(pX, PointerRoot, RevertToPointerRoot, CurrentTime);
+    XSync(pX, False);
+    std::this_thread::sleep_for(500ms);
+    EXPECT_EQ(MarkPixels(GrabEditor("expose-after-focus"), iMarkX, iMarkY), kMarkSize * kMarkSize)
+        << "a focus change copied the window again";
+    EXPECT_TRUE(m_pProgram->IsRunning()) << m_pProgram->Err();
+}

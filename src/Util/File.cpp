@@ -4,6 +4,8 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
+#include <fcntl.h>
 #include <limits>
 #include <string>
 #include <sys/stat.h>
@@ -12,6 +14,33 @@
 namespace Util
 {
 using Util::Exception::FileIO;
+
+FILE* OpenRegularFileForReading(const char* pszPath, int& iErrno) noexcept
+{
+    iErrno = 0;
+    const int fd = open(pszPath, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+    {
+        iErrno = errno;
+        return nullptr;
+    }
+    struct stat status;
+    if (fstat(fd, &status) != 0)
+        iErrno = errno;
+    else if (!S_ISREG(status.st_mode))
+        iErrno = S_ISDIR(status.st_mode) ? EISDIR : EINVAL;
+    // Reads of a regular file never wait; the flag goes so that the stream reads as usual.
+    else if (fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0)
+        iErrno = errno;
+    FILE* pStream = iErrno == 0 ? fdopen(fd, "rb") : nullptr;
+    if (!pStream)
+    {
+        if (iErrno == 0)
+            iErrno = errno;
+        close(fd);
+    }
+    return pStream;
+}
 
 File::File(const FilePath& path) : m_path(path) {}
 
@@ -93,6 +122,16 @@ void File::Open(uint32_t uFlags)
         return;
     }
 
+    if (!(uFlags & (kOpenWrite | kOpenReadWrite | kOpenAppend)))
+    {
+        int iErrno = 0;
+        m_pStream = OpenRegularFileForReading(m_path.GetString().GetCString(), iErrno);
+        if (!m_pStream)
+            TAMBORO_THROW(FileIO(String(iErrno == EINVAL ? "Not a regular file" : "Error opening file"), m_path,
+                                 FileIO::OpenError, iErrno));
+        m_uOpenFlags = uFlags;
+        return;
+    }
     // "e": the descriptor is not inherited by programs this process starts.
     std::string strMode = std::string(GetOpenMode(uFlags)) + "e";
     m_pStream = std::fopen(m_path.GetString().GetCString(), strMode.c_str());

@@ -13,6 +13,13 @@
 
 namespace Util
 {
+// A stream that reads the regular file at the path (symbolic links followed), or null with
+// iErrno set. Opening a FIFO for reading waits for a writer and reading a terminal waits
+// for its user, so the file is opened without waiting and its type checked on the open
+// descriptor before anything is read: a folder (EISDIR), a device, FIFO or socket (EINVAL)
+// is refused. Every reader of a file the user named opens it this way.
+FILE* OpenRegularFileForReading(const char* pszPath, int& iErrno) noexcept;
+
 // One file, named by its path, with at most one open buffered stream on it. Reads and
 // writes are exact: all the bytes asked for, or a Util::Exception::FileIO. The operations
 // on the path alone (existence, size, removal, renaming, times, permissions) work whether
@@ -52,7 +59,8 @@ public:
     const FilePath& GetPath() const { return m_path; }
 
     // Opens the stream in the mode GetOpenMode gives for the flags. A stream that is already
-    // open is closed first (a failure of that close is thrown).
+    // open is closed first (a failure of that close is thrown). Reading alone takes only a
+    // regular file (OpenRegularFileForReading).
     void Open(uint32_t uFlags);
     // Nothing when closed. The file counts as closed afterwards even when the close fails.
     // A replacing stream is synced and put in place here (see kOpenReplace).

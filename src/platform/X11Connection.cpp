@@ -4,11 +4,14 @@
 #include <X11/Xlib.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/EventLoop.h"
@@ -54,6 +57,39 @@ Owner OwnerOf(Display* pDisplay)
     return it->second ? Owner::QuietExtra : Owner::Extra;
 }
 
+// Another client can make errors arrive at any rate (messages naming windows that do not
+// exist, sent in a loop), and stderr may be a file: the first error is reported, later ones
+// at most once per interval, each report counting those that were not. ReportTrouble
+// shares the allowance.
+constexpr std::chrono::milliseconds kReportInterval{1000};
+std::mutex s_reportMutex;
+std::optional<std::chrono::steady_clock::time_point> s_lastReport;
+uint64_t s_uUnreported = 0;
+
+// True when this error is reported, with the count of those left unreported before it.
+bool TakeReportTurn(uint64_t& uUnreported)
+{
+    std::lock_guard<std::mutex> guard(s_reportMutex);
+    const auto now = std::chrono::steady_clock::now();
+    if (s_lastReport && now - *s_lastReport < kReportInterval)
+    {
+        ++s_uUnreported;
+        return false;
+    }
+    s_lastReport = now;
+    uUnreported = std::exchange(s_uUnreported, 0);
+    return true;
+}
+
+void PrintReport(const char* pszLine, uint64_t uUnreported)
+{
+    if (uUnreported)
+        std::fprintf(stderr, "Tamboro: %s [%llu more X reports since the last one]\n", pszLine,
+                     (unsigned long long)uUnreported);
+    else
+        std::fprintf(stderr, "Tamboro: %s\n", pszLine);
+}
+
 int OnXError(Display* pDisplay, XErrorEvent* pError)
 {
     const Owner owner = OwnerOf(pDisplay);
@@ -67,10 +103,15 @@ int OnXError(Display* pDisplay, XErrorEvent* pError)
         return 0;
     }
     ++s_uErrors;
+    uint64_t uUnreported = 0;
+    if (!TakeReportTurn(uUnreported))
+        return 0;
     char szText[256] = {};
     XGetErrorText(pDisplay, pError->error_code, szText, sizeof szText);
-    std::fprintf(stderr, "Tamboro: X error: %s (request %u.%u, resource 0x%lx, serial %lu)\n", szText,
-                 unsigned(pError->request_code), unsigned(pError->minor_code), pError->resourceid, pError->serial);
+    char szLine[512] = {};
+    std::snprintf(szLine, sizeof szLine, "X error: %s (request %u.%u, resource 0x%lx, serial %lu)", szText,
+                  unsigned(pError->request_code), unsigned(pError->minor_code), pError->resourceid, pError->serial);
+    PrintReport(szLine, uUnreported);
     return 0;
 }
 
@@ -213,6 +254,13 @@ void CloseDisplay()
         s_extra.erase(pDisplay);
     }
     s_bLost = false;
+}
+
+void ReportTrouble(const char* pszLine)
+{
+    uint64_t uUnreported = 0;
+    if (TakeReportTurn(uUnreported))
+        PrintReport(pszLine, uUnreported);
 }
 
 uint64_t GetErrorCount()

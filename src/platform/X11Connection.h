@@ -44,6 +44,11 @@ TAMBORO_PLATFORM_API Display* GetOpenDisplay();
 // Afterwards GetDisplay tries again.
 TAMBORO_PLATFORM_API void CloseDisplay();
 
+// Writes a line about trouble that another client caused ("Tamboro: " and the text) to
+// stderr, under the same allowance as the protocol errors: the first at once, then at most
+// one report a second, which counts those left out. A client that sends forged messages in
+// a loop cannot grow stderr without bound.
+TAMBORO_PLATFORM_API void ReportTrouble(const char* pszLine);
 // The protocol errors reported on the connection since it was opened.
 TAMBORO_PLATFORM_API uint64_t GetErrorCount();
 

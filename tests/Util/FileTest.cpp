@@ -1,15 +1,21 @@
 #include "FileTestSupport.h"
 #include "support/Paths.h"
+#include "support/SpecialFiles.h"
 #include "support/TestSupport.h"
 #include "Util/Exception/FileIO.h"
 #include "Util/File.h"
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <optional>
 #include <string>
 #include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 using FileTestSupport::Failure;
 using FileTestSupport::ReadText;
@@ -201,6 +207,69 @@ TEST_F(FileTest, RemovingAMissingFileFailsOnlyWhenAsked)
     present.Remove(true);
     EXPECT_FALSE(present.IsOpen());
     EXPECT_FALSE(std::filesystem::exists(Disk("f")));
+}
+
+// A reader is handed names the user chose (a drop, a dialog, a command line): one naming a
+// FIFO would wait for a writer forever and a terminal for its user. Reading takes only a
+// regular file, through links, and answers at once for anything else.
+TEST_F(FileTest, ReadingTakesOnlyARegularFileAndNeverWaitsOnAFifo)
+{
+    WriteText(Disk("kick.wav"), "RIFF");
+    std::filesystem::create_symlink(Disk("kick.wav"), Disk("link.wav"));
+    std::filesystem::create_directory(Disk("folder.wav"));
+    ASSERT_EQ(mkfifo(Disk("x.wav").c_str(), 0600), 0);
+    const TestSupport::BoundSocket socket(Disk("s.wav"));
+    ASSERT_TRUE(socket.IsBound());
+    const struct
+    {
+        std::string strPath;
+        int iErrno; // 0: read
+    } cases[] = {
+        {Disk("kick.wav").string(), 0},
+        {Disk("link.wav").string(), 0},
+        {Disk("folder.wav").string(), EISDIR},
+        {Disk("x.wav").string(), EINVAL},
+        {Disk("s.wav").string(), ENXIO},
+        {"/dev/zero", EINVAL},
+        {"/dev/null", EINVAL},
+        {Disk("none.wav").string(), ENOENT},
+    };
+    for (const auto& c : cases)
+    {
+        // The open runs beside the test: should it wait on the FIFO, a writer comes after
+        // five seconds to end the wait, and the case fails instead of hanging the suite.
+        std::optional<FileIO> failure;
+        std::atomic<bool> bDone{false};
+        std::thread reader([&] {
+            File file(TestSupport::PathOf(c.strPath));
+            failure = Failure([&] {
+                file.Open(File::kOpenNoEffect | File::kOpenRead);
+                char buffer[4];
+                file.Read(buffer, 4);
+            });
+            bDone = true;
+        });
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (!bDone && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        const bool bWaited = !bDone;
+        if (bWaited)
+        {
+            const int fd = open(c.strPath.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (fd >= 0)
+                close(fd);
+        }
+        reader.join();
+        EXPECT_FALSE(bWaited) << c.strPath;
+        if (c.iErrno == 0)
+        {
+            EXPECT_FALSE(failure) << c.strPath;
+            continue;
+        }
+        ASSERT_TRUE(failure) << c.strPath;
+        EXPECT_EQ(failure->GetKind(), FileIO::OpenError) << c.strPath;
+        EXPECT_EQ(failure->GetErrno(), c.iErrno) << c.strPath;
+    }
 }
 
 TEST_F(FileTest, RenameMovesOrReplacesAndAFailureNamesTheSource)

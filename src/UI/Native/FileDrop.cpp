@@ -1,7 +1,9 @@
 #include "UI/Native/FileDrop.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 
 #include "UI/PixelBuffer.h"
@@ -58,6 +60,29 @@ bool EqualsIgnoringCase(const std::string& a, const std::string& b) noexcept
     return true;
 }
 
+// A control character (NUL, a line break, an escape...) has no place in a dropped name: it
+// could split a list or a log line, or steer a terminal that shows the name.
+bool HasControlCharacter(const std::string& str) noexcept
+{
+    return std::any_of(str.begin(), str.end(), [](char c) { return (unsigned char)c < 0x20 || c == 0x7F; });
+}
+
+// A ".." step leads out of where the name seems to point.
+bool HasParentStep(const std::string& strPath) noexcept
+{
+    size_t uStart = 0;
+    while (uStart <= strPath.size())
+    {
+        size_t uEnd = strPath.find('/', uStart);
+        if (uEnd == std::string::npos)
+            uEnd = strPath.size();
+        if (strPath.compare(uStart, uEnd - uStart, "..") == 0)
+            return true;
+        uStart = uEnd + 1;
+    }
+    return false;
+}
+
 // The local path of one URI, empty when it is not a usable file URI of this host.
 std::string PathOf(const std::string& strUri, const std::string& strHostName)
 {
@@ -80,7 +105,8 @@ std::string PathOf(const std::string& strUri, const std::string& strHostName)
     if (rest.find_first_of("?#") != std::string::npos)
         return {};
     const std::optional<std::string> decoded = PercentDecoded(rest);
-    if (!decoded || decoded->empty() || (*decoded)[0] != '/' || decoded->find('\0') != std::string::npos)
+    if (!decoded || decoded->empty() || (*decoded)[0] != '/' || HasControlCharacter(*decoded) ||
+        HasParentStep(*decoded))
         return {};
     return *decoded;
 }
@@ -106,6 +132,20 @@ std::vector<String> PathsFromUriList(const std::string& strText, const std::stri
             paths.emplace_back(strPath.c_str());
     }
     return paths;
+}
+
+bool IsRegularFile(const String& strPath)
+{
+    struct stat status;
+    return stat(strPath.GetCString(), &status) == 0 && S_ISREG(status.st_mode);
+}
+
+DroppedItems SortDroppedItems(const std::string& strText, const std::string& strHostName)
+{
+    DroppedItems items;
+    for (String& strPath : PathsFromUriList(strText, strHostName))
+        (IsRegularFile(strPath) ? items.files : items.refused).push_back(std::move(strPath));
+    return items;
 }
 
 std::string LocalHostName()

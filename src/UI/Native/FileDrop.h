@@ -22,8 +22,23 @@ namespace UI::Native
 // are comments), in order. The text is outside input: only "file:" URIs of this host are
 // taken ("file:///p", "file://localhost/p", "file://<strHostName>/p"), percent escapes must
 // be complete ("%" and two hex digits), a decoded NUL byte or a path that is not absolute
-// drops the URI, and empty results are skipped.
+// drops the URI, and so do a decoded control character (a line break written "%0A", a tab,
+// an escape) and a ".." step; empty results are skipped.
 std::vector<String> PathsFromUriList(const std::string& strText, const std::string& strHostName);
+
+// The local paths of a dropped list sorted into what a receiver may open and what it may
+// not. Only a regular file (symbolic links followed) is taken; a folder, a device, a FIFO,
+// a socket or a name that leads nowhere is refused, so that no receiver opens what could
+// hang it (a FIFO waits for a writer) or never ends (/dev/zero). Both in the list's order.
+struct DroppedItems
+{
+    std::vector<String> files;
+    std::vector<String> refused;
+};
+DroppedItems SortDroppedItems(const std::string& strText, const std::string& strHostName);
+
+// True for a regular file, symbolic links followed. Looks at the type only: opens nothing.
+bool IsRegularFile(const String& strPath);
 
 // The name of this host, as file URIs of other programs name it.
 std::string LocalHostName();

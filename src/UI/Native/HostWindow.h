@@ -54,7 +54,8 @@ class HostWindow : public Object
                            (sigUserClosed), (sigUserClosed, (Native::HostWindow*, pInstance)), (sigActivated),
                            (sigDeactivated), (sigShown), (sigHidden), (sigReceivedFocus), (sigLostFocus),
                            (sigFilenamesDropped, (const std::vector<String>&, strFilenames)),
-                           (sigDragMoved, (const Point&, pos)), (sigDragLeft)),
+                           (sigDragMoved, (const Point&, pos)), (sigDragLeft),
+                           (sigDropRefused, (const std::vector<String>&, strFilenames))),
                    SLOTS((slotPostClose)))
 
 public:
@@ -187,7 +188,9 @@ public:
 
     // Files dropped from other programs come as sigFilenamesDropped, moves of a drag as
     // sigDragMoved, its end without files as sigDragLeft; false without a native window of
-    // the X11 window system.
+    // the X11 window system. Only regular files come as files: the other items of a drop
+    // (folders, devices, FIFOs, names of nothing) come after them as sigDropRefused, so that
+    // a receiver may say why they were not taken.
     bool EnableFileDrops();
     // Hands the drops over this window to hDelegate, a native window inside it that takes
     // file drops itself (such as an editor that another module made); null takes them back.

@@ -3,6 +3,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
+#include <cstdio>
 #include <map>
 #include <mutex>
 #include <string>
@@ -110,11 +111,118 @@ std::string ReadList(Display* pDisplay, unsigned long xid, const XSelectionEvent
     return list;
 }
 
+// Runs requests that name the source with its errors trapped: false when one failed, which
+// means that the source is gone (it died mid-drag, or a forged message named a window that
+// never existed). Its errors are expected and not reported.
+template <class Fn>
+bool TowardSource(Fn&& fn)
+{
+    Platform::X11::BeginErrorTrap();
+    fn();
+    return !Platform::X11::EndErrorTrap();
+}
+
+void ReportGoneSource(unsigned long source)
+{
+    char szLine[96] = {};
+    std::snprintf(szLine, sizeof szLine, "the drag source 0x%lx is gone; its drag ends", source);
+    Platform::X11::ReportTrouble(szLine);
+}
+
+bool WindowExists(Display* pDisplay, unsigned long window)
+{
+    XWindowAttributes attributes;
+    Status status = 0;
+    return TowardSource([&] { status = XGetWindowAttributes(pDisplay, Window(window), &attributes); }) && status != 0;
+}
+
 // Tells the source that the drop is over: taken as a copy, or refused.
 void Finish(Display* pDisplay, const DragState& drag, bool bAccepted)
 {
-    SendMessage(pDisplay, drag.source, drag.addressee, "XdndFinished", bAccepted ? 1 : 0,
-                bAccepted ? long(AtomOf("XdndActionCopy")) : 0, 0, 0);
+    TowardSource([&] {
+        SendMessage(pDisplay, drag.source, drag.addressee, "XdndFinished", bAccepted ? 1 : 0,
+                    bAccepted ? long(AtomOf("XdndActionCopy")) : 0, 0, 0);
+    });
+}
+
+// A source that dies mid-drag sends no leave, and one that dies after the drop answers no
+// request for its list: the state would outlive it, and the views would go on showing the
+// drag (an insertion line, a scrolling list). While a drag is tracked, a watch looks once a
+// second whether each source still exists and ends the drag of one that went, by sending
+// its window the leave the source never sent. The leave goes through the event loop like
+// every XDND message, so the window's handler ends the drag under its own lock.
+constexpr uint32_t kWatchIntervalMs = 1000;
+uint64_t s_uWatchTimer = 0; // under StateMutex
+
+void WatchSources(void*)
+{
+    std::vector<std::pair<unsigned long, unsigned long>> drags; // window, source
+    uint64_t uStop = 0;
+    {
+        std::lock_guard<std::mutex> guard(StateMutex());
+        if (States().empty())
+            std::swap(uStop, s_uWatchTimer);
+        for (const auto& [xid, drag] : States())
+            drags.emplace_back(xid, drag.source);
+    }
+    if (uStop)
+    {
+        Platform::EventLoop::Instance().RemoveTimer(uStop);
+        return;
+    }
+    Display* pDisplay = Platform::X11::GetOpenDisplay();
+    if (!pDisplay || Platform::X11::IsConnectionLost())
+        return;
+    for (const auto& [xid, source] : drags)
+        if (!WindowExists(pDisplay, source))
+        {
+            ReportGoneSource(source);
+            TowardSource([&] { SendMessage(pDisplay, xid, source, "XdndLeave", 0, 0, 0, 0); });
+        }
+}
+
+// Called with StateMutex held, after a drag was entered.
+void EnsureWatch()
+{
+    if (!s_uWatchTimer)
+        s_uWatchTimer = Platform::EventLoop::Instance().AddTimer(kWatchIntervalMs, &WatchSources, nullptr, nullptr);
+}
+
+// Ends the drag over xid when it comes from the source; the views take back what they
+// showed for it (an insertion line).
+void EndDrag(unsigned long xid, unsigned long source, HostWindow* pHost)
+{
+    bool bTracked = false;
+    {
+        std::lock_guard<std::mutex> guard(StateMutex());
+        auto it = States().find(xid);
+        bTracked = it != States().end() && it->second.source == source;
+        if (bTracked)
+            States().erase(it);
+    }
+    if (bTracked && pHost)
+        UnderUILock(pHost, [&] { pHost->sigDragLeft(); });
+}
+
+void EndDragOfGoneSource(unsigned long xid, unsigned long source, HostWindow* pHost)
+{
+    ReportGoneSource(source);
+    EndDrag(xid, source, pHost);
+}
+
+// One line on stderr for the items of a drop that were refused, however many there are,
+// within the allowance of the X reports: a client that drops in a loop cannot grow stderr
+// without bound either.
+void LogRefused(const std::vector<String>& refused)
+{
+    if (refused.empty())
+        return;
+    const std::string strFirst = refused.front().GetCString();
+    const std::string strLine = refused.size() == 1
+                                    ? "a dropped item was refused: \"" + strFirst + "\" is not a regular file"
+                                    : std::to_string(refused.size()) + " dropped items were refused (the first: \"" +
+                                          strFirst + "\"): not regular files";
+    Platform::X11::ReportTrouble(strLine.c_str());
 }
 } // namespace
 
@@ -169,16 +277,21 @@ bool HandleEvent(Display* pDisplay, unsigned long xid, HostWindow* pHost, const 
             drag = it->second;
             States().erase(it);
         }
-        const std::vector<String> paths = PathsFromUriList(ReadList(pDisplay, xid, event.xselection), LocalHostName());
+        const DroppedItems items = SortDroppedItems(ReadList(pDisplay, xid, event.xselection), LocalHostName());
+        LogRefused(items.refused);
         bool bUsed = false;
         if (pHost)
             UnderUILock(pHost, [&] {
-                if (paths.empty())
+                if (items.files.empty())
                     pHost->sigDragLeft();
                 else
-                    bUsed = pHost->DeliverDroppedFiles(paths);
+                    bUsed = pHost->DeliverDroppedFiles(items.files);
             });
         Finish(pDisplay, drag, bUsed);
+        // After the source has its answer: a receiver may say why with a message that waits
+        // for the user, and the source must not wait with it.
+        if (pHost && !items.refused.empty())
+            UnderUILock(pHost, [&] { pHost->sigDropRefused(items.refused); });
         return true;
     }
     if (event.type != ClientMessage || event.xclient.format != 32)
@@ -192,9 +305,15 @@ bool HandleEvent(Display* pDisplay, unsigned long xid, HostWindow* pHost, const 
         // view expects them any more. They are not a drag of files onto us.
         if (X11FileDrag::IsOwnDragSource(source))
             return true;
-        const bool bUriList = OffersUriList(pDisplay, message);
+        bool bUriList = false;
+        if (!TowardSource([&] { bUriList = OffersUriList(pDisplay, message); }))
+        {
+            EndDragOfGoneSource(xid, source, pHost);
+            return true;
+        }
         std::lock_guard<std::mutex> guard(StateMutex());
         States()[xid] = DragState{source, message.window, bUriList, false};
+        EnsureWatch();
         return true;
     }
     if (message.message_type == AtomOf("XdndPosition"))
@@ -208,8 +327,14 @@ bool HandleEvent(Display* pDisplay, unsigned long xid, HostWindow* pHost, const 
             drag = it->second;
         }
         // Bit 0: the drop would be taken; bit 1: send every position.
-        SendMessage(pDisplay, source, drag.addressee, "XdndStatus", drag.bUriList ? 1 | 2 : 2, 0, 0,
-                    drag.bUriList ? long(AtomOf("XdndActionCopy")) : 0);
+        if (!TowardSource([&] {
+                SendMessage(pDisplay, source, drag.addressee, "XdndStatus", drag.bUriList ? 1 | 2 : 2, 0, 0,
+                            drag.bUriList ? long(AtomOf("XdndActionCopy")) : 0);
+            }))
+        {
+            EndDragOfGoneSource(xid, source, pHost);
+            return true;
+        }
         const Point root(int32_t(int16_t(message.data.l[2] >> 16)), int32_t(int16_t(message.data.l[2] & 0xFFFF)));
         Point origin;
         X11WindowSystem* pSystem = X11WindowSystem::GetInstalled();
@@ -222,17 +347,7 @@ bool HandleEvent(Display* pDisplay, unsigned long xid, HostWindow* pHost, const 
     }
     if (message.message_type == AtomOf("XdndLeave"))
     {
-        bool bTracked = false;
-        {
-            std::lock_guard<std::mutex> guard(StateMutex());
-            auto it = States().find(xid);
-            bTracked = it != States().end() && it->second.source == source;
-            if (bTracked)
-                States().erase(it);
-        }
-        // The views take back what they showed for the drag (an insertion line).
-        if (bTracked && pHost)
-            UnderUILock(pHost, [&] { pHost->sigDragLeft(); });
+        EndDrag(xid, source, pHost);
         return true;
     }
     if (message.message_type == AtomOf("XdndDrop"))

@@ -11,10 +11,15 @@ class HostWindow;
 // announces itself (XdndAware), answers every position with a status (a drag that offers
 // "text/uri-list" is taken as a copy, any other is refused) and emits the host window's
 // sigDragMoved with the point in frame coordinates; on a drop that offers the list it asks
-// the source for it and hands the local paths it names (PathsFromUriList) to the host window
-// (HostWindow::DeliverDroppedFiles, one sigFilenamesDropped). The source's XdndFinished says
-// accepted only when a receiver used the files; a drop that brings no local path, or that no
-// receiver used, is refused. Leaving, and a drop that emits no files, emit sigDragLeft.
+// the source for it and hands the regular files it names (SortDroppedItems) to the host
+// window (HostWindow::DeliverDroppedFiles, one sigFilenamesDropped). The source's
+// XdndFinished says accepted only when a receiver used the files; a drop that brings no
+// regular file, or that no receiver used, is refused. The other local paths of the drop
+// (folders, devices, FIFOs) are logged on stderr and, once the source has its answer,
+// emitted as sigDropRefused. Leaving, and a drop that emits no files, emit sigDragLeft; so
+// does the end of a drag whose source went away (a request to it failed, or a watch found
+// it gone while the drag was tracked), which is reported on stderr within the X error
+// allowance (Platform::X11::ReportTrouble).
 // Every answer names the window the source addressed, which is another one than the
 // handling window when the drops are delegated (Delegate). Signals are emitted under the
 // host window's UI lock.

@@ -385,6 +385,13 @@ void ChannelView::slotFilenamesDropped(const std::vector<String>& names)
     Invalidate();
 }
 
+void ChannelView::slotDropRefused(const std::vector<String>& names)
+{
+    DSP::Drum::DrumState* pState = GetDrumState();
+    if (pState && std::any_of(names.begin(), names.end(), &DSP::Drum::DrumState::IsSampleFileName))
+        pState->sigError(DSP::Drum::kErrorSampleNotAudio);
+}
+
 void ChannelView::slotDragLeft()
 {
     // A file drag that leaves the editor no longer scrolls the list.

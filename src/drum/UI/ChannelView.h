@@ -45,8 +45,9 @@ class ChannelView : public Window, public PluginWindow
 
     TAMBORO_OBJECT(UI::ChannelView, UI::Window, SIGNALS((sigShowCommandMenu, (checked_uint, channel))),
                    SLOTS((slotFilenamesDropped, (const std::vector<String>&, names)),
-                         (slotDragMoved, (const Point&, pt)), (slotDragLeft), (slotMIDIDragStarted),
-                         (slotMIDIDragEnded), (slotRemoveSelectedChannels), (slotCurrentPatternChanged),
+                         (slotDropRefused, (const std::vector<String>&, names)), (slotDragMoved, (const Point&, pt)),
+                         (slotDragLeft), (slotMIDIDragStarted), (slotMIDIDragEnded), (slotRemoveSelectedChannels),
+                         (slotCurrentPatternChanged),
                          (slotAddChannel, (DSP::Drum::ChannelID, idChannel), (uint, uPosition)),
                          (slotDeleteChannel, (DSP::Drum::ChannelID, idChannel)),
                          (slotChannelSelectionChanged, (DSP::Drum::ChannelID, idChannel), (bool, bSelected)),
@@ -95,6 +96,10 @@ public:
     checked_uint GetScrollTimerID() const noexcept { return m_ScrollTimerID; }
 
     void slotFilenamesDropped(const std::vector<String>& names);
+    // Items of a drop that are no regular files (a folder or a FIFO named like a sample): one
+    // that looks like a sample file is reported as a sample that cannot be opened, once per
+    // drop; the others are skipped silently as any name that is no sample file.
+    void slotDropRefused(const std::vector<String>& names);
     void slotDragMoved(const Point& pt);
     void slotDragLeft();
     void slotMIDIDragStarted();

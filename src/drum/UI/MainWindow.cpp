@@ -263,6 +263,8 @@ void MainWindow::ConnectSignals()
                         "1slotFilenamesDropped(const std::vector<String>&)");
         Object::Connect(pHost, "2sigDragMoved(const Point&)", m_pChannelView, "1slotDragMoved(const Point&)");
         Object::Connect(pHost, "2sigDragLeft()", m_pChannelView, "1slotDragLeft()");
+        Object::Connect(pHost, "2sigDropRefused(const std::vector<String>&)", m_pChannelView,
+                        "1slotDropRefused(const std::vector<String>&)");
     }
     if (m_pMasterView && m_pChannelView)
     {

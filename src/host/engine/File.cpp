@@ -1,5 +1,6 @@
 #include "host/engine/File.h"
 
+#include "Util/File.h"
 #include "Util/ScopedLock.h"
 
 #include <algorithm>
@@ -85,10 +86,12 @@ bool File::Open(uint32_t uFlags, int* pError)
     const char* pszAccess = bReading && bWriting ? "a+" : bWriting ? (bAppend ? "a" : "w") : "r";
     const std::string strMode = std::string(pszAccess) + ((uFlags & kText) ? 't' : 'b');
 
-    m_pFile = fopen(strPath.GetCString(), strMode.c_str());
+    int iErrno = 0;
+    m_pFile = bWriting ? fopen(strPath.GetCString(), strMode.c_str())
+                       : Util::OpenRegularFileForReading(strPath.GetCString(), iErrno);
     if (!m_pFile)
     {
-        SetError(pError, errno);
+        SetError(pError, bWriting ? errno : iErrno);
         return false;
     }
     struct stat info;

@@ -8,6 +8,7 @@
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cmath>
 #include <filesystem>
@@ -79,6 +80,14 @@ INSTANTIATE_TEST_SUITE_P(
         LoadCase{"TextNamedWav", [](const std::string& f) { SampleFiles::WriteText(f, 5000); }, 44100.0f,
                  DSP::Drum::kErrorSampleNotAudio},
         LoadCase{"MissingFile", [](const std::string&) {}, 44100.0f, DSP::Drum::kErrorSampleNotAudio},
+        // Names that are no regular file are not opened for reading: a FIFO would wait for a
+        // writer forever (here: until the suite's time limit), /dev/zero would never end.
+        LoadCase{"FifoNamedWav", [](const std::string& f) { ASSERT_EQ(mkfifo(f.c_str(), 0600), 0); }, 44100.0f,
+                 DSP::Drum::kErrorSampleNotAudio},
+        LoadCase{"FolderNamedWav", [](const std::string& f) { std::filesystem::create_directory(f); }, 44100.0f,
+                 DSP::Drum::kErrorSampleNotAudio},
+        LoadCase{"LinkToDevZero", [](const std::string& f) { std::filesystem::create_symlink("/dev/zero", f); },
+                 44100.0f, DSP::Drum::kErrorSampleNotAudio},
         // Rates outside 1 kHz ... 384 kHz are no audio files: 60 frames at 1 Hz once cost
         // gigabytes of converter set-up.
         LoadCase{"OneHertz", [](const std::string& f) { SampleFiles::WriteWav16(f, 1, 1, 60, kSilence); }, 44100.0f,

@@ -4,7 +4,9 @@
 #include "support/Paths.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <cerrno>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -142,4 +144,27 @@ TEST(EngineFileOpen, MissingFileReportsTheSystemError)
     EXPECT_FALSE(bOk);
     EXPECT_EQ(iError, ENOENT);
     EXPECT_FALSE(file.Exists());
+}
+
+// The audio editor's Open... hands the engine any name the user chose: a FIFO would wait for
+// a writer forever on the UI thread. Reading takes only a regular file and answers at once.
+// (A FIFO that made the open wait would hang here: the suite's time limit tells.)
+TEST(EngineFileOpen, ReadingRefusesAFifoAFolderAndADeviceAtOnce)
+{
+    TestSupport::TempDir dir;
+    const std::filesystem::path fifo = dir.Path() / "x.wav";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const struct
+    {
+        std::filesystem::path path;
+        int iErrno;
+    } cases[] = {{fifo, EINVAL}, {dir.Path(), EISDIR}, {"/dev/zero", EINVAL}};
+    for (const auto& c : cases)
+    {
+        int iError = 0;
+        bool bOk = true;
+        Travik::File file(PathOf(c.path), &bOk, Travik::File::kRead, &iError);
+        EXPECT_FALSE(bOk) << c.path;
+        EXPECT_EQ(iError, c.iErrno) << c.path;
+    }
 }

@@ -36,6 +36,7 @@ CACHES = {
     "UI/Native/X11WindowSystem.cpp:s_pInstalled": "the image's X11 backend over the platform's one connection",
     "UI/Native/X11FileDrop.cpp:s_mutex": "guards the drop states below",
     "UI/Native/X11FileDrop.cpp:s_states": "drops in progress on the image's own windows",
+    "UI/Native/X11FileDrop.cpp:s_uWatchTimer": "the timer that watches the sources of those drops",
     "UI/Native/HostWindow.cpp:s_registry": "the host windows the image made, by native window",
     "UI/Native/WindowSystem.cpp:s_noWindowSystem": "the stand-in that answers before a backend is installed",
     "UI/Native/X11WindowSystem.cpp:s_abandoned": "graphics contexts of a connection whose server went away, kept with it",

@@ -68,11 +68,21 @@ constexpr const char* kShippedMono = "LiberationMono-Regular.ttf";
 // requested face lacks.
 constexpr const char* kShippedDefault = "DejaVuSans.ttf";
 constexpr ShippedName kShippedNames[] = {
-    {"Arial", kShippedSans},           {"Helvetica", kShippedSans},      {"Helvetica Neue", kShippedSans},
-    {"Liberation Sans", kShippedSans}, {"Times New Roman", kShippedSerif}, {"Times", kShippedSerif},
-    {"Liberation Serif", kShippedSerif}, {"serif", kShippedSerif},      {"Courier New", kShippedMono},
-    {"Courier", kShippedMono},         {"Liberation Mono", kShippedMono}, {"monospace", kShippedMono},
-    {"DejaVu Sans", kShippedDefault},  {"Lucida Grande", kShippedDefault}, {"sans-serif", kShippedDefault},
+    {"Arial", kShippedSans},
+    {"Helvetica", kShippedSans},
+    {"Helvetica Neue", kShippedSans},
+    {"Liberation Sans", kShippedSans},
+    {"Times New Roman", kShippedSerif},
+    {"Times", kShippedSerif},
+    {"Liberation Serif", kShippedSerif},
+    {"serif", kShippedSerif},
+    {"Courier New", kShippedMono},
+    {"Courier", kShippedMono},
+    {"Liberation Mono", kShippedMono},
+    {"monospace", kShippedMono},
+    {"DejaVu Sans", kShippedDefault},
+    {"Lucida Grande", kShippedDefault},
+    {"sans-serif", kShippedDefault},
     {"sans", kShippedDefault},
 };
 

@@ -35,7 +35,9 @@ std::string FindShippedFontFolder()
     strFolder = uSlash == std::string::npos ? std::string("./") : strFolder.substr(0, uSlash + 1);
     strFolder += "../Resources/Fonts";
     char szReal[PATH_MAX];
-    struct stat st{};
+    struct stat st
+    {
+    };
     if (!realpath(strFolder.c_str(), szReal) || stat(szReal, &st) != 0 || !S_ISDIR(st.st_mode))
         return std::string();
     return std::string(szReal) + "/";

@@ -132,7 +132,8 @@ TEST_F(Presenting, ExposedAreasArePaintedAndCopiedAloneOnceTheSeriesEnds)
         {"distant areas are copied apart",
          {{Rect(Point(0, 0), Size(10, 10)), true}, {Rect(Point(300, 200), Size(20, 20)), false}},
          {Rect(0, 9, 0, 9), Rect(300, 319, 200, 219)}},
-        {"an area across the edge is cut to the frame", {{Rect(Point(390, 290), Size(50, 50)), false}},
+        {"an area across the edge is cut to the frame",
+         {{Rect(Point(390, 290), Size(50, 50)), false}},
          {Rect(390, 399, 290, 299)}},
         {"no area given: the whole window", {{Rect(), false}}, {Rect(0, 399, 0, 299)}},
     };

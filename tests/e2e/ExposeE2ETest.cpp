@@ -72,9 +72,9 @@ TEST_F(Repainting, AnUncoveredAreaIsDrawnAgainAloneAndTheFocusDrawsNothing)
     XSetWindowAttributes attributes{};
     attributes.override_redirect = True;
     attributes.background_pixel = BlackPixel(pX, DefaultScreen(pX));
-    const ::Window cover = XCreateWindow(pX, DefaultRootWindow(pX), Editor().x + iCoverX, Editor().y + iCoverY, 100,
-                                         100, 0, CopyFromParent, InputOutput, CopyFromParent,
-                                         CWOverrideRedirect | CWBackPixel, &attributes);
+    const ::Window cover =
+        XCreateWindow(pX, DefaultRootWindow(pX), Editor().x + iCoverX, Editor().y + iCoverY, 100, 100, 0,
+                      CopyFromParent, InputOutput, CopyFromParent, CWOverrideRedirect | CWBackPixel, &attributes);
     XMapRaised(pX, cover);
     XSync(pX, False);
     std::this_thread::sleep_for(300ms);

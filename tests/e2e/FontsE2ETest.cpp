@@ -65,9 +65,9 @@ TEST_F(ShippedFonts, TheProgramDrawsWithItsBundlesFacesWhateverTheUserAliases)
     InstallFactoryKit();
     // The fontconfig alias takes for this user: fontconfig's own tool says so.
     WriteHostileFontconfig();
-    const std::string strOracle = TestSupport::CommandOutput("env XDG_CONFIG_HOME='" + ConfigFolder().string() +
-                                                             "' HOME='" + Home().string() +
-                                                             "' fc-match -f '%{family}' Helvetica");
+    const std::string strOracle =
+        TestSupport::CommandOutput("env XDG_CONFIG_HOME='" + ConfigFolder().string() + "' HOME='" + Home().string() +
+                                   "' fc-match -f '%{family}' Helvetica");
     ASSERT_NE(strOracle.find("DejaVu Serif"), std::string::npos) << strOracle;
 
     Shot shots[2];
@@ -103,8 +103,8 @@ TEST_F(ShippedFonts, TheCoreInAForeignHostDrawsWithItsOwnBundlesFaces)
     E2E_REQUIRE_SCREEN();
     InstallFactoryKit();
     WriteHostileFontconfig();
-    Program host(TAMBORO_FOREIGN_HOST, {(CoreBundle() / "Contents/Linux/tamborocore.so").string(),
-                                        (Root() / "state.bin").string()},
+    Program host(TAMBORO_FOREIGN_HOST,
+                 {(CoreBundle() / "Contents/Linux/tamborocore.so").string(), (Root() / "state.bin").string()},
                  RunEnvironment(1), Root() / "foreign");
     ASSERT_TRUE(WaitFor([&] { return host.Out().rfind("ready ", 0) == 0 || !host.IsRunning(); }, 30000ms));
     ASSERT_EQ(host.Out().rfind("ready ", 0), 0u) << host.Err();

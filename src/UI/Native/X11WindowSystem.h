@@ -178,8 +178,8 @@ private:
     std::unique_ptr<SharedImage> m_pShm;
     bool m_bShmRefused = false; // the server or the system refused shared memory once
     std::map<unsigned long, std::unique_ptr<Binding>> m_bindings;
-    std::map<unsigned long, WindowStyle> m_styles; // of the windows this system made
-    std::map<int, Rect> m_knownExtents;            // by window kind, as last read
+    std::map<unsigned long, WindowStyle> m_styles;     // of the windows this system made
+    std::map<int, Rect> m_knownExtents;                // by window kind, as last read
     std::map<unsigned long, PresentCount> m_presented; // by bound window
     std::atomic<uint32_t> m_uButtons{0};
     std::atomic<uint32_t> m_uKeyModifiers{0};

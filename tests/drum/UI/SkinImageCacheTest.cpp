@@ -21,8 +21,8 @@ protected:
     UI::Skin::ImageCacheStats BuildView(uint32_t uChannels)
     {
         for (uint32_t i = State().GetChannelCount(); i < uChannels; ++i)
-            EXPECT_TRUE(State().AddChannel(FilePath(Sample("s" + std::to_string(i) + ".wav").c_str()), false,
-                                           checked_uint(i)));
+            EXPECT_TRUE(
+                State().AddChannel(FilePath(Sample("s" + std::to_string(i) + ".wav").c_str()), false, checked_uint(i)));
         skin = std::make_unique<UI::Skin>(UI::Skin::GetDefaultResourceName(), true);
         view.reset();
         view = std::make_unique<UI::ChannelView>(frame.get(), skin.get());

@@ -302,8 +302,10 @@ TEST_F(CoreModule, StateRecallsPatternChangesAndKitLoadsWhilePlayingLeaveMemoryF
     EXPECT_EQ(audio.Allocations(), 0u) << "the processing thread allocated";
     EXPECT_LE(uLiveAfter, uLiveBefore + (512 << 10))
         << "live memory grew from " << uLiveBefore << " to " << uLiveAfter << " bytes";
-    // The address sanitizer keeps freed memory in quarantine: there only the live bytes count.
-#if !defined(__SANITIZE_ADDRESS__)
+    // The address sanitizer keeps freed memory in quarantine, and the thread sanitizer's shadow
+    // grows with every address touched: there only the live bytes count (the release build's
+    // run holds the resident figure).
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
     EXPECT_LE(uResidentAfter, uResidentBefore + (2 << 20))
         << "resident memory grew from " << uResidentBefore << " to " << uResidentAfter << " bytes";
 #endif

@@ -173,12 +173,15 @@ void WatchSources(void*)
     Display* pDisplay = Platform::X11::GetOpenDisplay();
     if (!pDisplay || Platform::X11::IsConnectionLost())
         return;
-    for (const auto& [xid, source] : drags)
+    for (const auto& drag : drags)
+    {
+        const unsigned long xid = drag.first, source = drag.second;
         if (!WindowExists(pDisplay, source))
         {
             ReportGoneSource(source);
             TowardSource([&] { SendMessage(pDisplay, xid, source, "XdndLeave", 0, 0, 0, 0); });
         }
+    }
 }
 
 // Called with StateMutex held, after a drag was entered.

@@ -135,8 +135,7 @@ public:
         for (int r = 0; r < kSampledRows; ++r)
         {
             const int iRow = y + (attributes.height * (2 * r + 1)) / (2 * kSampledRows);
-            XImage* pImage =
-                XGetImage(m_pDisplay, m_root, x, iRow, unsigned(attributes.width), 1, AllPlanes, ZPixmap);
+            XImage* pImage = XGetImage(m_pDisplay, m_root, x, iRow, unsigned(attributes.width), 1, AllPlanes, ZPixmap);
             if (pImage == nullptr)
                 return false;
             for (int i = 0; i < attributes.width; ++i)
@@ -161,8 +160,8 @@ public:
         int x = 0, y = 0;
         ::Window child = 0;
         XTranslateCoordinates(m_pDisplay, window, m_root, 0, 0, &x, &y, &child);
-        XImage* pImage = XGetImage(m_pDisplay, m_root, x, y, unsigned(attributes.width),
-                                   unsigned(attributes.height), AllPlanes, ZPixmap);
+        XImage* pImage = XGetImage(m_pDisplay, m_root, x, y, unsigned(attributes.width), unsigned(attributes.height),
+                                   AllPlanes, ZPixmap);
         if (pImage == nullptr)
             return;
         std::FILE* pFile = std::fopen(path.c_str(), "wb");
@@ -231,17 +230,16 @@ StartFigures StartOnce(const fs::path& app, const std::string& strDisplay, Obser
         fs::create_directories(root.Path() / pszFolder);
     fs::copy(fs::path(TAMBORO_BINARY_DIR) / "generated/factory/Kits/default.tamboro",
              home / ".local/share/Tamboro/Kits/default.tamboro", fs::copy_options::recursive);
-    const TestSupport::Environment environment = {
-        {"HOME", home.string()},
-        {"XDG_CONFIG_HOME", (home / ".config").string()},
-        {"XDG_DATA_HOME", (home / ".local/share").string()},
-        {"XDG_CACHE_HOME", (home / ".cache").string()},
-        {"XDG_CONFIG_DIRS", (root.Path() / "etc-xdg").string()},
-        {"XDG_DATA_DIRS", (root.Path() / "usr-share").string()},
-        {"TMPDIR", (root.Path() / "tmp").string()},
-        {"DISPLAY", strDisplay},
-        {"TAMBORO_HOST_RENDER_LOG", ""},
-        {"TAMBORO_HOST_SCREENSHOT", ""}};
+    const TestSupport::Environment environment = {{"HOME", home.string()},
+                                                  {"XDG_CONFIG_HOME", (home / ".config").string()},
+                                                  {"XDG_DATA_HOME", (home / ".local/share").string()},
+                                                  {"XDG_CACHE_HOME", (home / ".cache").string()},
+                                                  {"XDG_CONFIG_DIRS", (root.Path() / "etc-xdg").string()},
+                                                  {"XDG_DATA_DIRS", (root.Path() / "usr-share").string()},
+                                                  {"TMPDIR", (root.Path() / "tmp").string()},
+                                                  {"DISPLAY", strDisplay},
+                                                  {"TAMBORO_HOST_RENDER_LOG", ""},
+                                                  {"TAMBORO_HOST_SCREENSHOT", ""}};
 
     observer.Drain();
     const Clock::time_point start = Clock::now();

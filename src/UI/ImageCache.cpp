@@ -1,5 +1,6 @@
 #include "UI/ImageCache.h"
 
+#include <algorithm>
 #include <map>
 
 #include "UI/PngDecoder.h"
@@ -31,6 +32,30 @@ Image LoadImage(const String& strName)
     Image image = DecodePng(uSize, pData);
     cache.emplace(strName, image);
     return image;
+}
+
+std::vector<Image> PreloadImages(const std::vector<String>& names, const std::vector<PngBytes>& extra)
+{
+    std::map<String, Image>& cache = Cache();
+    std::vector<PngBytes> files = extra;
+    std::vector<String> loaded;
+    for (const String& strName : names)
+    {
+        if (cache.count(strName) != 0 || std::find(loaded.begin(), loaded.end(), strName) != loaded.end())
+            continue;
+        const uint8_t* pData = nullptr;
+        uint32_t uSize = 0;
+        Util::ResourceArchive::Get().Find(strName, pData, uSize);
+        if (pData == nullptr)
+            continue; // looked up again by LoadImage, as a name the archive lacks always is
+        files.push_back({pData, uSize});
+        loaded.push_back(strName);
+    }
+    std::vector<Image> images = DecodePngs(files);
+    for (size_t u = 0; u < loaded.size(); ++u)
+        cache.emplace(loaded[u], images[extra.size() + u]);
+    images.resize(extra.size());
+    return images;
 }
 
 Image::Image(const String& strName) : Image(LoadImage(strName)) {}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "UI/Image.h"
+#include "UI/PngBatch.h"
 #include "Util/String.h"
 
 namespace UI
@@ -11,4 +12,9 @@ namespace UI
 // is cached as the empty image. Each image is decoded once per process and then shared:
 // writing into its record changes it for every user. UI thread only (no lock).
 Image LoadImage(const String& strName);
+
+// The named pictures that are not cached yet, decoded ahead together with the extra files
+// (DecodePngs): each name joins the cache exactly as LoadImage would have cached it. Returns
+// the extra files' pictures in their order. UI thread only.
+std::vector<Image> PreloadImages(const std::vector<String>& names, const std::vector<PngBytes>& extra);
 } // namespace UI

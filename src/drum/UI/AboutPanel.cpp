@@ -22,7 +22,7 @@ constexpr int32_t kDesignNever = 3;
 AboutPanel::AboutPanel(DSP::Drum::DrumState* pDrumState, Frame* pFrame, Window* pParent, const String& strVersion)
     : Window(pFrame, pParent, "About Panel")
     , m_pDrumState(pDrumState)
-    , m_aboutImage(LoadImage("images/AboutBox.png"))
+    , m_aboutImage(LoadImage(kImageName))
     , m_strVersion(strVersion)
 {
     m_pVersionLabel = MakeLabel("Version Label", m_strVersion, 118);

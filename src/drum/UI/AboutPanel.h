@@ -29,6 +29,8 @@ class AboutPanel : public Window
     TAMBORO_OBJECT(UI::AboutPanel, UI::Window)
 
 public:
+    // The resource picture the panel shows.
+    static constexpr const char* kImageName = "images/AboutBox.png";
     static constexpr int32_t kWidth = 303;
     static constexpr int32_t kHeight = 200;
     static constexpr Color kBackgroundColour = 0xF0F0F0;

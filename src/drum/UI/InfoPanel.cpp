@@ -32,11 +32,16 @@ int32_t Round(float f) noexcept
 }
 } // namespace
 
+String InfoPanel::BackgroundImageName()
+{
+    return String("%1/%1BackgroundImage.png").Arg(kResourceFolder).Arg(kPrefix);
+}
+
 InfoPanel::InfoPanel(DSP::Drum::DrumState* pDrumState, Frame* pFrame, Plugin* pPlugin, Window* pParent, Skin* pSkin)
     : Window(pFrame, pParent, "Info Panel")
     , m_pDrumState(pDrumState)
     , m_pPlugin(pPlugin)
-    , m_background(LoadImage(String("%1/%1BackgroundImage.png").Arg(kResourceFolder).Arg(kPrefix)))
+    , m_background(LoadImage(BackgroundImageName()))
 {
     m_pChannelLabel =
         MakeLabel("Channel Label", "Channel", "InfoPanelChannelLabelPos", "InfoPanelLabelColor", 2, pSkin);

@@ -46,6 +46,8 @@ class InfoPanel : public Window
                          (slotDoneAutoMapping)))
 
 public:
+    // The resource picture behind the panel.
+    static String BackgroundImageName();
     // The parameter ranges the sliders span.
     static constexpr float kPitchMin = -2400.0f;
     static constexpr float kPitchMax = 2400.0f;

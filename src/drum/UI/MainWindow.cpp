@@ -3,6 +3,7 @@
 #include "UI/Context.h"
 #include "UI/Cursor.h"
 #include "UI/Font.h"
+#include "UI/ImageCache.h"
 #include "UI/Native/Alert.h"
 #include "UI/Native/DisplayGeometry.h"
 #include "UI/Native/HostWindow.h"
@@ -136,6 +137,23 @@ void MainWindow::CreateContent()
     ConnectSignals();
 }
 
+namespace
+{
+// The pictures the views and panels are about to ask for one by one -- the skin's files and the
+// panels' resource pictures -- decoded together on a few threads first; the look-ups then find
+// them decoded, with the results and the skin's failures they would have had.
+void DecodeImagesAhead(const Skin& skin)
+{
+    Skin::UndecodedImages undecoded = skin.ReadUndecodedImages();
+    std::vector<PngBytes> files;
+    files.reserve(undecoded.files.size());
+    for (const std::vector<uint8_t>& file : undecoded.files)
+        files.push_back({file.data(), static_cast<uint32_t>(file.size())});
+    skin.AdoptDecodedImages(undecoded.keys,
+                            PreloadImages({InfoPanel::BackgroundImageName(), AboutPanel::kImageName}, files));
+}
+} // namespace
+
 void MainWindow::CreateViews()
 {
     PluginFrame* pFrame = GetPluginFrame();
@@ -147,6 +165,7 @@ void MainWindow::CreateViews()
     Skin* pSkin = m_pSkin.get();
     if (!pSkin)
         return;
+    DecodeImagesAhead(*pSkin);
     try
     {
         FontSpec spec;

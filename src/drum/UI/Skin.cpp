@@ -10,6 +10,7 @@
 
 #include <tinyxml.h>
 
+#include <algorithm>
 #include <initializer_list>
 #include <limits>
 #include <string>
@@ -524,6 +525,15 @@ Image Skin::GetImage(const String& strKey) const
         return cached->second;
     }
 
+    if (const auto ahead = m_decodedAhead.find(strCacheKey); ahead != m_decodedAhead.end())
+    {
+        const Image image = ahead->second;
+        m_decodedAhead.erase(ahead);
+        m_imageCache.emplace(strCacheKey, image);
+        ++m_imageCacheStats.uDecoded;
+        return image;
+    }
+
     std::vector<uint8_t> data;
     if (!ReadImageFile(strFileName, data))
     {
@@ -539,6 +549,61 @@ Image Skin::GetImage(const String& strKey) const
     m_imageCache.emplace(strCacheKey, image);
     ++m_imageCacheStats.uDecoded;
     return image;
+}
+
+namespace
+{
+// At most this many pixels of a skin are decoded ahead of the look-ups (16 MB of pictures).
+constexpr uint64_t kMaxPixelsAhead = uint64_t(4) << 20;
+
+// Width x height from the header of a PNG file, 0 when the bytes do not begin like one.
+uint64_t PngHeaderPixels(const std::vector<uint8_t>& data)
+{
+    static constexpr uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+    if (data.size() < 24 || !std::equal(kSignature, kSignature + 8, data.begin()))
+        return 0;
+    const auto word = [&](size_t u) {
+        return uint32_t(data[u]) << 24 | uint32_t(data[u + 1]) << 16 | uint32_t(data[u + 2]) << 8 |
+               uint32_t(data[u + 3]);
+    };
+    return uint64_t(word(16)) * word(20);
+}
+} // namespace
+
+Skin::UndecodedImages Skin::ReadUndecodedImages() const
+{
+    UndecodedImages undecoded;
+    if (m_pZip == nullptr)
+        return undecoded;
+    std::vector<String> names;
+    m_pZip->GetFileNames(names);
+    // The pictures a skin's views use are small; a skin that holds more than this (a hostile
+    // archive of huge pictures) gets the rest decoded only when a view asks for it.
+    uint64_t uPixelsLeft = kMaxPixelsAhead;
+    for (const String& strName : names)
+    {
+        const String strKey = ImageCacheKey(strName);
+        if (!strKey.EndsWith(".png") || m_imageCache.count(strKey) != 0 || m_decodedAhead.count(strKey) != 0 ||
+            std::find(undecoded.keys.begin(), undecoded.keys.end(), strKey) != undecoded.keys.end())
+            continue;
+        std::vector<uint8_t> data;
+        if (!ReadImageFile(strName, data))
+            continue;
+        const uint64_t uPixels = PngHeaderPixels(data);
+        if (uPixels == 0 || uPixels > uPixelsLeft)
+            continue;
+        uPixelsLeft -= uPixels;
+        undecoded.keys.push_back(strKey);
+        undecoded.files.push_back(std::move(data));
+    }
+    return undecoded;
+}
+
+void Skin::AdoptDecodedImages(const std::vector<String>& keys, std::vector<Image> images) const
+{
+    for (size_t u = 0; u < keys.size() && u < images.size(); ++u)
+        if (!images[u].IsEmpty() && m_imageCache.count(keys[u]) == 0)
+            m_decodedAhead.emplace(keys[u], std::move(images[u]));
 }
 
 bool Skin::ImageExists(const String& strKey) const

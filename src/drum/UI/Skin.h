@@ -86,6 +86,21 @@ public:
     // count). Never throws.
     bool ImageExists(const String& strKey) const;
 
+    // The image files of an archive skin that no look-up has decoded yet (every ".png" entry),
+    // for decoding them together ahead of the look-ups: their cache keys and bytes. Empty for a
+    // skin in a folder.
+    struct UndecodedImages
+    {
+        std::vector<String> keys;
+        std::vector<std::vector<uint8_t>> files;
+    };
+    UndecodedImages ReadUndecodedImages() const;
+    // Pictures decoded ahead for the keys: the first GetImage of such a file takes its picture
+    // as its own decoding of the file (counted as decoded), so that results and counts are
+    // those of decoding on demand. An empty picture is dropped, and GetImage then decodes the
+    // file and reports its failure as always.
+    void AdoptDecodedImages(const std::vector<String>& keys, std::vector<Image> images) const;
+
     // How GetImage has been served since the skin was loaded: files decoded, and requests
     // answered from an earlier decoding.
     struct ImageCacheStats
@@ -135,6 +150,8 @@ private:
     // Decoded pictures by ImageCacheKey; filled by GetImage, which is const for its callers.
     mutable std::map<String, Image> m_imageCache;
     mutable ImageCacheStats m_imageCacheStats;
+    // Pictures decoded ahead (AdoptDecodedImages) that no look-up has asked for yet.
+    mutable std::map<String, Image> m_decodedAhead;
 
     String m_strName;
     bool m_bFromResources = false;

@@ -52,6 +52,7 @@ namespace DSP::Drum
 class Drum;
 class DrumBounce;
 class SampleCache;
+class SamplesAhead;
 
 // The document and controller of the drum machine on the UI thread.
 //
@@ -563,9 +564,10 @@ private:
 
     // Replaces the document with the parsed kit: channels, samples, settings, song, engine.
     void ApplyKit(const KitData& kit, bool bApplySlave, bool bResetProject, const FlaggedValue<FolderPath>& kitFolder);
-    // One channel of the kit at list position uIndex: sample, settings, steps, engine.
+    // One channel of the kit at list position uIndex: sample (resolved from the kit, taken from
+    // the kit's samples decoded ahead), settings, steps, engine.
     void ApplyKitChannel(ChannelState& channel, uint32_t uIndex, const KitChannelData& data, float fVersion,
-                         const FlaggedValue<FilePath>& kitFile);
+                         const FilePath& samplePath, SamplesAhead& ahead);
     // Points every channel whose sample exists at its copy in the bundle's samples folder;
     // returns the copies it made (files that were not there before).
     std::vector<FilePath> CopySamplesIntoBundle(const FolderPath& samples);
@@ -573,8 +575,9 @@ private:
     // Selects the channel at that list position and no other.
     void SelectOnlyForKit(uint32_t uIndex);
     // Loads the channel's sample from its path and hands it to the engine; a channel whose
-    // sample cannot be loaded stays without one.
-    void LoadKitSample(ChannelState& channel);
+    // sample cannot be loaded stays without one. With samples decoded ahead, its result is
+    // taken from there.
+    void LoadKitSample(ChannelState& channel, SamplesAhead* pAhead = nullptr);
 
     void PostPart(const ChannelState& channel, uint32_t uPattern);
     // Posts a pattern or tempo command and counts it (m_uRequestsPosted).

@@ -21,6 +21,7 @@
 #include "drum/state/DrumConstants.h"
 #include "drum/state/KitStream.h"
 #include "drum/state/KitVersion.h"
+#include "drum/state/SampleLoader.h"
 
 #include <algorithm>
 #include <cmath>
@@ -143,8 +144,15 @@ void DrumState::ApplyKit(const KitData& kit, bool bApplySlave, bool bResetProjec
 
     const FlaggedValue<FilePath> kitFile{kitFolder.bSet ? kitFolder.value + "Tamboro.kit" : FilePath(), kitFolder.bSet};
     const uint32_t uApplied = std::min(uCount, m_Channels.GetCount());
+    // The kit's sample files are decoded together first; each channel then takes its own in
+    // turn, with the result decoding it there would have given.
+    std::vector<FilePath> samplePaths(uApplied);
     for (uint32_t u = 0; u < uApplied; ++u)
-        ApplyKitChannel(*m_Channels.GetAt(u), u, kit.m_Channels[u], fVersion, kitFile);
+        samplePaths[u] = ResolveSamplePath(kit.m_Channels[u].m_SamplePath.m_Value,
+                                           kit.m_Channels[u].m_RelativeSamplePath.m_Value, kitFile);
+    SamplesAhead ahead = SampleLoader::DecodeAhead(GetSampleCache(), samplePaths, GetEngineSampleRate());
+    for (uint32_t u = 0; u < uApplied; ++u)
+        ApplyKitChannel(*m_Channels.GetAt(u), u, kit.m_Channels[u], fVersion, samplePaths[u], ahead);
 
     if (!m_bProjectOpened)
     {
@@ -162,19 +170,17 @@ void DrumState::ApplyKit(const KitData& kit, bool bApplySlave, bool bResetProjec
 }
 
 void DrumState::ApplyKitChannel(ChannelState& channel, uint32_t uIndex, const KitChannelData& data, float fVersion,
-                                const FlaggedValue<FilePath>& kitFile)
+                                const FilePath& samplePath, SamplesAhead& ahead)
 {
     const ChannelID id = channel.m_ID;
     sigUIUpdateAddChannel(id, uIndex);
 
     // A sample that cannot be found or loaded is no error of the kit: the channel keeps the
     // stored path without a sample.
-    const FilePath samplePath =
-        ResolveSamplePath(data.m_SamplePath.m_Value, data.m_RelativeSamplePath.m_Value, kitFile);
     channel.SetSamplePath(samplePath);
     channel.m_bHasSample = false;
     channel.m_uSampleFrames = 0;
-    LoadKitSample(channel);
+    LoadKitSample(channel, &ahead);
 
     channel.m_fVolume = VolumeRange.Clamp(data.m_fVolume.m_Value);
     channel.m_fPan = PanRange.Clamp(data.m_fPan.m_Value);
@@ -243,12 +249,14 @@ void DrumState::SelectOnlyForKit(uint32_t uIndex)
     sigUIUpdateChannelSelectionChanged();
 }
 
-void DrumState::LoadKitSample(ChannelState& channel)
+void DrumState::LoadKitSample(ChannelState& channel, SamplesAhead* pAhead)
 {
     if (channel.m_SamplePath.IsEmpty())
         return;
     Sample* pSample = nullptr;
-    if (LoadSample(GetSampleCache(), pSample, channel.m_SamplePath, GetEngineSampleRate()) != kErrorNone || !pSample)
+    if (SampleLoader::LoadSample(GetSampleCache(), pSample, channel.m_SamplePath, GetEngineSampleRate(), pAhead) !=
+            kErrorNone ||
+        !pSample)
         return;
     SetChannelSample({channel.m_ID, true}, pSample, channel.m_SamplePath, nullptr, nullptr);
 }

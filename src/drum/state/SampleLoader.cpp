@@ -8,14 +8,20 @@
 #include "drum/state/SampleConverter.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <exception>
 #include <memory>
+#include <system_error>
+#include <thread>
 
 namespace DSP::Drum
 {
 namespace
 {
+// A kit's samples are decoded by at most this many threads at once.
+constexpr unsigned kMaxDecodeThreads = 4;
+
 // Decodes and converts the file into the new sample; the checks in the order that decides
 // which error a file that breaks several limits gets.
 ErrorCode Decode(Sample& sample, const FilePath& path, float fRate)
@@ -62,6 +68,35 @@ ErrorCode Decode(Sample& sample, const FilePath& path, float fRate)
     SampleConverter::Convert(sample, format.uSampleRate, fRate);
     return kErrorNone;
 }
+// A file that is not in the cache: checked for its size, then decoded and converted into a new
+// sample with a use count of 1. Any thread: it touches nothing shared.
+ErrorCode LoadFile(const FilePath& path, float fRate, std::unique_ptr<Sample>& pOut) noexcept
+{
+    try
+    {
+        // The whole 64-bit size counts, so a huge file cannot pass on its low 32 bits. A size
+        // that cannot be read leaves the decoder to decide.
+        const checked_uint64 size = Util::File(path).GetSize();
+        if (size.bValid && size.uValue > SampleLoader::kMaxFileBytes)
+            return kErrorSampleFileTooLarge;
+
+        auto pNew = std::make_unique<Sample>();
+        pNew->m_Path = path;
+        pNew->m_uUseCount = 1;
+        const ErrorCode eResult = Decode(*pNew, path, fRate);
+        if (eResult == kErrorNone)
+            pOut = std::move(pNew);
+        return eResult;
+    }
+    catch (const ::Exception::Base&)
+    {
+        return kErrorSampleNotAudio;
+    }
+    catch (const std::exception&) // a conversion that runs out of memory
+    {
+        return kErrorSampleNotAudio;
+    }
+}
 } // namespace
 
 Sample* SampleLoader::FindCached(const SampleCache& cache, const FilePath& path)
@@ -74,7 +109,8 @@ Sample* SampleLoader::FindCached(const SampleCache& cache, const FilePath& path)
     return nullptr;
 }
 
-ErrorCode SampleLoader::LoadSample(SampleCache& cache, Sample*& pSample, const FilePath& path, float fRate)
+ErrorCode SampleLoader::LoadSample(SampleCache& cache, Sample*& pSample, const FilePath& path, float fRate,
+                                   SamplesAhead* pAhead)
 {
     if (Sample* pCached = FindCached(cache, path))
     {
@@ -83,33 +119,67 @@ ErrorCode SampleLoader::LoadSample(SampleCache& cache, Sample*& pSample, const F
         return kErrorNone;
     }
 
-    // The whole 64-bit size counts, so a huge file cannot pass on its low 32 bits. A size
-    // that cannot be read leaves the decoder to decide.
-    const checked_uint64 size = Util::File(path).GetSize();
-    if (size.bValid && size.uValue > kMaxFileBytes)
-        return kErrorSampleFileTooLarge;
-
-    auto pNew = std::make_unique<Sample>();
-    pNew->m_Path = path;
-    pNew->m_uUseCount = 1;
     ErrorCode eResult = kErrorSampleNotAudio;
-    try
-    {
-        eResult = Decode(*pNew, path, fRate);
-    }
-    catch (const ::Exception::Base&)
-    {
-        eResult = kErrorSampleNotAudio;
-    }
-    catch (const std::exception&) // a conversion that runs out of memory
-    {
-        eResult = kErrorSampleNotAudio;
-    }
-    if (eResult != kErrorNone)
+    std::unique_ptr<Sample> pNew;
+    bool bAhead = false;
+    if (pAhead != nullptr)
+        for (SamplesAhead::Result& result : pAhead->m_results)
+            if (!result.bTaken && result.path == path)
+            {
+                result.bTaken = true;
+                eResult = result.eResult;
+                pNew = std::move(result.pSample);
+                bAhead = true;
+                break;
+            }
+    if (!bAhead)
+        eResult = LoadFile(path, fRate, pNew);
+    if (eResult != kErrorNone || !pNew)
         return eResult;
 
+    pNew->m_Path = path;
     pSample = pNew.get();
     cache.Add(SharedPtr<Sample>(pNew.release()));
     return kErrorNone;
 }
+
+SamplesAhead SampleLoader::DecodeAhead(const SampleCache& cache, const std::vector<FilePath>& paths, float fRate)
+{
+    SamplesAhead ahead;
+    for (const FilePath& path : paths)
+    {
+        if (path.IsEmpty() || FindCached(cache, path) != nullptr)
+            continue;
+        const bool bListed = std::any_of(ahead.m_results.begin(), ahead.m_results.end(),
+                                         [&](const SamplesAhead::Result& result) { return result.path == path; });
+        if (!bListed)
+            ahead.m_results.push_back({path, kErrorSampleNotAudio, nullptr});
+    }
+    std::vector<SamplesAhead::Result>& results = ahead.m_results;
+    std::atomic<size_t> uNext{0};
+    const auto work = [&] {
+        for (size_t u = uNext.fetch_add(1); u < results.size(); u = uNext.fetch_add(1))
+            results[u].eResult = LoadFile(results[u].path, fRate, results[u].pSample);
+    };
+    const unsigned uHardware = std::max(1u, std::thread::hardware_concurrency());
+    const size_t uThreads = std::min<size_t>({kMaxDecodeThreads, uHardware, results.size()});
+    std::vector<std::thread> helpers;
+    try
+    {
+        for (size_t u = 1; u < uThreads; ++u)
+            helpers.emplace_back(work);
+    }
+    catch (const std::system_error&) // no more threads: the calling thread does the rest
+    {
+    }
+    work();
+    for (std::thread& helper : helpers)
+        helper.join();
+    return ahead;
+}
+
+SamplesAhead::SamplesAhead() = default;
+SamplesAhead::~SamplesAhead() = default;
+SamplesAhead::SamplesAhead(SamplesAhead&&) noexcept = default;
+SamplesAhead& SamplesAhead::operator=(SamplesAhead&&) noexcept = default;
 } // namespace DSP::Drum

@@ -5,11 +5,36 @@
 #include "drum/state/ErrorCode.h"
 
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 namespace DSP::Drum
 {
 class Sample;
 class SampleCache;
+
+// The results of sample files decoded together ahead of their loads (SampleLoader::DecodeAhead):
+// a load of such a path takes its result from here instead of reading the file itself. Each
+// result is taken once; the loads after it find the sample in the cache, as always.
+class SamplesAhead
+{
+public:
+    SamplesAhead();
+    ~SamplesAhead();
+    SamplesAhead(SamplesAhead&&) noexcept;
+    SamplesAhead& operator=(SamplesAhead&&) noexcept;
+
+private:
+    friend class SampleLoader;
+    struct Result
+    {
+        FilePath path;
+        ErrorCode eResult;
+        std::unique_ptr<Sample> pSample;
+        bool bTaken = false;
+    };
+    std::vector<Result> m_results;
+};
 
 // Turns sample files into samples of a drum element's sample cache: a file is decoded and
 // converted to the element's rate on its first load and shared by every later load of the
@@ -33,7 +58,15 @@ public:
     // kErrorSampleNotAudio), at least one frame and at most
     // SampleCache::GetMaxSampleSeconds at its own rate; then decoded, converted and added
     // with a use count of 1. On an error the cache is unchanged and pSample keeps its value.
-    static ErrorCode LoadSample(SampleCache& cache, Sample*& pSample, const FilePath& path, float fRate);
+    // With samples decoded ahead, a path among them takes its result (error or sample) from
+    // there: exactly what decoding it now would give.
+    static ErrorCode LoadSample(SampleCache& cache, Sample*& pSample, const FilePath& path, float fRate,
+                                SamplesAhead* pAhead = nullptr);
+
+    // Decodes the files of the paths that are not in the cache (each path once; empty ones
+    // left out) together on a few threads, for the LoadSample calls that follow. Blocks until
+    // all are done; the cache is only read.
+    static SamplesAhead DecodeAhead(const SampleCache& cache, const std::vector<FilePath>& paths, float fRate);
 
     // The cached sample of the path, or null.
     static Sample* FindCached(const SampleCache& cache, const FilePath& path);

@@ -30,6 +30,7 @@
 #include "host/app/StandaloneCore.h"
 #include "host/app/StandaloneEditor.h"
 #include "host/app/StandaloneMainWindow.h"
+#include "host/app/StartupHeap.h"
 #include "host/app/WindowScreenshot.h"
 #include "host/devices/DevicePoolUI.h"
 #include "host/devices/PcmDevice.h"
@@ -53,6 +54,9 @@ constexpr int32_t kEditorModeExtraHeight = 155;
 constexpr int32_t kDefaultLeft = 300;
 constexpr int32_t kDefaultTop = 400;
 constexpr uint32_t kEngineSampleRate = 44100;
+// About what the start-up allocates up to the first painted editor (the core with its kit,
+// the engine, the window and its frame).
+constexpr size_t kStartupHeapBytes = 16u << 20;
 // The editor sub-operation that answers the editor's own window.
 constexpr uint32_t kEditorWindowQuery = 6;
 
@@ -145,11 +149,12 @@ class Diagnostics
 {
 public:
     Diagnostics(Travik::DevicePoolUI* pPool, const std::atomic<uint64_t>& uCoreBlocks, UI::Native::HostWindow& host,
-                StartupTimes& startup)
+                StartupTimes& startup, StartupHeap& heap)
         : m_pPool(pPool)
         , m_uCoreBlocks(uCoreBlocks)
         , m_host(host)
         , m_startup(startup)
+        , m_heap(heap)
     {
         if (const char* psz = std::getenv("TAMBORO_HOST_RENDER_LOG"); psz && *psz)
             m_pLog = std::fopen(psz, "w");
@@ -173,6 +178,7 @@ public:
             // The start-up line goes to the terminal as well as to the log.
             m_bStartupSaid = true;
             m_startup.Mark("first-poll");
+            m_heap.Finish();
             std::printf("tamborohost: start-up: %s\n", m_startup.strSteps.c_str());
             std::fflush(stdout);
             if (m_pLog)
@@ -222,6 +228,7 @@ private:
     const std::atomic<uint64_t>& m_uCoreBlocks;
     UI::Native::HostWindow& m_host;
     StartupTimes& m_startup;
+    StartupHeap& m_heap;
     std::FILE* m_pLog = nullptr;
     String m_strScreenshot;
     uint32_t m_uStart = 0;
@@ -331,6 +338,7 @@ int RunHostProgram(int argc, char** argv)
     if (!PluginHook::IsHookConfigInitialized())
         return 1;
     startup.Mark("bind");
+    StartupHeap heap(kStartupHeapBytes);
     const String strMakerProduct(description.szMakerProductName);
 
     // The documents named on the command line reach the core through the open-documents
@@ -427,7 +435,7 @@ int RunHostProgram(int argc, char** argv)
         pEnginePipe->Send(
             new Travik::PluginInsertCommand(Travik::PluginInsertCommand::kInsert, -1, false, pPlugin, 0, false));
         SayWhichDevice(pDevicePool);
-        Diagnostics diagnostics(pDevicePool, uCoreBlocks, *pHost, startup);
+        Diagnostics diagnostics(pDevicePool, uCoreBlocks, *pHost, startup, heap);
         pMainWindow->SetPollObserver([&diagnostics] { diagnostics.Poll(); });
 
         DisplayLoss displayLoss(*pHook);

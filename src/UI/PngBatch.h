@@ -1,0 +1,23 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "UI/Image.h"
+
+namespace UI
+{
+// A complete PNG file held in memory; the bytes only have to stay valid during the decoding.
+struct PngBytes
+{
+    const void* pData = nullptr;
+    uint32_t uSize = 0;
+};
+
+// Decodes the files together on a few threads (one when there is only one file) and returns
+// their pictures in the files' order, each exactly what DecodePng gives for its bytes (the
+// empty image for a file it cannot decode). Every picture is made by one helper and touched by
+// nobody else until the call returns, so the images are the caller's alone afterwards. Blocks
+// until every file is done; any thread.
+std::vector<Image> DecodePngs(const std::vector<PngBytes>& files);
+} // namespace UI

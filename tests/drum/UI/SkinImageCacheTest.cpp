@@ -2,12 +2,15 @@
 // strips ask, each image of the skin is decoded once and the further strips are served from
 // the skin's cache.
 
+#include <algorithm>
 #include <memory>
+#include <vector>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "EditorBench.h"
+#include "UI/PngBatch.h"
 #include "drum/UI/Channel.h"
 #include "drum/UI/ChannelView.h"
 
@@ -51,5 +54,43 @@ TEST_F(SkinImageCacheTest, ImagesAreDecodedOncePerSkinHoweverManyStripsAsk)
     const uint32_t uPerStrip = one.uDecoded + one.uShared - viewOnly.uDecoded - viewOnly.uShared;
     EXPECT_GT(uPerStrip, 15u);
     EXPECT_EQ(many.uShared - one.uShared, 47u * uPerStrip);
+}
+
+// The skin's image files decoded together ahead of the view (as the editor does before it
+// builds its views): the view sees the same pictures, and the skin counts the same decodings
+// and shared look-ups, as with every file decoded on demand.
+using SkinDecodedAheadThreads = SkinImageCacheTest;
+
+TEST_F(SkinDecodedAheadThreads, LookUpsGiveWhatDecodingOnDemandGives)
+{
+    const UI::Skin::ImageCacheStats onDemand = BuildView(3);
+    const auto demandSkin = std::make_unique<UI::Skin>(UI::Skin::GetDefaultResourceName(), true);
+
+    skin = std::make_unique<UI::Skin>(UI::Skin::GetDefaultResourceName(), true);
+    const UI::Skin::UndecodedImages undecoded = skin->ReadUndecodedImages();
+    ASSERT_GT(undecoded.keys.size(), size_t(onDemand.uDecoded)) << "every image file of the skin";
+    std::vector<UI::PngBytes> files;
+    for (const std::vector<uint8_t>& file : undecoded.files)
+        files.push_back({file.data(), uint32_t(file.size())});
+    skin->AdoptDecodedImages(undecoded.keys, UI::DecodePngs(files));
+    EXPECT_TRUE(skin->ReadUndecodedImages().keys.empty()) << "nothing is read twice";
+
+    view.reset();
+    view = std::make_unique<UI::ChannelView>(frame.get(), skin.get());
+    const UI::Skin::ImageCacheStats ahead = skin->GetImageCacheStats();
+    EXPECT_EQ(ahead.uDecoded, onDemand.uDecoded);
+    EXPECT_EQ(ahead.uShared, onDemand.uShared);
+
+    for (const String& strKey : undecoded.keys)
+    {
+        SCOPED_TRACE(strKey.GetCString());
+        const UI::Image mine = skin->GetImage(strKey);
+        const UI::Image theirs = demandSkin->GetImage(strKey);
+        ASSERT_EQ(mine.GetSize(), theirs.GetSize());
+        EXPECT_EQ(mine->hasTransparency, theirs->hasTransparency);
+        for (int32_t y = 0; y < mine.GetSize().height; ++y)
+            ASSERT_TRUE(std::equal(mine->Row(y), mine->Row(y) + mine.GetSize().width, theirs->Row(y)));
+    }
+    EXPECT_EQ(skin->GetImageCacheStats().uDecoded, uint32_t(undecoded.keys.size()));
 }
 } // namespace

@@ -35,6 +35,7 @@
 
 #include "support/ChildProcess.h"
 #include "support/TestSupport.h"
+#include "support/XRequests.h"
 #include "support/XvfbServer.h"
 
 namespace
@@ -124,21 +125,18 @@ public:
     // Whether the window's rows show a painted editor now.
     bool ShowsEditor(::Window window)
     {
-        XWindowAttributes attributes{};
-        if (!XGetWindowAttributes(m_pDisplay, window, &attributes) || attributes.width < 8 || attributes.height < 8)
+        const TestSupport::WindowArea area = TestSupport::ContentArea(m_pDisplay, window);
+        if (area.width < 8 || area.height < 8)
             return false;
-        int x = 0, y = 0;
-        ::Window child = 0;
-        XTranslateCoordinates(m_pDisplay, window, m_root, 0, 0, &x, &y, &child);
         size_t uPixels = 0, uLit = 0;
         std::set<unsigned long> colours;
         for (int r = 0; r < kSampledRows; ++r)
         {
-            const int iRow = y + (attributes.height * (2 * r + 1)) / (2 * kSampledRows);
-            XImage* pImage = XGetImage(m_pDisplay, m_root, x, iRow, unsigned(attributes.width), 1, AllPlanes, ZPixmap);
+            const int iRow = area.y + (area.height * (2 * r + 1)) / (2 * kSampledRows);
+            XImage* pImage = XGetImage(m_pDisplay, m_root, area.x, iRow, unsigned(area.width), 1, AllPlanes, ZPixmap);
             if (pImage == nullptr)
                 return false;
-            for (int i = 0; i < attributes.width; ++i)
+            for (int i = 0; i < area.width; ++i)
             {
                 const unsigned long uPixel = XGetPixel(pImage, i, 0) & 0xFFFFFFul;
                 ++uPixels;
@@ -154,22 +152,19 @@ public:
     // Writes the window as the screen shows it now as a binary PPM, for a person to look at.
     void SaveWindow(::Window window, const fs::path& path)
     {
-        XWindowAttributes attributes{};
-        if (!XGetWindowAttributes(m_pDisplay, window, &attributes))
-            return;
-        int x = 0, y = 0;
-        ::Window child = 0;
-        XTranslateCoordinates(m_pDisplay, window, m_root, 0, 0, &x, &y, &child);
-        XImage* pImage = XGetImage(m_pDisplay, m_root, x, y, unsigned(attributes.width), unsigned(attributes.height),
-                                   AllPlanes, ZPixmap);
+        const TestSupport::WindowArea area = TestSupport::ContentArea(m_pDisplay, window);
+        XImage* pImage = area.width > 0 && area.height > 0
+                             ? XGetImage(m_pDisplay, m_root, area.x, area.y, unsigned(area.width),
+                                         unsigned(area.height), AllPlanes, ZPixmap)
+                             : nullptr;
         if (pImage == nullptr)
             return;
         std::FILE* pFile = std::fopen(path.c_str(), "wb");
         if (pFile != nullptr)
         {
-            std::fprintf(pFile, "P6\n%d %d\n255\n", attributes.width, attributes.height);
-            for (int yy = 0; yy < attributes.height; ++yy)
-                for (int xx = 0; xx < attributes.width; ++xx)
+            std::fprintf(pFile, "P6\n%d %d\n255\n", area.width, area.height);
+            for (int yy = 0; yy < area.height; ++yy)
+                for (int xx = 0; xx < area.width; ++xx)
                 {
                     const unsigned long uPixel = XGetPixel(pImage, xx, yy);
                     const unsigned char acRgb[3] = {static_cast<unsigned char>(uPixel >> 16),
@@ -182,18 +177,7 @@ public:
         XDestroyImage(pImage);
     }
 
-    void SendDeleteWindow(::Window window)
-    {
-        XEvent event{};
-        event.xclient.type = ClientMessage;
-        event.xclient.window = window;
-        event.xclient.message_type = XInternAtom(m_pDisplay, "WM_PROTOCOLS", False);
-        event.xclient.format = 32;
-        event.xclient.data.l[0] = long(XInternAtom(m_pDisplay, "WM_DELETE_WINDOW", False));
-        event.xclient.data.l[1] = CurrentTime;
-        XSendEvent(m_pDisplay, window, False, NoEventMask, &event);
-        XFlush(m_pDisplay);
-    }
+    void SendDeleteWindow(::Window window) { TestSupport::SendDeleteWindow(m_pDisplay, window); }
 
 private:
     Display* m_pDisplay = nullptr;

@@ -2,18 +2,16 @@
 
 #include "Audio/Decode/DecoderChoice.h"
 #include "Util/Exception/Base.h"
+#include "Util/FewThreads.h"
 #include "Util/File.h"
 #include "drum/engine/Sample.h"
 #include "drum/engine/SampleCache.h"
 #include "drum/state/SampleConverter.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <exception>
 #include <memory>
-#include <system_error>
-#include <thread>
 
 namespace DSP::Drum
 {
@@ -156,25 +154,8 @@ SamplesAhead SampleLoader::DecodeAhead(const SampleCache& cache, const std::vect
             ahead.m_results.push_back({path, kErrorSampleNotAudio, nullptr});
     }
     std::vector<SamplesAhead::Result>& results = ahead.m_results;
-    std::atomic<size_t> uNext{0};
-    const auto work = [&] {
-        for (size_t u = uNext.fetch_add(1); u < results.size(); u = uNext.fetch_add(1))
-            results[u].eResult = LoadFile(results[u].path, fRate, results[u].pSample);
-    };
-    const unsigned uHardware = std::max(1u, std::thread::hardware_concurrency());
-    const size_t uThreads = std::min<size_t>({kMaxDecodeThreads, uHardware, results.size()});
-    std::vector<std::thread> helpers;
-    try
-    {
-        for (size_t u = 1; u < uThreads; ++u)
-            helpers.emplace_back(work);
-    }
-    catch (const std::system_error&) // no more threads: the calling thread does the rest
-    {
-    }
-    work();
-    for (std::thread& helper : helpers)
-        helper.join();
+    Util::RunOnFewThreads(results.size(), kMaxDecodeThreads,
+                          [&](size_t u) { results[u].eResult = LoadFile(results[u].path, fRate, results[u].pSample); });
     return ahead;
 }
 

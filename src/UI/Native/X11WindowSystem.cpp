@@ -7,6 +7,7 @@
 #include <X11/extensions/XShm.h>
 #include <X11/extensions/Xrandr.h>
 #include <sys/ipc.h>
+#include <sys/mman.h>
 #include <sys/shm.h>
 #include <X11/keysym.h>
 
@@ -48,6 +49,9 @@ struct X11WindowSystem::SharedImage
 namespace
 {
 X11WindowSystem* s_pInstalled = nullptr;
+
+// madvise's MADV_POPULATE_WRITE (Linux 5.14), spelled out for older headers.
+constexpr int kPopulateWrite = 23;
 
 constexpr long kEventMask = ExposureMask | StructureNotifyMask | FocusChangeMask | KeyPressMask | KeyReleaseMask |
                             ButtonPressMask | ButtonReleaseMask | PointerMotionMask | EnterWindowMask;
@@ -1072,6 +1076,9 @@ X11WindowSystem::SharedImage* X11WindowSystem::SharedImageFor(const Size& size)
         m_bShmRefused = true;
         return nullptr;
     }
+    // Whole frames are copied in: the segment's pages are mapped in one call rather than
+    // faulted in one by one on the first copy (a kernel without the call faults them as before).
+    madvise(pAddress, uBytes, kPopulateWrite);
     pShm->segment.shmaddr = pShm->pImage->data = static_cast<char*>(pAddress);
     pShm->segment.readOnly = True;
     // A server on another machine (or in another IPC namespace) refuses the segment.

@@ -1,7 +1,5 @@
 #include "drum/engine/Controller.h"
 
-#include "Util/FewThreads.h"
-
 #include "drum/engine/ClockMaps.h"
 #include "drum/engine/Sample.h"
 #include "drum/engine/StepWord.h"
@@ -9,8 +7,6 @@
 #include "dsp/element/Element.h"
 
 #include <algorithm>
-#include <atomic>
-#include <new>
 #include <cmath>
 
 namespace DSP::Drum
@@ -21,9 +17,6 @@ constexpr uint32_t kStepIndexMask = 0xFF;
 constexpr uint8_t kLightFull = 255;
 constexpr uint8_t kLightDecay = 30;
 constexpr uint8_t kFlashDecay = 80;
-
-// The channels are made by at most this many threads at once.
-constexpr unsigned kMaxConstructionThreads = 4;
 
 uint8_t Decayed(uint8_t uLevel, uint8_t uDecay)
 {
@@ -36,23 +29,9 @@ Controller::Controller(float fSampleRate, uint32_t uConfiguration)
     , m_uConfiguration(uConfiguration)
     , m_uOutputs(Element::ChannelCountOf(uConfiguration))
 {
-    // The channels hold some megabytes of steps and buffers: they are made together on a few
-    // threads, each channel by one of them, before the element is used anywhere.
-    // Memory that runs out fails the construction here, as when they were made one by one.
-    m_Channels.resize(kChannels);
-    std::atomic<bool> bOutOfMemory{false};
-    Util::RunOnFewThreads(kChannels, kMaxConstructionThreads, [&](size_t c) {
-        try
-        {
-            m_Channels[c] = std::make_unique<EngineChannel>(fSampleRate, m_uOutputs);
-        }
-        catch (const std::bad_alloc&)
-        {
-            bOutOfMemory.store(true);
-        }
-    });
-    if (bOutOfMemory.load())
-        throw std::bad_alloc();
+    m_Channels.reserve(kChannels);
+    for (uint32_t c = 0; c < kChannels; ++c)
+        m_Channels.push_back(std::make_unique<EngineChannel>(fSampleRate, m_uOutputs));
     m_pPreview = std::make_unique<EngineChannel>(fSampleRate, m_uOutputs);
     if (m_uOutputs != 0)
     {

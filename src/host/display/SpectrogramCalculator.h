@@ -150,7 +150,24 @@ private:
     int32_t Render(ImageData& image, uint32_t nch, int32_t x0, int64_t iLastFrame, int32_t* pNextColumn);
     int32_t RenderPreview(ImageData& image, uint32_t nch);
     void BuildRowTables(bool bInterpolating, int32_t iRows);
-    void DrawColumnFromStore(ImageData& image, uint32_t nch, int32_t x, int32_t iRows);
+    // The frames under pixel column x of the bilinear drawing: fractional frames of its left
+    // and right edges (ta, tb, within the Cb held frames) and the frames they start in.
+    struct ColumnSpan
+    {
+        double ta = 0.0;
+        double tb = 0.0;
+        int32_t ia = 0;
+        int32_t ib = 0;
+    };
+    ColumnSpan SpanOfColumn(int32_t x, int32_t Cb) const;
+    // Draws rows [rFrom, rTo) of lane c of one column, bilinear, from the store: the pixel of
+    // image row y goes to pPixels[y * iStride].
+    void DrawInterpolatedRows(const ColumnSpan& span, int32_t Cb, uint32_t c, int32_t rFrom, int32_t rTo,
+                              uint32_t* pPixels, int64_t iStride, int32_t iHeight) const;
+    int32_t RenderInterpolatedByTeam(ImageData& image, uint32_t nch, int32_t x0, int64_t iLastFrame,
+                                     int32_t* pNextColumn, int32_t Cb, int32_t iRows);
+    // The last report of a drawing that reached column x, and the next column to draw.
+    int32_t FinishRender(const ImageData& image, int32_t x0, int32_t x, int64_t iLastFrame, int32_t* pNextColumn);
     bool RunAutoResolution();
     void Rebuild(bool bTransform, bool bWindows);
     void ClearImage(ImageData& image);
@@ -250,6 +267,8 @@ private:
     std::vector<uint32_t> m_rowIndexLow, m_rowIndexHigh;
     std::vector<uint32_t> m_rowNearest;
     bool m_bInterpolating = false;
+    // Columns drawn by the team before they go into the image: one column of image rows each.
+    std::vector<uint32_t> m_renderColumns;
     // Scratch of the transforms.
     std::vector<double> m_input;
     std::vector<double> m_output;

@@ -45,7 +45,7 @@ public:
     static constexpr uint32_t kTableSize = 255;
     static constexpr uint32_t kLevels = 4;
     // The most frames the multi-level analyses queue before analysing them together.
-    static constexpr uint32_t kQueueFrames = 64;
+    static constexpr uint32_t kQueueFrames = 256;
 
     // Called on the pass's thread when the column store cannot be allocated; it posts the
     // caption and text to the user-interface thread and returns at once. Called once per
@@ -150,6 +150,8 @@ private:
     int32_t Render(ImageData& image, uint32_t nch, int32_t x0, int64_t iLastFrame, int32_t* pNextColumn);
     int32_t RenderPreview(ImageData& image, uint32_t nch);
     void BuildRowTables(bool bInterpolating, int32_t iRows);
+    // BuildRowTables unless the tables were built for the same rows in this pass.
+    void PrepareRowTables(bool bInterpolating, int32_t iRows);
     // The frames under pixel column x of the bilinear drawing: fractional frames of its left
     // and right edges (ta, tb, within the Cb held frames) and the frames they start in.
     struct ColumnSpan
@@ -267,6 +269,15 @@ private:
     std::vector<uint32_t> m_rowIndexLow, m_rowIndexHigh;
     std::vector<uint32_t> m_rowNearest;
     bool m_bInterpolating = false;
+    struct RowTablesKey
+    {
+        uint32_t uRun = 0;
+        uint32_t uBins = 0;
+        int32_t iRows = -1;
+        bool bInterpolating = false;
+        bool operator==(const RowTablesKey&) const = default;
+    };
+    RowTablesKey m_rowTablesKey; // what the row tables were built for
     // Columns drawn by the team before they go into the image: one column of image rows each.
     std::vector<uint32_t> m_renderColumns;
     // Scratch of the transforms.

@@ -177,6 +177,11 @@ int32_t SpectrogramCalculator::CalculateColumns(ImageData& image, uint32_t uSour
     const uint32_t K = h + q + 64;
     const uint32_t uCapacity = IsEmpty(m_buffered) ? 1 : uint32_t(m_buffered.last - m_buffered.first + 1);
     const uint32_t uFirstFrame = f0 > h ? f0 - h : 0;
+    // The finished columns are drawn every 64 frames, while the store still holds them (it
+    // keeps 64 frames more than a column needs). The team draws a few columns at a time, so
+    // when the store holds every frame of the pass it is called less often.
+    const bool bHeldWhole = !IsEmpty(m_buffered) && m_buffered.first <= a0 && m_buffered.last + 1 >= a1;
+    const uint32_t uDrawEvery = IsMultiLevel() && bHeldWhole ? 512 : 64;
 
     for (uint32_t i = a0, n = 0; i < a1; ++i, ++n)
     {
@@ -271,7 +276,7 @@ int32_t SpectrogramCalculator::CalculateColumns(ImageData& image, uint32_t uSour
                 m_computed = kEmptyRange;
         }
 
-        if (i >= h && (i - h) % 64 == 0 && i - h > 0)
+        if (i >= h && (i - h) % uDrawEvery == 0 && i - h > 0)
         {
             FlushFrames(uFirstFrame);
             const int32_t iResult = Render(image, nch, m_iNextColumn, int64_t(i - h), &m_iNextColumn);
@@ -290,8 +295,19 @@ int32_t SpectrogramCalculator::CalculateColumns(ImageData& image, uint32_t uSour
 
 // ---- Drawing
 
+void SpectrogramCalculator::PrepareRowTables(bool bInterpolating, int32_t iRows)
+{
+    // Within a pass the scales and the transform stay as they are.
+    const RowTablesKey key{GetRunCount(), GetBinCount(), iRows, bInterpolating};
+    if (key == m_rowTablesKey)
+        return;
+    BuildRowTables(bInterpolating, iRows);
+    m_rowTablesKey = key;
+}
+
 void SpectrogramCalculator::BuildRowTables(bool bInterpolating, int32_t iRows)
 {
+    m_rowTablesKey = RowTablesKey{};
     const float fToBin = float(GetTransformSize()) / GetSource()->GetSamplingRate();
     const float fLast = float(GetBinCount() - 1);
     const uint32_t uLast = GetBinCount() - 1;
@@ -420,7 +436,7 @@ int32_t SpectrogramCalculator::Render(ImageData& image, uint32_t nch, int32_t x0
         return kStopped;
     const PixelRange lane0 = GetLanePixels(0);
     const int32_t iRows = lane0.IsEmpty() ? 0 : lane0.last - lane0.first + 1;
-    BuildRowTables(m_current.bBilinear && Cb > 1, iRows);
+    PrepareRowTables(m_current.bBilinear && Cb > 1, iRows);
     nch = std::min<uint32_t>(nch, uint32_t(m_store.size()));
 
     // The bilinear drawing scans every bin of every frame under a column. With a worker

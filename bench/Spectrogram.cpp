@@ -6,6 +6,9 @@
 // ran (frames x levels) and their size; fft_ms_ours and fft_ms_fftw, the time of that many
 // transforms of that size by our FFT and by FFTW (an r2c plan, FFTW_MEASURE) measured in the
 // same run; ratio_vs_fftw = fft_ms_ours / fft_ms_fftw; fft_share = fft_ms_ours / ms.
+// BM_SpectrogramTypes runs the three types in turn: their ms, the ratios to type 0, and
+// typeN_cpu_ms, the processor time of all threads during each pass (steadier than the ratios
+// on a shared machine).
 
 #include "dsp/FFT.h"
 #include "dsp/FFTImpl.h"
@@ -18,6 +21,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <ctime>
 #include <memory>
 #include <random>
 #include <vector>
@@ -145,9 +149,18 @@ UI::AudioViewGeometry BenchView()
     return view;
 }
 
+// Processor time of the whole process so far (every thread), in ms.
+double ProcessCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) * 1e-6;
+}
+
 // One whole pass of a fresh calculator of that type; the ms it took, or a negative value
-// when the pass failed.
-double PassMs(MemorySource& source, int32_t iType, uint64_t* puFrames = nullptr, uint32_t* puSize = nullptr)
+// when the pass failed. *pdCpuMs: the processor time the process spent meanwhile.
+double PassMs(MemorySource& source, int32_t iType, uint64_t* puFrames = nullptr, uint32_t* puSize = nullptr,
+              double* pdCpuMs = nullptr)
 {
     UI::SpectrogramCalculator calculator(&source, BenchSettings(iType));
     bool bRecalculate = false;
@@ -155,9 +168,12 @@ double PassMs(MemorySource& source, int32_t iType, uint64_t* puFrames = nullptr,
     calculator.ApplyGeometry(BenchView(), bRecalculate, bRerender);
     std::unique_ptr<UI::ImageData> pImage(UI::ImageData::Allocate(1000, 400));
     calculator.SetDirtyRange(Travik::SampleRange{0, kFrames - 1}, true);
+    const double dCpuStart = ProcessCpuMs();
     const auto start = Clock::now();
     const int32_t iResult = calculator.Run(*pImage, nullptr, nullptr);
     const double dMs = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    if (pdCpuMs != nullptr)
+        *pdCpuMs = ProcessCpuMs() - dCpuStart;
     if (puFrames != nullptr)
         *puFrames = calculator.GetAnalysedFrames();
     if (puSize != nullptr)
@@ -195,15 +211,21 @@ void BM_SpectrogramTypes(benchmark::State& state)
 {
     MemorySource source(Clip());
     double dMs[3] = {};
+    double dCpuMs[3] = {};
     for (auto _ : state)
         for (int32_t iType = 0; iType < 3; ++iType)
         {
-            const double d = PassMs(source, iType);
+            double dCpu = 0.0;
+            const double d = PassMs(source, iType, nullptr, nullptr, &dCpu);
             if (d < 0.0)
                 state.SkipWithError("a pass failed");
             dMs[iType] += d;
+            dCpuMs[iType] += dCpu;
         }
     const double dIterations = double(state.iterations());
+    state.counters["type0_cpu_ms"] = dCpuMs[0] / dIterations;
+    state.counters["type1_cpu_ms"] = dCpuMs[1] / dIterations;
+    state.counters["type2_cpu_ms"] = dCpuMs[2] / dIterations;
     state.counters["type0_ms"] = dMs[0] / dIterations;
     state.counters["type1_ms"] = dMs[1] / dIterations;
     state.counters["type2_ms"] = dMs[2] / dIterations;

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <emmintrin.h>
 
 namespace UI
 {
@@ -26,6 +27,52 @@ inline uint8_t LevelToByte(float v)
     if (!(v >= 0.0f))
         return 0;
     return uint8_t(RoundEven(std::min(kTableTop, v)));
+}
+
+// pLogs[j] = float(log(double(P[j]))) where P[j] > 0 (the logarithm LevelMap::Level takes),
+// else 0, for n values.
+void PowerLogs(const float* pPowers, float* pLogs, uint32_t n)
+{
+    for (uint32_t j = 0; j < n; ++j)
+        pLogs[j] = pPowers[j] > 0.0f ? float(std::log(double(pPowers[j]))) : 0.0f;
+}
+
+// map.Level of four powers from their logarithms (PowerLogs), the same float operations.
+inline __m128 LevelsOfLogs(const SpectrogramCalculator::LevelMap& map, __m128 logs)
+{
+    return _mm_add_ps(_mm_mul_ps(logs, _mm_set1_ps(map.fScale)), _mm_set1_ps(map.fOffset));
+}
+
+// The stored bytes of four levels: 0 below 0 (and for NaN), else rounded to the nearest
+// (ties to even, the rounding mode in force) and limited to the table, as LevelToByte does.
+inline __m128i BytesOfLevels(__m128 v)
+{
+    const __m128 inTable = _mm_cmpge_ps(v, _mm_setzero_ps());
+    const __m128i rounded = _mm_cvtps_epi32(_mm_min_ps(v, _mm_set1_ps(kTableTop)));
+    return _mm_and_si128(rounded, _mm_castps_si128(inTable));
+}
+
+inline void StoreBytes(__m128i bytes, uint8_t* pOut)
+{
+    alignas(16) int32_t values[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(values), bytes);
+    for (uint32_t k = 0; k < 4; ++k)
+        pOut[k] = uint8_t(values[k]);
+}
+
+// pOut[j] = map.Index(P[j]) for n powers whose logs PowerLogs gave.
+void IndicesOfPowers(const SpectrogramCalculator::LevelMap& map, const float* pPowers, const float* pLogs,
+                     uint8_t* pOut, uint32_t n)
+{
+    uint32_t j = 0;
+    for (; j + 4 <= n; j += 4)
+    {
+        const __m128 positive = _mm_cmpgt_ps(_mm_loadu_ps(pPowers + j), _mm_setzero_ps());
+        const __m128 v = LevelsOfLogs(map, _mm_loadu_ps(pLogs + j));
+        StoreBytes(_mm_and_si128(BytesOfLevels(v), _mm_castps_si128(positive)), pOut + j);
+    }
+    for (; j < n; ++j)
+        pOut[j] = map.Index(pPowers[j]);
 }
 
 // Band table of the multi-resolution analysis (Hz); level 3 runs to half the rate.
@@ -272,6 +319,20 @@ void SpectrogramCalculator::PrepareAnalysis(uint32_t nch, uint32_t uSourceChanne
         m_pTransience->SetBandGrouping(1);
         m_pTransience->Prepare(uF);
         const uint32_t uBands = m_pTransience->GetBandCount();
+        // The projection of band weights onto bins, flat: per bin its first band, its count
+        // of weights (at most 4) and the weights.
+        m_projectFirst.assign(uB, 0);
+        m_projectCount.assign(uB, 0);
+        m_projectWeights.assign(size_t(uB) * 4, 0.0f);
+        for (uint32_t j = 0; j < uB; ++j)
+        {
+            const std::vector<float>& w = m_pTransience->GetBinWeights(j);
+            m_projectFirst[j] = m_pTransience->GetBinFirstBand(j);
+            m_projectCount[j] = uint32_t(std::min<size_t>(w.size(), 4));
+            std::copy_n(w.begin(), m_projectCount[j], m_projectWeights.begin() + ptrdiff_t(j) * 4);
+        }
+        for (LevelScratch& scratch : m_scratch)
+            scratch.bandWeights4.assign(size_t(kLevels) * uBands, 0.0f);
         m_sumRoots.assign(size_t(std::max(nch, uSourceChannels)) * kLevels * uBands, 0.0);
         m_sumSquares.assign(m_sumRoots.size(), 0.0);
         m_bandSums.assign(size_t(nch) * kLevels * m_uHistorySlots * 2 * uBands, 0.0);
@@ -309,7 +370,8 @@ void SpectrogramCalculator::PrepareLevelWorkers(uint32_t nch)
         scratch.output.assign(2 * size_t(uB), 0.0);
         scratch.power.assign(uB, 0.0f);
         scratch.levelPower.assign(size_t(kLevels) * uB, 0.0f);
-        scratch.binWeights.assign(m_current.iType == 2 ? size_t(kLevels) * uB : 0, 0.0f);
+        scratch.logs.assign(size_t(kLevels) * uB, 0.0f);
+        scratch.bandWeights4.clear();
     }
 }
 
@@ -392,6 +454,33 @@ void SpectrogramCalculator::AnalyzeStftReassigned(double* const* ppFrame, uint32
     }
 }
 
+void SpectrogramCalculator::PowersOfBins(const double* pBins, float fScale, float* pOut, uint32_t n)
+{
+    // Two bins at a time: (re, im) squared, the squares of the real and of the imaginary
+    // parts gathered and added, rounded to float and scaled, as one bin at a time does.
+    uint32_t b = 0;
+    const __m128 scale = _mm_set1_ps(fScale);
+    for (; b + 4 <= n; b += 4)
+    {
+        __m128d sq[4];
+        for (uint32_t k = 0; k < 4; ++k)
+        {
+            const __m128d v = _mm_loadu_pd(pBins + 2 * (b + k));
+            sq[k] = _mm_mul_pd(v, v);
+        }
+        const __m128d p01 = _mm_add_pd(_mm_unpacklo_pd(sq[0], sq[1]), _mm_unpackhi_pd(sq[0], sq[1]));
+        const __m128d p23 = _mm_add_pd(_mm_unpacklo_pd(sq[2], sq[3]), _mm_unpackhi_pd(sq[2], sq[3]));
+        const __m128 p = _mm_movelh_ps(_mm_cvtpd_ps(p01), _mm_cvtpd_ps(p23));
+        _mm_storeu_ps(pOut + b, _mm_mul_ps(p, scale));
+    }
+    for (; b < n; ++b)
+    {
+        const double re = pBins[2 * b];
+        const double im = pBins[2 * b + 1];
+        pOut[b] = float(re * re + im * im) * fScale;
+    }
+}
+
 void SpectrogramCalculator::LevelSpectrum(const double* pFrame, uint32_t c, uint32_t uLevel, LevelScratch& scratch,
                                           float* pOut)
 {
@@ -415,13 +504,7 @@ void SpectrogramCalculator::LevelSpectrum(const double* pFrame, uint32_t c, uint
     for (uint32_t j = 0; j < uLength; ++j)
         pInput[uStart + j] = pWindow[j] * pFrame[uStart + j];
     IPP::FFTForwardDouble(pInput, scratch.output.data(), scratch.pTransform->m_pState);
-    const double* pOutput = scratch.output.data();
-    for (uint32_t b = 0; b < uB; ++b)
-    {
-        const double re = pOutput[2 * b];
-        const double im = pOutput[2 * b + 1];
-        pOut[b] = float(re * re + im * im) * fScale;
-    }
+    PowersOfBins(scratch.output.data(), fScale, pOut, uB);
 }
 
 size_t SpectrogramCalculator::QueuedRunLength() const
@@ -503,8 +586,14 @@ void SpectrogramCalculator::FlushMultiResolution(uint32_t uFirstFrame)
         };
         for (uint32_t r = 0; r < kLevels; ++r)
         {
-            for (uint32_t b = uFrom[r]; b <= uTo[r]; ++b)
-                pColumn[b] = maps[r].Index(power(r, b));
+            if (uFrom[r] <= uTo[r])
+            {
+                const uint32_t uCount = uTo[r] - uFrom[r] + 1;
+                const float* pPowers = scratch.levelPower.data() + size_t(r) * uB + uFrom[r];
+                float* pLogs = scratch.logs.data() + size_t(r) * uB + uFrom[r];
+                PowerLogs(pPowers, pLogs, uCount);
+                IndicesOfPowers(maps[r], pPowers, pLogs, pColumn + uFrom[r], uCount);
+            }
             if (r == 3)
                 break;
             for (uint32_t b = uTo[r] + 1, j = 1; b <= uFade[r]; ++b, ++j)
@@ -577,6 +666,16 @@ void SpectrogramCalculator::BandWeights(uint32_t c, uint32_t n, float* pWeights)
     }
 }
 
+void SpectrogramCalculator::SquareRoots(const float* pIn, float* pOut, uint32_t n)
+{
+    // IEEE square roots, four at a time (the same values std::sqrt gives one by one).
+    uint32_t j = 0;
+    for (; j + 4 <= n; j += 4)
+        _mm_storeu_ps(pOut + j, _mm_sqrt_ps(_mm_loadu_ps(pIn + j)));
+    for (; j < n; ++j)
+        pOut[j] = std::sqrt(pIn[j]);
+}
+
 void SpectrogramCalculator::FlushAdaptivelySparse(uint32_t uFirstFrame)
 {
     const uint32_t nch = m_uQueueChannels;
@@ -594,23 +693,36 @@ void SpectrogramCalculator::FlushAdaptivelySparse(uint32_t uFirstFrame)
         const uint32_t c = uItem % nch;
         const uint32_t uSlot = frame.n % uSlots;
         const double* pFrame = QueuedFrameSamples(uItem / nch, c);
+        LevelScratch& scratch = m_scratch[uWorker];
+        const float* pPowers[kLevels];
+        float* pRoots[kLevels];
+        double* pSums[kLevels];
         for (uint32_t m = 0; m < kLevels; ++m)
         {
             float* pNew = m_history[size_t(c) * kLevels + m].data() + size_t(uSlot) * uB;
-            LevelSpectrum(pFrame, c, m, m_scratch[uWorker], pNew);
-            double* pSums = m_bandSums.data() + (((size_t(c) * kLevels + m) * uSlots + uSlot) * uBands) * 2;
-            for (uint32_t b = 0; b < uBands; ++b)
-            {
-                const uint32_t s = std::min(m_pTransience->GetBandFirstBin(b), uB);
-                const uint32_t e = std::min(m_pTransience->GetBandEndBin(b), uB);
-                double A = 0.0, Q = 0.0;
-                for (uint32_t j = s; j < e; ++j)
+            LevelSpectrum(pFrame, c, m, scratch, pNew);
+            pPowers[m] = pNew;
+            pRoots[m] = scratch.levelPower.data() + size_t(m) * uB;
+            SquareRoots(pNew, pRoots[m], uB);
+            pSums[m] = m_bandSums.data() + (((size_t(c) * kLevels + m) * uSlots + uSlot) * uBands) * 2;
+        }
+        // The four levels' sums run side by side: each is still summed bin after bin, but
+        // they no longer wait for one another.
+        for (uint32_t b = 0; b < uBands; ++b)
+        {
+            const uint32_t s = std::min(m_pTransience->GetBandFirstBin(b), uB);
+            const uint32_t e = std::min(m_pTransience->GetBandEndBin(b), uB);
+            double A[kLevels] = {}, Q[kLevels] = {};
+            for (uint32_t j = s; j < e; ++j)
+                for (uint32_t m = 0; m < kLevels; ++m)
                 {
-                    A += double(std::sqrt(pNew[j]));
-                    Q += double(pNew[j]);
+                    A[m] += double(pRoots[m][j]);
+                    Q[m] += double(pPowers[m][j]);
                 }
-                pSums[2 * b] = A;
-                pSums[2 * b + 1] = Q;
+            for (uint32_t m = 0; m < kLevels; ++m)
+            {
+                pSums[m][2 * b] = A[m];
+                pSums[m][2 * b + 1] = Q[m];
             }
         }
     });
@@ -630,26 +742,59 @@ void SpectrogramCalculator::FlushAdaptivelySparse(uint32_t uFirstFrame)
         const uint32_t c = uItem % nch;
         LevelScratch& scratch = m_scratch[uWorker];
         const float* pBandWeights = m_queuedBandWeights.data() + size_t(uItem) * kLevels * uBands;
-        const float* bandRows[kLevels];
-        float* binRows[kLevels];
-        for (uint32_t m = 0; m < kLevels; ++m)
-        {
-            bandRows[m] = pBandWeights + size_t(m) * uBands;
-            binRows[m] = scratch.binWeights.data() + size_t(m) * uB;
-        }
-        m_pTransience->ProjectBands(bandRows, binRows, kLevels);
+        // The band weights of the four levels side by side: band k's at [4 k, 4 k + 4).
+        float* pBands4 = scratch.bandWeights4.data();
+        for (uint32_t k = 0; k < uBands; ++k)
+            for (uint32_t m = 0; m < kLevels; ++m)
+                pBands4[4 * k + m] = pBandWeights[size_t(m) * uBands + k];
         const uint32_t uRead = (frame.n - m_uHistoryDelay) % uSlots;
         const float* pRows[kLevels];
+        const float* pLogs[kLevels];
         for (uint32_t m = 0; m < kLevels; ++m)
-            pRows[m] = m_history[size_t(c) * kLevels + m].data() + size_t(uRead) * uB;
-        for (uint32_t b = 0; b < uB; ++b)
         {
+            pRows[m] = m_history[size_t(c) * kLevels + m].data() + size_t(uRead) * uB;
+            float* p = scratch.logs.data() + size_t(m) * uB;
+            PowerLogs(pRows[m], p, uB);
+            pLogs[m] = p;
+        }
+        // The weights of bin j at the four levels: the sum over its bands in band order, as
+        // Transience::ProjectBands forms it for each level.
+        const auto binWeights = [&](uint32_t j) {
+            const float* pBand = pBands4 + size_t(m_projectFirst[j]) * 4;
+            const float* pWeight = m_projectWeights.data() + size_t(j) * 4;
+            __m128 v = _mm_setzero_ps();
+            for (uint32_t l = 0; l < m_projectCount[j]; ++l)
+                v = _mm_add_ps(v, _mm_mul_ps(_mm_loadu_ps(pBand + 4 * l), _mm_set1_ps(pWeight[l])));
+            return v;
+        };
+        // Per bin the weighted sum over the levels in level order; a level whose power is
+        // not positive adds +0, which leaves the sum as it is (it starts at +0).
+        uint32_t b = 0;
+        for (; b + 4 <= uB; b += 4)
+        {
+            // Four bins' weights, turned into one vector of four bins per level.
+            __m128 w0 = binWeights(b), w1 = binWeights(b + 1), w2 = binWeights(b + 2), w3 = binWeights(b + 3);
+            _MM_TRANSPOSE4_PS(w0, w1, w2, w3);
+            const __m128 weights[kLevels] = {w0, w1, w2, w3};
+            __m128 sum = _mm_setzero_ps();
+            for (uint32_t m = 0; m < kLevels; ++m)
+            {
+                const __m128 positive = _mm_cmpgt_ps(_mm_loadu_ps(pRows[m] + b), _mm_setzero_ps());
+                const __m128 level = LevelsOfLogs(maps[m], _mm_loadu_ps(pLogs[m] + b));
+                sum = _mm_add_ps(sum, _mm_and_ps(_mm_mul_ps(weights[m], level), positive));
+            }
+            StoreBytes(BytesOfLevels(sum), pColumn + b);
+        }
+        for (; b < uB; ++b)
+        {
+            alignas(16) float weights[kLevels];
+            _mm_store_ps(weights, binWeights(b));
             float fValue = 0.0f;
             for (uint32_t m = 0; m < kLevels; ++m)
             {
                 const float P = pRows[m][b];
                 if (P > 0.0f)
-                    fValue += binRows[m][b] * maps[m].Level(P);
+                    fValue += weights[m] * maps[m].Level(P);
             }
             pColumn[b] = LevelToByte(fValue);
         }

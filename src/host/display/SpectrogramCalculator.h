@@ -187,7 +187,8 @@ private:
         std::vector<double> output;                                             // 2B
         std::vector<float> power;                                               // B
         std::vector<float> levelPower;                                          // 4 rows of B
-        std::vector<float> binWeights;                                          // 4 rows of B
+        std::vector<float> logs;                                                // 4 rows of B
+        std::vector<float> bandWeights4;                                        // per band 4 levels
     };
     // A frame queued for the multi-level analyses: its counter in the pass and its index.
     struct QueuedFrame
@@ -218,6 +219,10 @@ private:
     }
     // Power spectrum of level L of channel c's frame (times 2 / n_L), or the reassigned one.
     void LevelSpectrum(const double* pFrame, uint32_t c, uint32_t uLevel, LevelScratch& scratch, float* pOut);
+    // pOut[b] = float(re^2 + im^2) * fScale of n interleaved bins.
+    static void PowersOfBins(const double* pBins, float fScale, float* pOut, uint32_t n);
+    // pOut[j] = sqrt(pIn[j]) for n values.
+    static void SquareRoots(const float* pIn, float* pOut, uint32_t n);
     // Band weights of channel c from the (A, Q) sums of its newest frame n (per level and band).
     void BandWeights(uint32_t c, uint32_t n, float* pWeights);
     void FeedFrameStates(double* const* ppFrame, uint32_t nch, uint32_t n);
@@ -248,6 +253,11 @@ private:
     std::vector<double> m_sumSquares; // SQ, the same shape
     // Per channel, level and history slot the (A, Q) sums of every band of that slot.
     std::vector<double> m_bandSums;
+    // The transience's projection of bands onto bins, flat: per bin its first band, count of
+    // weights (at most 4) and 4 weight places.
+    std::vector<uint32_t> m_projectFirst;
+    std::vector<uint32_t> m_projectCount;
+    std::vector<float> m_projectWeights;
     // Band weights of every queued frame and channel: 4 rows of one value per band each.
     std::vector<float> m_queuedBandWeights;
     // The multi-level analyses' queue, workers and their scratch.

@@ -9,21 +9,30 @@
 // BM_SpectrogramTypes runs the three types in turn: their ms, the ratios to type 0, and
 // typeN_cpu_ms, the processor time of all threads during each pass (steadier than the ratios
 // on a shared machine).
+// BM_SpectrogramUiWait: the pass of each type runs on an audio updater's thread while this
+// thread acts as the display's UI thread, every millisecond painting (taking the image lock
+// and copying the image) and asking whether the updater is idle (its info lock); counters:
+// the longest and the 99th percentile of those waits for a lock (ui_wait_max_ms,
+// ui_wait_p99_ms, over every call) and the number of calls timed (ui_calls).
 
 #include "dsp/FFT.h"
 #include "dsp/FFTImpl.h"
+#include "Util/ScopedLock.h"
 #include "host/display/AudioDisplaySource.h"
+#include "host/display/AudioUpdater.h"
 #include "host/display/SpectrogramCalculator.h"
 
 #include <benchmark/benchmark.h>
 #include <fftw3.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <ctime>
 #include <memory>
 #include <random>
+#include <thread>
 #include <vector>
 
 namespace
@@ -232,5 +241,54 @@ void BM_SpectrogramTypes(benchmark::State& state)
     state.counters["type1_over_type0"] = dMs[1] / dMs[0];
     state.counters["type2_over_type0"] = dMs[2] / dMs[0];
 }
+void BM_SpectrogramUiWait(benchmark::State& state)
+{
+    const auto iType = int32_t(state.range(0));
+    MemorySource source(Clip());
+    std::vector<double> waits;
+    double dPassMs = 0.0;
+    for (auto _ : state)
+    {
+        UI::AudioUpdater updater;
+        auto pCalculator = std::make_unique<UI::SpectrogramCalculator>(&source, BenchSettings(iType));
+        UI::SpectrogramCalculator* pRunning = pCalculator.get();
+        pCalculator->SetVisible(true);
+        const auto start = Clock::now();
+        const UI::Image image = updater.AddJob(std::move(pCalculator), Size{1000, 400}, BenchView(), true,
+                                               nullptr, nullptr);
+        std::vector<uint32_t> painted(size_t(1000) * 400);
+        const auto timed = [&](auto call) {
+            const auto t0 = Clock::now();
+            call();
+            waits.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+        };
+        const auto deadline = start + std::chrono::minutes(2);
+        bool bIdle = false;
+        while (!bIdle && Clock::now() < deadline)
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            // The paint: the wait for the lock, then the copy under it (not counted).
+            std::unique_ptr<Util::ScopedLock> pLock;
+            timed([&] { pLock = std::make_unique<Util::ScopedLock>(updater.GetImageLock()); });
+            const UI::ImageData& data = *image;
+            for (int32_t y = 0; y < data.height; ++y)
+                std::copy_n(data.Row(y), data.width, painted.data() + size_t(y) * size_t(data.width));
+            pLock.reset();
+            benchmark::DoNotOptimize(painted.data());
+            benchmark::DoNotOptimize(pRunning->GetComputePercent(false));
+            timed([&] { bIdle = updater.IsIdle() && pRunning->GetRunCount() > 0; });
+        }
+        dPassMs = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+        if (!bIdle)
+            state.SkipWithError("the pass did not finish");
+    }
+    std::sort(waits.begin(), waits.end());
+    state.counters["pass_ms"] = dPassMs;
+    state.counters["ui_calls"] = double(waits.size());
+    state.counters["ui_wait_max_ms"] = waits.empty() ? 0.0 : waits.back();
+    state.counters["ui_wait_p99_ms"] = waits.empty() ? 0.0 : waits[size_t(0.99 * double(waits.size() - 1))];
+}
+BENCHMARK(BM_SpectrogramUiWait)->Arg(0)->Arg(1)->Arg(2)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 BENCHMARK(BM_SpectrogramTypes)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 } // namespace

@@ -158,12 +158,15 @@ int32_t SpectrogramCalculator::CalculateColumns(ImageData& image, uint32_t uSour
     const uint32_t uH = GetHop();
     const uint32_t uB = GetBinCount();
 
-    // One frame of W samples per source channel.
-    DSP::DataTailT<double> frame;
-    frame.Allocate(int32_t(uSourceChannels), 0, int32_t(uW), 0, true);
+    // Per source channel a run of samples in which the current frame of W samples starts at
+    // uOffset: the next frame starts a hop further on, and the samples it keeps move back to
+    // the start of the run only when the run is used up (not a frame's worth at every hop).
+    const size_t uRunLength = size_t(uW) + std::max<size_t>(uH, std::min<size_t>(size_t(3) * uW, size_t(1) << 18));
+    std::vector<std::vector<double>> runs(uSourceChannels, std::vector<double>(uRunLength, 0.0));
+    size_t uOffset = 0;
     std::vector<double*> channels(uSourceChannels);
     for (uint32_t c = 0; c < uSourceChannels; ++c)
-        channels[c] = frame.GetChannel(int32_t(c));
+        channels[c] = runs[c].data();
     std::vector<double*> reads(uSourceChannels);
     PrepareAnalysis(nch, uSourceChannels);
 
@@ -222,7 +225,12 @@ int32_t SpectrogramCalculator::CalculateColumns(ImageData& image, uint32_t uSour
         int64_t iPosition = iStart;
         if (n == 0)
         {
-            frame.Reset();
+            uOffset = 0;
+            for (uint32_t c = 0; c < uSourceChannels; ++c)
+            {
+                channels[c] = runs[c].data();
+                std::fill_n(channels[c], uW, 0.0);
+            }
             if (iPosition < 0)
             {
                 uFrom = uint32_t(std::min<int64_t>(-iPosition, uW));
@@ -232,8 +240,17 @@ int32_t SpectrogramCalculator::CalculateColumns(ImageData& image, uint32_t uSour
         else
         {
             if (uH < uW)
+            {
+                uOffset += uH;
+                if (uOffset + uW > uRunLength)
+                {
+                    for (uint32_t c = 0; c < uSourceChannels; ++c)
+                        std::copy(runs[c].data() + uOffset, runs[c].data() + uOffset + (uW - uH), runs[c].data());
+                    uOffset = 0;
+                }
                 for (uint32_t c = 0; c < uSourceChannels; ++c)
-                    std::move(channels[c] + uH, channels[c] + uW, channels[c]);
+                    channels[c] = runs[c].data() + uOffset;
+            }
             uFrom = uH < uW ? uW - uH : 0;
             iPosition = iStart + uFrom;
             for (uint32_t c = 0; c < uSourceChannels; ++c)

@@ -366,7 +366,11 @@ void SpectrogramCalculator::PrepareLevelWorkers(uint32_t nch)
     {
         if (!scratch.pTransform || scratch.pTransform->m_iOrder != iOrder)
             scratch.pTransform = std::make_unique<IPP::FFTImpl<IPP::FFTState_Double, double>>(iOrder);
-        scratch.input.assign(uF, 0.0);
+        // One input per level when four fit in a few MB: the zeros around each level's window
+        // are then written once here instead of at every frame.
+        const bool bPerLevel = size_t(uF) * kLevels * sizeof(double) <= (size_t(4) << 20);
+        scratch.input.assign(bPerLevel ? size_t(uF) * kLevels : uF, 0.0);
+        scratch.bInputPerLevel = bPerLevel;
         scratch.output.assign(2 * size_t(uB), 0.0);
         scratch.power.assign(uB, 0.0f);
         scratch.levelPower.assign(size_t(kLevels) * uB, 0.0f);
@@ -498,9 +502,14 @@ void SpectrogramCalculator::LevelSpectrum(const double* pFrame, uint32_t c, uint
     const uint32_t uStart = (uW - uLength) / 2;
     const double* pWindow = m_windows[uLevel].data();
     double* pInput = scratch.input.data();
-    // Zero outside the level's window (beyond W the input is never written).
-    std::fill_n(pInput, uStart, 0.0);
-    std::fill(pInput + uStart + uLength, pInput + uW, 0.0);
+    if (scratch.bInputPerLevel)
+        pInput += size_t(uLevel) * GetTransformSize(); // zero outside the window from the start
+    else
+    {
+        // Zero outside the level's window (beyond W the input is never written).
+        std::fill_n(pInput, uStart, 0.0);
+        std::fill(pInput + uStart + uLength, pInput + uW, 0.0);
+    }
     for (uint32_t j = 0; j < uLength; ++j)
         pInput[uStart + j] = pWindow[j] * pFrame[uStart + j];
     IPP::FFTForwardDouble(pInput, scratch.output.data(), scratch.pTransform->m_pState);

@@ -183,7 +183,8 @@ private:
     struct LevelScratch
     {
         std::unique_ptr<IPP::FFTImpl<IPP::FFTState_Double, double>> pTransform; // this worker's state
-        std::vector<double> input;                                              // F, zero beyond W
+        std::vector<double> input; // F, zero beyond W; or 4 F, one per level, zero outside its window
+        bool bInputPerLevel = false;
         std::vector<double> output;                                             // 2B
         std::vector<float> power;                                               // B
         std::vector<float> levelPower;                                          // 4 rows of B

@@ -3,6 +3,7 @@
 
 #include "dsp/Window.h"
 #include "host/display/AudioDisplaySource.h"
+#include "host/display/LevelBytes.h"
 #include "host/display/MagScale.h"
 #include "host/display/WorkerTeam.h"
 
@@ -20,59 +21,6 @@ constexpr float kTableTop = float(SpectrogramCalculator::kTableSize - 1); // K =
 inline float RoundEven(float x)
 {
     return std::nearbyint(x);
-}
-
-inline uint8_t LevelToByte(float v)
-{
-    if (!(v >= 0.0f))
-        return 0;
-    return uint8_t(RoundEven(std::min(kTableTop, v)));
-}
-
-// pLogs[j] = float(log(double(P[j]))) where P[j] > 0 (the logarithm LevelMap::Level takes),
-// else 0, for n values.
-void PowerLogs(const float* pPowers, float* pLogs, uint32_t n)
-{
-    for (uint32_t j = 0; j < n; ++j)
-        pLogs[j] = pPowers[j] > 0.0f ? float(std::log(double(pPowers[j]))) : 0.0f;
-}
-
-// map.Level of four powers from their logarithms (PowerLogs), the same float operations.
-inline __m128 LevelsOfLogs(const SpectrogramCalculator::LevelMap& map, __m128 logs)
-{
-    return _mm_add_ps(_mm_mul_ps(logs, _mm_set1_ps(map.fScale)), _mm_set1_ps(map.fOffset));
-}
-
-// The stored bytes of four levels: 0 below 0 (and for NaN), else rounded to the nearest
-// (ties to even, the rounding mode in force) and limited to the table, as LevelToByte does.
-inline __m128i BytesOfLevels(__m128 v)
-{
-    const __m128 inTable = _mm_cmpge_ps(v, _mm_setzero_ps());
-    const __m128i rounded = _mm_cvtps_epi32(_mm_min_ps(v, _mm_set1_ps(kTableTop)));
-    return _mm_and_si128(rounded, _mm_castps_si128(inTable));
-}
-
-inline void StoreBytes(__m128i bytes, uint8_t* pOut)
-{
-    alignas(16) int32_t values[4];
-    _mm_store_si128(reinterpret_cast<__m128i*>(values), bytes);
-    for (uint32_t k = 0; k < 4; ++k)
-        pOut[k] = uint8_t(values[k]);
-}
-
-// pOut[j] = map.Index(P[j]) for n powers whose logs PowerLogs gave.
-void IndicesOfPowers(const SpectrogramCalculator::LevelMap& map, const float* pPowers, const float* pLogs,
-                     uint8_t* pOut, uint32_t n)
-{
-    uint32_t j = 0;
-    for (; j + 4 <= n; j += 4)
-    {
-        const __m128 positive = _mm_cmpgt_ps(_mm_loadu_ps(pPowers + j), _mm_setzero_ps());
-        const __m128 v = LevelsOfLogs(map, _mm_loadu_ps(pLogs + j));
-        StoreBytes(_mm_and_si128(BytesOfLevels(v), _mm_castps_si128(positive)), pOut + j);
-    }
-    for (; j < n; ++j)
-        pOut[j] = map.Index(pPowers[j]);
 }
 
 // Band table of the multi-resolution analysis (Hz); level 3 runs to half the rate.
@@ -598,10 +546,8 @@ void SpectrogramCalculator::FlushMultiResolution(uint32_t uFirstFrame)
             if (uFrom[r] <= uTo[r])
             {
                 const uint32_t uCount = uTo[r] - uFrom[r] + 1;
-                const float* pPowers = scratch.levelPower.data() + size_t(r) * uB + uFrom[r];
-                float* pLogs = scratch.logs.data() + size_t(r) * uB + uFrom[r];
-                PowerLogs(pPowers, pLogs, uCount);
-                IndicesOfPowers(maps[r], pPowers, pLogs, pColumn + uFrom[r], uCount);
+                LevelBytes::Indices(maps[r], scratch.levelPower.data() + size_t(r) * uB + uFrom[r],
+                                    pColumn + uFrom[r], uCount);
             }
             if (r == 3)
                 break;
@@ -758,55 +704,21 @@ void SpectrogramCalculator::FlushAdaptivelySparse(uint32_t uFirstFrame)
                 pBands4[4 * k + m] = pBandWeights[size_t(m) * uBands + k];
         const uint32_t uRead = (frame.n - m_uHistoryDelay) % uSlots;
         const float* pRows[kLevels];
-        const float* pLogs[kLevels];
         for (uint32_t m = 0; m < kLevels; ++m)
-        {
             pRows[m] = m_history[size_t(c) * kLevels + m].data() + size_t(uRead) * uB;
-            float* p = scratch.logs.data() + size_t(m) * uB;
-            PowerLogs(pRows[m], p, uB);
-            pLogs[m] = p;
-        }
-        // The weights of bin j at the four levels: the sum over its bands in band order, as
+        // The weights of each bin at the four levels: the sum over its bands in band order, as
         // Transience::ProjectBands forms it for each level.
-        const auto binWeights = [&](uint32_t j) {
+        float* pWeights = scratch.logs.data();
+        for (uint32_t j = 0; j < uB; ++j)
+        {
             const float* pBand = pBands4 + size_t(m_projectFirst[j]) * 4;
             const float* pWeight = m_projectWeights.data() + size_t(j) * 4;
             __m128 v = _mm_setzero_ps();
             for (uint32_t l = 0; l < m_projectCount[j]; ++l)
                 v = _mm_add_ps(v, _mm_mul_ps(_mm_loadu_ps(pBand + 4 * l), _mm_set1_ps(pWeight[l])));
-            return v;
-        };
-        // Per bin the weighted sum over the levels in level order; a level whose power is
-        // not positive adds +0, which leaves the sum as it is (it starts at +0).
-        uint32_t b = 0;
-        for (; b + 4 <= uB; b += 4)
-        {
-            // Four bins' weights, turned into one vector of four bins per level.
-            __m128 w0 = binWeights(b), w1 = binWeights(b + 1), w2 = binWeights(b + 2), w3 = binWeights(b + 3);
-            _MM_TRANSPOSE4_PS(w0, w1, w2, w3);
-            const __m128 weights[kLevels] = {w0, w1, w2, w3};
-            __m128 sum = _mm_setzero_ps();
-            for (uint32_t m = 0; m < kLevels; ++m)
-            {
-                const __m128 positive = _mm_cmpgt_ps(_mm_loadu_ps(pRows[m] + b), _mm_setzero_ps());
-                const __m128 level = LevelsOfLogs(maps[m], _mm_loadu_ps(pLogs[m] + b));
-                sum = _mm_add_ps(sum, _mm_and_ps(_mm_mul_ps(weights[m], level), positive));
-            }
-            StoreBytes(BytesOfLevels(sum), pColumn + b);
+            _mm_storeu_ps(pWeights + 4 * size_t(j), v);
         }
-        for (; b < uB; ++b)
-        {
-            alignas(16) float weights[kLevels];
-            _mm_store_ps(weights, binWeights(b));
-            float fValue = 0.0f;
-            for (uint32_t m = 0; m < kLevels; ++m)
-            {
-                const float P = pRows[m][b];
-                if (P > 0.0f)
-                    fValue += weights[m] * maps[m].Level(P);
-            }
-            pColumn[b] = LevelToByte(fValue);
-        }
+        LevelBytes::WeightedSums(maps, pRows, pWeights, pColumn, uB);
     });
 }
 } // namespace UI

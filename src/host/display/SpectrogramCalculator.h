@@ -188,7 +188,7 @@ private:
         std::vector<double> output;                                             // 2B
         std::vector<float> power;                                               // B
         std::vector<float> levelPower;                                          // 4 rows of B
-        std::vector<float> logs;                                                // 4 rows of B
+        std::vector<float> logs;                                                // 4 B: bin weights
         std::vector<float> bandWeights4;                                        // per band 4 levels
     };
     // A frame queued for the multi-level analyses: its counter in the pass and its index.

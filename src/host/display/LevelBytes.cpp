@@ -10,9 +10,9 @@ namespace
 {
 constexpr float kTop = float(SpectrogramCalculator::kTableSize - 1);
 
-// ln x = e ln 2 + ln m, m in [sqrt(1/2), sqrt(2)), ln m = 2 (s + s^3/3 + ... + s^9/9) with
-// s = (m - 1) / (m + 1), |s| < 0.172: the series is within 1e-9, the float operations within
-// a few 1e-6 (most of it from e ln 2 near the ends of the float range).
+// ln x = e ln 2 + ln(1 + t), t = m - 1 (exact) with m in [sqrt(1/2), sqrt(2)): the classic
+// single-precision series, a polynomial of degree 9 in t (t + t^2 (-1/2 + t P(t))), and ln 2
+// split in two so that e ln 2 adds no rounding of its own; within a few float ulps.
 inline __m128 Log4(__m128 x)
 {
     const __m128i bits = _mm_castps_si128(x);
@@ -21,16 +21,22 @@ inline __m128 Log4(__m128 x)
     const __m128i e = _mm_sub_epi32(_mm_sub_epi32(_mm_srli_epi32(bits, 23), _mm_set1_epi32(127)), high);
     const __m128 m = _mm_castsi128_ps(
         _mm_or_si128(mantissa, _mm_add_epi32(_mm_set1_epi32(0x3F800000), _mm_and_si128(high, _mm_set1_epi32(-0x00800000)))));
-    const __m128 one = _mm_set1_ps(1.0f);
-    const __m128 s = _mm_div_ps(_mm_sub_ps(m, one), _mm_add_ps(m, one));
-    const __m128 s2 = _mm_mul_ps(s, s);
-    __m128 p = _mm_set1_ps(1.0f / 9.0f);
-    p = _mm_add_ps(_mm_mul_ps(p, s2), _mm_set1_ps(1.0f / 7.0f));
-    p = _mm_add_ps(_mm_mul_ps(p, s2), _mm_set1_ps(1.0f / 5.0f));
-    p = _mm_add_ps(_mm_mul_ps(p, s2), _mm_set1_ps(1.0f / 3.0f));
-    p = _mm_add_ps(_mm_mul_ps(p, s2), one);
-    const __m128 lnM = _mm_mul_ps(_mm_add_ps(s, s), p);
-    return _mm_add_ps(_mm_mul_ps(_mm_cvtepi32_ps(e), _mm_set1_ps(0.693147180559945f)), lnM);
+    const __m128 t = _mm_sub_ps(m, _mm_set1_ps(1.0f));
+    const __m128 t2 = _mm_mul_ps(t, t);
+    __m128 p = _mm_set1_ps(7.0376836292e-2f);
+    p = _mm_add_ps(_mm_mul_ps(p, t), _mm_set1_ps(-1.1514610310e-1f));
+    p = _mm_add_ps(_mm_mul_ps(p, t), _mm_set1_ps(1.1676998740e-1f));
+    p = _mm_add_ps(_mm_mul_ps(p, t), _mm_set1_ps(-1.2420140846e-1f));
+    p = _mm_add_ps(_mm_mul_ps(p, t), _mm_set1_ps(1.4249322787e-1f));
+    p = _mm_add_ps(_mm_mul_ps(p, t), _mm_set1_ps(-1.6668057665e-1f));
+    p = _mm_add_ps(_mm_mul_ps(p, t), _mm_set1_ps(2.0000714765e-1f));
+    p = _mm_add_ps(_mm_mul_ps(p, t), _mm_set1_ps(-2.4999993993e-1f));
+    p = _mm_add_ps(_mm_mul_ps(p, t), _mm_set1_ps(3.3333331174e-1f));
+    const __m128 ef = _mm_cvtepi32_ps(e);
+    __m128 y = _mm_mul_ps(_mm_mul_ps(p, t), t2);
+    y = _mm_add_ps(y, _mm_mul_ps(ef, _mm_set1_ps(-2.12194440e-4f)));
+    y = _mm_sub_ps(y, _mm_mul_ps(t2, _mm_set1_ps(0.5f)));
+    return _mm_add_ps(_mm_add_ps(t, y), _mm_mul_ps(ef, _mm_set1_ps(0.693359375f)));
 }
 
 inline __m128 Abs(__m128 v)

@@ -387,21 +387,23 @@ void SpectrogramCalculator::DrawInterpolatedRows(const ColumnSpan& span, int32_t
             const int32_t hi = cell(i, j + 1); // the bin above, never past the last
             return RoundEven(double(lo) + double(hi - lo) * (double(b) - double(j)));
         };
+        // The largest byte of bins jLo + 1 ... jHi (all below B) of frame i.
+        const auto rowMax = [&](int32_t i) {
+            const uint8_t* pRow = pStore + size_t(i) * uB;
+            uint8_t v = 0;
+            for (uint32_t j = jLo + 1; j <= jHi; ++j)
+                v = std::max(v, pRow[j]);
+            return int32_t(v);
+        };
         for (int32_t i = ia + 1; i <= ib; ++i)
         {
-            for (uint32_t j = jLo + 1; j <= jHi; ++j)
-                m = std::max(m, cell(i, j));
+            m = std::max(m, rowMax(i));
             if (cell(i, jLo) > m)
                 m = std::max(m, edge(i, jLo, bLo));
             if (jHi + 1 < uB && cell(i, jHi + 1) > m)
                 m = std::max(m, edge(i, jHi, bHi));
         }
-        const auto bandMax = [&](int32_t i) {
-            int32_t v = 0;
-            for (uint32_t j = jLo + 1; j <= jHi; ++j)
-                v = std::max(v, cell(i, j));
-            return v;
-        };
+        const auto bandMax = rowMax;
         {
             const int32_t p = bandMax(ia);
             const int32_t qv = bandMax(ia + 1);

@@ -254,8 +254,8 @@ void BM_SpectrogramUiWait(benchmark::State& state)
         UI::SpectrogramCalculator* pRunning = pCalculator.get();
         pCalculator->SetVisible(true);
         const auto start = Clock::now();
-        const UI::Image image = updater.AddJob(std::move(pCalculator), Size{1000, 400}, BenchView(), true,
-                                               nullptr, nullptr);
+        const UI::Image image =
+            updater.AddJob(std::move(pCalculator), Size{1000, 400}, BenchView(), true, nullptr, nullptr);
         std::vector<uint32_t> painted(size_t(1000) * 400);
         const auto timed = [&](auto call) {
             const auto t0 = Clock::now();

@@ -19,8 +19,8 @@ inline __m128 Log4(__m128 x)
     const __m128i mantissa = _mm_and_si128(bits, _mm_set1_epi32(0x007FFFFF));
     const __m128i high = _mm_cmpgt_epi32(mantissa, _mm_set1_epi32(0x003504F3)); // m >= sqrt(2): halve it
     const __m128i e = _mm_sub_epi32(_mm_sub_epi32(_mm_srli_epi32(bits, 23), _mm_set1_epi32(127)), high);
-    const __m128 m = _mm_castsi128_ps(
-        _mm_or_si128(mantissa, _mm_add_epi32(_mm_set1_epi32(0x3F800000), _mm_and_si128(high, _mm_set1_epi32(-0x00800000)))));
+    const __m128 m = _mm_castsi128_ps(_mm_or_si128(
+        mantissa, _mm_add_epi32(_mm_set1_epi32(0x3F800000), _mm_and_si128(high, _mm_set1_epi32(-0x00800000)))));
     const __m128 t = _mm_sub_ps(m, _mm_set1_ps(1.0f));
     const __m128 t2 = _mm_mul_ps(t, t);
     __m128 p = _mm_set1_ps(7.0376836292e-2f);
@@ -85,7 +85,8 @@ inline void Store4(__m128i bytes, uint8_t* pOut)
         pOut[k] = uint8_t(values[k]);
 }
 
-uint8_t ExactWeighted(const LevelBytes::LevelMap* pMaps, const float* const* ppPowers, const float* pWeights, uint32_t j)
+uint8_t ExactWeighted(const LevelBytes::LevelMap* pMaps, const float* const* ppPowers, const float* pWeights,
+                      uint32_t j)
 {
     float fValue = 0.0f;
     for (uint32_t m = 0; m < SpectrogramCalculator::kLevels; ++m)
@@ -118,8 +119,8 @@ void LevelBytes::Indices(const LevelMap& map, const float* pPowers, uint8_t* pOu
     const __m128 scale = _mm_set1_ps(map.fScale);
     const __m128 offset = _mm_set1_ps(map.fOffset);
     // The bound without the level: delta |s| + 2^-18 (|o| + 1) + slack; with it 2^-18 |L s|.
-    const float fFixed = 1.01f * kApproxLogError * std::fabs(map.fScale) +
-                         0x1p-18f * (std::fabs(map.fOffset) + 1.0f) + kSlack;
+    const float fFixed =
+        1.01f * kApproxLogError * std::fabs(map.fScale) + 0x1p-18f * (std::fabs(map.fOffset) + 1.0f) + kSlack;
     uint32_t j = 0;
     for (; j + 4 <= n; j += 4)
     {
@@ -131,8 +132,8 @@ void LevelBytes::Indices(const LevelMap& map, const float* pPowers, uint8_t* pOu
         const __m128i bytes = Decide(v, E, &certain);
         const __m128 positive = Positive(P);
         // Not positive: byte 0 for certain; positive: certain only where the log is covered.
-        const __m128 known = _mm_or_ps(_mm_andnot_ps(positive, _mm_castsi128_ps(_mm_set1_epi32(-1))),
-                                       _mm_and_ps(Covered(P), certain));
+        const __m128 known =
+            _mm_or_ps(_mm_andnot_ps(positive, _mm_castsi128_ps(_mm_set1_epi32(-1))), _mm_and_ps(Covered(P), certain));
         Store4(_mm_and_si128(bytes, _mm_castps_si128(positive)), pOut + j);
         const int iKnown = _mm_movemask_ps(known);
         if (iKnown != 0xF)
@@ -144,8 +145,8 @@ void LevelBytes::Indices(const LevelMap& map, const float* pPowers, uint8_t* pOu
         pOut[j] = map.Index(pPowers[j]);
 }
 
-void LevelBytes::WeightedSums(const LevelMap* pMaps, const float* const* ppPowers, const float* pWeights,
-                              uint8_t* pOut, uint32_t n)
+void LevelBytes::WeightedSums(const LevelMap* pMaps, const float* const* ppPowers, const float* pWeights, uint8_t* pOut,
+                              uint32_t n)
 {
     constexpr uint32_t kLevels = SpectrogramCalculator::kLevels;
     uint32_t j = 0;

@@ -34,7 +34,7 @@ public:
     // The bytes of the adaptively sparse analysis: per bin j, starting from +0 and in level
     // order, v += pWeights[4 j + m] * maps[m].Level(ppPowers[m][j]) for each level m whose
     // power is positive; then 0 when v is not >= 0, else v rounded within [0, 254].
-    static void WeightedSums(const LevelMap* pMaps, const float* const* ppPowers, const float* pWeights,
-                             uint8_t* pOut, uint32_t n);
+    static void WeightedSums(const LevelMap* pMaps, const float* const* ppPowers, const float* pWeights, uint8_t* pOut,
+                             uint32_t n);
 };
 } // namespace UI

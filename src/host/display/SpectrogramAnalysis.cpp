@@ -322,7 +322,7 @@ void SpectrogramCalculator::PrepareLevelWorkers(uint32_t nch)
         scratch.output.assign(2 * size_t(uB), 0.0);
         scratch.power.assign(uB, 0.0f);
         scratch.levelPower.assign(size_t(kLevels) * uB, 0.0f);
-        scratch.logs.assign(size_t(kLevels) * uB, 0.0f);
+        scratch.binWeights.assign(size_t(kLevels) * uB, 0.0f);
         scratch.bandWeights4.clear();
     }
 }
@@ -546,8 +546,8 @@ void SpectrogramCalculator::FlushMultiResolution(uint32_t uFirstFrame)
             if (uFrom[r] <= uTo[r])
             {
                 const uint32_t uCount = uTo[r] - uFrom[r] + 1;
-                LevelBytes::Indices(maps[r], scratch.levelPower.data() + size_t(r) * uB + uFrom[r],
-                                    pColumn + uFrom[r], uCount);
+                LevelBytes::Indices(maps[r], scratch.levelPower.data() + size_t(r) * uB + uFrom[r], pColumn + uFrom[r],
+                                    uCount);
             }
             if (r == 3)
                 break;
@@ -708,7 +708,7 @@ void SpectrogramCalculator::FlushAdaptivelySparse(uint32_t uFirstFrame)
             pRows[m] = m_history[size_t(c) * kLevels + m].data() + size_t(uRead) * uB;
         // The weights of each bin at the four levels: the sum over its bands in band order, as
         // Transience::ProjectBands forms it for each level.
-        float* pWeights = scratch.logs.data();
+        float* pWeights = scratch.binWeights.data();
         for (uint32_t j = 0; j < uB; ++j)
         {
             const float* pBand = pBands4 + size_t(m_projectFirst[j]) * 4;

@@ -185,11 +185,11 @@ private:
         std::unique_ptr<IPP::FFTImpl<IPP::FFTState_Double, double>> pTransform; // this worker's state
         std::vector<double> input; // F, zero beyond W; or 4 F, one per level, zero outside its window
         bool bInputPerLevel = false;
-        std::vector<double> output;                                             // 2B
-        std::vector<float> power;                                               // B
-        std::vector<float> levelPower;                                          // 4 rows of B
-        std::vector<float> logs;                                                // 4 B: bin weights
-        std::vector<float> bandWeights4;                                        // per band 4 levels
+        std::vector<double> output;      // 2B
+        std::vector<float> power;        // B
+        std::vector<float> levelPower;   // 4 rows of B
+        std::vector<float> binWeights;   // per bin its 4 levels
+        std::vector<float> bandWeights4; // per band 4 levels
     };
     // A frame queued for the multi-level analyses: its counter in the pass and its index.
     struct QueuedFrame

@@ -361,8 +361,7 @@ SpectrogramCalculator::ColumnSpan SpectrogramCalculator::SpanOfColumn(int32_t x,
 }
 
 void SpectrogramCalculator::DrawInterpolatedRows(const ColumnSpan& span, int32_t Cb, uint32_t c, int32_t rFrom,
-                                                 int32_t rTo, uint32_t* pPixels, int64_t iStride,
-                                                 int32_t iHeight) const
+                                                 int32_t rTo, uint32_t* pPixels, int64_t iStride, int32_t iHeight) const
 {
     const uint32_t uB = GetBinCount();
     const double ta = span.ta;
@@ -515,9 +514,8 @@ int32_t SpectrogramCalculator::FinishRender(const ImageData& image, int32_t x0, 
     return bGoOn ? kDone : kStopped;
 }
 
-int32_t SpectrogramCalculator::RenderInterpolatedByTeam(ImageData& image, uint32_t nch, int32_t x0,
-                                                        int64_t iLastFrame, int32_t* pNextColumn, int32_t Cb,
-                                                        int32_t iRows)
+int32_t SpectrogramCalculator::RenderInterpolatedByTeam(ImageData& image, uint32_t nch, int32_t x0, int64_t iLastFrame,
+                                                        int32_t* pNextColumn, int32_t Cb, int32_t iRows)
 {
     // Columns are drawn a group at a time, so that a stop leaves few drawn in vain.
     constexpr int32_t kGroup = 16;

@@ -50,9 +50,10 @@ std::vector<float> Powers(const LevelMap& map, uint32_t uSeed)
             out.push_back(P);
     }
     const float fInf = std::numeric_limits<float>::infinity();
-    for (const float f : {0.0f, -0.0f, -1.0f, fInf, -fInf, std::numeric_limits<float>::quiet_NaN(),
-                          std::numeric_limits<float>::denorm_min(), 1e-40f, std::numeric_limits<float>::min(),
-                          std::numeric_limits<float>::max(), 1.0f, std::nextafter(1.0f, 0.0f), std::nextafter(1.0f, 2.0f)})
+    for (const float f :
+         {0.0f, -0.0f, -1.0f, fInf, -fInf, std::numeric_limits<float>::quiet_NaN(),
+          std::numeric_limits<float>::denorm_min(), 1e-40f, std::numeric_limits<float>::min(),
+          std::numeric_limits<float>::max(), 1.0f, std::nextafter(1.0f, 0.0f), std::nextafter(1.0f, 2.0f)})
         out.push_back(f);
     while (out.size() % 4 != 3) // a tail past the groups of four
         out.push_back(0.25f);

@@ -10,7 +10,8 @@
 // that ended after their period began), cycles and expected_cycles (the run's length in
 // periods); callback_mean_us, callback_p99_us and callback_worst_us (wall time) against
 // period_us, worst_to_period, and callback_cpu_worst_us (the I/O thread's own CPU time in the
-// worst callback: the work, without the time the thread was kept off the processor);
+// worst callback: the work, without the time the thread was kept off the processor) and
+// callback_worst_index (which callback it was, counted from 0);
 // callbacks_over_period and callbacks_cpu_over_period (callbacks longer than a period, in
 // wall time and in the thread's CPU time);
 // cycle_late_max_us (the latest a cycle ended after its period was due: the callback and the
@@ -89,6 +90,7 @@ struct TimedCore
         {
             self.iMaxNs = iNs;
             self.iMaxCpuNs = iCpuNs;
+            self.uWorstCall = self.uCalls.load(std::memory_order_relaxed);
         }
         self.iTotalNs += iNs;
         self.uOverPeriod += iNs > self.iPeriodNs ? 1 : 0;
@@ -127,6 +129,7 @@ struct TimedCore
     uint64_t uCpuOverPeriod = 0;
     int64_t iMaxLateNs = 0;
     int64_t iMaxCpuNs = 0;
+    uint64_t uWorstCall = 0;
     std::array<uint64_t, kBins> bins{};
     int64_t iMaxNs = 0;
     int64_t iTotalNs = 0;
@@ -191,6 +194,7 @@ void AlsaDeviceWhileTheCorePlays(benchmark::State& state)
         state.counters["callback_worst_us"] = double(pTimed->iMaxNs) / 1000.0;
         state.counters["worst_to_period"] = double(pTimed->iMaxNs) / 1000.0 / dPeriodUs;
         state.counters["callback_cpu_worst_us"] = double(pTimed->iMaxCpuNs) / 1000.0;
+        state.counters["callback_worst_index"] = double(pTimed->uWorstCall);
         state.counters["callbacks_over_period"] = double(pTimed->uOverPeriod);
         state.counters["callbacks_cpu_over_period"] = double(pTimed->uCpuOverPeriod);
         state.counters["cycle_late_max_us"] = double(pTimed->iMaxLateNs) / 1000.0;

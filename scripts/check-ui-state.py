@@ -44,9 +44,6 @@ CACHES = {
 
 # Left to another change.
 TO_GO = {
-    # The window of the last drag this image started: a drag the core starts is not its host's
-    # own. One per process, for the platform layer.
-    "UI/Native/X11FileDrag.cpp:s_lastOwnSource": "the last drag source of this image",
 }
 
 # Seams: name -> (the files under src/ that may install it, a pattern of installing it).

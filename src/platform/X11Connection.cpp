@@ -209,6 +209,21 @@ void CloseExtraConnection(Display* pDisplay)
     s_extra.erase(pDisplay);
 }
 
+namespace
+{
+std::atomic<unsigned long> s_ownDragSource{0};
+}
+
+void SetOwnDragSource(unsigned long window)
+{
+    s_ownDragSource.store(window);
+}
+
+bool IsOwnDragSource(unsigned long window)
+{
+    return window != 0 && window == s_ownDragSource.load();
+}
+
 bool IsConnectionLost()
 {
     return s_bLost.load();

@@ -34,6 +34,12 @@ TAMBORO_PLATFORM_API Display* GetDisplay();
 TAMBORO_PLATFORM_API Display* OpenExtraConnection(bool bQuietErrors);
 TAMBORO_PLATFORM_API void CloseExtraConnection(Display* pDisplay);
 
+// The source window of the last file drag this process started (on an extra connection),
+// whichever image started it: its XDND messages to our own windows reach them only after the
+// drag ended, and are not a drag of files onto us. Any thread.
+TAMBORO_PLATFORM_API void SetOwnDragSource(unsigned long window);
+TAMBORO_PLATFORM_API bool IsOwnDragSource(unsigned long window);
+
 // True once the server went away (on any of the layer's connections), until CloseDisplay.
 TAMBORO_PLATFORM_API bool IsConnectionLost();
 

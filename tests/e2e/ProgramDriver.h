@@ -36,6 +36,7 @@
 #include "skingen/DefaultSkinLayout.h"
 #include "support/ChildProcess.h"
 #include "support/TestSupport.h"
+#include "support/XRequests.h"
 #include "support/XvfbServer.h"
 #include "BuildPaths.h"
 
@@ -261,30 +262,16 @@ public:
     {
         return WaitFor([&] { return !IsShown(window); }, limit);
     }
-    // Asks the window to close, as a window manager or another client does (WM_DELETE_WINDOW);
-    // without the flush, messages pile up in the connection until the next one.
+    // Asks the window to close, as a window manager or another client does (WM_DELETE_WINDOW).
     void SendDeleteWindow(::Window window, bool bFlush = true) const
     {
-        XEvent event{};
-        event.xclient.type = ClientMessage;
-        event.xclient.window = window;
-        event.xclient.message_type = XInternAtom(m_pDisplay, "WM_PROTOCOLS", False);
-        event.xclient.format = 32;
-        event.xclient.data.l[0] = long(XInternAtom(m_pDisplay, "WM_DELETE_WINDOW", False));
-        event.xclient.data.l[1] = CurrentTime;
-        XSendEvent(m_pDisplay, window, False, NoEventMask, &event);
-        if (bFlush)
-            XFlush(m_pDisplay);
+        TestSupport::SendDeleteWindow(m_pDisplay, window, bFlush);
     }
     // The window's content rectangle on the screen.
     ScreenRect Rect(::Window window) const
     {
-        XWindowAttributes attributes{};
-        XGetWindowAttributes(m_pDisplay, window, &attributes);
-        int x = 0, y = 0;
-        ::Window child = 0;
-        XTranslateCoordinates(m_pDisplay, window, DefaultRootWindow(m_pDisplay), 0, 0, &x, &y, &child);
-        return {x, y, attributes.width, attributes.height};
+        const TestSupport::WindowArea area = TestSupport::ContentArea(m_pDisplay, window);
+        return {area.x, area.y, area.width, area.height};
     }
 
     // A part of the screen as it shows now (the root window's pixels).

@@ -7,6 +7,7 @@
 
 #include "UI/Application.h"
 #include "support/ContextApplication.h"
+#include "support/XRequests.h"
 #include "UI/Native/HostWindow.h"
 #include "Util/Preferences.h"
 #include "object/Object.h"
@@ -83,14 +84,7 @@ protected:
     // What a window manager sends when the user clicks the close box.
     void SendDeleteWindow(HostWindow* pWindow)
     {
-        XEvent event = {};
-        event.xclient.type = ClientMessage;
-        event.xclient.window = X11WindowSystem::ToXWindow(pWindow->GetNativeWindow());
-        event.xclient.message_type = XInternAtom(m_pClient, "WM_PROTOCOLS", False);
-        event.xclient.format = 32;
-        event.xclient.data.l[0] = long(XInternAtom(m_pClient, "WM_DELETE_WINDOW", False));
-        event.xclient.data.l[1] = CurrentTime;
-        XSendEvent(m_pClient, event.xclient.window, False, NoEventMask, &event);
+        TestSupport::SendDeleteWindow(m_pClient, X11WindowSystem::ToXWindow(pWindow->GetNativeWindow()), false);
         XSync(m_pClient, False);
     }
     bool WindowExists(unsigned long xid)

@@ -8,7 +8,6 @@
 #include <poll.h>
 #include <sys/stat.h>
 
-#include <atomic>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -361,7 +360,6 @@ private:
     bool m_bAccepted = false;
     bool m_bFinished = false;
 };
-std::atomic<unsigned long> s_lastOwnSource{0};
 } // namespace
 
 std::string FileUri(const std::string& strPath, const std::string& strHostName)
@@ -409,13 +407,9 @@ bool StartDrag(HostWindow& /*host*/, const String& strPath, const std::optional<
     XFlush(pSystem->GetDisplay());
     if (!drag.Grab() || !drag.IsButtonDown())
         return false;
-    s_lastOwnSource.store(drag.GetOwner());
+    Platform::X11::SetOwnDragSource(drag.GetOwner());
     drag.Run(startPoint.value_or(Point(0, 0)));
     return true;
 }
 
-bool IsOwnDragSource(unsigned long window)
-{
-    return window != 0 && window == s_lastOwnSource.load();
-}
 } // namespace UI::Native::X11FileDrag

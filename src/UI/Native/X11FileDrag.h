@@ -32,10 +32,6 @@ namespace X11FileDrag
 bool StartDrag(HostWindow& host, const String& strPath, const std::optional<Point>& startPoint, PixelBuffer* pImage,
                const std::optional<Point>& hotSpot);
 
-// Whether the window is the XDND source window of a drag this program made (the last one):
-// its messages to our own windows are handled only after it ended.
-bool IsOwnDragSource(unsigned long window);
-
 // The file URI of an absolute path: every byte but the unreserved ones and '/' as %XX.
 std::string FileUri(const std::string& strPath, const std::string& strHostName);
 } // namespace X11FileDrag

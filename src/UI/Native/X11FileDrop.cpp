@@ -306,7 +306,7 @@ bool HandleEvent(Display* pDisplay, unsigned long xid, HostWindow* pHost, const 
         // A drag out of this program (the MIDI file of the drum editor) held the event loop
         // while it ran: its messages to our own windows arrive only after it ended, when no
         // view expects them any more. They are not a drag of files onto us.
-        if (X11FileDrag::IsOwnDragSource(source))
+        if (Platform::X11::IsOwnDragSource(source))
             return true;
         bool bUriList = false;
         if (!TowardSource([&] { bUriList = OffersUriList(pDisplay, message); }))

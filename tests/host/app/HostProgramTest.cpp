@@ -31,6 +31,7 @@
 #include "support/ChildProcess.h"
 #include "support/EnvironmentGuard.h"
 #include "support/TestSupport.h"
+#include "support/XRequests.h"
 #include "support/XvfbServer.h"
 #include "BuildPaths.h"
 
@@ -132,25 +133,10 @@ protected:
     // The window's content rectangle on the screen: left, top, width, height.
     std::vector<int> ContentRect(::Window window)
     {
-        XWindowAttributes attributes{};
-        XGetWindowAttributes(m_pClient, window, &attributes);
-        int x = 0, y = 0;
-        ::Window child = 0;
-        XTranslateCoordinates(m_pClient, window, DefaultRootWindow(m_pClient), 0, 0, &x, &y, &child);
-        return {x, y, attributes.width, attributes.height};
+        const TestSupport::WindowArea area = TestSupport::ContentArea(m_pClient, window);
+        return {area.x, area.y, area.width, area.height};
     }
-    void SendDeleteWindow(::Window window)
-    {
-        XEvent event{};
-        event.xclient.type = ClientMessage;
-        event.xclient.window = window;
-        event.xclient.message_type = XInternAtom(m_pClient, "WM_PROTOCOLS", False);
-        event.xclient.format = 32;
-        event.xclient.data.l[0] = long(XInternAtom(m_pClient, "WM_DELETE_WINDOW", False));
-        event.xclient.data.l[1] = CurrentTime;
-        XSendEvent(m_pClient, window, False, NoEventMask, &event);
-        XFlush(m_pClient);
-    }
+    void SendDeleteWindow(::Window window) { TestSupport::SendDeleteWindow(m_pClient, window); }
     // The last "device-blocks" and "core-blocks" figures of the render log, from its lines
     // written a second or more after the first poll; -1 before there is one.
     std::pair<long, long> RenderedBlocks() const

@@ -13,7 +13,8 @@
 // thread acts as the display's UI thread, every millisecond painting (taking the image lock
 // and copying the image) and asking whether the updater is idle (its info lock); counters:
 // the longest and the 99th percentile of those waits for a lock (ui_wait_max_ms,
-// ui_wait_p99_ms, over every call) and the number of calls timed (ui_calls).
+// ui_wait_p99_ms, over every call; paint_wait_max_ms and idle_wait_max_ms per kind) and the
+// number of calls timed (ui_calls).
 
 #include "dsp/FFT.h"
 #include "dsp/FFTImpl.h"
@@ -247,6 +248,8 @@ void BM_SpectrogramUiWait(benchmark::State& state)
     MemorySource source(Clip());
     std::vector<double> waits;
     double dPassMs = 0.0;
+    double dPaintMax = 0.0;
+    double dIdleMax = 0.0;
     for (auto _ : state)
     {
         UI::AudioUpdater updater;
@@ -257,10 +260,11 @@ void BM_SpectrogramUiWait(benchmark::State& state)
         const UI::Image image =
             updater.AddJob(std::move(pCalculator), Size{1000, 400}, BenchView(), true, nullptr, nullptr);
         std::vector<uint32_t> painted(size_t(1000) * 400);
-        const auto timed = [&](auto call) {
+        const auto timed = [&](double& dMax, auto call) {
             const auto t0 = Clock::now();
             call();
             waits.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+            dMax = std::max(dMax, waits.back());
         };
         const auto deadline = start + std::chrono::minutes(2);
         bool bIdle = false;
@@ -269,14 +273,14 @@ void BM_SpectrogramUiWait(benchmark::State& state)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
             // The paint: the wait for the lock, then the copy under it (not counted).
             std::unique_ptr<Util::ScopedLock> pLock;
-            timed([&] { pLock = std::make_unique<Util::ScopedLock>(updater.GetImageLock()); });
+            timed(dPaintMax, [&] { pLock = std::make_unique<Util::ScopedLock>(updater.GetImageLock()); });
             const UI::ImageData& data = *image;
             for (int32_t y = 0; y < data.height; ++y)
                 std::copy_n(data.Row(y), data.width, painted.data() + size_t(y) * size_t(data.width));
             pLock.reset();
             benchmark::DoNotOptimize(painted.data());
             benchmark::DoNotOptimize(pRunning->GetComputePercent(false));
-            timed([&] { bIdle = updater.IsIdle() && pRunning->GetRunCount() > 0; });
+            timed(dIdleMax, [&] { bIdle = updater.IsIdle() && pRunning->GetRunCount() > 0; });
         }
         dPassMs = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
         if (!bIdle)
@@ -286,6 +290,8 @@ void BM_SpectrogramUiWait(benchmark::State& state)
     state.counters["pass_ms"] = dPassMs;
     state.counters["ui_calls"] = double(waits.size());
     state.counters["ui_wait_max_ms"] = waits.empty() ? 0.0 : waits.back();
+    state.counters["paint_wait_max_ms"] = dPaintMax;
+    state.counters["idle_wait_max_ms"] = dIdleMax;
     state.counters["ui_wait_p99_ms"] = waits.empty() ? 0.0 : waits[size_t(0.99 * double(waits.size() - 1))];
 }
 BENCHMARK(BM_SpectrogramUiWait)->Arg(0)->Arg(1)->Arg(2)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();

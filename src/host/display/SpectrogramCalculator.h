@@ -169,7 +169,7 @@ private:
     int32_t RenderInterpolatedByTeam(ImageData& image, uint32_t nch, int32_t x0, int64_t iLastFrame,
                                      int32_t* pNextColumn, int32_t Cb, int32_t iRows);
     // The last report of a drawing that reached column x, and the next column to draw.
-    int32_t FinishRender(const ImageData& image, int32_t x0, int32_t x, int64_t iLastFrame, int32_t* pNextColumn);
+    int32_t FinishRender(const ImageData& image, int32_t x, int64_t iLastFrame, int32_t* pNextColumn);
     bool RunAutoResolution();
     void Rebuild(bool bTransform, bool bWindows);
     void ClearImage(ImageData& image);

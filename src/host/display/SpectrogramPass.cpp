@@ -500,17 +500,19 @@ int32_t SpectrogramCalculator::Render(ImageData& image, uint32_t nch, int32_t x0
             return kStopped;
         }
     }
-    return FinishRender(image, x0, x, iLastFrame, pNextColumn);
+    return FinishRender(image, x, iLastFrame, pNextColumn);
 }
 
-int32_t SpectrogramCalculator::FinishRender(const ImageData& image, int32_t x0, int32_t x, int64_t iLastFrame,
-                                            int32_t* pNextColumn)
+int32_t SpectrogramCalculator::FinishRender(const ImageData& image, int32_t x, int64_t iLastFrame, int32_t* pNextColumn)
 {
     if (pNextColumn != nullptr)
         *pNextColumn = x;
+    // A drawing that stops at a frame not yet analysed reports the columns drawn so far (x):
+    // reporting fewer than before would start the shown image over from column 0 and copy
+    // every column again under the image lock, which a painter waits for.
     const bool bGoOn = iLastFrame < 0
                            ? ReportRenderProgress(100.0f, image.width, false)
-                           : ReportRenderProgress(float(x) * 100.0f / float(std::max(1, image.width)), x0, false);
+                           : ReportRenderProgress(float(x) * 100.0f / float(std::max(1, image.width)), x, false);
     return bGoOn ? kDone : kStopped;
 }
 
@@ -582,7 +584,7 @@ int32_t SpectrogramCalculator::RenderInterpolatedByTeam(ImageData& image, uint32
         if (nColumns < kGroup)
             break;
     }
-    return FinishRender(image, x0, x, iLastFrame, pNextColumn);
+    return FinishRender(image, x, iLastFrame, pNextColumn);
 }
 
 int32_t SpectrogramCalculator::RenderPreview(ImageData& image, uint32_t nch)

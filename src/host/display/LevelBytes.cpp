@@ -149,6 +149,12 @@ void LevelBytes::WeightedSums(const LevelMap* pMaps, const float* const* ppPower
                               uint32_t n)
 {
     constexpr uint32_t kLevels = SpectrogramCalculator::kLevels;
+    // Per level the part of the bound without the level: delta |s| + 2^-18 (|o| + 1).
+    __m128 fixed[kLevels];
+    for (uint32_t m = 0; m < kLevels; ++m)
+        fixed[m] = _mm_set1_ps(1.01f * kApproxLogError * std::fabs(pMaps[m].fScale) +
+                               0x1p-18f * (std::fabs(pMaps[m].fOffset) + 1.0f));
+    const __m128 share = _mm_set1_ps(0x1p-18f);
     uint32_t j = 0;
     for (; j + 4 <= n; j += 4)
     {
@@ -170,12 +176,8 @@ void LevelBytes::WeightedSums(const LevelMap* pMaps, const float* const* ppPower
             const __m128 scaled = _mm_mul_ps(Log4(P), _mm_set1_ps(pMaps[m].fScale));
             const __m128 level = _mm_add_ps(scaled, _mm_set1_ps(pMaps[m].fOffset));
             sum = _mm_add_ps(sum, _mm_and_ps(_mm_mul_ps(weights[m], level), positive));
-            // delta |w s| + 2^-18 |w| (|L s| + |o| + 1), for the levels that count.
-            const __m128 absW = Abs(weights[m]);
-            const __m128 fixed = _mm_set1_ps(std::fabs(pMaps[m].fOffset) + 1.0f);
-            const __m128 bound =
-                _mm_add_ps(_mm_mul_ps(absW, _mm_set1_ps(1.01f * kApproxLogError * std::fabs(pMaps[m].fScale))),
-                           _mm_mul_ps(_mm_mul_ps(absW, _mm_add_ps(Abs(scaled), fixed)), _mm_set1_ps(0x1p-18f)));
+            // |w| (delta |s| + 2^-18 (|o| + 1) + 2^-18 |L s|), for the levels that count.
+            const __m128 bound = _mm_mul_ps(Abs(weights[m]), _mm_add_ps(fixed[m], _mm_mul_ps(Abs(scaled), share)));
             E = _mm_add_ps(E, _mm_and_ps(bound, positive));
         }
         __m128 certain;

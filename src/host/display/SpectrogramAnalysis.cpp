@@ -322,7 +322,7 @@ void SpectrogramCalculator::PrepareLevelWorkers(uint32_t nch)
         scratch.output.assign(2 * size_t(uB), 0.0);
         scratch.power.assign(uB, 0.0f);
         scratch.levelPower.assign(size_t(kLevels) * uB, 0.0f);
-        scratch.binWeights.assign(size_t(kLevels) * uB, 0.0f);
+        scratch.binWeights.assign(m_current.iType == 2 ? size_t(kLevels) * uB : 0, 0.0f);
         scratch.bandWeights4.clear();
     }
 }
@@ -408,8 +408,9 @@ void SpectrogramCalculator::AnalyzeStftReassigned(double* const* ppFrame, uint32
 
 void SpectrogramCalculator::PowersOfBins(const double* pBins, float fScale, float* pOut, uint32_t n)
 {
-    // Two bins at a time: (re, im) squared, the squares of the real and of the imaginary
-    // parts gathered and added, rounded to float and scaled, as one bin at a time does.
+    // Four bins at a time: each (re, im) squared, the squares of the real and of the imaginary
+    // parts of two bins gathered and added, rounded to float and scaled, as one bin at a time
+    // does.
     uint32_t b = 0;
     const __m128 scale = _mm_set1_ps(fScale);
     for (; b + 4 <= n; b += 4)

@@ -6,20 +6,34 @@
 // ran (frames x levels) and their size; fft_ms_ours and fft_ms_fftw, the time of that many
 // transforms of that size by our FFT and by FFTW (an r2c plan, FFTW_MEASURE) measured in the
 // same run; ratio_vs_fftw = fft_ms_ours / fft_ms_fftw; fft_share = fft_ms_ours / ms.
+// BM_SpectrogramTypes runs the three types in turn: their ms, the ratios to type 0, and
+// typeN_cpu_ms, the processor time of all threads during each pass (steadier than the ratios
+// on a shared machine).
+// BM_SpectrogramUiWait: the pass of each type runs on an audio updater's thread while this
+// thread acts as the display's UI thread, every millisecond painting (taking the image lock
+// and copying the image) and asking whether the updater is idle (its info lock); counters:
+// the longest and the 99th percentile of those waits for a lock (ui_wait_max_ms,
+// ui_wait_p99_ms, over every call; paint_wait_max_ms and idle_wait_max_ms per kind) and the
+// number of calls timed (ui_calls).
 
 #include "dsp/FFT.h"
 #include "dsp/FFTImpl.h"
+#include "Util/ScopedLock.h"
 #include "host/display/AudioDisplaySource.h"
+#include "host/display/AudioUpdater.h"
 #include "host/display/SpectrogramCalculator.h"
 
 #include <benchmark/benchmark.h>
 #include <fftw3.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <ctime>
 #include <memory>
 #include <random>
+#include <thread>
 #include <vector>
 
 namespace
@@ -145,9 +159,18 @@ UI::AudioViewGeometry BenchView()
     return view;
 }
 
+// Processor time of the whole process so far (every thread), in ms.
+double ProcessCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) * 1e-6;
+}
+
 // One whole pass of a fresh calculator of that type; the ms it took, or a negative value
-// when the pass failed.
-double PassMs(MemorySource& source, int32_t iType, uint64_t* puFrames = nullptr, uint32_t* puSize = nullptr)
+// when the pass failed. *pdCpuMs: the processor time the process spent meanwhile.
+double PassMs(MemorySource& source, int32_t iType, uint64_t* puFrames = nullptr, uint32_t* puSize = nullptr,
+              double* pdCpuMs = nullptr)
 {
     UI::SpectrogramCalculator calculator(&source, BenchSettings(iType));
     bool bRecalculate = false;
@@ -155,9 +178,12 @@ double PassMs(MemorySource& source, int32_t iType, uint64_t* puFrames = nullptr,
     calculator.ApplyGeometry(BenchView(), bRecalculate, bRerender);
     std::unique_ptr<UI::ImageData> pImage(UI::ImageData::Allocate(1000, 400));
     calculator.SetDirtyRange(Travik::SampleRange{0, kFrames - 1}, true);
+    const double dCpuStart = ProcessCpuMs();
     const auto start = Clock::now();
     const int32_t iResult = calculator.Run(*pImage, nullptr, nullptr);
     const double dMs = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    if (pdCpuMs != nullptr)
+        *pdCpuMs = ProcessCpuMs() - dCpuStart;
     if (puFrames != nullptr)
         *puFrames = calculator.GetAnalysedFrames();
     if (puSize != nullptr)
@@ -195,20 +221,80 @@ void BM_SpectrogramTypes(benchmark::State& state)
 {
     MemorySource source(Clip());
     double dMs[3] = {};
+    double dCpuMs[3] = {};
     for (auto _ : state)
         for (int32_t iType = 0; iType < 3; ++iType)
         {
-            const double d = PassMs(source, iType);
+            double dCpu = 0.0;
+            const double d = PassMs(source, iType, nullptr, nullptr, &dCpu);
             if (d < 0.0)
                 state.SkipWithError("a pass failed");
             dMs[iType] += d;
+            dCpuMs[iType] += dCpu;
         }
     const double dIterations = double(state.iterations());
+    state.counters["type0_cpu_ms"] = dCpuMs[0] / dIterations;
+    state.counters["type1_cpu_ms"] = dCpuMs[1] / dIterations;
+    state.counters["type2_cpu_ms"] = dCpuMs[2] / dIterations;
     state.counters["type0_ms"] = dMs[0] / dIterations;
     state.counters["type1_ms"] = dMs[1] / dIterations;
     state.counters["type2_ms"] = dMs[2] / dIterations;
     state.counters["type1_over_type0"] = dMs[1] / dMs[0];
     state.counters["type2_over_type0"] = dMs[2] / dMs[0];
 }
+void BM_SpectrogramUiWait(benchmark::State& state)
+{
+    const auto iType = int32_t(state.range(0));
+    MemorySource source(Clip());
+    std::vector<double> waits;
+    double dPassMs = 0.0;
+    double dPaintMax = 0.0;
+    double dIdleMax = 0.0;
+    for (auto _ : state)
+    {
+        UI::AudioUpdater updater;
+        auto pCalculator = std::make_unique<UI::SpectrogramCalculator>(&source, BenchSettings(iType));
+        UI::SpectrogramCalculator* pRunning = pCalculator.get();
+        pCalculator->SetVisible(true);
+        const auto start = Clock::now();
+        const UI::Image image =
+            updater.AddJob(std::move(pCalculator), Size{1000, 400}, BenchView(), true, nullptr, nullptr);
+        std::vector<uint32_t> painted(size_t(1000) * 400);
+        const auto timed = [&](double& dMax, auto call) {
+            const auto t0 = Clock::now();
+            call();
+            waits.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+            dMax = std::max(dMax, waits.back());
+        };
+        const auto deadline = start + std::chrono::minutes(2);
+        bool bIdle = false;
+        while (!bIdle && Clock::now() < deadline)
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            // The paint: the wait for the lock, then the copy under it (not counted).
+            std::unique_ptr<Util::ScopedLock> pLock;
+            timed(dPaintMax, [&] { pLock = std::make_unique<Util::ScopedLock>(updater.GetImageLock()); });
+            const UI::ImageData& data = *image;
+            for (int32_t y = 0; y < data.height; ++y)
+                std::copy_n(data.Row(y), data.width, painted.data() + size_t(y) * size_t(data.width));
+            pLock.reset();
+            benchmark::DoNotOptimize(painted.data());
+            benchmark::DoNotOptimize(pRunning->GetComputePercent(false));
+            timed(dIdleMax, [&] { bIdle = updater.IsIdle() && pRunning->GetRunCount() > 0; });
+        }
+        dPassMs = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+        if (!bIdle)
+            state.SkipWithError("the pass did not finish");
+    }
+    std::sort(waits.begin(), waits.end());
+    state.counters["pass_ms"] = dPassMs;
+    state.counters["ui_calls"] = double(waits.size());
+    state.counters["ui_wait_max_ms"] = waits.empty() ? 0.0 : waits.back();
+    state.counters["paint_wait_max_ms"] = dPaintMax;
+    state.counters["idle_wait_max_ms"] = dIdleMax;
+    state.counters["ui_wait_p99_ms"] = waits.empty() ? 0.0 : waits[size_t(0.99 * double(waits.size() - 1))];
+}
+BENCHMARK(BM_SpectrogramUiWait)->Arg(0)->Arg(1)->Arg(2)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 BENCHMARK(BM_SpectrogramTypes)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 } // namespace

@@ -162,9 +162,15 @@ void AudioCalculator::ShowColumns(int32_t x0, int32_t x1) const
     const int32_t iRows = std::min(from.height, to.height);
     if (x0 >= x1 || iRows <= 0 || !from.Data() || !to.Data())
         return;
-    Util::ScopedLock lock(*m_shown.pLock);
-    for (int32_t y = 0; y < iRows; ++y)
-        std::copy(from.Row(y) + x0, from.Row(y) + x1, to.Row(y) + x0);
+    // A band of rows at a time, so that a painter never waits for a whole image's copy (every
+    // pixel is still copied under the lock).
+    constexpr int32_t kBandRows = 32;
+    for (int32_t y0 = 0; y0 < iRows; y0 += kBandRows)
+    {
+        Util::ScopedLock lock(*m_shown.pLock);
+        for (int32_t y = y0; y < std::min(iRows, y0 + kBandRows); ++y)
+            std::copy(from.Row(y) + x0, from.Row(y) + x1, to.Row(y) + x0);
+    }
 }
 
 bool AudioCalculator::ReportRenderProgress(float fPercent, int32_t nColumns, bool bPreview)

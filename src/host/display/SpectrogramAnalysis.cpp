@@ -3,11 +3,13 @@
 
 #include "dsp/Window.h"
 #include "host/display/AudioDisplaySource.h"
+#include "host/display/LevelBytes.h"
 #include "host/display/MagScale.h"
 #include "host/display/WorkerTeam.h"
 
 #include <algorithm>
 #include <cmath>
+#include <emmintrin.h>
 
 namespace UI
 {
@@ -19,13 +21,6 @@ constexpr float kTableTop = float(SpectrogramCalculator::kTableSize - 1); // K =
 inline float RoundEven(float x)
 {
     return std::nearbyint(x);
-}
-
-inline uint8_t LevelToByte(float v)
-{
-    if (!(v >= 0.0f))
-        return 0;
-    return uint8_t(RoundEven(std::min(kTableTop, v)));
 }
 
 // Band table of the multi-resolution analysis (Hz); level 3 runs to half the rate.
@@ -272,6 +267,20 @@ void SpectrogramCalculator::PrepareAnalysis(uint32_t nch, uint32_t uSourceChanne
         m_pTransience->SetBandGrouping(1);
         m_pTransience->Prepare(uF);
         const uint32_t uBands = m_pTransience->GetBandCount();
+        // The projection of band weights onto bins, flat: per bin its first band, its count
+        // of weights (at most 4) and the weights.
+        m_projectFirst.assign(uB, 0);
+        m_projectCount.assign(uB, 0);
+        m_projectWeights.assign(size_t(uB) * 4, 0.0f);
+        for (uint32_t j = 0; j < uB; ++j)
+        {
+            const std::vector<float>& w = m_pTransience->GetBinWeights(j);
+            m_projectFirst[j] = m_pTransience->GetBinFirstBand(j);
+            m_projectCount[j] = uint32_t(std::min<size_t>(w.size(), 4));
+            std::copy_n(w.begin(), m_projectCount[j], m_projectWeights.begin() + ptrdiff_t(j) * 4);
+        }
+        for (LevelScratch& scratch : m_scratch)
+            scratch.bandWeights4.assign(size_t(kLevels) * uBands, 0.0f);
         m_sumRoots.assign(size_t(std::max(nch, uSourceChannels)) * kLevels * uBands, 0.0);
         m_sumSquares.assign(m_sumRoots.size(), 0.0);
         m_bandSums.assign(size_t(nch) * kLevels * m_uHistorySlots * 2 * uBands, 0.0);
@@ -305,11 +314,16 @@ void SpectrogramCalculator::PrepareLevelWorkers(uint32_t nch)
     {
         if (!scratch.pTransform || scratch.pTransform->m_iOrder != iOrder)
             scratch.pTransform = std::make_unique<IPP::FFTImpl<IPP::FFTState_Double, double>>(iOrder);
-        scratch.input.assign(uF, 0.0);
+        // One input per level when four fit in a few MB: the zeros around each level's window
+        // are then written once here instead of at every frame.
+        const bool bPerLevel = size_t(uF) * kLevels * sizeof(double) <= (size_t(4) << 20);
+        scratch.input.assign(bPerLevel ? size_t(uF) * kLevels : uF, 0.0);
+        scratch.bInputPerLevel = bPerLevel;
         scratch.output.assign(2 * size_t(uB), 0.0);
         scratch.power.assign(uB, 0.0f);
         scratch.levelPower.assign(size_t(kLevels) * uB, 0.0f);
         scratch.binWeights.assign(m_current.iType == 2 ? size_t(kLevels) * uB : 0, 0.0f);
+        scratch.bandWeights4.clear();
     }
 }
 
@@ -392,6 +406,34 @@ void SpectrogramCalculator::AnalyzeStftReassigned(double* const* ppFrame, uint32
     }
 }
 
+void SpectrogramCalculator::PowersOfBins(const double* pBins, float fScale, float* pOut, uint32_t n)
+{
+    // Four bins at a time: each (re, im) squared, the squares of the real and of the imaginary
+    // parts of two bins gathered and added, rounded to float and scaled, as one bin at a time
+    // does.
+    uint32_t b = 0;
+    const __m128 scale = _mm_set1_ps(fScale);
+    for (; b + 4 <= n; b += 4)
+    {
+        __m128d sq[4];
+        for (uint32_t k = 0; k < 4; ++k)
+        {
+            const __m128d v = _mm_loadu_pd(pBins + 2 * (b + k));
+            sq[k] = _mm_mul_pd(v, v);
+        }
+        const __m128d p01 = _mm_add_pd(_mm_unpacklo_pd(sq[0], sq[1]), _mm_unpackhi_pd(sq[0], sq[1]));
+        const __m128d p23 = _mm_add_pd(_mm_unpacklo_pd(sq[2], sq[3]), _mm_unpackhi_pd(sq[2], sq[3]));
+        const __m128 p = _mm_movelh_ps(_mm_cvtpd_ps(p01), _mm_cvtpd_ps(p23));
+        _mm_storeu_ps(pOut + b, _mm_mul_ps(p, scale));
+    }
+    for (; b < n; ++b)
+    {
+        const double re = pBins[2 * b];
+        const double im = pBins[2 * b + 1];
+        pOut[b] = float(re * re + im * im) * fScale;
+    }
+}
+
 void SpectrogramCalculator::LevelSpectrum(const double* pFrame, uint32_t c, uint32_t uLevel, LevelScratch& scratch,
                                           float* pOut)
 {
@@ -409,19 +451,18 @@ void SpectrogramCalculator::LevelSpectrum(const double* pFrame, uint32_t c, uint
     const uint32_t uStart = (uW - uLength) / 2;
     const double* pWindow = m_windows[uLevel].data();
     double* pInput = scratch.input.data();
-    // Zero outside the level's window (beyond W the input is never written).
-    std::fill_n(pInput, uStart, 0.0);
-    std::fill(pInput + uStart + uLength, pInput + uW, 0.0);
+    if (scratch.bInputPerLevel)
+        pInput += size_t(uLevel) * GetTransformSize(); // zero outside the window from the start
+    else
+    {
+        // Zero outside the level's window (beyond W the input is never written).
+        std::fill_n(pInput, uStart, 0.0);
+        std::fill(pInput + uStart + uLength, pInput + uW, 0.0);
+    }
     for (uint32_t j = 0; j < uLength; ++j)
         pInput[uStart + j] = pWindow[j] * pFrame[uStart + j];
     IPP::FFTForwardDouble(pInput, scratch.output.data(), scratch.pTransform->m_pState);
-    const double* pOutput = scratch.output.data();
-    for (uint32_t b = 0; b < uB; ++b)
-    {
-        const double re = pOutput[2 * b];
-        const double im = pOutput[2 * b + 1];
-        pOut[b] = float(re * re + im * im) * fScale;
-    }
+    PowersOfBins(scratch.output.data(), fScale, pOut, uB);
 }
 
 size_t SpectrogramCalculator::QueuedRunLength() const
@@ -503,8 +544,12 @@ void SpectrogramCalculator::FlushMultiResolution(uint32_t uFirstFrame)
         };
         for (uint32_t r = 0; r < kLevels; ++r)
         {
-            for (uint32_t b = uFrom[r]; b <= uTo[r]; ++b)
-                pColumn[b] = maps[r].Index(power(r, b));
+            if (uFrom[r] <= uTo[r])
+            {
+                const uint32_t uCount = uTo[r] - uFrom[r] + 1;
+                LevelBytes::Indices(maps[r], scratch.levelPower.data() + size_t(r) * uB + uFrom[r], pColumn + uFrom[r],
+                                    uCount);
+            }
             if (r == 3)
                 break;
             for (uint32_t b = uTo[r] + 1, j = 1; b <= uFade[r]; ++b, ++j)
@@ -577,6 +622,16 @@ void SpectrogramCalculator::BandWeights(uint32_t c, uint32_t n, float* pWeights)
     }
 }
 
+void SpectrogramCalculator::SquareRoots(const float* pIn, float* pOut, uint32_t n)
+{
+    // IEEE square roots, four at a time (the same values std::sqrt gives one by one).
+    uint32_t j = 0;
+    for (; j + 4 <= n; j += 4)
+        _mm_storeu_ps(pOut + j, _mm_sqrt_ps(_mm_loadu_ps(pIn + j)));
+    for (; j < n; ++j)
+        pOut[j] = std::sqrt(pIn[j]);
+}
+
 void SpectrogramCalculator::FlushAdaptivelySparse(uint32_t uFirstFrame)
 {
     const uint32_t nch = m_uQueueChannels;
@@ -594,23 +649,36 @@ void SpectrogramCalculator::FlushAdaptivelySparse(uint32_t uFirstFrame)
         const uint32_t c = uItem % nch;
         const uint32_t uSlot = frame.n % uSlots;
         const double* pFrame = QueuedFrameSamples(uItem / nch, c);
+        LevelScratch& scratch = m_scratch[uWorker];
+        const float* pPowers[kLevels];
+        float* pRoots[kLevels];
+        double* pSums[kLevels];
         for (uint32_t m = 0; m < kLevels; ++m)
         {
             float* pNew = m_history[size_t(c) * kLevels + m].data() + size_t(uSlot) * uB;
-            LevelSpectrum(pFrame, c, m, m_scratch[uWorker], pNew);
-            double* pSums = m_bandSums.data() + (((size_t(c) * kLevels + m) * uSlots + uSlot) * uBands) * 2;
-            for (uint32_t b = 0; b < uBands; ++b)
-            {
-                const uint32_t s = std::min(m_pTransience->GetBandFirstBin(b), uB);
-                const uint32_t e = std::min(m_pTransience->GetBandEndBin(b), uB);
-                double A = 0.0, Q = 0.0;
-                for (uint32_t j = s; j < e; ++j)
+            LevelSpectrum(pFrame, c, m, scratch, pNew);
+            pPowers[m] = pNew;
+            pRoots[m] = scratch.levelPower.data() + size_t(m) * uB;
+            SquareRoots(pNew, pRoots[m], uB);
+            pSums[m] = m_bandSums.data() + (((size_t(c) * kLevels + m) * uSlots + uSlot) * uBands) * 2;
+        }
+        // The four levels' sums run side by side: each is still summed bin after bin, but
+        // they no longer wait for one another.
+        for (uint32_t b = 0; b < uBands; ++b)
+        {
+            const uint32_t s = std::min(m_pTransience->GetBandFirstBin(b), uB);
+            const uint32_t e = std::min(m_pTransience->GetBandEndBin(b), uB);
+            double A[kLevels] = {}, Q[kLevels] = {};
+            for (uint32_t j = s; j < e; ++j)
+                for (uint32_t m = 0; m < kLevels; ++m)
                 {
-                    A += double(std::sqrt(pNew[j]));
-                    Q += double(pNew[j]);
+                    A[m] += double(pRoots[m][j]);
+                    Q[m] += double(pPowers[m][j]);
                 }
-                pSums[2 * b] = A;
-                pSums[2 * b + 1] = Q;
+            for (uint32_t m = 0; m < kLevels; ++m)
+            {
+                pSums[m][2 * b] = A[m];
+                pSums[m][2 * b + 1] = Q[m];
             }
         }
     });
@@ -630,29 +698,28 @@ void SpectrogramCalculator::FlushAdaptivelySparse(uint32_t uFirstFrame)
         const uint32_t c = uItem % nch;
         LevelScratch& scratch = m_scratch[uWorker];
         const float* pBandWeights = m_queuedBandWeights.data() + size_t(uItem) * kLevels * uBands;
-        const float* bandRows[kLevels];
-        float* binRows[kLevels];
-        for (uint32_t m = 0; m < kLevels; ++m)
-        {
-            bandRows[m] = pBandWeights + size_t(m) * uBands;
-            binRows[m] = scratch.binWeights.data() + size_t(m) * uB;
-        }
-        m_pTransience->ProjectBands(bandRows, binRows, kLevels);
+        // The band weights of the four levels side by side: band k's at [4 k, 4 k + 4).
+        float* pBands4 = scratch.bandWeights4.data();
+        for (uint32_t k = 0; k < uBands; ++k)
+            for (uint32_t m = 0; m < kLevels; ++m)
+                pBands4[4 * k + m] = pBandWeights[size_t(m) * uBands + k];
         const uint32_t uRead = (frame.n - m_uHistoryDelay) % uSlots;
         const float* pRows[kLevels];
         for (uint32_t m = 0; m < kLevels; ++m)
             pRows[m] = m_history[size_t(c) * kLevels + m].data() + size_t(uRead) * uB;
-        for (uint32_t b = 0; b < uB; ++b)
+        // The weights of each bin at the four levels: the sum over its bands in band order, as
+        // Transience::ProjectBands forms it for each level.
+        float* pWeights = scratch.binWeights.data();
+        for (uint32_t j = 0; j < uB; ++j)
         {
-            float fValue = 0.0f;
-            for (uint32_t m = 0; m < kLevels; ++m)
-            {
-                const float P = pRows[m][b];
-                if (P > 0.0f)
-                    fValue += binRows[m][b] * maps[m].Level(P);
-            }
-            pColumn[b] = LevelToByte(fValue);
+            const float* pBand = pBands4 + size_t(m_projectFirst[j]) * 4;
+            const float* pWeight = m_projectWeights.data() + size_t(j) * 4;
+            __m128 v = _mm_setzero_ps();
+            for (uint32_t l = 0; l < m_projectCount[j]; ++l)
+                v = _mm_add_ps(v, _mm_mul_ps(_mm_loadu_ps(pBand + 4 * l), _mm_set1_ps(pWeight[l])));
+            _mm_storeu_ps(pWeights + 4 * size_t(j), v);
         }
+        LevelBytes::WeightedSums(maps, pRows, pWeights, pColumn, uB);
     });
 }
 } // namespace UI

@@ -45,7 +45,7 @@ public:
     static constexpr uint32_t kTableSize = 255;
     static constexpr uint32_t kLevels = 4;
     // The most frames the multi-level analyses queue before analysing them together.
-    static constexpr uint32_t kQueueFrames = 64;
+    static constexpr uint32_t kQueueFrames = 256;
 
     // Called on the pass's thread when the column store cannot be allocated; it posts the
     // caption and text to the user-interface thread and returns at once. Called once per
@@ -150,7 +150,26 @@ private:
     int32_t Render(ImageData& image, uint32_t nch, int32_t x0, int64_t iLastFrame, int32_t* pNextColumn);
     int32_t RenderPreview(ImageData& image, uint32_t nch);
     void BuildRowTables(bool bInterpolating, int32_t iRows);
-    void DrawColumnFromStore(ImageData& image, uint32_t nch, int32_t x, int32_t iRows);
+    // BuildRowTables unless the tables were built for the same rows in this pass.
+    void PrepareRowTables(bool bInterpolating, int32_t iRows);
+    // The frames under pixel column x of the bilinear drawing: fractional frames of its left
+    // and right edges (ta, tb, within the Cb held frames) and the frames they start in.
+    struct ColumnSpan
+    {
+        double ta = 0.0;
+        double tb = 0.0;
+        int32_t ia = 0;
+        int32_t ib = 0;
+    };
+    ColumnSpan SpanOfColumn(int32_t x, int32_t Cb) const;
+    // Draws rows [rFrom, rTo) of lane c of one column, bilinear, from the store: the pixel of
+    // image row y goes to pPixels[y * iStride].
+    void DrawInterpolatedRows(const ColumnSpan& span, int32_t Cb, uint32_t c, int32_t rFrom, int32_t rTo,
+                              uint32_t* pPixels, int64_t iStride, int32_t iHeight) const;
+    int32_t RenderInterpolatedByTeam(ImageData& image, uint32_t nch, int32_t x0, int64_t iLastFrame,
+                                     int32_t* pNextColumn, int32_t Cb, int32_t iRows);
+    // The last report of a drawing that reached column x, and the next column to draw.
+    int32_t FinishRender(const ImageData& image, int32_t x, int64_t iLastFrame, int32_t* pNextColumn);
     bool RunAutoResolution();
     void Rebuild(bool bTransform, bool bWindows);
     void ClearImage(ImageData& image);
@@ -164,11 +183,13 @@ private:
     struct LevelScratch
     {
         std::unique_ptr<IPP::FFTImpl<IPP::FFTState_Double, double>> pTransform; // this worker's state
-        std::vector<double> input;                                              // F, zero beyond W
-        std::vector<double> output;                                             // 2B
-        std::vector<float> power;                                               // B
-        std::vector<float> levelPower;                                          // 4 rows of B
-        std::vector<float> binWeights;                                          // 4 rows of B
+        std::vector<double> input; // F, zero beyond W; or 4 F, one per level, zero outside its window
+        bool bInputPerLevel = false;
+        std::vector<double> output;      // 2B
+        std::vector<float> power;        // B
+        std::vector<float> levelPower;   // 4 rows of B
+        std::vector<float> binWeights;   // per bin its 4 levels
+        std::vector<float> bandWeights4; // per band 4 levels
     };
     // A frame queued for the multi-level analyses: its counter in the pass and its index.
     struct QueuedFrame
@@ -199,6 +220,10 @@ private:
     }
     // Power spectrum of level L of channel c's frame (times 2 / n_L), or the reassigned one.
     void LevelSpectrum(const double* pFrame, uint32_t c, uint32_t uLevel, LevelScratch& scratch, float* pOut);
+    // pOut[b] = float(re^2 + im^2) * fScale of n interleaved bins.
+    static void PowersOfBins(const double* pBins, float fScale, float* pOut, uint32_t n);
+    // pOut[j] = sqrt(pIn[j]) for n values.
+    static void SquareRoots(const float* pIn, float* pOut, uint32_t n);
     // Band weights of channel c from the (A, Q) sums of its newest frame n (per level and band).
     void BandWeights(uint32_t c, uint32_t n, float* pWeights);
     void FeedFrameStates(double* const* ppFrame, uint32_t nch, uint32_t n);
@@ -229,6 +254,11 @@ private:
     std::vector<double> m_sumSquares; // SQ, the same shape
     // Per channel, level and history slot the (A, Q) sums of every band of that slot.
     std::vector<double> m_bandSums;
+    // The transience's projection of bands onto bins, flat: per bin its first band, count of
+    // weights (at most 4) and 4 weight places.
+    std::vector<uint32_t> m_projectFirst;
+    std::vector<uint32_t> m_projectCount;
+    std::vector<float> m_projectWeights;
     // Band weights of every queued frame and channel: 4 rows of one value per band each.
     std::vector<float> m_queuedBandWeights;
     // The multi-level analyses' queue, workers and their scratch.
@@ -250,6 +280,17 @@ private:
     std::vector<uint32_t> m_rowIndexLow, m_rowIndexHigh;
     std::vector<uint32_t> m_rowNearest;
     bool m_bInterpolating = false;
+    struct RowTablesKey
+    {
+        uint32_t uRun = 0;
+        uint32_t uBins = 0;
+        int32_t iRows = -1;
+        bool bInterpolating = false;
+        bool operator==(const RowTablesKey&) const = default;
+    };
+    RowTablesKey m_rowTablesKey; // what the row tables were built for
+    // Columns drawn by the team before they go into the image: one column of image rows each.
+    std::vector<uint32_t> m_renderColumns;
     // Scratch of the transforms.
     std::vector<double> m_input;
     std::vector<double> m_output;

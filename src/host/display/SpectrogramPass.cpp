@@ -4,6 +4,7 @@
 
 #include "Util/Thread.h"
 #include "host/display/AudioDisplaySource.h"
+#include "host/display/WorkerTeam.h"
 
 #include <algorithm>
 #include <cmath>
@@ -157,12 +158,15 @@ int32_t SpectrogramCalculator::CalculateColumns(ImageData& image, uint32_t uSour
     const uint32_t uH = GetHop();
     const uint32_t uB = GetBinCount();
 
-    // One frame of W samples per source channel.
-    DSP::DataTailT<double> frame;
-    frame.Allocate(int32_t(uSourceChannels), 0, int32_t(uW), 0, true);
+    // Per source channel a run of samples in which the current frame of W samples starts at
+    // uOffset: the next frame starts a hop further on, and the samples it keeps move back to
+    // the start of the run only when the run is used up (not a frame's worth at every hop).
+    const size_t uRunLength = size_t(uW) + std::max<size_t>(uH, std::min<size_t>(size_t(3) * uW, size_t(1) << 18));
+    std::vector<std::vector<double>> runs(uSourceChannels, std::vector<double>(uRunLength, 0.0));
+    size_t uOffset = 0;
     std::vector<double*> channels(uSourceChannels);
     for (uint32_t c = 0; c < uSourceChannels; ++c)
-        channels[c] = frame.GetChannel(int32_t(c));
+        channels[c] = runs[c].data();
     std::vector<double*> reads(uSourceChannels);
     PrepareAnalysis(nch, uSourceChannels);
 
@@ -176,6 +180,11 @@ int32_t SpectrogramCalculator::CalculateColumns(ImageData& image, uint32_t uSour
     const uint32_t K = h + q + 64;
     const uint32_t uCapacity = IsEmpty(m_buffered) ? 1 : uint32_t(m_buffered.last - m_buffered.first + 1);
     const uint32_t uFirstFrame = f0 > h ? f0 - h : 0;
+    // The finished columns are drawn every 64 frames, while the store still holds them (it
+    // keeps 64 frames more than a column needs). The team draws a few columns at a time, so
+    // when the store holds every frame of the pass it is called less often.
+    const bool bHeldWhole = !IsEmpty(m_buffered) && m_buffered.first <= a0 && m_buffered.last + 1 >= a1;
+    const uint32_t uDrawEvery = IsMultiLevel() && bHeldWhole ? 512 : 64;
 
     for (uint32_t i = a0, n = 0; i < a1; ++i, ++n)
     {
@@ -216,7 +225,12 @@ int32_t SpectrogramCalculator::CalculateColumns(ImageData& image, uint32_t uSour
         int64_t iPosition = iStart;
         if (n == 0)
         {
-            frame.Reset();
+            uOffset = 0;
+            for (uint32_t c = 0; c < uSourceChannels; ++c)
+            {
+                channels[c] = runs[c].data();
+                std::fill_n(channels[c], uW, 0.0);
+            }
             if (iPosition < 0)
             {
                 uFrom = uint32_t(std::min<int64_t>(-iPosition, uW));
@@ -226,8 +240,17 @@ int32_t SpectrogramCalculator::CalculateColumns(ImageData& image, uint32_t uSour
         else
         {
             if (uH < uW)
+            {
+                uOffset += uH;
+                if (uOffset + uW > uRunLength)
+                {
+                    for (uint32_t c = 0; c < uSourceChannels; ++c)
+                        std::copy(runs[c].data() + uOffset, runs[c].data() + uOffset + (uW - uH), runs[c].data());
+                    uOffset = 0;
+                }
                 for (uint32_t c = 0; c < uSourceChannels; ++c)
-                    std::move(channels[c] + uH, channels[c] + uW, channels[c]);
+                    channels[c] = runs[c].data() + uOffset;
+            }
             uFrom = uH < uW ? uW - uH : 0;
             iPosition = iStart + uFrom;
             for (uint32_t c = 0; c < uSourceChannels; ++c)
@@ -270,7 +293,7 @@ int32_t SpectrogramCalculator::CalculateColumns(ImageData& image, uint32_t uSour
                 m_computed = kEmptyRange;
         }
 
-        if (i >= h && (i - h) % 64 == 0 && i - h > 0)
+        if (i >= h && (i - h) % uDrawEvery == 0 && i - h > 0)
         {
             FlushFrames(uFirstFrame);
             const int32_t iResult = Render(image, nch, m_iNextColumn, int64_t(i - h), &m_iNextColumn);
@@ -289,8 +312,19 @@ int32_t SpectrogramCalculator::CalculateColumns(ImageData& image, uint32_t uSour
 
 // ---- Drawing
 
+void SpectrogramCalculator::PrepareRowTables(bool bInterpolating, int32_t iRows)
+{
+    // Within a pass the scales and the transform stay as they are.
+    const RowTablesKey key{GetRunCount(), GetBinCount(), iRows, bInterpolating};
+    if (key == m_rowTablesKey)
+        return;
+    BuildRowTables(bInterpolating, iRows);
+    m_rowTablesKey = key;
+}
+
 void SpectrogramCalculator::BuildRowTables(bool bInterpolating, int32_t iRows)
 {
+    m_rowTablesKey = RowTablesKey{};
     const float fToBin = float(GetTransformSize()) / GetSource()->GetSamplingRate();
     const float fLast = float(GetBinCount() - 1);
     const uint32_t uLast = GetBinCount() - 1;
@@ -314,6 +348,94 @@ void SpectrogramCalculator::BuildRowTables(bool bInterpolating, int32_t iRows)
     }
 }
 
+SpectrogramCalculator::ColumnSpan SpectrogramCalculator::SpanOfColumn(int32_t x, int32_t Cb) const
+{
+    const double dH = GetHop();
+    const double dFirst = double(m_buffered.first);
+    ColumnSpan span;
+    span.ta = std::clamp(PixelToSampleF(float(x) - 0.5f) / dH - dFirst, 0.0, double(Cb - 1));
+    span.tb = std::clamp(PixelToSampleF(float(x) + 0.5f) / dH - dFirst, 0.0, double(Cb - 1));
+    span.ia = std::min(int32_t(std::floor(span.ta)), Cb - 2);
+    span.ib = std::min(int32_t(std::floor(span.tb)), Cb - 1);
+    return span;
+}
+
+void SpectrogramCalculator::DrawInterpolatedRows(const ColumnSpan& span, int32_t Cb, uint32_t c, int32_t rFrom,
+                                                 int32_t rTo, uint32_t* pPixels, int64_t iStride, int32_t iHeight) const
+{
+    const uint32_t uB = GetBinCount();
+    const double ta = span.ta;
+    const double tb = span.tb;
+    const int32_t ia = span.ia;
+    const int32_t ib = span.ib;
+    const PixelRange lane = GetLanePixels(c);
+    const uint8_t* pStore = m_store[c].data();
+    const auto cell = [&](int32_t i, uint32_t j) -> int32_t { return pStore[size_t(i) * uB + std::min(j, uB - 1)]; };
+    for (int32_t r = rTo - 1; r >= rFrom; --r)
+    {
+        const int32_t y = lane.last - r;
+        if (y < 0 || y >= iHeight)
+            continue;
+        const float bLo = m_rowBinLow[r];
+        const float bHi = m_rowBinHigh[r];
+        const uint32_t jLo = m_rowIndexLow[r];
+        const uint32_t jHi = m_rowIndexHigh[r];
+        int32_t m = 0;
+        const auto edge = [&](int32_t i, uint32_t j, float b) {
+            const int32_t lo = cell(i, j);
+            const int32_t hi = cell(i, j + 1); // the bin above, never past the last
+            return RoundEven(double(lo) + double(hi - lo) * (double(b) - double(j)));
+        };
+        // The largest byte of bins jLo + 1 ... jHi (all below B) of frame i.
+        const auto rowMax = [&](int32_t i) {
+            const uint8_t* pRow = pStore + size_t(i) * uB;
+            uint8_t v = 0;
+            for (uint32_t j = jLo + 1; j <= jHi; ++j)
+                v = std::max(v, pRow[j]);
+            return int32_t(v);
+        };
+        for (int32_t i = ia + 1; i <= ib; ++i)
+        {
+            m = std::max(m, rowMax(i));
+            if (cell(i, jLo) > m)
+                m = std::max(m, edge(i, jLo, bLo));
+            if (jHi + 1 < uB && cell(i, jHi + 1) > m)
+                m = std::max(m, edge(i, jHi, bHi));
+        }
+        const auto bandMax = rowMax;
+        {
+            const int32_t p = bandMax(ia);
+            const int32_t qv = bandMax(ia + 1);
+            m = std::max(m, RoundEven(p + (qv - p) * (ta - ia)));
+        }
+        if (ib + 1 < Cb)
+        {
+            const int32_t p = bandMax(ib);
+            const int32_t qv = bandMax(ib + 1);
+            m = std::max(m, RoundEven(p + (qv - p) * (tb - ib)));
+        }
+        const auto corner = [&](int32_t i, double t, uint32_t j, float b) {
+            const double wt = t - i;
+            const double wb = double(b) - double(j);
+            const double v = (1 - wt) * (1 - wb) * cell(i, j) + (1 - wt) * wb * cell(i, j + 1) +
+                             wt * (1 - wb) * cell(i + 1, j) + wt * wb * cell(i + 1, j + 1);
+            return RoundEven(v);
+        };
+        if (cell(ia, jLo) > m)
+            m = std::max(m, corner(ia, ta, jLo, bLo));
+        if (ib + 1 < Cb && jHi + 1 < uB)
+        {
+            if (cell(ib + 1, jLo) > m)
+                m = std::max(m, corner(ib, tb, jLo, bLo));
+            if (cell(ia, jHi + 1) > m)
+                m = std::max(m, corner(ia, ta, jHi, bHi));
+            if (cell(ib + 1, jHi + 1) > m)
+                m = std::max(m, corner(ib, tb, jHi, bHi));
+        }
+        pPixels[y * iStride] = m_colorTable[std::clamp(m, 0, int32_t(kTableSize) - 1)];
+    }
+}
+
 int32_t SpectrogramCalculator::Render(ImageData& image, uint32_t nch, int32_t x0, int64_t iLastFrame,
                                       int32_t* pNextColumn)
 {
@@ -332,89 +454,26 @@ int32_t SpectrogramCalculator::Render(ImageData& image, uint32_t nch, int32_t x0
         return kStopped;
     const PixelRange lane0 = GetLanePixels(0);
     const int32_t iRows = lane0.IsEmpty() ? 0 : lane0.last - lane0.first + 1;
-    BuildRowTables(m_current.bBilinear && Cb > 1, iRows);
+    PrepareRowTables(m_current.bBilinear && Cb > 1, iRows);
     nch = std::min<uint32_t>(nch, uint32_t(m_store.size()));
+
+    // The bilinear drawing scans every bin of every frame under a column. With a worker
+    // team (the multi-level analyses) the columns that are due are drawn by the team, rows
+    // spread over it, into columns of their own first; each is then put into the image and
+    // reported in order, as when drawn one by one.
+    if (m_bInterpolating && m_pTeam && IsMultiLevel() && image.height > 0)
+        return RenderInterpolatedByTeam(image, nch, x0, iLastFrame, pNextColumn, Cb, iRows);
 
     int32_t x = std::max(0, x0);
     for (; x < image.width; ++x)
     {
         if (m_bInterpolating)
         {
-            const double ta = std::clamp(PixelToSampleF(float(x) - 0.5f) / dH - dFirst, 0.0, double(Cb - 1));
-            const double tb = std::clamp(PixelToSampleF(float(x) + 0.5f) / dH - dFirst, 0.0, double(Cb - 1));
-            const int32_t ia = std::min(int32_t(std::floor(ta)), Cb - 2);
-            const int32_t ib = std::min(int32_t(std::floor(tb)), Cb - 1);
-            if (iLastFrame >= 0 && int64_t(ib) + int64_t(m_buffered.first) + 1 >= iLastFrame)
+            const ColumnSpan span = SpanOfColumn(x, Cb);
+            if (iLastFrame >= 0 && int64_t(span.ib) + int64_t(m_buffered.first) + 1 >= iLastFrame)
                 break;
             for (uint32_t c = 0; c < nch; ++c)
-            {
-                const PixelRange lane = GetLanePixels(c);
-                const uint8_t* pStore = m_store[c].data();
-                const auto cell = [&](int32_t i, uint32_t j) -> int32_t {
-                    return pStore[size_t(i) * uB + std::min(j, uB - 1)];
-                };
-                for (int32_t r = iRows - 1; r >= 0; --r)
-                {
-                    const int32_t y = lane.last - r;
-                    if (y < 0 || y >= image.height)
-                        continue;
-                    const float bLo = m_rowBinLow[r];
-                    const float bHi = m_rowBinHigh[r];
-                    const uint32_t jLo = m_rowIndexLow[r];
-                    const uint32_t jHi = m_rowIndexHigh[r];
-                    int32_t m = 0;
-                    const auto edge = [&](int32_t i, uint32_t j, float b) {
-                        const int32_t lo = cell(i, j);
-                        const int32_t hi = cell(i, j + 1); // the bin above, never past the last
-                        return RoundEven(double(lo) + double(hi - lo) * (double(b) - double(j)));
-                    };
-                    for (int32_t i = ia + 1; i <= ib; ++i)
-                    {
-                        for (uint32_t j = jLo + 1; j <= jHi; ++j)
-                            m = std::max(m, cell(i, j));
-                        if (cell(i, jLo) > m)
-                            m = std::max(m, edge(i, jLo, bLo));
-                        if (jHi + 1 < uB && cell(i, jHi + 1) > m)
-                            m = std::max(m, edge(i, jHi, bHi));
-                    }
-                    const auto bandMax = [&](int32_t i) {
-                        int32_t v = 0;
-                        for (uint32_t j = jLo + 1; j <= jHi; ++j)
-                            v = std::max(v, cell(i, j));
-                        return v;
-                    };
-                    {
-                        const int32_t p = bandMax(ia);
-                        const int32_t qv = bandMax(ia + 1);
-                        m = std::max(m, RoundEven(p + (qv - p) * (ta - ia)));
-                    }
-                    if (ib + 1 < Cb)
-                    {
-                        const int32_t p = bandMax(ib);
-                        const int32_t qv = bandMax(ib + 1);
-                        m = std::max(m, RoundEven(p + (qv - p) * (tb - ib)));
-                    }
-                    const auto corner = [&](int32_t i, double t, uint32_t j, float b) {
-                        const double wt = t - i;
-                        const double wb = double(b) - double(j);
-                        const double v = (1 - wt) * (1 - wb) * cell(i, j) + (1 - wt) * wb * cell(i, j + 1) +
-                                         wt * (1 - wb) * cell(i + 1, j) + wt * wb * cell(i + 1, j + 1);
-                        return RoundEven(v);
-                    };
-                    if (cell(ia, jLo) > m)
-                        m = std::max(m, corner(ia, ta, jLo, bLo));
-                    if (ib + 1 < Cb && jHi + 1 < uB)
-                    {
-                        if (cell(ib + 1, jLo) > m)
-                            m = std::max(m, corner(ib, tb, jLo, bLo));
-                        if (cell(ia, jHi + 1) > m)
-                            m = std::max(m, corner(ia, ta, jHi, bHi));
-                        if (cell(ib + 1, jHi + 1) > m)
-                            m = std::max(m, corner(ib, tb, jHi, bHi));
-                    }
-                    image.Row(y)[x] = m_colorTable[std::clamp(m, 0, int32_t(kTableSize) - 1)];
-                }
-            }
+                DrawInterpolatedRows(span, Cb, c, 0, iRows, image.Row(0) + x, image.stride, image.height);
         }
         else
         {
@@ -441,12 +500,91 @@ int32_t SpectrogramCalculator::Render(ImageData& image, uint32_t nch, int32_t x0
             return kStopped;
         }
     }
+    return FinishRender(image, x, iLastFrame, pNextColumn);
+}
+
+int32_t SpectrogramCalculator::FinishRender(const ImageData& image, int32_t x, int64_t iLastFrame, int32_t* pNextColumn)
+{
     if (pNextColumn != nullptr)
         *pNextColumn = x;
+    // A drawing that stops at a frame not yet analysed reports the columns drawn so far (x):
+    // reporting fewer than before would start the shown image over from column 0 and copy
+    // every column again under the image lock, which a painter waits for.
     const bool bGoOn = iLastFrame < 0
                            ? ReportRenderProgress(100.0f, image.width, false)
-                           : ReportRenderProgress(float(x) * 100.0f / float(std::max(1, image.width)), x0, false);
+                           : ReportRenderProgress(float(x) * 100.0f / float(std::max(1, image.width)), x, false);
     return bGoOn ? kDone : kStopped;
+}
+
+int32_t SpectrogramCalculator::RenderInterpolatedByTeam(ImageData& image, uint32_t nch, int32_t x0, int64_t iLastFrame,
+                                                        int32_t* pNextColumn, int32_t Cb, int32_t iRows)
+{
+    // Columns are drawn a group at a time, so that a stop leaves few drawn in vain.
+    constexpr int32_t kGroup = 16;
+    constexpr int32_t kRowsPerItem = 16;
+    const int32_t iHeight = image.height;
+    // Rows are split between items only when no two lanes share an image row; else an item
+    // draws a whole column, lane after lane, as the drawing one by one does.
+    bool bLanesApart = true;
+    for (uint32_t c = 1; c < nch; ++c)
+    {
+        const PixelRange a = GetLanePixels(c - 1);
+        const PixelRange b = GetLanePixels(c);
+        bLanesApart = bLanesApart && (a.IsEmpty() || b.IsEmpty() || a.last < b.first || b.last < a.first);
+    }
+    const uint32_t uRowParts = bLanesApart ? uint32_t((iRows + kRowsPerItem - 1) / kRowsPerItem) : 1;
+    const uint32_t uLaneItems = bLanesApart ? nch : 1;
+    int32_t x = std::max(0, x0);
+    std::vector<ColumnSpan> spans;
+    while (x < image.width)
+    {
+        spans.clear();
+        for (int32_t k = x; k < image.width && k < x + kGroup; ++k)
+        {
+            const ColumnSpan span = SpanOfColumn(k, Cb);
+            if (iLastFrame >= 0 && int64_t(span.ib) + int64_t(m_buffered.first) + 1 >= iLastFrame)
+                break;
+            spans.push_back(span);
+        }
+        const auto nColumns = int32_t(spans.size());
+        if (nColumns == 0)
+            break;
+        // Each column of the group starts as the image's, so rows the drawing leaves keep it.
+        m_renderColumns.resize(size_t(nColumns) * size_t(iHeight));
+        for (int32_t k = 0; k < nColumns; ++k)
+            for (int32_t y = 0; y < iHeight; ++y)
+                m_renderColumns[size_t(k) * iHeight + y] = image.Row(y)[x + k];
+        const uint32_t uItems = uint32_t(nColumns) * uLaneItems * uRowParts;
+        m_pTeam->Run(uItems, [&](uint32_t uItem, uint32_t) {
+            const uint32_t uPart = uItem % uRowParts;
+            const uint32_t uLane = (uItem / uRowParts) % uLaneItems;
+            const uint32_t k = uItem / (uRowParts * uLaneItems);
+            uint32_t* pPixels = m_renderColumns.data() + size_t(k) * iHeight;
+            if (!bLanesApart)
+            {
+                for (uint32_t c = 0; c < nch; ++c)
+                    DrawInterpolatedRows(spans[k], Cb, c, 0, iRows, pPixels, 1, iHeight);
+                return;
+            }
+            const auto rFrom = int32_t(uPart) * kRowsPerItem;
+            const int32_t rTo = std::min(iRows, rFrom + kRowsPerItem);
+            DrawInterpolatedRows(spans[k], Cb, uLane, rFrom, rTo, pPixels, 1, iHeight);
+        });
+        for (int32_t k = 0; k < nColumns; ++k, ++x)
+        {
+            for (int32_t y = 0; y < iHeight; ++y)
+                image.Row(y)[x] = m_renderColumns[size_t(k) * iHeight + y];
+            if (!ReportRenderProgress(float(x + 1) * 100.0f / float(image.width), x + 1, false))
+            {
+                if (pNextColumn != nullptr)
+                    *pNextColumn = x + 1;
+                return kStopped;
+            }
+        }
+        if (nColumns < kGroup)
+            break;
+    }
+    return FinishRender(image, x, iLastFrame, pNextColumn);
 }
 
 int32_t SpectrogramCalculator::RenderPreview(ImageData& image, uint32_t nch)

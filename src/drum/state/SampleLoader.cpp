@@ -135,7 +135,6 @@ ErrorCode SampleLoader::LoadSample(SampleCache& cache, Sample*& pSample, const F
     if (eResult != kErrorNone || !pNew)
         return eResult;
 
-    pNew->m_Path = path;
     pSample = pNew.get();
     cache.Add(SharedPtr<Sample>(pNew.release()));
     return kErrorNone;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "Util/String.h"
@@ -24,6 +25,10 @@ namespace Util
 class Preferences
 {
 public:
+    // The user's membership of "admin" is looked up once per process, in the background
+    // from the first store on, and waited for only at a store's first write or Synchronize:
+    // the look-up goes through the user and group databases (milliseconds while a program
+    // starts) and most stores are only read then.
     explicit Preferences(const String& strAppId);
     // A store whose owner decides itself whether the all-users domain is written too.
     Preferences(const String& strAppId, bool bAdminUser);
@@ -36,9 +41,11 @@ public:
     // pending and the files could be read); false when a domain could not be written, and
     // then its values stay pending for the next call.
     bool Synchronize();
-    // Whether the user this process runs as belongs to the group "admin".
+    // Whether the user this process runs as belongs to the group "admin", looked up now.
     static bool IsAdminUser();
-    bool WritesAllUsers() const { return m_bAdminUser; }
+    // Whether this store writes the all-users domain too (the owner's choice, else the
+    // process's membership).
+    bool WritesAllUsers() const;
 
     bool SetString(const String& strKey, const String& strValue);
     bool SetInt(const String& strKey, int32_t iValue);
@@ -85,6 +92,7 @@ private:
     void GatherKeys(std::vector<String>& keys) const;
 
     String m_strAppId;
-    bool m_bAdminUser = false;
+    // Set by the owner, or looked up once at the first need (WritesAllUsers).
+    mutable std::optional<bool> m_adminUser;
 };
 } // namespace Util

@@ -3,9 +3,13 @@
 #include <array>
 #include <cstring>
 #include <grp.h>
+#include <mutex>
+#include <pthread.h>
 #include <pwd.h>
 #include <set>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <unistd.h>
 
 #include "Util/ByteLoad.h"
@@ -42,11 +46,92 @@ size_t SysconfSize(int iName)
     long lSize = sysconf(iName);
     return lSize > 0 ? static_cast<size_t>(lSize) : 16384;
 }
+
+// The process user's membership of "admin", looked up once per process on a helper thread
+// that the first store starts: the look-up reads the user and group databases (and loads
+// their modules), milliseconds that would otherwise fall on the thread that starts the
+// program; the user a process runs as does not change while it runs. The helper calls only
+// IsAdminUser and writes only m_bAdmin. It is joined when the answer is first wanted, before
+// the process forks (so that a child finds the answer, not a thread it does not have), and
+// when the program ends or the module that holds this code is unloaded.
+class MembershipLookup
+{
+public:
+    static MembershipLookup& Instance()
+    {
+        static MembershipLookup s_lookup;
+        return s_lookup;
+    }
+
+    void Start()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_bStarted)
+            return;
+        m_bStarted = true;
+        // Registered before the helper exists: a fork in between finds nothing to join.
+        if (pthread_atfork(&JoinBeforeFork, nullptr, nullptr) != 0)
+            return; // looked up when wanted, on the asking thread
+        try
+        {
+            m_helper = std::thread([this] { m_bAdmin = Preferences::IsAdminUser(); });
+        }
+        catch (const std::system_error&) // no thread: looked up when wanted
+        {
+        }
+    }
+
+    bool Result()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_bStarted = true;
+        JoinLocked();
+        if (!m_bKnown)
+        {
+            m_bAdmin = Preferences::IsAdminUser();
+            m_bKnown = true;
+        }
+        return m_bAdmin;
+    }
+
+    ~MembershipLookup()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        JoinLocked();
+    }
+
+private:
+    MembershipLookup() = default;
+
+    void JoinLocked()
+    {
+        if (!m_helper.joinable())
+            return;
+        m_helper.join();
+        m_bKnown = true;
+    }
+
+    static void JoinBeforeFork()
+    {
+        MembershipLookup& lookup = Instance();
+        std::lock_guard<std::mutex> lock(lookup.m_mutex);
+        lookup.JoinLocked();
+    }
+
+    std::mutex m_mutex;
+    std::thread m_helper;
+    bool m_bStarted = false;
+    bool m_bKnown = false;
+    bool m_bAdmin = false;
+};
 } // namespace
 
-Preferences::Preferences(const String& strAppId) : Preferences(strAppId, IsAdminUser()) {}
+Preferences::Preferences(const String& strAppId) : m_strAppId(strAppId)
+{
+    MembershipLookup::Instance().Start();
+}
 
-Preferences::Preferences(const String& strAppId, bool bAdminUser) : m_strAppId(strAppId), m_bAdminUser(bAdminUser) {}
+Preferences::Preferences(const String& strAppId, bool bAdminUser) : m_strAppId(strAppId), m_adminUser(bAdminUser) {}
 
 Preferences::~Preferences()
 {
@@ -58,9 +143,16 @@ bool Preferences::Synchronize()
     if (!IsText(m_strAppId))
         return false;
     bool bWritten = true;
-    if (m_bAdminUser)
+    if (WritesAllUsers())
         bWritten = Registry().Synchronize(Bytes(m_strAppId), true);
     return Registry().Synchronize(Bytes(m_strAppId), false) && bWritten;
+}
+
+bool Preferences::WritesAllUsers() const
+{
+    if (!m_adminUser)
+        m_adminUser = MembershipLookup::Instance().Result();
+    return *m_adminUser;
 }
 
 bool Preferences::IsAdminUser()
@@ -167,7 +259,7 @@ bool Preferences::SetString(const String& strKey, const String& strValue)
 {
     if (!IsText(strKey) || !IsText(strValue))
         return false;
-    if (m_bAdminUser)
+    if (WritesAllUsers())
         SetStringInDomain(strKey, strValue, true);
     return SetStringInDomain(strKey, strValue, false);
 }
@@ -176,7 +268,7 @@ bool Preferences::SetNumber(const String& strKey, int32_t iValue)
 {
     if (!IsText(strKey))
         return false;
-    if (m_bAdminUser)
+    if (WritesAllUsers())
         SetNumberInDomain(strKey, iValue, true);
     return SetNumberInDomain(strKey, iValue, false);
 }
@@ -209,7 +301,7 @@ bool Preferences::SetData(const String& strKey, const std::vector<uint8_t>& data
 {
     if (!IsText(strKey))
         return false;
-    if (m_bAdminUser)
+    if (WritesAllUsers())
         SetDataInDomain(strKey, data.data(), data.size(), true);
     return SetDataInDomain(strKey, data.data(), data.size(), false);
 }
@@ -218,7 +310,7 @@ bool Preferences::Remove(const String& strKey)
 {
     if (!IsText(strKey))
         return false;
-    if (m_bAdminUser)
+    if (WritesAllUsers())
         RemoveInDomain(strKey, true);
     return RemoveInDomain(strKey, false);
 }

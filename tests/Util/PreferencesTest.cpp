@@ -1,10 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
+#include <vector>
 
 #include "Util/Preferences.h"
 #include "support/EnvironmentGuard.h"
@@ -269,14 +274,60 @@ TEST_F(PreferencesStore, GroupsFollowTheLastSlash)
     EXPECT_EQ(names, (std::vector<String>{"B"}));
 }
 
+// The membership as id(1) tells it.
+bool IdSaysAdmin()
+{
+    const std::string strGroups = " " + TestSupport::CommandOutput("id -Gn") + " ";
+    return strGroups.find(" admin ") != std::string::npos || strGroups.find(" admin\n") != std::string::npos;
+}
+
 TEST(PreferencesAdmin, MembershipComesFromTheRealUser)
 {
     TestSupport::EnvironmentGuard env;
     env.Set("USER", "root");
-    const std::string strGroups = " " + TestSupport::CommandOutput("id -Gn") + " ";
-    const bool bAdmin =
-        strGroups.find(" admin ") != std::string::npos || strGroups.find(" admin\n") != std::string::npos;
-    EXPECT_EQ(Util::Preferences::IsAdminUser(), bAdmin);
+    EXPECT_EQ(Util::Preferences::IsAdminUser(), IdSaysAdmin());
+}
+
+// Stores look the membership up once per process, in the background. Run alone (as CTest
+// runs each test), the first store here starts that look-up: a child forked at once, which
+// has no thread of its parent's, still gets the answer and ends normally, and stores made on
+// several threads at once all get it.
+class PreferencesMembershipThreads : public PreferencesStore
+{
+};
+
+TEST_F(PreferencesMembershipThreads, ForkedChildrenAndStoresOnEveryThreadGetTheUsersMembership)
+{
+    const bool bAdmin = IdSaysAdmin();
+    Util::Preferences first(kId);
+    const pid_t pid = fork();
+    if (pid == 0)
+    {
+        const bool bAgrees = Util::Preferences(kId).WritesAllUsers() == bAdmin;
+        std::exit(bAgrees ? 0 : 1); // the normal end, with the process's static objects
+    }
+    ASSERT_GT(pid, 0);
+    int iStatus = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    pid_t waited = 0;
+    while ((waited = waitpid(pid, &iStatus, WNOHANG)) == 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    if (waited == 0)
+    {
+        kill(pid, SIGKILL);
+        waitpid(pid, &iStatus, 0);
+        FAIL() << "the forked child never finished";
+    }
+    EXPECT_TRUE(WIFEXITED(iStatus) && WEXITSTATUS(iStatus) == 0) << "the child's store got another answer";
+
+    std::vector<char> agrees(8, 0);
+    std::vector<std::thread> threads;
+    for (size_t i = 0; i < agrees.size(); ++i)
+        threads.emplace_back([&agrees, i, bAdmin] { agrees[i] = Util::Preferences(kId).WritesAllUsers() == bAdmin; });
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(agrees, std::vector<char>(agrees.size(), 1));
+    EXPECT_EQ(first.WritesAllUsers(), bAdmin);
 }
 } // namespace
 

@@ -177,10 +177,9 @@ void PCMStream::ReadFrames(uint32_t n, void* pDst)
     m_uPosition += n;
 }
 
-void PCMStream::ReadAsFloats(uint32_t n)
+void PCMStream::ReadAsFloats(uint32_t n, float* pOut)
 {
     const size_t count = size_t(n) * m_format.uChannels;
-    m_floats.resize(count);
     switch (m_format.uBytesPerSample)
     {
     case 1:
@@ -189,27 +188,27 @@ void PCMStream::ReadAsFloats(uint32_t n)
         if (m_bBigEndian) // AIFF's 8-bit samples are signed: move them to offset binary
             for (uint8_t& b : m_bytes)
                 b ^= 0x80;
-        DSP::Vec::ConvertUInt8ToFloat(uint32_t(count), m_bytes.data(), m_floats.data());
-        DSP::Vec::NormalizeFloat(uint32_t(count), m_floats.data(), m_floats.data(), 128.0f, 128.0f);
+        DSP::Vec::ConvertUInt8ToFloat(uint32_t(count), m_bytes.data(), pOut);
+        DSP::Vec::NormalizeFloat(uint32_t(count), pOut, pOut, 128.0f, 128.0f);
         break;
     case 2:
         m_int16.resize(count);
         ReadFrames(n, m_int16.data());
         if (m_bBigEndian)
             ReverseSampleBytes(count, 2, reinterpret_cast<uint8_t*>(m_int16.data()));
-        DSP::Vec::ConvertInt16ToFloat(uint32_t(count), m_int16.data(), m_floats.data(), 15);
+        DSP::Vec::ConvertInt16ToFloat(uint32_t(count), m_int16.data(), pOut, 15);
         break;
     case 3:
         m_bytes.resize(count * 3);
         ReadFrames(n, m_bytes.data());
-        Unpack24ToFloat(count, m_bytes.data(), m_floats.data(), m_bBigEndian);
+        Unpack24ToFloat(count, m_bytes.data(), pOut, m_bBigEndian);
         break;
     default: // 4
         if (m_format.bFloat)
         {
-            ReadFrames(n, m_floats.data());
+            ReadFrames(n, pOut);
             if (m_bBigEndian)
-                ReverseSampleBytes(count, 4, reinterpret_cast<uint8_t*>(m_floats.data()));
+                ReverseSampleBytes(count, 4, reinterpret_cast<uint8_t*>(pOut));
         }
         else
         {
@@ -217,7 +216,7 @@ void PCMStream::ReadAsFloats(uint32_t n)
             ReadFrames(n, m_int32.data());
             if (m_bBigEndian)
                 ReverseSampleBytes(count, 4, reinterpret_cast<uint8_t*>(m_int32.data()));
-            DSP::Vec::ConvertInt32ToFloat(uint32_t(count), m_int32.data(), m_floats.data(), 31);
+            DSP::Vec::ConvertInt32ToFloat(uint32_t(count), m_int32.data(), pOut, 31);
         }
         break;
     }
@@ -238,8 +237,7 @@ void PCMStream::ReadFloatInterleaved(uint32_t uFrames, float* pDst, uint32_t& uF
             ReverseSampleBytes(count, 4, reinterpret_cast<uint8_t*>(pDst));
         return;
     }
-    ReadAsFloats(n);
-    std::copy_n(m_floats.data(), count, pDst);
+    ReadAsFloats(n, pDst);
 }
 
 void PCMStream::ReadDoubleInterleaved(uint32_t uFrames, double* pDst, uint32_t& uFramesRead)
@@ -268,7 +266,8 @@ void PCMStream::ReadDoubleInterleaved(uint32_t uFrames, double* pDst, uint32_t& 
     else
     {
         // 24-bit values are formed in single precision first; floats are widened.
-        ReadAsFloats(n);
+        m_floats.resize(count);
+        ReadAsFloats(n, m_floats.data());
         DSP::Vec::ConvertFloatToDouble(uint32_t(count), m_floats.data(), pDst);
     }
 }
@@ -287,7 +286,8 @@ void PCMStream::ReadInt16Interleaved(uint32_t uFrames, int16_t* pDst, uint32_t& 
             ReverseSampleBytes(count, 2, reinterpret_cast<uint8_t*>(pDst));
         return;
     }
-    ReadAsFloats(n);
+    m_floats.resize(count);
+    ReadAsFloats(n, m_floats.data());
     DSP::Vec::ConvertFloatToInt16(uint32_t(count), m_floats.data(), pDst, -15, false);
 }
 

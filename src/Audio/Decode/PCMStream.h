@@ -89,8 +89,9 @@ private:
     uint32_t BeginRead(const char* pszOperation, uint32_t uFrames, uint32_t& uFramesRead, const Op* pOp);
     // Reads the stored bytes of the next n frames into pDst and advances the position.
     void ReadFrames(uint32_t n, void* pDst);
-    // The next n frames as floats (for the double and 16-bit forms), into m_floats.
-    void ReadAsFloats(uint32_t n);
+    // The next n frames of integer samples as floats, into pOut (n × channels values): the
+    // caller's buffer for the float forms, m_floats for the double and 16-bit forms.
+    void ReadAsFloats(uint32_t n, float* pOut);
 
     // Scratch, kept between reads; typed so that no sample is read through a foreign type.
     std::vector<uint8_t> m_bytes;

@@ -25,14 +25,16 @@ struct KitChannelData
     KitValue<uint8_t> m_uSolo;
     KitValue<uint8_t> m_uMIDINote;
     KitValue<uint32_t> m_uChokeGroup;
-    // Pattern p, step s at index p * 64 + s.
-    std::array<uint32_t, kWords> m_Steps;
     KitValue<int32_t> m_iPitch;
     KitValue<float> m_fDecay;
     KitValue<float> m_fHighpass;
     KitValue<float> m_fLowpass;
     KitValue<int32_t> m_iBitDepthIndex;
     KitValue<uint8_t> m_uOutputBus;
+    // Pattern p, step s at index p * 64 + s. Last, so that the other values lie together:
+    // making a kit record (128 channels) touches one page of each channel, not two, and
+    // the steps of channels a stream does not hold are never touched.
+    std::array<uint32_t, kWords> m_Steps;
 
     uint32_t* GetPattern(uint32_t uPattern) { return m_Steps.data() + uPattern * kSteps; }
     const uint32_t* GetPattern(uint32_t uPattern) const { return m_Steps.data() + uPattern * kSteps; }

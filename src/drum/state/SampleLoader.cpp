@@ -46,7 +46,12 @@ ErrorCode Decode(Sample& sample, const FilePath& path, float fRate)
 
     sample.Allocate(format.uChannels, uTotal);
     uint32_t uRead = 0;
-    pDecoder->ReadFloatDeinterleaved(uTotal, sample.m_ChannelData.data(), uRead);
+    // One channel is laid out alike either way: read straight into the sample, without the
+    // decoder's interleaved copy (memory first touched costs more than the decoding).
+    if (format.uChannels == 1)
+        pDecoder->ReadFloatInterleaved(uTotal, sample.m_ChannelData[0], uRead);
+    else
+        pDecoder->ReadFloatDeinterleaved(uTotal, sample.m_ChannelData.data(), uRead);
     if (uRead == 0 || uRead > uTotal)
         return kErrorSampleNotAudio;
     // A file shorter than its header announced keeps its real length.

@@ -8,6 +8,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
+
+#include <sys/mman.h>
 
 namespace DSP::Drum
 {
@@ -29,10 +32,15 @@ Controller::Controller(float fSampleRate, uint32_t uConfiguration)
     , m_uConfiguration(uConfiguration)
     , m_uOutputs(Element::ChannelCountOf(uConfiguration))
 {
+    m_pDefaultSteps = EngineChannel::MakeDefaultSteps();
     m_Channels.reserve(kChannels);
     for (uint32_t c = 0; c < kChannels; ++c)
+    {
         m_Channels.push_back(std::make_unique<EngineChannel>(fSampleRate, m_uOutputs));
+        m_Channels.back()->m_pSteps = m_pDefaultSteps.get();
+    }
     m_pPreview = std::make_unique<EngineChannel>(fSampleRate, m_uOutputs);
+    m_pPreview->m_pSteps = m_pDefaultSteps.get();
     if (m_uOutputs != 0)
     {
         m_SpanData.assign(2 * static_cast<size_t>(kChannels + 1) * kSpanStride, 0.0f);
@@ -82,7 +90,7 @@ void Controller::OnTick(const int64_t& /*iPosition*/, uint32_t uSampleOffset)
             const EngineChannel& channel = *m_Channels[c];
             if (channel.m_pSample == nullptr)
                 continue;
-            const uint32_t uWord = channel.m_Steps[channel.m_uCurrentPattern][uStep];
+            const uint32_t uWord = (*channel.m_pSteps)[channel.m_uCurrentPattern][uStep];
             if (StepWord::IsOn(uWord))
                 TriggerChannel(c, StepWord::Velocity(uWord), uSampleOffset);
         }
@@ -223,20 +231,19 @@ void Controller::SetStep(uint32_t uChannel, uint32_t uPattern, uint32_t uWord)
     const uint32_t uStep = uWord & kStepIndexMask;
     if (uChannel >= kChannels || uPattern >= EngineChannel::kPatterns || uStep >= EngineChannel::kSteps)
         return;
-    EngineChannel& channel = *m_Channels[uChannel];
-    channel.m_Steps[uPattern][uStep] = uWord;
+    OwnSteps(uChannel)[uPattern][uStep] = uWord;
 }
 
 void Controller::SetChannelSteps(uint32_t uChannel, const std::vector<std::vector<uint32_t>>& patterns)
 {
     if (uChannel >= kChannels)
         return;
-    EngineChannel& channel = *m_Channels[uChannel];
+    EngineChannel::Steps& steps = OwnSteps(uChannel);
     const size_t uPatterns = std::min<size_t>(patterns.size(), EngineChannel::kPatterns);
     for (size_t j = 0; j < uPatterns; ++j)
     {
         const size_t uWords = std::min<size_t>(patterns[j].size(), EngineChannel::kSteps);
-        std::copy_n(patterns[j].begin(), uWords, channel.m_Steps[j].begin());
+        std::copy_n(patterns[j].begin(), uWords, steps[j].begin());
     }
 }
 
@@ -245,14 +252,55 @@ void Controller::SetChannelPattern(uint32_t uChannel, uint32_t uPattern, const s
     const uint32_t uIndex = uPattern & 0xFFFFFF;
     if (uChannel >= kChannels || steps.size() != EngineChannel::kSteps || uIndex >= EngineChannel::kPatterns)
         return;
-    std::copy(steps.begin(), steps.end(), m_Channels[uChannel]->m_Steps[uIndex].begin());
+    std::copy(steps.begin(), steps.end(), OwnSteps(uChannel)[uIndex].begin());
 }
 
 uint32_t Controller::GetStep(uint32_t uChannel, uint32_t uPattern, uint32_t uStep) const
 {
     if (uChannel >= kChannels || uPattern >= EngineChannel::kPatterns || uStep >= EngineChannel::kSteps)
         return 0;
-    return m_Channels[uChannel]->m_Steps[uPattern][uStep];
+    return (*m_Channels[uChannel]->m_pSteps)[uPattern][uStep];
+}
+
+void Controller::GiveSteps(uint32_t uChannel, std::unique_ptr<EngineChannel::Steps>& pSteps)
+{
+    if (uChannel >= kChannels || !pSteps)
+        return;
+    EngineChannel& channel = *m_Channels[uChannel];
+    if (channel.m_pOwnSteps != nullptr)
+        return;
+    channel.m_pGivenSteps = std::move(pSteps);
+    channel.m_pOwnSteps = channel.m_pGivenSteps.get();
+    channel.m_pSteps = channel.m_pOwnSteps;
+    channel.m_bOwnSteps.store(true, std::memory_order_release);
+}
+
+EngineChannel::Steps& Controller::OwnSteps(uint32_t uChannel)
+{
+    EngineChannel& channel = *m_Channels[uChannel];
+    if (channel.m_pOwnSteps == nullptr)
+    {
+        EngineChannel::Steps& steps = m_StepReserve.pSteps[uChannel];
+        EngineChannel::ClearSteps(steps);
+        channel.m_pOwnSteps = &steps;
+        channel.m_pSteps = &steps;
+        channel.m_bOwnSteps.store(true, std::memory_order_release);
+    }
+    return *channel.m_pOwnSteps;
+}
+
+Controller::StepReserve::StepReserve()
+{
+    void* p = mmap(nullptr, sizeof(EngineChannel::Steps) * kChannels, PROT_READ | PROT_WRITE,
+                   MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (p == MAP_FAILED)
+        throw std::bad_alloc();
+    pSteps = static_cast<EngineChannel::Steps*>(p);
+}
+
+Controller::StepReserve::~StepReserve()
+{
+    munmap(pSteps, sizeof(EngineChannel::Steps) * kChannels);
 }
 
 // ---- Channel settings.

@@ -78,11 +78,23 @@ public:
     // ---- Steps.
     // The word goes into the pattern given, at the step its low byte names; a pattern above
     // 99 or a step above 63 is ignored.
+    // Steps are written into the channel's own steps. A channel gets them the first time
+    // its steps are written: from the command that writes them (GiveSteps), made on the
+    // user-interface thread, so that the processing thread never allocates for them; a
+    // direct caller whose channel has none (set-up, tests) has them made here.
     void SetStep(uint32_t uChannel, uint32_t uPattern, uint32_t uWord);
     // Pattern list j replaces the first words of pattern j (at most 100 lists of 64 words).
     void SetChannelSteps(uint32_t uChannel, const std::vector<std::vector<uint32_t>>& patterns);
     void SetChannelPattern(uint32_t uChannel, uint32_t uPattern, const std::vector<uint32_t>& steps);
     uint32_t GetStep(uint32_t uChannel, uint32_t uPattern, uint32_t uStep) const;
+    // Gives the channel pSteps (fresh defaults) as its own when it has none yet, leaving
+    // pSteps empty; otherwise pSteps stays with the caller (to be freed where it was made).
+    void GiveSteps(uint32_t uChannel, std::unique_ptr<EngineChannel::Steps>& pSteps);
+    // Whether the channel has steps of its own (any thread; once true, it stays true).
+    bool HasOwnSteps(uint32_t uChannel) const
+    {
+        return uChannel < kChannels && m_Channels[uChannel]->m_bOwnSteps.load(std::memory_order_acquire);
+    }
 
     // ---- Channel settings. Out-of-range channels are ignored unless stated.
     void SetChannelMuteSolo(uint32_t uChannel, bool bMute, bool bSolo);
@@ -230,6 +242,22 @@ private:
     bool m_bPending = false;
     std::vector<std::unique_ptr<EngineChannel>> m_Channels;
     std::unique_ptr<EngineChannel> m_pPreview;
+    // The steps of every channel without steps of its own (never written).
+    std::unique_ptr<EngineChannel::Steps> m_pDefaultSteps;
+    // Room for the own steps of every channel, mapped but left untouched: a channel takes
+    // its share when its steps are written without a command having brought any (a direct
+    // caller: set-up, tests), so that no writer allocates; pages nobody writes cost nothing.
+    struct StepReserve
+    {
+        StepReserve();
+        ~StepReserve();
+        StepReserve(const StepReserve&) = delete;
+        StepReserve& operator=(const StepReserve&) = delete;
+        EngineChannel::Steps* pSteps = nullptr;
+    };
+    StepReserve m_StepReserve;
+    // The channel's own steps; taken from the reserve when it has none yet.
+    EngineChannel::Steps& OwnSteps(uint32_t uChannel);
     uint32_t m_uClockMap = 0;
     // Per tick of the bar the step the clock map plays there, kNoStep for none.
     static constexpr uint8_t kNoStep = 0xFF;

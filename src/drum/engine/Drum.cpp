@@ -299,6 +299,18 @@ void Drum::SetStep(uint32_t uChannel, uint32_t uPattern, uint32_t uWord)
     m_pController->SetStep(uChannel, uPattern, uWord);
 }
 
+std::unique_ptr<EngineChannel::Steps> Drum::StepsForCommand(uint32_t uChannel) const
+{
+    if (uChannel >= Limits::kChannels || m_pController->HasOwnSteps(uChannel))
+        return nullptr;
+    return EngineChannel::MakeDefaultSteps();
+}
+
+void Drum::GiveSteps(uint32_t uChannel, std::unique_ptr<EngineChannel::Steps>& pSteps)
+{
+    m_pController->GiveSteps(uChannel, pSteps);
+}
+
 void Drum::SetChannelSteps(uint32_t uChannel, const std::vector<std::vector<uint32_t>>& patterns)
 {
     m_pController->SetChannelSteps(uChannel, patterns);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "drum/engine/DrumLimits.h"
+#include "drum/engine/EngineChannel.h"
 #include "drum/engine/KitDocument.h"
 #include "drum/engine/MIDIMessage.h"
 #include "dsp/element/ElementDispatcher.h"
@@ -109,6 +110,11 @@ public:
     void SetSongPosition(uint32_t uPosition);
     void SetSongLength(uint32_t uLength);
     void SetStep(uint32_t uChannel, uint32_t uPattern, uint32_t uWord);
+    // For a command that writes channel uChannel's steps, made on the user-interface thread:
+    // fresh default steps when the engine's channel has none of its own yet (the command
+    // hands them over with GiveSteps before it writes), else null.
+    std::unique_ptr<EngineChannel::Steps> StepsForCommand(uint32_t uChannel) const;
+    void GiveSteps(uint32_t uChannel, std::unique_ptr<EngineChannel::Steps>& pSteps);
     void SetChannelSteps(uint32_t uChannel, const std::vector<std::vector<uint32_t>>& patterns);
     void SetChannelPattern(uint32_t uChannel, uint32_t uPattern, const std::vector<uint32_t>& steps);
     void SetChannelSample(uint32_t uChannel, bool bIsChannel, Sample* pSample);

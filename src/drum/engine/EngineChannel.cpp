@@ -158,7 +158,6 @@ EngineChannel::EngineChannel(float fSampleRate, uint32_t uOutputs)
     , m_RenderData(static_cast<size_t>(uOutputs) * kMaxFrames, 0.0f)
     , m_SilentPieces(kSilentPieces)
 {
-    ResetSteps();
     ComputeFilters();
 }
 
@@ -186,11 +185,24 @@ void EngineChannel::ResetFilterState()
 
 void EngineChannel::ResetSteps()
 {
-    for (Pattern& pattern : m_Steps)
+    if (m_pOwnSteps != nullptr)
+        ClearSteps(*m_pOwnSteps);
+}
+
+void EngineChannel::ClearSteps(Steps& steps)
+{
+    for (Pattern& pattern : steps)
     {
         for (uint32_t i = 0; i < kSteps; ++i)
             pattern[i] = i | kDefaultStepWord;
     }
+}
+
+std::unique_ptr<EngineChannel::Steps> EngineChannel::MakeDefaultSteps()
+{
+    auto pSteps = std::make_unique_for_overwrite<Steps>();
+    ClearSteps(*pSteps);
+    return pSteps;
 }
 
 void EngineChannel::SetPan(float fPan)

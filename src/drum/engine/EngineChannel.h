@@ -5,9 +5,11 @@
 #include "drum/engine/StepWord.h"
 
 #include <array>
+#include <atomic>
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace DSP::Drum
@@ -35,6 +37,7 @@ public:
     static constexpr uint32_t kGroupSize = 16; // channels whose chains run together
 
     using Pattern = std::array<uint32_t, kSteps>;
+    using Steps = std::array<Pattern, kPatterns>;
 
     // Allocates the render buffers for uOutputs output channels (set-up only).
     EngineChannel(float fSampleRate, uint32_t uOutputs);
@@ -44,8 +47,12 @@ public:
 
     // Mixer and sound settings back to their defaults; filters and steps stay.
     void ResetParameters();
-    // Every step of every pattern back to off, velocity 127.
+    // Every step of every pattern back to off, velocity 127 (the channel's own steps; the
+    // shared defaults are that already).
     void ResetSteps();
+    // Steps of a fresh channel, allocated (any thread but the processing thread).
+    static std::unique_ptr<Steps> MakeDefaultSteps();
+    static void ClearSteps(Steps& steps);
     // Clears the filter histories: the slot's next sound starts from silence, whatever the
     // last one left behind.
     void ResetFilterState();
@@ -146,7 +153,15 @@ public:
     int32_t m_iOutputBus = 0; // 0 main, 1 to 7 auxiliary pair 1 to 7
     uint8_t m_uFlash = 0;
     uint32_t m_uCurrentPattern = 0;
-    std::array<Pattern, kPatterns> m_Steps;
+    // The steps that play: the channel's own once it has any (m_pOwnSteps), until then the
+    // owner's shared defaults, which nobody writes. 128 channels of own steps would be
+    // 3.3 MB, touched for the first time while the program starts; most never get any.
+    const Steps* m_pSteps = nullptr;
+    Steps* m_pOwnSteps = nullptr;         // the owner's, or m_pGivenSteps
+    std::unique_ptr<Steps> m_pGivenSteps; // own steps a command brought
+    // Whether m_pOwnSteps is set: set once by the thread that gives them, read by the
+    // user-interface thread to know whether a command must bring steps along.
+    std::atomic<bool> m_bOwnSteps{false};
     const Sample* m_pSample = nullptr; // not owned
 
     // Sound settings.

@@ -14,6 +14,7 @@
 #include "drum/engine/commands/SetRecordingCommand.h"
 #include "drum/engine/commands/SetSongCommand.h"
 #include "drum/engine/commands/SetSongModeCommand.h"
+#include "drum/engine/commands/SetStepCommand.h"
 #include "drum/engine/commands/SetStepsCommand.h"
 #include "drum/engine/commands/StartAutoMapCommand.h"
 #include "drum/state/DrumState.h"
@@ -150,6 +151,7 @@ TEST(RealTime, TheDrumElementProcessesCommandsMIDIAndBlocksWithoutAllocating)
             drum.PostCommand(new SetStepsCommand(&drum, c, SetStepsCommand::PatternList(100, part)));
             drum.PostCommand(new SetSongCommand(&drum, song));
             drum.PostCommand(new SetPartCommand(&drum, c, 3, part.data()));
+            drum.PostCommand(new SetStepCommand(&drum, (c + 7) % 128, 3, 5, DrumTest::StepOn(5)));
             drum.PostCommand(new SetChannelParametersCommand(&drum, c, false, iBlock % 40 == 0, 0.3f, 0.9f));
             drum.PostCommand(new SetChannelFiltersCommand(&drum, c, 100.0f + iBlock, 12000.0f));
             drum.PostCommand(new SetPatternCommand(&drum, c % 100));

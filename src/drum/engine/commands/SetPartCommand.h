@@ -5,6 +5,7 @@
 #include "drum/engine/commands/DrumCommand.h"
 
 #include <cstdint>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -22,6 +23,7 @@ public:
         : DrumCommand(pDrum)
         , m_uChannel(uChannel)
         , m_uPattern(uPattern)
+        , m_pNewSteps(pDrum != nullptr ? pDrum->StepsForCommand(uChannel) : nullptr)
     {
         if (pSteps != nullptr)
             m_Steps.assign(pSteps, pSteps + kSteps);
@@ -32,11 +34,13 @@ public:
         , m_uChannel(uChannel)
         , m_uPattern(uPattern)
         , m_Steps(std::move(steps))
+        , m_pNewSteps(pDrum != nullptr ? pDrum->StepsForCommand(uChannel) : nullptr)
     {
     }
 
     bool Execute() override
     {
+        m_pDrum->GiveSteps(m_uChannel, m_pNewSteps);
         m_pDrum->SetChannelPattern(m_uChannel, m_uPattern, m_Steps);
         return false;
     }
@@ -49,5 +53,8 @@ private:
     const uint32_t m_uChannel;
     const uint32_t m_uPattern;
     std::vector<uint32_t> m_Steps;
+    // The engine channel's own steps when it had none as the command was made; what the
+    // engine does not take is freed with the command, on the user-interface thread.
+    std::unique_ptr<EngineChannel::Steps> m_pNewSteps;
 };
 } // namespace DSP::Drum

@@ -4,6 +4,7 @@
 #include "drum/engine/commands/DrumCommand.h"
 
 #include <cstdint>
+#include <memory>
 
 namespace DSP::Drum
 {
@@ -21,11 +22,13 @@ public:
         , m_uPattern(uPattern)
         , m_uStep(uStep)
         , m_uWord(uWord)
+        , m_pNewSteps(pDrum != nullptr ? pDrum->StepsForCommand(uChannel) : nullptr)
     {
     }
 
     bool Execute() override
     {
+        m_pDrum->GiveSteps(m_uChannel, m_pNewSteps);
         m_pDrum->SetStep(m_uChannel, m_uPattern, m_uWord);
         return false;
     }
@@ -40,5 +43,8 @@ private:
     const uint32_t m_uPattern;
     const uint32_t m_uStep;
     const uint32_t m_uWord;
+    // The engine channel's own steps when it had none as the command was made; what the
+    // engine does not take is freed with the command, on the user-interface thread.
+    std::unique_ptr<EngineChannel::Steps> m_pNewSteps;
 };
 } // namespace DSP::Drum

@@ -4,6 +4,7 @@
 #include "drum/engine/commands/DrumCommand.h"
 
 #include <cstdint>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -21,11 +22,13 @@ public:
         : DrumCommand(pDrum)
         , m_uChannel(uChannel)
         , m_Patterns(std::move(patterns))
+        , m_pNewSteps(pDrum != nullptr ? pDrum->StepsForCommand(uChannel) : nullptr)
     {
     }
 
     bool Execute() override
     {
+        m_pDrum->GiveSteps(m_uChannel, m_pNewSteps);
         m_pDrum->SetChannelSteps(m_uChannel, m_Patterns);
         return false;
     }
@@ -36,5 +39,8 @@ public:
 private:
     const uint32_t m_uChannel;
     const PatternList m_Patterns;
+    // The engine channel's own steps when it had none as the command was made; what the
+    // engine does not take is freed with the command, on the user-interface thread.
+    std::unique_ptr<EngineChannel::Steps> m_pNewSteps;
 };
 } // namespace DSP::Drum

@@ -26,6 +26,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <numeric>
 #include <optional>
@@ -242,6 +243,40 @@ TEST_F(EngineCommands, StepsOverwriteTheListedPatternsAndKeepTheRest)
     EXPECT_EQ(Controller().GetStep(6, 15, 63), StepOn(63, 16));
     EXPECT_EQ(Controller().GetStep(6, 16, 4), 4u | 0x7F0000u);
     EXPECT_EQ(Controller().GetStep(6, 50, 7), StepOn(0, 5));
+}
+
+TEST_F(EngineCommands, StepsWrittenIntoAChannelReachNoOtherChannel)
+{
+    // Each way of writing steps, each into a channel never written before: the written
+    // pattern reads back on that channel alone, every other channel keeps a fresh
+    // channel's words.
+    const std::vector<uint32_t> part(64, StepOn(9, 77));
+    // Patterns 0 to 39 as a fresh channel has them, pattern 40 the part.
+    SetStepsCommand::PatternList patterns(41, std::vector<uint32_t>(64));
+    for (uint32_t j = 0; j < 41; ++j)
+        for (uint32_t k = 0; k < 64; ++k)
+            patterns[j][k] = j == 40 ? StepOn(9, 77) : k | 0x7F0000u;
+    const std::vector<std::pair<uint32_t, std::function<void()>>> writes = {
+        {5, [&] { RoundTrip(new SetStepCommand(&Drum(), 5, 40, 9, StepOn(9, 77))); }},
+        {17, [&] { RoundTrip(new SetPartCommand(&Drum(), 17, 40, part.data())); }},
+        {64, [&] { RoundTrip(new SetStepsCommand(&Drum(), 64, patterns)); }},
+        {127, [&] { Controller().SetStep(127, 40, StepOn(9, 77)); }},
+    };
+    std::vector<uint32_t> written;
+    for (const auto& [uChannel, fnWrite] : writes)
+    {
+        fnWrite();
+        written.push_back(uChannel);
+        for (uint32_t c = 0; c < 128; ++c)
+        {
+            const bool bWritten = std::find(written.begin(), written.end(), c) != written.end();
+            for (uint32_t uPattern : {0u, 40u, 99u})
+            {
+                const uint32_t uExpected = bWritten && uPattern == 40 ? StepOn(9, 77) : 9u | 0x7F0000u;
+                ASSERT_EQ(Controller().GetStep(c, uPattern, 9), uExpected) << "channel " << c << " pattern " << uPattern;
+            }
+        }
+    }
 }
 
 // ---- Channel settings

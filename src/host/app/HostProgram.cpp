@@ -25,6 +25,7 @@
 #include "Util/ResourceArchive.h"
 #include "Util/SpecialFolders.h"
 #include "Util/GetTimeMs.h"
+#include "Util/Preferences.h"
 #include "host/app/PluginHook.h"
 #include "host/app/SAPlugin.h"
 #include "host/app/SAView.h"
@@ -150,6 +151,35 @@ private:
     char** m_argv;
     std::unique_ptr<SAPlugin> m_pHook;
     std::exception_ptr m_error;
+    std::thread m_thread;
+};
+
+// The user's account is first looked up (for the preferences of the core's instance and of
+// the application) while the program is being built, and the first look-up loads the name
+// service's modules, some milliseconds. A helper makes that first look-up while the core
+// binds; it touches nothing but the name service, and is joined when this object goes.
+class AccountLookAhead
+{
+public:
+    AccountLookAhead()
+    {
+        try
+        {
+            m_thread = std::thread([] { Util::Preferences::IsAdminUser(); });
+        }
+        catch (const std::system_error&) // no thread: the first preferences look the account up
+        {
+        }
+    }
+    ~AccountLookAhead()
+    {
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+    AccountLookAhead(const AccountLookAhead&) = delete;
+    AccountLookAhead& operator=(const AccountLookAhead&) = delete;
+
+private:
     std::thread m_thread;
 };
 
@@ -389,6 +419,7 @@ int RunHostProgram(int argc, char** argv)
 {
     StartupTimes startup;
     StartupHeap::ShareOneArena();
+    const AccountLookAhead accountLookAhead;
     PluginHook::SetStandaloneHost(true);
     PluginHook::SetAlertFunction([](const String&, const String& strText) { ShowFatalError(strText); });
     const FolderPath bundle(Util::GetModuleFolder("", 0, true));
@@ -408,14 +439,16 @@ int RunHostProgram(int argc, char** argv)
     // Outlives the block below: the hook goes last, as it always did.
     std::unique_ptr<SAPlugin> pHook;
     {
-        // The program's loop is declared before the core's instance adds its pulse, so the
-        // pulse waits for this thread's loop and no loop thread of the platform layer starts.
-        Application application(description.szMakerName, description.szProductName);
+        // The program's loop (the application's, below) is declared before the core's instance
+        // adds its pulse, so the pulse waits for this thread's loop and no loop thread of the
+        // platform layer starts.
+        Platform::EventLoop::Instance().DeclareProgramLoop();
         // The documents named on the command line reach the core through the open-documents
         // path once its editor is open (below); the core's own start-up query sees the program
         // alone, so that nothing opens twice. The instance is made on a helper while this
-        // thread makes the engine and the window (docs/threads.md).
+        // thread makes the application, the engine and the window (docs/threads.md).
         InstanceMaker maker(std::min(argc, 1), argv);
+        Application application(description.szMakerName, description.szProductName);
         Travik::PluginManager pluginManager;
         bool bEngineOk = false;
         Travik::EngineUI* pEngineUI = nullptr;

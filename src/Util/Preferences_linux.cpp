@@ -47,8 +47,8 @@ size_t SysconfSize(int iName)
     return lSize > 0 ? static_cast<size_t>(lSize) : 16384;
 }
 
-// The process user's membership of "admin", looked up once per process on a helper thread
-// that the first store starts: the look-up reads the user and group databases (and loads
+// The process user's membership of "admin", looked up once per module that holds this code,
+// on a helper thread that the module's first store starts: the look-up reads the user and group databases (and loads
 // their modules), milliseconds that would otherwise fall on the thread that starts the
 // program; the user a process runs as does not change while it runs. The helper calls only
 // IsAdminUser and writes only m_bAdmin. It is joined when the answer is first wanted, before

@@ -181,10 +181,11 @@ int32_t SpectrogramCalculator::CalculateColumns(ImageData& image, uint32_t uSour
     const uint32_t uCapacity = IsEmpty(m_buffered) ? 1 : uint32_t(m_buffered.last - m_buffered.first + 1);
     const uint32_t uFirstFrame = f0 > h ? f0 - h : 0;
     // The finished columns are drawn every 64 frames, while the store still holds them (it
-    // keeps 64 frames more than a column needs). The team draws a few columns at a time, so
-    // when the store holds every frame of the pass it is called less often.
-    const bool bHeldWhole = !IsEmpty(m_buffered) && m_buffered.first <= a0 && m_buffered.last + 1 >= a1;
-    const uint32_t uDrawEvery = IsMultiLevel() && bHeldWhole ? 512 : 64;
+    // keeps 64 frames more than a column needs). The team draws a few columns at a time and
+    // analyses the queued frames in batches, so for the multi-level types it is called every
+    // 512 frames, and once more just before the store slides, so that no column due then
+    // loses its frames.
+    const uint32_t uDrawEvery = IsMultiLevel() ? 512 : 64;
 
     for (uint32_t i = a0, n = 0; i < a1; ++i, ++n)
     {
@@ -199,6 +200,12 @@ int32_t SpectrogramCalculator::CalculateColumns(ImageData& image, uint32_t uSour
         // Keep the store's window over the frame (the queued frames go to the store first).
         if (!IsEmpty(m_buffered) && (i > m_buffered.last || i < m_buffered.first))
             FlushFrames(uFirstFrame);
+        if (uDrawEvery > 64 && !IsEmpty(m_buffered) && i > m_buffered.last && i > h + 1)
+        {
+            const int32_t iResult = Render(image, nch, m_iNextColumn, int64_t(i - 1 - h), &m_iNextColumn);
+            if (iResult == kStopped)
+                return kStopped;
+        }
         if (!IsEmpty(m_buffered) && i > m_buffered.last)
         {
             const uint32_t uNewFirst = i > K ? i - K : 0;

@@ -1,6 +1,9 @@
 #include "host/display/LevelBytes.h"
 
+#include "host/display/LevelBytesKernels.h"
+
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <emmintrin.h>
 
@@ -8,7 +11,8 @@ namespace UI
 {
 namespace
 {
-constexpr float kTop = float(SpectrogramCalculator::kTableSize - 1);
+using namespace LevelBytesKernels;
+static_assert(LevelBytes::kApproxLogError == LevelBytesKernels::kApproxLogError);
 
 // ln x = e ln 2 + ln(1 + t), t = m - 1 (exact) with m in [sqrt(1/2), sqrt(2)): the classic
 // single-precision series, a polynomial of degree 9 in t (t + t^2 (-1/2 + t P(t))), and ln 2
@@ -23,20 +27,14 @@ inline __m128 Log4(__m128 x)
         mantissa, _mm_add_epi32(_mm_set1_epi32(0x3F800000), _mm_and_si128(high, _mm_set1_epi32(-0x00800000)))));
     const __m128 t = _mm_sub_ps(m, _mm_set1_ps(1.0f));
     const __m128 t2 = _mm_mul_ps(t, t);
-    __m128 p = _mm_set1_ps(7.0376836292e-2f);
-    p = _mm_add_ps(_mm_mul_ps(p, t), _mm_set1_ps(-1.1514610310e-1f));
-    p = _mm_add_ps(_mm_mul_ps(p, t), _mm_set1_ps(1.1676998740e-1f));
-    p = _mm_add_ps(_mm_mul_ps(p, t), _mm_set1_ps(-1.2420140846e-1f));
-    p = _mm_add_ps(_mm_mul_ps(p, t), _mm_set1_ps(1.4249322787e-1f));
-    p = _mm_add_ps(_mm_mul_ps(p, t), _mm_set1_ps(-1.6668057665e-1f));
-    p = _mm_add_ps(_mm_mul_ps(p, t), _mm_set1_ps(2.0000714765e-1f));
-    p = _mm_add_ps(_mm_mul_ps(p, t), _mm_set1_ps(-2.4999993993e-1f));
-    p = _mm_add_ps(_mm_mul_ps(p, t), _mm_set1_ps(3.3333331174e-1f));
+    __m128 p = _mm_set1_ps(kLogPoly[0]);
+    for (uint32_t k = 1; k < 9; ++k)
+        p = _mm_add_ps(_mm_mul_ps(p, t), _mm_set1_ps(kLogPoly[k]));
     const __m128 ef = _mm_cvtepi32_ps(e);
     __m128 y = _mm_mul_ps(_mm_mul_ps(p, t), t2);
-    y = _mm_add_ps(y, _mm_mul_ps(ef, _mm_set1_ps(-2.12194440e-4f)));
+    y = _mm_add_ps(y, _mm_mul_ps(ef, _mm_set1_ps(kLn2Low)));
     y = _mm_sub_ps(y, _mm_mul_ps(t2, _mm_set1_ps(0.5f)));
-    return _mm_add_ps(_mm_add_ps(t, y), _mm_mul_ps(ef, _mm_set1_ps(0.693359375f)));
+    return _mm_add_ps(_mm_add_ps(t, y), _mm_mul_ps(ef, _mm_set1_ps(kLn2High)));
 }
 
 inline __m128 Abs(__m128 v)
@@ -74,9 +72,6 @@ inline __m128i Decide(__m128 v, __m128 E, __m128* pCertain)
                         _mm_and_si128(_mm_castps_si128(top), _mm_set1_epi32(int32_t(kTop))));
 }
 
-// The slack every bound carries: the float roundings of v -+ E + 0.5 near 255.
-constexpr float kSlack = 1e-4f;
-
 inline void Store4(__m128i bytes, uint8_t* pOut)
 {
     alignas(16) int32_t values[4];
@@ -85,23 +80,25 @@ inline void Store4(__m128i bytes, uint8_t* pOut)
         pOut[k] = uint8_t(values[k]);
 }
 
-uint8_t ExactWeighted(const LevelBytes::LevelMap* pMaps, const float* const* ppPowers, const float* pWeights,
-                      uint32_t j)
-{
-    float fValue = 0.0f;
-    for (uint32_t m = 0; m < SpectrogramCalculator::kLevels; ++m)
-    {
-        const float P = ppPowers[m][j];
-        if (P > 0.0f)
-            fValue += pWeights[4 * size_t(j) + m] * pMaps[m].Level(P);
-    }
-    if (!(fValue >= 0.0f))
-        return 0;
-    return uint8_t(std::nearbyint(std::min(kTop, fValue)));
-}
-} // namespace
+// The wide loops run where the processor has them, unless a test asks for the baseline.
+std::atomic<bool> g_bWideAllowed{true};
 
-void LevelBytes::ApproxLog(const float* pIn, float* pOut, uint32_t n)
+bool HasAvx2()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    return __builtin_cpu_supports("avx2");
+#else
+    return false;
+#endif
+}
+
+bool UseWide()
+{
+    static const bool bHas = HasAvx2();
+    return bHas && g_bWideAllowed.load(std::memory_order_relaxed);
+}
+
+void ApproxLogBaseline(const float* pIn, float* pOut, uint32_t n)
 {
     uint32_t j = 0;
     for (; j + 4 <= n; j += 4)
@@ -114,20 +111,17 @@ void LevelBytes::ApproxLog(const float* pIn, float* pOut, uint32_t n)
     }
 }
 
-void LevelBytes::Indices(const LevelMap& map, const float* pPowers, uint8_t* pOut, uint32_t n)
+void IndicesBaseline(const LevelMap& map, const IndexMap& fixed, const float* pPowers, uint8_t* pOut, uint32_t n)
 {
-    const __m128 scale = _mm_set1_ps(map.fScale);
-    const __m128 offset = _mm_set1_ps(map.fOffset);
-    // The bound without the level: delta |s| + 2^-18 (|o| + 1) + slack; with it 2^-18 |L s|.
-    const float fFixed =
-        1.01f * kApproxLogError * std::fabs(map.fScale) + 0x1p-18f * (std::fabs(map.fOffset) + 1.0f) + kSlack;
+    const __m128 scale = _mm_set1_ps(fixed.fScale);
+    const __m128 offset = _mm_set1_ps(fixed.fOffset);
     uint32_t j = 0;
     for (; j + 4 <= n; j += 4)
     {
         const __m128 P = _mm_loadu_ps(pPowers + j);
         const __m128 scaled = _mm_mul_ps(Log4(P), scale);
         const __m128 v = _mm_add_ps(scaled, offset);
-        const __m128 E = _mm_add_ps(_mm_set1_ps(fFixed), _mm_mul_ps(Abs(scaled), _mm_set1_ps(0x1p-18f)));
+        const __m128 E = _mm_add_ps(_mm_set1_ps(fixed.fFixed), _mm_mul_ps(Abs(scaled), _mm_set1_ps(0x1p-18f)));
         __m128 certain;
         const __m128i bytes = Decide(v, E, &certain);
         const __m128 positive = Positive(P);
@@ -139,23 +133,18 @@ void LevelBytes::Indices(const LevelMap& map, const float* pPowers, uint8_t* pOu
         if (iKnown != 0xF)
             for (uint32_t l = 0; l < 4; ++l)
                 if (((iKnown >> l) & 1) == 0)
-                    pOut[j + l] = map.Index(pPowers[j + l]);
+                    pOut[j + l] = ExactIndex(map, pPowers[j + l]);
     }
     for (; j < n; ++j)
-        pOut[j] = map.Index(pPowers[j]);
+        pOut[j] = ExactIndex(map, pPowers[j]);
 }
 
-void LevelBytes::WeightedSums(const LevelMap* pMaps, const float* const* ppPowers, const float* pWeights, uint8_t* pOut,
-                              uint32_t n)
+// Bins [j0, n) (the weights and powers indexed from bin 0).
+void WeightedSumsBaseline(const LevelMap* pMaps, const WeightedMaps& fixed, const float* const* ppPowers,
+                          const float* pWeights, uint8_t* pOut, uint32_t j0, uint32_t n)
 {
-    constexpr uint32_t kLevels = SpectrogramCalculator::kLevels;
-    // Per level the part of the bound without the level: delta |s| + 2^-18 (|o| + 1).
-    __m128 fixed[kLevels];
-    for (uint32_t m = 0; m < kLevels; ++m)
-        fixed[m] = _mm_set1_ps(1.01f * kApproxLogError * std::fabs(pMaps[m].fScale) +
-                               0x1p-18f * (std::fabs(pMaps[m].fOffset) + 1.0f));
     const __m128 share = _mm_set1_ps(0x1p-18f);
-    uint32_t j = 0;
+    uint32_t j = j0;
     for (; j + 4 <= n; j += 4)
     {
         // The weights of four bins, one vector per level.
@@ -173,11 +162,12 @@ void LevelBytes::WeightedSums(const LevelMap* pMaps, const float* const* ppPower
             const __m128 P = _mm_loadu_ps(ppPowers[m] + j);
             const __m128 positive = Positive(P);
             covered = _mm_and_ps(covered, _mm_or_ps(_mm_andnot_ps(positive, covered), Covered(P)));
-            const __m128 scaled = _mm_mul_ps(Log4(P), _mm_set1_ps(pMaps[m].fScale));
-            const __m128 level = _mm_add_ps(scaled, _mm_set1_ps(pMaps[m].fOffset));
+            const __m128 scaled = _mm_mul_ps(Log4(P), _mm_set1_ps(fixed.fScale[m]));
+            const __m128 level = _mm_add_ps(scaled, _mm_set1_ps(fixed.fOffset[m]));
             sum = _mm_add_ps(sum, _mm_and_ps(_mm_mul_ps(weights[m], level), positive));
             // |w| (delta |s| + 2^-18 (|o| + 1) + 2^-18 |L s|), for the levels that count.
-            const __m128 bound = _mm_mul_ps(Abs(weights[m]), _mm_add_ps(fixed[m], _mm_mul_ps(Abs(scaled), share)));
+            const __m128 bound =
+                _mm_mul_ps(Abs(weights[m]), _mm_add_ps(_mm_set1_ps(fixed.fFixed[m]), _mm_mul_ps(Abs(scaled), share)));
             E = _mm_add_ps(E, _mm_and_ps(bound, positive));
         }
         __m128 certain;
@@ -191,5 +181,65 @@ void LevelBytes::WeightedSums(const LevelMap* pMaps, const float* const* ppPower
     }
     for (; j < n; ++j)
         pOut[j] = ExactWeighted(pMaps, ppPowers, pWeights, j);
+}
+} // namespace
+
+uint8_t LevelBytesKernels::ExactIndex(const LevelMap& map, float fPower)
+{
+    return map.Index(fPower);
+}
+
+uint8_t LevelBytesKernels::ExactWeighted(const LevelMap* pMaps, const float* const* ppPowers, const float* pWeights,
+                                         uint32_t j)
+{
+    float fValue = 0.0f;
+    for (uint32_t m = 0; m < kLevels; ++m)
+    {
+        const float P = ppPowers[m][j];
+        if (P > 0.0f)
+            fValue += pWeights[4 * size_t(j) + m] * pMaps[m].Level(P);
+    }
+    if (!(fValue >= 0.0f))
+        return 0;
+    return uint8_t(std::nearbyint(std::min(kTop, fValue)));
+}
+
+void LevelBytes::AllowWideKernels(bool bAllow)
+{
+    g_bWideAllowed.store(bAllow, std::memory_order_relaxed);
+}
+
+void LevelBytes::ApproxLog(const float* pIn, float* pOut, uint32_t n)
+{
+    static const ApproxLogFunction fnAvx2 = ApproxLogAvx2();
+    const uint32_t uDone = fnAvx2 != nullptr && UseWide() ? fnAvx2(pIn, pOut, n) : 0;
+    ApproxLogBaseline(pIn + uDone, pOut + uDone, n - uDone);
+}
+
+void LevelBytes::Indices(const LevelMap& map, const float* pPowers, uint8_t* pOut, uint32_t n)
+{
+    // The bound without the level: delta |s| + 2^-18 (|o| + 1) + slack; with it 2^-18 |L s|.
+    const IndexMap fixed{map.fScale, map.fOffset,
+                         1.01f * kApproxLogError * std::fabs(map.fScale) + 0x1p-18f * (std::fabs(map.fOffset) + 1.0f) +
+                             kSlack};
+    static const IndicesFunction fnAvx2 = IndicesAvx2();
+    const uint32_t uDone = fnAvx2 != nullptr && UseWide() ? fnAvx2(map, fixed, pPowers, pOut, n) : 0;
+    IndicesBaseline(map, fixed, pPowers + uDone, pOut + uDone, n - uDone);
+}
+
+void LevelBytes::WeightedSums(const LevelMap* pMaps, const float* const* ppPowers, const float* pWeights, uint8_t* pOut,
+                              uint32_t n)
+{
+    WeightedMaps fixed{};
+    for (uint32_t m = 0; m < kLevels; ++m)
+    {
+        fixed.fScale[m] = pMaps[m].fScale;
+        fixed.fOffset[m] = pMaps[m].fOffset;
+        fixed.fFixed[m] =
+            1.01f * kApproxLogError * std::fabs(pMaps[m].fScale) + 0x1p-18f * (std::fabs(pMaps[m].fOffset) + 1.0f);
+    }
+    static const WeightedSumsFunction fnAvx2 = WeightedSumsAvx2();
+    const uint32_t uDone = fnAvx2 != nullptr && UseWide() ? fnAvx2(pMaps, fixed, ppPowers, pWeights, pOut, n) : 0;
+    WeightedSumsBaseline(pMaps, fixed, ppPowers, pWeights, pOut, uDone, n);
 }
 } // namespace UI

@@ -563,42 +563,51 @@ void SpectrogramCalculator::FlushMultiResolution(uint32_t uFirstFrame)
     });
 }
 
-void SpectrogramCalculator::BandWeights(uint32_t c, uint32_t n, float* pWeights)
+void SpectrogramCalculator::BandWeights(uint32_t c, uint32_t b, float* pWeights)
 {
     const uint32_t uB = GetBinCount();
     const uint32_t uBands = m_pTransience->GetBandCount();
     const uint32_t uSlots = m_uHistorySlots;
-    const uint32_t uNew = n % uSlots;
-    // The sums leave the span with frame n - R + 1; before the pass has that many frames the
-    // leaving sums are 0.
-    const bool bLeaving = n + 1 >= m_uHistorySize;
-    const uint32_t uOld = bLeaving ? (n + 1 - m_uHistorySize) % uSlots : 0;
-    for (uint32_t b = 0; b < uBands; ++b)
+    const auto uFrames = uint32_t(m_queued.size());
+    const uint32_t s = std::min(m_pTransience->GetBandFirstBin(b), uB);
+    const uint32_t e = std::min(m_pTransience->GetBandEndBin(b), uB);
+    if (s >= e)
     {
-        const uint32_t s = std::min(m_pTransience->GetBandFirstBin(b), uB);
-        const uint32_t e = std::min(m_pTransience->GetBandEndBin(b), uB);
-        if (s >= e)
-        {
+        for (uint32_t k = 0; k < uFrames; ++k)
             for (uint32_t m = 0; m < kLevels; ++m)
-                pWeights[size_t(m) * uBands + b] = m == 0 ? 1.0f : 0.0f;
-            continue;
-        }
+                pWeights[4 * size_t(k) + m] = m == 0 ? 1.0f : 0.0f;
+        return;
+    }
+    // The band's running sums of the four levels, kept here while the frames pass.
+    double SA[kLevels], SQ[kLevels];
+    const double* pSlotSums[kLevels];
+    for (uint32_t m = 0; m < kLevels; ++m)
+    {
+        SA[m] = m_sumRoots[(size_t(c) * kLevels + m) * uBands + b];
+        SQ[m] = m_sumSquares[(size_t(c) * kLevels + m) * uBands + b];
+        pSlotSums[m] = m_bandSums.data() + ((size_t(c) * kLevels + m) * uSlots) * 2 * uBands;
+    }
+    for (uint32_t k = 0; k < uFrames; ++k)
+    {
+        const uint32_t n = m_queued[k].n;
+        const uint32_t uNew = n % uSlots;
+        // The sums leave the span with frame n - R + 1; before the pass has that many frames
+        // the leaving sums are 0.
+        const bool bLeaving = n + 1 >= m_uHistorySize;
+        const uint32_t uOld = bLeaving ? (n + 1 - m_uHistorySize) % uSlots : 0;
         double J[kLevels] = {1.0, 0.0, 0.0, 0.0};
         for (uint32_t m = 0; m < kLevels; ++m)
         {
-            const double* pSlotSums = m_bandSums.data() + ((size_t(c) * kLevels + m) * uSlots) * 2 * uBands;
-            const double A = pSlotSums[(size_t(uNew) * uBands + b) * 2];
-            const double Q = pSlotSums[(size_t(uNew) * uBands + b) * 2 + 1];
-            const double A0 = bLeaving ? pSlotSums[(size_t(uOld) * uBands + b) * 2] : 0.0;
-            const double Q0 = bLeaving ? pSlotSums[(size_t(uOld) * uBands + b) * 2 + 1] : 0.0;
-            double& SA = m_sumRoots[(size_t(c) * kLevels + m) * uBands + b];
-            double& SQ = m_sumSquares[(size_t(c) * kLevels + m) * uBands + b];
-            SA += A;
-            SQ += Q;
-            const double dRatio = std::max(SA, 0.0) / (std::sqrt(std::max(SQ, 0.0)) + 1e-15);
-            const double I = dRatio * dRatio * dRatio * dRatio * SQ;
-            SA -= A0;
-            SQ -= Q0;
+            const double A = pSlotSums[m][(size_t(uNew) * uBands + b) * 2];
+            const double Q = pSlotSums[m][(size_t(uNew) * uBands + b) * 2 + 1];
+            const double A0 = bLeaving ? pSlotSums[m][(size_t(uOld) * uBands + b) * 2] : 0.0;
+            const double Q0 = bLeaving ? pSlotSums[m][(size_t(uOld) * uBands + b) * 2 + 1] : 0.0;
+            SA[m] += A;
+            SQ[m] += Q;
+            const double dRatio = std::max(SA[m], 0.0) / (std::sqrt(std::max(SQ[m], 0.0)) + 1e-15);
+            const double I = dRatio * dRatio * dRatio * dRatio * SQ[m];
+            SA[m] -= A0;
+            SQ[m] -= Q0;
             J[m] = I * ((2.0 - double(m)) * 0.05 * (double(b) - 12.0) * 0.25 + 1.0);
         }
         if (J[0] != 0.0)
@@ -618,7 +627,12 @@ void SpectrogramCalculator::BandWeights(uint32_t c, uint32_t n, float* pWeights)
             fSum += w[m];
         }
         for (uint32_t m = 0; m < kLevels; ++m)
-            pWeights[size_t(m) * uBands + b] = fSum != 0.0f ? w[m] / fSum : w[m];
+            pWeights[4 * size_t(k) + m] = fSum != 0.0f ? w[m] / fSum : w[m];
+    }
+    for (uint32_t m = 0; m < kLevels; ++m)
+    {
+        m_sumRoots[(size_t(c) * kLevels + m) * uBands + b] = SA[m];
+        m_sumSquares[(size_t(c) * kLevels + m) * uBands + b] = SQ[m];
     }
 }
 
@@ -642,9 +656,10 @@ void SpectrogramCalculator::FlushAdaptivelySparse(uint32_t uFirstFrame)
     const auto uItems = uint32_t(m_queued.size()) * nch;
     const LevelMap maps[kLevels] = {MapForLevel(0), MapForLevel(1), MapForLevel(2), MapForLevel(3)};
 
+    // Three steps, each done before the next starts, in one job of the team.
     // 1. Per frame and channel: the four level spectra into the frame's history slot, and
     //    per level and band the sum of the roots (A) and of the powers (Q).
-    m_pTeam->Run(uItems, [&](uint32_t uItem, uint32_t uWorker) {
+    const auto analyseFrame = [&](uint32_t uItem, uint32_t uWorker) {
         const QueuedFrame& frame = m_queued[uItem / nch];
         const uint32_t c = uItem % nch;
         const uint32_t uSlot = frame.n % uSlots;
@@ -681,28 +696,32 @@ void SpectrogramCalculator::FlushAdaptivelySparse(uint32_t uFirstFrame)
                 pSums[m][2 * b + 1] = Q[m];
             }
         }
-    });
+    };
 
-    // 2. In frame order, the running sums over the span and from them the band weights.
-    for (size_t k = 0; k < m_queued.size(); ++k)
-        for (uint32_t c = 0; c < nch; ++c)
-            BandWeights(c, m_queued[k].n, m_queuedBandWeights.data() + (k * nch + c) * size_t(kLevels) * uBands);
+    // 2. In frame order, the running sums over the span and from them the band weights. Each
+    //    channel's band runs on its own: one item per channel and band, through every queued
+    //    frame in order, into a row of its own (no two items write one cache line but at
+    //    their ends).
+    const size_t uBandRow = size_t(4) * m_uQueueCapacity;
+    const auto weighBand = [&](uint32_t uItem) {
+        BandWeights(uItem % nch, uItem / nch, m_queuedBandWeights.data() + size_t(uItem) * uBandRow);
+    };
 
     // 3. Per frame and channel whose output is due: the weights projected onto the bins, and
     //    the column of the span's middle frame, V frames back.
-    m_pTeam->Run(uItems, [&](uint32_t uItem, uint32_t uWorker) {
+    const auto makeColumn = [&](uint32_t uItem, uint32_t uWorker) {
         uint8_t* pColumn = DueColumn(uItem, uDelay, uFirstFrame);
         if (pColumn == nullptr)
             return;
         const QueuedFrame& frame = m_queued[uItem / nch];
         const uint32_t c = uItem % nch;
         LevelScratch& scratch = m_scratch[uWorker];
-        const float* pBandWeights = m_queuedBandWeights.data() + size_t(uItem) * kLevels * uBands;
         // The band weights of the four levels side by side: band k's at [4 k, 4 k + 4).
         float* pBands4 = scratch.bandWeights4.data();
         for (uint32_t k = 0; k < uBands; ++k)
-            for (uint32_t m = 0; m < kLevels; ++m)
-                pBands4[4 * k + m] = pBandWeights[size_t(m) * uBands + k];
+            _mm_storeu_ps(
+                pBands4 + 4 * size_t(k),
+                _mm_loadu_ps(m_queuedBandWeights.data() + (size_t(k) * nch + c) * uBandRow + 4 * size_t(uItem / nch)));
         const uint32_t uRead = (frame.n - m_uHistoryDelay) % uSlots;
         const float* pRows[kLevels];
         for (uint32_t m = 0; m < kLevels; ++m)
@@ -720,6 +739,15 @@ void SpectrogramCalculator::FlushAdaptivelySparse(uint32_t uFirstFrame)
             _mm_storeu_ps(pWeights + 4 * size_t(j), v);
         }
         LevelBytes::WeightedSums(maps, pRows, pWeights, pColumn, uB);
+    };
+
+    m_pTeam->RunSteps({uItems, nch * uBands, uItems}, [&](uint32_t uStep, uint32_t uItem, uint32_t uWorker) {
+        if (uStep == 0)
+            analyseFrame(uItem, uWorker);
+        else if (uStep == 1)
+            weighBand(uItem);
+        else
+            makeColumn(uItem, uWorker);
     });
 }
 } // namespace UI

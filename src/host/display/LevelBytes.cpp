@@ -1,5 +1,6 @@
 #include "host/display/LevelBytes.h"
 
+#include "Util/ProcessorFeatures.h"
 #include "host/display/LevelBytesKernels.h"
 
 #include <algorithm>
@@ -83,19 +84,9 @@ inline void Store4(__m128i bytes, uint8_t* pOut)
 // The wide loops run where the processor has them, unless a test asks for the baseline.
 std::atomic<bool> g_bWideAllowed{true};
 
-bool HasAvx2()
-{
-#if defined(__x86_64__) || defined(__i386__)
-    return __builtin_cpu_supports("avx2");
-#else
-    return false;
-#endif
-}
-
 bool UseWide()
 {
-    static const bool bHas = HasAvx2();
-    return bHas && g_bWideAllowed.load(std::memory_order_relaxed);
+    return Util::HasAvx2() && g_bWideAllowed.load(std::memory_order_relaxed);
 }
 
 void ApproxLogBaseline(const float* pIn, float* pOut, uint32_t n)

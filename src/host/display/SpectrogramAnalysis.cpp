@@ -1,10 +1,12 @@
 // The spectrogram calculator's windows, transform, colour table and per-frame analyses.
 #include "host/display/SpectrogramCalculator.h"
 
+#include "Util/ProcessorFeatures.h"
 #include "dsp/Window.h"
 #include "host/display/AudioDisplaySource.h"
 #include "host/display/LevelBytes.h"
 #include "host/display/MagScale.h"
+#include "host/display/SpectrumKernels.h"
 #include "host/display/WorkerTeam.h"
 
 #include <algorithm>
@@ -408,10 +410,12 @@ void SpectrogramCalculator::AnalyzeStftReassigned(double* const* ppFrame, uint32
 
 void SpectrogramCalculator::PowersOfBins(const double* pBins, float fScale, float* pOut, uint32_t n)
 {
-    // Four bins at a time: each (re, im) squared, the squares of the real and of the imaginary
-    // parts of two bins gathered and added, rounded to float and scaled, as one bin at a time
-    // does.
-    uint32_t b = 0;
+    // Eight bins at a time on AVX2, then four: each (re, im) squared, the squares of the real
+    // and of the imaginary parts of two bins gathered and added, rounded to float and scaled,
+    // as one bin at a time does.
+    static const SpectrumKernels::PowersFunction fnWide =
+        Util::HasAvx2() ? SpectrumKernels::PowersOfBinsAvx2() : nullptr;
+    uint32_t b = fnWide != nullptr ? fnWide(pBins, fScale, pOut, n) : 0;
     const __m128 scale = _mm_set1_ps(fScale);
     for (; b + 4 <= n; b += 4)
     {
@@ -459,7 +463,9 @@ void SpectrogramCalculator::LevelSpectrum(const double* pFrame, uint32_t c, uint
         std::fill_n(pInput, uStart, 0.0);
         std::fill(pInput + uStart + uLength, pInput + uW, 0.0);
     }
-    for (uint32_t j = 0; j < uLength; ++j)
+    static const SpectrumKernels::ProductsFunction fnWide = Util::HasAvx2() ? SpectrumKernels::ProductsAvx2() : nullptr;
+    const uint32_t uDone = fnWide != nullptr ? fnWide(pWindow, pFrame + uStart, pInput + uStart, uLength) : 0;
+    for (uint32_t j = uDone; j < uLength; ++j)
         pInput[uStart + j] = pWindow[j] * pFrame[uStart + j];
     IPP::FFTForwardDouble(pInput, scratch.output.data(), scratch.pTransform->m_pState);
     PowersOfBins(scratch.output.data(), fScale, pOut, uB);
@@ -638,8 +644,9 @@ void SpectrogramCalculator::BandWeights(uint32_t c, uint32_t b, float* pWeights)
 
 void SpectrogramCalculator::SquareRoots(const float* pIn, float* pOut, uint32_t n)
 {
-    // IEEE square roots, four at a time (the same values std::sqrt gives one by one).
-    uint32_t j = 0;
+    // IEEE square roots, eight or four at a time (the same values std::sqrt gives one by one).
+    static const SpectrumKernels::RootsFunction fnWide = Util::HasAvx2() ? SpectrumKernels::SquareRootsAvx2() : nullptr;
+    uint32_t j = fnWide != nullptr ? fnWide(pIn, pOut, n) : 0;
     for (; j + 4 <= n; j += 4)
         _mm_storeu_ps(pOut + j, _mm_sqrt_ps(_mm_loadu_ps(pIn + j)));
     for (; j < n; ++j)

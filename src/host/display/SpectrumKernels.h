@@ -1,0 +1,23 @@
+#pragma once
+
+// AVX2 copies of the spectrogram's per-bin loops (SpectrumKernelsAvx2.cpp): each value gets
+// the operations of the baseline loop in SpectrogramAnalysis.cpp, in the same order and
+// without fused multiply-add, so the results are the same bits. Each does the first n - n % 8
+// values and returns how many it did; the caller does the rest. The getters give null where
+// the build has no AVX2 copy; callers ask Util::HasAvx2() before they take one.
+
+#include <cstdint>
+
+namespace UI::SpectrumKernels
+{
+// pOut[b] = float(re^2 + im^2) * fScale of interleaved bins (re, im).
+using PowersFunction = uint32_t (*)(const double* pBins, float fScale, float* pOut, uint32_t n);
+// pOut[j] = sqrt(pIn[j]).
+using RootsFunction = uint32_t (*)(const float* pIn, float* pOut, uint32_t n);
+// pOut[j] = pA[j] * pB[j].
+using ProductsFunction = uint32_t (*)(const double* pA, const double* pB, double* pOut, uint32_t n);
+
+PowersFunction PowersOfBinsAvx2();
+RootsFunction SquareRootsAvx2();
+ProductsFunction ProductsAvx2();
+} // namespace UI::SpectrumKernels

@@ -1,0 +1,91 @@
+#include "host/display/SpectrumKernels.h"
+
+// Eight values at a time for AVX2 (no FMA in the target; the file builds with
+// -ffp-contract=off). Chosen at run time only on processors that have AVX2.
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+
+#pragma GCC target("avx2")
+
+namespace UI::SpectrumKernels
+{
+namespace
+{
+// The powers of four bins: each part squared, the two squares of a bin added, rounded to
+// float.
+inline __m128 Powers4(const double* pBins)
+{
+    const __m256d a = _mm256_loadu_pd(pBins);     // re0 im0 re1 im1
+    const __m256d b = _mm256_loadu_pd(pBins + 4); // re2 im2 re3 im3
+    // (re0^2 + im0^2, re2^2 + im2^2, re1^2 + im1^2, re3^2 + im3^2), then in bin order.
+    const __m256d sums = _mm256_hadd_pd(_mm256_mul_pd(a, a), _mm256_mul_pd(b, b));
+    return _mm256_cvtpd_ps(_mm256_permute4x64_pd(sums, 0xD8));
+}
+
+uint32_t PowersOfBinsImpl(const double* pBins, float fScale, float* pOut, uint32_t n)
+{
+    const __m256 scale = _mm256_set1_ps(fScale);
+    uint32_t b = 0;
+    for (; b + 8 <= n; b += 8)
+    {
+        const __m256 p = _mm256_insertf128_ps(_mm256_castps128_ps256(Powers4(pBins + 2 * size_t(b))),
+                                              Powers4(pBins + 2 * size_t(b) + 8), 1);
+        _mm256_storeu_ps(pOut + b, _mm256_mul_ps(p, scale));
+    }
+    return b;
+}
+
+uint32_t SquareRootsImpl(const float* pIn, float* pOut, uint32_t n)
+{
+    uint32_t j = 0;
+    for (; j + 8 <= n; j += 8)
+        _mm256_storeu_ps(pOut + j, _mm256_sqrt_ps(_mm256_loadu_ps(pIn + j)));
+    return j;
+}
+
+uint32_t ProductsImpl(const double* pA, const double* pB, double* pOut, uint32_t n)
+{
+    uint32_t j = 0;
+    for (; j + 8 <= n; j += 8)
+    {
+        _mm256_storeu_pd(pOut + j, _mm256_mul_pd(_mm256_loadu_pd(pA + j), _mm256_loadu_pd(pB + j)));
+        _mm256_storeu_pd(pOut + j + 4, _mm256_mul_pd(_mm256_loadu_pd(pA + j + 4), _mm256_loadu_pd(pB + j + 4)));
+    }
+    return j;
+}
+} // namespace
+
+PowersFunction PowersOfBinsAvx2()
+{
+    return &PowersOfBinsImpl;
+}
+
+RootsFunction SquareRootsAvx2()
+{
+    return &SquareRootsImpl;
+}
+
+ProductsFunction ProductsAvx2()
+{
+    return &ProductsImpl;
+}
+} // namespace UI::SpectrumKernels
+#else
+namespace UI::SpectrumKernels
+{
+PowersFunction PowersOfBinsAvx2()
+{
+    return nullptr;
+}
+
+RootsFunction SquareRootsAvx2()
+{
+    return nullptr;
+}
+
+ProductsFunction ProductsAvx2()
+{
+    return nullptr;
+}
+} // namespace UI::SpectrumKernels
+#endif

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <emmintrin.h>
+#include <sys/mman.h>
 
 namespace UI
 {
@@ -23,6 +24,22 @@ constexpr float kTableTop = float(SpectrogramCalculator::kTableSize - 1); // K =
 inline float RoundEven(float x)
 {
     return std::nearbyint(x);
+}
+
+// Sets v to n zeros in a new allocation whose whole 2 MB pages the kernel is asked to back
+// with huge pages: the history rows (several MB a level) are written and read at every frame,
+// and their 4 KB page faults and TLB misses cost more than the advice. An advice the kernel
+// does not take changes nothing but the speed.
+void AssignOnHugePages(std::vector<float>& v, size_t n)
+{
+    constexpr uintptr_t kHugePage = uintptr_t(2) << 20;
+    std::vector<float>().swap(v);
+    v.reserve(n);
+    const auto uFirst = (reinterpret_cast<uintptr_t>(v.data()) + kHugePage - 1) & ~(kHugePage - 1);
+    const auto uEnd = reinterpret_cast<uintptr_t>(v.data() + n) & ~(kHugePage - 1);
+    if (uEnd > uFirst)
+        madvise(reinterpret_cast<void*>(uFirst), uEnd - uFirst, MADV_HUGEPAGE);
+    v.assign(n, 0.0f);
 }
 
 // Band table of the multi-resolution analysis (Hz); level 3 runs to half the rate.
@@ -262,7 +279,11 @@ void SpectrogramCalculator::PrepareAnalysis(uint32_t nch, uint32_t uSourceChanne
     m_uHistorySlots = m_uHistorySize + m_uQueueCapacity;
     m_history.clear();
     if (m_current.iType == 2)
-        m_history.assign(size_t(nch) * kLevels, std::vector<float>(size_t(m_uHistorySlots) * uB, 0.0f));
+    {
+        m_history.resize(size_t(nch) * kLevels);
+        for (std::vector<float>& rows : m_history)
+            AssignOnHugePages(rows, size_t(m_uHistorySlots) * uB);
+    }
     if (m_current.iType == 2)
     {
         m_pTransience->Setup(uSourceChannels, GetSource()->GetSamplingRate(), 128, uF, 0.01f);

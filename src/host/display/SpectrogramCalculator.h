@@ -174,6 +174,9 @@ private:
     void Rebuild(bool bTransform, bool bWindows);
     void ClearImage(ImageData& image);
     void EmptyStore();
+    // Maps the pages wholly inside [p, p + uBytes) of an allocation not yet written, a few MB
+    // per item of the worker team (made here if there is none yet).
+    void MapPagesOnTeam(uint8_t* p, size_t uBytes);
     uint32_t WindowLength(uint32_t uLevel) const;
     uint8_t* StoreColumn(uint32_t c, uint32_t uFrame);
 

@@ -9,6 +9,13 @@
 #include <algorithm>
 #include <cmath>
 #include <new>
+#include <sys/mman.h>
+#include <unistd.h>
+
+// madvise's MADV_POPULATE_WRITE (Linux 5.14), for older headers.
+#ifndef MADV_POPULATE_WRITE
+#define MADV_POPULATE_WRITE 23
+#endif
 
 namespace UI
 {
@@ -37,7 +44,34 @@ void SpectrogramCalculator::ResizeStore(size_t uArrays, size_t uBytes)
 {
     m_store.resize(uArrays);
     for (std::vector<uint8_t>& a : m_store)
+    {
+        // The multi-level types have a team: it maps the new part's pages first, so that the
+        // zeroing runs over mapped pages rather than faulting in thousands on one thread.
+        if (IsMultiLevel() && a.size() < uBytes)
+        {
+            a.reserve(uBytes);
+            MapPagesOnTeam(a.data() + a.size(), uBytes - a.size());
+        }
         a.resize(uBytes);
+    }
+}
+
+void SpectrogramCalculator::MapPagesOnTeam(uint8_t* p, size_t uBytes)
+{
+    if (!m_pTeam)
+        m_pTeam = std::make_unique<WorkerTeam>();
+    const auto uPage = uintptr_t(sysconf(_SC_PAGESIZE));
+    const uintptr_t uBegin = (reinterpret_cast<uintptr_t>(p) + uPage - 1) & ~(uPage - 1);
+    const uintptr_t uEnd = (reinterpret_cast<uintptr_t>(p) + uBytes) & ~(uPage - 1);
+    if (uEnd <= uBegin)
+        return;
+    constexpr uintptr_t kStep = uintptr_t(2) << 20;
+    m_pTeam->Run(uint32_t((uEnd - uBegin + kStep - 1) / kStep), [&](uint32_t uItem, uint32_t) {
+        const uintptr_t u = uBegin + uItem * kStep;
+        // Only maps (the kernel's zero pages); refused by an older kernel, the pages fault in
+        // as usual.
+        madvise(reinterpret_cast<void*>(u), size_t(std::min(kStep, uEnd - u)), MADV_POPULATE_WRITE);
+    });
 }
 
 int32_t SpectrogramCalculator::CalculateDirtyRange(ImageData& image)

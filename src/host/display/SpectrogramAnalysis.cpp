@@ -757,7 +757,12 @@ void SpectrogramCalculator::FlushAdaptivelySparse(uint32_t uFirstFrame)
         // The weights of each bin at the four levels: the sum over its bands in band order, as
         // Transience::ProjectBands forms it for each level.
         float* pWeights = scratch.binWeights.data();
-        for (uint32_t j = 0; j < uB; ++j)
+        static const SpectrumKernels::ProjectFunction fnWide =
+            Util::HasAvx2() ? SpectrumKernels::ProjectBandsAvx2() : nullptr;
+        const uint32_t uDone = fnWide != nullptr ? fnWide(pBands4, m_projectFirst.data(), m_projectCount.data(),
+                                                          m_projectWeights.data(), pWeights, uB)
+                                                 : 0;
+        for (uint32_t j = uDone; j < uB; ++j)
         {
             const float* pBand = pBands4 + size_t(m_projectFirst[j]) * 4;
             const float* pWeight = m_projectWeights.data() + size_t(j) * 4;

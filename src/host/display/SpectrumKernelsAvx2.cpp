@@ -53,11 +53,51 @@ uint32_t ProductsImpl(const double* pA, const double* pB, double* pOut, uint32_t
     }
     return j;
 }
+uint32_t ProjectBandsImpl(const float* pBands4, const uint32_t* pFirst, const uint32_t* pCount, const float* pWeights,
+                          float* pOut, uint32_t n)
+{
+    uint32_t j = 0;
+    while (j < n)
+    {
+        const uint32_t uCount = pCount[j];
+        if (j + 1 < n && pCount[j + 1] == uCount)
+        {
+            // Two bins with as many terms: bin j in the low half, bin j + 1 in the high half.
+            const float* pLow = pBands4 + 4 * size_t(pFirst[j]);
+            const float* pHigh = pBands4 + 4 * size_t(pFirst[j + 1]);
+            const __m256 weights = _mm256_loadu_ps(pWeights + 4 * size_t(j));
+            __m256 v = _mm256_setzero_ps();
+            for (uint32_t l = 0; l < uCount; ++l)
+            {
+                const __m256 bands = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(pLow + 4 * l)),
+                                                          _mm_loadu_ps(pHigh + 4 * l), 1);
+                // Term l's weight of each bin across its half.
+                const __m256 w = _mm256_permutevar_ps(weights, _mm256_set1_epi32(int32_t(l)));
+                v = _mm256_add_ps(v, _mm256_mul_ps(bands, w));
+            }
+            _mm256_storeu_ps(pOut + 4 * size_t(j), v);
+            j += 2;
+            continue;
+        }
+        const float* pBand = pBands4 + 4 * size_t(pFirst[j]);
+        __m128 v = _mm_setzero_ps();
+        for (uint32_t l = 0; l < uCount; ++l)
+            v = _mm_add_ps(v, _mm_mul_ps(_mm_loadu_ps(pBand + 4 * l), _mm_set1_ps(pWeights[4 * size_t(j) + l])));
+        _mm_storeu_ps(pOut + 4 * size_t(j), v);
+        ++j;
+    }
+    return n;
+}
 } // namespace
 
 PowersFunction PowersOfBinsAvx2()
 {
     return &PowersOfBinsImpl;
+}
+
+ProjectFunction ProjectBandsAvx2()
+{
+    return &ProjectBandsImpl;
 }
 
 RootsFunction SquareRootsAvx2()
@@ -74,6 +114,11 @@ ProductsFunction ProductsAvx2()
 namespace UI::SpectrumKernels
 {
 PowersFunction PowersOfBinsAvx2()
+{
+    return nullptr;
+}
+
+ProjectFunction ProjectBandsAvx2()
 {
     return nullptr;
 }

@@ -66,6 +66,12 @@ void SpectrogramCalculator::MapPagesOnTeam(uint8_t* p, size_t uBytes)
     if (uEnd <= uBegin)
         return;
     constexpr uintptr_t kStep = uintptr_t(2) << 20;
+    // Whole 2 MB pages of the range on huge pages where the system gives them on advice: a
+    // few hundred faults fewer per MB, and fewer TLB misses while the columns are written.
+    const uintptr_t uHugeBegin = (uBegin + kStep - 1) & ~(kStep - 1);
+    const uintptr_t uHugeEnd = uEnd & ~(kStep - 1);
+    if (uHugeEnd > uHugeBegin)
+        madvise(reinterpret_cast<void*>(uHugeBegin), size_t(uHugeEnd - uHugeBegin), MADV_HUGEPAGE);
     m_pTeam->Run(uint32_t((uEnd - uBegin + kStep - 1) / kStep), [&](uint32_t uItem, uint32_t) {
         const uintptr_t u = uBegin + uItem * kStep;
         // Only maps (the kernel's zero pages); refused by an older kernel, the pages fault in

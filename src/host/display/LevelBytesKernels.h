@@ -1,9 +1,8 @@
 #pragma once
 
-// The loops of LevelBytes, shared by its baseline (SSE2) build in LevelBytes.cpp and its AVX2
-// build in LevelBytesAvx2.cpp, which works on eight bins at a time with the same float
-// operations per value, in the same order (no fused multiply-add), so that both give the
-// same bytes. Include it nowhere else.
+// What the loops of LevelBytes (LevelBytesLoops.h) share between its baseline (SSE2) build in
+// LevelBytes.cpp and its AVX2 build in LevelBytesAvx2.cpp: constants, the exact fallbacks and
+// the AVX2 entry points. Include it nowhere else.
 
 #include "host/display/SpectrogramCalculator.h"
 

@@ -69,12 +69,19 @@ struct Lanes4
     }
 };
 
-// The wide loops run where the processor has them, unless a test asks for the baseline.
-std::atomic<bool> g_bWideAllowed{true};
+// The widest loops a call may take (a LevelBytes::Kernels); tests lower it.
+std::atomic<int> g_iKernels{int(LevelBytes::Kernels::Widest)};
 
-bool UseWide()
+// The widest of the two builds that the processor has and the limit allows, or null.
+template <typename Function>
+Function Widest(Function fnAvx512, Function fnAvx2)
 {
-    return Util::HasAvx2() && g_bWideAllowed.load(std::memory_order_relaxed);
+    const auto eLimit = LevelBytes::Kernels(g_iKernels.load(std::memory_order_relaxed));
+    if (eLimit == LevelBytes::Kernels::Widest && fnAvx512 != nullptr && Util::HasAvx512())
+        return fnAvx512;
+    if (eLimit != LevelBytes::Kernels::Baseline && fnAvx2 != nullptr && Util::HasAvx2())
+        return fnAvx2;
+    return nullptr;
 }
 
 } // namespace
@@ -99,15 +106,17 @@ uint8_t LevelBytesKernels::ExactWeighted(const LevelMap* pMaps, const float* con
     return uint8_t(std::nearbyint(std::min(kTop, fValue)));
 }
 
-void LevelBytes::AllowWideKernels(bool bAllow)
+void LevelBytes::LimitKernels(Kernels widest)
 {
-    g_bWideAllowed.store(bAllow, std::memory_order_relaxed);
+    g_iKernels.store(int(widest), std::memory_order_relaxed);
 }
 
 void LevelBytes::ApproxLog(const float* pIn, float* pOut, uint32_t n)
 {
+    static const ApproxLogFunction fnAvx512 = ApproxLogAvx512();
     static const ApproxLogFunction fnAvx2 = ApproxLogAvx2();
-    uint32_t j = fnAvx2 != nullptr && UseWide() ? fnAvx2(pIn, pOut, n) : 0;
+    const ApproxLogFunction fnWide = Widest(fnAvx512, fnAvx2);
+    uint32_t j = fnWide != nullptr ? fnWide(pIn, pOut, n) : 0;
     j += Loops::ApproxLog<Lanes4>(pIn + j, pOut + j, n - j);
     for (; j < n; ++j)
     {
@@ -123,8 +132,10 @@ void LevelBytes::Indices(const LevelMap& map, const float* pPowers, uint8_t* pOu
     const IndexMap fixed{map.fScale, map.fOffset,
                          1.01f * kApproxLogError * std::fabs(map.fScale) + 0x1p-18f * (std::fabs(map.fOffset) + 1.0f) +
                              kSlack};
+    static const IndicesFunction fnAvx512 = IndicesAvx512();
     static const IndicesFunction fnAvx2 = IndicesAvx2();
-    uint32_t j = fnAvx2 != nullptr && UseWide() ? fnAvx2(map, fixed, pPowers, pOut, n) : 0;
+    const IndicesFunction fnWide = Widest(fnAvx512, fnAvx2);
+    uint32_t j = fnWide != nullptr ? fnWide(map, fixed, pPowers, pOut, n) : 0;
     j += Loops::Indices<Lanes4>(map, fixed, pPowers + j, pOut + j, n - j);
     for (; j < n; ++j)
         pOut[j] = ExactIndex(map, pPowers[j]);
@@ -141,8 +152,10 @@ void LevelBytes::WeightedSums(const LevelMap* pMaps, const float* const* ppPower
         fixed.fFixed[m] =
             1.01f * kApproxLogError * std::fabs(pMaps[m].fScale) + 0x1p-18f * (std::fabs(pMaps[m].fOffset) + 1.0f);
     }
+    static const WeightedSumsFunction fnAvx512 = WeightedSumsAvx512();
     static const WeightedSumsFunction fnAvx2 = WeightedSumsAvx2();
-    uint32_t j = fnAvx2 != nullptr && UseWide() ? fnAvx2(pMaps, fixed, ppPowers, pWeights, pOut, n) : 0;
+    const WeightedSumsFunction fnWide = Widest(fnAvx512, fnAvx2);
+    uint32_t j = fnWide != nullptr ? fnWide(pMaps, fixed, ppPowers, pWeights, pOut, n) : 0;
     j = Loops::WeightedSums<Lanes4>(pMaps, fixed, ppPowers, pWeights, pOut, j, n);
     for (; j < n; ++j)
         pOut[j] = ExactWeighted(pMaps, ppPowers, pWeights, j);

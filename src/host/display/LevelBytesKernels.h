@@ -1,8 +1,8 @@
 #pragma once
 
 // What the loops of LevelBytes (LevelBytesLoops.h) share between its baseline (SSE2) build in
-// LevelBytes.cpp and its AVX2 build in LevelBytesAvx2.cpp: constants, the exact fallbacks and
-// the AVX2 entry points. Include it nowhere else.
+// LevelBytes.cpp and its AVX2 and AVX-512 builds (LevelBytesAvx2.cpp, LevelBytesAvx512.cpp):
+// constants, the exact fallbacks and the wide entry points. Include it nowhere else.
 
 #include "host/display/SpectrogramCalculator.h"
 
@@ -59,4 +59,8 @@ using WeightedSumsFunction = uint32_t (*)(const LevelMap* pMaps, const WeightedM
 ApproxLogFunction ApproxLogAvx2();
 IndicesFunction IndicesAvx2();
 WeightedSumsFunction WeightedSumsAvx2();
+// The same sixteen values at a time (n - n % 16) for AVX-512; null where the build has none.
+ApproxLogFunction ApproxLogAvx512();
+IndicesFunction IndicesAvx512();
+WeightedSumsFunction WeightedSumsAvx512();
 } // namespace UI::LevelBytesKernels

@@ -5,9 +5,12 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <memory>
 #include <string>
+#include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <unistd.h>
@@ -22,6 +25,7 @@
 #include "Util/ResourceArchive.h"
 #include "Util/SpecialFolders.h"
 #include "Util/GetTimeMs.h"
+#include "Util/Preferences.h"
 #include "host/app/PluginHook.h"
 #include "host/app/SAPlugin.h"
 #include "host/app/SAView.h"
@@ -91,6 +95,92 @@ private:
     static constexpr uint32_t kEditorConfirmClose = 5;
     SAPlugin& m_hook;
     SAView* m_pView = nullptr;
+};
+
+// Makes the core's instance on a helper thread while the main thread goes on with the engine
+// and the window. The instance touches none of what the main thread makes meanwhile: it reads
+// preferences (the registry takes its lock), adds its pulse to the event loop (which takes its
+// own and runs the pulse only in the main thread's loop), and loads the core's own resources
+// and kit. Whatever happens, the helper is joined before the maker goes. A helper that cannot
+// start leaves the instance to be made on the calling thread.
+class InstanceMaker
+{
+public:
+    InstanceMaker(int argc, char** argv) : m_argc(argc), m_argv(argv)
+    {
+        try
+        {
+            m_thread = std::thread([this] {
+                try
+                {
+                    m_pHook = std::make_unique<SAPlugin>(SAPlugin::InstanceOnly{}, m_argc, m_argv);
+                }
+                catch (...)
+                {
+                    m_error = std::current_exception();
+                }
+            });
+        }
+        catch (const std::system_error&)
+        {
+        }
+    }
+    ~InstanceMaker()
+    {
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+    InstanceMaker(const InstanceMaker&) = delete;
+    InstanceMaker& operator=(const InstanceMaker&) = delete;
+
+    // Waits for the instance and hands it over (made here if no helper ran); what its making
+    // threw is thrown here.
+    std::unique_ptr<SAPlugin> Take()
+    {
+        if (m_thread.joinable())
+            m_thread.join();
+        else if (!m_pHook && !m_error)
+            m_pHook = std::make_unique<SAPlugin>(SAPlugin::InstanceOnly{}, m_argc, m_argv);
+        if (m_error)
+            std::rethrow_exception(std::exchange(m_error, nullptr));
+        return std::move(m_pHook);
+    }
+
+private:
+    int m_argc;
+    char** m_argv;
+    std::unique_ptr<SAPlugin> m_pHook;
+    std::exception_ptr m_error;
+    std::thread m_thread;
+};
+
+// The user's account is first looked up (for the preferences of the core's instance and of
+// the application) while the program is being built, and the first look-up loads the name
+// service's modules, some milliseconds. A helper makes that first look-up while the core
+// binds; it touches nothing but the name service, and is joined when this object goes.
+class AccountLookAhead
+{
+public:
+    AccountLookAhead()
+    {
+        try
+        {
+            m_thread = std::thread([] { Util::Preferences::IsAdminUser(); });
+        }
+        catch (const std::system_error&) // no thread: the first preferences look the account up
+        {
+        }
+    }
+    ~AccountLookAhead()
+    {
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+    AccountLookAhead(const AccountLookAhead&) = delete;
+    AccountLookAhead& operator=(const AccountLookAhead&) = delete;
+
+private:
+    std::thread m_thread;
 };
 
 // The core's requests to open an audio file go to the main window.
@@ -328,6 +418,8 @@ void SayWhichDevice(Travik::DevicePoolUI* pPool)
 int RunHostProgram(int argc, char** argv)
 {
     StartupTimes startup;
+    StartupHeap::ShareOneArena();
+    const AccountLookAhead accountLookAhead;
     PluginHook::SetStandaloneHost(true);
     PluginHook::SetAlertFunction([](const String&, const String& strText) { ShowFatalError(strText); });
     const FolderPath bundle(Util::GetModuleFolder("", 0, true));
@@ -340,19 +432,22 @@ int RunHostProgram(int argc, char** argv)
     startup.Mark("bind");
     StartupHeap heap(kStartupHeapBytes);
     const String strMakerProduct(description.szMakerProductName);
+    const bool bEditorFillsWindow = SAPlugin::EditorFillsWindow(description);
 
-    // The documents named on the command line reach the core through the open-documents
-    // path once its editor is open (below); the core's own start-up query sees the program
-    // alone, so that nothing opens twice.
-    auto pHook = std::make_unique<SAPlugin>(PluginHook::kHostStandalone, 2, kEngineSampleRate, std::min(argc, 1), argv);
-    if (!pHook->IsValid())
-        return 1;
-    startup.Mark("instance");
-    const bool bEditorFillsWindow = pHook->EditorFillsWindow();
-    HookCore core(*pHook);
     std::atomic<uint64_t> uCoreBlocks{0};
     int iResult = 0;
+    // Outlives the block below: the hook goes last, as it always did.
+    std::unique_ptr<SAPlugin> pHook;
     {
+        // The program's loop (the application's, below) is declared before the core's instance
+        // adds its pulse, so the pulse waits for this thread's loop and no loop thread of the
+        // platform layer starts.
+        Platform::EventLoop::Instance().DeclareProgramLoop();
+        // The documents named on the command line reach the core through the open-documents
+        // path once its editor is open (below); the core's own start-up query sees the program
+        // alone, so that nothing opens twice. The instance is made on a helper while this
+        // thread makes the application, the engine and the window (docs/threads.md).
+        InstanceMaker maker(std::min(argc, 1), argv);
         Application application(description.szMakerName, description.szProductName);
         Travik::PluginManager pluginManager;
         bool bEngineOk = false;
@@ -362,14 +457,7 @@ int RunHostProgram(int argc, char** argv)
         Atomic::CommandPipeLow* pDiskReaderPipe = nullptr;
         Travik::Engine engine(bEngineOk, pEngineUI, pDevicePool, pEnginePipe, pDiskReaderPipe, &pluginManager,
                               EnvironmentWithWritableTemp());
-        if (!bEngineOk)
-        {
-            ShowFatalError("The audio engine could not be instantiated (check temp file).");
-            return 1;
-        }
         startup.Mark("engine");
-        // The device opens with its own default buffer size.
-        engine.SetBufferSize(checked_uint(), checked_uint());
 
         const int32_t iEditorWidth = int32_t(description.uEditorWidth);
         const int32_t iEditorHeight = int32_t(description.uEditorHeight);
@@ -385,11 +473,31 @@ int RunHostProgram(int argc, char** argv)
         context.m_pApplication = &application;
         const String strHostName = String("%1 Host Window").Arg(strMakerProduct);
         auto pHost = std::make_unique<UI::Native::HostWindow>(&context, strHostName);
-        // A document window whose only control is the close box.
-        UI::Native::WindowStyle style;
-        style.bResizable = false;
-        UI::ApplicationMainWindow::CreateNativeWindow(pHost.get(), &context, rcContent, false, strMakerProduct, style,
-                                                      true);
+        if (bEngineOk)
+        {
+            // A document window whose only control is the close box. It shows once the
+            // instance is known to exist.
+            UI::Native::WindowStyle style;
+            style.bResizable = false;
+            UI::ApplicationMainWindow::CreateNativeWindow(pHost.get(), &context, rcContent, false, strMakerProduct,
+                                                          style, true, false);
+        }
+
+        // Failures are told in the order of the steps: the instance, then the engine.
+        pHook = maker.Take();
+        if (!pHook->IsValid())
+            return 1;
+        pHook->SetUp();
+        startup.Mark("instance");
+        if (!bEngineOk)
+        {
+            ShowFatalError("The audio engine could not be instantiated (check temp file).");
+            return 1;
+        }
+        // The device opens with its own default buffer size.
+        engine.SetBufferSize(checked_uint(), checked_uint());
+        pHost->Show();
+        HookCore core(*pHook);
         UI::StandaloneMainWindow::Services services;
         services.pEngine = pEngineUI;
         services.pDevicePool = pDevicePool;

@@ -23,7 +23,12 @@ uint32_t PackMidi(const Travik::MIDIEvent& event)
 
 SAPlugin::SAPlugin(uint32_t /*uHostKind*/, uint32_t /*uChannels*/, uint32_t /*uSampleRate*/, int argc, char** argv,
                    Travik::MIDIBackend* pMIDI)
-    : PluginHook(kHostStandalone, 44100.0f, 1, String())
+    : SAPlugin(InstanceOnly{}, argc, argv)
+{
+    SetUp(pMIDI);
+}
+
+SAPlugin::SAPlugin(InstanceOnly, int argc, char** argv) : PluginHook(kHostStandalone, 44100.0f, 1, String())
 {
     m_vMidiEvents.assign(kMidiReadSize, Travik::MIDIEvent());
     m_vBufferPointers.assign(2, nullptr);
@@ -32,13 +37,17 @@ SAPlugin::SAPlugin(uint32_t /*uHostKind*/, uint32_t /*uChannels*/, uint32_t /*uS
         for (int i = 0; i < argc; ++i)
             m_vArguments.emplace_back(argv[i] != nullptr ? argv[i] : "");
     }
+}
+
+void SAPlugin::SetUp(Travik::MIDIBackend* pMIDI)
+{
     // Without an instance (the binding failed and was shown) there is nothing to set up, and
     // asking for the description again would only repeat the alerts.
     if (!IsValid())
         return;
 
     const PluginDescription& description = GetHookConfig();
-    m_bEditorFillsWindow = description.bOptionC != 0;
+    m_bEditorFillsWindow = EditorFillsWindow(description);
     if (m_bEditorFillsWindow)
         m_pDevicePool = std::make_unique<Travik::DevicePool>(nullptr, nullptr,
                                                              pMIDI != nullptr ? pMIDI : &Travik::MIDIBackend::System());

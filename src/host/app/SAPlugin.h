@@ -20,9 +20,10 @@ class MIDIPort;
 // host window, and on every block hands the core first the MIDI received since the last
 // block and then the audio.
 //
-// Threads: construction, destruction and the host queries on the UI thread. Process on the
-// audio thread while the engine plays, or on the UI thread with the engine stopped; never on
-// two threads at once.
+// Threads: construction, destruction and the host queries on the UI thread (an instance-only
+// construction on any thread, before SetUp on the UI thread). Process on the audio thread
+// while the engine plays, or on the UI thread with the engine stopped; never on two threads
+// at once.
 class SAPlugin : public PluginHook
 {
 public:
@@ -47,6 +48,18 @@ public:
     // PortMidi.
     SAPlugin(uint32_t uHostKind, uint32_t uChannels, uint32_t uSampleRate, int argc, char** argv,
              Travik::MIDIBackend* pMIDI = nullptr);
+    // Makes only the core's instance, on any thread, while nothing else calls the hook; the
+    // UI thread then calls SetUp once before it uses the hook (the constructor above does both).
+    struct InstanceOnly
+    {
+    };
+    SAPlugin(InstanceOnly, int argc, char** argv);
+    // On the UI thread, once, after an instance-only construction: the device pool and its
+    // MIDI inputs, the core's initialisation and its auxiliary buses. The calling thread
+    // becomes the hook's UI thread. Does nothing without an instance.
+    void SetUp(Travik::MIDIBackend* pMIDI = nullptr);
+    // Whether a core with this description draws the whole host window.
+    static bool EditorFillsWindow(const PluginDescription& description) { return description.bOptionC != 0; }
     // Closes the MIDI inputs it opened, uninitialises the core, then destroys the instance.
     ~SAPlugin() override;
 

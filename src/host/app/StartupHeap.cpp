@@ -40,6 +40,12 @@ constexpr bool kOwnAllocator = true;
 #endif
 } // namespace
 
+void StartupHeap::ShareOneArena()
+{
+    if (kOwnAllocator)
+        mallopt(M_ARENA_MAX, 1);
+}
+
 StartupHeap::StartupHeap(size_t uBytes)
 {
     if (!kOwnAllocator || uBytes == 0)

@@ -20,6 +20,13 @@ namespace Standalone
 class StartupHeap
 {
 public:
+    // Before any other thread starts: every thread allocates from the main heap, the one made
+    // resident here. The core's instance is made on a helper, whose arena of its own would
+    // grow page by page. The allocator fixes its arena limit once a second thread allocates,
+    // so this holds for the life of the process; the program's other threads allocate little
+    // (the audio thread nothing).
+    static void ShareOneArena();
+
     explicit StartupHeap(size_t uBytes);
     ~StartupHeap();
     StartupHeap(const StartupHeap&) = delete;

@@ -89,13 +89,14 @@ void ApplicationMainWindow::StartTimer(uint32_t uIntervalMs)
 
 void ApplicationMainWindow::CreateNativeWindow(Native::HostWindow* pHostWindow, Context* pContext,
                                                const Rect& rcContent, bool bMaximized, const String& strTitle,
-                                               const Native::WindowStyle& style, bool bKeepSize)
+                                               const Native::WindowStyle& style, bool bKeepSize, bool bShow)
 {
     const Rect rcOuter = Native::HostWindow::StructureRectFor(rcContent, false, &style, strTitle);
     pHostWindow->CreateWithSavedGeometry(nullptr, strTitle, rcOuter, bMaximized, false, &style, bKeepSize, true);
     if (Application* pApplication = pContext->m_pApplication)
         pApplication->SetMainWindow(pHostWindow->GetNativeWindow());
-    pHostWindow->Show();
+    if (bShow)
+        pHostWindow->Show();
     pContext->m_pMainFrame = pHostWindow->GetFrame();
     pContext->m_pKeyTargetFrame = pHostWindow->GetFrame();
 }

@@ -44,10 +44,11 @@ public:
 
     // Creates the host window's native window for the content rectangle rcContent (the
     // saved geometry of the window's name wins), makes it the application's main window,
-    // shows it, and makes its frame the context's main frame and key frame.
+    // shows it (unless bShow is false: the caller shows it later), and makes its frame the
+    // context's main frame and key frame.
     static void CreateNativeWindow(Native::HostWindow* pHostWindow, Context* pContext, const Rect& rcContent,
                                    bool bMaximized, const String& strTitle, const Native::WindowStyle& style,
-                                   bool bKeepSize);
+                                   bool bKeepSize, bool bShow = true);
 
     // An open-documents request: each path as the system gave it (bytes, relative to the
     // working folder unless absolute). A path that is not valid UTF-8 takes its place in the

@@ -59,13 +59,28 @@ protected:
     }
     void TearDown() override { PluginHook::ResetProcessState(); }
 
-    std::unique_ptr<SAPlugin> MakeHook(std::vector<std::string> vArguments)
+    // How the hook is made: whole on this thread, or its instance on a helper thread (as the
+    // program makes it) and the rest here, which is then the hook's UI thread.
+    enum class Making
+    {
+        Here,
+        InstanceOnAHelper,
+    };
+
+    std::unique_ptr<SAPlugin> MakeHook(std::vector<std::string> vArguments, Making eMaking = Making::Here)
     {
         m_arguments = std::move(vArguments);
         m_argv.clear();
         for (std::string& str : m_arguments)
             m_argv.push_back(str.data());
-        return std::make_unique<SAPlugin>(0, 2, 44100, int(m_argv.size()), m_argv.data(), &m_midi);
+        if (eMaking == Making::Here)
+            return std::make_unique<SAPlugin>(0, 2, 44100, int(m_argv.size()), m_argv.data(), &m_midi);
+        std::unique_ptr<SAPlugin> pHook;
+        std::thread([&] {
+            pHook = std::make_unique<SAPlugin>(SAPlugin::InstanceOnly{}, int(m_argv.size()), m_argv.data());
+        }).join();
+        pHook->SetUp(&m_midi);
+        return pHook;
     }
 
     // Renders uFrames through the wrapper with the host transport playing from frame 0 at
@@ -109,6 +124,9 @@ protected:
         return std::sqrt(dSum / double(uLength));
     }
 
+    // Plays a bar of the factory kit named on the command line and checks its hits.
+    void PlayTheCommandLineKit(Making eMaking);
+
     DeviceFakes::FakeMIDIBackend m_midi;
     std::vector<std::string> m_arguments;
     std::vector<char*> m_argv;
@@ -146,8 +164,22 @@ TEST_F(SAPluginCoreThreads, BuiltHostBundleBindsTheCoreThatDescribesItsWindowAnd
 
 TEST_F(SAPluginCoreThreads, KitNamedOnTheCommandLinePlaysItsPatternThroughWrapperHookAndCore)
 {
-    auto pHook = MakeHook({"tamborohost", FactoryKit()});
+    for (const Making eMaking : {Making::Here, Making::InstanceOnAHelper})
+    {
+        SCOPED_TRACE(eMaking == Making::Here ? "made here" : "instance made on a helper");
+        PlayTheCommandLineKit(eMaking);
+    }
+}
+
+void SAPluginCoreThreads::PlayTheCommandLineKit(Making eMaking)
+{
+    auto pHook = MakeHook({"tamborohost", FactoryKit()}, eMaking);
     ASSERT_TRUE(pHook->IsValid());
+    // Whichever thread made the instance, the thread that set the hook up is its UI thread
+    // and the core's editor fills the window.
+    EXPECT_TRUE(pHook->IsUIThread());
+    EXPECT_TRUE(pHook->EditorFillsWindow());
+    EXPECT_EQ(pHook->GetAuxBusCount(), 7u);
     DSP::StandaloneElementHost host;
     DSP::SAWrapper::SAWrapper wrapper(&host, 44100, 1, pHook.get());
 

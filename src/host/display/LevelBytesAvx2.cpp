@@ -69,37 +69,21 @@ struct Lanes8
         pLevels[3] = _mm256_shuffle_ps(t2, t3, 0xEE);
     }
 };
-
-uint32_t ApproxLogImpl(const float* pIn, float* pOut, uint32_t n)
-{
-    return Loops::ApproxLog<Lanes8>(pIn, pOut, n);
-}
-
-uint32_t IndicesImpl(const LevelMap& map, const IndexMap& fixed, const float* pPowers, uint8_t* pOut, uint32_t n)
-{
-    return Loops::Indices<Lanes8>(map, fixed, pPowers, pOut, n);
-}
-
-uint32_t WeightedSumsImpl(const LevelMap* pMaps, const WeightedMaps& fixed, const float* const* ppPowers,
-                          const float* pWeights, uint8_t* pOut, uint32_t n)
-{
-    return Loops::WeightedSums<Lanes8>(pMaps, fixed, ppPowers, pWeights, pOut, 0, n);
-}
 } // namespace
 
 ApproxLogFunction ApproxLogAvx2()
 {
-    return &ApproxLogImpl;
+    return &Loops::ApproxLog<Lanes8>;
 }
 
 IndicesFunction IndicesAvx2()
 {
-    return &IndicesImpl;
+    return &Loops::Indices<Lanes8>;
 }
 
 WeightedSumsFunction WeightedSumsAvx2()
 {
-    return &WeightedSumsImpl;
+    return &Loops::WeightedSumsFromStart<Lanes8>;
 }
 } // namespace UI::LevelBytesKernels
 #else

@@ -80,37 +80,21 @@ struct Lanes16
         pLevels[3] = _mm512_shuffle_ps(t2, t3, 0xEE);
     }
 };
-
-uint32_t ApproxLogImpl(const float* pIn, float* pOut, uint32_t n)
-{
-    return Loops::ApproxLog<Lanes16>(pIn, pOut, n);
-}
-
-uint32_t IndicesImpl(const LevelMap& map, const IndexMap& fixed, const float* pPowers, uint8_t* pOut, uint32_t n)
-{
-    return Loops::Indices<Lanes16>(map, fixed, pPowers, pOut, n);
-}
-
-uint32_t WeightedSumsImpl(const LevelMap* pMaps, const WeightedMaps& fixed, const float* const* ppPowers,
-                          const float* pWeights, uint8_t* pOut, uint32_t n)
-{
-    return Loops::WeightedSums<Lanes16>(pMaps, fixed, ppPowers, pWeights, pOut, 0, n);
-}
 } // namespace
 
 ApproxLogFunction ApproxLogAvx512()
 {
-    return &ApproxLogImpl;
+    return &Loops::ApproxLog<Lanes16>;
 }
 
 IndicesFunction IndicesAvx512()
 {
-    return &IndicesImpl;
+    return &Loops::Indices<Lanes16>;
 }
 
 WeightedSumsFunction WeightedSumsAvx512()
 {
-    return &WeightedSumsImpl;
+    return &Loops::WeightedSumsFromStart<Lanes16>;
 }
 } // namespace UI::LevelBytesKernels
 #pragma GCC diagnostic pop

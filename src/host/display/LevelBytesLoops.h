@@ -154,4 +154,11 @@ uint32_t WeightedSums(const LevelMap* pMaps, const WeightedMaps& fixed, const fl
     }
     return j;
 }
+// The wide builds' entry point: every bin from the first.
+template <class L>
+uint32_t WeightedSumsFromStart(const LevelMap* pMaps, const WeightedMaps& fixed, const float* const* ppPowers,
+                               const float* pWeights, uint8_t* pOut, uint32_t n)
+{
+    return WeightedSums<L>(pMaps, fixed, ppPowers, pWeights, pOut, 0, n);
+}
 } // namespace UI::LevelBytesKernels::Loops

@@ -66,11 +66,14 @@ uint32_t ProjectBandsImpl(const float* pBands4, const uint32_t* pFirst, const ui
             const float* pLow = pBands4 + 4 * size_t(pFirst[j]);
             const float* pHigh = pBands4 + 4 * size_t(pFirst[j + 1]);
             const __m256 weights = _mm256_loadu_ps(pWeights + 4 * size_t(j));
+            // Mostly both bins start at the same band: its row then fills both halves at once.
+            const bool bShared = pLow == pHigh;
             __m256 v = _mm256_setzero_ps();
             for (uint32_t l = 0; l < uCount; ++l)
             {
-                const __m256 bands = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(pLow + 4 * l)),
-                                                          _mm_loadu_ps(pHigh + 4 * l), 1);
+                const __m256 bands = bShared ? _mm256_broadcast_ps(reinterpret_cast<const __m128*>(pLow + 4 * l))
+                                             : _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(pLow + 4 * l)),
+                                                                    _mm_loadu_ps(pHigh + 4 * l), 1);
                 // Term l's weight of each bin across its half.
                 const __m256 w = _mm256_permutevar_ps(weights, _mm256_set1_epi32(int32_t(l)));
                 v = _mm256_add_ps(v, _mm256_mul_ps(bands, w));

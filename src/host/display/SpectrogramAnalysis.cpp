@@ -663,17 +663,6 @@ void SpectrogramCalculator::BandWeights(uint32_t c, uint32_t b, float* pWeights)
     }
 }
 
-void SpectrogramCalculator::SquareRoots(const float* pIn, float* pOut, uint32_t n)
-{
-    // IEEE square roots, eight or four at a time (the same values std::sqrt gives one by one).
-    static const SpectrumKernels::RootsFunction fnWide = Util::HasAvx2() ? SpectrumKernels::SquareRootsAvx2() : nullptr;
-    uint32_t j = fnWide != nullptr ? fnWide(pIn, pOut, n) : 0;
-    for (; j + 4 <= n; j += 4)
-        _mm_storeu_ps(pOut + j, _mm_sqrt_ps(_mm_loadu_ps(pIn + j)));
-    for (; j < n; ++j)
-        pOut[j] = std::sqrt(pIn[j]);
-}
-
 void SpectrogramCalculator::FlushAdaptivelySparse(uint32_t uFirstFrame)
 {
     const uint32_t nch = m_uQueueChannels;
@@ -694,30 +683,38 @@ void SpectrogramCalculator::FlushAdaptivelySparse(uint32_t uFirstFrame)
         const double* pFrame = QueuedFrameSamples(uItem / nch, c);
         LevelScratch& scratch = m_scratch[uWorker];
         const float* pPowers[kLevels];
-        float* pRoots[kLevels];
         double* pSums[kLevels];
         for (uint32_t m = 0; m < kLevels; ++m)
         {
             float* pNew = m_history[size_t(c) * kLevels + m].data() + size_t(uSlot) * uB;
             LevelSpectrum(pFrame, c, m, scratch, pNew);
             pPowers[m] = pNew;
-            pRoots[m] = scratch.levelPower.data() + size_t(m) * uB;
-            SquareRoots(pNew, pRoots[m], uB);
             pSums[m] = m_bandSums.data() + (((size_t(c) * kLevels + m) * uSlots + uSlot) * uBands) * 2;
         }
-        // The four levels' sums run side by side: each is still summed bin after bin, but
-        // they no longer wait for one another.
+        // The four levels' sums run side by side, levels 0 and 1 in one pair of doubles, 2 and
+        // 3 in another: each is still summed bin after bin, but they no longer wait for one
+        // another. A bin's four powers are gathered once and their square roots taken together.
         for (uint32_t b = 0; b < uBands; ++b)
         {
             const uint32_t s = std::min(m_pTransience->GetBandFirstBin(b), uB);
             const uint32_t e = std::min(m_pTransience->GetBandEndBin(b), uB);
-            double A[kLevels] = {}, Q[kLevels] = {};
+            __m128d A01 = _mm_setzero_pd(), A23 = _mm_setzero_pd(), Q01 = _mm_setzero_pd(), Q23 = _mm_setzero_pd();
             for (uint32_t j = s; j < e; ++j)
-                for (uint32_t m = 0; m < kLevels; ++m)
-                {
-                    A[m] += double(pRoots[m][j]);
-                    Q[m] += double(pPowers[m][j]);
-                }
+            {
+                const __m128 P =
+                    _mm_movelh_ps(_mm_unpacklo_ps(_mm_load_ss(pPowers[0] + j), _mm_load_ss(pPowers[1] + j)),
+                                  _mm_unpacklo_ps(_mm_load_ss(pPowers[2] + j), _mm_load_ss(pPowers[3] + j)));
+                const __m128 R = _mm_sqrt_ps(P);
+                A01 = _mm_add_pd(A01, _mm_cvtps_pd(R));
+                A23 = _mm_add_pd(A23, _mm_cvtps_pd(_mm_movehl_ps(R, R)));
+                Q01 = _mm_add_pd(Q01, _mm_cvtps_pd(P));
+                Q23 = _mm_add_pd(Q23, _mm_cvtps_pd(_mm_movehl_ps(P, P)));
+            }
+            alignas(16) double A[kLevels], Q[kLevels];
+            _mm_store_pd(A, A01);
+            _mm_store_pd(A + 2, A23);
+            _mm_store_pd(Q, Q01);
+            _mm_store_pd(Q + 2, Q23);
             for (uint32_t m = 0; m < kLevels; ++m)
             {
                 pSums[m][2 * b] = A[m];

@@ -225,8 +225,6 @@ private:
     void LevelSpectrum(const double* pFrame, uint32_t c, uint32_t uLevel, LevelScratch& scratch, float* pOut);
     // pOut[b] = float(re^2 + im^2) * fScale of n interleaved bins.
     static void PowersOfBins(const double* pBins, float fScale, float* pOut, uint32_t n);
-    // pOut[j] = sqrt(pIn[j]) for n values.
-    static void SquareRoots(const float* pIn, float* pOut, uint32_t n);
     // The weights of band b of channel c for every queued frame in order (frame k's four levels
     // at pWeights[4 k ...]), from the (A, Q) sums of each frame; the band's running sums move on
     // by the queued frames.

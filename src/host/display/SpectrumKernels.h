@@ -12,8 +12,6 @@ namespace UI::SpectrumKernels
 {
 // pOut[b] = float(re^2 + im^2) * fScale of interleaved bins (re, im).
 using PowersFunction = uint32_t (*)(const double* pBins, float fScale, float* pOut, uint32_t n);
-// pOut[j] = sqrt(pIn[j]).
-using RootsFunction = uint32_t (*)(const float* pIn, float* pOut, uint32_t n);
 // pOut[j] = pA[j] * pB[j].
 using ProductsFunction = uint32_t (*)(const double* pA, const double* pB, double* pOut, uint32_t n);
 
@@ -24,6 +22,5 @@ using ProjectFunction = uint32_t (*)(const float* pBands4, const uint32_t* pFirs
 
 PowersFunction PowersOfBinsAvx2();
 ProjectFunction ProjectBandsAvx2();
-RootsFunction SquareRootsAvx2();
 ProductsFunction ProductsAvx2();
 } // namespace UI::SpectrumKernels

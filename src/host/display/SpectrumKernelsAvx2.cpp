@@ -35,14 +35,6 @@ uint32_t PowersOfBinsImpl(const double* pBins, float fScale, float* pOut, uint32
     return b;
 }
 
-uint32_t SquareRootsImpl(const float* pIn, float* pOut, uint32_t n)
-{
-    uint32_t j = 0;
-    for (; j + 8 <= n; j += 8)
-        _mm256_storeu_ps(pOut + j, _mm256_sqrt_ps(_mm256_loadu_ps(pIn + j)));
-    return j;
-}
-
 uint32_t ProductsImpl(const double* pA, const double* pB, double* pOut, uint32_t n)
 {
     uint32_t j = 0;
@@ -103,11 +95,6 @@ ProjectFunction ProjectBandsAvx2()
     return &ProjectBandsImpl;
 }
 
-RootsFunction SquareRootsAvx2()
-{
-    return &SquareRootsImpl;
-}
-
 ProductsFunction ProductsAvx2()
 {
     return &ProductsImpl;
@@ -122,11 +109,6 @@ PowersFunction PowersOfBinsAvx2()
 }
 
 ProjectFunction ProjectBandsAvx2()
-{
-    return nullptr;
-}
-
-RootsFunction SquareRootsAvx2()
 {
     return nullptr;
 }

@@ -21,6 +21,16 @@ bool HasAvx()
 #endif
 }
 
+bool HasAvx2()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    static const bool bAvx2 = Supports([] { return __builtin_cpu_supports("avx2") != 0; });
+    return bAvx2;
+#else
+    return false;
+#endif
+}
+
 bool HasAvx512()
 {
 #if defined(__x86_64__) || defined(__i386__)

@@ -5,5 +5,6 @@
 namespace Util
 {
 bool HasAvx();
+bool HasAvx2();
 bool HasAvx512(); // the foundation set
 } // namespace Util

@@ -1,6 +1,11 @@
 #include "host/display/LevelBytes.h"
 
+#include "Util/ProcessorFeatures.h"
+#include "host/display/LevelBytesKernels.h"
+#include "host/display/LevelBytesLoops.h"
+
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <emmintrin.h>
 
@@ -8,88 +13,89 @@ namespace UI
 {
 namespace
 {
-constexpr float kTop = float(SpectrogramCalculator::kTableSize - 1);
+using namespace LevelBytesKernels;
+static_assert(LevelBytes::kApproxLogError == LevelBytesKernels::kApproxLogError);
 
-// ln x = e ln 2 + ln(1 + t), t = m - 1 (exact) with m in [sqrt(1/2), sqrt(2)): the classic
-// single-precision series, a polynomial of degree 9 in t (t + t^2 (-1/2 + t P(t))), and ln 2
-// split in two so that e ln 2 adds no rounding of its own; within a few float ulps.
-inline __m128 Log4(__m128 x)
+// Four lanes of SSE2 for the shared loops.
+struct Lanes4
 {
-    const __m128i bits = _mm_castps_si128(x);
-    const __m128i mantissa = _mm_and_si128(bits, _mm_set1_epi32(0x007FFFFF));
-    const __m128i high = _mm_cmpgt_epi32(mantissa, _mm_set1_epi32(0x003504F3)); // m >= sqrt(2): halve it
-    const __m128i e = _mm_sub_epi32(_mm_sub_epi32(_mm_srli_epi32(bits, 23), _mm_set1_epi32(127)), high);
-    const __m128 m = _mm_castsi128_ps(_mm_or_si128(
-        mantissa, _mm_add_epi32(_mm_set1_epi32(0x3F800000), _mm_and_si128(high, _mm_set1_epi32(-0x00800000)))));
-    const __m128 t = _mm_sub_ps(m, _mm_set1_ps(1.0f));
-    const __m128 t2 = _mm_mul_ps(t, t);
-    __m128 p = _mm_set1_ps(7.0376836292e-2f);
-    p = _mm_add_ps(_mm_mul_ps(p, t), _mm_set1_ps(-1.1514610310e-1f));
-    p = _mm_add_ps(_mm_mul_ps(p, t), _mm_set1_ps(1.1676998740e-1f));
-    p = _mm_add_ps(_mm_mul_ps(p, t), _mm_set1_ps(-1.2420140846e-1f));
-    p = _mm_add_ps(_mm_mul_ps(p, t), _mm_set1_ps(1.4249322787e-1f));
-    p = _mm_add_ps(_mm_mul_ps(p, t), _mm_set1_ps(-1.6668057665e-1f));
-    p = _mm_add_ps(_mm_mul_ps(p, t), _mm_set1_ps(2.0000714765e-1f));
-    p = _mm_add_ps(_mm_mul_ps(p, t), _mm_set1_ps(-2.4999993993e-1f));
-    p = _mm_add_ps(_mm_mul_ps(p, t), _mm_set1_ps(3.3333331174e-1f));
-    const __m128 ef = _mm_cvtepi32_ps(e);
-    __m128 y = _mm_mul_ps(_mm_mul_ps(p, t), t2);
-    y = _mm_add_ps(y, _mm_mul_ps(ef, _mm_set1_ps(-2.12194440e-4f)));
-    y = _mm_sub_ps(y, _mm_mul_ps(t2, _mm_set1_ps(0.5f)));
-    return _mm_add_ps(_mm_add_ps(t, y), _mm_mul_ps(ef, _mm_set1_ps(0.693359375f)));
+    using F = __m128;
+    using I = __m128i;
+    static constexpr uint32_t kWidth = 4;
+    static F Set(float x) { return _mm_set1_ps(x); }
+    static I SetI(int32_t x) { return _mm_set1_epi32(x); }
+    static F Zero() { return _mm_setzero_ps(); }
+    static F Load(const float* p) { return _mm_loadu_ps(p); }
+    static void Store(float* p, F v) { _mm_storeu_ps(p, v); }
+    static F Add(F a, F b) { return _mm_add_ps(a, b); }
+    static F Sub(F a, F b) { return _mm_sub_ps(a, b); }
+    static F Mul(F a, F b) { return _mm_mul_ps(a, b); }
+    static F And(F a, F b) { return _mm_and_ps(a, b); }
+    static F Or(F a, F b) { return _mm_or_ps(a, b); }
+    static F AndNot(F a, F b) { return _mm_andnot_ps(a, b); }
+    static F CmpGe(F a, F b) { return _mm_cmpge_ps(a, b); }
+    static F CmpLe(F a, F b) { return _mm_cmple_ps(a, b); }
+    static F CmpLt(F a, F b) { return _mm_cmplt_ps(a, b); }
+    static F CmpGt(F a, F b) { return _mm_cmpgt_ps(a, b); }
+    static I AndI(I a, I b) { return _mm_and_si128(a, b); }
+    static I OrI(I a, I b) { return _mm_or_si128(a, b); }
+    static I AddI(I a, I b) { return _mm_add_epi32(a, b); }
+    static I SubI(I a, I b) { return _mm_sub_epi32(a, b); }
+    static I ShiftRight23(I a) { return _mm_srli_epi32(a, 23); }
+    static I CmpGtI(I a, I b) { return _mm_cmpgt_epi32(a, b); }
+    static F AsF(I a) { return _mm_castsi128_ps(a); }
+    static I AsI(F a) { return _mm_castps_si128(a); }
+    static F ToFloat(I a) { return _mm_cvtepi32_ps(a); }
+    static I Truncate(F a) { return _mm_cvttps_epi32(a); }
+    static int MoveMask(F a) { return _mm_movemask_ps(a); }
+    static void StoreBytes(I bytes, uint8_t* pOut)
+    {
+        alignas(16) int32_t values[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(values), bytes);
+        for (uint32_t k = 0; k < 4; ++k)
+            pOut[k] = uint8_t(values[k]);
+    }
+    static void LoadWeights(const float* p, F* pLevels)
+    {
+        __m128 w0 = _mm_loadu_ps(p);
+        __m128 w1 = _mm_loadu_ps(p + 4);
+        __m128 w2 = _mm_loadu_ps(p + 8);
+        __m128 w3 = _mm_loadu_ps(p + 12);
+        _MM_TRANSPOSE4_PS(w0, w1, w2, w3);
+        pLevels[0] = w0;
+        pLevels[1] = w1;
+        pLevels[2] = w2;
+        pLevels[3] = w3;
+    }
+};
+
+// The widest loops a call may take (a LevelBytes::Kernels); tests lower it.
+std::atomic<int> g_iKernels{int(LevelBytes::Kernels::Widest)};
+
+// The widest of the two builds that the processor has and the limit allows, or null.
+template <typename Function>
+Function Widest(Function fnAvx512, Function fnAvx2)
+{
+    const auto eLimit = LevelBytes::Kernels(g_iKernels.load(std::memory_order_relaxed));
+    if (eLimit == LevelBytes::Kernels::Widest && fnAvx512 != nullptr && Util::HasAvx512())
+        return fnAvx512;
+    if (eLimit != LevelBytes::Kernels::Baseline && fnAvx2 != nullptr && Util::HasAvx2())
+        return fnAvx2;
+    return nullptr;
 }
 
-inline __m128 Abs(__m128 v)
+} // namespace
+
+uint8_t LevelBytesKernels::ExactIndex(const LevelMap& map, float fPower)
 {
-    return _mm_and_ps(v, _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF)));
+    return map.Index(fPower);
 }
 
-// Lanes whose power the approximation covers: positive normal finite floats.
-inline __m128 Covered(__m128 P)
-{
-    return _mm_and_ps(_mm_cmpge_ps(P, _mm_set1_ps(0x1p-126f)), _mm_cmple_ps(P, _mm_set1_ps(0x1.fffffep127f)));
-}
-
-// Lanes whose power counts (P > 0; false for NaN).
-inline __m128 Positive(__m128 P)
-{
-    return _mm_cmpgt_ps(P, _mm_setzero_ps());
-}
-
-// The bytes of levels v known within E, and the lanes where that byte is certain: v + E
-// below 0.5 (byte 0, as for every smaller or negative level), v - E above 253.5 (byte 254),
-// or no half-integer within [v - E, v + E] and the byte k in 1 ... 254 (v rounded).
-inline __m128i Decide(__m128 v, __m128 E, __m128* pCertain)
-{
-    const __m128 one = _mm_set1_ps(1.0f);
-    const __m128 lo = _mm_add_ps(_mm_sub_ps(v, E), _mm_set1_ps(0.5f));
-    const __m128 hi = _mm_add_ps(_mm_add_ps(v, E), _mm_set1_ps(0.5f));
-    const __m128 zero = _mm_cmplt_ps(hi, one);
-    const __m128 top = _mm_cmpgt_ps(lo, _mm_set1_ps(kTop));
-    const __m128 inside = _mm_and_ps(_mm_cmpge_ps(lo, one), _mm_cmplt_ps(hi, _mm_set1_ps(kTop + 1.0f)));
-    const __m128i k = _mm_cvttps_epi32(_mm_and_ps(hi, inside)); // floor: hi >= 1 where it counts
-    const __m128 rounded = _mm_and_ps(inside, _mm_cmpgt_ps(lo, _mm_cvtepi32_ps(k)));
-    *pCertain = _mm_or_ps(_mm_or_ps(zero, top), rounded);
-    return _mm_or_si128(_mm_and_si128(_mm_castps_si128(rounded), k),
-                        _mm_and_si128(_mm_castps_si128(top), _mm_set1_epi32(int32_t(kTop))));
-}
-
-// The slack every bound carries: the float roundings of v -+ E + 0.5 near 255.
-constexpr float kSlack = 1e-4f;
-
-inline void Store4(__m128i bytes, uint8_t* pOut)
-{
-    alignas(16) int32_t values[4];
-    _mm_store_si128(reinterpret_cast<__m128i*>(values), bytes);
-    for (uint32_t k = 0; k < 4; ++k)
-        pOut[k] = uint8_t(values[k]);
-}
-
-uint8_t ExactWeighted(const LevelBytes::LevelMap* pMaps, const float* const* ppPowers, const float* pWeights,
-                      uint32_t j)
+uint8_t LevelBytesKernels::ExactWeighted(const LevelMap* pMaps, const float* const* ppPowers, const float* pWeights,
+                                         uint32_t j)
 {
     float fValue = 0.0f;
-    for (uint32_t m = 0; m < SpectrogramCalculator::kLevels; ++m)
+    for (uint32_t m = 0; m < kLevels; ++m)
     {
         const float P = ppPowers[m][j];
         if (P > 0.0f)
@@ -99,96 +105,58 @@ uint8_t ExactWeighted(const LevelBytes::LevelMap* pMaps, const float* const* ppP
         return 0;
     return uint8_t(std::nearbyint(std::min(kTop, fValue)));
 }
-} // namespace
+
+void LevelBytes::LimitKernels(Kernels widest)
+{
+    g_iKernels.store(int(widest), std::memory_order_relaxed);
+}
 
 void LevelBytes::ApproxLog(const float* pIn, float* pOut, uint32_t n)
 {
-    uint32_t j = 0;
-    for (; j + 4 <= n; j += 4)
-        _mm_storeu_ps(pOut + j, Log4(_mm_loadu_ps(pIn + j)));
+    static const ApproxLogFunction fnAvx512 = ApproxLogAvx512();
+    static const ApproxLogFunction fnAvx2 = ApproxLogAvx2();
+    const ApproxLogFunction fnWide = Widest(fnAvx512, fnAvx2);
+    uint32_t j = fnWide != nullptr ? fnWide(pIn, pOut, n) : 0;
+    j += Loops::ApproxLog<Lanes4>(pIn + j, pOut + j, n - j);
     for (; j < n; ++j)
     {
         alignas(16) float values[4] = {pIn[j], 1.0f, 1.0f, 1.0f};
-        _mm_store_ps(values, Log4(_mm_load_ps(values)));
+        _mm_store_ps(values, Loops::Log<Lanes4>(_mm_load_ps(values)));
         pOut[j] = values[0];
     }
 }
 
 void LevelBytes::Indices(const LevelMap& map, const float* pPowers, uint8_t* pOut, uint32_t n)
 {
-    const __m128 scale = _mm_set1_ps(map.fScale);
-    const __m128 offset = _mm_set1_ps(map.fOffset);
     // The bound without the level: delta |s| + 2^-18 (|o| + 1) + slack; with it 2^-18 |L s|.
-    const float fFixed =
-        1.01f * kApproxLogError * std::fabs(map.fScale) + 0x1p-18f * (std::fabs(map.fOffset) + 1.0f) + kSlack;
-    uint32_t j = 0;
-    for (; j + 4 <= n; j += 4)
-    {
-        const __m128 P = _mm_loadu_ps(pPowers + j);
-        const __m128 scaled = _mm_mul_ps(Log4(P), scale);
-        const __m128 v = _mm_add_ps(scaled, offset);
-        const __m128 E = _mm_add_ps(_mm_set1_ps(fFixed), _mm_mul_ps(Abs(scaled), _mm_set1_ps(0x1p-18f)));
-        __m128 certain;
-        const __m128i bytes = Decide(v, E, &certain);
-        const __m128 positive = Positive(P);
-        // Not positive: byte 0 for certain; positive: certain only where the log is covered.
-        const __m128 known =
-            _mm_or_ps(_mm_andnot_ps(positive, _mm_castsi128_ps(_mm_set1_epi32(-1))), _mm_and_ps(Covered(P), certain));
-        Store4(_mm_and_si128(bytes, _mm_castps_si128(positive)), pOut + j);
-        const int iKnown = _mm_movemask_ps(known);
-        if (iKnown != 0xF)
-            for (uint32_t l = 0; l < 4; ++l)
-                if (((iKnown >> l) & 1) == 0)
-                    pOut[j + l] = map.Index(pPowers[j + l]);
-    }
+    const IndexMap fixed{map.fScale, map.fOffset,
+                         1.01f * kApproxLogError * std::fabs(map.fScale) + 0x1p-18f * (std::fabs(map.fOffset) + 1.0f) +
+                             kSlack};
+    static const IndicesFunction fnAvx512 = IndicesAvx512();
+    static const IndicesFunction fnAvx2 = IndicesAvx2();
+    const IndicesFunction fnWide = Widest(fnAvx512, fnAvx2);
+    uint32_t j = fnWide != nullptr ? fnWide(map, fixed, pPowers, pOut, n) : 0;
+    j += Loops::Indices<Lanes4>(map, fixed, pPowers + j, pOut + j, n - j);
     for (; j < n; ++j)
-        pOut[j] = map.Index(pPowers[j]);
+        pOut[j] = ExactIndex(map, pPowers[j]);
 }
 
 void LevelBytes::WeightedSums(const LevelMap* pMaps, const float* const* ppPowers, const float* pWeights, uint8_t* pOut,
                               uint32_t n)
 {
-    constexpr uint32_t kLevels = SpectrogramCalculator::kLevels;
-    // Per level the part of the bound without the level: delta |s| + 2^-18 (|o| + 1).
-    __m128 fixed[kLevels];
+    WeightedMaps fixed{};
     for (uint32_t m = 0; m < kLevels; ++m)
-        fixed[m] = _mm_set1_ps(1.01f * kApproxLogError * std::fabs(pMaps[m].fScale) +
-                               0x1p-18f * (std::fabs(pMaps[m].fOffset) + 1.0f));
-    const __m128 share = _mm_set1_ps(0x1p-18f);
-    uint32_t j = 0;
-    for (; j + 4 <= n; j += 4)
     {
-        // The weights of four bins, one vector per level.
-        __m128 w0 = _mm_loadu_ps(pWeights + 4 * size_t(j));
-        __m128 w1 = _mm_loadu_ps(pWeights + 4 * size_t(j) + 4);
-        __m128 w2 = _mm_loadu_ps(pWeights + 4 * size_t(j) + 8);
-        __m128 w3 = _mm_loadu_ps(pWeights + 4 * size_t(j) + 12);
-        _MM_TRANSPOSE4_PS(w0, w1, w2, w3);
-        const __m128 weights[kLevels] = {w0, w1, w2, w3};
-        __m128 sum = _mm_setzero_ps();
-        __m128 E = _mm_set1_ps(kSlack);
-        __m128 covered = _mm_castsi128_ps(_mm_set1_epi32(-1));
-        for (uint32_t m = 0; m < kLevels; ++m)
-        {
-            const __m128 P = _mm_loadu_ps(ppPowers[m] + j);
-            const __m128 positive = Positive(P);
-            covered = _mm_and_ps(covered, _mm_or_ps(_mm_andnot_ps(positive, covered), Covered(P)));
-            const __m128 scaled = _mm_mul_ps(Log4(P), _mm_set1_ps(pMaps[m].fScale));
-            const __m128 level = _mm_add_ps(scaled, _mm_set1_ps(pMaps[m].fOffset));
-            sum = _mm_add_ps(sum, _mm_and_ps(_mm_mul_ps(weights[m], level), positive));
-            // |w| (delta |s| + 2^-18 (|o| + 1) + 2^-18 |L s|), for the levels that count.
-            const __m128 bound = _mm_mul_ps(Abs(weights[m]), _mm_add_ps(fixed[m], _mm_mul_ps(Abs(scaled), share)));
-            E = _mm_add_ps(E, _mm_and_ps(bound, positive));
-        }
-        __m128 certain;
-        const __m128i bytes = Decide(sum, E, &certain);
-        Store4(bytes, pOut + j);
-        const int iKnown = _mm_movemask_ps(_mm_and_ps(certain, covered));
-        if (iKnown != 0xF)
-            for (uint32_t l = 0; l < 4; ++l)
-                if (((iKnown >> l) & 1) == 0)
-                    pOut[j + l] = ExactWeighted(pMaps, ppPowers, pWeights, j + l);
+        fixed.fScale[m] = pMaps[m].fScale;
+        fixed.fOffset[m] = pMaps[m].fOffset;
+        fixed.fFixed[m] =
+            1.01f * kApproxLogError * std::fabs(pMaps[m].fScale) + 0x1p-18f * (std::fabs(pMaps[m].fOffset) + 1.0f);
     }
+    static const WeightedSumsFunction fnAvx512 = WeightedSumsAvx512();
+    static const WeightedSumsFunction fnAvx2 = WeightedSumsAvx2();
+    const WeightedSumsFunction fnWide = Widest(fnAvx512, fnAvx2);
+    uint32_t j = fnWide != nullptr ? fnWide(pMaps, fixed, ppPowers, pWeights, pOut, n) : 0;
+    j = Loops::WeightedSums<Lanes4>(pMaps, fixed, ppPowers, pWeights, pOut, j, n);
     for (; j < n; ++j)
         pOut[j] = ExactWeighted(pMaps, ppPowers, pWeights, j);
 }

@@ -17,11 +17,24 @@ namespace UI
 // byte changes (the half-integers), that byte is the exact one; the other bins (a few in a
 // thousand), and powers that are subnormal or infinite, are computed exactly with std::log.
 //
+// Processors with AVX2 or AVX-512 take eight or sixteen bins at a time with the same
+// operations per value, so the bytes do not depend on the processor.
+//
 // Any thread.
 class LevelBytes
 {
 public:
     using LevelMap = SpectrogramCalculator::LevelMap;
+
+    // The widest loops a call may take where the processor has them (Widest, the default:
+    // AVX-512, else AVX2, else the baseline). For the tests that compare them.
+    enum class Kernels
+    {
+        Baseline,
+        Avx2,
+        Widest
+    };
+    static void LimitKernels(Kernels widest);
 
     // The most ApproxLog differs from float(std::log(double(x))), x a positive normal float.
     static constexpr float kApproxLogError = 6e-5f;

@@ -1,15 +1,18 @@
 // The spectrogram calculator's windows, transform, colour table and per-frame analyses.
 #include "host/display/SpectrogramCalculator.h"
 
+#include "Util/ProcessorFeatures.h"
 #include "dsp/Window.h"
 #include "host/display/AudioDisplaySource.h"
 #include "host/display/LevelBytes.h"
 #include "host/display/MagScale.h"
+#include "host/display/SpectrumKernels.h"
 #include "host/display/WorkerTeam.h"
 
 #include <algorithm>
 #include <cmath>
 #include <emmintrin.h>
+#include <sys/mman.h>
 
 namespace UI
 {
@@ -21,6 +24,22 @@ constexpr float kTableTop = float(SpectrogramCalculator::kTableSize - 1); // K =
 inline float RoundEven(float x)
 {
     return std::nearbyint(x);
+}
+
+// Sets v to n zeros in a new allocation whose whole 2 MB pages the kernel is asked to back
+// with huge pages: the history rows (several MB a level) are written and read at every frame,
+// and their 4 KB page faults and TLB misses cost more than the advice. An advice the kernel
+// does not take changes nothing but the speed.
+void AssignOnHugePages(std::vector<float>& v, size_t n)
+{
+    constexpr uintptr_t kHugePage = uintptr_t(2) << 20;
+    std::vector<float>().swap(v);
+    v.reserve(n);
+    const auto uFirst = (reinterpret_cast<uintptr_t>(v.data()) + kHugePage - 1) & ~(kHugePage - 1);
+    const auto uEnd = reinterpret_cast<uintptr_t>(v.data() + n) & ~(kHugePage - 1);
+    if (uEnd > uFirst)
+        madvise(reinterpret_cast<void*>(uFirst), uEnd - uFirst, MADV_HUGEPAGE);
+    v.assign(n, 0.0f);
 }
 
 // Band table of the multi-resolution analysis (Hz); level 3 runs to half the rate.
@@ -260,7 +279,11 @@ void SpectrogramCalculator::PrepareAnalysis(uint32_t nch, uint32_t uSourceChanne
     m_uHistorySlots = m_uHistorySize + m_uQueueCapacity;
     m_history.clear();
     if (m_current.iType == 2)
-        m_history.assign(size_t(nch) * kLevels, std::vector<float>(size_t(m_uHistorySlots) * uB, 0.0f));
+    {
+        m_history.resize(size_t(nch) * kLevels);
+        for (std::vector<float>& rows : m_history)
+            AssignOnHugePages(rows, size_t(m_uHistorySlots) * uB);
+    }
     if (m_current.iType == 2)
     {
         m_pTransience->Setup(uSourceChannels, GetSource()->GetSamplingRate(), 128, uF, 0.01f);
@@ -408,10 +431,12 @@ void SpectrogramCalculator::AnalyzeStftReassigned(double* const* ppFrame, uint32
 
 void SpectrogramCalculator::PowersOfBins(const double* pBins, float fScale, float* pOut, uint32_t n)
 {
-    // Four bins at a time: each (re, im) squared, the squares of the real and of the imaginary
-    // parts of two bins gathered and added, rounded to float and scaled, as one bin at a time
-    // does.
-    uint32_t b = 0;
+    // Eight bins at a time on AVX2, then four: each (re, im) squared, the squares of the real
+    // and of the imaginary parts of two bins gathered and added, rounded to float and scaled,
+    // as one bin at a time does.
+    static const SpectrumKernels::PowersFunction fnWide =
+        Util::HasAvx2() ? SpectrumKernels::PowersOfBinsAvx2() : nullptr;
+    uint32_t b = fnWide != nullptr ? fnWide(pBins, fScale, pOut, n) : 0;
     const __m128 scale = _mm_set1_ps(fScale);
     for (; b + 4 <= n; b += 4)
     {
@@ -459,7 +484,9 @@ void SpectrogramCalculator::LevelSpectrum(const double* pFrame, uint32_t c, uint
         std::fill_n(pInput, uStart, 0.0);
         std::fill(pInput + uStart + uLength, pInput + uW, 0.0);
     }
-    for (uint32_t j = 0; j < uLength; ++j)
+    static const SpectrumKernels::ProductsFunction fnWide = Util::HasAvx2() ? SpectrumKernels::ProductsAvx2() : nullptr;
+    const uint32_t uDone = fnWide != nullptr ? fnWide(pWindow, pFrame + uStart, pInput + uStart, uLength) : 0;
+    for (uint32_t j = uDone; j < uLength; ++j)
         pInput[uStart + j] = pWindow[j] * pFrame[uStart + j];
     IPP::FFTForwardDouble(pInput, scratch.output.data(), scratch.pTransform->m_pState);
     PowersOfBins(scratch.output.data(), fScale, pOut, uB);
@@ -563,42 +590,51 @@ void SpectrogramCalculator::FlushMultiResolution(uint32_t uFirstFrame)
     });
 }
 
-void SpectrogramCalculator::BandWeights(uint32_t c, uint32_t n, float* pWeights)
+void SpectrogramCalculator::BandWeights(uint32_t c, uint32_t b, float* pWeights)
 {
     const uint32_t uB = GetBinCount();
     const uint32_t uBands = m_pTransience->GetBandCount();
     const uint32_t uSlots = m_uHistorySlots;
-    const uint32_t uNew = n % uSlots;
-    // The sums leave the span with frame n - R + 1; before the pass has that many frames the
-    // leaving sums are 0.
-    const bool bLeaving = n + 1 >= m_uHistorySize;
-    const uint32_t uOld = bLeaving ? (n + 1 - m_uHistorySize) % uSlots : 0;
-    for (uint32_t b = 0; b < uBands; ++b)
+    const auto uFrames = uint32_t(m_queued.size());
+    const uint32_t s = std::min(m_pTransience->GetBandFirstBin(b), uB);
+    const uint32_t e = std::min(m_pTransience->GetBandEndBin(b), uB);
+    if (s >= e)
     {
-        const uint32_t s = std::min(m_pTransience->GetBandFirstBin(b), uB);
-        const uint32_t e = std::min(m_pTransience->GetBandEndBin(b), uB);
-        if (s >= e)
-        {
+        for (uint32_t k = 0; k < uFrames; ++k)
             for (uint32_t m = 0; m < kLevels; ++m)
-                pWeights[size_t(m) * uBands + b] = m == 0 ? 1.0f : 0.0f;
-            continue;
-        }
+                pWeights[4 * size_t(k) + m] = m == 0 ? 1.0f : 0.0f;
+        return;
+    }
+    // The band's running sums of the four levels, kept here while the frames pass.
+    double SA[kLevels], SQ[kLevels];
+    const double* pSlotSums[kLevels];
+    for (uint32_t m = 0; m < kLevels; ++m)
+    {
+        SA[m] = m_sumRoots[(size_t(c) * kLevels + m) * uBands + b];
+        SQ[m] = m_sumSquares[(size_t(c) * kLevels + m) * uBands + b];
+        pSlotSums[m] = m_bandSums.data() + ((size_t(c) * kLevels + m) * uSlots) * 2 * uBands;
+    }
+    for (uint32_t k = 0; k < uFrames; ++k)
+    {
+        const uint32_t n = m_queued[k].n;
+        const uint32_t uNew = n % uSlots;
+        // The sums leave the span with frame n - R + 1; before the pass has that many frames
+        // the leaving sums are 0.
+        const bool bLeaving = n + 1 >= m_uHistorySize;
+        const uint32_t uOld = bLeaving ? (n + 1 - m_uHistorySize) % uSlots : 0;
         double J[kLevels] = {1.0, 0.0, 0.0, 0.0};
         for (uint32_t m = 0; m < kLevels; ++m)
         {
-            const double* pSlotSums = m_bandSums.data() + ((size_t(c) * kLevels + m) * uSlots) * 2 * uBands;
-            const double A = pSlotSums[(size_t(uNew) * uBands + b) * 2];
-            const double Q = pSlotSums[(size_t(uNew) * uBands + b) * 2 + 1];
-            const double A0 = bLeaving ? pSlotSums[(size_t(uOld) * uBands + b) * 2] : 0.0;
-            const double Q0 = bLeaving ? pSlotSums[(size_t(uOld) * uBands + b) * 2 + 1] : 0.0;
-            double& SA = m_sumRoots[(size_t(c) * kLevels + m) * uBands + b];
-            double& SQ = m_sumSquares[(size_t(c) * kLevels + m) * uBands + b];
-            SA += A;
-            SQ += Q;
-            const double dRatio = std::max(SA, 0.0) / (std::sqrt(std::max(SQ, 0.0)) + 1e-15);
-            const double I = dRatio * dRatio * dRatio * dRatio * SQ;
-            SA -= A0;
-            SQ -= Q0;
+            const double A = pSlotSums[m][(size_t(uNew) * uBands + b) * 2];
+            const double Q = pSlotSums[m][(size_t(uNew) * uBands + b) * 2 + 1];
+            const double A0 = bLeaving ? pSlotSums[m][(size_t(uOld) * uBands + b) * 2] : 0.0;
+            const double Q0 = bLeaving ? pSlotSums[m][(size_t(uOld) * uBands + b) * 2 + 1] : 0.0;
+            SA[m] += A;
+            SQ[m] += Q;
+            const double dRatio = std::max(SA[m], 0.0) / (std::sqrt(std::max(SQ[m], 0.0)) + 1e-15);
+            const double I = dRatio * dRatio * dRatio * dRatio * SQ[m];
+            SA[m] -= A0;
+            SQ[m] -= Q0;
             J[m] = I * ((2.0 - double(m)) * 0.05 * (double(b) - 12.0) * 0.25 + 1.0);
         }
         if (J[0] != 0.0)
@@ -618,18 +654,13 @@ void SpectrogramCalculator::BandWeights(uint32_t c, uint32_t n, float* pWeights)
             fSum += w[m];
         }
         for (uint32_t m = 0; m < kLevels; ++m)
-            pWeights[size_t(m) * uBands + b] = fSum != 0.0f ? w[m] / fSum : w[m];
+            pWeights[4 * size_t(k) + m] = fSum != 0.0f ? w[m] / fSum : w[m];
     }
-}
-
-void SpectrogramCalculator::SquareRoots(const float* pIn, float* pOut, uint32_t n)
-{
-    // IEEE square roots, four at a time (the same values std::sqrt gives one by one).
-    uint32_t j = 0;
-    for (; j + 4 <= n; j += 4)
-        _mm_storeu_ps(pOut + j, _mm_sqrt_ps(_mm_loadu_ps(pIn + j)));
-    for (; j < n; ++j)
-        pOut[j] = std::sqrt(pIn[j]);
+    for (uint32_t m = 0; m < kLevels; ++m)
+    {
+        m_sumRoots[(size_t(c) * kLevels + m) * uBands + b] = SA[m];
+        m_sumSquares[(size_t(c) * kLevels + m) * uBands + b] = SQ[m];
+    }
 }
 
 void SpectrogramCalculator::FlushAdaptivelySparse(uint32_t uFirstFrame)
@@ -642,67 +673,80 @@ void SpectrogramCalculator::FlushAdaptivelySparse(uint32_t uFirstFrame)
     const auto uItems = uint32_t(m_queued.size()) * nch;
     const LevelMap maps[kLevels] = {MapForLevel(0), MapForLevel(1), MapForLevel(2), MapForLevel(3)};
 
+    // Three steps, each done before the next starts, in one job of the team.
     // 1. Per frame and channel: the four level spectra into the frame's history slot, and
     //    per level and band the sum of the roots (A) and of the powers (Q).
-    m_pTeam->Run(uItems, [&](uint32_t uItem, uint32_t uWorker) {
+    const auto analyseFrame = [&](uint32_t uItem, uint32_t uWorker) {
         const QueuedFrame& frame = m_queued[uItem / nch];
         const uint32_t c = uItem % nch;
         const uint32_t uSlot = frame.n % uSlots;
         const double* pFrame = QueuedFrameSamples(uItem / nch, c);
         LevelScratch& scratch = m_scratch[uWorker];
         const float* pPowers[kLevels];
-        float* pRoots[kLevels];
         double* pSums[kLevels];
         for (uint32_t m = 0; m < kLevels; ++m)
         {
             float* pNew = m_history[size_t(c) * kLevels + m].data() + size_t(uSlot) * uB;
             LevelSpectrum(pFrame, c, m, scratch, pNew);
             pPowers[m] = pNew;
-            pRoots[m] = scratch.levelPower.data() + size_t(m) * uB;
-            SquareRoots(pNew, pRoots[m], uB);
             pSums[m] = m_bandSums.data() + (((size_t(c) * kLevels + m) * uSlots + uSlot) * uBands) * 2;
         }
-        // The four levels' sums run side by side: each is still summed bin after bin, but
-        // they no longer wait for one another.
+        // The four levels' sums run side by side, levels 0 and 1 in one pair of doubles, 2 and
+        // 3 in another: each is still summed bin after bin, but they no longer wait for one
+        // another. A bin's four powers are gathered once and their square roots taken together.
         for (uint32_t b = 0; b < uBands; ++b)
         {
             const uint32_t s = std::min(m_pTransience->GetBandFirstBin(b), uB);
             const uint32_t e = std::min(m_pTransience->GetBandEndBin(b), uB);
-            double A[kLevels] = {}, Q[kLevels] = {};
+            __m128d A01 = _mm_setzero_pd(), A23 = _mm_setzero_pd(), Q01 = _mm_setzero_pd(), Q23 = _mm_setzero_pd();
             for (uint32_t j = s; j < e; ++j)
-                for (uint32_t m = 0; m < kLevels; ++m)
-                {
-                    A[m] += double(pRoots[m][j]);
-                    Q[m] += double(pPowers[m][j]);
-                }
+            {
+                const __m128 P =
+                    _mm_movelh_ps(_mm_unpacklo_ps(_mm_load_ss(pPowers[0] + j), _mm_load_ss(pPowers[1] + j)),
+                                  _mm_unpacklo_ps(_mm_load_ss(pPowers[2] + j), _mm_load_ss(pPowers[3] + j)));
+                const __m128 R = _mm_sqrt_ps(P);
+                A01 = _mm_add_pd(A01, _mm_cvtps_pd(R));
+                A23 = _mm_add_pd(A23, _mm_cvtps_pd(_mm_movehl_ps(R, R)));
+                Q01 = _mm_add_pd(Q01, _mm_cvtps_pd(P));
+                Q23 = _mm_add_pd(Q23, _mm_cvtps_pd(_mm_movehl_ps(P, P)));
+            }
+            alignas(16) double A[kLevels], Q[kLevels];
+            _mm_store_pd(A, A01);
+            _mm_store_pd(A + 2, A23);
+            _mm_store_pd(Q, Q01);
+            _mm_store_pd(Q + 2, Q23);
             for (uint32_t m = 0; m < kLevels; ++m)
             {
                 pSums[m][2 * b] = A[m];
                 pSums[m][2 * b + 1] = Q[m];
             }
         }
-    });
+    };
 
-    // 2. In frame order, the running sums over the span and from them the band weights.
-    for (size_t k = 0; k < m_queued.size(); ++k)
-        for (uint32_t c = 0; c < nch; ++c)
-            BandWeights(c, m_queued[k].n, m_queuedBandWeights.data() + (k * nch + c) * size_t(kLevels) * uBands);
+    // 2. In frame order, the running sums over the span and from them the band weights. Each
+    //    channel's band runs on its own: one item per channel and band, through every queued
+    //    frame in order, into a row of its own (no two items write one cache line but at
+    //    their ends).
+    const size_t uBandRow = size_t(4) * m_uQueueCapacity;
+    const auto weighBand = [&](uint32_t uItem) {
+        BandWeights(uItem % nch, uItem / nch, m_queuedBandWeights.data() + size_t(uItem) * uBandRow);
+    };
 
     // 3. Per frame and channel whose output is due: the weights projected onto the bins, and
     //    the column of the span's middle frame, V frames back.
-    m_pTeam->Run(uItems, [&](uint32_t uItem, uint32_t uWorker) {
+    const auto makeColumn = [&](uint32_t uItem, uint32_t uWorker) {
         uint8_t* pColumn = DueColumn(uItem, uDelay, uFirstFrame);
         if (pColumn == nullptr)
             return;
         const QueuedFrame& frame = m_queued[uItem / nch];
         const uint32_t c = uItem % nch;
         LevelScratch& scratch = m_scratch[uWorker];
-        const float* pBandWeights = m_queuedBandWeights.data() + size_t(uItem) * kLevels * uBands;
         // The band weights of the four levels side by side: band k's at [4 k, 4 k + 4).
         float* pBands4 = scratch.bandWeights4.data();
         for (uint32_t k = 0; k < uBands; ++k)
-            for (uint32_t m = 0; m < kLevels; ++m)
-                pBands4[4 * k + m] = pBandWeights[size_t(m) * uBands + k];
+            _mm_storeu_ps(
+                pBands4 + 4 * size_t(k),
+                _mm_loadu_ps(m_queuedBandWeights.data() + (size_t(k) * nch + c) * uBandRow + 4 * size_t(uItem / nch)));
         const uint32_t uRead = (frame.n - m_uHistoryDelay) % uSlots;
         const float* pRows[kLevels];
         for (uint32_t m = 0; m < kLevels; ++m)
@@ -710,7 +754,12 @@ void SpectrogramCalculator::FlushAdaptivelySparse(uint32_t uFirstFrame)
         // The weights of each bin at the four levels: the sum over its bands in band order, as
         // Transience::ProjectBands forms it for each level.
         float* pWeights = scratch.binWeights.data();
-        for (uint32_t j = 0; j < uB; ++j)
+        static const SpectrumKernels::ProjectFunction fnWide =
+            Util::HasAvx2() ? SpectrumKernels::ProjectBandsAvx2() : nullptr;
+        const uint32_t uDone = fnWide != nullptr ? fnWide(pBands4, m_projectFirst.data(), m_projectCount.data(),
+                                                          m_projectWeights.data(), pWeights, uB)
+                                                 : 0;
+        for (uint32_t j = uDone; j < uB; ++j)
         {
             const float* pBand = pBands4 + size_t(m_projectFirst[j]) * 4;
             const float* pWeight = m_projectWeights.data() + size_t(j) * 4;
@@ -720,6 +769,15 @@ void SpectrogramCalculator::FlushAdaptivelySparse(uint32_t uFirstFrame)
             _mm_storeu_ps(pWeights + 4 * size_t(j), v);
         }
         LevelBytes::WeightedSums(maps, pRows, pWeights, pColumn, uB);
+    };
+
+    m_pTeam->RunSteps({uItems, nch * uBands, uItems}, [&](uint32_t uStep, uint32_t uItem, uint32_t uWorker) {
+        if (uStep == 0)
+            analyseFrame(uItem, uWorker);
+        else if (uStep == 1)
+            weighBand(uItem);
+        else
+            makeColumn(uItem, uWorker);
     });
 }
 } // namespace UI

@@ -174,6 +174,9 @@ private:
     void Rebuild(bool bTransform, bool bWindows);
     void ClearImage(ImageData& image);
     void EmptyStore();
+    // Maps the pages wholly inside [p, p + uBytes) of an allocation not yet written, a few MB
+    // per item of the worker team (made here if there is none yet).
+    void MapPagesOnTeam(uint8_t* p, size_t uBytes);
     uint32_t WindowLength(uint32_t uLevel) const;
     uint8_t* StoreColumn(uint32_t c, uint32_t uFrame);
 
@@ -222,10 +225,10 @@ private:
     void LevelSpectrum(const double* pFrame, uint32_t c, uint32_t uLevel, LevelScratch& scratch, float* pOut);
     // pOut[b] = float(re^2 + im^2) * fScale of n interleaved bins.
     static void PowersOfBins(const double* pBins, float fScale, float* pOut, uint32_t n);
-    // pOut[j] = sqrt(pIn[j]) for n values.
-    static void SquareRoots(const float* pIn, float* pOut, uint32_t n);
-    // Band weights of channel c from the (A, Q) sums of its newest frame n (per level and band).
-    void BandWeights(uint32_t c, uint32_t n, float* pWeights);
+    // The weights of band b of channel c for every queued frame in order (frame k's four levels
+    // at pWeights[4 k ...]), from the (A, Q) sums of each frame; the band's running sums move on
+    // by the queued frames.
+    void BandWeights(uint32_t c, uint32_t b, float* pWeights);
     void FeedFrameStates(double* const* ppFrame, uint32_t nch, uint32_t n);
     // Power spectrum of the transform of the input buffer into m_power (B values).
     bool Transform();
@@ -259,7 +262,8 @@ private:
     std::vector<uint32_t> m_projectFirst;
     std::vector<uint32_t> m_projectCount;
     std::vector<float> m_projectWeights;
-    // Band weights of every queued frame and channel: 4 rows of one value per band each.
+    // Band weights of the queued frames: per band and channel a row of the queue's capacity of
+    // frames, each frame's four levels side by side.
     std::vector<float> m_queuedBandWeights;
     // The multi-level analyses' queue, workers and their scratch.
     std::vector<QueuedFrame> m_queued;

@@ -9,6 +9,13 @@
 #include <algorithm>
 #include <cmath>
 #include <new>
+#include <sys/mman.h>
+#include <unistd.h>
+
+// madvise's MADV_POPULATE_WRITE (Linux 5.14), for older headers.
+#ifndef MADV_POPULATE_WRITE
+#define MADV_POPULATE_WRITE 23
+#endif
 
 namespace UI
 {
@@ -37,7 +44,40 @@ void SpectrogramCalculator::ResizeStore(size_t uArrays, size_t uBytes)
 {
     m_store.resize(uArrays);
     for (std::vector<uint8_t>& a : m_store)
+    {
+        // The multi-level types have a team: it maps the new part's pages first, so that the
+        // zeroing runs over mapped pages rather than faulting in thousands on one thread.
+        if (IsMultiLevel() && a.size() < uBytes)
+        {
+            a.reserve(uBytes);
+            MapPagesOnTeam(a.data() + a.size(), uBytes - a.size());
+        }
         a.resize(uBytes);
+    }
+}
+
+void SpectrogramCalculator::MapPagesOnTeam(uint8_t* p, size_t uBytes)
+{
+    if (!m_pTeam)
+        m_pTeam = std::make_unique<WorkerTeam>();
+    const auto uPage = uintptr_t(sysconf(_SC_PAGESIZE));
+    const uintptr_t uBegin = (reinterpret_cast<uintptr_t>(p) + uPage - 1) & ~(uPage - 1);
+    const uintptr_t uEnd = (reinterpret_cast<uintptr_t>(p) + uBytes) & ~(uPage - 1);
+    if (uEnd <= uBegin)
+        return;
+    constexpr uintptr_t kStep = uintptr_t(2) << 20;
+    // Whole 2 MB pages of the range on huge pages where the system gives them on advice: a
+    // few hundred faults fewer per MB, and fewer TLB misses while the columns are written.
+    const uintptr_t uHugeBegin = (uBegin + kStep - 1) & ~(kStep - 1);
+    const uintptr_t uHugeEnd = uEnd & ~(kStep - 1);
+    if (uHugeEnd > uHugeBegin)
+        madvise(reinterpret_cast<void*>(uHugeBegin), size_t(uHugeEnd - uHugeBegin), MADV_HUGEPAGE);
+    m_pTeam->Run(uint32_t((uEnd - uBegin + kStep - 1) / kStep), [&](uint32_t uItem, uint32_t) {
+        const uintptr_t u = uBegin + uItem * kStep;
+        // Only maps (the kernel's zero pages); refused by an older kernel, the pages fault in
+        // as usual.
+        madvise(reinterpret_cast<void*>(u), size_t(std::min(kStep, uEnd - u)), MADV_POPULATE_WRITE);
+    });
 }
 
 int32_t SpectrogramCalculator::CalculateDirtyRange(ImageData& image)
@@ -181,10 +221,11 @@ int32_t SpectrogramCalculator::CalculateColumns(ImageData& image, uint32_t uSour
     const uint32_t uCapacity = IsEmpty(m_buffered) ? 1 : uint32_t(m_buffered.last - m_buffered.first + 1);
     const uint32_t uFirstFrame = f0 > h ? f0 - h : 0;
     // The finished columns are drawn every 64 frames, while the store still holds them (it
-    // keeps 64 frames more than a column needs). The team draws a few columns at a time, so
-    // when the store holds every frame of the pass it is called less often.
-    const bool bHeldWhole = !IsEmpty(m_buffered) && m_buffered.first <= a0 && m_buffered.last + 1 >= a1;
-    const uint32_t uDrawEvery = IsMultiLevel() && bHeldWhole ? 512 : 64;
+    // keeps 64 frames more than a column needs). The team draws a few columns at a time and
+    // analyses the queued frames in batches, so for the multi-level types it is called every
+    // 512 frames, and once more just before the store slides, so that no column due then
+    // loses its frames.
+    const uint32_t uDrawEvery = IsMultiLevel() ? 512 : 64;
 
     for (uint32_t i = a0, n = 0; i < a1; ++i, ++n)
     {
@@ -199,6 +240,12 @@ int32_t SpectrogramCalculator::CalculateColumns(ImageData& image, uint32_t uSour
         // Keep the store's window over the frame (the queued frames go to the store first).
         if (!IsEmpty(m_buffered) && (i > m_buffered.last || i < m_buffered.first))
             FlushFrames(uFirstFrame);
+        if (uDrawEvery > 64 && !IsEmpty(m_buffered) && i > m_buffered.last && i > h + 1)
+        {
+            const int32_t iResult = Render(image, nch, m_iNextColumn, int64_t(i - 1 - h), &m_iNextColumn);
+            if (iResult == kStopped)
+                return kStopped;
+        }
         if (!IsEmpty(m_buffered) && i > m_buffered.last)
         {
             const uint32_t uNewFirst = i > K ? i - K : 0;

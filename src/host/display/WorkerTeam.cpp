@@ -1,9 +1,23 @@
 #include "host/display/WorkerTeam.h"
 
 #include <algorithm>
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
 
 namespace UI
 {
+namespace
+{
+// A spin-wait hint to the processor.
+inline void Pause()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    _mm_pause();
+#endif
+}
+} // namespace
+
 uint32_t WorkerTeam::ProcessorCount()
 {
     return std::max(1u, std::thread::hardware_concurrency());
@@ -57,6 +71,35 @@ void WorkerTeam::Run(uint32_t uItems, const Job& job)
     std::unique_lock<std::mutex> lock(m_lock);
     m_idle.wait(lock, [this] { return m_uBusy == 0; });
     m_pJob = nullptr;
+}
+
+void WorkerTeam::RunSteps(std::initializer_list<uint32_t> counts, const StepJob& job)
+{
+    const auto uSteps = uint32_t(counts.size());
+    std::vector<uint32_t> ends(counts);
+    for (uint32_t s = 1; s < uSteps; ++s)
+        ends[s] += ends[s - 1];
+    const uint32_t uTotal = uSteps == 0 ? 0 : ends.back();
+    std::vector<std::atomic<uint32_t>> done(uSteps);
+    Run(uTotal, [&](uint32_t uItem, uint32_t uWorker) {
+        const auto uStep = uint32_t(std::upper_bound(ends.begin(), ends.end(), uItem) - ends.begin());
+        const uint32_t uFirst = uStep == 0 ? 0 : ends[uStep - 1];
+        // Items are taken in rising order, so every item of the steps before is taken already
+        // and its worker busy with it: the wait ends.
+        for (uint32_t s = 0; s < uStep; ++s)
+        {
+            const uint32_t uCount = ends[s] - (s == 0 ? 0 : ends[s - 1]);
+            for (uint32_t uSpins = 0; done[s].load(std::memory_order_acquire) < uCount; ++uSpins)
+            {
+                if (uSpins < 4096)
+                    Pause();
+                else
+                    std::this_thread::yield();
+            }
+        }
+        job(uStep, uItem - uFirst, uWorker);
+        done[uStep].fetch_add(1, std::memory_order_release);
+    });
 }
 
 void WorkerTeam::Work(uint32_t uWorker)

@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -32,6 +33,14 @@ public:
     uint32_t GetSize() const { return uint32_t(m_threads.size()) + 1; }
     // Calls job(item, worker) for every item of [0, uItems).
     void Run(uint32_t uItems, const Job& job);
+
+    // The steps of one job, in order: job(step, item, worker) for every item of [0, counts[step])
+    // of each step, every item of a step done before any of a later step starts. The team is
+    // woken once for all of them; a worker that reaches a step before the steps ahead of it
+    // are done waits for them (spinning briefly, then yielding), rather than every step
+    // costing a Run of its own.
+    using StepJob = std::function<void(uint32_t uStep, uint32_t uItem, uint32_t uWorker)>;
+    void RunSteps(std::initializer_list<uint32_t> counts, const StepJob& job);
 
     static uint32_t ProcessorCount();
 

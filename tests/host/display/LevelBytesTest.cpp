@@ -3,7 +3,8 @@
 // the whole float range, powers whose level lies within a hair of a half-integer (where the
 // approximate logarithm cannot decide), and the edge values, for a wide and a narrow colour
 // range. The approximate logarithm itself is checked against std::log over a sweep of every
-// binade.
+// binade. Each check runs on the widest loops the processor has, on the AVX2 ones and on the
+// baseline ones.
 
 #include "host/display/LevelBytes.h"
 
@@ -60,6 +61,18 @@ std::vector<float> Powers(const LevelMap& map, uint32_t uSeed)
     return out;
 }
 
+// The loops a check runs on, each limited to what the processor has.
+constexpr LevelBytes::Kernels kKernels[] = {LevelBytes::Kernels::Widest, LevelBytes::Kernels::Avx2,
+                                            LevelBytes::Kernels::Baseline};
+
+struct KernelChoice
+{
+    explicit KernelChoice(LevelBytes::Kernels eKernels) { LevelBytes::LimitKernels(eKernels); }
+    ~KernelChoice() { LevelBytes::LimitKernels(LevelBytes::Kernels::Widest); }
+    KernelChoice(const KernelChoice&) = delete;
+    KernelChoice& operator=(const KernelChoice&) = delete;
+};
+
 struct MapCase
 {
     const char* pszName;
@@ -75,10 +88,15 @@ TEST_P(LevelBytesMaps, IndicesAreThoseOfTheLevelMap)
     const MapCase& c = GetParam();
     const LevelMap map = Map(c.fLow, c.fHigh, c.fGainDb);
     const std::vector<float> powers = Powers(map, 1);
-    std::vector<uint8_t> bytes(powers.size(), 0xAA);
-    LevelBytes::Indices(map, powers.data(), bytes.data(), uint32_t(powers.size()));
-    for (size_t j = 0; j < powers.size(); ++j)
-        ASSERT_EQ(int(bytes[j]), int(map.Index(powers[j]))) << "power " << std::hexfloat << powers[j];
+    for (const LevelBytes::Kernels eKernels : kKernels)
+    {
+        const KernelChoice kernels(eKernels);
+        std::vector<uint8_t> bytes(powers.size(), 0xAA);
+        LevelBytes::Indices(map, powers.data(), bytes.data(), uint32_t(powers.size()));
+        for (size_t j = 0; j < powers.size(); ++j)
+            ASSERT_EQ(int(bytes[j]), int(map.Index(powers[j])))
+                << "power " << std::hexfloat << powers[j] << " kernels " << int(eKernels);
+    }
 }
 
 TEST_P(LevelBytesMaps, WeightedSumsAreThoseOfThePlainSum)
@@ -103,16 +121,20 @@ TEST_P(LevelBytesMaps, WeightedSumsAreThoseOfThePlainSum)
         for (uint32_t m = 0; m < 4; ++m)
             weights[4 * size_t(j) + m] = m == (j / 4) % 4 ? 1.0f : 0.0f;
     const float* pRows[4] = {rows[0].data(), rows[1].data(), rows[2].data(), rows[3].data()};
-    std::vector<uint8_t> bytes(n, 0xAA);
-    LevelBytes::WeightedSums(maps, pRows, weights.data(), bytes.data(), n);
-    for (uint32_t j = 0; j < n; ++j)
+    for (const LevelBytes::Kernels eKernels : kKernels)
     {
-        float fValue = 0.0f;
-        for (uint32_t m = 0; m < 4; ++m)
-            if (pRows[m][j] > 0.0f)
-                fValue += weights[4 * size_t(j) + m] * maps[m].Level(pRows[m][j]);
-        const int iExpected = !(fValue >= 0.0f) ? 0 : int(std::nearbyint(std::min(254.0f, fValue)));
-        ASSERT_EQ(int(bytes[j]), iExpected) << "bin " << j;
+        const KernelChoice kernels(eKernels);
+        std::vector<uint8_t> bytes(n, 0xAA);
+        LevelBytes::WeightedSums(maps, pRows, weights.data(), bytes.data(), n);
+        for (uint32_t j = 0; j < n; ++j)
+        {
+            float fValue = 0.0f;
+            for (uint32_t m = 0; m < 4; ++m)
+                if (pRows[m][j] > 0.0f)
+                    fValue += weights[4 * size_t(j) + m] * maps[m].Level(pRows[m][j]);
+            const int iExpected = !(fValue >= 0.0f) ? 0 : int(std::nearbyint(std::min(254.0f, fValue)));
+            ASSERT_EQ(int(bytes[j]), iExpected) << "bin " << j << " kernels " << int(eKernels);
+        }
     }
 }
 
@@ -129,11 +151,15 @@ TEST(LevelBytes, TheApproximateLogIsWithinItsBoundOfStdLogInEveryBinade)
         in.push_back(std::bit_cast<float>(uBits));
     for (uint32_t uBits = 0x3F7F0000u; uBits < 0x3F810000u; ++uBits) // around 1
         in.push_back(std::bit_cast<float>(uBits));
-    std::vector<float> out(in.size());
-    LevelBytes::ApproxLog(in.data(), out.data(), uint32_t(in.size()));
-    double dWorst = 0.0;
-    for (size_t i = 0; i < in.size(); ++i)
-        dWorst = std::max(dWorst, std::fabs(double(out[i]) - double(float(std::log(double(in[i]))))));
-    EXPECT_LE(dWorst, double(LevelBytes::kApproxLogError) / 4.0);
+    for (const LevelBytes::Kernels eKernels : kKernels)
+    {
+        const KernelChoice kernels(eKernels);
+        std::vector<float> out(in.size());
+        LevelBytes::ApproxLog(in.data(), out.data(), uint32_t(in.size()));
+        double dWorst = 0.0;
+        for (size_t i = 0; i < in.size(); ++i)
+            dWorst = std::max(dWorst, std::fabs(double(out[i]) - double(float(std::log(double(in[i]))))));
+        EXPECT_LE(dWorst, double(LevelBytes::kApproxLogError) / 4.0) << "kernels " << int(eKernels);
+    }
 }
 } // namespace

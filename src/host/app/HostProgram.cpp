@@ -25,7 +25,6 @@
 #include "Util/ResourceArchive.h"
 #include "Util/SpecialFolders.h"
 #include "Util/GetTimeMs.h"
-#include "Util/Preferences.h"
 #include "host/app/PluginHook.h"
 #include "host/app/SAPlugin.h"
 #include "host/app/SAView.h"
@@ -151,35 +150,6 @@ private:
     char** m_argv;
     std::unique_ptr<SAPlugin> m_pHook;
     std::exception_ptr m_error;
-    std::thread m_thread;
-};
-
-// The user's account is first looked up (for the preferences of the core's instance and of
-// the application) while the program is being built, and the first look-up loads the name
-// service's modules, some milliseconds. A helper makes that first look-up while the core
-// binds; it touches nothing but the name service, and is joined when this object goes.
-class AccountLookAhead
-{
-public:
-    AccountLookAhead()
-    {
-        try
-        {
-            m_thread = std::thread([] { Util::Preferences::IsAdminUser(); });
-        }
-        catch (const std::system_error&) // no thread: the first preferences look the account up
-        {
-        }
-    }
-    ~AccountLookAhead()
-    {
-        if (m_thread.joinable())
-            m_thread.join();
-    }
-    AccountLookAhead(const AccountLookAhead&) = delete;
-    AccountLookAhead& operator=(const AccountLookAhead&) = delete;
-
-private:
     std::thread m_thread;
 };
 
@@ -419,7 +389,6 @@ int RunHostProgram(int argc, char** argv)
 {
     StartupTimes startup;
     StartupHeap::ShareOneArena();
-    const AccountLookAhead accountLookAhead;
     PluginHook::SetStandaloneHost(true);
     PluginHook::SetAlertFunction([](const String&, const String& strText) { ShowFatalError(strText); });
     const FolderPath bundle(Util::GetModuleFolder("", 0, true));

@@ -273,7 +273,8 @@ TEST_F(EngineCommands, StepsWrittenIntoAChannelReachNoOtherChannel)
             for (uint32_t uPattern : {0u, 40u, 99u})
             {
                 const uint32_t uExpected = bWritten && uPattern == 40 ? StepOn(9, 77) : 9u | 0x7F0000u;
-                ASSERT_EQ(Controller().GetStep(c, uPattern, 9), uExpected) << "channel " << c << " pattern " << uPattern;
+                ASSERT_EQ(Controller().GetStep(c, uPattern, 9), uExpected)
+                    << "channel " << c << " pattern " << uPattern;
             }
         }
     }

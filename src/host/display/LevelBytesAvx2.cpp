@@ -6,9 +6,7 @@
 // at run time only on processors that have AVX2; the bins the loops cannot decide go to the
 // baseline build's exact functions.
 #if defined(__x86_64__) || defined(__i386__)
-#include <immintrin.h>
-
-#pragma GCC target("avx2")
+#include "Util/Avx2Target.h"
 #include "host/display/LevelBytesLoops.h"
 
 namespace UI::LevelBytesKernels
@@ -86,6 +84,9 @@ WeightedSumsFunction WeightedSumsAvx2()
     return &Loops::WeightedSumsFromStart<Lanes8>;
 }
 } // namespace UI::LevelBytesKernels
+#if defined(__clang__)
+#pragma clang attribute pop
+#endif
 #else
 namespace UI::LevelBytesKernels
 {

@@ -7,13 +7,7 @@
 // only on processors that have AVX-512; the bins the loops cannot decide go to the baseline
 // build's exact functions.
 #if defined(__x86_64__) || defined(__i386__)
-#include <immintrin.h>
-
-#pragma GCC target("avx512f")
-// GCC 12's avx512fintrin.h passes an undefined vector as the unused source of its unmasked
-// forms (shifts, conversions, unpacks), which -Wmaybe-uninitialized reports once inlined here.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#include "Util/Avx512Target.h"
 #include "host/display/LevelBytesLoops.h"
 
 namespace UI::LevelBytesKernels
@@ -97,7 +91,9 @@ WeightedSumsFunction WeightedSumsAvx512()
     return &Loops::WeightedSumsFromStart<Lanes16>;
 }
 } // namespace UI::LevelBytesKernels
-#pragma GCC diagnostic pop
+#if defined(__clang__)
+#pragma clang attribute pop
+#endif
 #else
 namespace UI::LevelBytesKernels
 {

@@ -3,9 +3,7 @@
 // Eight values at a time for AVX2 (no FMA in the target; the file builds with
 // -ffp-contract=off). Chosen at run time only on processors that have AVX2.
 #if defined(__x86_64__) || defined(__i386__)
-#include <immintrin.h>
-
-#pragma GCC target("avx2")
+#include "Util/Avx2Target.h"
 
 namespace UI::SpectrumKernels
 {
@@ -100,6 +98,9 @@ ProductsFunction ProductsAvx2()
     return &ProductsImpl;
 }
 } // namespace UI::SpectrumKernels
+#if defined(__clang__)
+#pragma clang attribute pop
+#endif
 #else
 namespace UI::SpectrumKernels
 {

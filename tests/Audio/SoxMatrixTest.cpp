@@ -7,6 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -128,5 +131,68 @@ INSTANTIATE_TEST_SUITE_P(Formats, SoxMadeFile, ::testing::ValuesIn(WithChannels(
                                  if (ch == '-')
                                      ch = '_';
                              return str;
+                         });
+
+// Files far longer than the decoder's scratch, of odd lengths, read in one call: the values
+// sox reads, across every piece boundary. A read that fails part of the way leaves the
+// position where it was.
+struct LongCase
+{
+    const char* pszSoxFormat;
+    const char* pszFile;
+    uint32_t uChannels;
+    uint32_t uFrames;
+};
+
+class SoxMadeLongFile : public ::testing::TestWithParam<LongCase>
+{
+};
+
+TEST_P(SoxMadeLongFile, ReadsInOneCallAsSoxDoes)
+{
+    const LongCase c = GetParam();
+    TestSupport::TempDir dir;
+    const std::string strPath = dir.Str() + "/" + c.pszFile;
+    const std::string strSignal = c.uChannels == 1 ? "sine 440" : "sine 440 sine 1230 sine 97";
+    const std::string strRate = "-r 44100 -c " + std::to_string(c.uChannels);
+    ASSERT_EQ(TestSupport::RunCommand("sox " + strRate + " -n " + strRate + " " + c.pszSoxFormat + " '" + strPath +
+                                      "' synth " + std::to_string(c.uFrames) + "s " + strSignal +
+                                      " vol 0.99 2>/dev/null"),
+              0);
+    const auto expected = CodecTest::SoxFrames(strPath);
+    ASSERT_EQ(expected.size(), c.uFrames);
+
+    SharedPtr<Audio::Decode::Stream> decoder = Audio::Decode::CreateDecoder(FilePath(strPath.c_str()));
+    ASSERT_TRUE(decoder.Get() != nullptr);
+    ASSERT_EQ(decoder->Sync().uChannels, c.uChannels);
+    std::vector<float> samples(size_t(c.uFrames) * c.uChannels);
+    uint32_t uRead = 0;
+    decoder->ReadFloatInterleaved(c.uFrames, samples.data(), uRead);
+    ASSERT_EQ(uRead, c.uFrames);
+    for (size_t i = 0; i < expected.size(); ++i)
+        for (uint32_t ch = 0; ch < c.uChannels; ++ch)
+            ASSERT_NEAR(samples[i * c.uChannels + ch], expected[i][ch], 1e-7) << "frame " << i;
+
+    // The file loses its last quarter after the header was read: the read fails, and the
+    // position stays at the start of that read.
+    decoder->Seek(7);
+    const auto uSize = std::filesystem::file_size(strPath);
+    std::filesystem::resize_file(strPath, uSize - uSize / 4);
+    EXPECT_NE(CodecTest::BadFormatText([&] { decoder->ReadFloatInterleaved(c.uFrames, samples.data(), uRead); }), "");
+    EXPECT_EQ(decoder->GetPosition(), 7u);
+    EXPECT_EQ(decoder->GetRemainingFrames(), c.uFrames - 7);
+}
+
+const LongCase kLongCases[] = {
+    {"-b 8 -e unsigned-integer -t wavpcm", "a.wav", 1, 40001}, {"-b 16 -e signed-integer -t wavpcm", "a.wav", 2, 30011},
+    {"-b 24 -e signed-integer -t wavpcm", "a.wav", 1, 50021},  {"-b 24 -e signed-integer -t aiff", "a.aiff", 2, 17389},
+    {"-b 32 -e signed-integer -t wavpcm", "a.wav", 3, 21851},  {"-b 32 -e floating-point -t aifc", "a.aif", 1, 33333},
+};
+
+INSTANTIATE_TEST_SUITE_P(Lengths, SoxMadeLongFile, ::testing::ValuesIn(kLongCases),
+                         [](const ::testing::TestParamInfo<LongCase>& caseInfo) {
+                             return std::string(caseInfo.param.pszFile).substr(2) + "_" +
+                                    std::to_string(caseInfo.param.uChannels) + "ch_" +
+                                    std::to_string(caseInfo.param.uFrames);
                          });
 } // namespace

@@ -179,6 +179,30 @@ void PCMStream::ReadFrames(uint32_t n, void* pDst)
 
 void PCMStream::ReadAsFloats(uint32_t n, float* pOut)
 {
+    // Through scratch of a bounded size, piece by piece: scratch as large as the read (a
+    // whole sample file, often) would be that much memory touched for the first time, which
+    // costs more than the conversion. A failed read leaves the position where it was.
+    const uint32_t uChannels = m_format.uChannels;
+    const uint32_t uPieceFrames = std::max<uint32_t>(1, kScratchSamples / std::max<uint32_t>(1, uChannels));
+    const uint32_t uStart = m_uPosition;
+    try
+    {
+        for (uint32_t uDone = 0; uDone < n;)
+        {
+            const uint32_t uFrames = std::min(n - uDone, uPieceFrames);
+            ReadPieceAsFloats(uFrames, pOut + size_t(uDone) * uChannels);
+            uDone += uFrames;
+        }
+    }
+    catch (...)
+    {
+        m_uPosition = uStart;
+        throw;
+    }
+}
+
+void PCMStream::ReadPieceAsFloats(uint32_t n, float* pOut)
+{
     const size_t count = size_t(n) * m_format.uChannels;
     switch (m_format.uBytesPerSample)
     {

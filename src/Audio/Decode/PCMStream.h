@@ -92,6 +92,10 @@ private:
     // The next n frames of integer samples as floats, into pOut (n × channels values): the
     // caller's buffer for the float forms, m_floats for the double and 16-bit forms.
     void ReadAsFloats(uint32_t n, float* pOut);
+    // One piece of ReadAsFloats, read through the scratch at once.
+    void ReadPieceAsFloats(uint32_t n, float* pOut);
+    // The most sample values that ReadAsFloats reads through its scratch at once.
+    static constexpr uint32_t kScratchSamples = 16384;
 
     // Scratch, kept between reads; typed so that no sample is read through a foreign type.
     std::vector<uint8_t> m_bytes;

@@ -41,6 +41,12 @@ ByteStream::ByteStream(uint32_t uCount, const void* pData)
     }
 }
 
+ByteStream::ByteStream(std::vector<uint8_t>&& data)
+{
+    CheckHoldable(data.size());
+    m_data = std::move(data);
+}
+
 ByteStream::~ByteStream() = default;
 
 void ByteStream::Clear()

@@ -21,6 +21,8 @@ public:
     // A copy of the bytes, read from position 0.
     explicit ByteStream(const std::vector<uint8_t>& data);
     ByteStream(uint32_t uCount, const void* pData);
+    // The bytes themselves, taken over without a copy, read from position 0.
+    explicit ByteStream(std::vector<uint8_t>&& data);
     ~ByteStream() override;
 
     using DataStream::operator<<;

@@ -9,6 +9,7 @@
 #include "drum/state/DocumentFiles.h"
 #include "drum/state/DocumentNames.h"
 #include "drum/state/DrumConstants.h"
+#include "drum/state/KitStream.h"
 
 #include <vector>
 
@@ -328,8 +329,10 @@ bool DrumState::LoadKitFile(const FolderPath& folder)
     const bool bRead = DocumentFiles::ReadWholeFile(folder + kKitFileName, data);
     m_ProjectFolder = bundleFolder;
     m_ProjectName = bundleName;
-    if (bRead && ParseKit(false, static_cast<uint32_t>(data.size()), data.data(), {folder, true}, true))
+    // Parsed over the bytes as read (as ParseKit would, without copying them first).
+    if (bRead && KitStream::Parse(std::move(data), m_KitData))
     {
+        ApplyKit(m_KitData, false, true, {folder, true});
         m_ProjectFolder = bundleFolder;
         m_ProjectName = bundleName;
         sigUIUpdateAll();

@@ -11,6 +11,7 @@ namespace DSP::Drum
 {
 // One channel of a parsed kit byte stream, in stream order. Filled by the kit reader,
 // read by the kit apply step; values of fields that an old stream lacks keep what they held.
+// The step words lie in the owning record (KitData), apart from the other values.
 struct KitChannelData
 {
     static constexpr uint32_t kPatterns = Limits::kPatterns;
@@ -31,13 +32,12 @@ struct KitChannelData
     KitValue<float> m_fLowpass;
     KitValue<int32_t> m_iBitDepthIndex;
     KitValue<uint8_t> m_uOutputBus;
-    // Pattern p, step s at index p * 64 + s. Last, so that the other values lie together:
-    // making a kit record (128 channels) touches one page of each channel, not two, and
-    // the steps of channels a stream does not hold are never touched.
-    std::array<uint32_t, kWords> m_Steps;
+    // The channel's kWords step words (pattern p, step s at index p * 64 + s), set by the
+    // owning record.
+    uint32_t* m_pSteps = nullptr;
 
-    uint32_t* GetPattern(uint32_t uPattern) { return m_Steps.data() + uPattern * kSteps; }
-    const uint32_t* GetPattern(uint32_t uPattern) const { return m_Steps.data() + uPattern * kSteps; }
+    uint32_t* GetPattern(uint32_t uPattern) { return m_pSteps + uPattern * kSteps; }
+    const uint32_t* GetPattern(uint32_t uPattern) const { return m_pSteps + uPattern * kSteps; }
 
     // Empties the texts and zeroes every other value and present byte; the step words stay.
     void Clear();

@@ -2,6 +2,12 @@
 
 namespace DSP::Drum
 {
+KitData::KitData()
+{
+    for (uint32_t u = 0; u < kMaxChannels; ++u)
+        m_Channels[u].m_pSteps = m_ChannelSteps[u].data();
+}
+
 void KitData::Clear()
 {
     m_fVersion.Clear();

@@ -272,4 +272,20 @@ bool KitStream::Parse(uint32_t uSize, const void* pData, KitData& kit)
         return false;
     }
 }
+
+bool KitStream::Parse(std::vector<uint8_t>&& bytes, KitData& kit)
+{
+    if (bytes.empty())
+        return false;
+    try
+    {
+        Util::ByteStream stream(std::move(bytes));
+        Read(stream, kit);
+        return true;
+    }
+    catch (const Util::Exception::DataStreamIO&)
+    {
+        return false;
+    }
+}
 } // namespace DSP::Drum

@@ -6,6 +6,7 @@
 #include "drum/state/KitVersion.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace DSP::Drum
 {
@@ -86,5 +87,8 @@ public:
     static void Read(Util::DataStream& stream, KitData& kit);
     // Read over a copy of the bytes; false for no data and for every failure of Read.
     static bool Parse(uint32_t uSize, const void* pData, KitData& kit);
+    // The same over the bytes themselves, taken over (a kit read from its file is not copied
+    // again); false for none.
+    static bool Parse(std::vector<uint8_t>&& bytes, KitData& kit);
 };
 } // namespace DSP::Drum

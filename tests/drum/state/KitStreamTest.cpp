@@ -300,6 +300,38 @@ TEST(KitStream, VolumesOfVersionsFrom16AreConverted)
     EXPECT_NEAR(std::exp(0.115129255 * -6.0), 0.501, 0.001);
 }
 
+TEST(KitStream, EveryChannelOfAFullKitKeepsItsOwnSteps)
+{
+    // 128 channels whose words name their channel, pattern and step, read from a copy of the
+    // bytes and from the bytes taken over.
+    StreamBuilder builder(1.625f);
+    builder.Header(120.0f, 128, 0, 0);
+    for (uint32_t c = 0; c < 128; ++c)
+        builder.Channel(String(("/s/" + std::to_string(c) + ".wav").c_str()), 0.5f,
+                        [c](uint32_t p, uint32_t w) { return (c << 24) | (p << 8) | w; });
+    std::vector<uint8_t> bytes = builder.Bytes();
+    auto pCopied = NewKit();
+    ASSERT_TRUE(Parse(bytes, *pCopied));
+    auto pTaken = NewKit();
+    ASSERT_TRUE(KitStream::Parse(std::move(bytes), *pTaken));
+
+    for (const KitData* pKit : {pCopied.get(), pTaken.get()})
+        for (uint32_t c = 0; c < 128; ++c)
+        {
+            const KitChannelData& channel = pKit->m_Channels[c];
+            EXPECT_STREQ(channel.m_SamplePath.m_Value.GetCString(), ("/s/" + std::to_string(c) + ".wav").c_str());
+            for (uint32_t p : {0u, 37u, 99u})
+                for (uint32_t w : {0u, 21u, 63u})
+                    ASSERT_EQ(channel.GetPattern(p)[w], (c << 24) | (p << 8) | w) << c << " " << p << " " << w;
+        }
+
+    // Bytes taken over are refused as a copy of them would be.
+    const auto good = StreamBuilder(1.625f).Header(120.0f, 1, 0, 0).Channel().Bytes();
+    EXPECT_FALSE(KitStream::Parse(std::vector<uint8_t>(), *pTaken));
+    EXPECT_FALSE(KitStream::Parse(std::vector<uint8_t>(good.begin(), good.end() - 1), *pTaken));
+    EXPECT_TRUE(KitStream::Parse(std::vector<uint8_t>(good), *pTaken));
+}
+
 TEST(KitStream, BrokenStreamsAreRefused)
 {
     const auto good = StreamBuilder(1.625f).Header(120.0f, 2, 0, 0).Channel().Channel().Bytes();

@@ -17,25 +17,8 @@ namespace DSP::Drum
 {
 namespace
 {
-// A kit's samples are decoded by at most this many threads at once, one for each
-// kDecodeWorkPerThread bytes of their files (an MP3 file's bytes count kMp3Work times): the
-// calling thread alone decodes a kit of less. Decoding PCM is mostly memory touched for the
-// first time, which takes as long spread over several threads as on one (the faults do not
-// overlap), while every thread started waits for, and holds up, the address space's lock
-// that the program's other threads take as it starts; decoding MP3 is work of the processor.
+// A kit's samples are decoded by at most this many threads at once.
 constexpr unsigned kMaxDecodeThreads = 4;
-constexpr uint64_t kDecodeWorkPerThread = uint64_t(1) << 20;
-constexpr uint64_t kMp3Work = 10;
-
-// The decoding work of a file: its size, an MP3 file's weighted. A size that cannot be read
-// counts as none (decoding it fails early).
-uint64_t DecodeWork(const FilePath& path)
-{
-    const checked_uint64 size = Util::File(path).GetSize();
-    if (!size.bValid)
-        return 0;
-    return size.uValue * (path.GetString().EndsWith(".mp3", false) ? kMp3Work : 1);
-}
 
 // Decodes and converts the file into the new sample; the checks in the order that decides
 // which error a file that breaks several limits gets.
@@ -175,12 +158,7 @@ SamplesAhead SampleLoader::DecodeAhead(const SampleCache& cache, const std::vect
             ahead.m_results.push_back({path, kErrorSampleNotAudio, nullptr});
     }
     std::vector<SamplesAhead::Result>& results = ahead.m_results;
-    uint64_t uWork = 0;
-    for (const SamplesAhead::Result& result : results)
-        uWork += DecodeWork(result.path);
-    const unsigned uThreads =
-        static_cast<unsigned>(std::min<uint64_t>(kMaxDecodeThreads, 1 + uWork / kDecodeWorkPerThread));
-    Util::RunOnFewThreads(results.size(), uThreads,
+    Util::RunOnFewThreads(results.size(), kMaxDecodeThreads,
                           [&](size_t u) { results[u].eResult = LoadFile(results[u].path, fRate, results[u].pSample); });
     return ahead;
 }

@@ -64,8 +64,8 @@ public:
                                 SamplesAhead* pAhead = nullptr);
 
     // Decodes the files of the paths that are not in the cache (each path once; empty ones
-    // left out) together on a few threads (as many as the files' sizes call for), for the
-    // LoadSample calls that follow. Blocks until all are done; the cache is only read.
+    // left out) together on a few threads, for the LoadSample calls that follow. Blocks until
+    // all are done; the cache is only read.
     static SamplesAhead DecodeAhead(const SampleCache& cache, const std::vector<FilePath>& paths, float fRate);
 
     // The cached sample of the path, or null.

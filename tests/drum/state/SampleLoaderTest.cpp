@@ -278,52 +278,44 @@ LoadResult Load(SampleCache& cache, const FilePath& path, DSP::Drum::SamplesAhea
 // nothing more from the disk.
 TEST(SampleLoaderThreads, SamplesDecodedAheadLoadExactlyAsOneByOne)
 {
-    // With a file of 10 MB the kit is decoded on several threads; without it, a kit of a few
-    // kilobytes, on the calling thread alone.
-    for (const bool bLarge : {true, false})
+    TestSupport::TempDir dir;
+    const auto file = [&](const char* pszName) { return (dir.Path() / pszName).string(); };
+    SampleFiles::WriteWav16(file("Kick.wav"), 1, 44100, 3000, [](uint32_t, uint32_t f) { return std::sin(f * 0.05); });
+    SampleFiles::WriteWav16(file("Snare.wav"), 2, 48000, 2000,
+                            [](uint32_t c, uint32_t f) { return 0.5 * std::sin(f * (0.01 + 0.02 * c)); });
+    SampleFiles::WriteWav16(file("Cached.wav"), 1, 44100, 500, [](uint32_t, uint32_t f) { return f * 1e-3; });
+    SampleFiles::WriteWav16(file("Three.wav"), 3, 44100, 100, kSilence);
+    SampleFiles::WriteText(file("Text.wav"), 5000);
+    SampleFiles::WriteText(file("Large.wav"), 10000001);
+    const std::vector<FilePath> paths = {FilePath(file("Kick.wav").c_str()),   FilePath(file("Snare.wav").c_str()),
+                                         FilePath(file("KICK.WAV").c_str()),   FilePath(),
+                                         FilePath(file("Cached.wav").c_str()), FilePath(file("Three.wav").c_str()),
+                                         FilePath(file("Text.wav").c_str()),   FilePath(file("Large.wav").c_str()),
+                                         FilePath(file("Gone.wav").c_str()),   FilePath(file("Kick.wav").c_str())};
+
+    // One by one, into a cache that already holds one of the samples.
+    SampleCache oneByOne;
+    std::vector<LoadResult> expected;
+    ASSERT_EQ(Load(oneByOne, paths[4], nullptr).eResult, DSP::Drum::kErrorNone);
+    for (const FilePath& path : paths)
+        expected.push_back(path.IsEmpty() ? LoadResult{} : Load(oneByOne, path, nullptr));
+
+    SampleCache together;
+    ASSERT_EQ(Load(together, paths[4], nullptr).eResult, DSP::Drum::kErrorNone);
+    DSP::Drum::SamplesAhead ahead = SampleLoader::DecodeAhead(together, paths, 44100.0f);
+    // Whatever the loads need was read ahead.
+    for (const char* pszName : {"Kick.wav", "Snare.wav", "Three.wav", "Text.wav", "Large.wav"})
+        std::filesystem::remove(file(pszName));
+    for (size_t u = 0; u < paths.size(); ++u)
     {
-        SCOPED_TRACE(bLarge ? "several threads" : "the calling thread");
-        TestSupport::TempDir dir;
-        const auto file = [&](const char* pszName) { return (dir.Path() / pszName).string(); };
-        SampleFiles::WriteWav16(file("Kick.wav"), 1, 44100, 3000,
-                                [](uint32_t, uint32_t f) { return std::sin(f * 0.05); });
-        SampleFiles::WriteWav16(file("Snare.wav"), 2, 48000, 2000,
-                                [](uint32_t c, uint32_t f) { return 0.5 * std::sin(f * (0.01 + 0.02 * c)); });
-        SampleFiles::WriteWav16(file("Cached.wav"), 1, 44100, 500, [](uint32_t, uint32_t f) { return f * 1e-3; });
-        SampleFiles::WriteWav16(file("Three.wav"), 3, 44100, 100, kSilence);
-        SampleFiles::WriteText(file("Text.wav"), 5000);
-        SampleFiles::WriteText(file("Large.wav"), bLarge ? 10000001 : 5000);
-        const std::vector<FilePath> paths = {FilePath(file("Kick.wav").c_str()),   FilePath(file("Snare.wav").c_str()),
-                                             FilePath(file("KICK.WAV").c_str()),   FilePath(),
-                                             FilePath(file("Cached.wav").c_str()), FilePath(file("Three.wav").c_str()),
-                                             FilePath(file("Text.wav").c_str()),   FilePath(file("Large.wav").c_str()),
-                                             FilePath(file("Gone.wav").c_str()),   FilePath(file("Kick.wav").c_str())};
-
-        // One by one, into a cache that already holds one of the samples.
-        SampleCache oneByOne;
-        std::vector<LoadResult> expected;
-        ASSERT_EQ(Load(oneByOne, paths[4], nullptr).eResult, DSP::Drum::kErrorNone);
-        for (const FilePath& path : paths)
-            expected.push_back(path.IsEmpty() ? LoadResult{} : Load(oneByOne, path, nullptr));
-
-        SampleCache together;
-        ASSERT_EQ(Load(together, paths[4], nullptr).eResult, DSP::Drum::kErrorNone);
-        DSP::Drum::SamplesAhead ahead = SampleLoader::DecodeAhead(together, paths, 44100.0f);
-        // Whatever the loads need was read ahead.
-        for (const char* pszName : {"Kick.wav", "Snare.wav", "Three.wav", "Text.wav", "Large.wav"})
-            std::filesystem::remove(file(pszName));
-        for (size_t u = 0; u < paths.size(); ++u)
-        {
-            SCOPED_TRACE(paths[u].GetString().GetCString());
-            const LoadResult got = paths[u].IsEmpty() ? LoadResult{} : Load(together, paths[u], &ahead);
-            EXPECT_TRUE(SameContent(got, expected[u]))
-                << "code " << got.eResult << ", one by one " << expected[u].eResult;
-        }
-        // The same sharing: the kick's three loads are one sample, in both caches.
-        EXPECT_EQ(together.GetSamples().size(), oneByOne.GetSamples().size());
-        ASSERT_EQ(together.GetSamples().size(), 3u);
-        for (size_t u = 0; u < together.GetSamples().size(); ++u)
-            EXPECT_EQ(together.GetSamples()[u]->m_uUseCount, oneByOne.GetSamples()[u]->m_uUseCount);
-        EXPECT_EQ(SampleLoader::FindCached(together, paths[0])->m_uUseCount, 3u);
+        SCOPED_TRACE(paths[u].GetString().GetCString());
+        const LoadResult got = paths[u].IsEmpty() ? LoadResult{} : Load(together, paths[u], &ahead);
+        EXPECT_TRUE(SameContent(got, expected[u])) << "code " << got.eResult << ", one by one " << expected[u].eResult;
     }
+    // The same sharing: the kick's three loads are one sample, in both caches.
+    EXPECT_EQ(together.GetSamples().size(), oneByOne.GetSamples().size());
+    ASSERT_EQ(together.GetSamples().size(), 3u);
+    for (size_t u = 0; u < together.GetSamples().size(); ++u)
+        EXPECT_EQ(together.GetSamples()[u]->m_uUseCount, oneByOne.GetSamples()[u]->m_uUseCount);
+    EXPECT_EQ(SampleLoader::FindCached(together, paths[0])->m_uUseCount, 3u);
 }

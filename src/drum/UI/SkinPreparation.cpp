@@ -1,0 +1,93 @@
+#include "drum/UI/SkinPreparation.h"
+
+#include "Util/ResourceArchive.h"
+#include "drum/UI/AboutPanel.h"
+#include "drum/UI/InfoPanel.h"
+#include "drum/UI/Skin.h"
+
+#include <system_error>
+
+namespace UI
+{
+void DecodeSkinPicturesAhead(const Skin& skin, const DecodeAheadFunction& fnDecode)
+{
+    Skin::UndecodedImages undecoded = skin.ReadUndecodedImages();
+    std::vector<PngBytes> files;
+    files.reserve(undecoded.files.size());
+    for (const std::vector<uint8_t>& file : undecoded.files)
+        files.push_back({file.data(), static_cast<uint32_t>(file.size())});
+    skin.AdoptDecodedImages(undecoded.keys,
+                            fnDecode({InfoPanel::BackgroundImageName(), AboutPanel::kImageName}, files));
+}
+
+SkinPreparation::SkinPreparation(const String& strPath, bool bFromResources)
+    : m_strPath(strPath)
+    , m_bFromResources(bFromResources)
+{
+    try
+    {
+        m_thread = std::thread([this] { Run(); });
+    }
+    catch (const std::system_error&) // no thread to be had: the work is done here
+    {
+        Run();
+    }
+}
+
+SkinPreparation::~SkinPreparation()
+{
+    m_bDiscarded.store(true, std::memory_order_relaxed);
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
+std::unique_ptr<EditorPreparation> SkinPreparation::Start(Plugin*)
+{
+    if (!Util::ResourceArchive::Get().IsLoaded())
+        return nullptr;
+    return std::make_unique<SkinPreparation>(Skin::GetDefaultResourceName(), true);
+}
+
+bool SkinPreparation::IsFor(const String& strPath, bool bFromResources) const
+{
+    return bFromResources == m_bFromResources && strPath == m_strPath;
+}
+
+void SkinPreparation::Run() noexcept
+{
+    try
+    {
+        m_pSkin = std::make_unique<Skin>(m_strPath, m_bFromResources);
+    }
+    catch (...)
+    {
+        // The skin's failure (or no memory for it): the editor's loading meets it at the take.
+        m_failure = std::current_exception();
+        return;
+    }
+    if (m_bDiscarded.load(std::memory_order_relaxed))
+        return;
+    try
+    {
+        DecodeSkinPicturesAhead(*m_pSkin, [this](const std::vector<String>& names, const std::vector<PngBytes>& files) {
+            return DecodeResourceImages(names, files, m_pictures);
+        });
+    }
+    catch (const std::exception&) // no memory for the pictures: the look-ups decode them as they come
+    {
+        m_pictures = DecodedResourceImages();
+    }
+}
+
+std::unique_ptr<Skin> SkinPreparation::Take()
+{
+    if (m_thread.joinable())
+        m_thread.join();
+    if (m_failure)
+        std::rethrow_exception(std::exchange(m_failure, nullptr));
+    if (m_pSkin)
+        AdoptResourceImages(std::move(m_pictures));
+    m_pictures = DecodedResourceImages();
+    return std::move(m_pSkin);
+}
+} // namespace UI

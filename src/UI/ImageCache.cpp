@@ -35,7 +35,7 @@ Image LoadImage(const String& strName)
 }
 
 std::vector<Image> DecodeResourceImages(const std::vector<String>& names, const std::vector<PngBytes>& extra,
-                                        DecodedResourceImages& named)
+                                        DecodedResourceImages& named, unsigned uMaxThreads)
 {
     named = DecodedResourceImages();
     std::vector<PngBytes> files = extra;
@@ -51,7 +51,7 @@ std::vector<Image> DecodeResourceImages(const std::vector<String>& names, const 
         files.push_back({pData, uSize});
         named.names.push_back(strName);
     }
-    std::vector<Image> images = DecodePngs(files);
+    std::vector<Image> images = DecodePngs(files, uMaxThreads);
     named.images.assign(images.begin() + std::ptrdiff_t(extra.size()), images.end());
     images.resize(extra.size());
     return images;

@@ -30,10 +30,10 @@ struct DecodedResourceImages
 
 // PreloadImages in two halves, for a thread that may not touch the cache. The first decodes
 // every named picture the resource archive holds, cached or not, together with the extra
-// files, and returns the extra files' pictures; any thread. The second, on the UI thread,
-// caches each name as LoadImage would have cached it, and keeps the picture of a name that
-// is cached already.
+// files (on up to uMaxThreads threads, DecodePngs), and returns the extra files' pictures; any
+// thread. The second, on the UI thread, caches each name as LoadImage would have cached it,
+// and keeps the picture of a name that is cached already.
 std::vector<Image> DecodeResourceImages(const std::vector<String>& names, const std::vector<PngBytes>& extra,
-                                        DecodedResourceImages& named);
+                                        DecodedResourceImages& named, unsigned uMaxThreads = kMaxDecodingThreads);
 void AdoptResourceImages(DecodedResourceImages named);
 } // namespace UI

@@ -5,7 +5,7 @@
 #include "drum/UI/InfoPanel.h"
 #include "drum/UI/Skin.h"
 
-#include <system_error>
+#include <new>
 
 namespace UI
 {
@@ -20,25 +20,53 @@ void DecodeSkinPicturesAhead(const Skin& skin, const DecodeAheadFunction& fnDeco
                             fnDecode({InfoPanel::BackgroundImageName(), AboutPanel::kImageName}, files));
 }
 
+namespace
+{
+// Room for the skin's parsing (its nesting is bounded) and one picture's decoding at a time.
+constexpr size_t kStackSize = size_t(1) << 20;
+constexpr std::align_val_t kStackAlignment{4096};
+} // namespace
+
+void SkinPreparation::StackDeleter::operator()(uint8_t* pStack) const noexcept
+{
+    ::operator delete[](pStack, kStackAlignment);
+}
+
 SkinPreparation::SkinPreparation(const String& strPath, bool bFromResources)
     : m_strPath(strPath)
     , m_bFromResources(bFromResources)
 {
-    try
+    pthread_attr_t attributes;
+    if (pthread_attr_init(&attributes) == 0)
     {
-        m_thread = std::thread([this] { Run(); });
+        m_pStack.reset(static_cast<uint8_t*>(::operator new[](kStackSize, kStackAlignment, std::nothrow)));
+        m_bRunning = m_pStack && pthread_attr_setstack(&attributes, m_pStack.get(), kStackSize) == 0 &&
+                     pthread_create(&m_thread, &attributes, &SkinPreparation::RunThread, this) == 0;
+        pthread_attr_destroy(&attributes);
     }
-    catch (const std::system_error&) // no thread to be had: the work is done here
-    {
+    // No thread to be had: the work is done here.
+    if (!m_bRunning)
         Run();
-    }
 }
 
 SkinPreparation::~SkinPreparation()
 {
     m_bDiscarded.store(true, std::memory_order_relaxed);
-    if (m_thread.joinable())
-        m_thread.join();
+    Join();
+}
+
+void* SkinPreparation::RunThread(void* pPreparation) noexcept
+{
+    static_cast<SkinPreparation*>(pPreparation)->Run();
+    return nullptr;
+}
+
+void SkinPreparation::Join() noexcept
+{
+    if (m_bRunning)
+        pthread_join(m_thread, nullptr);
+    m_bRunning = false;
+    m_pStack.reset();
 }
 
 std::unique_ptr<EditorPreparation> SkinPreparation::Start(Plugin*)
@@ -70,7 +98,7 @@ void SkinPreparation::Run() noexcept
     try
     {
         DecodeSkinPicturesAhead(*m_pSkin, [this](const std::vector<String>& names, const std::vector<PngBytes>& files) {
-            return DecodeResourceImages(names, files, m_pictures);
+            return DecodeResourceImages(names, files, m_pictures, 1);
         });
     }
     catch (const std::exception&) // no memory for the pictures: the look-ups decode them as they come
@@ -81,8 +109,7 @@ void SkinPreparation::Run() noexcept
 
 std::unique_ptr<Skin> SkinPreparation::Take()
 {
-    if (m_thread.joinable())
-        m_thread.join();
+    Join();
     if (m_failure)
         std::rethrow_exception(std::exchange(m_failure, nullptr));
     if (m_pSkin)

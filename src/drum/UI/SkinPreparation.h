@@ -10,7 +10,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
-#include <thread>
+#include <pthread.h>
 #include <vector>
 
 class Plugin;
@@ -58,6 +58,8 @@ public:
 
 private:
     void Run() noexcept;
+    static void* RunThread(void* pPreparation) noexcept;
+    void Join() noexcept;
 
     const String m_strPath;
     const bool m_bFromResources;
@@ -66,6 +68,14 @@ private:
     std::unique_ptr<Skin> m_pSkin;
     std::exception_ptr m_failure;
     DecodedResourceImages m_pictures;
-    std::thread m_thread;
+    // The thread runs on a stack from the heap: a stack of its own would be mapped, and while a
+    // program starts, mapping waits for everything else that faults pages in.
+    struct StackDeleter
+    {
+        void operator()(uint8_t* pStack) const noexcept;
+    };
+    std::unique_ptr<uint8_t, StackDeleter> m_pStack;
+    pthread_t m_thread{};
+    bool m_bRunning = false;
 };
 } // namespace UI

@@ -185,7 +185,10 @@ TEST_F(SkinPreparationThreads, APreparedSkinFailsWhereAndAsTheDirectlyLoadedOneF
             continue;
         }
         for (const char* pszKey : {"Bad", "good", "absent"})
+        {
+            EXPECT_EQ(prepared.pSkin->ImageExists(pszKey), direct.pSkin->ImageExists(pszKey)) << pszKey;
             EXPECT_EQ(ImageFailure(*prepared.pSkin, pszKey), ImageFailure(*direct.pSkin, pszKey)) << pszKey;
+        }
         EXPECT_EQ(prepared.pSkin->GetImageCacheStats().uDecoded, direct.pSkin->GetImageCacheStats().uDecoded);
     }
 }

@@ -66,8 +66,10 @@ public:
     // Describes buffer rows of 0xTTRRGGBB words (iStride pixels apart) as a 24-bit ZPixmap
     // image in the layout of the usual visual, without copying; false when Xlib refuses.
     static bool DescribeBufferImage(_XImage& image, const uint32_t* pTopLeft, int32_t iStride, const Size& size);
-    // Whether copies go through a shared-memory segment (MIT-SHM, a local server).
-    bool UsesSharedMemory() const noexcept { return m_pShm != nullptr; }
+    // Whether copies go through a shared-memory segment (MIT-SHM, a local server): one is in
+    // use, or the server offers the extension and no segment has been refused. A window's
+    // first copy goes through the socket all the same (see Blit).
+    bool UsesSharedMemory();
     // Copies go through the socket from now on (a server that cannot share memory; tests).
     void DisableSharedMemory();
     DisplayList GetDisplays();

@@ -23,9 +23,10 @@ namespace UI::Native
 {
 // The X11 window system: native windows on the process's one X connection (the platform
 // layer's), their events through the process's event loop, the copy of frame buffers into
-// windows (through a shared-memory segment when the server is local, else XPutImage; rows
-// are converted only when the visual is not 24-bit TrueColor with the usual masks), focus,
-// pointer and modifier state, cursors and monitors.
+// windows (a window's first copy through XPutImage, later ones through a shared-memory
+// segment when the server is local, else XPutImage too; rows are converted only when the
+// visual is not 24-bit TrueColor with the usual masks), focus, pointer and modifier state,
+// cursors and monitors.
 //
 // A native window is named by its X window id carried in the PlatformWindow pointer
 // (PlatformWindow* == (PlatformWindow*)(uintptr_t)xid), the form in which ids cross the

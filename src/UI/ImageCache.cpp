@@ -34,14 +34,14 @@ Image LoadImage(const String& strName)
     return image;
 }
 
-std::vector<Image> PreloadImages(const std::vector<String>& names, const std::vector<PngBytes>& extra)
+std::vector<Image> DecodeResourceImages(const std::vector<String>& names, const std::vector<PngBytes>& extra,
+                                        DecodedResourceImages& named, unsigned uMaxThreads)
 {
-    std::map<String, Image>& cache = Cache();
+    named = DecodedResourceImages();
     std::vector<PngBytes> files = extra;
-    std::vector<String> loaded;
     for (const String& strName : names)
     {
-        if (cache.count(strName) != 0 || std::find(loaded.begin(), loaded.end(), strName) != loaded.end())
+        if (std::find(named.names.begin(), named.names.end(), strName) != named.names.end())
             continue;
         const uint8_t* pData = nullptr;
         uint32_t uSize = 0;
@@ -49,12 +49,31 @@ std::vector<Image> PreloadImages(const std::vector<String>& names, const std::ve
         if (pData == nullptr)
             continue; // looked up again by LoadImage, as a name the archive lacks always is
         files.push_back({pData, uSize});
-        loaded.push_back(strName);
+        named.names.push_back(strName);
     }
-    std::vector<Image> images = DecodePngs(files);
-    for (size_t u = 0; u < loaded.size(); ++u)
-        cache.emplace(loaded[u], images[extra.size() + u]);
+    std::vector<Image> images = DecodePngs(files, uMaxThreads);
+    named.images.assign(images.begin() + std::ptrdiff_t(extra.size()), images.end());
     images.resize(extra.size());
+    return images;
+}
+
+void AdoptResourceImages(DecodedResourceImages named)
+{
+    std::map<String, Image>& cache = Cache();
+    for (size_t u = 0; u < named.names.size() && u < named.images.size(); ++u)
+        cache.emplace(named.names[u], std::move(named.images[u]));
+}
+
+std::vector<Image> PreloadImages(const std::vector<String>& names, const std::vector<PngBytes>& extra)
+{
+    const std::map<String, Image>& cache = Cache();
+    std::vector<String> uncached;
+    for (const String& strName : names)
+        if (cache.count(strName) == 0)
+            uncached.push_back(strName);
+    DecodedResourceImages named;
+    std::vector<Image> images = DecodeResourceImages(uncached, extra, named);
+    AdoptResourceImages(std::move(named));
     return images;
 }
 

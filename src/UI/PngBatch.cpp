@@ -12,10 +12,6 @@ namespace UI
 {
 namespace
 {
-// A start-up decodes a few dozen small pictures: beyond a handful of threads, starting them
-// costs more than they save.
-constexpr unsigned kMaxThreads = 4;
-
 Image DecodeOne(const PngBytes& file) noexcept
 {
     try
@@ -42,7 +38,7 @@ uint64_t DecodingWeight(const PngBytes& file)
 }
 } // namespace
 
-std::vector<Image> DecodePngs(const std::vector<PngBytes>& files)
+std::vector<Image> DecodePngs(const std::vector<PngBytes>& files, unsigned uMaxThreads)
 {
     std::vector<Image> images(files.size());
     // The largest pictures are taken first: one started last would keep its thread busy long
@@ -51,7 +47,7 @@ std::vector<Image> DecodePngs(const std::vector<PngBytes>& files)
     std::iota(order.begin(), order.end(), size_t(0));
     std::stable_sort(order.begin(), order.end(),
                      [&](size_t a, size_t b) { return DecodingWeight(files[a]) > DecodingWeight(files[b]); });
-    Util::RunOnFewThreads(files.size(), kMaxThreads, [&](size_t u) { images[order[u]] = DecodeOne(files[order[u]]); });
+    Util::RunOnFewThreads(files.size(), uMaxThreads, [&](size_t u) { images[order[u]] = DecodeOne(files[order[u]]); });
     return images;
 }
 } // namespace UI

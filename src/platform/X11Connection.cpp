@@ -147,6 +147,23 @@ void InstallHandlers()
     if (pfnPreviousIO != OnIOError)
         s_pfnPreviousIOErrorHandler = pfnPreviousIO;
 }
+
+// The atoms that every program window asks for as it is made, interned in one round trip
+// instead of one each. Xlib keeps them in its own cache too, so its calls that name them
+// (XSetWMProtocols) find them there.
+void InternStartupAtoms(Display* pDisplay)
+{
+    static const char* const kNames[] = {
+        "WM_PROTOCOLS", "WM_DELETE_WINDOW", "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_NORMAL", "_NET_WM_NAME",
+        "UTF8_STRING",  "XdndAware"};
+    constexpr int kCount = int(sizeof kNames / sizeof kNames[0]);
+    Atom atoms[kCount] = {};
+    if (!XInternAtoms(pDisplay, const_cast<char**>(kNames), kCount, False, atoms))
+        return; // each is then interned when first asked for
+    for (int i = 0; i < kCount; ++i)
+        if (atoms[i] != None)
+            s_atoms.emplace(kNames[i], atoms[i]);
+}
 } // namespace
 
 Display* GetDisplay()
@@ -176,6 +193,7 @@ Display* GetDisplay()
     s_uErrors = 0;
     s_bLost = false;
     s_atoms.clear();
+    InternStartupAtoms(pDisplay);
     s_pDisplay = pDisplay;
     EventLoop::Instance().SetXConnection(pDisplay);
     return pDisplay;

@@ -10,6 +10,7 @@
 #include "dsp/element/Element.h"
 #include "dsp/element/ElementImpl.h"
 #include "plugin/EditorEventQueue.h"
+#include "plugin/EditorPreparation.h"
 #include "plugin/HostTimeInfo.h"
 #include "plugin/HostWindowHolder.h"
 #include "plugin/MainPluginWindow.h"
@@ -73,6 +74,11 @@ Plugin::Plugin(HostCallback pfnHostCallback, void* pHostContext, const String& s
     // text names no folder).
     if (!strResourceFolder.IsEmpty())
         Util::ResourceArchive::Get().Load(FolderPath(strResourceFolder));
+    // The standalone host opens the editor of the instance it makes, soon: what the editor
+    // can prepare without the instance (it reads only the resources just loaded) runs beside
+    // the rest of the construction. Another host may make instances it never opens.
+    if (uHostKind == kStandaloneHost)
+        m_pEditorPreparation = PluginFactory::GetFactory(strCoreConfig).PrepareEditor(this);
 
     PluginDefinition& definition = GetDefinition();
     m_pPreferences.reset(
@@ -98,6 +104,8 @@ Plugin::~Plugin()
     // First, so that no tick runs while the instance comes apart.
     if (m_uPulseTimer != 0)
         Platform::EventLoop::Instance().RemoveTimer(m_uPulseTimer);
+    // An editor that never opened leaves its preparation here: waited for.
+    m_pEditorPreparation.reset();
     SaveParametersToPreferences();
     m_pUpdateTarget.store(nullptr);
     if (m_pMainWindow)
@@ -109,6 +117,11 @@ Plugin::~Plugin()
     m_pTransform.reset();
     m_pendingCommands.clear();
     m_pPreferences.reset();
+}
+
+std::unique_ptr<EditorPreparation> Plugin::TakeEditorPreparation()
+{
+    return std::move(m_pEditorPreparation);
 }
 
 DSP::PluginCoreDSPSet* Plugin::GetDSPSet() const

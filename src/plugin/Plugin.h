@@ -12,6 +12,7 @@
 
 class FilePath;
 class EditorEventQueue;
+class EditorPreparation;
 
 namespace Util
 {
@@ -197,6 +198,11 @@ public:
     bool IsInitialized() const { return m_bInitialized; }
     UI::MainPluginWindow* GetMainWindow() const { return m_pMainWindow.get(); }
     UI::Context* GetEditorContext() const { return m_pEditorContext.get(); }
+    // The preparation of the editor that the instance began while it was made (only in the
+    // standalone host, whose instance is made to be opened), handed over once; null after
+    // that, and for every other host. The caller's destroying it waits for the work.
+    // User-interface thread.
+    std::unique_ptr<EditorPreparation> TakeEditorPreparation();
     size_t GetPendingCommandCount() const { return m_pendingCommands.size(); }
     EditorEventQueue* GetEventQueue() const { return m_pEventQueue.load(); }
 
@@ -264,4 +270,5 @@ private:
     // outlives every main window.
     std::unique_ptr<UI::Context> m_pEditorContext;
     std::unique_ptr<UI::MainPluginWindow> m_pMainWindow;
+    std::unique_ptr<EditorPreparation> m_pEditorPreparation;
 };

@@ -27,6 +27,9 @@ class Element;
 class PluginCore
 {
 public:
+    // The host kind that our standalone host passes when it makes an instance.
+    static constexpr uint32_t kStandaloneHost = 0;
+
     PluginCore(const PluginCore&) = delete;
     PluginCore& operator=(const PluginCore&) = delete;
 

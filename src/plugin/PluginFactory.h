@@ -2,6 +2,7 @@
 
 #include "Util/SharedPtr.h"
 #include "Util/String.h"
+#include "plugin/EditorPreparation.h"
 #include "plugin/PluginCoreRecords.h"
 
 #include <memory>
@@ -39,6 +40,9 @@ public:
     virtual std::unique_ptr<UI::MainPluginWindow> CreateMainWindow(UI::Context* pContext, WindowRef hParent, int32_t iX,
                                                                    int32_t iY, Plugin* pPlugin,
                                                                    SharedPtr<HostWindowHolder>& holder) = 0;
+    // The preparation of the editor that a new instance of the standalone host begins while
+    // it is made; null when the product prepares nothing.
+    virtual std::unique_ptr<EditorPreparation> PrepareEditor(Plugin* /*pPlugin*/) { return nullptr; }
     virtual ~PluginFactory() {}
 
     // The factory registered under the key, made and registered when the key is new.

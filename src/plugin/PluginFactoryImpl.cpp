@@ -1,10 +1,12 @@
 #include "plugin/PluginFactoryImpl.h"
 
+#include "plugin/EditorPreparation.h"
 #include "plugin/EmptyTransform.h"
 #include "plugin/MainPluginWindow.h"
 
 std::atomic<PluginFactoryImpl::TransformMaker> PluginFactoryImpl::s_transformMaker{nullptr};
 std::atomic<PluginFactoryImpl::MainWindowMaker> PluginFactoryImpl::s_mainWindowMaker{nullptr};
+std::atomic<PluginFactoryImpl::EditorPreparationMaker> PluginFactoryImpl::s_editorPreparationMaker{nullptr};
 
 std::unique_ptr<DSP::TransformBase> PluginFactoryImpl::CreateTransform(Plugin* pPlugin)
 {
@@ -31,4 +33,15 @@ void PluginFactoryImpl::SetTransformMaker(TransformMaker pfnMaker)
 void PluginFactoryImpl::SetMainWindowMaker(MainWindowMaker pfnMaker)
 {
     s_mainWindowMaker.store(pfnMaker);
+}
+
+std::unique_ptr<EditorPreparation> PluginFactoryImpl::PrepareEditor(Plugin* pPlugin)
+{
+    EditorPreparationMaker pfnMaker = s_editorPreparationMaker.load();
+    return pfnMaker ? pfnMaker(pPlugin) : nullptr;
+}
+
+void PluginFactoryImpl::SetEditorPreparationMaker(EditorPreparationMaker pfnMaker)
+{
+    s_editorPreparationMaker.store(pfnMaker);
 }

@@ -993,11 +993,13 @@ void X11WindowSystem::Blit(PlatformWindow* pWindow, const uint32_t* pTopLeft, in
     if (!pSystem || !pWindow || !pTopLeft || windowRect.IsEmpty() || iStride < windowRect.Width())
         return;
     const unsigned long xid = ToXWindow(pWindow);
+    bool bFirstCopy = false;
     {
         std::lock_guard<std::recursive_mutex> guard(pSystem->m_mutex);
         if (pSystem->m_bindings.count(xid))
         {
             PresentCount& count = pSystem->m_presented[xid];
+            bFirstCopy = count.uCopies == 0;
             ++count.uCopies;
             count.uPixels += uint64_t(windowRect.Width()) * uint64_t(windowRect.Height());
         }
@@ -1007,7 +1009,10 @@ void X11WindowSystem::Blit(PlatformWindow* pWindow, const uint32_t* pTopLeft, in
         pSystem->BlitConverted(xid, pTopLeft, iStride, windowRect);
         return;
     }
-    if (pSystem->BlitShared(xid, pTopLeft, iStride, windowRect))
+    // A window's first copy goes through the socket: the pixels reach the screen sooner than
+    // through a new segment, which costs round trips to make, and the server more to read the
+    // first time than the socket does. Later copies go through shared memory.
+    if (!bFirstCopy && pSystem->BlitShared(xid, pTopLeft, iStride, windowRect))
         return;
     XImage image;
     if (!DescribeBufferImage(image, pTopLeft, iStride, windowRect.GetSize()))
@@ -1043,6 +1048,10 @@ X11WindowSystem::SharedImage* X11WindowSystem::SharedImageFor(const Size& size)
 {
     if (m_pShm && m_pShm->pImage->width >= size.width && m_pShm->pImage->height >= size.height)
         return m_pShm.get();
+    // Nothing new is asked of a connection whose server went away (a half-made extension
+    // record would outlive it in Xlib's lists).
+    if (Platform::X11::IsConnectionLost())
+        return nullptr;
     if (m_bShmRefused || !XShmQueryExtension(m_pDisplay))
     {
         m_bShmRefused = true;
@@ -1096,6 +1105,14 @@ X11WindowSystem::SharedImage* X11WindowSystem::SharedImageFor(const Size& size)
     }
     m_pShm = std::move(pShm);
     return m_pShm.get();
+}
+
+bool X11WindowSystem::UsesSharedMemory()
+{
+    std::lock_guard<std::recursive_mutex> guard(m_mutex);
+    if (m_pShm)
+        return true;
+    return m_bDirectPixels && !m_bShmRefused && !Platform::X11::IsConnectionLost() && XShmQueryExtension(m_pDisplay);
 }
 
 void X11WindowSystem::DisableSharedMemory()

@@ -23,9 +23,10 @@ namespace UI::Native
 {
 // The X11 window system: native windows on the process's one X connection (the platform
 // layer's), their events through the process's event loop, the copy of frame buffers into
-// windows (through a shared-memory segment when the server is local, else XPutImage; rows
-// are converted only when the visual is not 24-bit TrueColor with the usual masks), focus,
-// pointer and modifier state, cursors and monitors.
+// windows (a window's first copy through XPutImage, later ones through a shared-memory
+// segment when the server is local, else XPutImage too; rows are converted only when the
+// visual is not 24-bit TrueColor with the usual masks), focus, pointer and modifier state,
+// cursors and monitors.
 //
 // A native window is named by its X window id carried in the PlatformWindow pointer
 // (PlatformWindow* == (PlatformWindow*)(uintptr_t)xid), the form in which ids cross the
@@ -66,8 +67,10 @@ public:
     // Describes buffer rows of 0xTTRRGGBB words (iStride pixels apart) as a 24-bit ZPixmap
     // image in the layout of the usual visual, without copying; false when Xlib refuses.
     static bool DescribeBufferImage(_XImage& image, const uint32_t* pTopLeft, int32_t iStride, const Size& size);
-    // Whether copies go through a shared-memory segment (MIT-SHM, a local server).
-    bool UsesSharedMemory() const noexcept { return m_pShm != nullptr; }
+    // Whether copies go through a shared-memory segment (MIT-SHM, a local server): one is in
+    // use, or the server offers the extension and no segment has been refused. A window's
+    // first copy goes through the socket all the same (see Blit).
+    bool UsesSharedMemory();
     // Copies go through the socket from now on (a server that cannot share memory; tests).
     void DisableSharedMemory();
     DisplayList GetDisplays();

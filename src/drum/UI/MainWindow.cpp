@@ -16,10 +16,12 @@
 #include "drum/UI/MasterView.h"
 #include "drum/UI/ProgressIndicator.h"
 #include "drum/UI/Skin.h"
+#include "drum/UI/SkinPreparation.h"
 #include "drum/engine/Drum.h"
 #include "drum/plugin/DSPSet.h"
 #include "drum/state/ChannelState.h"
 #include "drum/state/DrumState.h"
+#include "plugin/EditorPreparation.h"
 #include "plugin/Plugin.h"
 #include "plugin/PluginFrame.h"
 
@@ -80,10 +82,18 @@ void MainWindow::LoadSkin()
     if (pState)
         pState->LoadLanguage(GetPlugin());
     const bool bBuiltIn = !pState || pState->IsDefaultSkin();
+    const String strPath = bBuiltIn ? Skin::GetDefaultResourceName() : pState->GetCurrentSkinPath();
+    // The skin the instance began loading when it was made, taken by the first editor only:
+    // used when it is this one, else discarded (a later editor, another skin or language,
+    // loads its own).
+    std::unique_ptr<EditorPreparation> pPreparation = GetPlugin() ? GetPlugin()->TakeEditorPreparation() : nullptr;
+    auto* pPrepared = dynamic_cast<SkinPreparation*>(pPreparation.get());
     try
     {
-        m_pSkin =
-            std::make_unique<Skin>(bBuiltIn ? Skin::GetDefaultResourceName() : pState->GetCurrentSkinPath(), bBuiltIn);
+        if (pPrepared && pPrepared->IsFor(strPath, bBuiltIn))
+            m_pSkin = pPrepared->Take();
+        else
+            m_pSkin = std::make_unique<Skin>(strPath, bBuiltIn);
     }
     catch (const Exception::InvalidSkin& error)
     {
@@ -141,16 +151,11 @@ namespace
 {
 // The pictures the views and panels are about to ask for one by one -- the skin's files and the
 // panels' resource pictures -- decoded together on a few threads first; the look-ups then find
-// them decoded, with the results and the skin's failures they would have had.
+// them decoded, with the results and the skin's failures they would have had. A skin prepared
+// ahead has them already, and nothing is decoded again.
 void DecodeImagesAhead(const Skin& skin)
 {
-    Skin::UndecodedImages undecoded = skin.ReadUndecodedImages();
-    std::vector<PngBytes> files;
-    files.reserve(undecoded.files.size());
-    for (const std::vector<uint8_t>& file : undecoded.files)
-        files.push_back({file.data(), static_cast<uint32_t>(file.size())});
-    skin.AdoptDecodedImages(undecoded.keys,
-                            PreloadImages({InfoPanel::BackgroundImageName(), AboutPanel::kImageName}, files));
+    DecodeSkinPicturesAhead(skin, &PreloadImages);
 }
 } // namespace
 
@@ -331,7 +336,7 @@ void MainWindow::OnTick()
 
 bool MainWindow::OnKey(bool bKeyUp, uint32_t uKey, char, uint32_t, bool)
 {
-    if (bKeyUp || GetPlugin()->GetHostKind() != 0)
+    if (bKeyUp || GetPlugin()->GetHostKind() != PluginCore::kStandaloneHost)
         return false;
     DSP::Drum::DrumState* pState = GetDrumState();
     if (!pState)

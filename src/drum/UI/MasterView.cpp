@@ -28,7 +28,6 @@ namespace
 // The built-in picture of the MIDI drag area, for the default skin and any skin without one.
 constexpr const char* kMIDIDragResource = "%1/MasterMidiDragImage.png";
 constexpr const char* kResourceFolder = "mac_resources";
-constexpr uint32_t kStandaloneHost = 0;
 constexpr uint32_t kPatternParameter = 0; // the drum element's enumerated parameter "Pattern"
 constexpr uint32_t kEnumeratedKind = 2;
 constexpr uint32_t kValuePhase = 1;
@@ -72,7 +71,7 @@ MasterView::MasterView(PluginFrame* pFrame, Skin* pSkin) : Window(pFrame, nullpt
 
     // The standalone host has no transport to follow.
     Plugin* pPlugin = GetPlugin();
-    if (pPlugin && pPlugin->GetHostKind() == kStandaloneHost)
+    if (pPlugin && pPlugin->GetHostKind() == PluginCore::kStandaloneHost)
     {
         if (DSP::Drum::DrumState* pState = GetDrumState())
             pState->SetSlaveToHost(false);

@@ -612,7 +612,8 @@ bool Skin::ImageExists(const String& strKey) const
     if (m_pZip != nullptr)
     {
         // The archive never changes under the skin: an entry already decoded is there.
-        if (m_imageCache.count(ImageCacheKey(strFileName)) != 0)
+        const String strCacheKey = ImageCacheKey(strFileName);
+        if (m_imageCache.count(strCacheKey) != 0 || m_decodedAhead.count(strCacheKey) != 0)
             return true;
         std::vector<uint8_t> data;
         return m_pZip->ReadFile(strFileName, data, false, kMaxEntrySize);

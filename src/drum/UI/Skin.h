@@ -36,9 +36,10 @@ namespace UI
 // The archive is read once and kept in memory; nothing is ever extracted to disk.
 //
 // Every failure, of loading and of a look-up, throws UI::Exception::InvalidSkin with the
-// message users see. UI thread only: the skin belongs to one drum main window, whose views
-// and panels look images up while they are built and in slots of the UI thread; the cache
-// therefore takes no lock.
+// message users see. One thread at a time, without a lock: the skin belongs to one drum main
+// window, whose views and panels look images up while they are built and in slots of the UI
+// thread; the built-in skin may be made and its pictures decoded ahead on a thread of its own
+// (SkinPreparation), which hands it over to the UI thread when that thread has joined it.
 class Skin
 {
 public:

@@ -5,6 +5,8 @@
 #include "host/devices/MIDIBackend.h"
 #include "host/engine/EngineUI.h"
 
+#include <system_error>
+
 namespace Travik
 {
 DevicePool::DevicePool(EngineUI* pOwner, bool bAudio, bool bMIDI)
@@ -21,12 +23,25 @@ DevicePool::DevicePool(EngineUI* pOwner, std::unique_ptr<DriverBridge::DriverBri
     // Without the sequencer PortMidi initialises with no devices; the lists are then empty.
     if (m_pMIDI != nullptr)
         m_pMIDI->Initialize();
-    RefreshAudioDevices();
     RefreshMIDIDevices();
+    // Last, so that nothing can throw past a running helper.
+    if (m_pBridge)
+    {
+        try
+        {
+            m_audioLister = std::thread([this] { RefreshAudioDevices(); });
+        }
+        catch (const std::system_error&)
+        {
+            // No helper to be had: the list is made here.
+            RefreshAudioDevices();
+        }
+    }
 }
 
 DevicePool::~DevicePool()
 {
+    AwaitAudioDevices();
     m_pDevice.reset();
     // Ports nobody else holds close here, before PortMidi goes.
     m_midiInputs.clear();
@@ -36,6 +51,12 @@ DevicePool::~DevicePool()
 }
 
 // ---- Audio
+
+void DevicePool::AwaitAudioDevices()
+{
+    if (m_audioLister.joinable())
+        m_audioLister.join();
+}
 
 void DevicePool::RefreshAudioDevices()
 {
@@ -47,6 +68,7 @@ void DevicePool::RefreshAudioDevices()
 
 void DevicePool::GetAudioDevices(std::vector<DriverBridge::DeviceDescriptor>& devices)
 {
+    AwaitAudioDevices();
     devices = m_audioDevices;
 }
 
@@ -54,6 +76,7 @@ void DevicePool::GetDefaultAudioDevice(DriverBridge::DeviceDescriptor& device)
 {
     if (!m_pBridge)
         return;
+    AwaitAudioDevices();
     for (const DriverBridge::DeviceDescriptor& candidate : m_audioDevices)
     {
         if (candidate.bDefault)
@@ -70,6 +93,7 @@ void DevicePool::SelectAudioDevice(int32_t iDriverType, uint32_t uDeviceId)
 {
     if (!m_pBridge)
         return;
+    AwaitAudioDevices();
     if (m_pOwner != nullptr && m_pOwner->GetState() != EngineUI::kStopped)
         m_pOwner->Stop();
     m_pDevice.reset();

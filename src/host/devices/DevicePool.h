@@ -4,6 +4,7 @@
 #include "host/devices/MIDIPort.h"
 
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace Travik
@@ -21,9 +22,12 @@ class DriverBridge;
 // only, with the engine as owner (stopped before its device changes); the plug-in's pool is
 // MIDI only, without owner.
 //
-// Both lists are built once, at construction: an index or a port pointer taken from the
-// pool stays valid as long as the pool lives. Ports are in PortMidi's device order; a device
-// that is both input and output is listed in both.
+// Both lists are built once, from the construction on: an index or a port pointer taken from
+// the pool stays valid as long as the pool lives. Ports are in PortMidi's device order; a
+// device that is both input and output is listed in both. The audio list is made on a helper
+// thread of the pool's own (probing the sound system takes milliseconds that the program's
+// start-up spends on other work meanwhile); every method that reads the list or the bridge
+// joins that helper first, and so does the destructor.
 //
 // Threads: one thread at a time (the UI thread); no lock. A port's ReadEvents may run on the
 // audio thread once the port is open (see MIDIPort).
@@ -61,6 +65,8 @@ public:
     static constexpr const char* kUnnamedMIDIDevice = "Unnamed MIDI Device";
 
 private:
+    // Waits until the audio list is made.
+    void AwaitAudioDevices();
     void RefreshAudioDevices();
     void RefreshMIDIDevices();
     static bool SetPortOpen(const std::vector<std::shared_ptr<MIDIPort>>& ports, uint32_t uIndex, bool bOpen);
@@ -74,5 +80,7 @@ private:
     std::vector<String> m_midiOutputNames;
     std::vector<std::shared_ptr<MIDIPort>> m_midiInputs;
     std::vector<std::shared_ptr<MIDIPort>> m_midiOutputs;
+    // Makes m_audioDevices through the bridge; nothing else touches either until it is joined.
+    std::thread m_audioLister;
 };
 } // namespace Travik

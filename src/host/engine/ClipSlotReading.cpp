@@ -1,6 +1,6 @@
 // How the render takes a clip slot's frames from its rings: lock-free single-consumer reads
 // on the audio thread, under the major lock. No allocation: the scratch buffers hold a whole
-// chunk per channel.
+// block per channel, and a read never takes more than the block.
 #include "host/engine/Engine.h"
 
 #include "host/engine/ClipBuffers.h"

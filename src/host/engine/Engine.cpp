@@ -26,8 +26,6 @@ namespace Travik
 {
 namespace
 {
-constexpr uint32_t kClipScratchChannelFrames = 200000;
-constexpr uint32_t kProcessedScratchChannelFrames = 100000;
 constexpr uint32_t kHistorySlots = 512;
 constexpr uint32_t kMaxProcessedChunkEvents = 5;
 
@@ -87,9 +85,6 @@ Engine::Engine(bool& bOk, EngineUI*& pEngineOut, DevicePoolUI*& pDevicePoolOut, 
 
     m_pMIDIAutomation = std::make_unique<MIDIAutomationState>();
     m_pHistory->SetGrowable(false);
-
-    PointChannels(m_clipReadScratch, m_clipReadChannels, 2, kClipScratchChannelFrames);
-    PointChannels(m_processedReadScratch, m_processedReadChannels, 2, kProcessedScratchChannelFrames);
 
     m_tracks.reserve(kTrackCount);
     for (uint32_t i = 0; i < kTrackCount; ++i)
@@ -593,6 +588,9 @@ void Engine::EnsureBlockCapacity(uint32_t uFrames)
     m_uBlockCapacity = checked_uint(uFrames);
     PointChannels(m_trackBuffer, m_trackChannels, 2, uFrames);
     PointChannels(m_readOutputBuffer, m_readOutputChannels, 2, uFrames);
+    // A clip slot's read never takes more frames than the block at once.
+    PointChannels(m_clipReadScratch, m_clipReadChannels, 2, uFrames);
+    PointChannels(m_processedReadScratch, m_processedReadChannels, 2, uFrames);
     PointChannels(m_engineOutput, m_engineOutputChannels, m_uOutputChannels, uFrames);
 }
 } // namespace Travik

@@ -1,5 +1,7 @@
-// The core module's product: instances get the drum machine's transform and editor.
+// The core module's product: instances get the drum machine's transform and editor, and the
+// standalone host's instance its editor's skin prepared ahead.
 #include "drum/UI/MainWindow.h"
+#include "drum/UI/SkinPreparation.h"
 #include "drum/plugin/Transform.h"
 #include "plugin/PluginFactoryImpl.h"
 
@@ -16,6 +18,7 @@ std::unique_ptr<DSP::TransformBase> MakeDrumTransform(Plugin* pPlugin)
 const bool s_bRegistered = [] {
     PluginFactoryImpl::SetTransformMaker(&MakeDrumTransform);
     PluginFactoryImpl::SetMainWindowMaker(&UI::MainWindow::Make);
+    PluginFactoryImpl::SetEditorPreparationMaker(&UI::SkinPreparation::Start);
     return true;
 }();
 } // namespace

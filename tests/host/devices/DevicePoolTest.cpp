@@ -20,8 +20,11 @@
 #include <sanitizer/lsan_interface.h>
 #endif
 
+#include <chrono>
 #include <cmath>
+#include <future>
 #include <memory>
+#include <thread>
 #include "BuildPaths.h"
 
 using DeviceFakes::FakeMIDIBackend;
@@ -236,6 +239,79 @@ TEST(DevicePoolAudio, SelectingWhileTheOwnerEngineRunsStopsTheEngineFirst)
     EXPECT_EQ(pDriver->records[0]->iStops, 1);
     EXPECT_GE(pDriver->records[0]->iReleases, 1);
     EXPECT_EQ(pPool->GetAudioDevice()->GetState(), Device::kClosed);
+}
+
+// Probing the sound system is slow, so the pool lists its audio devices on a helper while its
+// maker goes on; the first question about the list (or the pool's end) waits for it.
+TEST(DevicePoolThreads, TheAudioListIsMadeBesideTheMakerAndWaitedForByWhatNeedsIt)
+{
+    // A driver that lists only once the test lets it, and says on which thread it listed.
+    class GatedDriver : public FakeAudioDriver
+    {
+    public:
+        GatedDriver(std::shared_future<void> gate, std::promise<std::thread::id>& lister)
+            : FakeAudioDriver({Card("a", 10), Card("b", 11, true)})
+            , m_gate(std::move(gate))
+            , m_lister(lister)
+        {
+        }
+        void EnumerateDevices(std::vector<DeviceDescriptor>& out) override
+        {
+            m_lister.set_value(std::this_thread::get_id());
+            // Bounded, so that a pool listing on its maker's thread fails below instead of hanging.
+            m_gate.wait_for(std::chrono::seconds(10));
+            FakeAudioDriver::EnumerateDevices(out);
+        }
+
+    private:
+        std::shared_future<void> m_gate;
+        std::promise<std::thread::id>& m_lister;
+    };
+    enum class First
+    {
+        kList,
+        kDefault,
+        kSelect,
+        kEnd
+    };
+    for (First first : {First::kList, First::kDefault, First::kSelect, First::kEnd})
+    {
+        SCOPED_TRACE(int(first));
+        std::promise<void> open;
+        std::promise<std::thread::id> lister;
+        std::vector<std::unique_ptr<AudioDriver>> drivers;
+        auto pDriver = std::make_unique<GatedDriver>(open.get_future().share(), lister);
+        GatedDriver* pGated = pDriver.get();
+        drivers.push_back(std::move(pDriver));
+        auto pPool = std::make_unique<DevicePool>(nullptr, std::make_unique<DriverBridge>(std::move(drivers)), nullptr);
+        EXPECT_NE(lister.get_future().get(), std::this_thread::get_id());
+        open.set_value();
+        switch (first)
+        {
+        case First::kList:
+        {
+            std::vector<DeviceDescriptor> devices;
+            pPool->GetAudioDevices(devices);
+            EXPECT_EQ(devices.size(), 2u);
+            break;
+        }
+        case First::kDefault:
+        {
+            DeviceDescriptor device;
+            pPool->GetDefaultAudioDevice(device);
+            EXPECT_EQ(device.uDeviceId, 11u);
+            break;
+        }
+        case First::kSelect:
+            pPool->SelectAudioDevice(DeviceDescriptor::kDriverALSA, 10);
+            EXPECT_EQ(pGated->createdIds, (std::vector<uint32_t>{10}));
+            EXPECT_EQ(pGated->iEnumerations, 1);
+            break;
+        case First::kEnd:
+            break;
+        }
+        pPool.reset();
+    }
 }
 
 // ---- MIDI

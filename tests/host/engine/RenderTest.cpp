@@ -115,6 +115,24 @@ TEST_F(Render, AClipPlaysFromItsRingAtItsTimelinePosition)
     EXPECT_EQ(Position(), start + 512);
 }
 
+// The clip's reading scratch grows with the render's block: a block four times the device's
+// period still plays both channels of a stereo clip whole.
+TEST_F(Render, AStereoClipPlaysWholeInABlockLongerThanThePeriod)
+{
+    TestClip clip(1, 2, 40000);
+    AddClip(clip, 0, 0, SampleRange{0, 39999});
+    clip.Queue(0, 40000);
+    Run(new Travik::PlayStopCommand(true));
+    const SampleIndex start = Position();
+    const uint32_t uFrames = 4 * Device().GetDefaultBufferFrames();
+    const Block block = Cycle(uFrames);
+    for (size_t i = 0; i < uFrames; ++i)
+    {
+        ASSERT_EQ(block[0][i], ClipSample(start + i, 0)) << i;
+        ASSERT_EQ(block[1][i], ClipSample(start + i, 1)) << i;
+    }
+}
+
 TEST_F(Render, AHundredFrameLoopWrapsSeveralTimesInEveryBlock)
 {
     TestClip clip(1, 2);

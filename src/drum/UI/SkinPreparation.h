@@ -1,0 +1,81 @@
+#pragma once
+
+#include "UI/Image.h"
+#include "UI/ImageCache.h"
+#include "UI/PngBatch.h"
+#include "Util/String.h"
+#include "plugin/EditorPreparation.h"
+
+#include <atomic>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <pthread.h>
+#include <vector>
+
+class Plugin;
+
+namespace UI
+{
+class Skin;
+
+// Decodes, before the editor's views ask for them one by one, the skin's image files and the
+// panels' resource pictures together (fnDecode gets the resource names and the skin's files
+// and returns the files' pictures, as PreloadImages does); the skin adopts its pictures, and
+// its look-ups then find them with the results and failures they would have had. The skin
+// must be the caller's alone while this runs.
+using DecodeAheadFunction =
+    std::function<std::vector<Image>(const std::vector<String>& names, const std::vector<PngBytes>& files)>;
+void DecodeSkinPicturesAhead(const Skin& skin, const DecodeAheadFunction& fnDecode);
+
+// A skin loaded and its pictures decoded on a thread of its own, begun when the standalone
+// host makes its instance, so that the editor that opens next finds the work done: the skin
+// (Skin's constructor with the same path and flag), its image files and the panels' resource
+// pictures decoded ahead (DecodeSkinPicturesAhead).
+//
+// The thread touches only its own objects and the resource archive (which lookups may read
+// from any thread); the process's image cache is the UI thread's, so the resource pictures
+// wait in here until Take puts them there. The thread is joined by Take or by the destructor,
+// whichever comes first; a preparation destroyed unused stops before its decoding when it can.
+class SkinPreparation : public EditorPreparation
+{
+public:
+    SkinPreparation(const String& strPath, bool bFromResources);
+    ~SkinPreparation() override;
+
+    // The core's maker (PluginFactoryImpl::SetEditorPreparationMaker): the built-in skin,
+    // when the instance found its resource archive; null otherwise.
+    static std::unique_ptr<EditorPreparation> Start(Plugin* pPlugin);
+
+    // Whether this is the skin that Skin(strPath, bFromResources) would load.
+    bool IsFor(const String& strPath, bool bFromResources) const;
+
+    // Waits for the work and hands it over: the skin, or the failure its constructor threw,
+    // thrown again here as it was; with the skin, the resource pictures join the process's
+    // image cache as PreloadImages would have put them there. Once; null after that.
+    // User-interface thread.
+    std::unique_ptr<Skin> Take();
+
+private:
+    void Run() noexcept;
+    static void* RunThread(void* pPreparation) noexcept;
+    void Join() noexcept;
+
+    const String m_strPath;
+    const bool m_bFromResources;
+    std::atomic<bool> m_bDiscarded{false};
+    // Written by the thread, read after it is joined.
+    std::unique_ptr<Skin> m_pSkin;
+    std::exception_ptr m_failure;
+    DecodedResourceImages m_pictures;
+    // The thread runs on a stack from the heap: a stack of its own would be mapped, and while a
+    // program starts, mapping waits for everything else that faults pages in.
+    struct StackDeleter
+    {
+        void operator()(uint8_t* pStack) const noexcept;
+    };
+    std::unique_ptr<uint8_t, StackDeleter> m_pStack;
+    pthread_t m_thread{};
+    bool m_bRunning = false;
+};
+} // namespace UI

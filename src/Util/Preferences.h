@@ -25,11 +25,11 @@ namespace Util
 class Preferences
 {
 public:
-    // The user's membership of "admin" is looked up once per module (the program, a loaded
-    // core), in the background from its first store on, and waited for only at a store's
-    // first write or Synchronize:
-    // the look-up goes through the user and group databases (milliseconds while a program
-    // starts) and most stores are only read then.
+    // The user's membership of "admin" is looked up once per process (the platform layer's,
+    // for the program and every core it loads), in the background from the first store on,
+    // and waited for only at a store's first write or Synchronize: the look-up goes through
+    // the user and group databases (milliseconds while a program starts) and most stores are
+    // only read then.
     explicit Preferences(const String& strAppId);
     // A store whose owner decides itself whether the all-users domain is written too.
     Preferences(const String& strAppId, bool bAdminUser);

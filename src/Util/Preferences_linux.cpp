@@ -1,18 +1,11 @@
 #include "Util/Preferences.h"
 
-#include <array>
 #include <cstring>
-#include <grp.h>
-#include <mutex>
-#include <pthread.h>
-#include <pwd.h>
 #include <set>
 #include <string>
-#include <system_error>
-#include <thread>
-#include <unistd.h>
 
 #include "Util/ByteLoad.h"
+#include "platform/AdminMembership.h"
 #include "platform/PreferencesRegistry.h"
 
 namespace Util
@@ -40,95 +33,11 @@ Platform::PreferencesRegistry& Registry()
 {
     return Platform::PreferencesRegistry::Instance();
 }
-
-size_t SysconfSize(int iName)
-{
-    long lSize = sysconf(iName);
-    return lSize > 0 ? static_cast<size_t>(lSize) : 16384;
-}
-
-// The process user's membership of "admin", looked up once per module that holds this code,
-// on a helper thread that the module's first store starts: the look-up reads the user and group databases (and loads
-// their modules), milliseconds that would otherwise fall on the thread that starts the
-// program; the user a process runs as does not change while it runs. The helper calls only
-// IsAdminUser and writes only m_bAdmin. It is joined when the answer is first wanted, before
-// the process forks (so that a child finds the answer, not a thread it does not have), and
-// when the program ends or the module that holds this code is unloaded.
-class MembershipLookup
-{
-public:
-    static MembershipLookup& Instance()
-    {
-        static MembershipLookup s_lookup;
-        return s_lookup;
-    }
-
-    void Start()
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        if (m_bStarted)
-            return;
-        m_bStarted = true;
-        // Registered before the helper exists: a fork in between finds nothing to join.
-        if (pthread_atfork(&JoinBeforeFork, nullptr, nullptr) != 0)
-            return; // looked up when wanted, on the asking thread
-        try
-        {
-            m_helper = std::thread([this] { m_bAdmin = Preferences::IsAdminUser(); });
-        }
-        catch (const std::system_error&) // no thread: looked up when wanted
-        {
-        }
-    }
-
-    bool Result()
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_bStarted = true;
-        JoinLocked();
-        if (!m_bKnown)
-        {
-            m_bAdmin = Preferences::IsAdminUser();
-            m_bKnown = true;
-        }
-        return m_bAdmin;
-    }
-
-    ~MembershipLookup()
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        JoinLocked();
-    }
-
-private:
-    MembershipLookup() = default;
-
-    void JoinLocked()
-    {
-        if (!m_helper.joinable())
-            return;
-        m_helper.join();
-        m_bKnown = true;
-    }
-
-    static void JoinBeforeFork()
-    {
-        MembershipLookup& lookup = Instance();
-        std::lock_guard<std::mutex> lock(lookup.m_mutex);
-        lookup.JoinLocked();
-    }
-
-    std::mutex m_mutex;
-    std::thread m_helper;
-    bool m_bStarted = false;
-    bool m_bKnown = false;
-    bool m_bAdmin = false;
-};
 } // namespace
 
 Preferences::Preferences(const String& strAppId) : m_strAppId(strAppId)
 {
-    MembershipLookup::Instance().Start();
+    Platform::StartAdminMembershipLookup();
 }
 
 Preferences::Preferences(const String& strAppId, bool bAdminUser) : m_strAppId(strAppId), m_adminUser(bAdminUser) {}
@@ -151,33 +60,13 @@ bool Preferences::Synchronize()
 bool Preferences::WritesAllUsers() const
 {
     if (!m_adminUser)
-        m_adminUser = MembershipLookup::Instance().Result();
+        m_adminUser = Platform::AdminMembership();
     return *m_adminUser;
 }
 
 bool Preferences::IsAdminUser()
 {
-    // The real account of the process, not what the environment claims.
-    std::vector<char> buffer(SysconfSize(_SC_GETPW_R_SIZE_MAX));
-    passwd entry{};
-    passwd* pEntry = nullptr;
-    if (getpwuid_r(geteuid(), &entry, buffer.data(), buffer.size(), &pEntry) != 0 || !pEntry || !pEntry->pw_name)
-        return false;
-    std::array<gid_t, 512> groups{};
-    int iCount = static_cast<int>(groups.size());
-    if (getgrouplist(pEntry->pw_name, pEntry->pw_gid, groups.data(), &iCount) < 0 || iCount <= 0 || iCount > 511)
-        return false;
-    std::vector<char> groupBuffer(SysconfSize(_SC_GETGR_R_SIZE_MAX));
-    for (int i = 0; i < iCount; ++i)
-    {
-        group groupEntry{};
-        group* pGroup = nullptr;
-        while (getgrgid_r(groups[i], &groupEntry, groupBuffer.data(), groupBuffer.size(), &pGroup) == ERANGE)
-            groupBuffer.resize(groupBuffer.size() * 2);
-        if (pGroup && pGroup->gr_name && std::strcmp(pGroup->gr_name, "admin") == 0)
-            return true;
-    }
-    return false;
+    return Platform::LookUpAdminMembership();
 }
 
 // ---- one domain

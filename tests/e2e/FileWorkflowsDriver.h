@@ -75,6 +75,15 @@ inline EditorPoint FileDialogOption(int iOption)
     return {12 + 6, iListTop + 14 * 20 + 20 + 12 + iOption * 20 + 10};
 }
 
+// The save dialog's file-type pop-up button, in the row below its option boxes: its rectangle
+// from the dialog's top-left corner. Its menu (WAV, then AIFF, rows of 20 pixels inside a
+// one-pixel border) opens right below it.
+inline ScreenRect FileDialogTypeButton(int iOptions)
+{
+    const int iListTop = 12 + 2 * 20 + 8 + 20 + 4 + 12;
+    return {12 + 56, iListTop + 14 * 20 + 20 + 12 + iOptions * 20 - 1, 120, 22};
+}
+
 // The factory kit as it is made (tools/factorykit): each channel's name, MIDI note and the
 // sixteenth-note slots of its demo pattern, in the kit's order.
 struct FactoryVoice
@@ -299,9 +308,23 @@ protected:
         return TestSupport::CommandOutput("ls -lR '" + folder.string() + "' 2>&1");
     }
 
-    // Clicks the save dialog's format row (below its option boxes), which switches between
-    // WAV and AIFF.
-    void ClickDialogFormat(::Window dialog, int iOptions) const { ClickDialogOption(dialog, iOptions); }
+    // Chooses item iItem (0 WAV, 1 AIFF) of the save dialog's file-type pop-up with the mouse:
+    // a click on its button, then on the item of the menu that opens. False when no menu came
+    // or it stayed.
+    bool ChooseDialogFormat(::Window dialog, int iOptions, int iItem) const
+    {
+        const ScreenRect rect = m_screen.Rect(dialog);
+        const ScreenRect button = FileDialogTypeButton(iOptions);
+        const std::vector<::Window> before = m_screen.TopLevels();
+        m_screen.Click(rect.x + button.x + button.width / 2, rect.y + button.y + button.height / 2);
+        const ::Window menu = m_screen.WaitForNewWindow(before);
+        if (!menu)
+            return false;
+        std::this_thread::sleep_for(200ms);
+        const ScreenRect place = m_screen.Rect(menu);
+        m_screen.Click(place.x + 40, place.y + 1 + iItem * 20 + 10);
+        return m_screen.WaitUntilGone(menu);
+    }
 
     // Asks the window to close as a window manager does (WM_DELETE_WINDOW).
     void CloseWindow(::Window window) const { m_screen.SendDeleteWindow(window); }

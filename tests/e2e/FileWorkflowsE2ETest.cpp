@@ -172,12 +172,12 @@ TEST_F(FileWorkflows, BouncePatternAndSongThroughTheDialogAlsoOneFilePerChannel)
     // A new user's dialog proposes AIFF; the musician switches it to WAV, which the next
     // dialogs keep.
     const Shot aiff = GrabDrawn(mixDialog, "bounce-pattern-dialog");
-    ClickDialogFormat(mixDialog, 1);
+    ASSERT_TRUE(ChooseDialogFormat(mixDialog, 1, 0)) << "no format menu\n" << program.Err();
     Shot wav;
     EXPECT_TRUE(WaitFor([&] {
         wav = m_screen.Grab(mixDialog);
         return wav.iWidth == aiff.iWidth && wav.iHeight == aiff.iHeight && wav.pixels != aiff.pixels;
-    })) << "the format row does not change";
+    })) << "the format pop-up does not change";
     wav.Save("bounce-pattern-dialog-wav");
     ASSERT_TRUE(AnswerFileDialog(mixDialog, (out / "Mix.wav").string())) << program.Err();
     const bool bMixWritten = WaitForFinishedFile(out / "Mix.wav");

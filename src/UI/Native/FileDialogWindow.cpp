@@ -11,6 +11,7 @@
 #include "UI/Native/FileDialogModel.h"
 #include "UI/Native/HostWindow.h"
 #include "UI/Native/KeyCodes.h"
+#include "UI/Native/PopupMenu.h"
 #include "UI/Native/WindowStyle.h"
 #include "UI/Native/WindowSystem.h"
 #include "UI/Window.h"
@@ -29,6 +30,10 @@ constexpr int32_t kScrollWidth = 14;
 constexpr int32_t kUpWidth = 40;
 constexpr uint32_t kTypeAheadMs = 1000;
 constexpr uint32_t kWatchMs = 500;
+// The file-type row: its label, then the pop-up button with the chosen type and an arrow.
+constexpr int32_t kTypeLabelWidth = 56;
+constexpr int32_t kTypeButtonWidth = 120; // as wide as the smallest menu
+constexpr int32_t kArrowWidth = 9;
 constexpr Color kBackground = 0x00E8E8E8, kField = 0x00FFFFFF, kText = 0x00202020, kFrame = 0x00808080,
                 kFolderText = 0x00204080, kButton = 0x00D0D0D0, kSelection = 0x00B8D0F0, kFocus = 0x003070C0,
                 kWarning = 0x00A02020, kTrack = 0x00D8D8D8, kThumb = 0x00A0A0A0;
@@ -94,13 +99,14 @@ public:
         // The name field.
         const Rect field = NameField();
         pDC->DrawRect(field, DrawContext::Fill, kField, 0);
-        pDC->DrawRect(field, DrawContext::Outline, m_bListFocus ? kFrame : kFocus, 0);
+        pDC->DrawRect(field, DrawContext::Outline, m_eFocus == Focus::Name ? kFocus : kFrame, 0);
         if (m_model.IsNameSelected() && pFont && !m_model.GetName().IsEmpty())
             pDC->DrawRect(Rect(Point(field.left + 3, field.top + 3),
                                Size(std::min(pFont->GetTextWidth(m_model.GetName()) + 2, field.Width() - 6), kRow - 2)),
                           DrawContext::Fill, kSelection, 0);
         text(Point(field.left + 4, field.top + 3),
-             m_model.GetName() + (m_bListFocus || m_model.IsNameSelected() ? "" : "|"), kText, field.Width() - 8);
+             m_model.GetName() + (m_eFocus != Focus::Name || m_model.IsNameSelected() ? "" : "|"), kText,
+             field.Width() - 8);
         // The places.
         text(Point(kMargin, NameTop() + 3), "Places", kFrame);
         const auto& places = m_model.GetPlaces();
@@ -115,7 +121,7 @@ public:
         // The list and its scroll bar.
         const Rect list = ListRect();
         pDC->DrawRect(list, DrawContext::Fill, kField, 0);
-        pDC->DrawRect(list, DrawContext::Outline, m_bListFocus ? kFocus : kFrame, 0);
+        pDC->DrawRect(list, DrawContext::Outline, m_eFocus == Focus::List ? kFocus : kFrame, 0);
         const auto& entries = m_model.GetEntries();
         for (size_t i = m_model.GetTop(); i < entries.size() && i < m_model.GetTop() + size_t(kRows); ++i)
         {
@@ -154,7 +160,8 @@ public:
             }
         if (HasTypePane())
         {
-            text(Point(kMargin, y + 1), String("Format: ") + (m_iType == kFileTypeAiff ? "AIFF" : "WAV"), kText);
+            text(Point(kMargin, y + 1), "Format:", kText);
+            DrawTypeButton(pDC, pFont);
             y += kRow;
         }
         // The question, then the buttons.
@@ -178,12 +185,15 @@ public:
         if (m_bAsking || !pszText[0] || (uModifiers & (kModControl | kModCommand)) || UI::IsOptionKeyDown())
             return false;
         // In the list, letters find entries; a path ("/...", "~...") goes to the name field.
-        if (m_bListFocus && (pszText[0] == '/' || pszText[0] == '~') && GetTimeMs() - m_uLastTypeAhead > kTypeAheadMs)
+        if (m_eFocus == Focus::List && (pszText[0] == '/' || pszText[0] == '~') &&
+            GetTimeMs() - m_uLastTypeAhead > kTypeAheadMs)
         {
-            m_bListFocus = false;
+            m_eFocus = Focus::Name;
             m_model.SetName("");
         }
-        if (m_bListFocus)
+        if (m_eFocus == Focus::Type)
+            ChooseTypeByLetter(pszText[0]);
+        else if (m_eFocus == Focus::List)
             TypeAhead(pszText);
         else
             m_model.TypeText(pszText);
@@ -209,7 +219,7 @@ public:
         {
         case kKeyReturn:
         case kKeyKeypadEnter:
-            if (m_bListFocus && m_model.GetSelected() >= 0)
+            if (m_eFocus == Focus::List && m_model.GetSelected() >= 0)
                 Finish(m_model.Activate(m_model.GetSelected()));
             else
                 Ok();
@@ -218,22 +228,34 @@ public:
             Cancel();
             break;
         case kKeyTab:
-            m_bListFocus = !m_bListFocus;
+            MoveFocus((uModifiers & kModShift) ? -1 : 1);
+            break;
+        case kKeySpace:
+            if (m_eFocus != Focus::Type)
+                return false; // typed as text
+            OpenTypeMenu();
             break;
         case kKeyBackspace:
-            if (m_bListFocus || m_model.GetName().IsEmpty())
+            if (m_eFocus == Focus::Type)
+                break;
+            if (m_eFocus == Focus::List || m_model.GetName().IsEmpty())
                 m_model.GoUp();
             else
                 m_model.Backspace();
             break;
         case kKeyUp:
-            if (bAlt)
+            if (m_eFocus == Focus::Type)
+                OpenTypeMenu();
+            else if (bAlt)
                 m_model.GoUp();
             else
                 Move(-1);
             break;
         case kKeyDown:
-            Move(1);
+            if (m_eFocus == Focus::Type)
+                OpenTypeMenu();
+            else
+                Move(1);
             break;
         case kKeyPageUp:
             Move(-kRows);
@@ -243,11 +265,11 @@ public:
             break;
         case kKeyHome:
             m_model.Select(0, kRows);
-            m_bListFocus = true;
+            m_eFocus = Focus::List;
             break;
         case kKeyEnd:
             m_model.Select(int32_t(m_model.GetEntries().size()) - 1, kRows);
-            m_bListFocus = true;
+            m_eFocus = Focus::List;
             break;
         case 116: // F5
             m_model.Refresh();
@@ -261,7 +283,7 @@ public:
         case 'L':
             if (!bControl)
                 return false;
-            m_bListFocus = false;
+            m_eFocus = Focus::Name;
             m_model.SelectName();
             break;
         default:
@@ -281,12 +303,14 @@ public:
         else if (UpButton().Contains(pt))
             m_model.GoUp();
         else if (NameField().Contains(pt))
-            m_bListFocus = false;
+            m_eFocus = Focus::Name;
+        else if (HasTypePane() && TypeButton().Contains(pt))
+            OpenTypeMenu();
         else if (TrackRect().Contains(pt))
             PressTrack(pt);
         else if (ListRect().Contains(pt))
         {
-            m_bListFocus = true;
+            m_eFocus = Focus::List;
             const size_t uRow = m_model.GetTop() + size_t((pt.y - ListTop()) / kRow);
             if (uRow < m_model.GetEntries().size())
                 m_model.Select(int32_t(uRow), kRows);
@@ -367,7 +391,7 @@ private:
     }
     void Move(int32_t iRows)
     {
-        m_bListFocus = true;
+        m_eFocus = Focus::List;
         m_model.MoveSelection(iRows, kRows);
     }
     void TypeAhead(const char* pszText)
@@ -482,12 +506,74 @@ private:
                 option.pfnClicked(option.pContext, GetFrame()->GetNativeWindow());
             return;
         }
-        if (HasTypePane() && pt.y >= y && pt.y < y + kRow)
-        {
-            m_iType = m_iType == kFileTypeAiff ? kFileTypeWav : kFileTypeAiff;
-            if (m_request.pState->bSyncExtension && !m_model.GetName().IsEmpty())
-                m_model.SetName(SyncSaveFileExtension(m_model.GetName(), m_iType));
-        }
+    }
+
+    // The file-type pop-up: a button that shows the chosen type, drawn raised with an arrow
+    // (pressed while its menu is open, ringed while it has the keys).
+    Rect TypeButton() const
+    {
+        return Rect(Point(kMargin + kTypeLabelWidth, TypeRowTop() - 1), Size(kTypeButtonWidth, kRow + 2));
+    }
+    int32_t TypeRowTop() const { return ListBottom() + kRow + kMargin + int32_t(OptionCount()) * kRow; }
+    static const char* TypeLabel(int32_t iType) { return iType == kFileTypeAiff ? "AIFF" : "WAV"; }
+    void DrawTypeButton(DrawContext* pDC, Font* pFont)
+    {
+        const Rect rc = TypeButton();
+        pDC->DrawRect(rc, DrawContext::Fill, m_bTypeMenuOpen ? kSelection : kButton, 0);
+        // A light top and left edge, a dark bottom and right one: a face to press.
+        pDC->DrawLine(Point(rc.left + 1, rc.top + 1), Point(rc.right - 1, rc.top + 1), kField, false, 0);
+        pDC->DrawLine(Point(rc.left + 1, rc.top + 1), Point(rc.left + 1, rc.bottom - 1), kField, false, 0);
+        pDC->DrawLine(Point(rc.left + 1, rc.bottom - 1), Point(rc.right - 1, rc.bottom - 1), kThumb, false, 0);
+        pDC->DrawRect(rc, DrawContext::Outline, m_eFocus == Focus::Type ? kFocus : kFrame, 0);
+        if (m_eFocus == Focus::Type)
+            pDC->DrawRect(Rect(rc.left - 1, rc.right + 1, rc.top - 1, rc.bottom + 1), DrawContext::Outline, kFocus, 0);
+        if (pFont)
+            pDC->DrawText(pFont, Point(rc.left + 8, rc.top + 4), TypeLabel(m_iType), kText, 0);
+        // The arrow: a triangle pointing down, right of a separating line.
+        const int32_t xLine = rc.right - kArrowWidth - 12;
+        pDC->DrawLine(Point(xLine, rc.top + 4), Point(xLine, rc.bottom - 4), kFrame, false, 0);
+        const int32_t xArrow = rc.right - kArrowWidth - 5, yArrow = rc.top + (rc.Height() - 5) / 2;
+        for (int32_t i = 0; i < 5; ++i)
+            pDC->DrawLine(Point(xArrow + i, yArrow + i), Point(xArrow + kArrowWidth - 1 - i, yArrow + i), kText, false,
+                          0);
+    }
+    // The menu of the two types below the button; a choice sets the type (and the name's
+    // extension with it).
+    void OpenTypeMenu()
+    {
+        if (!HasTypePane())
+            return;
+        PopupMenu menu;
+        for (const int32_t iType : {kFileTypeWav, kFileTypeAiff})
+            menu.AddItem(TypeLabel(iType), iType == m_iType, std::nullopt, uint32_t(iType));
+        const Rect rc = TypeButton();
+        m_bTypeMenuOpen = true;
+        Invalidate();
+        const PopupMenu::Choice choice =
+            menu.Popup(GetFrame()->GetScreenOrigin() + GetAbsolutePosition() + Point(rc.left, rc.bottom + 1));
+        m_bTypeMenuOpen = false;
+        if (choice.bChosen)
+            SetType(int32_t(choice.uId));
+        Invalidate();
+    }
+    // A letter typed while the pop-up has the keys chooses the type it begins (W, A).
+    void ChooseTypeByLetter(char c)
+    {
+        const char cUpper = c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c;
+        for (const int32_t iType : {kFileTypeWav, kFileTypeAiff})
+            if (TypeLabel(iType)[0] == cUpper)
+                SetType(iType);
+    }
+    void SetType(int32_t iType)
+    {
+        m_iType = iType;
+        if (m_request.pState->bSyncExtension && !m_model.GetName().IsEmpty())
+            m_model.SetName(SyncSaveFileExtension(m_model.GetName(), m_iType));
+    }
+    void MoveFocus(int32_t iStep)
+    {
+        const int32_t iCount = HasTypePane() ? 3 : 2;
+        m_eFocus = Focus((int32_t(m_eFocus) + iStep + iCount) % iCount);
     }
 
     void Finish(FileDialogModel::Step step)
@@ -539,7 +625,15 @@ private:
     bool m_bAsking = false;
     bool m_bChosen = false;
     bool m_bDone = false;
-    bool m_bListFocus = false;
+    // Where the keys go: the name field, the list, or the file-type pop-up (Tab and Shift+Tab
+    // step through them in this order).
+    enum class Focus
+    {
+        Name,
+        List,
+        Type
+    } m_eFocus = Focus::Name;
+    bool m_bTypeMenuOpen = false;
     String m_strTypeAhead;
     uint32_t m_uLastTypeAhead = 0;
     int32_t m_iDragOffset = -1;

@@ -1,0 +1,238 @@
+// The bounce dialog's Format pop-up in the shipped program: it looks like a pop-up (a raised
+// button face with a frame and a down arrow), opens a menu of WAV and AIFF below itself by mouse
+// and by keyboard, and the chosen type decides the proposed name's extension and the file
+// written. A name typed with the other type's extension keeps it and gets the chosen type's
+// appended. Judged from outside: the dialog's pixels, its menu window, and the written files
+// by soxi.
+#include "FileWorkflowsDriver.h"
+
+namespace
+{
+using namespace E2E;
+
+constexpr uint32_t kButtonFace = 0xD0D0D0;
+constexpr uint32_t kDialogBackground = 0xE8E8E8;
+
+// What soxi says the file is ("wav", "aiff"), "" when it cannot read it.
+std::string SoxType(const fs::path& file)
+{
+    std::string strType = TestSupport::CommandOutput("soxi -t '" + file.string() + "' 2>/dev/null");
+    while (!strType.empty() && (strType.back() == '\n' || strType.back() == ' '))
+        strType.pop_back();
+    return strType;
+}
+
+// Whether the pixel is dark (the text, the frame and the arrow are; the face is not).
+bool IsDark(uint32_t c, int iLimit = 0x90)
+{
+    return int((c >> 16) & 0xFF) < iLimit && int((c >> 8) & 0xFF) < iLimit && int(c & 0xFF) < iLimit;
+}
+
+class BounceFormat : public FileWorkflowTest
+{
+protected:
+    // The bounce dialog starts in this folder (the remembered bounce folder, as a user who
+    // bounced there before leaves it).
+    fs::path Out() const { return Root() / "bounces"; }
+    void RememberBounceFolder() const
+    {
+        fs::create_directories(Out());
+        std::ofstream(ConfigFolder() / "com.korvane.audioplugins.Tamboro.prefs")
+            << "t\tLastBounceFolder\t" << Out().string() << "/\n";
+    }
+    // The files of the bounce folder (not the hidden ones a file is written into first).
+    std::set<std::string> Written() const
+    {
+        std::set<std::string> names;
+        for (const auto& entry : fs::directory_iterator(Out()))
+            if (entry.path().filename().string()[0] != '.')
+                names.insert(entry.path().filename().string());
+        return names;
+    }
+    // Waits for the one new file of the folder, finished; "" when none (or more) came.
+    std::string WaitForNewFile(const std::set<std::string>& before)
+    {
+        std::string strNew;
+        WaitFor(
+            [&] {
+                std::set<std::string> now = Written();
+                for (const std::string& strName : before)
+                    now.erase(strName);
+                strNew = now.size() == 1 ? *now.begin() : std::string();
+                return !strNew.empty();
+            },
+            30000ms);
+        if (!strNew.empty() && !WaitForFinishedFile(Out() / strNew))
+            return std::string();
+        return strNew;
+    }
+    // The pop-up button of the bounce dialog (one option box above it), in the shot.
+    static void ExpectPopUpLooks(const Shot& shot, const std::string& strWhat)
+    {
+        SCOPED_TRACE(strWhat);
+        const ScreenRect button = FileDialogTypeButton(1);
+        ASSERT_GE(shot.iWidth, button.x + button.width);
+        ASSERT_GE(shot.iHeight, button.y + button.height);
+        // A face of its own, unlike the dialog's background, over most of the button.
+        const int iInside = (button.width - 4) * (button.height - 4);
+        const int iFace =
+            iInside - shot.CountUnlike(button.x + 2, button.y + 2, button.width - 4, button.height - 4, kButtonFace, 6);
+        EXPECT_GT(iFace, iInside / 2) << "no button face";
+        EXPECT_GT(
+            shot.CountUnlike(button.x + 2, button.y + 2, button.width - 4, button.height - 4, kDialogBackground, 6),
+            iInside / 2)
+            << "the pop-up shows the dialog's background";
+        // A frame: its top and bottom edges are drawn across the whole width.
+        int iFrame = 0;
+        for (int x = button.x; x < button.x + button.width; ++x)
+            iFrame += (Shot::Distance(shot.At(x, button.y), kButtonFace) > 40 ? 1 : 0) +
+                      (Shot::Distance(shot.At(x, button.y + button.height - 1), kButtonFace) > 40 ? 1 : 0);
+        EXPECT_GT(iFrame, 2 * button.width * 9 / 10) << "no frame";
+        // A down arrow in the right end: dark rows that narrow row by row to a point.
+        std::vector<int> rows;
+        for (int y = button.y + 3; y < button.y + button.height - 3; ++y)
+        {
+            int iDark = 0;
+            for (int x = button.x + button.width - 22; x < button.x + button.width - 3; ++x)
+                iDark += IsDark(shot.At(x, y)) ? 1 : 0;
+            if (iDark > 0 && iDark < 15) // not the separating line alone (one pixel) nor a frame
+                rows.push_back(iDark);
+        }
+        std::vector<int> arrow;
+        for (int iDark : rows)
+            if (iDark > 1 || !arrow.empty())
+                arrow.push_back(iDark);
+        ASSERT_GE(arrow.size(), 3u) << "no arrow";
+        EXPECT_GE(arrow.front(), 6) << "no arrow";
+        for (size_t i = 1; i < arrow.size() && arrow[i] > 1; ++i)
+            EXPECT_LT(arrow[i], arrow[i - 1]) << "the arrow does not point down";
+        // The type's name on the face, left of the arrow.
+        EXPECT_GT(shot.CountUnlike(button.x + 4, button.y + 3, 50, button.height - 6, kButtonFace, 60), 15)
+            << "no type shown";
+    }
+    // Opens the bounce dialog of the pattern, waits for it to draw and checks its pop-up.
+    ::Window OpenBounceDialog(const std::string& strShot)
+    {
+        const ::Window dialog = ChooseCommandForWindow("Bounce Pattern...");
+        if (!dialog)
+            return 0;
+        const Shot shot = GrabDrawn(dialog, strShot);
+        ExpectPopUpLooks(shot, strShot);
+        return dialog;
+    }
+    // Presses the key and waits for the pop-up's menu to open: its window, or 0.
+    ::Window KeyForMenu(KeySym key)
+    {
+        const std::vector<::Window> before = m_screen.TopLevels();
+        m_screen.Key(key);
+        const ::Window menu = m_screen.WaitForNewWindow(before);
+        std::this_thread::sleep_for(200ms);
+        return menu;
+    }
+    // Moves the keys from the name field to the pop-up (past the list) and checks that it
+    // shows it has them: a focus colour on its frame.
+    void TabToPopUp(::Window dialog, const std::string& strShot)
+    {
+        m_screen.Key(XK_Tab);
+        m_screen.Key(XK_Tab);
+        const ScreenRect button = FileDialogTypeButton(1);
+        Shot shot;
+        EXPECT_TRUE(WaitFor([&] {
+            shot = m_screen.Grab(dialog);
+            if (shot.IsEmpty())
+                return false;
+            const uint32_t c = shot.At(button.x + button.width / 2, button.y);
+            return (c & 0xFF) > ((c >> 16) & 0xFF) + 60; // blue
+        })) << "the pop-up does not show the keys' focus";
+        shot.Save(strShot);
+    }
+};
+
+TEST_F(BounceFormat, ThePopUpChoosesTheTypeByMouseAndKeysAndTheFileFollowsIt)
+{
+    E2E_REQUIRE_SCREEN();
+    if (!TestSupport::HaveProgram("soxi"))
+        GTEST_SKIP() << "sox is not installed";
+    InstallFactoryKit();
+    RememberBounceFolder();
+    Program& program = Launch();
+    ASSERT_TRUE(WaitForReadyEditor(program));
+
+    // A new user's dialog proposes AIFF; the mouse chooses WAV from the pop-up's menu, which
+    // opens right below the button, and the proposed name takes ".wav".
+    const ::Window mouseDialog = OpenBounceDialog("bounce-format-aiff");
+    ASSERT_NE(mouseDialog, 0u) << program.Err();
+    const ScreenRect dialogRect = m_screen.Rect(mouseDialog);
+    const ScreenRect button = FileDialogTypeButton(1);
+    std::vector<::Window> before = m_screen.TopLevels();
+    m_screen.Click(dialogRect.x + button.x + button.width / 2, dialogRect.y + button.y + button.height / 2);
+    const ::Window menu = m_screen.WaitForNewWindow(before);
+    ASSERT_NE(menu, 0u) << "a click on the pop-up opens no menu\n" << program.Err();
+    std::this_thread::sleep_for(300ms);
+    const ScreenRect menuRect = m_screen.Rect(menu);
+    m_screen.Grab(ScreenRect{dialogRect.x, dialogRect.y, dialogRect.width, dialogRect.height + 60})
+        .Save("bounce-format-menu");
+    EXPECT_NEAR(menuRect.x, dialogRect.x + button.x, 2);
+    EXPECT_NEAR(menuRect.y, dialogRect.y + button.y + button.height, 2);
+    EXPECT_EQ(menuRect.height, 2 * 20 + 2) << "two items";
+    m_screen.Click(menuRect.x + 40, menuRect.y + 1 + 10); // WAV
+    EXPECT_TRUE(m_screen.WaitUntilGone(menu));
+    Shot wav;
+    EXPECT_TRUE(WaitFor([&] {
+        wav = m_screen.Grab(mouseDialog);
+        return !wav.IsEmpty() &&
+               wav.CountUnlike(button.x + 4, button.y + 3, 50, button.height - 6, kButtonFace, 60) > 15;
+    }));
+    wav.Save("bounce-format-wav");
+    ExpectPopUpLooks(wav, "after the choice");
+    std::set<std::string> written = Written();
+    m_screen.Key(XK_Return); // the proposed name, as it now stands
+    EXPECT_TRUE(m_screen.WaitUntilGone(mouseDialog));
+    std::string strFile = WaitForNewFile(written);
+    ASSERT_FALSE(strFile.empty()) << Listing(Out()) << program.Err();
+    EXPECT_EQ(strFile.rfind(".wav"), strFile.size() - 4) << strFile;
+    EXPECT_EQ(strFile.find(".aif"), std::string::npos) << strFile;
+    EXPECT_EQ(SoxType(Out() / strFile), "wav") << strFile;
+
+    // The next dialog keeps WAV. By keys: Tab, Tab to the pop-up, Space opens its menu, Down
+    // to AIFF, Return chooses it; back in the name, "Loop.wav" is typed: the file is AIFF,
+    // named with ".aif" after what was typed.
+    const ::Window keysDialog = OpenBounceDialog("bounce-format-wav-kept");
+    ASSERT_NE(keysDialog, 0u) << program.Err();
+    TabToPopUp(keysDialog, "bounce-format-focus");
+    ::Window keyMenu = KeyForMenu(XK_space);
+    ASSERT_NE(keyMenu, 0u) << "Space on the pop-up opens no menu\n" << program.Err();
+    m_screen.Key(XK_Down);
+    m_screen.Key(XK_Down);
+    m_screen.Key(XK_Return);
+    EXPECT_TRUE(m_screen.WaitUntilGone(keyMenu));
+    m_screen.Key(XK_Tab); // back to the name
+    written = Written();
+    ASSERT_TRUE(AnswerFileDialog(keysDialog, "Loop.wav")) << program.Err();
+    strFile = WaitForNewFile(written);
+    EXPECT_EQ(strFile, "Loop.wav.aif") << Listing(Out());
+    EXPECT_EQ(SoxType(Out() / "Loop.wav.aif"), "aiff");
+    EXPECT_FALSE(fs::exists(Out() / "Loop.wav"));
+
+    // And back: Down on the pop-up opens the menu, whose first entry is WAV; "Beat.aif" typed
+    // gives the WAV file "Beat.aif.wav".
+    const ::Window backDialog = OpenBounceDialog("bounce-format-aiff-kept");
+    ASSERT_NE(backDialog, 0u) << program.Err();
+    TabToPopUp(backDialog, "bounce-format-focus-again");
+    keyMenu = KeyForMenu(XK_Down);
+    ASSERT_NE(keyMenu, 0u) << "Down on the pop-up opens no menu\n" << program.Err();
+    m_screen.Key(XK_Down);
+    m_screen.Key(XK_Return);
+    EXPECT_TRUE(m_screen.WaitUntilGone(keyMenu));
+    m_screen.Key(XK_Tab);
+    written = Written();
+    ASSERT_TRUE(AnswerFileDialog(backDialog, "Beat.aif")) << program.Err();
+    strFile = WaitForNewFile(written);
+    EXPECT_EQ(strFile, "Beat.aif.wav") << Listing(Out());
+    EXPECT_EQ(SoxType(Out() / "Beat.aif.wav"), "wav");
+
+    ASSERT_TRUE(program.IsRunning()) << program.Err();
+    program.Signal(SIGTERM);
+    EXPECT_EQ(program.Wait(), 0) << program.Err();
+}
+} // namespace

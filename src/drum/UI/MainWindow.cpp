@@ -17,6 +17,7 @@
 #include "drum/UI/ProgressIndicator.h"
 #include "drum/UI/Skin.h"
 #include "drum/UI/SkinPreparation.h"
+#include "drum/UI/SkinValidator.h"
 #include "drum/engine/Drum.h"
 #include "drum/plugin/DSPSet.h"
 #include "drum/state/ChannelState.h"
@@ -75,6 +76,18 @@ MainWindow::~MainWindow()
     m_pSkin.reset();
 }
 
+namespace
+{
+// The pictures the views and panels are about to ask for one by one -- the skin's files and the
+// panels' resource pictures -- decoded together on a few threads first; the look-ups then find
+// them decoded, with the results and the skin's failures they would have had. A skin prepared
+// ahead has them already, and nothing is decoded again.
+void DecodeImagesAhead(const Skin& skin)
+{
+    DecodeSkinPicturesAhead(skin, &PreloadImages);
+}
+} // namespace
+
 void MainWindow::LoadSkin()
 {
     // The texts first, so that everything built from here on speaks the user's language.
@@ -94,6 +107,14 @@ void MainWindow::LoadSkin()
             m_pSkin = pPrepared->Take();
         else
             m_pSkin = std::make_unique<Skin>(strPath, bBuiltIn);
+        if (m_pSkin)
+        {
+            DecodeImagesAhead(*m_pSkin);
+            // A user's skin whose pictures cannot be had is refused here, like one whose
+            // description is broken, rather than leaving the views unbuilt.
+            if (!bBuiltIn)
+                RequireSkinPictures(*m_pSkin);
+        }
     }
     catch (const Exception::InvalidSkin& error)
     {
@@ -147,18 +168,6 @@ void MainWindow::CreateContent()
     ConnectSignals();
 }
 
-namespace
-{
-// The pictures the views and panels are about to ask for one by one -- the skin's files and the
-// panels' resource pictures -- decoded together on a few threads first; the look-ups then find
-// them decoded, with the results and the skin's failures they would have had. A skin prepared
-// ahead has them already, and nothing is decoded again.
-void DecodeImagesAhead(const Skin& skin)
-{
-    DecodeSkinPicturesAhead(skin, &PreloadImages);
-}
-} // namespace
-
 void MainWindow::CreateViews()
 {
     PluginFrame* pFrame = GetPluginFrame();
@@ -170,7 +179,6 @@ void MainWindow::CreateViews()
     Skin* pSkin = m_pSkin.get();
     if (!pSkin)
         return;
-    DecodeImagesAhead(*pSkin);
     try
     {
         FontSpec spec;

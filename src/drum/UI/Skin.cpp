@@ -511,13 +511,18 @@ String Skin::ImageCacheKey(const String& strFileName) const
     return m_bArchive ? strFileName.ToLower() : strFileName;
 }
 
-Image Skin::GetImage(const String& strKey) const
+String Skin::ImageFileName(const String& strKey) const
 {
     const auto it = m_images.find(strKey.ToLower());
     String strFileName = it != m_images.end() ? it->second : strKey;
     if (!strFileName.FindChar('.').bValid)
         strFileName += ".png";
+    return strFileName;
+}
 
+Image Skin::GetImage(const String& strKey) const
+{
+    const String strFileName = ImageFileName(strKey);
     const String strCacheKey = ImageCacheKey(strFileName);
     if (const auto cached = m_imageCache.find(strCacheKey); cached != m_imageCache.end())
     {
@@ -604,6 +609,23 @@ void Skin::AdoptDecodedImages(const std::vector<String>& keys, std::vector<Image
     for (size_t u = 0; u < keys.size() && u < images.size(); ++u)
         if (!images[u].IsEmpty() && m_imageCache.count(keys[u]) == 0)
             m_decodedAhead.emplace(keys[u], std::move(images[u]));
+}
+
+bool Skin::HoldsImageFile(const String& strKey) const
+{
+    const String strFileName = ImageFileName(strKey);
+    if (m_pZip != nullptr)
+    {
+        // An entry of that name, whatever it holds: one that cannot be read is there too.
+        const String strCacheKey = ImageCacheKey(strFileName);
+        std::vector<String> names;
+        m_pZip->GetFileNames(names);
+        return std::any_of(names.begin(), names.end(),
+                           [&](const String& strName) { return ImageCacheKey(strName) == strCacheKey; });
+    }
+    if (m_bArchive || !StaysInFolder(strFileName))
+        return false;
+    return Util::File(m_folder + strFileName).Exists();
 }
 
 bool Skin::ImageExists(const String& strKey) const

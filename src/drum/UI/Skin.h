@@ -86,6 +86,10 @@ public:
     // Whether the archive or folder holds the file key + ".png" (Image entries do not
     // count). Never throws.
     bool ImageExists(const String& strKey) const;
+    // Whether the archive or folder holds the file that GetImage reads for the key (the Image
+    // entry's file, else the file named after the key), whether or not it can be read and
+    // decoded. Never throws.
+    bool HoldsImageFile(const String& strKey) const;
 
     // The image files of an archive skin that no look-up has decoded yet (every ".png" entry),
     // for decoding them together ahead of the look-ups: their cache keys and bytes. Empty for a
@@ -129,6 +133,9 @@ private:
     void ReadFloat(const TiXmlElement& element);
     void ReadString(const TiXmlElement& element);
 
+    // The file GetImage reads for the key: its Image entry's file, else the key; ".png" is
+    // appended to a name without a dot.
+    String ImageFileName(const String& strKey) const;
     // The bytes of an image file of the archive or folder; false when it cannot be read.
     bool ReadImageFile(const String& strFileName, std::vector<uint8_t>& data) const;
     // The cache's key for an image file: archive entries match without regard to letter

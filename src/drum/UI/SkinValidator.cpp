@@ -42,6 +42,18 @@ void LookUp(const Skin& skin, const SkinKey& key)
 }
 } // namespace
 
+void RequireSkinPictures(const Skin& skin)
+{
+    for (const SkinKey& key : kSkinKeys)
+    {
+        const String strKey(key.pszName);
+        // An optional image is read only when the file named after it is there, as its window does.
+        if (key.type == SkinEntryType::Image &&
+            (key.bOptional ? skin.ImageExists(strKey) : skin.HoldsImageFile(strKey)))
+            skin.GetImage(strKey);
+    }
+}
+
 std::vector<String> ValidateSkin(const Skin& skin)
 {
     std::vector<String> problems;

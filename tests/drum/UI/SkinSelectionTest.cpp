@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <cctype>
 #include <cstring>
 #include <set>
@@ -17,6 +18,7 @@
 #include "UI/Native/ModalScript.h"
 #include "Util/Preferences.h"
 #include "Util/TextTable.h"
+#include "Util/ZipReader.h"
 #include "drum/UI/CommandMenu.h"
 #include "drum/UI/MainWindow.h"
 #include "plugin/HostWindowHolder.h"
@@ -306,6 +308,83 @@ TEST_F(SkinSelectionTest, AnEditorWhoseSkinCannotBeLoadedFallsBackToTheBuiltInSk
         plugin->GetTransform()->DoIdleWork();
         EXPECT_TRUE(State().IsDefaultSkin());
         EXPECT_EQ(State().GetCurrentSkinPath(), DrumState::GetDefaultSkinPath());
+        std::filesystem::remove_all(SkinsFolder());
+    }
+}
+
+namespace
+{
+// The entries of the generated built-in skin, each PNG passed through fnPicture (an empty
+// answer leaves the entry out).
+std::vector<SkinFixtures::ZipEntry> BuiltInSkinEntries(const std::function<std::string(const std::string&)>& fnPicture)
+{
+    const std::string strArchive = SkinFixtures::ReadFile(std::filesystem::path(TAMBORO_BINARY_DIR) / "generated" /
+                                                          "skin" / "skins" / "Default.tamboroskin");
+    bool bOk = false;
+    Util::ZipReader zip(uint32_t(strArchive.size()), reinterpret_cast<const uint8_t*>(strArchive.data()), &bOk);
+    EXPECT_TRUE(bOk);
+    std::vector<String> names;
+    zip.GetFileNames(names);
+    std::vector<SkinFixtures::ZipEntry> entries;
+    for (const String& strName : names)
+    {
+        std::vector<uint8_t> data;
+        EXPECT_TRUE(zip.ReadFile(strName, data, true));
+        std::string strData(data.begin(), data.end());
+        if (strName.EndsWith(".png"))
+            strData = fnPicture(strData);
+        if (!strData.empty())
+            entries.push_back({strName.GetCString(), strData});
+    }
+    return entries;
+}
+} // namespace
+
+// A skin whose description is whole but whose pictures cannot be decoded (cut short, or not
+// pictures at all, as a link's target path is) is refused when the editor loads it, as a
+// broken description is: the built-in skin is chosen again, with the reason for the alert. A
+// skin that lacks a picture's file altogether is not refused here: the window that reads it
+// stops the building.
+TEST_F(SkinSelectionTest, ASkinWhosePicturesCannotBeDecodedFallsBackToTheBuiltInSkin)
+{
+    const struct
+    {
+        const char* szName;
+        std::function<std::string(const std::string&)> fnPicture;
+        bool bRefused;
+    } cases[] = {
+        {"Cut", [](const std::string& str) { return str.substr(0, str.size() / 2); }, true},
+        {"Linked", [](const std::string&) { return std::string("/etc/passwd"); }, true},
+        {"Missing", [](const std::string&) { return std::string(); }, false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.szName);
+        std::filesystem::create_directories(SkinsFolder());
+        ASSERT_TRUE(SkinFixtures::WriteZip(SkinsFolder() / (std::string(c.szName) + ".tamboroskin"),
+                                           BuiltInSkinEntries(c.fnPicture)));
+        State().BuildSkinList();
+        State().SetSkinError(String());
+        Prefs().SetString("CurrentSkinName", c.szName);
+        ASSERT_FALSE(State().IsDefaultSkin());
+
+        UI::Native::ModalScript script; // nothing may ask here
+        SharedPtr<HostWindowHolder> holder;
+        auto pWindow = std::make_unique<UI::MainWindow>(&context, nullptr, 0, 0, plugin, holder);
+        EXPECT_TRUE(script.GetQuestions().empty());
+        if (c.bRefused)
+        {
+            EXPECT_EQ(pWindow->GetSkin(), nullptr);
+            EXPECT_EQ(State().GetSkinError(), String("Can't decode image 'ChannelViewTopImage'"));
+            EXPECT_EQ(Prefs().GetString("CurrentSkinName", ""), String("Default"));
+        }
+        else
+        {
+            EXPECT_NE(pWindow->GetSkin(), nullptr);
+            EXPECT_TRUE(State().GetSkinError().IsEmpty());
+            EXPECT_EQ(Prefs().GetString("CurrentSkinName", ""), String(c.szName));
+        }
+        pWindow.reset();
         std::filesystem::remove_all(SkinsFolder());
     }
 }

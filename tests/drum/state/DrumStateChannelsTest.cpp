@@ -206,4 +206,16 @@ TEST_F(Channels, NewProjectOnACleanDocumentDeletesEveryChannelWithoutAsking)
                                                    "sigUIUpdateDeleteChannel 2"}));
     EXPECT_FALSE(State().IsDirty());
 }
+
+// The help page tells musicians what note a new channel gets: the count is never reset, so
+// after New the next channel takes the note after the last one made.
+TEST_F(Channels, ANewProjectKeepsTheNoteCountGoing)
+{
+    for (uint32_t i = 0; i < 3; ++i)
+        ASSERT_TRUE(Add());
+    State().SetDirty(false);
+    State().NewProject();
+    ASSERT_TRUE(Add());
+    EXPECT_EQ(State().FindChannel(Selected())->m_iMIDINote, 63);
+}
 } // namespace

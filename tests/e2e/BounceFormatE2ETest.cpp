@@ -116,8 +116,16 @@ protected:
         const ::Window dialog = ChooseCommandForWindow("Bounce Pattern...");
         if (!dialog)
             return 0;
-        const Shot shot = GrabDrawn(dialog, strShot);
+        // Drawn whole: its bottom edge shows the dialog's background, and two grabs agree.
+        Shot shot, last;
+        WaitFor([&] {
+            last = shot;
+            shot = m_screen.Grab(dialog);
+            return !shot.IsEmpty() && shot.At(2, shot.iHeight - 2) == kDialogBackground && shot.pixels == last.pixels;
+        });
+        shot.Save(strShot);
         ExpectPopUpLooks(shot, strShot);
+        m_opened = shot;
         return dialog;
     }
     // Presses the key and waits for the pop-up's menu to open: its window, or 0.
@@ -146,6 +154,9 @@ protected:
         })) << "the pop-up does not show the keys' focus";
         shot.Save(strShot);
     }
+
+    // The dialog as it was first drawn.
+    Shot m_opened;
 };
 
 TEST_F(BounceFormat, ThePopUpChoosesTheTypeByMouseAndKeysAndTheFileFollowsIt)
@@ -177,12 +188,18 @@ TEST_F(BounceFormat, ThePopUpChoosesTheTypeByMouseAndKeysAndTheFileFollowsIt)
     EXPECT_EQ(menuRect.height, 2 * 20 + 2) << "two items";
     m_screen.Click(menuRect.x + 40, menuRect.y + 1 + 10); // WAV
     EXPECT_TRUE(m_screen.WaitUntilGone(menu));
+    // The button shows the new type.
     Shot wav;
     EXPECT_TRUE(WaitFor([&] {
         wav = m_screen.Grab(mouseDialog);
-        return !wav.IsEmpty() &&
-               wav.CountUnlike(button.x + 4, button.y + 3, 50, button.height - 6, kButtonFace, 60) > 15;
-    }));
+        if (wav.iWidth != m_opened.iWidth || wav.iHeight != m_opened.iHeight)
+            return false;
+        int iChanged = 0;
+        for (int y = button.y + 3; y < button.y + button.height - 3; ++y)
+            for (int x = button.x + 4; x < button.x + 54; ++x)
+                iChanged += Shot::Distance(wav.At(x, y), m_opened.At(x, y)) > 60 ? 1 : 0;
+        return iChanged > 10;
+    })) << "the pop-up still shows AIFF";
     wav.Save("bounce-format-wav");
     ExpectPopUpLooks(wav, "after the choice");
     std::set<std::string> written = Written();

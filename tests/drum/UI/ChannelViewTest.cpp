@@ -13,7 +13,6 @@
 
 #include "EditorBench.h"
 #include "SkinFixtures.h"
-#include "Util/ZipReader.h"
 #include "support/Paths.h"
 #include "UI/Native/ModalScript.h"
 #include "UI/PixmapButton.h"
@@ -487,27 +486,17 @@ TEST_F(ChannelViewTest, TheProjectNameOpensTheKitMenuAndTheStepButtonsStepOnRele
 // The generated built-in skin with one entry's line left out of its description.
 std::unique_ptr<UI::Skin> SkinWithout(const std::string& strKey, const std::filesystem::path& folder)
 {
-    const std::string strArchive = SkinFixtures::ReadFile(std::filesystem::path(TAMBORO_BINARY_DIR) / "generated" /
-                                                          "skin" / "skins" / "Default.tamboroskin");
-    bool bOk = false;
-    Util::ZipReader zip(uint32_t(strArchive.size()), reinterpret_cast<const uint8_t*>(strArchive.data()), &bOk);
-    EXPECT_TRUE(bOk);
-    std::vector<String> names;
-    zip.GetFileNames(names);
-    std::vector<SkinFixtures::ZipEntry> entries;
-    for (const String& strName : names)
+    std::vector<SkinFixtures::ZipEntry> entries = SkinFixtures::GeneratedSkinEntries();
+    EXPECT_FALSE(entries.empty());
+    for (SkinFixtures::ZipEntry& entry : entries)
     {
-        std::vector<uint8_t> data;
-        EXPECT_TRUE(zip.ReadFile(strName, data, true));
-        std::string strData(data.begin(), data.end());
-        if (strName == String("skin.xml"))
-        {
-            const size_t uAt = strData.find("\"" + strKey + "\"");
-            EXPECT_NE(uAt, std::string::npos);
-            const size_t uStart = strData.rfind('\n', uAt) + 1;
-            strData.erase(uStart, strData.find('\n', uAt) + 1 - uStart);
-        }
-        entries.push_back({strName.GetCString(), strData});
+        if (entry.strName != "skin.xml")
+            continue;
+        std::string& strData = entry.strData;
+        const size_t uAt = strData.find("\"" + strKey + "\"");
+        EXPECT_NE(uAt, std::string::npos);
+        const size_t uStart = strData.rfind('\n', uAt) + 1;
+        strData.erase(uStart, strData.find('\n', uAt) + 1 - uStart);
     }
     const std::filesystem::path path = folder / "Broken.tamboroskin";
     EXPECT_TRUE(SkinFixtures::WriteZip(path, entries));

@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "Util/ZipReader.h"
+#include "BuildPaths.h"
+
 namespace SkinFixtures
 {
 struct ZipEntry
@@ -57,6 +60,27 @@ inline std::string TinyPng()
                                      0x1c, 0x00, 0x80, 0x15, 0x0a, 0x7b, 0x3e, 0x50, 0xea, 0xfb, 0x00, 0x00, 0x00,
                                      0x00, 0x49, 0x45, 0x4e, 0x44, 0xae, 0x42, 0x60, 0x82};
     return std::string(reinterpret_cast<const char*>(kBytes), sizeof(kBytes));
+}
+
+// The entries of the built-in skin archive as the build generates it, in the archive's order;
+// none when it cannot be read whole.
+inline std::vector<ZipEntry> GeneratedSkinEntries()
+{
+    const std::string strArchive =
+        ReadFile(std::filesystem::path(TAMBORO_BINARY_DIR) / "generated" / "skin" / "skins" / "Default.tamboroskin");
+    bool bOk = false;
+    Util::ZipReader zip(uint32_t(strArchive.size()), reinterpret_cast<const uint8_t*>(strArchive.data()), &bOk);
+    std::vector<String> names;
+    zip.GetFileNames(names);
+    std::vector<ZipEntry> entries;
+    for (const String& strName : names)
+    {
+        std::vector<uint8_t> data;
+        if (!bOk || !zip.ReadFile(strName, data, true))
+            return {};
+        entries.push_back({strName.GetCString(), std::string(data.begin(), data.end())});
+    }
+    return entries;
 }
 
 // A skin description with the standard declaration and root around the entries.

@@ -18,7 +18,6 @@
 #include "UI/Native/ModalScript.h"
 #include "Util/Preferences.h"
 #include "Util/TextTable.h"
-#include "Util/ZipReader.h"
 #include "drum/UI/CommandMenu.h"
 #include "drum/UI/MainWindow.h"
 #include "plugin/HostWindowHolder.h"
@@ -318,23 +317,16 @@ namespace
 // answer leaves the entry out).
 std::vector<SkinFixtures::ZipEntry> BuiltInSkinEntries(const std::function<std::string(const std::string&)>& fnPicture)
 {
-    const std::string strArchive = SkinFixtures::ReadFile(std::filesystem::path(TAMBORO_BINARY_DIR) / "generated" /
-                                                          "skin" / "skins" / "Default.tamboroskin");
-    bool bOk = false;
-    Util::ZipReader zip(uint32_t(strArchive.size()), reinterpret_cast<const uint8_t*>(strArchive.data()), &bOk);
-    EXPECT_TRUE(bOk);
-    std::vector<String> names;
-    zip.GetFileNames(names);
+    std::vector<SkinFixtures::ZipEntry> all = SkinFixtures::GeneratedSkinEntries();
+    EXPECT_GT(all.size(), 1u);
     std::vector<SkinFixtures::ZipEntry> entries;
-    for (const String& strName : names)
+    for (SkinFixtures::ZipEntry& entry : all)
     {
-        std::vector<uint8_t> data;
-        EXPECT_TRUE(zip.ReadFile(strName, data, true));
-        std::string strData(data.begin(), data.end());
-        if (strName.EndsWith(".png"))
-            strData = fnPicture(strData);
-        if (!strData.empty())
-            entries.push_back({strName.GetCString(), strData});
+        const size_t uLength = entry.strName.size();
+        if (uLength > 4 && entry.strName.compare(uLength - 4, 4, ".png") == 0)
+            entry.strData = fnPicture(entry.strData);
+        if (!entry.strData.empty())
+            entries.push_back(entry);
     }
     return entries;
 }

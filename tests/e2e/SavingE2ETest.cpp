@@ -104,7 +104,8 @@ std::vector<float> SoxSamples(const fs::path& file)
 {
     const std::string strRaw = TestSupport::CommandOutput("sox '" + file.string() + "' -t f32 - 2>/dev/null");
     std::vector<float> samples(strRaw.size() / sizeof(float));
-    std::memcpy(samples.data(), strRaw.data(), samples.size() * sizeof(float));
+    if (!samples.empty())
+        std::memcpy(samples.data(), strRaw.data(), samples.size() * sizeof(float));
     return samples;
 }
 
@@ -194,6 +195,21 @@ protected:
         EXPECT_EQ(inkIn(0, kAlertWidth, yAfter), 0) << "more text than \"" << strText << "\"";
     }
 
+    // Chooses the entry of the command menu (a right click on the first strip opens it) that
+    // opens no window; false when no menu came.
+    bool ChooseCommand(const std::string& strEntry)
+    {
+        const std::vector<::Window> beforeMenu = m_screen.TopLevels();
+        ClickEditor(StripControl(0, "ChannelSampleNameRect"), 3);
+        const ::Window menu = m_screen.WaitForNewWindow(beforeMenu);
+        if (!menu)
+            return false;
+        std::this_thread::sleep_for(200ms);
+        const ScreenRect rect = m_screen.Rect(menu);
+        m_screen.Click(rect.x + 40, rect.y + CommandMenuRowCentre(strEntry));
+        return true;
+    }
+
     // Dismisses the alert with Return (after a click on its corner gives it the keyboard).
     void Dismiss(::Window alert)
     {
@@ -259,6 +275,7 @@ protected:
     static void ExpectOnsets(const fs::path& file, const std::vector<int>& steps, long lBars)
     {
         const AudioInfo info = SoxInfo(file);
+        ASSERT_GT(info.lFrames, 0) << file;
         ASSERT_EQ(info.lFrames, lBars * 2 * info.lRate) << file;
         const std::vector<float> samples = SoxMagnitudes(file);
         const double dFramesPerStep = double(2 * info.lRate) / 64.0;
@@ -317,7 +334,7 @@ TEST_F(Saving, BouncesRightAfterSaveAsWithCopiedSamplesHaveEveryChannelAtItsStep
     char acName[64];
 
     std::snprintf(acName, sizeof acName, "Pattern_%02zu.wav", uVoices);
-    Bounce("Bounce Pattern...", out / "Pattern.wav", true, out / acName);
+    ASSERT_NO_FATAL_FAILURE(Bounce("Bounce Pattern...", out / "Pattern.wav", true, out / acName));
     for (size_t v = 0; v < uVoices; ++v)
     {
         std::snprintf(acName, sizeof acName, "Pattern_%02zu.wav", v + 1);
@@ -327,7 +344,7 @@ TEST_F(Saving, BouncesRightAfterSaveAsWithCopiedSamplesHaveEveryChannelAtItsStep
     // The song: song mode on. One file per channel (the box stays ticked), then mixed.
     ClickEditor(MasterControl("MasterSongModeButtonRect"));
     std::snprintf(acName, sizeof acName, "Song_%02zu.wav", uVoices);
-    Bounce("Bounce Song...", out / "Song.wav", false, out / acName);
+    ASSERT_NO_FATAL_FAILURE(Bounce("Bounce Song...", out / "Song.wav", false, out / acName));
     const AudioInfo song = SoxInfo(out / "Song_01.wav");
     ASSERT_GT(song.lRate, 0);
     const long lBars = song.lFrames / (2 * song.lRate);
@@ -339,7 +356,7 @@ TEST_F(Saving, BouncesRightAfterSaveAsWithCopiedSamplesHaveEveryChannelAtItsStep
     }
     // The song mixed: the channels' files add up to it, sample for sample (16-bit rounding of
     // each file and the mix's clipping aside), and it sounds.
-    Bounce("Bounce Song...", out / "Mix.wav", true, out / "Mix.wav");
+    ASSERT_NO_FATAL_FAILURE(Bounce("Bounce Song...", out / "Mix.wav", true, out / "Mix.wav"));
     const std::vector<float> mix = SoxSamples(out / "Mix.wav");
     std::vector<float> sum(mix.size(), 0.0f);
     for (size_t v = 0; v < uVoices; ++v)
@@ -397,13 +414,7 @@ TEST_F(Saving, ASaveOntoAFullOrReadOnlyDiskSaysWhichKitAndWhyAndKeepsTheOldBundl
         {
             ASSERT_TRUE(disk.MakeReadOnly());
         }
-        const std::vector<::Window> beforeMenu = m_screen.TopLevels();
-        ClickEditor(StripControl(0, "ChannelSampleNameRect"), 3);
-        const ::Window menu = m_screen.WaitForNewWindow(beforeMenu);
-        ASSERT_NE(menu, 0u);
-        std::this_thread::sleep_for(200ms);
-        const ScreenRect rect = m_screen.Rect(menu);
-        m_screen.Click(rect.x + 40, rect.y + CommandMenuRowCentre("Save"));
+        ASSERT_TRUE(ChooseCommand("Save"));
         const ::Window alert = WaitForAlert();
         ASSERT_NE(alert, 0u) << "a failed save says nothing\n" << program.Err();
         ExpectAlertText(alert, std::string("There was an error saving the kit Stage.tamboro: ") + c.pszWhy + ".",
@@ -487,7 +498,7 @@ TEST_F(Saving, ASampleNamedInLatin1IsKeptThroughSaveAsAndTheNextSession)
     fs::create_directories(out);
     char acLast[64];
     std::snprintf(acLast, sizeof acLast, "Parts_%02zu.wav", FactoryVoices().size() + 1);
-    Bounce("Bounce Pattern...", out / "Parts.wav", true, out / acLast);
+    ASSERT_NO_FATAL_FAILURE(Bounce("Bounce Pattern...", out / "Parts.wav", true, out / acLast));
     ExpectOnsets(out / "Parts_01.wav", {8}, 1);
 }
 
@@ -609,13 +620,7 @@ TEST_F(Saving, SavesKilledHalfWayLeaveNothingBehindOnceTheKitIsSavedAgain)
         ASSERT_TRUE(WaitForReadyEditor(program));
         ClickEditor(StepCell(1, 1 + iRound));
         std::this_thread::sleep_for(200ms);
-        const std::vector<::Window> beforeMenu = m_screen.TopLevels();
-        ClickEditor(StripControl(0, "ChannelSampleNameRect"), 3);
-        const ::Window menu = m_screen.WaitForNewWindow(beforeMenu);
-        ASSERT_NE(menu, 0u);
-        std::this_thread::sleep_for(200ms);
-        const ScreenRect rect = m_screen.Rect(menu);
-        m_screen.Click(rect.x + 40, rect.y + CommandMenuRowCentre("Save"));
+        ASSERT_TRUE(ChooseCommand("Save"));
         // Looked at without pause: a write lasts milliseconds.
         bool bWriting = false;
         for (const auto end = std::chrono::steady_clock::now() + 3000ms;
@@ -640,13 +645,7 @@ TEST_F(Saving, SavesKilledHalfWayLeaveNothingBehindOnceTheKitIsSavedAgain)
     ClickEditor(StepCell(1, 12));
     std::this_thread::sleep_for(200ms);
     const std::string strBefore = ReadFile(KitFileOf(bundle));
-    const std::vector<::Window> beforeMenu = m_screen.TopLevels();
-    ClickEditor(StripControl(0, "ChannelSampleNameRect"), 3);
-    const ::Window menu = m_screen.WaitForNewWindow(beforeMenu);
-    ASSERT_NE(menu, 0u);
-    std::this_thread::sleep_for(200ms);
-    const ScreenRect rect = m_screen.Rect(menu);
-    m_screen.Click(rect.x + 40, rect.y + CommandMenuRowCentre("Save"));
+    ASSERT_TRUE(ChooseCommand("Save"));
     ASSERT_TRUE(WaitFor([&] { return ReadFile(KitFileOf(bundle)) != strBefore; }, 20000ms)) << program.Err();
     ASSERT_TRUE(WaitForFinishedKit(bundle));
     EXPECT_EQ(Leftovers(bundle), std::vector<std::string>{}) << Listing(bundle);

@@ -1,7 +1,6 @@
 #include "drum/state/DrumState.h"
 
 #include "Util/Dir_linux.h"
-#include "Util/Exception/DataStreamIO.h"
 #include "Util/Exception/FileIO.h"
 #include "Util/File.h"
 #include "Util/FileReplacement.h"
@@ -134,7 +133,8 @@ String DrumState::DescribeSaveFailure(int iErrno) const
     default:
         break;
     }
-    // The system's own words (English, as every such text of the system).
+    // Any other failure in the system's own words (English: the C library's descriptions are
+    // not translated).
     const char* pszText = strerrordesc_np(iErrno);
     return pszText ? String(pszText) : String("error %1").Arg(iErrno);
 }

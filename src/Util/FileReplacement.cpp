@@ -3,7 +3,11 @@
 #include "Util/Exception/FileIO.h"
 #include "Util/SpecialFolders.h"
 
+#include <dirent.h>
+#include <sys/file.h>
+
 #include <cerrno>
+#include <cctype>
 #include <climits>
 #include <csignal>
 #include <cstdlib>
@@ -40,11 +44,41 @@ std::string NameOf(const std::string& strFile)
     return uSlash == std::string::npos ? strFile : strFile.substr(uSlash + 1);
 }
 
+constexpr size_t kRandomLength = 8;
+
+// A file without a name is named again through its entry below /proc/self/fd; without /proc
+// it could never be put in place.
+bool CanNameUnnamedFiles()
+{
+    static const bool s_bCan = access("/proc/self/fd", X_OK) == 0;
+    return s_bCan;
+}
+
+std::string DescriptorPath(int fd)
+{
+    return "/proc/self/fd/" + std::to_string(fd);
+}
+
+// Whether the name has the form of a temporary file ".<name>.<random>"; its <name> then.
+bool IsTemporaryName(const std::string& strName, std::string& strOf)
+{
+    if (strName.size() < 1 + 1 + 1 + kRandomLength || strName[0] != '.')
+        return false;
+    const size_t uDot = strName.size() - kRandomLength - 1;
+    if (strName[uDot] != '.')
+        return false;
+    for (size_t u = uDot + 1; u < strName.size(); ++u)
+        if (!std::isalnum(static_cast<unsigned char>(strName[u])))
+            return false;
+    strOf = strName.substr(1, uDot - 1);
+    return !strOf.empty();
+}
+
 std::string RandomPart()
 {
     static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     thread_local std::mt19937_64 generator{std::random_device{}()};
-    std::string strPart(8, 'x');
+    std::string strPart(kRandomLength, 'x');
     for (char& c : strPart)
         c = kLetters[generator() % (sizeof kLetters - 1)];
     return strPart;
@@ -128,7 +162,7 @@ void SyncFolder(const std::string& strFolder)
 }
 } // namespace
 
-FileReplacement::FileReplacement(const FilePath& target) : m_target(target)
+FileReplacement::FileReplacement(const FilePath& target, unsigned uNewFileMode, Temporary eTemporary) : m_target(target)
 {
     const std::string strTarget = WriteTargetOf(std::string(target.GetString().GetCString()));
     m_strWriteTarget = String(strTarget.c_str());
@@ -145,7 +179,7 @@ FileReplacement::FileReplacement(const FilePath& target) : m_target(target)
         OpenInPlace(strTarget, status.st_mode);
         try
         {
-            CreateTemporary(SpoolFolder(), strName);
+            CreateTemporary(SpoolFolder(), strName, 0600, eTemporary);
         }
         catch (...)
         {
@@ -155,7 +189,7 @@ FileReplacement::FileReplacement(const FilePath& target) : m_target(target)
         return;
     }
 
-    CreateTemporary(FolderOf(strTarget), strName);
+    CreateTemporary(FolderOf(strTarget), strName, uNewFileMode & 0777, eTemporary);
     // The replacement keeps the permissions of the file it replaces, and its owner where
     // this process may give it (root saving another user's file).
     if (bExists && S_ISREG(status.st_mode))
@@ -169,14 +203,20 @@ FileReplacement::FileReplacement(const FilePath& target) : m_target(target)
     }
 }
 
-void FileReplacement::CreateTemporary(const std::string& strFolder, const std::string& strName)
+void FileReplacement::CreateTemporary(const std::string& strFolder, const std::string& strName, unsigned uMode,
+                                      Temporary eTemporary)
 {
+    if (eTemporary == Temporary::Unnamed && CanNameUnnamedFiles())
+    {
+        // Where the file system cannot make a file without a name, the named one below.
+        m_fd = open(strFolder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, uMode);
+        m_bUnnamed = m_fd >= 0;
+    }
     int iErrno = EEXIST;
     for (int iAttempt = 0; iAttempt < kNameAttempts && m_fd < 0 && iErrno == EEXIST; ++iAttempt)
     {
         const std::string strTemporary = strFolder + "/." + strName + "." + RandomPart();
-        // 0666 less the umask, as any new file of this process.
-        m_fd = open(strTemporary.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        m_fd = open(strTemporary.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, uMode);
         if (m_fd >= 0)
             m_temporary = FilePath(String(strTemporary.c_str()));
         else
@@ -188,6 +228,58 @@ void FileReplacement::CreateTemporary(const std::string& strFolder, const std::s
             FileIO(String(IsInPlace() ? "Cannot create a temporary file" : "Cannot create a file beside the target"),
                    m_target, FileIO::OpenError, iErrno));
     }
+    // A descriptor of its own, which the writer's closing leaves open: it keeps a file
+    // without a name alive, and its lock tells RemoveLeftovers that the file is in use.
+    m_iHoldFd = fcntl(m_fd, F_DUPFD_CLOEXEC, 0);
+    if (m_iHoldFd < 0)
+    {
+        iErrno = errno;
+        Discard();
+        TAMBORO_THROW(FileIO(String("Cannot hold the temporary file"), m_target, FileIO::OpenError, iErrno));
+    }
+    flock(m_iHoldFd, LOCK_EX | LOCK_NB);
+    if (m_bUnnamed)
+        m_temporary = FilePath(String(DescriptorPath(m_iHoldFd).c_str()));
+}
+
+bool FileReplacement::LinkUnnamed(const std::string& strFinal) const
+{
+    return linkat(AT_FDCWD, DescriptorPath(m_iHoldFd).c_str(), AT_FDCWD, strFinal.c_str(), AT_SYMLINK_FOLLOW) == 0;
+}
+
+void FileReplacement::PutUnnamedInPlace(const std::string& strWriteTarget)
+{
+    // A target that does not exist takes the file's first name directly.
+    if (LinkUnnamed(strWriteTarget))
+        return;
+    int iErrno = errno;
+    if (iErrno == EEXIST)
+    {
+        // Named beside the target only for the moment of the rename. Held by the lock, so
+        // that RemoveLeftovers of another process leaves it alone.
+        const std::string strFolder = FolderOf(strWriteTarget);
+        const std::string strName = NameOf(strWriteTarget).substr(0, kMaxNameInTemporary);
+        for (int iAttempt = 0; iAttempt < kNameAttempts && iErrno == EEXIST; ++iAttempt)
+        {
+            const std::string strLinked = strFolder + "/." + strName + "." + RandomPart();
+            if (LinkUnnamed(strLinked))
+            {
+                m_strLinked = strLinked;
+                iErrno = 0;
+            }
+            else
+                iErrno = errno;
+        }
+        if (iErrno == 0 && rename(m_strLinked.c_str(), strWriteTarget.c_str()) == 0)
+        {
+            m_strLinked.clear();
+            return;
+        }
+        if (iErrno == 0)
+            iErrno = errno;
+    }
+    Discard();
+    TAMBORO_THROW(FileIO(String("Cannot put the new file in place"), m_target, FileIO::RenameError, iErrno));
 }
 
 void FileReplacement::OpenInPlace(const std::string& strTarget, unsigned uMode)
@@ -267,7 +359,9 @@ void FileReplacement::CopyIntoTarget()
                              m_target, eKind, iErrno));
     }
     m_bCommitted = true;
-    unlink(strTemporary.c_str());
+    if (!m_bUnnamed)
+        unlink(strTemporary.c_str());
+    Discard();
 }
 
 FileReplacement::~FileReplacement()
@@ -306,13 +400,16 @@ void FileReplacement::Commit()
         TAMBORO_THROW(FileIO(String("Cannot write the new file to the disk"), m_target, FileIO::CloseError, iErrno));
     }
     const std::string strWriteTarget(m_strWriteTarget.GetCString());
-    if (rename(strTemporary.c_str(), strWriteTarget.c_str()) != 0)
+    if (m_bUnnamed)
+        PutUnnamedInPlace(strWriteTarget);
+    else if (rename(strTemporary.c_str(), strWriteTarget.c_str()) != 0)
     {
         iErrno = errno;
         Discard();
         TAMBORO_THROW(FileIO(String("Cannot put the new file in place"), m_target, FileIO::RenameError, iErrno));
     }
     m_bCommitted = true;
+    Discard();
     SyncFolder(FolderOf(strWriteTarget));
 }
 
@@ -328,10 +425,59 @@ void FileReplacement::Discard() noexcept
         close(m_iTargetFd);
         m_iTargetFd = -1;
     }
-    if (!m_bCommitted && !m_temporary.IsEmpty())
+    // A name is taken away before the lock that guards it goes.
+    if (!m_strLinked.empty())
     {
-        unlink(m_temporary.GetString().GetCString());
-        m_temporary = FilePath();
+        unlink(m_strLinked.c_str());
+        m_strLinked.clear();
     }
+    if (!m_bCommitted && !m_bUnnamed && !m_temporary.IsEmpty())
+        unlink(m_temporary.GetString().GetCString());
+    if (!m_bCommitted)
+        m_temporary = FilePath();
+    if (m_iHoldFd >= 0)
+    {
+        close(m_iHoldFd);
+        m_iHoldFd = -1;
+    }
+}
+
+uint32_t FileReplacement::RemoveLeftovers(const FolderPath& folder, bool (*isOurs)(const String& strName))
+{
+    const std::string strFolder(folder.GetString().GetCString());
+    const int iFolder = open(strFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (iFolder < 0)
+        return 0;
+    DIR* pDir = fdopendir(iFolder);
+    if (!pDir)
+    {
+        close(iFolder);
+        return 0;
+    }
+    std::vector<std::string> candidates;
+    while (const dirent* pEntry = readdir(pDir))
+    {
+        std::string strOf;
+        if (IsTemporaryName(pEntry->d_name, strOf) && isOurs(String(strOf.c_str())))
+            candidates.push_back(pEntry->d_name);
+    }
+    uint32_t uRemoved = 0;
+    for (const std::string& strName : candidates)
+    {
+        const int fd = openat(dirfd(pDir), strName.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        struct stat status
+        {
+        };
+        // Taken only while its lock is ours: a live replacement holds the lock until it is
+        // done, so this never takes a file that is being written or put in place.
+        if (fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_uid == geteuid() &&
+            flock(fd, LOCK_EX | LOCK_NB) == 0 && unlinkat(dirfd(pDir), strName.c_str(), 0) == 0)
+            ++uRemoved;
+        close(fd);
+    }
+    closedir(pDir);
+    return uRemoved;
 }
 } // namespace Util

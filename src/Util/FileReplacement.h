@@ -1,19 +1,27 @@
 #pragma once
 
 #include "Util/FilePath.h"
+#include "Util/FolderPath.h"
+
+#include <cstdint>
+#include <string>
 
 namespace Util
 {
 // The one way this system writes a file that may replace an existing one. The new content
-// goes into a new temporary file in the target's own folder (".<name>.<random>", created
-// exclusively); only Commit, called once that file is whole and closed, forces it to the
-// disk and renames it over the target in one step. Until then, and whenever anything
-// fails, the target keeps its previous bytes; a replacement that is not committed removes
-// its temporary file when it goes, so a failure leaves nothing behind.
+// goes into a new temporary file in the target's own folder; only Commit, called once that
+// file is whole and closed, forces it to the disk and renames it over the target in one
+// step. Until then, and whenever anything fails, the target keeps its previous bytes; a
+// replacement that is not committed removes its temporary file when it goes.
+//
+// The temporary file has no name where the file system allows (O_TMPFILE): a writer that is
+// killed leaves nothing behind, and Commit names it only to put it in place. Elsewhere it is
+// ".<name>.<random>", created exclusively, and a killed writer leaves it: RemoveLeftovers
+// takes such files away once no live replacement holds them (each holds a lock on its file).
 //
 // The temporary file gets the permissions (and, where permitted, the owner) of the file it
-// replaces, or those a new file would get (0666 less the umask). A target that is a symbolic link keeps the link: the
-// file it points to is replaced.
+// replaces, or those a new file gets: the given mode (0666 unless the caller says) less the
+// umask. A target that is a symbolic link keeps the link: the file it points to is replaced.
 //
 // Only a regular file or a missing target is replaced. A device, a named pipe or a socket
 // (the link's destination, for a link) is written in place instead, never renamed over: the
@@ -30,9 +38,19 @@ namespace Util
 class FileReplacement
 {
 public:
+    // Whether the temporary file may go without a name (where the file system allows).
+    enum class Temporary
+    {
+        Unnamed,
+        Named,
+    };
+    // The permissions of a new file before the umask.
+    static constexpr unsigned kNewFileMode = 0666;
+
     // Creates the temporary file (OpenError when the folder refuses it: missing, read-only,
-    // full).
-    explicit FileReplacement(const FilePath& target);
+    // full). A file that replaces no earlier one gets uNewFileMode less the umask.
+    explicit FileReplacement(const FilePath& target, unsigned uNewFileMode = kNewFileMode,
+                             Temporary eTemporary = Temporary::Unnamed);
     // Removes the temporary file unless it was committed; closes a descriptor still held.
     ~FileReplacement();
     FileReplacement(const FileReplacement&) = delete;
@@ -40,8 +58,11 @@ public:
 
     // The path the caller named.
     const FilePath& GetTarget() const { return m_target; }
-    // Where the new content goes until Commit.
+    // Where the new content goes until Commit: a path that opens the temporary file (for a
+    // file without a name, its entry below /proc/self/fd).
     const FilePath& GetTemporaryPath() const { return m_temporary; }
+    // True when the temporary file has no name in any folder.
+    bool IsUnnamed() const { return m_bUnnamed; }
     // The temporary file's open descriptor (read and write, close-on-exec), which the caller
     // closes from then on; -1 after the first call.
     int TakeDescriptor();
@@ -61,17 +82,31 @@ public:
     // How long a named pipe's writer waits for a reader before it gives up.
     static constexpr int kReaderWaitMs = 5000;
 
+    // Removes from the folder the temporary files that replacements of its files left behind
+    // when their writer was killed: regular files of this user named ".<name>.<8 letters or
+    // digits>" for a name that isOurs accepts, which no live replacement holds. Returns how
+    // many went. Files of other names, and any file it cannot examine, stay.
+    static uint32_t RemoveLeftovers(const FolderPath& folder, bool (*isOurs)(const String& strName));
+
 private:
-    void CreateTemporary(const std::string& strFolder, const std::string& strName);
+    void CreateTemporary(const std::string& strFolder, const std::string& strName, unsigned uMode,
+                         Temporary eTemporary);
+    // Gives the unnamed temporary file the name strFinal (nothing may be there yet): false,
+    // with errno, when the file system refuses.
+    bool LinkUnnamed(const std::string& strFinal) const;
+    void PutUnnamedInPlace(const std::string& strWriteTarget);
     void OpenInPlace(const std::string& strTarget, unsigned uMode);
     void CopyIntoTarget();
 
     FilePath m_target;
     FilePath m_temporary;
     String m_strWriteTarget; // the link's destination when the target is a symbolic link
+    std::string m_strLinked; // the name an unnamed file took during Commit, until renamed
     int m_fd = -1;
+    int m_iHoldFd = -1;   // the temporary file, locked while this replacement lives
     int m_iTargetFd = -1; // the device or pipe written in place, until Commit
     bool m_bInPlace = false;
+    bool m_bUnnamed = false;
     bool m_bCommitted = false;
 };
 } // namespace Util

@@ -13,7 +13,9 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
+#include <csignal>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -165,23 +167,85 @@ TEST_F(FileReplacementTest, ReportsARenameThatFailsAndRemovesTheNewFile)
 
 TEST_F(FileReplacementTest, HandsItsTemporaryFileToAnyWriterAndCommitsIt)
 {
-    const fs::path target = Disk("audio.wav");
-    WriteText(target, "old");
+    using Temporary = Util::FileReplacement::Temporary;
+    for (const Temporary eTemporary : {Temporary::Unnamed, Temporary::Named})
     {
-        Util::FileReplacement replacement(ToPath(target));
-        const fs::path temporary(FileTestSupport::Str(replacement.GetTemporaryPath().GetString()));
-        EXPECT_EQ(temporary.parent_path(), m_temp.Path());
-        EXPECT_EQ(temporary.filename().string().rfind(".audio.wav.", 0), 0u);
-        const int fd = replacement.TakeDescriptor();
-        ASSERT_GE(fd, 0);
-        ASSERT_EQ(write(fd, "fresh", 5), 5);
-        close(fd);
-        EXPECT_EQ(ReadText(target), "old");
-        replacement.Commit();
-        EXPECT_TRUE(replacement.IsCommitted());
+        SCOPED_TRACE(eTemporary == Temporary::Unnamed ? "unnamed" : "named");
+        const fs::path target = Disk("audio.wav");
+        WriteText(target, "old");
+        {
+            Util::FileReplacement replacement(ToPath(target), Util::FileReplacement::kNewFileMode, eTemporary);
+            const fs::path temporary(FileTestSupport::Str(replacement.GetTemporaryPath().GetString()));
+            if (eTemporary == Temporary::Unnamed)
+            {
+                // Nothing in the folder names the new file, yet its path opens it.
+                EXPECT_TRUE(replacement.IsUnnamed());
+                EXPECT_EQ(Names(m_temp.Path()), std::vector<std::string>{"audio.wav"});
+            }
+            else
+            {
+                EXPECT_EQ(temporary.parent_path(), m_temp.Path());
+                EXPECT_EQ(temporary.filename().string().rfind(".audio.wav.", 0), 0u);
+            }
+            // A writer that closes the descriptor and opens the path by itself, as the
+            // host's audio writer does.
+            close(replacement.TakeDescriptor());
+            WriteText(temporary, "fresh");
+            EXPECT_EQ(ReadText(target), "old");
+            replacement.Commit();
+            EXPECT_TRUE(replacement.IsCommitted());
+        }
+        EXPECT_EQ(ReadText(target), "fresh");
+        EXPECT_EQ(Names(m_temp.Path()), std::vector<std::string>{"audio.wav"});
     }
-    EXPECT_EQ(ReadText(target), "fresh");
-    EXPECT_EQ(Names(m_temp.Path()), std::vector<std::string>{"audio.wav"});
+}
+
+// A writer killed half-way (no destructor runs) leaves no name behind when the temporary file
+// has none; a named one that it left is taken by RemoveLeftovers, which leaves alone a file a
+// live replacement holds, files of names it was not asked for and the user's own hidden files.
+TEST_F(FileReplacementTest, AKilledWriterLeavesNothingOrWhatTheNextCleanUpTakes)
+{
+    using Temporary = Util::FileReplacement::Temporary;
+    const fs::path target = Disk("Tamboro.kit");
+    WriteText(target, "old kit");
+    const auto killedWriter = [&](Temporary eTemporary) {
+        const pid_t pid = fork();
+        if (pid == 0)
+        {
+            Util::FileReplacement replacement(ToPath(target), Util::FileReplacement::kNewFileMode, eTemporary);
+            const int fd = replacement.TakeDescriptor();
+            if (write(fd, "half a kit", 10) != 10)
+                _exit(2);
+            kill(getpid(), SIGKILL);
+            _exit(3);
+        }
+        int iStatus = 0;
+        waitpid(pid, &iStatus, 0);
+        return WIFSIGNALED(iStatus) && WTERMSIG(iStatus) == SIGKILL;
+    };
+    ASSERT_TRUE(killedWriter(Temporary::Unnamed));
+    EXPECT_EQ(Names(m_temp.Path()), std::vector<std::string>{"Tamboro.kit"});
+
+    ASSERT_TRUE(killedWriter(Temporary::Named));
+    ASSERT_TRUE(killedWriter(Temporary::Named));
+    const std::vector<std::string> left = Names(m_temp.Path());
+    ASSERT_EQ(left.size(), 3u);
+    // Beside them: a replacement in progress, the user's own hidden files, another file's
+    // leftover.
+    Util::FileReplacement live(ToPath(target), Util::FileReplacement::kNewFileMode, Temporary::Named);
+    WriteText(Disk(".Tamboro.kit.notes"), "mine");
+    WriteText(Disk(".Other.kit.Ab3De6Gh"), "another file's");
+
+    EXPECT_EQ(Util::FileReplacement::RemoveLeftovers(FolderPath((m_temp.Path().string() + "/").c_str()),
+                                                     [](const String& strName) { return strName == "Tamboro.kit"; }),
+              2u);
+
+    const fs::path held(FileTestSupport::Str(live.GetTemporaryPath().GetString()));
+    std::vector<std::string> kept = {".Other.kit.Ab3De6Gh", ".Tamboro.kit.notes", held.filename().string(),
+                                     "Tamboro.kit"};
+    std::sort(kept.begin(), kept.end());
+    EXPECT_EQ(Names(m_temp.Path()), kept);
+    EXPECT_EQ(ReadText(target), "old kit");
 }
 
 // Full and read-only disks, on a tmpfs of the test's own.

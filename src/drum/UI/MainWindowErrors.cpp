@@ -10,6 +10,25 @@ namespace
 {
 constexpr char kInvalidSample[] = "Invalid sample";
 constexpr char kError[] = "Error";
+
+// The text with "%1" and "%2" replaced in one pass: a name that holds "%2" itself stays as it is.
+String FillIn(const String& strText, const String& strFirst, const String& strSecond)
+{
+    String strOut;
+    const uint32_t uLength = strText.GetLength();
+    uint32_t uFrom = 0;
+    for (uint32_t u = 0; u + 1 < uLength; ++u)
+    {
+        if (strText[u] != '%' || (strText[u + 1] != '1' && strText[u + 1] != '2'))
+            continue;
+        strOut += strText.Mid(uFrom, checked_uint(u - uFrom));
+        strOut += strText[u + 1] == '1' ? strFirst : strSecond;
+        uFrom = u + 2;
+        ++u;
+    }
+    strOut += strText.Mid(uFrom);
+    return strOut;
+}
 } // namespace
 
 void MainWindow::slotError(DSP::Drum::ErrorCode error)
@@ -59,6 +78,15 @@ void MainWindow::slotError(DSP::Drum::ErrorCode error, const String& strAddition
 {
     if (error == DSP::Drum::kErrorInvalidSkin)
         Native::ShowMessage(GetAlertParent(), "Invalid skin", strAdditional);
+    if (error == DSP::Drum::kErrorSaveKit)
+    {
+        // The kit's name and the reason, on a line each; a name may hold a line feed itself.
+        const checked_uint uBreak = strAdditional.FindCharReverse('\n');
+        const String strKit = uBreak.bValid ? strAdditional.Left(uBreak.uValue) : strAdditional;
+        const String strReason = uBreak.bValid ? strAdditional.Mid(uBreak.uValue + 1) : String();
+        Native::ShowMessage(GetAlertParent(), kError,
+                            FillIn(GetText("There was an error saving the kit %1: %2."), strKit, strReason));
+    }
     if (error != DSP::Drum::kErrorOpenKit)
         return;
     Native::ShowMessage(GetAlertParent(), kError, String("There was an error opening the kit %1.").Arg(strAdditional));

@@ -1,5 +1,7 @@
 #include "drum/engine/Sample.h"
 
+#include <algorithm>
+
 namespace DSP::Drum
 {
 Sample::Sample(uint32_t uChannels, uint32_t uFrames)
@@ -15,5 +17,10 @@ void Sample::Allocate(uint32_t uChannels, uint32_t uFrames)
     m_ChannelData.resize(uChannels);
     for (uint32_t c = 0; c < uChannels; ++c)
         m_ChannelData[c] = m_Data.data() + static_cast<size_t>(c) * uFrames;
+}
+
+bool Sample::IsKnownAs(const FilePath& path) const
+{
+    return m_Path == path || std::find(m_OtherPaths.begin(), m_OtherPaths.end(), path) != m_OtherPaths.end();
 }
 } // namespace DSP::Drum

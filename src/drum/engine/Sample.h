@@ -30,6 +30,12 @@ public:
 
     // The file the sample was loaded from: the sample cache's key.
     FilePath m_Path;
+    // Other files that hold the very bytes it was loaded from (the copies that saving a kit
+    // with its samples made): the cache finds the sample by these too. UI thread only.
+    std::vector<FilePath> m_OtherPaths;
+
+    // Whether the sample was loaded from that file or is known to be in it too.
+    bool IsKnownAs(const FilePath& path) const;
     uint32_t m_uChannels = 0;
     uint32_t m_uFrames = 0;
     std::vector<float> m_Data;

@@ -4,12 +4,16 @@
 #include "Util/Exception/DataStreamIO.h"
 #include "Util/Exception/FileIO.h"
 #include "Util/File.h"
+#include "Util/FileReplacement.h"
 #include "Util/FileStream.h"
 #include "drum/state/KitStream.h"
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace DSP::Drum
 {
@@ -38,18 +42,22 @@ bool IsSameFileOnDisk(const FilePath& left, const FilePath& right)
 
 bool DocumentFiles::WriteTextFile(const FilePath& path, const String& strText)
 {
+    return WriteFile(path, strText.GetCString(), strText.GetLength()) == 0;
+}
+
+int DocumentFiles::WriteFile(const FilePath& path, const void* pData, uint32_t uSize)
+{
     try
     {
-        Util::FileStream stream(path, Util::File::kOpenWrite | Util::File::kOpenReplace);
-        const char* pText = strText.GetCString();
-        for (uint32_t u = 0; u < strText.GetLength(); ++u)
-            stream << static_cast<uint8_t>(pText[u]);
-        stream.Close();
-        return true;
+        Util::File file(path);
+        file.Open(Util::File::kOpenWrite | Util::File::kOpenReplace);
+        file.Write(pData, uSize);
+        file.Close();
+        return 0;
     }
-    catch (const Util::Exception::DataStreamIO&)
+    catch (const Util::Exception::FileIO& failure)
     {
-        return false;
+        return failure.GetErrno() != 0 ? failure.GetErrno() : EIO;
     }
 }
 
@@ -57,29 +65,63 @@ bool DocumentFiles::CopyFile(const FilePath& source, const FilePath& destination
 {
     if (source.GetString() == destination.GetString() || IsSameFileOnDisk(source, destination))
         return true;
+    // Opened without waiting (a named pipe would wait for a writer) and taken only as a
+    // regular file: a device or a pipe named as a sample is no file to copy.
+    const int iSource = open(source.GetString().GetCString(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (iSource < 0)
+        return false;
+    struct stat status
+    {
+    };
+    if (fstat(iSource, &status) != 0 || !S_ISREG(status.st_mode))
+    {
+        close(iSource);
+        return false;
+    }
     try
     {
-        Util::FileStream input(source, Util::File::kOpenRead);
-        Util::FileStream output(destination, Util::File::kOpenWrite | Util::File::kOpenReplace);
+        // The copy never allows more than its source: the source's permissions less the
+        // umask, as a new file of this process (a private 0600 file stays private).
+        Util::FileReplacement copy(destination, status.st_mode & 0777);
+        const int iCopy = copy.TakeDescriptor();
         std::array<uint8_t, kCopyBlock> buffer;
-        uint32_t uRemaining = input.GetSize();
-        while (uRemaining != 0)
+        bool bWhole = true;
+        for (;;)
         {
-            const uint32_t uCount = std::min(uRemaining, kCopyBlock);
-            input.Read(uCount, buffer.data());
-            output.Write(uCount, buffer.data());
-            uRemaining -= uCount;
+            const ssize_t nRead = read(iSource, buffer.data(), buffer.size());
+            if (nRead < 0 && errno == EINTR)
+                continue;
+            if (nRead <= 0)
+            {
+                bWhole = nRead == 0;
+                break;
+            }
+            ssize_t nDone = 0;
+            while (nDone < nRead)
+            {
+                const ssize_t nWritten = write(iCopy, buffer.data() + nDone, size_t(nRead - nDone));
+                if (nWritten < 0 && errno == EINTR)
+                    continue;
+                if (nWritten <= 0)
+                    break;
+                nDone += nWritten;
+            }
+            if (nDone < nRead)
+            {
+                bWhole = false;
+                break;
+            }
         }
-        input.Close();
-        output.Close();
+        bWhole = close(iCopy) == 0 && bWhole;
+        close(iSource);
+        if (!bWhole)
+            return false;
+        copy.Commit();
         return true;
-    }
-    catch (const Util::Exception::DataStreamIO&)
-    {
-        return false;
     }
     catch (const Util::Exception::FileIO&)
     {
+        close(iSource);
         return false;
     }
 }

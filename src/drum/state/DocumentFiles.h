@@ -26,10 +26,15 @@ public:
 
     // Writes the text's bytes (no terminator, no mark) as the file's whole content.
     static bool WriteTextFile(const FilePath& path, const String& strText);
+    // Writes the bytes as the file's whole content; 0, or the system's error number of the
+    // failure (EIO when the system named none).
+    static int WriteFile(const FilePath& path, const void* pData, uint32_t uSize);
 
     // Copies the source's bytes into the destination, 2048 bytes at a time. True at once
     // when both name the same file: equal normal texts, or (on a file system that ignores
-    // case, or through links) the same file on disk. False on any file failure.
+    // case, or through links) the same file on disk. Only a regular file is copied (a
+    // device, a pipe or a folder gives false), and a new copy gets the source's permissions
+    // less the umask, never more. False on any file failure.
     static bool CopyFile(const FilePath& source, const FilePath& destination);
 
     // The project file "<name>.tamboroproject" in the folder: "TmbrProj" and the float

@@ -72,7 +72,7 @@ String DrumBounce::GetFileName(const String& strChosen, BounceType type, checked
     return BaseName(strChosen) + "_" + strNumber + strExtension;
 }
 
-void DrumBounce::Prepare(DrumState& document)
+bool DrumBounce::Prepare(DrumState& document)
 {
     m_pDrum.reset();
     if (!m_pHost)
@@ -99,6 +99,7 @@ void DrumBounce::Prepare(DrumState& document)
     song.SetPosition(0);
     drum.SetSong(song);
     drum.SetSongMode(document.IsSongMode());
+    bool bAllSamples = true;
     for (uint32_t uSlot = 0; uSlot < document.GetChannelCount() && uSlot < kMaxChannels; ++uSlot)
     {
         const ChannelState& channel = *document.GetChannelAt(uSlot);
@@ -107,6 +108,10 @@ void DrumBounce::Prepare(DrumState& document)
             pSample = SampleLoader::FindCached(document.GetSampleCache(), channel.m_SamplePath);
         else if (channel.m_bHasSample)
             SampleLoader::LoadSample(drum.GetSampleCache(), pSample, channel.m_SamplePath, float(kBounceRate));
+        // A channel that sounds in the document but whose sample is not to be had would be
+        // a silent part of the files.
+        if (channel.m_bHasSample && pSample == nullptr)
+            bAllSamples = false;
         drum.SetChannelSample(uSlot, true, pSample);
         drum.SetChannelSteps(uSlot, channel.m_Parts);
         drum.SetChannelMixer(uSlot, channel.m_bMute, channel.m_bSolo, channel.m_fPan, channel.m_fVolume);
@@ -120,6 +125,7 @@ void DrumBounce::Prepare(DrumState& document)
     }
     drum.SetShuttleState(0);
     drum.SetShuttleState(1);
+    return bAllSamples;
 }
 
 void DrumBounce::IgnoreMuteAndSolo(uint32_t uSlot)

@@ -37,8 +37,10 @@ public:
     static String GetFileName(const String& strChosen, BounceType type, checked_uint uChannelIndex);
 
     // Makes a new private element holding the document: tempo, swing, pattern, the song from
-    // its first bar, channel k of the list in slot k, transport started.
-    void Prepare(DrumState& document);
+    // its first bar, channel k of the list in slot k, transport started. False when the
+    // sample of a channel that has one could not be found (or loaded anew at the bounce's
+    // rate): rendering then would give that channel silence.
+    bool Prepare(DrumState& document);
     // The prepared element hears the channel in that slot as in the mix, whatever its mute
     // or solo.
     void IgnoreMuteAndSolo(uint32_t uSlot);

@@ -332,13 +332,16 @@ public:
     // Saves the bundle strName (".tamboro" added unless present) into the parent folder and
     // ties the document to it; with bAskBeforeOverwrite an existing one is replaced only
     // after a yes. Clears the changed flag when the bundle was written; a bundle that could
-    // not be written whole leaves the document where it was.
+    // not be written whole leaves the document where it was, changed, and reports
+    // kErrorSaveKit with the bundle's name and the reason.
     bool SaveBundle(const FolderPath& parent, const String& strName, bool bCopySamples, bool bAskBeforeOverwrite);
     // Writes the bundle's folders, Info.plist, PkgInfo, project file, icon, Desktop.ini,
-    // the copied samples and the kit file; false when a required piece failed, and then
-    // what this write created is removed again and the channels keep their sample paths
-    // (files of an earlier bundle keep their bytes).
-    bool WriteKitBundle(const FolderPath& parent, const String& strName, bool bCopySamples);
+    // the copied samples and the kit file, then takes away the temporary files that killed
+    // saves left in it. False when a required piece failed or a sample's path could not be
+    // kept in the kit, with the reason in strFailure; then what this write created is
+    // removed again and the channels keep their sample paths (files of an earlier bundle
+    // keep their bytes).
+    bool WriteKitBundle(const FolderPath& parent, const String& strName, bool bCopySamples, String& strFailure);
     // Opens a bundle (a name ending in ".tamboro" or a separator), a project file
     // (".tamboroproject": its bundle) or a kit file (".kit": "Tamboro.kit" of its folder),
     // after offering to save a changed document. Returns the load's result.
@@ -544,7 +547,9 @@ public:
 
     // ---- Bounce
 
-    // Renders the current pattern or the song into one file or one file per channel.
+    // Renders the current pattern or the song into one file or one file per channel. A
+    // channel whose sample cannot be found for the render writes nothing and reports
+    // kErrorBounce, as a file that could not be written does.
     bool Bounce(bool bSong);
     // Renders the pattern's bar or the song once from its start into the files: the mix into
     // the one file, or with bStems channel k's own sound into file k. False when a file could
@@ -568,9 +573,14 @@ private:
     // the kit's samples decoded ahead), settings, steps, engine.
     void ApplyKitChannel(ChannelState& channel, uint32_t uIndex, const KitChannelData& data, float fVersion,
                          const FilePath& samplePath, SamplesAhead& ahead);
-    // Points every channel whose sample exists at its copy in the bundle's samples folder;
-    // returns the copies it made (files that were not there before).
+    // Points every channel whose sample loaded from a file (and so only such a file) at its
+    // copy in the bundle's samples folder, which the sample is then known by too; returns
+    // the copies it made (files that were not there before).
     std::vector<FilePath> CopySamplesIntoBundle(const FolderPath& samples);
+    // The samples are no longer known by these copies (a failed save took them away).
+    void ForgetSampleCopies(const std::vector<FilePath>& copies);
+    // What the user reads of a failed save: the reason for the system's error number.
+    String DescribeSaveFailure(int iErrno) const;
 
     // Selects the channel at that list position and no other.
     void SelectOnlyForKit(uint32_t uIndex);

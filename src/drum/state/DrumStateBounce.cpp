@@ -37,7 +37,13 @@ bool DrumState::Bounce(bool bSong)
             return true;
     }
 
-    m_pBounce->Prepare(*this);
+    if (!m_pBounce->Prepare(*this))
+    {
+        // Nothing is written rather than files in which a channel is silent.
+        m_pBounce->ReleaseSamples();
+        sigError(kErrorBounce);
+        return false;
+    }
     sigShowBounceProgress();
 
     std::vector<FilePath> files;

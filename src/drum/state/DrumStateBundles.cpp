@@ -1,16 +1,21 @@
 #include "drum/state/DrumState.h"
 
 #include "Util/Dir_linux.h"
-#include "Util/Exception/DataStreamIO.h"
 #include "Util/Exception/FileIO.h"
 #include "Util/File.h"
-#include "Util/FileStream.h"
+#include "Util/FileReplacement.h"
 #include "Util/ResourceArchive.h"
+#include "drum/engine/Sample.h"
 #include "drum/state/DocumentFiles.h"
 #include "drum/state/DocumentNames.h"
 #include "drum/state/DrumConstants.h"
 #include "drum/state/KitStream.h"
+#include "drum/state/SampleLoader.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
 #include <vector>
 
 namespace DSP::Drum
@@ -33,6 +38,29 @@ String NumberedName(const String& strName, uint32_t uNumber)
     const String strBase = DocumentNames::GetDisplayName(strName);
     const String strExtension = strName.Mid(strBase.GetLength());
     return strBase + " " + String::FromUInt(uNumber) + strExtension;
+}
+
+// The files a bundle's writer replaces, folder by folder: their temporary files, left when a
+// save was killed, are taken away by the next save.
+bool IsBundleTopFile(const String& strName)
+{
+    return strName.EndsWith(kProjectExtension, true) || strName == "Desktop.ini";
+}
+bool IsBundleContentsFile(const String& strName)
+{
+    return strName == "Info.plist" || strName == "PkgInfo";
+}
+bool IsBundleResourcesFile(const String& strName)
+{
+    return strName == kKitFileName;
+}
+bool IsBundleIconFile(const String& strName)
+{
+    return strName == "TamboroDocument.ico";
+}
+bool IsBundleSampleFile(const String& strName)
+{
+    return DocumentNames::IsSampleFileName(strName);
 }
 } // namespace
 
@@ -74,7 +102,8 @@ bool DrumState::SaveBundle(const FolderPath& parent, const String& strName, bool
     const FlaggedValue<String> previousName = m_ProjectName;
     m_ProjectFolder = {parent, true};
     m_ProjectName = {strBundle, true};
-    const bool bWritten = WriteKitBundle(parent, strBundle, bCopySamples);
+    String strFailure;
+    const bool bWritten = WriteKitBundle(parent, strBundle, bCopySamples, strFailure);
     if (bWritten)
     {
         SetDirty(false);
@@ -83,8 +112,31 @@ bool DrumState::SaveBundle(const FolderPath& parent, const String& strName, bool
     {
         m_ProjectFolder = previousFolder;
         m_ProjectName = previousName;
+        // The kit stays changed and open; the user hears which kit and why.
+        ReportError(kErrorSaveKit, strBundle + "\n" + strFailure);
     }
     return bWritten;
+}
+
+String DrumState::DescribeSaveFailure(int iErrno) const
+{
+    switch (iErrno)
+    {
+    case ENOSPC:
+    case EDQUOT:
+        return Translate("the disk is full");
+    case EROFS:
+        return Translate("the disk is read-only");
+    case EACCES:
+    case EPERM:
+        return Translate("you have no permission to write there");
+    default:
+        break;
+    }
+    // Any other failure in the system's own words (English: the C library's descriptions are
+    // not translated).
+    const char* pszText = strerrordesc_np(iErrno);
+    return pszText ? String(pszText) : String("error %1").Arg(iErrno);
 }
 
 namespace
@@ -97,37 +149,38 @@ class BundleCreations
 {
 public:
     // Creates the folder, and its missing parents first, unless it exists; false when it
-    // cannot be created.
+    // cannot be created, with the reason kept (GetErrno).
     bool Folder(const FolderPath& folder)
     {
-        Util::Dir dir(folder);
-        if (dir.Exists())
+        if (Util::Dir(folder).Exists())
             return true;
         const FolderPath parent = folder.GetParent();
-        if (parent.IsEmpty() || parent.GetString() == folder.GetString() || !Folder(parent))
+        if (parent.IsEmpty() || parent.GetString() == folder.GetString())
+            return Failed(ENOENT);
+        if (!Folder(parent))
             return false;
-        try
-        {
-            dir.Create(false);
-        }
-        catch (const Util::Exception::FileIO&)
-        {
-            return false;
-        }
+        if (::mkdir(folder.GetString().GetCString(), 0755) != 0 && !(errno == EEXIST && Util::Dir(folder).Exists()))
+            return Failed(errno);
         m_folders.push_back(folder);
         return true;
     }
 
-    // Runs the write of one file and records the file when the write made it.
+    // Runs the write of one file (which answers 0 or the system's error number) and records
+    // the file when the write made it.
     template <class Write>
     bool File(const FilePath& file, Write&& write)
     {
         const bool bExisted = DocumentNames::FileExists(file);
-        const bool bWritten = write();
-        if (bWritten && !bExisted)
+        const int iErrno = write();
+        if (iErrno != 0)
+            return Failed(iErrno);
+        if (!bExisted)
             m_files.push_back(file);
-        return bWritten;
+        return true;
     }
+
+    // The system's error number of the first required piece that failed; 0 for none.
+    int GetErrno() const { return m_iErrno; }
 
     void Record(const FilePath& file) { m_files.push_back(file); }
 
@@ -151,12 +204,20 @@ public:
     }
 
 private:
+    bool Failed(int iErrno)
+    {
+        if (m_iErrno == 0)
+            m_iErrno = iErrno != 0 ? iErrno : EIO;
+        return false;
+    }
+
     std::vector<FolderPath> m_folders;
     std::vector<FilePath> m_files;
+    int m_iErrno = 0;
 };
 } // namespace
 
-bool DrumState::WriteKitBundle(const FolderPath& parent, const String& strName, bool bCopySamples)
+bool DrumState::WriteKitBundle(const FolderPath& parent, const String& strName, bool bCopySamples, String& strFailure)
 {
     const String strFolderName = strName.EndsWith("\\", true) ? strName : strName + "\\";
     const FolderPath bundle(parent.GetString() + strFolderName);
@@ -170,74 +231,82 @@ bool DrumState::WriteKitBundle(const FolderPath& parent, const String& strName, 
     previousSamplePaths.reserve(m_Channels.GetCount());
     for (const SharedPtr<ChannelState>& pChannel : m_Channels)
         previousSamplePaths.push_back(pChannel->m_SamplePath);
-    const auto fail = [&] {
+    std::vector<FilePath> copies;
+    const auto fail = [&](const String& strWhy) {
+        strFailure = strWhy;
+        ForgetSampleCopies(copies);
         created.Undo();
         for (uint32_t i = 0; i < m_Channels.GetCount() && i < previousSamplePaths.size(); ++i)
             m_Channels.GetAt(i)->SetSamplePath(previousSamplePaths[i]);
         return false;
     };
+    const auto failed = [&] { return fail(DescribeSaveFailure(created.GetErrno())); };
 
     if (!created.Folder(bundle) || !created.Folder(contents) || !created.Folder(resources) ||
         (bCopySamples && !created.Folder(samples)))
-        return fail();
+        return failed();
 
-    if (!created.File(contents + "Info.plist", [&] { return WriteTextFile(contents + "Info.plist", KitInfoPlist); }) ||
-        !created.File(contents + "PkgInfo", [&] { return WriteTextFile(contents + "PkgInfo", KitPkgInfo); }))
-        return fail();
+    const auto writeText = [](const FilePath& file, const String& strText) {
+        return DocumentFiles::WriteFile(file, strText.GetCString(), strText.GetLength());
+    };
+    if (!created.File(contents + "Info.plist", [&] { return writeText(contents + "Info.plist", KitInfoPlist); }) ||
+        !created.File(contents + "PkgInfo", [&] { return writeText(contents + "PkgInfo", KitPkgInfo); }))
+        return failed();
     const String strProjectFile = GetProjectName() + kProjectExtension;
-    created.File(bundle + strProjectFile, [&] { return WriteProjectFile(bundle, GetProjectName()); });
+    created.File(bundle + strProjectFile, [&] { return WriteProjectFile(bundle, GetProjectName()) ? 0 : EIO; });
 
     if (!created.Folder(folderInfo))
-        return fail();
+        return failed();
+    // The icon only decorates the folder: its failure is no failure of the save.
     created.File(folderInfo + "TamboroDocument.ico", [&] {
-        try
-        {
-            const uint8_t* pIcon = nullptr;
-            uint32_t uIconSize = 0;
-            Util::ResourceArchive::Get().Find(kIconEntry, pIcon, uIconSize);
-            Util::FileStream icon(folderInfo + "TamboroDocument.ico",
-                                  Util::File::kOpenWrite | Util::File::kOpenReplace);
-            if (pIcon && uIconSize != 0)
-                icon.Write(uIconSize, pIcon);
-            icon.Close();
-            return true;
-        }
-        catch (const Util::Exception::DataStreamIO&)
-        {
-            // The icon only decorates the folder.
-            return false;
-        }
+        const uint8_t* pIcon = nullptr;
+        uint32_t uIconSize = 0;
+        Util::ResourceArchive::Get().Find(kIconEntry, pIcon, uIconSize);
+        return DocumentFiles::WriteFile(folderInfo + "TamboroDocument.ico", pIcon, pIcon ? uIconSize : 0);
     });
     const FilePath desktopIni = bundle + "Desktop.ini";
     if (!FileExists(desktopIni))
-        created.File(desktopIni, [&] { return WriteTextFile(desktopIni, KitDesktopIni); });
+        created.File(desktopIni, [&] { return writeText(desktopIni, KitDesktopIni); });
 
     if (bCopySamples)
     {
-        for (const FilePath& copy : CopySamplesIntoBundle(samples))
+        copies = CopySamplesIntoBundle(samples);
+        for (const FilePath& copy : copies)
             created.Record(copy);
+    }
+
+    // Every sample path must come back from the kit: a path longer than a text field holds
+    // is found again only through its path relative to the bundle or the data folder.
+    for (const SharedPtr<ChannelState>& pChannel : m_Channels)
+    {
+        const FilePath& sample = pChannel->m_SamplePath;
+        const String strRelative = MakeRelativeSamplePath(sample, {bundle, true});
+        if (!KitStream::FitsTextField(sample.GetString()) &&
+            (strRelative.IsEmpty() || !KitStream::FitsTextField(strRelative)))
+            return fail(
+                Translate("the path of the sample \"%1\" is too long to be kept in a kit").Arg(sample.GetFileName()));
     }
 
     std::vector<uint8_t> buffer(GetStateSize(), 0);
     if (!SerializeKit(static_cast<uint32_t>(buffer.size()), buffer.data(), {bundle, true}))
-        return fail();
+        return fail(DescribeSaveFailure(EIO));
     // The kit file is written beside the old one and then put in its place, so that a write
     // that fails (a full disk) leaves the previous kit whole.
     const FilePath kitFile = resources + kKitFileName;
-    const bool bKitWritten = created.File(kitFile, [&] {
-        try
-        {
-            Util::FileStream kit(kitFile, Util::File::kOpenWrite | Util::File::kOpenReplace);
-            kit.Write(static_cast<uint32_t>(buffer.size()), buffer.data());
-            kit.Close();
-            return true;
-        }
-        catch (const Util::Exception::DataStreamIO&)
-        {
-            return false;
-        }
-    });
-    return bKitWritten ? true : fail();
+    if (!created.File(kitFile, [&] {
+            return DocumentFiles::WriteFile(kitFile, buffer.data(), static_cast<uint32_t>(buffer.size()));
+        }))
+        return failed();
+
+    // Temporary files that saves killed half-way left in the bundle go now; a file being
+    // written by another save stays.
+    const std::pair<const FolderPath*, bool (*)(const String&)> leftovers[] = {
+        {&bundle, IsBundleTopFile},      {&contents, IsBundleContentsFile}, {&resources, IsBundleResourcesFile},
+        {&folderInfo, IsBundleIconFile}, {&samples, IsBundleSampleFile},
+    };
+    for (const auto& [pFolder, isOurs] : leftovers)
+        Util::FileReplacement::RemoveLeftovers(*pFolder, isOurs);
+    return true;
 }
 
 std::vector<FilePath> DrumState::CopySamplesIntoBundle(const FolderPath& samples)
@@ -245,8 +314,11 @@ std::vector<FilePath> DrumState::CopySamplesIntoBundle(const FolderPath& samples
     std::vector<FilePath> copies;
     for (const SharedPtr<ChannelState>& pChannel : m_Channels)
     {
+        // Only a file that became the channel's sample is copied: the kit may name anything
+        // (a private file, a device), and what never loaded keeps its path uncopied.
         const FilePath source = pChannel->m_SamplePath;
-        if (!FileExists(source))
+        Sample* pSample = pChannel->m_bHasSample ? SampleLoader::FindCached(GetSampleCache(), source) : nullptr;
+        if (pSample == nullptr || !FileExists(source))
             continue;
         // A copy already in the bundle is used when it holds the same bytes; a different file
         // of the same name (another folder's kick.wav) gets a numbered name instead.
@@ -258,17 +330,33 @@ std::vector<FilePath> DrumState::CopySamplesIntoBundle(const FolderPath& samples
             {
                 if (!DocumentFiles::HaveSameContent(source, target))
                     continue;
-                pChannel->SetSamplePath(target);
             }
             else if (CopyFile(source, target))
-            {
                 copies.push_back(target);
-                pChannel->SetSamplePath(target);
-            }
+            else
+                break; // a failed copy leaves the channel on its own file
+            // The channel's sample is the copy's too: whatever looks the sample up by the
+            // channel's new path (a bounce, the sample menu, an audition) finds it.
+            pChannel->SetSamplePath(target);
+            if (!pSample->IsKnownAs(target))
+                pSample->m_OtherPaths.push_back(target);
             break;
         }
     }
     return copies;
+}
+
+void DrumState::ForgetSampleCopies(const std::vector<FilePath>& copies)
+{
+    for (const SharedPtr<Sample>& pSample : GetSampleCache().GetSamples())
+    {
+        std::vector<FilePath>& paths = pSample->m_OtherPaths;
+        paths.erase(std::remove_if(paths.begin(), paths.end(),
+                                   [&](const FilePath& path) {
+                                       return std::find(copies.begin(), copies.end(), path) != copies.end();
+                                   }),
+                    paths.end());
+    }
 }
 
 bool DrumState::OpenPath(const FolderPath& folder, const String& strName)

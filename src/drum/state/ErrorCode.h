@@ -19,5 +19,6 @@ enum ErrorCode : uint32_t
     kErrorLoadPart = 9,     // loading a part preset failed
     kErrorExportMIDI = 10,  // writing a MIDI file failed
     kErrorInvalidSkin = 11, // the chosen skin could not be loaded; comes with the reason
+    kErrorSaveKit = 12,     // saving a kit failed; comes with the kit's name, a line feed and the reason
 };
 } // namespace DSP::Drum

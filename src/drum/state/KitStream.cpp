@@ -44,6 +44,126 @@ uint32_t CutLength(const String& strText, uint32_t uMax)
 }
 
 constexpr uint32_t kPatternsOld = 16;
+
+// The length of the well-formed UTF-8 character that begins at p (n bytes there, n > 0) and
+// its code point; 0 when the bytes there begin none (a stray continuation byte, an overlong
+// form, an encoded surrogate, a value above U+10FFFF, a character cut short).
+uint32_t DecodeCharacter(const uint8_t* p, size_t n, char32_t& c)
+{
+    const uint8_t b0 = p[0];
+    if (b0 < 0x80)
+    {
+        c = b0;
+        return 1;
+    }
+    uint32_t uLength = 0;
+    uint8_t uLow = 0x80;
+    uint8_t uHigh = 0xBF;
+    if (b0 >= 0xC2 && b0 <= 0xDF)
+        uLength = 2;
+    else if (b0 >= 0xE0 && b0 <= 0xEF)
+    {
+        uLength = 3;
+        uLow = b0 == 0xE0 ? 0xA0 : 0x80;
+        uHigh = b0 == 0xED ? 0x9F : 0xBF;
+    }
+    else if (b0 >= 0xF0 && b0 <= 0xF4)
+    {
+        uLength = 4;
+        uLow = b0 == 0xF0 ? 0x90 : 0x80;
+        uHigh = b0 == 0xF4 ? 0x8F : 0xBF;
+    }
+    if (uLength == 0 || n < uLength || p[1] < uLow || p[1] > uHigh)
+        return 0;
+    for (uint32_t u = 2; u < uLength; ++u)
+        if ((p[u] & 0xC0) != 0x80)
+            return 0;
+    c = b0 & (0xFF >> (uLength + 1));
+    for (uint32_t u = 1; u < uLength; ++u)
+        c = (c << 6) | (p[u] & 0x3F);
+    return uLength;
+}
+
+// A file name is the bytes the system gave, which need not be UTF-8. A byte that begins no
+// well-formed character travels as the unpaired low surrogate U+DC00 plus the byte (which
+// no UTF-16 text of a character holds), so that every name reads back byte for byte.
+constexpr uint16_t kEscapedByte = 0xDC00;
+
+std::vector<uint16_t> ToUnits(const char* pText, size_t uBytes)
+{
+    std::vector<uint16_t> units;
+    units.reserve(uBytes);
+    const auto* p = reinterpret_cast<const uint8_t*>(pText);
+    for (size_t u = 0; u < uBytes && p[u] != 0;)
+    {
+        char32_t c = 0;
+        const uint32_t uLength = DecodeCharacter(p + u, uBytes - u, c);
+        if (uLength == 0)
+        {
+            units.push_back(static_cast<uint16_t>(kEscapedByte + p[u]));
+            ++u;
+            continue;
+        }
+        if (c >= 0x10000)
+        {
+            units.push_back(static_cast<uint16_t>(0xD800 + ((c - 0x10000) >> 10)));
+            units.push_back(static_cast<uint16_t>(0xDC00 + ((c - 0x10000) & 0x3FF)));
+        }
+        else
+            units.push_back(static_cast<uint16_t>(c));
+        u += uLength;
+    }
+    return units;
+}
+
+void AppendCharacter(std::string& strOut, char32_t c)
+{
+    if (c < 0x80)
+        strOut += static_cast<char>(c);
+    else if (c < 0x800)
+    {
+        strOut += static_cast<char>(0xC0 | (c >> 6));
+        strOut += static_cast<char>(0x80 | (c & 0x3F));
+    }
+    else if (c < 0x10000)
+    {
+        strOut += static_cast<char>(0xE0 | (c >> 12));
+        strOut += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        strOut += static_cast<char>(0x80 | (c & 0x3F));
+    }
+    else
+    {
+        strOut += static_cast<char>(0xF0 | (c >> 18));
+        strOut += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        strOut += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        strOut += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+// The text of the units up to the first zero unit: characters as UTF-8, escaped bytes as
+// themselves. Any other unpaired surrogate makes the whole text unreadable: empty.
+String FromUnits(const std::vector<uint16_t>& units)
+{
+    std::string strOut;
+    strOut.reserve(units.size());
+    for (size_t u = 0; u < units.size() && units[u] != 0; ++u)
+    {
+        const uint16_t uUnit = units[u];
+        if (uUnit >= 0xD800 && uUnit <= 0xDBFF && u + 1 < units.size() && units[u + 1] >= 0xDC00 &&
+            units[u + 1] <= 0xDFFF)
+        {
+            AppendCharacter(strOut, 0x10000 + ((char32_t(uUnit) - 0xD800) << 10) + (units[u + 1] - 0xDC00));
+            ++u;
+        }
+        else if (uUnit >= kEscapedByte + 0x80 && uUnit <= kEscapedByte + 0xFF)
+            strOut += static_cast<char>(uUnit - kEscapedByte);
+        else if (uUnit >= 0xD800 && uUnit <= 0xDFFF)
+            return String();
+        else
+            AppendCharacter(strOut, uUnit);
+    }
+    return String(strOut.c_str());
+}
 } // namespace
 
 void KitStream::WriteUInt8(Util::DataStream& stream, uint8_t uValue)
@@ -108,16 +228,10 @@ float KitStream::ReadFloat(Util::DataStream& stream)
 
 void KitStream::WriteText(Util::DataStream& stream, const String& strText)
 {
-    const uint32_t uBytes = CutLength(strText, kMaxTextBytes);
-    const String strCut = uBytes < strText.GetLength() ? strText.Left(uBytes) : strText;
-    const SharedArray<uint16_t> units = strCut.ToUnicode(String::UTF8);
-    uint32_t uCount = 0;
-    if (units)
-        while (units[uCount] != 0)
-            ++uCount;
-    WriteUInt32(stream, uCount);
-    for (uint32_t u = 0; u < uCount; ++u)
-        WriteUInt16(stream, units[u]);
+    const std::vector<uint16_t> units = ToUnits(strText.GetCString(), CutLength(strText, kMaxTextBytes));
+    WriteUInt32(stream, static_cast<uint32_t>(units.size()));
+    for (const uint16_t uUnit : units)
+        WriteUInt16(stream, uUnit);
 }
 
 String KitStream::ReadText(Util::DataStream& stream)
@@ -129,10 +243,10 @@ String KitStream::ReadText(Util::DataStream& stream)
                                               .Arg(uCount)
                                               .Arg(stream.Tell())
                                               .Arg(stream.GetSize())));
-    std::vector<uint16_t> units(static_cast<size_t>(uCount) + 1, 0);
+    std::vector<uint16_t> units(uCount, 0);
     for (uint32_t u = 0; u < uCount; ++u)
         units[u] = ReadUInt16(stream);
-    return String(units.data(), String::UTF8);
+    return FromUnits(units);
 }
 
 void KitStream::WriteHeader(Util::DataStream& stream, double dTempo, uint32_t uChannels, uint32_t uSwing,

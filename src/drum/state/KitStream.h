@@ -23,7 +23,7 @@ class Song;
 // choke group (uint32), 100 x 64 step words (16 patterns before 0.98), then pitch (int32)
 // and decay (float) from 0.91, high-pass from 0.92, low-pass from 0.93, bit-depth index
 // (int32) from 0.94 and output bus (uint8) from 1.0. A text field is a uint32 count of
-// UTF-16 units followed by the units.
+// UTF-16 units followed by the units (see WriteText for names that are not UTF-8).
 //
 // The streams handed in stay in their native byte order; every 16- and 32-bit value is
 // swapped here. UI thread (or any one thread at a time).
@@ -57,12 +57,16 @@ public:
     static float ReadFloat(Util::DataStream& stream);
 
     // A text field. The text is cut to its first 1023 bytes (backing off to the start of a
-    // character so that a multi-byte character is never split); a text that does not
-    // convert to UTF-16 is written as the empty field.
+    // character so that a multi-byte character is never split). Every byte is kept: one that
+    // begins no well-formed UTF-8 character (a file name in another encoding) is written as
+    // the unpaired surrogate U+DC00 plus the byte, as Python's "surrogateescape" does.
     static void WriteText(Util::DataStream& stream, const String& strText);
-    // A text field read back; a count that runs past the end of the data throws
-    // Util::Exception::DataStreamIO before anything is allocated for it.
+    // A text field read back, escaped bytes as the bytes they stand for; a field holding any
+    // other unpaired surrogate reads as the empty text. A count that runs past the end of the
+    // data throws Util::Exception::DataStreamIO before anything is allocated for it.
     static String ReadText(Util::DataStream& stream);
+    // Whether WriteText keeps the text whole (it is not longer than kMaxTextBytes).
+    static bool FitsTextField(const String& strText) { return strText.GetLength() <= kMaxTextBytes; }
 
     // The header of the current version from the given values; the song entries are written
     // as their low 16 bits.

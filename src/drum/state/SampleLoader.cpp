@@ -106,7 +106,7 @@ Sample* SampleLoader::FindCached(const SampleCache& cache, const FilePath& path)
 {
     for (const SharedPtr<Sample>& pSample : cache.GetSamples())
     {
-        if (pSample->m_Path == path)
+        if (pSample->IsKnownAs(path))
             return pSample.Get();
     }
     return nullptr;

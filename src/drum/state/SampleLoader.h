@@ -51,8 +51,8 @@ public:
     // infinities load as 0.
     static constexpr float kMaxMagnitude = 64.0f;
 
-    // The sample of the file at fRate (Hz). A path already in the cache (compared without
-    // regard to case) gives its sample with one more use and reads nothing from the disk.
+    // The sample of the file at fRate (Hz). A path already in the cache (FindCached; compared
+    // without regard to case) gives its sample with one more use and reads nothing from the disk.
     // Otherwise the file is checked, in this order, for its size, a decoder, one or two
     // channels and a rate above 0, a rate from kMinSampleRate to kMaxSampleRate (else
     // kErrorSampleNotAudio), at least one frame and at most
@@ -68,7 +68,7 @@ public:
     // all are done; the cache is only read.
     static SamplesAhead DecodeAhead(const SampleCache& cache, const std::vector<FilePath>& paths, float fRate);
 
-    // The cached sample of the path, or null.
+    // The cached sample of the path (loaded from it, or known to be in it too), or null.
     static Sample* FindCached(const SampleCache& cache, const FilePath& path);
 };
 } // namespace DSP::Drum

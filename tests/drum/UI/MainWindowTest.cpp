@@ -283,7 +283,7 @@ TEST_F(DrumMainWindow, YesNoAndOKPromptsShowTheDrumStatesTexts)
 TEST_F(DrumMainWindow, EveryErrorCodeShowsItsMessageThroughEitherSignal)
 {
     const char* const kUnexpected = "An unexpected error occurred. Please contact technical support.";
-    // Codes 0 to 11 through the signal without text; "" where nothing is shown.
+    // Codes 0 to 12 through the signal without text; "" where nothing is shown.
     const char* const kWithoutText[] = {
         "",
         "The selected sample is too long. Samples must be 60 seconds or less in length.",
@@ -296,6 +296,7 @@ TEST_F(DrumMainWindow, EveryErrorCodeShowsItsMessageThroughEitherSignal)
         "There was an error bouncing the file.",
         kUnexpected,
         "There was an error exporting to MIDI.",
+        kUnexpected,
         kUnexpected,
     };
     for (uint32_t uCode = 0; uCode < std::size(kWithoutText); ++uCode)
@@ -320,6 +321,19 @@ TEST_F(DrumMainWindow, EveryErrorCodeShowsItsMessageThroughEitherSignal)
             : uCode == 11 ? std::vector<std::string>{"Drums"}
                           : std::vector<std::string>();
         EXPECT_EQ(AlertTexts(script), expected) << "code " << uCode;
+    }
+    // A failed save names the kit and the reason (the text carries both, a line each); a
+    // name with placeholders or a line feed of its own is shown as it is.
+    const std::pair<const char*, const char*> saves[] = {
+        {"Drums.tamboro\nthe disk is full", "There was an error saving the kit Drums.tamboro: the disk is full."},
+        {"100%2 %1\nA.tamboro\nthe disk is read-only",
+         "There was an error saving the kit 100%2 %1\nA.tamboro: the disk is read-only."},
+    };
+    for (const auto& [pszSent, pszShown] : saves)
+    {
+        ModalScript script{ModalAnswer::Press(UI::Native::kKeyReturn)};
+        State().sigError(DSP::Drum::kErrorSaveKit, pszSent);
+        EXPECT_EQ(AlertTexts(script), std::vector<std::string>{pszShown});
     }
 }
 

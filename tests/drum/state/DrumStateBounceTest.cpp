@@ -82,16 +82,9 @@ protected:
         return uColon == std::string::npos ? -1.0 : std::stod(strOut.substr(uColon + 1));
     }
 
-    // The largest magnitude in uFrames frames from uStart, in steps of 16 bits, as sox reads it.
     double Loudest(const std::string& strFile, uint32_t uStart, uint32_t uFrames)
     {
-        const std::string strOut =
-            TestSupport::CommandOutput("sox '" + strFile + "' -n trim " + std::to_string(uStart) + "s " +
-                                       std::to_string(uFrames) + "s stat 2>&1 | grep -E '^(Max|Min)imum amplitude'");
-        double dLoudest = -1.0;
-        for (size_t uColon = strOut.find(':'); uColon != std::string::npos; uColon = strOut.find(':', uColon + 1))
-            dLoudest = std::max(dLoudest, std::abs(std::stod(strOut.substr(uColon + 1))));
-        return dLoudest * 32768.0;
+        return SampleFiles::Loudest(strFile, uStart, uFrames);
     }
 
     TestSupport::TempDir dir;

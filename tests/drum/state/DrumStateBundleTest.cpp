@@ -5,6 +5,8 @@
 
 #include "DrumStateTestSupport.h"
 #include "KitTestSupport.h"
+#include "SampleFiles.h"
+#include "drum/state/SampleLoader.h"
 #include "support/Paths.h"
 
 #include <gtest/gtest.h>
@@ -148,13 +150,18 @@ TEST_F(KitBundle, AKitFileThatCannotBeWrittenLeavesThePreviousOne)
 
 TEST_F(KitBundle, CopiedSamplesAreFoundAgainAndNeverMixedUp)
 {
-    WriteAll(m_dir.Path() / "a/kick.wav", "first kick");
-    WriteAll(m_dir.Path() / "b/kick.wav", "second kick");
-    WriteAll(m_dir.Path() / "a/snare.wav", "snare");
-    ChannelState& first = DrumStateTest::AddChannel(m_state, 0, PathOf(m_dir.Path() / "a/kick.wav"));
-    ChannelState& second = DrumStateTest::AddChannel(m_state, 1, PathOf(m_dir.Path() / "b/kick.wav"));
-    ChannelState& snare = DrumStateTest::AddChannel(m_state, 2, PathOf(m_dir.Path() / "a/snare.wav"));
-    ChannelState& missing = DrumStateTest::AddChannel(m_state, 3, PathOf(m_dir.Path() / "gone.wav"));
+    // Three samples, each of its own bytes; two share the name kick.wav.
+    const auto sample = [&](const char* pszPath, double dLevel) {
+        fs::create_directories((m_dir.Path() / pszPath).parent_path());
+        SampleFiles::WriteWav16((m_dir.Path() / pszPath).string(), 1, 44100, 100,
+                                [=](uint32_t, uint32_t) { return dLevel; });
+        EXPECT_TRUE(m_state.AddChannel(PathOf(m_dir.Path() / pszPath), false, checked_uint(m_state.GetChannelCount())));
+        return m_state.GetChannelAt(m_state.GetChannelCount() - 1);
+    };
+    ChannelState& first = *sample("a/kick.wav", 0.5);
+    ChannelState& second = *sample("b/kick.wav", 0.25);
+    ChannelState& snare = *sample("a/snare.wav", 0.125);
+    ChannelState& missing = DrumStateTest::AddChannel(m_state, 90, PathOf(m_dir.Path() / "gone.wav"));
 
     ASSERT_TRUE(m_state.SaveBundle(FolderOf(m_dir.Path()), "Drums", true, false));
     const fs::path samples = Bundle("Drums.tamboro") / "Contents/Resources/Samples";
@@ -162,8 +169,8 @@ TEST_F(KitBundle, CopiedSamplesAreFoundAgainAndNeverMixedUp)
     EXPECT_EQ(second.m_SamplePath, PathOf(samples / "kick 2.wav"));
     EXPECT_EQ(snare.m_SamplePath, PathOf(samples / "snare.wav"));
     EXPECT_EQ(missing.m_SamplePath, PathOf(m_dir.Path() / "gone.wav"));
-    EXPECT_EQ(ReadAll(samples / "kick.wav"), "first kick");
-    EXPECT_EQ(ReadAll(samples / "kick 2.wav"), "second kick");
+    EXPECT_EQ(ReadAll(samples / "kick.wav"), ReadAll(m_dir.Path() / "a/kick.wav"));
+    EXPECT_EQ(ReadAll(samples / "kick 2.wav"), ReadAll(m_dir.Path() / "b/kick.wav"));
 
     // The kit refers to the copies relative to the samples folder.
     const std::string strKit = ReadAll(Bundle("Drums.tamboro") / "Contents/Resources/Tamboro.kit");
@@ -174,15 +181,18 @@ TEST_F(KitBundle, CopiedSamplesAreFoundAgainAndNeverMixedUp)
     WriteAll(Bundle("Drums.tamboro") / "Desktop.ini", "mine");
     ASSERT_TRUE(m_state.SaveBundle(FolderOf(m_dir.Path()), "Drums", true, false));
     EXPECT_EQ(second.m_SamplePath, PathOf(samples / "kick 2.wav"));
-    EXPECT_EQ(ReadAll(samples / "kick 2.wav"), "second kick");
+    EXPECT_EQ(ReadAll(samples / "kick 2.wav"), ReadAll(m_dir.Path() / "b/kick.wav"));
     EXPECT_EQ(ReadAll(Bundle("Drums.tamboro") / "Desktop.ini"), "mine");
     EXPECT_FALSE(fs::exists(samples / "kick 3.wav"));
 }
 
 TEST_F(KitBundle, AFailedSaveAsTakesBackTheSamplesItCopiedAndKeepsTheChannelsOnTheirFiles)
 {
-    WriteAll(m_dir.Path() / "a/kick.wav", "kick");
-    ChannelState& channel = DrumStateTest::AddChannel(m_state, 0, PathOf(m_dir.Path() / "a/kick.wav"));
+    fs::create_directories(m_dir.Path() / "a");
+    SampleFiles::WriteWav16((m_dir.Path() / "a/kick.wav").string(), 1, 44100, 100,
+                            [](uint32_t, uint32_t) { return 0.5; });
+    ASSERT_TRUE(m_state.AddChannel(PathOf(m_dir.Path() / "a/kick.wav"), false, checked_uint(0u)));
+    ChannelState& channel = *m_state.GetChannelAt(0);
     ASSERT_TRUE(m_state.SaveBundle(FolderOf(m_dir.Path()), "Home", false, false));
     // An earlier bundle whose kit file is a folder, not empty: the new kit file cannot
     // take its place, after the samples were copied.
@@ -202,4 +212,9 @@ TEST_F(KitBundle, AFailedSaveAsTakesBackTheSamplesItCopiedAndKeepsTheChannelsOnT
     EXPECT_FALSE(fs::exists(away / "Away.tamboroproject"));
     EXPECT_TRUE(fs::is_directory(away / "Contents/Resources/Tamboro.kit/blocked"));
     EXPECT_EQ(std::distance(fs::directory_iterator(away), fs::directory_iterator()), 1);
+    // The sample is no longer known by the copy that went.
+    EXPECT_EQ(DSP::Drum::SampleLoader::FindCached(m_state.GetSampleCache(),
+                                                  PathOf(away / "Contents/Resources/Samples/kick.wav")),
+              nullptr);
+    EXPECT_NE(DSP::Drum::SampleLoader::FindCached(m_state.GetSampleCache(), channel.m_SamplePath), nullptr);
 }

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -161,6 +162,65 @@ TEST(KitStream, TextFieldsAreUtf16UnitsBigEndianWithTheirCount)
         const std::string strBack = KitStream::ReadText(stream).GetCString();
         EXPECT_EQ(strBack, c.strExpected.substr(c.strExpected.find(' ') + 1)) << c.strText.substr(0, 40);
     }
+}
+
+// File names are bytes: a name in Latin-1, or with any byte that begins no UTF-8 character,
+// goes into the text field with Python's "surrogateescape" (python3 is the oracle of the
+// units) and reads back byte for byte.
+TEST(KitStream, TextFieldsKeepNamesThatAreNotUtf8ByteForByte)
+{
+    const std::vector<std::string> names = {
+        "/Samples/caf\xE9/kick.wav",           // Latin-1 "é"
+        "/Samples/\xC3\xA9t\xE9.wav",          // UTF-8 and Latin-1 "é" side by side
+        "/s/\x80\xBF\xFE\xFF.wav",             // bytes that never begin a character
+        "/s/\xC0\x80\xE0\x80\x80.wav",         // overlong forms
+        "/s/\xED\xA0\x80\xED\xBF\xBF.wav",     // encoded surrogates
+        "/s/\xF4\x90\x80\x80\xF0\x9F\xA5.wav", // above U+10FFFF, a character cut short
+        "/s/\xE3\x83\x89\xF0\x9F\xA5\x81.wav", // well-formed: no escape at all
+    };
+    Util::ByteStream stream;
+    std::string strHexNames;
+    for (const std::string& strName : names)
+    {
+        KitStream::WriteText(stream, String(strName.c_str()));
+        strHexNames += "bytes.fromhex('";
+        for (const char c : strName)
+        {
+            char acHex[3];
+            std::snprintf(acHex, sizeof acHex, "%02x", static_cast<unsigned char>(c));
+            strHexNames += acHex;
+        }
+        strHexNames += "'),";
+    }
+    // python3 escapes the same names and compares its fields with ours.
+    const std::string strOut =
+        PythonReads(stream.GetData(),
+                    "names = [" + strHexNames +
+                        "]\n"
+                        "at = 0\n"
+                        "for name in names:\n"
+                        "    units = name.decode('utf-8', 'surrogateescape').encode('utf-16-be', 'surrogatepass')\n"
+                        "    n = struct.unpack('>I', b[at:at + 4])[0]\n"
+                        "    print(n * 2 == len(units) and b[at + 4:at + 4 + 2 * n] == units)\n"
+                        "    at += 4 + 2 * n\n"
+                        "print(at == len(b))\n");
+    EXPECT_EQ(strOut, "True\nTrue\nTrue\nTrue\nTrue\nTrue\nTrue\nTrue\n");
+
+    stream.Seek(0);
+    for (const std::string& strName : names)
+        EXPECT_EQ(std::string(KitStream::ReadText(stream).GetCString()), strName);
+
+    // A surrogate that stands for no byte (a broken field) reads as no text at all.
+    Util::ByteStream broken;
+    KitStream::WriteUInt32(broken, 3);
+    for (const uint16_t uUnit : {uint16_t('a'), uint16_t(0xDC41), uint16_t('b')})
+        KitStream::WriteUInt16(broken, uUnit);
+    KitStream::WriteUInt32(broken, 2);
+    for (const uint16_t uUnit : {uint16_t(0xD83E), uint16_t('b')})
+        KitStream::WriteUInt16(broken, uUnit);
+    broken.Seek(0);
+    EXPECT_STREQ(KitStream::ReadText(broken).GetCString(), "");
+    EXPECT_STREQ(KitStream::ReadText(broken).GetCString(), "");
 }
 
 TEST(KitStream, ReadsEveryFieldOfTheCurrentVersion)

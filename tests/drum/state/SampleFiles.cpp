@@ -1,5 +1,7 @@
 #include "drum/state/SampleFiles.h"
 
+#include "support/TestSupport.h"
+
 #include <algorithm>
 #include <cmath>
 #include <fstream>
@@ -77,5 +79,16 @@ void WriteWav8Silent(const std::string& strPath, uint32_t uRate, uint32_t uFrame
 void WriteText(const std::string& strPath, uint64_t uBytes)
 {
     Write(strPath, std::vector<uint8_t>(uBytes, 'x'));
+}
+
+double Loudest(const std::string& strFile, uint32_t uStart, uint32_t uFrames)
+{
+    const std::string strOut =
+        TestSupport::CommandOutput("sox '" + strFile + "' -n trim " + std::to_string(uStart) + "s " +
+                                   std::to_string(uFrames) + "s stat 2>&1 | grep -E '^(Max|Min)imum amplitude'");
+    double dLoudest = -1.0;
+    for (size_t uColon = strOut.find(':'); uColon != std::string::npos; uColon = strOut.find(':', uColon + 1))
+        dLoudest = std::max(dLoudest, std::abs(std::stod(strOut.substr(uColon + 1))));
+    return dLoudest * 32768.0;
 }
 } // namespace SampleFiles

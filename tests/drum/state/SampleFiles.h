@@ -14,4 +14,7 @@ void WriteWav16(const std::string& strPath, uint32_t uChannels, uint32_t uRate, 
 void WriteWav8Silent(const std::string& strPath, uint32_t uRate, uint32_t uFrames);
 // Writes uBytes bytes of text.
 void WriteText(const std::string& strPath, uint64_t uBytes);
+// The largest magnitude in uFrames frames from uStart of an audio file, in steps of 16 bits, as
+// sox reads it; -32768 when sox reads nothing.
+double Loudest(const std::string& strFile, uint32_t uStart, uint32_t uFrames);
 } // namespace SampleFiles

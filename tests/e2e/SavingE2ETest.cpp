@@ -1,0 +1,656 @@
+// Saving kits in the shipped tamborohost, through its menus and dialogs: a Save As that copies
+// the samples and the bounces that follow in the same session; a save onto a full or a
+// read-only disk; a sample whose file name is not UTF-8; a kit that names files that are no
+// samples; and saves killed half-way. Judged from outside: the bundles' listings and bytes,
+// stat of the copied files, the kits as python3 reads them, the bounces as sox reads them, and
+// the alert's pixels against its text laid out in the program's font.
+#include <gtest/gtest.h>
+
+// Our headers before Xlib's, whose macros would break their names.
+#include "UI/Font.h"
+#include "UI/Native/Alert.h"
+#include "UI/Native/ModalWindow.h"
+
+#include "FileWorkflowsDriver.h"
+#include "LifecycleDriver.h"
+#include "OpeningDriver.h"
+#include "support/ScratchDisk.h"
+
+#include <map>
+#include <sys/stat.h>
+
+namespace
+{
+using namespace E2E;
+
+constexpr const char* kHostTitle = "Korvane Tamboro";
+
+fs::path KitFileOf(const fs::path& bundle)
+{
+    return bundle / "Contents/Resources/Tamboro.kit";
+}
+
+// Every file and folder below the folder, by relative path, with its bytes.
+std::map<std::string, std::string> Snapshot(const fs::path& folder)
+{
+    std::map<std::string, std::string> files;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder))
+        files[fs::relative(entry.path(), folder).string()] =
+            entry.is_directory() ? std::string("<folder>") : ReadFile(entry.path());
+    return files;
+}
+
+// The names in a folder, sorted.
+std::vector<std::string> Names(const fs::path& folder)
+{
+    std::vector<std::string> names;
+    std::error_code error;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder, error))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// The hidden files below the bundle that have the form of a writer's temporary file
+// (".<name>.<8 letters or digits>").
+std::vector<std::string> Leftovers(const fs::path& bundle)
+{
+    std::vector<std::string> found;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(bundle))
+    {
+        const std::string strName = entry.path().filename().string();
+        const size_t uDot = strName.size() >= 10 ? strName.size() - 9 : std::string::npos;
+        if (strName[0] == '.' && uDot != std::string::npos && strName[uDot] == '.' &&
+            std::all_of(strName.begin() + long(uDot) + 1, strName.end(), [](char c) { return std::isalnum(c); }))
+            found.push_back(fs::relative(entry.path(), bundle).string());
+    }
+    return found;
+}
+
+// The raw bytes of each channel's sample path in a kit file, as python3 reads them: the UTF-16
+// text with bytes that are no character escaped as Python's "surrogateescape" does.
+std::vector<std::string> KitSamplePathBytes(const fs::path& kitFile)
+{
+    const std::string strOut =
+        TestSupport::PythonReads(Opening::ReadBytes(kitFile), std::string(TestSupport::kPythonKitStreamHelpers) + R"(
+def raw():
+    global at
+    n = take('I')[0]
+    s = b[at:at + 2 * n].decode('utf-16-be', 'surrogatepass')
+    at += 2 * n
+    return s.encode('utf-8', 'surrogateescape')
+version, tempo, count, swing = take('ffII')
+take('hH1000hhh')
+for c in range(count):
+    path = raw()
+    raw()
+    take('ffBBBI6400IifffiB')
+    print(path.hex())
+)");
+    std::vector<std::string> paths;
+    std::istringstream lines(strOut);
+    for (std::string strLine; std::getline(lines, strLine);)
+    {
+        std::string strBytes;
+        for (size_t u = 0; u + 1 < strLine.size(); u += 2)
+            strBytes += char(std::stoi(strLine.substr(u, 2), nullptr, 16));
+        paths.push_back(strBytes);
+    }
+    return paths;
+}
+
+// Every sample of the file, channels interleaved, as sox decodes it.
+std::vector<float> SoxSamples(const fs::path& file)
+{
+    const std::string strRaw = TestSupport::CommandOutput("sox '" + file.string() + "' -t f32 - 2>/dev/null");
+    std::vector<float> samples(strRaw.size() / sizeof(float));
+    if (!samples.empty())
+        std::memcpy(samples.data(), strRaw.data(), samples.size() * sizeof(float));
+    return samples;
+}
+
+// A file URI of the path, bytes that are no plain ASCII letters percent-escaped, as a file
+// manager hands them over.
+std::string FileUriPath(const std::string& strPath)
+{
+    std::string strOut;
+    for (const unsigned char c : strPath)
+    {
+        if (std::isalnum(c) || c == '/' || c == '.' || c == '-' || c == '_')
+            strOut += char(c);
+        else
+        {
+            char acEscape[4];
+            std::snprintf(acEscape, sizeof acEscape, "%%%02X", c);
+            strOut += acEscape;
+        }
+    }
+    return strOut;
+}
+
+class Saving : public FileWorkflowTest
+{
+protected:
+    // The program's open alerts: as wide as an alert, titled with the product's name (its
+    // questions) or with the alert's caption ("Error").
+    std::vector<::Window> Alerts() const
+    {
+        std::vector<::Window> alerts;
+        for (::Window window : m_screen.TopLevels())
+        {
+            const std::string strTitle = m_screen.Title(window);
+            if ((strTitle == kHostTitle || strTitle == "Error") && m_screen.Rect(window).width == kAlertWidth)
+                alerts.push_back(window);
+        }
+        return alerts;
+    }
+    ::Window WaitForAlert(std::chrono::milliseconds limit = 15000ms) const
+    {
+        ::Window found = 0;
+        WaitFor(
+            [&] {
+                const std::vector<::Window> alerts = Alerts();
+                found = alerts.empty() ? 0 : alerts.front();
+                return found != 0;
+            },
+            limit);
+        return found;
+    }
+
+    // The alert shows exactly the text: each line as the alert lays it out in the program's
+    // font starts at the margin and ends where that line's width ends, and no line follows.
+    void ExpectAlertText(::Window alert, const std::string& strText, const std::string& strShot) const
+    {
+        Shot shot;
+        ASSERT_TRUE(WaitFor([&] {
+            std::this_thread::sleep_for(100ms);
+            shot = m_screen.Grab(alert);
+            return !shot.IsEmpty() && shot.CountUnlike(0, kAlertMargin, shot.iWidth, 20, kAlertBackground, 0) > 20;
+        })) << "the alert never painted its text";
+        shot.Save(strShot);
+        UI::Font* pFont = UI::Native::ModalWindow::GetFont();
+        ASSERT_NE(pFont, nullptr);
+        const std::vector<String> lines =
+            UI::Native::WrapText(pFont, String(strText.c_str()), kAlertWidth - 2 * kAlertMargin);
+        const int iLineHeight = pFont->GetLineHeight();
+        const auto inkIn = [&](int x0, int x1, int y0) {
+            return shot.CountUnlike(x0, y0, x1 - x0, iLineHeight, kAlertBackground, 0);
+        };
+        // The rightmost column with ink on the line.
+        const auto inkEnd = [&](int y0) {
+            for (int x = kAlertWidth - 1; x >= 0; --x)
+                if (shot.CountUnlike(x, y0, 1, iLineHeight, kAlertBackground, 0) > 0)
+                    return x;
+            return -1;
+        };
+        for (size_t i = 0; i < lines.size(); ++i)
+        {
+            const int y0 = kAlertMargin + int(i) * iLineHeight;
+            const int iWidth = pFont->GetTextWidth(lines[i]);
+            EXPECT_GT(inkIn(kAlertMargin, kAlertMargin + 12, y0), 0) << "line " << i << ": " << lines[i].GetCString();
+            EXPECT_NEAR(inkEnd(y0), kAlertMargin + iWidth, 3) << "line " << i << ": " << lines[i].GetCString();
+        }
+        // Below the last line, down to the buttons, nothing.
+        const int yAfter = kAlertMargin + int(lines.size()) * iLineHeight;
+        EXPECT_EQ(inkIn(0, kAlertWidth, yAfter), 0) << "more text than \"" << strText << "\"";
+    }
+
+    // Chooses the entry of the command menu (a right click on the first strip opens it) that
+    // opens no window; false when no menu came.
+    bool ChooseCommand(const std::string& strEntry)
+    {
+        const std::vector<::Window> beforeMenu = m_screen.TopLevels();
+        ClickEditor(StripControl(0, "ChannelSampleNameRect"), 3);
+        const ::Window menu = m_screen.WaitForNewWindow(beforeMenu);
+        if (!menu)
+            return false;
+        std::this_thread::sleep_for(200ms);
+        const ScreenRect rect = m_screen.Rect(menu);
+        m_screen.Click(rect.x + 40, rect.y + CommandMenuRowCentre(strEntry));
+        return true;
+    }
+
+    // Dismisses the alert with Return (after a click on its corner gives it the keyboard).
+    void Dismiss(::Window alert)
+    {
+        const ScreenRect rect = m_screen.Rect(alert);
+        m_screen.Click(rect.x + 4, rect.y + 4);
+        m_screen.Key(XK_Return);
+        EXPECT_TRUE(m_screen.WaitUntilGone(alert)) << "the alert stays";
+    }
+
+    // Save As through the command menu; true once the bundle's kit file is there and has
+    // stopped changing.
+    bool SaveAs(Program& program, const fs::path& bundle)
+    {
+        const ::Window dialog = ChooseCommandForWindow("Save As...");
+        if (!dialog)
+            return false;
+        GrabDrawn(dialog, "saving-save-as-dialog");
+        if (!AnswerFileDialog(dialog, bundle.string()))
+        {
+            ADD_FAILURE() << "the dialog stays\n" << program.Err();
+            return false;
+        }
+        return WaitForFinishedKit(bundle);
+    }
+    static bool WaitForFinishedKit(const fs::path& bundle)
+    {
+        std::string strLast;
+        int iSteady = 0;
+        return WaitFor(
+            [&] {
+                const std::string strNow = ReadFile(KitFileOf(bundle));
+                iSteady = !strNow.empty() && strNow == strLast ? iSteady + 1 : 0;
+                strLast = strNow;
+                return iSteady >= 20;
+            },
+            30000ms);
+    }
+
+    // Bounces through the command menu's entry into the file, with or without the box for one
+    // file per channel ticked (the box keeps its state between dialogs; it starts unticked),
+    // as WAV; waits for the last file the bounce writes.
+    void Bounce(const std::string& strEntry, const fs::path& file, bool bTickSeparate, const fs::path& last)
+    {
+        const ::Window dialog = ChooseCommandForWindow(strEntry);
+        ASSERT_NE(dialog, 0u);
+        GrabDrawn(dialog, "saving-bounce-dialog");
+        if (!m_bWav)
+        {
+            ClickDialogFormat(dialog, 1);
+            m_bWav = true;
+            std::this_thread::sleep_for(200ms);
+        }
+        if (bTickSeparate)
+        {
+            ClickDialogOption(dialog, 0);
+            std::this_thread::sleep_for(200ms);
+        }
+        ASSERT_TRUE(AnswerFileDialog(dialog, file.string()));
+        ASSERT_TRUE(WaitForFinishedFile(last)) << Listing(last.parent_path());
+    }
+
+    // Every sixteenth of every bar of the file: a new sound exactly where the steps are.
+    static void ExpectOnsets(const fs::path& file, const std::vector<int>& steps, long lBars)
+    {
+        const AudioInfo info = SoxInfo(file);
+        ASSERT_GT(info.lFrames, 0) << file;
+        ASSERT_EQ(info.lFrames, lBars * 2 * info.lRate) << file;
+        const std::vector<float> samples = SoxMagnitudes(file);
+        const double dFramesPerStep = double(2 * info.lRate) / 64.0;
+        for (long lBar = 0; lBar < lBars; ++lBar)
+            for (int iStep = 0; iStep < 64; iStep += 4)
+            {
+                const long lAt = lBar * 2 * info.lRate + std::lround(iStep * dFramesPerStep);
+                const float fBefore = PeakOf(samples, lAt - 400, lAt - 8);
+                const float fAfter = PeakOf(samples, lAt, lAt + 400);
+                if (std::find(steps.begin(), steps.end(), iStep) != steps.end())
+                {
+                    EXPECT_GT(fAfter, 0.02f) << file.filename() << " bar " << lBar << " step " << iStep;
+                    EXPECT_GT(fAfter, 2.0f * fBefore) << file.filename() << " bar " << lBar << " step " << iStep;
+                }
+                else if (lAt != 0) // a file's first frames may carry the previous file's tail
+                {
+                    EXPECT_LT(fAfter, 1.5f * fBefore + 0.002f)
+                        << file.filename() << " sounds at bar " << lBar << " step " << iStep;
+                }
+            }
+    }
+
+    static std::vector<int> FactorySteps(size_t uVoice)
+    {
+        std::vector<int> steps;
+        for (int iSlot : FactoryVoices()[uVoice].slots)
+            steps.push_back(iSlot * 4);
+        return steps;
+    }
+
+    bool m_bWav = false;
+};
+} // namespace
+
+// Save As with "Copy Samples to Tamboro Kit" points every channel at its copy in the new
+// bundle. The bounces that follow in the same session (the pattern one file per channel, the
+// song mixed and one file per channel) have every channel's sound at its steps; before, they
+// were silent until the kit was opened again.
+TEST_F(Saving, BouncesRightAfterSaveAsWithCopiedSamplesHaveEveryChannelAtItsSteps)
+{
+    E2E_REQUIRE_SCREEN();
+    if (!TestSupport::HaveProgram("sox") || !TestSupport::HaveProgram("soxi"))
+        GTEST_SKIP() << "sox is not installed";
+    InstallFactoryKit();
+    const fs::path bundle = Root() / "kits/Groove.tamboro";
+    const fs::path out = Root() / "bounces";
+    fs::create_directories(bundle.parent_path());
+    fs::create_directories(out);
+    Program& program = Launch();
+    ASSERT_TRUE(WaitForReadyEditor(program));
+
+    // "Copy Samples to Tamboro Kit" is on for a new user.
+    ASSERT_TRUE(SaveAs(program, bundle)) << program.Err();
+    ASSERT_EQ(Names(bundle / "Contents/Resources/Samples").size(), FactoryVoices().size()) << Listing(bundle);
+    const size_t uVoices = FactoryVoices().size();
+    char acName[64];
+
+    std::snprintf(acName, sizeof acName, "Pattern_%02zu.wav", uVoices);
+    ASSERT_NO_FATAL_FAILURE(Bounce("Bounce Pattern...", out / "Pattern.wav", true, out / acName));
+    for (size_t v = 0; v < uVoices; ++v)
+    {
+        std::snprintf(acName, sizeof acName, "Pattern_%02zu.wav", v + 1);
+        ExpectOnsets(out / acName, FactorySteps(v), 1);
+    }
+
+    // The song: song mode on. One file per channel (the box stays ticked), then mixed.
+    ClickEditor(MasterControl("MasterSongModeButtonRect"));
+    std::snprintf(acName, sizeof acName, "Song_%02zu.wav", uVoices);
+    ASSERT_NO_FATAL_FAILURE(Bounce("Bounce Song...", out / "Song.wav", false, out / acName));
+    const AudioInfo song = SoxInfo(out / "Song_01.wav");
+    ASSERT_GT(song.lRate, 0);
+    const long lBars = song.lFrames / (2 * song.lRate);
+    ASSERT_GE(lBars, 1);
+    for (size_t v = 0; v < uVoices; ++v)
+    {
+        std::snprintf(acName, sizeof acName, "Song_%02zu.wav", v + 1);
+        ExpectOnsets(out / acName, FactorySteps(v), lBars);
+    }
+    // The song mixed: the channels' files add up to it, sample for sample (16-bit rounding of
+    // each file and the mix's clipping aside), and it sounds.
+    ASSERT_NO_FATAL_FAILURE(Bounce("Bounce Song...", out / "Mix.wav", true, out / "Mix.wav"));
+    const std::vector<float> mix = SoxSamples(out / "Mix.wav");
+    std::vector<float> sum(mix.size(), 0.0f);
+    for (size_t v = 0; v < uVoices; ++v)
+    {
+        std::snprintf(acName, sizeof acName, "Song_%02zu.wav", v + 1);
+        const std::vector<float> part = SoxSamples(out / acName);
+        ASSERT_EQ(part.size(), mix.size()) << acName;
+        for (size_t i = 0; i < mix.size(); ++i)
+            sum[i] += part[i];
+    }
+    size_t uDiffering = 0;
+    for (size_t i = 0; i < mix.size(); ++i)
+        uDiffering += std::fabs(mix[i] - std::clamp(sum[i], -1.0f, 1.0f)) > float(uVoices + 2) / 32768.0f;
+    EXPECT_EQ(uDiffering, 0u) << "the mix is not the sum of the channels' files";
+    EXPECT_GT(PeakOf(SoxMagnitudes(out / "Mix.wav"), 0, long(mix.size() / 2)), 0.3f);
+    EXPECT_TRUE(program.IsRunning()) << program.Err();
+}
+
+// Save onto a disk that is full, then onto one that is read-only: each time an alert names the
+// kit and the reason, the bundle on the disk keeps every byte, and the kit stays changed: the
+// close asks to save it, a save that fails again says why and keeps the program open, and
+// only "Don't Save" ends it.
+TEST_F(Saving, ASaveOntoAFullOrReadOnlyDiskSaysWhichKitAndWhyAndKeepsTheOldBundle)
+{
+    E2E_REQUIRE_SCREEN();
+    TestSupport::ScratchDisk disk(8 * 1024 * 1024);
+    if (!disk.IsMounted())
+    {
+        if (TestSupport::XvfbServer::MustRun())
+            FAIL() << "CI runs as root and mounts a scratch disk: " << disk.WhyNot();
+        GTEST_SKIP() << "no scratch disk: " << disk.WhyNot();
+    }
+    InstallFactoryKit();
+    const fs::path bundle = disk.Path() / "Stage.tamboro";
+    Program& program = Launch();
+    ASSERT_TRUE(WaitForReadyEditor(program));
+    ASSERT_TRUE(SaveAs(program, bundle)) << program.Err();
+    const auto before = Snapshot(bundle);
+
+    const struct
+    {
+        const char* pszWhy;
+        const char* pszShot;
+    } cases[] = {{"the disk is full", "saving-failed-full-disk"}, {"the disk is read-only", "saving-failed-read-only"}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.pszWhy);
+        ClickEditor(StepCell(0, 1)); // a change, so that Save is offered
+        std::this_thread::sleep_for(300ms);
+        if (std::string(c.pszWhy) == "the disk is full")
+        {
+            ASSERT_TRUE(disk.Fill());
+        }
+        else
+        {
+            ASSERT_TRUE(disk.MakeReadOnly());
+        }
+        ASSERT_TRUE(ChooseCommand("Save"));
+        const ::Window alert = WaitForAlert();
+        ASSERT_NE(alert, 0u) << "a failed save says nothing\n" << program.Err();
+        ExpectAlertText(alert, std::string("There was an error saving the kit Stage.tamboro: ") + c.pszWhy + ".",
+                        c.pszShot);
+        Dismiss(alert);
+        EXPECT_EQ(Snapshot(bundle), before) << Listing(bundle);
+    }
+
+    // The kit stays changed: the close asks first. Saving fails again, says why, and the
+    // program stays; "Don't Save" then ends it.
+    CloseWindow(EditorWindow());
+    ::Window question = WaitForAlert();
+    ASSERT_NE(question, 0u) << program.Err();
+    const ScreenRect questionRect = m_screen.Rect(question);
+    std::this_thread::sleep_for(300ms);
+    m_screen.Click(questionRect.x + questionRect.width - kAlertMargin - 20,
+                   questionRect.y + questionRect.height - kAlertMargin - 13); // Save
+    ASSERT_TRUE(m_screen.WaitUntilGone(question));
+    const ::Window again = WaitForAlert();
+    ASSERT_NE(again, 0u) << "the save of the close says nothing\n" << program.Err();
+    ExpectAlertText(again, "There was an error saving the kit Stage.tamboro: the disk is read-only.",
+                    "saving-failed-on-close");
+    Dismiss(again);
+    EXPECT_TRUE(program.IsRunning()) << "the changed kit was dropped";
+    CloseWindow(EditorWindow());
+    question = WaitForAlert();
+    ASSERT_NE(question, 0u) << program.Err();
+    std::this_thread::sleep_for(300ms);
+    const ScreenRect lastRect = m_screen.Rect(question);
+    m_screen.Click(lastRect.x + kAlertMargin + 20, lastRect.y + lastRect.height - kAlertMargin - 13); // Don't Save
+    EXPECT_EQ(program.Wait(), 0) << program.Err();
+    EXPECT_EQ(Snapshot(bundle), before);
+}
+
+// A sample whose file name is Latin-1 ("café", é one byte) dropped from a file manager plays,
+// is copied by Save As and is named by the saved kit byte for byte; in the next session the
+// opened kit plays it at its step.
+TEST_F(Saving, ASampleNamedInLatin1IsKeptThroughSaveAsAndTheNextSession)
+{
+    E2E_REQUIRE_SCREEN();
+    if (!TestSupport::HaveProgram("sox") || !TestSupport::HaveProgram("python3"))
+        GTEST_SKIP() << "sox or python3 is not installed";
+    InstallFactoryKit();
+    const std::string strName = "caf\xE9 hit.wav";
+    const fs::path sample = Home() / "Samples" / strName;
+    fs::create_directories(sample.parent_path());
+    ASSERT_TRUE(MakeSample(sample, 660.0, 0.2));
+    const fs::path bundle = Root() / "kits/Accents.tamboro";
+    fs::create_directories(bundle.parent_path());
+
+    Program& first = Launch();
+    ASSERT_TRUE(WaitForReadyEditor(first));
+    const Shot before = GrabEditor();
+    {
+        const int x = Editor().x + 100, y = Editor().y + DefaultSkin::kChannelTopHeight + 2;
+        m_screen.MoveTo(x, y);
+        Opening::FileManagerDrag drag(m_screen.Name());
+        ASSERT_TRUE(drag.Hover(x, y, {FileUriPath(sample.string())}));
+        ASSERT_TRUE(drag.Drop());
+        ASSERT_EQ(drag.Finished().first & 1, 1) << "the drop was refused\n" << first.Err();
+    }
+    ASSERT_TRUE(WaitForStripName(0, before, "saving-latin1-dropped")) << first.Err();
+    ClickEditor(StepCell(0, 2)); // the new channel's step 8 (of 64)
+    std::this_thread::sleep_for(300ms);
+    ASSERT_TRUE(SaveAs(first, bundle)) << first.Err();
+
+    const fs::path copy = bundle / "Contents/Resources/Samples" / strName;
+    ASSERT_TRUE(fs::is_regular_file(copy)) << Listing(bundle);
+    EXPECT_EQ(ReadFile(copy), ReadFile(sample));
+    const std::vector<std::string> paths = KitSamplePathBytes(KitFileOf(bundle));
+    ASSERT_FALSE(paths.empty());
+    EXPECT_EQ(paths[0], copy.string()) << "the kit names the copy byte for byte";
+    CloseWindow(EditorWindow());
+    EXPECT_EQ(first.Wait(), 0) << first.Err();
+
+    // The next session, with the kit named on the command line: its first channel plays the
+    // sample at its step.
+    Program& second = Launch({bundle.string()});
+    ASSERT_TRUE(WaitForReadyEditor(second));
+    const fs::path out = Root() / "bounces";
+    fs::create_directories(out);
+    char acLast[64];
+    std::snprintf(acLast, sizeof acLast, "Parts_%02zu.wav", FactoryVoices().size() + 1);
+    ASSERT_NO_FATAL_FAILURE(Bounce("Bounce Pattern...", out / "Parts.wav", true, out / acLast));
+    ExpectOnsets(out / "Parts_01.wav", {8}, 1);
+}
+
+// A kit may name any file. Save As with its samples copies only the files that became the
+// channels' samples, each no more readable than it was: a private key, /proc/self/mem and a
+// named pipe stay named in the kit, and nothing of them lands in the bundle or beside it.
+TEST_F(Saving, SaveAsCopiesOnlyTheSamplesThatLoadedAndNeverWidensTheirPermissions)
+{
+    E2E_REQUIRE_SCREEN();
+    if (!TestSupport::HaveProgram("sox") || !TestSupport::HaveProgram("python3"))
+        GTEST_SKIP() << "sox or python3 is not installed";
+    InstallFactoryKit();
+    const fs::path samples = Home() / "Samples";
+    fs::create_directories(samples);
+    const fs::path privateSample = samples / "private.wav";
+    const fs::path openSample = samples / "open.wav";
+    ASSERT_TRUE(MakeSample(privateSample, 220.0, 0.2));
+    ASSERT_TRUE(MakeSample(openSample, 330.0, 0.2));
+    ASSERT_EQ(chmod(privateSample.c_str(), 0600), 0);
+    ASSERT_EQ(chmod(openSample.c_str(), 0644), 0);
+    const fs::path key = Home() / ".ssh/id_ed25519";
+    fs::create_directories(key.parent_path());
+    std::ofstream(key) << "-----BEGIN OPENSSH PRIVATE KEY-----\nnot for sharing\n";
+    ASSERT_EQ(chmod(key.c_str(), 0600), 0);
+    const fs::path pipe = samples / "pipe.wav";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+
+    // The kit as another program wrote it, by python3: five channels, each with a step.
+    const fs::path given = Root() / "given/Given.tamboro";
+    fs::create_directories(given / "Contents/Resources");
+    const std::vector<std::string> named = {privateSample.string(), key.string(), "/proc/self/mem", pipe.string(),
+                                            openSample.string()};
+    std::string strList;
+    for (const std::string& strPath : named)
+        strList += "'" + strPath + "',";
+    ASSERT_EQ(
+        TestSupport::RunCommand("python3 -c \"\nimport struct\npaths = [" + strList +
+                                "]\n"
+                                "def text(s):\n"
+                                "    u = s.encode('utf-16-be')\n"
+                                "    return struct.pack('>I', len(u) // 2) + u\n"
+                                "b = struct.pack('>ffIIhH', 1.625, 120.0, len(paths), 0, 0, 0)\n"
+                                "b += struct.pack('>1000h', *([0] + [-1] * 999)) + struct.pack('>hh', 1, 0)\n"
+                                "for i, p in enumerate(paths):\n"
+                                "    b += text(p) + text('') + struct.pack('>ffBBBI', 0.8, 0.0, 0, 0, 36 + i, 0)\n"
+                                "    b += struct.pack('>6400I', *[(127 << 16) | ((s == 0) << 8) | (s % 64) "
+                                "for s in range(6400)])\n"
+                                "    b += struct.pack('>ifffiB', 0, 1.0, 20.0, 19000.0, 0, 0)\n"
+                                "open('" +
+                                KitFileOf(given).string() + "', 'wb').write(b)\n\""),
+        0);
+
+    Program& program = Launch({given.string()});
+    ASSERT_TRUE(WaitForReadyEditor(program));
+    const fs::path out = Root() / "out";
+    fs::create_directories(out);
+    const fs::path bundle = out / "Copy.tamboro";
+    ASSERT_TRUE(SaveAs(program, bundle)) << program.Err();
+
+    const fs::path copies = bundle / "Contents/Resources/Samples";
+    EXPECT_EQ(Names(copies), (std::vector<std::string>{"open.wav", "private.wav"})) << Listing(bundle);
+    struct stat status
+    {
+    };
+    ASSERT_EQ(stat((copies / "private.wav").c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0600u) << "the private sample became readable by others";
+    ASSERT_EQ(stat((copies / "open.wav").c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0644u);
+    EXPECT_EQ(ReadFile(copies / "private.wav"), ReadFile(privateSample));
+    // The kit keeps naming what it did not copy.
+    EXPECT_EQ(KitSamplePathBytes(KitFileOf(bundle)),
+              (std::vector<std::string>{(copies / "private.wav").string(), key.string(), "/proc/self/mem",
+                                        pipe.string(), (copies / "open.wav").string()}));
+    EXPECT_EQ(Names(out), std::vector<std::string>{"Copy.tamboro"}) << "something was written beside the bundle";
+    CloseWindow(EditorWindow());
+    EXPECT_EQ(program.Wait(), 0) << program.Err();
+}
+
+// Whether the process holds a file open below the folder (being written, with or without a
+// name), as its descriptor table shows.
+bool WritesBelow(pid_t pid, const fs::path& folder)
+{
+    const std::string strFolder = folder.string() + "/";
+    std::error_code error;
+    for (const fs::directory_entry& entry : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error))
+    {
+        std::error_code linkError;
+        const std::string strTarget = fs::read_symlink(entry.path(), linkError).string();
+        if (!linkError && strTarget.compare(0, strFolder.size(), strFolder) == 0)
+            return true;
+    }
+    return false;
+}
+
+// Saves killed half-way, by this program and by an earlier one that left its temporary files
+// in the bundle: a killed save leaves nothing new behind, the next save leaves the bundle
+// holding no temporary file, and the user's own hidden files stay.
+TEST_F(Saving, SavesKilledHalfWayLeaveNothingBehindOnceTheKitIsSavedAgain)
+{
+    E2E_REQUIRE_SCREEN();
+    InstallFactoryKit();
+    const fs::path bundle = Root() / "kits/Killed.tamboro";
+    fs::create_directories(bundle.parent_path());
+    fs::copy(TamboroData() / "Kits/default.tamboro", bundle, fs::copy_options::recursive);
+    // What an earlier program left when its saves were killed, and the user's own files.
+    const std::vector<fs::path> planted = {bundle / "Contents/Resources/.Tamboro.kit.Xy7Qw2Ab",
+                                           bundle / "Contents/.Info.plist.P0o9I8u7",
+                                           bundle / ".Killed.tamboroproject.zZ1xX2cC"};
+    for (const fs::path& file : planted)
+        std::ofstream(file) << std::string(300000, 'k');
+    std::ofstream(bundle / ".notes") << "mine";
+    std::ofstream(bundle / "Contents/Resources/.Tamboro.kit.mine") << "mine too";
+
+    // Saves killed while they write into the bundle, as the program's descriptors show.
+    int iKilledWriting = 0;
+    for (int iRound = 0; iRound < 6; ++iRound)
+    {
+        Program& program = Launch({bundle.string()});
+        ASSERT_TRUE(WaitForReadyEditor(program));
+        ClickEditor(StepCell(1, 1 + iRound));
+        std::this_thread::sleep_for(200ms);
+        ASSERT_TRUE(ChooseCommand("Save"));
+        // Looked at without pause: a write lasts milliseconds.
+        bool bWriting = false;
+        for (const auto end = std::chrono::steady_clock::now() + 3000ms;
+             !bWriting && std::chrono::steady_clock::now() < end;)
+            bWriting = WritesBelow(program.Pid(), bundle);
+        program.Signal(SIGKILL);
+        program.Wait();
+        iKilledWriting += bWriting ? 1 : 0;
+    }
+    std::printf("[ killed   ] %d of 6 saves were killed while writing\n", iKilledWriting);
+    std::fflush(stdout);
+    // A killed save adds no file: what is there is what the earlier program left (or, where a
+    // save got through, less).
+    for (const std::string& strLeft : Leftovers(bundle))
+        EXPECT_TRUE(std::any_of(planted.begin(), planted.end(),
+                                [&](const fs::path& file) { return fs::relative(file, bundle).string() == strLeft; }))
+            << strLeft << " was left by a killed save";
+
+    // One more session saves the kit.
+    Program& program = Launch({bundle.string()});
+    ASSERT_TRUE(WaitForReadyEditor(program));
+    ClickEditor(StepCell(1, 12));
+    std::this_thread::sleep_for(200ms);
+    const std::string strBefore = ReadFile(KitFileOf(bundle));
+    ASSERT_TRUE(ChooseCommand("Save"));
+    ASSERT_TRUE(WaitFor([&] { return ReadFile(KitFileOf(bundle)) != strBefore; }, 20000ms)) << program.Err();
+    ASSERT_TRUE(WaitForFinishedKit(bundle));
+    EXPECT_EQ(Leftovers(bundle), std::vector<std::string>{}) << Listing(bundle);
+    EXPECT_EQ(ReadFile(bundle / ".notes"), "mine");
+    EXPECT_EQ(ReadFile(bundle / "Contents/Resources/.Tamboro.kit.mine"), "mine too");
+    CloseWindow(EditorWindow());
+    EXPECT_EQ(program.Wait(), 0) << program.Err();
+}

@@ -231,8 +231,41 @@ bool MatchFace(const std::string& strName, char32_t uChar, FaceFile& out)
     return true;
 }
 
+// Text that is not valid UTF-8 (a file name in Latin-1, say): each well-formed UTF-8 sequence
+// is its code point and every other byte is read as Latin-1, so that such a name still shows.
+std::u32string DecodeLenient(const String& strText)
+{
+    std::u32string result;
+    const auto* p = reinterpret_cast<const unsigned char*>(strText.GetCString());
+    while (*p)
+    {
+        const unsigned char b = *p;
+        const int nFollow = b >= 0xF0 && b <= 0xF4 ? 3 : b >= 0xE0 && b <= 0xEF ? 2 : b >= 0xC2 && b <= 0xDF ? 1 : 0;
+        char32_t c = b;
+        int n = 0;
+        if (b >= 0xC2 && nFollow > 0)
+        {
+            c = b & (0x3F >> nFollow);
+            while (n < nFollow && (p[n + 1] & 0xC0) == 0x80)
+            {
+                c = (c << 6) | (p[n + 1] & 0x3F);
+                ++n;
+            }
+            const char32_t lowest = nFollow == 1 ? 0x80 : nFollow == 2 ? 0x800 : 0x10000;
+            if (n < nFollow || c < lowest || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
+            {
+                c = b; // not a whole sequence: the lead byte alone, as Latin-1
+                n = 0;
+            }
+        }
+        result.push_back(c);
+        p += 1 + n;
+    }
+    return result;
+}
+
 // UTF-8 text as code points, through the system's UTF-16 conversion; empty when the text is
-// empty or cannot be converted.
+// empty. Bytes that are not UTF-8 are read leniently rather than dropping the whole text.
 std::u32string DecodeText(const String& strText)
 {
     std::u32string result;
@@ -241,7 +274,7 @@ std::u32string DecodeText(const String& strText)
     const SharedArray<uint16_t> units = strText.ToUnicode(String::UTF8);
     const uint16_t* p = units.Get();
     if (!p)
-        return result;
+        return DecodeLenient(strText);
     for (; *p; ++p)
     {
         char32_t c = *p;

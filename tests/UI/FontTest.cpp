@@ -269,6 +269,27 @@ TEST(Font, ACharacterTheFaceLacksComesFromAFaceThatHasIt)
     EXPECT_EQ(inkA.top, inkD.top + iShift);
 }
 
+TEST(Font, BytesThatAreNotUtf8StillShowAsLatin1)
+{
+    // A file name in Latin-1 ("caf\xE9", "\xC9t\xE9") shows as its UTF-8 spelling does, and
+    // a text mixing both keeps its well-formed sequences.
+    UI::Font font(Spec("Arial", 16.0f, 1));
+    const struct
+    {
+        const char* pszBytes;
+        const char* pszUtf8;
+    } cases[] = {{"caf\xE9", "caf\xC3\xA9"},
+                 {"\xC9t\xE9", "\xC3\x89t\xC3\xA9"},
+                 {"\xE2\x98\x83 \xFF", "\xE2\x98\x83 \xC3\xBF"},
+                 {"a\xC3", "a\xC3\x83"}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.pszUtf8);
+        EXPECT_GT(font.GetTextWidth(c.pszBytes), 0);
+        EXPECT_EQ(font.GetTextWidth(c.pszBytes), font.GetTextWidth(c.pszUtf8));
+    }
+}
+
 TEST(Font, GlyphBitmapsAreCachedOncePerGlyph)
 {
     UI::Font font(Spec("Arial", 11.0f, 1));

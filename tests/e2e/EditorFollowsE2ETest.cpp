@@ -7,6 +7,7 @@
 #include "ProgramDriver.h"
 #include "support/PythonKitStream.h"
 
+#include <algorithm>
 #include <map>
 
 namespace
@@ -136,6 +137,83 @@ protected:
                    cell.height);
     }
     std::vector<uint32_t> Ones() const { return PatternDigit("MasterPatternDisplayDigitRectOnes"); }
+    // The ones digit cell alone, grabbed straight from the screen (quick enough to follow a
+    // flash of 50 ms frames).
+    std::vector<uint32_t> OnesNow() const
+    {
+        const DefaultSkin::RectEntry display = SkinRect("MasterPatternDisplayRect");
+        const DefaultSkin::RectEntry cell = SkinRect("MasterPatternDisplayDigitRectOnes");
+        const Shot shot =
+            m_screen.Grab(ScreenRect{Editor().x + display.x + cell.x,
+                                     Editor().y + DefaultSkin::kChannelViewHeight + display.y + cell.y, cell.width,
+                                     cell.height});
+        return shot.pixels;
+    }
+
+    // What the ones digit showed from a pattern step while playing until it settled: frames
+    // that showed the queued pattern's digit, the playing one's, or neither clearly (the
+    // flash at a low level), and the digit it settled on.
+    struct QueuedFlash
+    {
+        int iFlashing = 0;
+        int iQueued = 0;
+        int iPlaying = 0;
+        std::vector<uint32_t> steady;
+    };
+    QueuedFlash WatchQueuedFlash(const std::vector<uint32_t>& playing) const
+    {
+        // Frames from the step on, until the digit stays the same for half a second.
+        std::vector<std::vector<uint32_t>> frames;
+        int iSame = 0;
+        WaitFor(
+            [&] {
+                frames.push_back(OnesNow());
+                iSame = frames.size() > 1 && Same(frames.back(), frames[frames.size() - 2]) &&
+                                !Same(frames.back(), playing)
+                            ? iSame + 1
+                            : 0;
+                std::this_thread::sleep_for(10ms);
+                return iSame >= 40;
+            },
+            8000ms);
+        QueuedFlash flash;
+        flash.steady = frames.back();
+        // Where the two digits differ, the brighter of the two is the lit glyph: a frame that
+        // shows a digit at the flash's level a has moved a part a from the other digit's picture
+        // towards its own on the pixels only that digit lights.
+        const auto lightness = [](uint32_t c) { return int((c >> 16) & 0xFF) + int((c >> 8) & 0xFF) + int(c & 0xFF); };
+        const auto level = [&](const std::vector<uint32_t>& frame, const std::vector<uint32_t>& own,
+                               const std::vector<uint32_t>& other) {
+            double dSum = 0.0;
+            int iCount = 0;
+            for (size_t i = 0; i < frame.size() && i < own.size() && i < other.size(); ++i)
+            {
+                const int iOwn = lightness(own[i]), iOther = lightness(other[i]);
+                if (iOwn - iOther < 90)
+                    continue;
+                dSum += std::clamp(double(lightness(frame[i]) - iOther) / double(iOwn - iOther), 0.0, 1.0);
+                ++iCount;
+            }
+            return iCount > 0 ? dSum / iCount : 0.0;
+        };
+        // The frames from the first that no longer shows the playing digit steadily up to the
+        // settled digit.
+        size_t uFirst = 0;
+        while (uFirst < frames.size() && Same(frames[uFirst], playing))
+            ++uFirst;
+        size_t uLast = frames.size();
+        while (uLast > uFirst && Same(frames[uLast - 1], flash.steady))
+            --uLast;
+        for (size_t i = uFirst; i < uLast; ++i)
+        {
+            const double dQueued = level(frames[i], flash.steady, playing);
+            const double dPlaying = level(frames[i], playing, flash.steady);
+            ++flash.iFlashing;
+            flash.iQueued += dQueued > 0.3 && dQueued > 2.0 * dPlaying ? 1 : 0;
+            flash.iPlaying += dPlaying > 0.3 && dPlaying > 2.0 * dQueued ? 1 : 0;
+        }
+        return flash;
+    }
     std::vector<uint32_t> Tens() const { return PatternDigit("MasterPatternDisplayDigitRectTens"); }
     // Waits until the ones digit stays the same for half a second; returns it.
     std::vector<uint32_t> SteadyOnes() const
@@ -228,30 +306,27 @@ TEST_F(EditorFollows, ThePatternDisplayFollowsTheStepperStoppedAndPlaying)
     StepPattern(true);
     EXPECT_TRUE(Same(SteadyOnes(), one));
 
-    // Playing: the next pattern waits for the end of the bar and flashes until then. A bar that
-    // ends right after the click shows little flashing: then the next step is tried.
+    // Playing: the next pattern waits for the end of the bar and flashes until then, showing
+    // its own number, never the playing one's. A bar that ends right after the click shows
+    // little flashing: then the next step is tried.
     ClickEditor(MasterControl("MasterPlayButtonRect"));
-    std::this_thread::sleep_for(300ms);
-    bool bFlashed = false;
-    for (int iTry = 0; iTry < 3 && !bFlashed; ++iTry)
+    std::vector<uint32_t> playing = one;
+    bool bFlashSeen = false;
+    for (int iTry = 0; iTry < 3 && !bFlashSeen; ++iTry)
     {
+        SCOPED_TRACE("step " + std::to_string(iTry + 2));
         StepPattern(true);
-        std::vector<std::vector<uint32_t>> frames;
-        for (int i = 0; i < 8; ++i)
-        {
-            frames.push_back(Ones());
-            std::this_thread::sleep_for(30ms);
-        }
-        for (const std::vector<uint32_t>& frame : frames)
-            bFlashed = bFlashed || !Same(frame, frames.front());
-        if (bFlashed)
-            GrabEditor("editor-follows-pattern-queued");
+        const QueuedFlash flash = WatchQueuedFlash(playing);
+        std::printf("[ flash    ] %d frames before the switch: %d of the queued pattern, %d of the playing one\n",
+                    flash.iFlashing, flash.iQueued, flash.iPlaying);
+        EXPECT_EQ(flash.iPlaying, 0) << "the flashing display shows the playing pattern's number";
+        EXPECT_FALSE(Same(flash.steady, playing)) << "the display stays on the pattern before the step";
+        EXPECT_FALSE(Same(flash.steady, zero));
+        bFlashSeen = flash.iQueued >= 3;
+        playing = flash.steady;
     }
-    EXPECT_TRUE(bFlashed) << "a queued pattern does not flash";
-    const std::vector<uint32_t> later = SteadyOnes();
+    EXPECT_TRUE(bFlashSeen) << "a queued pattern does not flash its number";
     GrabEditor("editor-follows-pattern-playing");
-    EXPECT_FALSE(Same(later, one)) << "the display stays on the pattern before the step";
-    EXPECT_FALSE(Same(later, zero));
     ClickEditor(MasterControl("MasterStopButtonRect"));
 }
 

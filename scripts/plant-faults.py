@@ -152,12 +152,9 @@ def build(scratch, jobs, log):
 
 
 def ctest_regex(patterns):
-    """CTest's -R regex for GoogleTest-style names with '*'."""
-    parts = []
-    for pattern in patterns:
-        # A parameterised test's name ends in "/Param" and may carry "  # GetParam() = ...".
-        parts.append("(^|/)" + ".*".join(re.escape(p) for p in pattern.split("*")) + "($|/| )")
-    return "|".join(parts)
+    """CTest's -R regex for GoogleTest-style names with '*' (CTest's regular expressions take
+    only a few groups, so the names are matched anywhere in the test's name)."""
+    return "|".join(".*".join(re.escape(p) for p in pattern.split("*")) for pattern in patterns)
 
 
 def run_tests(scratch, patterns, jobs, log, tag):
@@ -257,6 +254,8 @@ def main():
     baseline_failed, baseline_ran = run_tests(scratch, selection, args.jobs, log, "baseline")
     print(f"baseline: {len(baseline_ran)} tests, {len(baseline_failed)} failing "
           f"({time.time() - started:.0f} s)", flush=True)
+    if not baseline_ran:
+        sys.exit(f"no test ran on the unchanged tree (see {log})")
 
     rows = []
     for fault in faults:
@@ -272,9 +271,13 @@ def main():
                 rows.append((fault, set(), "**does not build** (see the log)"))
                 print(f"{fault.name}: does not build", flush=True)
                 continue
-            failed, _ = run_tests(scratch, fault.tests if args.quick else [], args.jobs, log, fault.name)
+            failed, ran = run_tests(scratch, fault.tests if args.quick else [], args.jobs, log, fault.name)
         finally:
             restore(scratch, originals)
+        if not ran:
+            rows.append((fault, set(), "**no test ran** (see the log)"))
+            print(f"{fault.name}: no test ran", flush=True)
+            continue
         caught = failed - baseline_failed
         rows.append((fault, caught, None))
         print(f"{fault.name}: {'caught by ' + ', '.join(sorted(caught)) if caught else 'SURVIVED'} "

@@ -114,7 +114,7 @@ protected:
             ClickForWindow({folder.x + folder.width / 2, folder.y + folder.height / 2}, "command menu");
         if (!menu)
             return false;
-        std::this_thread::sleep_for(300ms);
+        WaitForPainted(menu);
         // Help, Insert New Channel, Delete Selected Channel, New, Open, Save.
         for (int i = 0; i < 6; ++i)
             m_screen.Key(XK_Down);
@@ -143,10 +143,9 @@ protected:
     {
         const DefaultSkin::RectEntry display = SkinRect("MasterPatternDisplayRect");
         const DefaultSkin::RectEntry cell = SkinRect("MasterPatternDisplayDigitRectOnes");
-        const Shot shot =
-            m_screen.Grab(ScreenRect{Editor().x + display.x + cell.x,
-                                     Editor().y + DefaultSkin::kChannelViewHeight + display.y + cell.y, cell.width,
-                                     cell.height});
+        const Shot shot = m_screen.Grab(ScreenRect{Editor().x + display.x + cell.x,
+                                                   Editor().y + DefaultSkin::kChannelViewHeight + display.y + cell.y,
+                                                   cell.width, cell.height});
         return shot.pixels;
     }
 
@@ -168,10 +167,10 @@ protected:
         WaitFor(
             [&] {
                 frames.push_back(OnesNow());
-                iSame = frames.size() > 1 && Same(frames.back(), frames[frames.size() - 2]) &&
-                                !Same(frames.back(), playing)
-                            ? iSame + 1
-                            : 0;
+                iSame =
+                    frames.size() > 1 && Same(frames.back(), frames[frames.size() - 2]) && !Same(frames.back(), playing)
+                        ? iSame + 1
+                        : 0;
                 std::this_thread::sleep_for(10ms);
                 return iSame >= 40;
             },
@@ -253,7 +252,7 @@ TEST_F(EditorFollows, TheInfoPanelShowsTheSelectedChannelAndItsPitchSliderEditsT
     ClickEditor(StripBody(0));
     const ::Window panel = ClickForWindow(MasterControl("MasterInfoButtonRect"), "info panel");
     ASSERT_NE(panel, 0u) << m_pProgram->Err();
-    std::this_thread::sleep_for(500ms);
+    WaitForPainted(panel);
     const DefaultSkin::RectEntry note = SkinRect("InfoPanelMIDINoteComboBoxRect");
     const auto Label = [&](const Shot& shot) { return Cut(shot, 12, 8, 120, 18); };
     const auto Note = [&](const Shot& shot) { return Cut(shot, note.x, note.y, note.width - 20, note.height); };
@@ -273,9 +272,9 @@ TEST_F(EditorFollows, TheInfoPanelShowsTheSelectedChannelAndItsPitchSliderEditsT
     const DefaultSkin::RectEntry pitch = SkinRect("InfoPanelPitchSliderRect");
     const ScreenRect where = m_screen.Rect(panel);
     m_screen.Click(where.x + pitch.x + pitch.width - 12, where.y + pitch.y + pitch.height / 2);
-    std::this_thread::sleep_for(300ms);
-    m_screen.Grab(panel).Save("editor-follows-info-pitch-edited");
+    // The save comes after the click in the program's input: the file has the edit or never will.
     ASSERT_TRUE(SaveKit()) << m_pProgram->Err();
+    m_screen.Grab(panel).Save("editor-follows-info-pitch-edited");
     const std::vector<KitChannel> saved = ReadKit(KitFile());
     ASSERT_EQ(saved.size(), 10u);
     EXPECT_GT(saved[7].iPitch, 1000) << "the rim's pitch";
@@ -339,9 +338,22 @@ TEST_F(EditorFollows, AClickOnTheMidiAreaIsAClickAndTheNextClickEditsAStep)
     ASSERT_FALSE(factory[0].steps[0].count(4)) << "the kick's step 4 starts off";
 
     ClickEditor(MasterControl("MasterMidiDragRect"));
+    // A pause as a hand makes between two clicks (the drag of the first one ends at its release).
     std::this_thread::sleep_for(500ms);
-    ClickEditor(StepCell(0, 1)); // step 4 of the first strip, in the view of 16 cells
-    std::this_thread::sleep_for(500ms);
+    const EditorPoint cell = StepCell(0, 1); // step 4 of the first strip, in the view of 16 cells
+    const Shot before = GrabEditor();
+    ClickEditor(cell);
+    // The step lights: the program has taken the click, and drawn whatever followed it.
+    const auto cellChanged = [&] {
+        const Shot now = GrabEditor();
+        int iChanged = 0;
+        for (int y = cell.y - DefaultSkin::kStepHeight / 2 + 2; y < cell.y + DefaultSkin::kStepHeight / 2 - 2; ++y)
+            for (int x = cell.x - DefaultSkin::kStepWidth / 2 + 2; x < cell.x + DefaultSkin::kStepWidth / 2 - 2; ++x)
+                iChanged += Shot::Distance(now.At(x, y), before.At(x, y)) > 40;
+        return iChanged > 20;
+    };
+    EXPECT_TRUE(WaitFor(cellChanged)) << "the click after the MIDI click does not light the step";
+    WaitForPainted(EditorWindow());
 
     // No insertion line across the channel list: no row painted in the accent colour from
     // side to side.
@@ -419,9 +431,9 @@ TEST_F(EditorFollows, AStepClickedWhileAPatternIsQueuedPlaysInThePatternItWasCli
     ASSERT_TRUE(Start());
     StepPattern(true); // pattern 1, empty, stopped
     std::this_thread::sleep_for(300ms);
+    const unsigned uPlayed = LastLogTime(1);
     ClickEditor(MasterControl("MasterPlayButtonRect"));
-    std::this_thread::sleep_for(1500ms);
-    EXPECT_LT(PeakSince(1, LastLogTime(1)), 0.001) << "pattern 1 starts empty";
+    EXPECT_LT(PeakOfSpan(1, uPlayed, 1500), 0.001) << "pattern 1 starts empty";
 
     StepPattern(true); // pattern 2 queued
     ClickEditor(StepCell(0, 0));

@@ -42,7 +42,10 @@ protected:
         }
         std::this_thread::sleep_for(60ms);
     }
-    void ClickButton(::Window dialog, int x) const { ClickIn(dialog, x, DialogLayout::ButtonY(m_screen.Rect(dialog).height)); }
+    void ClickButton(::Window dialog, int x) const
+    {
+        ClickIn(dialog, x, DialogLayout::ButtonY(m_screen.Rect(dialog).height));
+    }
     // The list's row r as the dialog shows it now.
     std::vector<uint32_t> Row(::Window dialog, int r) const
     {
@@ -156,9 +159,8 @@ TEST_F(FileDialogMouse, UpTheNameFieldChooseCancelPlacesDoubleClicksAndTheScroll
     int iThumbY = -1;
     {
         const Shot shot = m_screen.Grab(dialog);
-        for (int y = DialogLayout::kListTop; y < DialogLayout::kListTop + DialogLayout::kRows * DialogLayout::kRow &&
-                                               iThumbY < 0;
-             ++y)
+        for (int y = DialogLayout::kListTop;
+             y < DialogLayout::kListTop + DialogLayout::kRows * DialogLayout::kRow && iThumbY < 0; ++y)
             if (Shot::Distance(shot.At(DialogLayout::kTrackX, y), 0xA0A0A0) < 8)
                 iThumbY = y + 8;
     }
@@ -197,8 +199,8 @@ TEST_F(FileDialogMouse, TheQuestionAboutAnExistingFileIsAnsweredWithNoAndThenRep
     ASSERT_TRUE(WaitFor([&] {
         asking = m_screen.Grab(dialog);
         const int y = DialogLayout::kListTop + DialogLayout::kRows * DialogLayout::kRow + 20;
-        return !asking.IsEmpty() && asking.CountUnlike(12, y, 500, 60, 0xE8E8E8, 8) >
-                                        drawn.CountUnlike(12, y, 500, 60, 0xE8E8E8, 8) + 50;
+        return !asking.IsEmpty() &&
+               asking.CountUnlike(12, y, 500, 60, 0xE8E8E8, 8) > drawn.CountUnlike(12, y, 500, 60, 0xE8E8E8, 8) + 50;
     })) << "no question about the existing file";
     asking.Save("file-dialog-mouse-replace-question");
     ClickButton(dialog, DialogLayout::kCancelX); // No

@@ -103,7 +103,7 @@ struct KitChannelRead
     bool bSampleExists = false;
     bool bMute = false;
     bool bSolo = false;
-    std::vector<int> steps; // the steps of pattern 0 that are on
+    std::vector<int> steps;      // the steps of pattern 0 that are on
     std::vector<int> velocities; // their velocities, in the same order
 };
 struct KitRead
@@ -244,7 +244,7 @@ protected:
             ADD_FAILURE() << "no command menu";
             return 0;
         }
-        std::this_thread::sleep_for(200ms);
+        WaitForPainted(menu);
         const ScreenRect rect = m_screen.Rect(menu);
         const std::vector<::Window> before = m_screen.TopLevels();
         const auto start = std::chrono::steady_clock::now();
@@ -279,8 +279,7 @@ protected:
             ADD_FAILURE() << "the editor never came up\n" << program.Out() << program.Err();
             return false;
         }
-        std::this_thread::sleep_for(300ms);
-        return true;
+        return WaitForPainted(EditorWindow());
     }
 
     // The window once it has drawn (a grab that is not one flat colour), saved for a person to

@@ -91,8 +91,15 @@ TEST_F(FileWorkflows, SaveAsUnderANewNameThenOpenInTheNextSessionBringsTheKitBac
                                 DefaultSkin::kChannelViewHeight + tempo.y + tens.y + tens.height / 2};
     for (int i = 0; i < 2; ++i)
         ClickEditor(tensDigit, 4);
-    std::this_thread::sleep_for(300ms);
-    const Shot edited = GrabEditor("save-as-edited");
+    Shot edited;
+    EXPECT_TRUE(WaitFor([&] {
+        edited = GrabEditor();
+        for (const ScreenRect& place : KitPlaces())
+            if (ChangedPixels(factory, edited, place) == 0)
+                return false;
+        return true;
+    }));
+    edited.Save("save-as-edited");
     for (const ScreenRect& place : KitPlaces())
         EXPECT_GT(ChangedPixels(factory, edited, place), 0)
             << "the edit at " << place.x << "," << place.y << " does not show";
@@ -244,8 +251,10 @@ TEST_F(FileWorkflows, BouncePatternAndSongThroughTheDialogAlsoOneFilePerChannel)
     const ::Window partsDialog = ChooseCommandForWindow("Bounce Pattern...");
     ASSERT_NE(partsDialog, 0u) << program.Err();
     GrabDrawn(partsDialog, "bounce-pattern-separate-dialog");
+    const Shot unchecked = m_screen.Grab(partsDialog);
     ClickDialogOption(partsDialog, 0);
-    std::this_thread::sleep_for(200ms);
+    EXPECT_TRUE(WaitFor([&] { return m_screen.Grab(partsDialog).pixels != unchecked.pixels; }))
+        << "the option box does not show the click";
     m_screen.Grab(partsDialog).Save("bounce-pattern-separate-checked");
     ASSERT_TRUE(AnswerFileDialog(partsDialog, (out / "Parts.wav").string())) << program.Err();
     const size_t uVoices = FactoryVoices().size();

@@ -19,9 +19,9 @@ EditorPoint StripBody(int iStrip)
 const std::vector<const char*>& ValueControls()
 {
     static const std::vector<const char*> kControls = {
-        "InfoPanelPitchSliderRect",        "InfoPanelDecaySliderRect",       "InfoPanelHighpassSliderRect",
-        "InfoPanelLowpassSliderRect",      "InfoPanelChokeGroupComboBoxRect", "InfoPanelOutputComboBoxRect",
-        "InfoPanelBitDepthComboBoxRect",   "InfoPanelMIDINoteComboBoxRect"};
+        "InfoPanelPitchSliderRect",      "InfoPanelDecaySliderRect",        "InfoPanelHighpassSliderRect",
+        "InfoPanelLowpassSliderRect",    "InfoPanelChokeGroupComboBoxRect", "InfoPanelOutputComboBoxRect",
+        "InfoPanelBitDepthComboBoxRect", "InfoPanelMIDINoteComboBoxRect"};
     return kControls;
 }
 
@@ -45,8 +45,7 @@ TEST_F(InfoPanel, EveryControlFollowsTheChosenChannelWhereTheChannelsDiffer)
     E2E_REQUIRE_SCREEN();
     // The rim (channel 8) differs from the kick (channel 1) in every value the panel shows.
     InstallFactoryKit();
-    ASSERT_TRUE(PatchKitFile(TamboroData() / "Kits/default.tamboro/Contents/Resources/Tamboro.kit",
-                             std::nan(""),
+    ASSERT_TRUE(PatchKitFile(TamboroData() / "Kits/default.tamboro/Contents/Resources/Tamboro.kit", std::nan(""),
                              {{7, "pitch", 1200},
                               {7, "decay", 0.3},
                               {7, "highpass", 3000},

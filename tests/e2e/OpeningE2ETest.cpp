@@ -81,7 +81,9 @@ protected:
         EXPECT_NE(host, 0u) << program.Err();
         EXPECT_TRUE(host && Opening::WaitForProperty(m_screen.X(), host, "XdndAware")) << program.Err();
         if (host)
+        {
             EXPECT_TRUE(WaitForPainted(host)) << program.Err();
+        }
         return host;
     }
     // The screen point two rows below the top of strip i of the channel list, which starts

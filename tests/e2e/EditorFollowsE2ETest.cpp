@@ -5,6 +5,7 @@
 // queued plays in the pattern it was clicked in. Judged from the saved kit file (read by
 // python), the screen's pixels and the render log.
 #include "ProgramDriver.h"
+#include "KitFileDriver.h"
 #include "support/PythonKitStream.h"
 
 #include <algorithm>
@@ -96,10 +97,13 @@ protected:
     // The kit the program opened at start-up, which Save writes back.
     fs::path KitFile() const { return TamboroData() / "Kits/default.tamboro/Contents/Resources/Tamboro.kit"; }
 
-    // Launches the program on the factory kit and waits for its editor.
-    bool Start()
+    // Launches the program on the factory kit (at another tempo when one is given) and waits
+    // for its editor.
+    bool Start(double dTempo = std::nan(""))
     {
         InstallFactoryKit();
+        if (!std::isnan(dTempo) && !PatchKitFile(KitFile(), dTempo))
+            return false;
         m_pProgram = &Launch();
         return WaitForEditor(*m_pProgram);
     }
@@ -377,7 +381,9 @@ TEST_F(EditorFollows, AClickOnTheMidiAreaIsAClickAndTheNextClickEditsAStep)
 TEST_F(EditorFollows, EightHitsOnTheTriggerButtonWhileRecordingBecomeEightSteps)
 {
     E2E_REQUIRE_SCREEN();
-    ASSERT_TRUE(Start());
+    // At 40 beats a minute a step lasts 94 ms: a hit may come late by the time a loaded
+    // machine takes to hand the program its click, and still land within two steps.
+    ASSERT_TRUE(Start(40.0));
     std::vector<KitChannel> factory = ReadKit(KitFile());
     ASSERT_FALSE(factory.empty());
     StepPattern(true); // pattern 1: empty
@@ -386,13 +392,13 @@ TEST_F(EditorFollows, EightHitsOnTheTriggerButtonWhileRecordingBecomeEightSteps)
     ClickEditor(MasterControl("MasterPlayButtonRect"));
     std::this_thread::sleep_for(700ms);
 
-    // Eight hits a quaver apart at the kit's 120 beats a minute: eight steps apart.
+    // Eight hits a quaver apart at 40 beats a minute: eight steps apart.
     const EditorPoint bang = StripControl(0, "ChannelBangButtonRect");
     m_screen.MoveTo(Editor().x + bang.x, Editor().y + bang.y);
     const auto start = std::chrono::steady_clock::now() + 100ms;
     for (int i = 0; i < 8; ++i)
     {
-        std::this_thread::sleep_until(start + i * 250ms);
+        std::this_thread::sleep_until(start + i * 750ms);
         m_screen.Button(1, true);
         std::this_thread::sleep_for(15ms);
         m_screen.Button(1, false);

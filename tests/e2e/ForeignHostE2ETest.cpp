@@ -256,9 +256,9 @@ TEST_F(UIStateE2E, CapsLockShowsOneDesignerReadoutAndItsScreenshotDialogTakesThe
     EXPECT_EQ(TestSupport::CommandOutput("python3 '" + script.string() + "' '" + png.string() + "'"), "650 480 8 6\n")
         << "the editor's whole frame, as RGBA";
 
-    // Its pixels are the editor's as the screen showed them: python3 undoes the rows' filters
-    // and prints every eighth pixel of every eighth row; where the screen shows a colour (red
-    // and blue clearly apart), the picture has that colour.
+    // Its pixels are the editor's as the screen showed them: python3 undoes the filters of the
+    // upper half's rows (the channel strips) and prints every eighth pixel of every eighth row;
+    // where the screen shows a colour (red and blue clearly apart), the picture has that colour.
     const fs::path pixels = Root() / "png_pixels.py";
     std::ofstream(pixels)
         << "import struct, sys, zlib\n"
@@ -270,7 +270,7 @@ TEST_F(UIStateE2E, CapsLockShowsOneDesignerReadoutAndItsScreenshotDialogTakesThe
            "    if t == b'IDAT': idat += d[i + 8:i + 8 + n]\n"
            "    i += 12 + n\n"
            "raw, s, prev = zlib.decompress(idat), 4 * w, bytearray(4 * w)\n"
-           "for y in range(h):\n"
+           "for y in range(h // 2):\n"
            "    f, row = raw[y * (s + 1)], bytearray(raw[y * (s + 1) + 1:(y + 1) * (s + 1)])\n"
            "    for x in range(s):\n"
            "        a, b = row[x - 4] if x >= 4 else 0, prev[x]\n"

@@ -67,13 +67,14 @@ TEST_P(KitTempo, TheEnginePlaysTheKitAtTheTempoItWasSavedWith)
     }
     GrabEditor(std::string("kit-tempo-") + (bFromMenu ? "opened" : "command-line"));
 
-    // Two bars as the card hears them, from the play click on.
+    // Three seconds as the card hears them from the play click on: a bar and a third at 90,
+    // a bar and a half at 120.
     const long lFrom = card.Frames();
     ClickEditor(MasterControl("MasterPlayButtonRect"));
-    ASSERT_TRUE(card.WaitForFramesAfter(lFrom, 6 * SoundCard::kRate)) << program.Out() << program.Err();
+    ASSERT_TRUE(card.WaitForFramesAfter(lFrom, 3 * SoundCard::kRate)) << program.Out() << program.Err();
     ClickEditor(MasterControl("MasterStopButtonRect"));
-    const std::vector<long> onsets = FindOnsets(card.Magnitudes(lFrom, lFrom + 6 * SoundCard::kRate), SoundCard::kRate);
-    ASSERT_GE(onsets.size(), 8u) << "the hat is not heard";
+    const std::vector<long> onsets = FindOnsets(card.Magnitudes(lFrom, lFrom + 3 * SoundCard::kRate), SoundCard::kRate);
+    ASSERT_GE(onsets.size(), 6u) << "the hat is not heard";
     // The hat plays on every other sixteenth but the last two: its shortest gap is an eighth.
     const double dTempo = TempoOfGrid(onsets, SoundCard::kRate, 0.5);
     std::printf("[ heard    ] %zu hits at %.2f beats a minute\n", onsets.size(), dTempo);

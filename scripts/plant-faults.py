@@ -172,7 +172,8 @@ def run_tests(scratch, patterns, jobs, log, tag):
     failed, ran = set(), set()
     if junit.exists():
         for case in ElementTree.parse(junit).getroot().iter("testcase"):
-            name = case.get("name")
+            # A parameterised test's name carries "  # GetParam() = ..." in CTest's list.
+            name = (case.get("name") or "").split("  # ")[0]
             status = case.get("status")
             if status in ("fail", "failed") or case.find("failure") is not None:
                 failed.add(name)

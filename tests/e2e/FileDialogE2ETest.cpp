@@ -18,7 +18,10 @@ protected:
         const ::Window dialog = ClickForWindow(MasterControl("MasterAddButtonRect"), "add sample (+)");
         EXPECT_NE(dialog, 0u) << "no file dialog opened\n" << program.Err();
         if (dialog)
+        {
+            EXPECT_TRUE(m_screen.WaitForKeyboard(dialog)) << "the dialog never took the keyboard";
             WaitForPainted(dialog);
+        }
         return dialog;
     }
     // Plays step 0 of strip i and tells whether the render log hears it.
@@ -132,6 +135,7 @@ TEST_F(FileDialogE2E, TheSampleDialogPreviewsTheSelectedFileAndAFolderThatGoesAw
     ClickEditor(StripControl(0, "ChannelFileButtonRect"));
     dialog = m_screen.WaitForNewWindow(windows);
     ASSERT_NE(dialog, 0u) << "the sample dialog did not open\n" << program.Err();
+    ASSERT_TRUE(m_screen.WaitForKeyboard(dialog)) << "the dialog never took the keyboard";
     WaitForPainted(dialog);
     m_screen.Grab(dialog).Save("file-dialog-sample-dialog");
     const ScreenRect dialogRect = m_screen.Rect(dialog);
@@ -198,6 +202,7 @@ TEST_F(FileDialogE2E, AuditionInPlacePutsTheSelectedFileIntoThePlayingChannelAnd
     ClickEditor(StripControl(0, "ChannelFileButtonRect"));
     dialog = m_screen.WaitForNewWindow(windows);
     ASSERT_NE(dialog, 0u) << "the sample dialog did not open\n" << program.Err();
+    ASSERT_TRUE(m_screen.WaitForKeyboard(dialog)) << "the dialog never took the keyboard";
     WaitForPainted(dialog);
     const ScreenRect at = m_screen.Rect(dialog);
     // Preview off, Audition Sample In Place on (enabled while the transport plays).

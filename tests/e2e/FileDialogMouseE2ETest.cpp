@@ -93,6 +93,7 @@ TEST_F(FileDialogMouse, UpTheNameFieldChooseCancelPlacesDoubleClicksAndTheScroll
     Shot before = GrabEditor();
     ::Window dialog = OpenAddSample(program);
     ASSERT_NE(dialog, 0u);
+    ASSERT_TRUE(m_screen.WaitForKeyboard(dialog)) << "the dialog never took the keyboard";
     m_screen.Type(deeper.string() + "\n");
     for (int i = 0; i < 2; ++i)
     {
@@ -190,6 +191,7 @@ TEST_F(FileDialogMouse, TheQuestionAboutAnExistingFileIsAnsweredWithNoAndThenRep
 
     const ::Window dialog = ChooseCommandForWindow("Save Pattern As MIDI...");
     ASSERT_NE(dialog, 0u) << program.Err();
+    ASSERT_TRUE(m_screen.WaitForKeyboard(dialog)) << "the dialog never took the keyboard";
     const Shot drawn = GrabDrawn(dialog, "file-dialog-mouse-midi");
     SelectTypedName();
     m_screen.Type(midi.string());

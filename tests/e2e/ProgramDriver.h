@@ -252,6 +252,33 @@ public:
             limit);
         return found;
     }
+    // Whether the window, or a window inside it, has the keyboard focus.
+    bool HasKeyboard(::Window window) const
+    {
+        ::Window focus = 0;
+        int iRevert = 0;
+        XGetInputFocus(m_pDisplay, &focus, &iRevert);
+        for (int iDepth = 0; focus != None && focus != PointerRoot && iDepth < 16; ++iDepth)
+        {
+            if (focus == window)
+                return true;
+            ::Window root = 0, parent = 0;
+            ::Window* pChildren = nullptr;
+            unsigned int uCount = 0;
+            if (!XQueryTree(m_pDisplay, focus, &root, &parent, &pChildren, &uCount))
+                return false;
+            if (pChildren)
+                XFree(pChildren);
+            if (parent == root)
+                return false;
+            focus = parent;
+        }
+        return false;
+    }
+    bool WaitForKeyboard(::Window window, std::chrono::milliseconds limit = 5000ms) const
+    {
+        return WaitFor([&] { return HasKeyboard(window); }, limit);
+    }
     // Whether the window is still a viewable top-level window.
     bool IsShown(::Window window) const
     {
@@ -603,8 +630,10 @@ protected:
     {
         if (!dialog)
             return false;
-        // The dialog takes the keyboard once it is viewable and has drawn itself; the typed path
-        // replaces the name it proposes.
+        // The dialog takes the keyboard once it is viewable; the typed path replaces the name it
+        // proposes.
+        if (!m_screen.WaitForKeyboard(dialog))
+            ADD_FAILURE() << "the dialog never took the keyboard";
         WaitForPainted(dialog);
         SelectTypedName();
         m_screen.Type(strPath);

@@ -19,10 +19,23 @@ bash scripts/check-format.sh
 
 cmake --preset test "${ci_flags[@]}"
 cmake --build --preset test -j "$jobs"
-# A test that fails is run once more before the run counts it failed: the end-to-end tests
-# drive whole programs under the sanitizers, whose timing a loaded machine can upset. A test
-# that fails twice fails the run.
-ctest --preset test -j "$jobs" --repeat until-pass:2
+# Every test runs once. A unit test that fails is run once more before the run counts it
+# failed (the sanitizers' timing on a loaded machine can upset a thread test); an end-to-end
+# test that fails fails the run at once: a flaky end-to-end test hides the faults it should
+# catch, and is itself a fault to mend. Without Xvfb (and without CI=true) the end-to-end tests
+# skip, and the run ends saying so.
+junit="$PWD/build/test/ctest-junit.xml"
+status=0
+ctest --preset test -j "$jobs" --output-junit "$junit" || status=$?
+python3 scripts/e2e-skips.py build/test "$junit"
+if [ "$status" -ne 0 ]; then
+    e2e_failed=$(ctest --preset test -N -L e2e --rerun-failed | grep -c 'Test *#' || true)
+    if [ "$e2e_failed" -ne 0 ]; then
+        echo "$e2e_failed end-to-end tests failed (they are not run again)" >&2
+        exit 1
+    fi
+    ctest --preset test -j "$jobs" -LE e2e --rerun-failed --output-on-failure
+fi
 
 # Only the programs that hold threads tests are built again under ThreadSanitizer: the list
 # comes from the labels that the test build discovered.

@@ -30,9 +30,9 @@ TEST_F(AddSample, PlusOpensTheDialogAndTheChosenSampleGetsAStripThatSoundsWhenIt
     // The first strip now shows a name where the empty kit showed none.
     EXPECT_TRUE(WaitForStripName(0, before, "add-sample-after")) << "the strip shows no sample name";
 
-    // Silence until the pattern plays the new channel's first step.
-    std::this_thread::sleep_for(1500ms);
-    EXPECT_LT(PeakSince(1), 0.001) << "nothing plays before Play";
+    // Silence until the pattern plays the new channel's first step: a second of the log from
+    // the sample's arrival on.
+    EXPECT_LT(PeakOfSpan(1, LastLogTime(1), 1000), 0.001) << "nothing plays before Play";
     ClickEditor(StepCell(0, 0));
     const unsigned uPlayedAt = LastLogTime(1);
     ClickEditor(MasterControl("MasterPlayButtonRect"));

@@ -54,7 +54,6 @@ protected:
         const ::Window host = EditorWindow();
         EXPECT_EQ(m_screen.Title(host), kHostTitle);
         EXPECT_TRUE(Opening::WaitForProperty(m_screen.X(), host, "XdndAware")) << program.Err();
-        std::this_thread::sleep_for(1000ms);
         return host;
     }
     // The screen point on the name area of strip i.
@@ -108,7 +107,7 @@ TEST_F(DropPath, AFifoNamedLikeASampleAndAFolderAreRefusedUnopenedAndTheEditorGo
     // The sample-like name is answered with the message for a sample that cannot be opened.
     const ::Window alert = m_screen.WaitForNewWindow(before, 10000ms);
     ASSERT_NE(alert, 0u) << "no message about the refused sample\n" << m_pProgram->Err();
-    std::this_thread::sleep_for(300ms);
+    WaitForPainted(alert);
     m_screen.Grab(alert).Save("drop-path-refused-alert");
     const std::string strErr = m_pProgram->Err();
     EXPECT_NE(strErr.find("2 dropped items were refused (the first: \"" + fifo.string() + "\")"), std::string::npos)
@@ -155,10 +154,15 @@ TEST_F(DropPath, AFloodOfForgedDragMessagesKeepsStderrShortAndTheEditorAnswering
     XSync(pDisplay, False);
     XCloseDisplay(pDisplay);
 
+    // The click came after every forged message: once it shows, the program has read them all,
+    // and said about them what it says.
     ExpectAClickToLight(5, "drop-path-after-flood");
-    std::this_thread::sleep_for(1500ms);
-    const std::string strErr = m_pProgram->Err();
-    const std::string strAdded = strErr.substr(std::min(strBefore.size(), strErr.size()));
+    std::string strAdded;
+    WaitFor([&] {
+        const std::string strErr = m_pProgram->Err();
+        strAdded = strErr.substr(std::min(strBefore.size(), strErr.size()));
+        return CountLines(strAdded, "0x3ffff01") >= 1;
+    });
     EXPECT_LE(std::count(strAdded.begin(), strAdded.end(), '\n'), 10) << strAdded;
     EXPECT_EQ(CountLines(strAdded, "BadWindow"), 0) << strAdded;
     EXPECT_GE(CountLines(strAdded, "0x3ffff01"), 1) << "the forged source is told once: " << strAdded;

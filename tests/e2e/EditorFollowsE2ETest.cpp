@@ -5,8 +5,10 @@
 // queued plays in the pattern it was clicked in. Judged from the saved kit file (read by
 // python), the screen's pixels and the render log.
 #include "ProgramDriver.h"
+#include "KitFileDriver.h"
 #include "support/PythonKitStream.h"
 
+#include <algorithm>
 #include <map>
 
 namespace
@@ -95,10 +97,13 @@ protected:
     // The kit the program opened at start-up, which Save writes back.
     fs::path KitFile() const { return TamboroData() / "Kits/default.tamboro/Contents/Resources/Tamboro.kit"; }
 
-    // Launches the program on the factory kit and waits for its editor.
-    bool Start()
+    // Launches the program on the factory kit (at another tempo when one is given) and waits
+    // for its editor.
+    bool Start(double dTempo = std::nan(""))
     {
         InstallFactoryKit();
+        if (!std::isnan(dTempo) && !PatchKitFile(KitFile(), dTempo))
+            return false;
         m_pProgram = &Launch();
         return WaitForEditor(*m_pProgram);
     }
@@ -113,7 +118,7 @@ protected:
             ClickForWindow({folder.x + folder.width / 2, folder.y + folder.height / 2}, "command menu");
         if (!menu)
             return false;
-        std::this_thread::sleep_for(300ms);
+        WaitForPainted(menu);
         // Help, Insert New Channel, Delete Selected Channel, New, Open, Save.
         for (int i = 0; i < 6; ++i)
             m_screen.Key(XK_Down);
@@ -136,6 +141,82 @@ protected:
                    cell.height);
     }
     std::vector<uint32_t> Ones() const { return PatternDigit("MasterPatternDisplayDigitRectOnes"); }
+    // The ones digit cell alone, grabbed straight from the screen (quick enough to follow a
+    // flash of 50 ms frames).
+    std::vector<uint32_t> OnesNow() const
+    {
+        const DefaultSkin::RectEntry display = SkinRect("MasterPatternDisplayRect");
+        const DefaultSkin::RectEntry cell = SkinRect("MasterPatternDisplayDigitRectOnes");
+        const Shot shot = m_screen.Grab(ScreenRect{Editor().x + display.x + cell.x,
+                                                   Editor().y + DefaultSkin::kChannelViewHeight + display.y + cell.y,
+                                                   cell.width, cell.height});
+        return shot.pixels;
+    }
+
+    // What the ones digit showed from a pattern step while playing until it settled: frames
+    // that showed the queued pattern's digit, the playing one's, or neither clearly (the
+    // flash at a low level), and the digit it settled on.
+    struct QueuedFlash
+    {
+        int iFlashing = 0;
+        int iQueued = 0;
+        int iPlaying = 0;
+        std::vector<uint32_t> steady;
+    };
+    QueuedFlash WatchQueuedFlash(const std::vector<uint32_t>& playing) const
+    {
+        // Frames from the step on, until the digit stays the same for half a second.
+        std::vector<std::vector<uint32_t>> frames;
+        int iSame = 0;
+        WaitFor(
+            [&] {
+                frames.push_back(OnesNow());
+                iSame =
+                    frames.size() > 1 && Same(frames.back(), frames[frames.size() - 2]) && !Same(frames.back(), playing)
+                        ? iSame + 1
+                        : 0;
+                std::this_thread::sleep_for(10ms);
+                return iSame >= 40;
+            },
+            8000ms);
+        QueuedFlash flash;
+        flash.steady = frames.back();
+        // Where the two digits differ, the brighter of the two is the lit glyph: a frame that
+        // shows a digit at the flash's level a has moved a part a from the other digit's picture
+        // towards its own on the pixels only that digit lights.
+        const auto lightness = [](uint32_t c) { return int((c >> 16) & 0xFF) + int((c >> 8) & 0xFF) + int(c & 0xFF); };
+        const auto level = [&](const std::vector<uint32_t>& frame, const std::vector<uint32_t>& own,
+                               const std::vector<uint32_t>& other) {
+            double dSum = 0.0;
+            int iCount = 0;
+            for (size_t i = 0; i < frame.size() && i < own.size() && i < other.size(); ++i)
+            {
+                const int iOwn = lightness(own[i]), iOther = lightness(other[i]);
+                if (iOwn - iOther < 90)
+                    continue;
+                dSum += std::clamp(double(lightness(frame[i]) - iOther) / double(iOwn - iOther), 0.0, 1.0);
+                ++iCount;
+            }
+            return iCount > 0 ? dSum / iCount : 0.0;
+        };
+        // The frames from the first that no longer shows the playing digit steadily up to the
+        // settled digit.
+        size_t uFirst = 0;
+        while (uFirst < frames.size() && Same(frames[uFirst], playing))
+            ++uFirst;
+        size_t uLast = frames.size();
+        while (uLast > uFirst && Same(frames[uLast - 1], flash.steady))
+            --uLast;
+        for (size_t i = uFirst; i < uLast; ++i)
+        {
+            const double dQueued = level(frames[i], flash.steady, playing);
+            const double dPlaying = level(frames[i], playing, flash.steady);
+            ++flash.iFlashing;
+            flash.iQueued += dQueued > 0.3 && dQueued > 2.0 * dPlaying ? 1 : 0;
+            flash.iPlaying += dPlaying > 0.3 && dPlaying > 2.0 * dQueued ? 1 : 0;
+        }
+        return flash;
+    }
     std::vector<uint32_t> Tens() const { return PatternDigit("MasterPatternDisplayDigitRectTens"); }
     // Waits until the ones digit stays the same for half a second; returns it.
     std::vector<uint32_t> SteadyOnes() const
@@ -175,7 +256,7 @@ TEST_F(EditorFollows, TheInfoPanelShowsTheSelectedChannelAndItsPitchSliderEditsT
     ClickEditor(StripBody(0));
     const ::Window panel = ClickForWindow(MasterControl("MasterInfoButtonRect"), "info panel");
     ASSERT_NE(panel, 0u) << m_pProgram->Err();
-    std::this_thread::sleep_for(500ms);
+    WaitForPainted(panel);
     const DefaultSkin::RectEntry note = SkinRect("InfoPanelMIDINoteComboBoxRect");
     const auto Label = [&](const Shot& shot) { return Cut(shot, 12, 8, 120, 18); };
     const auto Note = [&](const Shot& shot) { return Cut(shot, note.x, note.y, note.width - 20, note.height); };
@@ -195,9 +276,9 @@ TEST_F(EditorFollows, TheInfoPanelShowsTheSelectedChannelAndItsPitchSliderEditsT
     const DefaultSkin::RectEntry pitch = SkinRect("InfoPanelPitchSliderRect");
     const ScreenRect where = m_screen.Rect(panel);
     m_screen.Click(where.x + pitch.x + pitch.width - 12, where.y + pitch.y + pitch.height / 2);
-    std::this_thread::sleep_for(300ms);
-    m_screen.Grab(panel).Save("editor-follows-info-pitch-edited");
+    // The save comes after the click in the program's input: the file has the edit or never will.
     ASSERT_TRUE(SaveKit()) << m_pProgram->Err();
+    m_screen.Grab(panel).Save("editor-follows-info-pitch-edited");
     const std::vector<KitChannel> saved = ReadKit(KitFile());
     ASSERT_EQ(saved.size(), 10u);
     EXPECT_GT(saved[7].iPitch, 1000) << "the rim's pitch";
@@ -228,30 +309,27 @@ TEST_F(EditorFollows, ThePatternDisplayFollowsTheStepperStoppedAndPlaying)
     StepPattern(true);
     EXPECT_TRUE(Same(SteadyOnes(), one));
 
-    // Playing: the next pattern waits for the end of the bar and flashes until then. A bar that
-    // ends right after the click shows little flashing: then the next step is tried.
+    // Playing: the next pattern waits for the end of the bar and flashes until then, showing
+    // its own number, never the playing one's. A bar that ends right after the click shows
+    // little flashing: then the next step is tried.
     ClickEditor(MasterControl("MasterPlayButtonRect"));
-    std::this_thread::sleep_for(300ms);
-    bool bFlashed = false;
-    for (int iTry = 0; iTry < 3 && !bFlashed; ++iTry)
+    std::vector<uint32_t> playing = one;
+    bool bFlashSeen = false;
+    for (int iTry = 0; iTry < 3 && !bFlashSeen; ++iTry)
     {
+        SCOPED_TRACE("step " + std::to_string(iTry + 2));
         StepPattern(true);
-        std::vector<std::vector<uint32_t>> frames;
-        for (int i = 0; i < 8; ++i)
-        {
-            frames.push_back(Ones());
-            std::this_thread::sleep_for(30ms);
-        }
-        for (const std::vector<uint32_t>& frame : frames)
-            bFlashed = bFlashed || !Same(frame, frames.front());
-        if (bFlashed)
-            GrabEditor("editor-follows-pattern-queued");
+        const QueuedFlash flash = WatchQueuedFlash(playing);
+        std::printf("[ flash    ] %d frames before the switch: %d of the queued pattern, %d of the playing one\n",
+                    flash.iFlashing, flash.iQueued, flash.iPlaying);
+        EXPECT_EQ(flash.iPlaying, 0) << "the flashing display shows the playing pattern's number";
+        EXPECT_FALSE(Same(flash.steady, playing)) << "the display stays on the pattern before the step";
+        EXPECT_FALSE(Same(flash.steady, zero));
+        bFlashSeen = flash.iQueued >= 3;
+        playing = flash.steady;
     }
-    EXPECT_TRUE(bFlashed) << "a queued pattern does not flash";
-    const std::vector<uint32_t> later = SteadyOnes();
+    EXPECT_TRUE(bFlashSeen) << "a queued pattern does not flash its number";
     GrabEditor("editor-follows-pattern-playing");
-    EXPECT_FALSE(Same(later, one)) << "the display stays on the pattern before the step";
-    EXPECT_FALSE(Same(later, zero));
     ClickEditor(MasterControl("MasterStopButtonRect"));
 }
 
@@ -264,9 +342,22 @@ TEST_F(EditorFollows, AClickOnTheMidiAreaIsAClickAndTheNextClickEditsAStep)
     ASSERT_FALSE(factory[0].steps[0].count(4)) << "the kick's step 4 starts off";
 
     ClickEditor(MasterControl("MasterMidiDragRect"));
+    // A pause as a hand makes between two clicks (the drag of the first one ends at its release).
     std::this_thread::sleep_for(500ms);
-    ClickEditor(StepCell(0, 1)); // step 4 of the first strip, in the view of 16 cells
-    std::this_thread::sleep_for(500ms);
+    const EditorPoint cell = StepCell(0, 1); // step 4 of the first strip, in the view of 16 cells
+    const Shot before = GrabEditor();
+    ClickEditor(cell);
+    // The step lights: the program has taken the click, and drawn whatever followed it.
+    const auto cellChanged = [&] {
+        const Shot now = GrabEditor();
+        int iChanged = 0;
+        for (int y = cell.y - DefaultSkin::kStepHeight / 2 + 2; y < cell.y + DefaultSkin::kStepHeight / 2 - 2; ++y)
+            for (int x = cell.x - DefaultSkin::kStepWidth / 2 + 2; x < cell.x + DefaultSkin::kStepWidth / 2 - 2; ++x)
+                iChanged += Shot::Distance(now.At(x, y), before.At(x, y)) > 40;
+        return iChanged > 20;
+    };
+    EXPECT_TRUE(WaitFor(cellChanged)) << "the click after the MIDI click does not light the step";
+    WaitForPainted(EditorWindow());
 
     // No insertion line across the channel list: no row painted in the accent colour from
     // side to side.
@@ -290,7 +381,9 @@ TEST_F(EditorFollows, AClickOnTheMidiAreaIsAClickAndTheNextClickEditsAStep)
 TEST_F(EditorFollows, EightHitsOnTheTriggerButtonWhileRecordingBecomeEightSteps)
 {
     E2E_REQUIRE_SCREEN();
-    ASSERT_TRUE(Start());
+    // At 40 beats a minute a step lasts 94 ms: a hit may come late by the time a loaded
+    // machine takes to hand the program its click, and still land within two steps.
+    ASSERT_TRUE(Start(40.0));
     std::vector<KitChannel> factory = ReadKit(KitFile());
     ASSERT_FALSE(factory.empty());
     StepPattern(true); // pattern 1: empty
@@ -299,13 +392,13 @@ TEST_F(EditorFollows, EightHitsOnTheTriggerButtonWhileRecordingBecomeEightSteps)
     ClickEditor(MasterControl("MasterPlayButtonRect"));
     std::this_thread::sleep_for(700ms);
 
-    // Eight hits a quaver apart at the kit's 120 beats a minute: eight steps apart.
+    // Eight hits a quaver apart at 40 beats a minute: eight steps apart.
     const EditorPoint bang = StripControl(0, "ChannelBangButtonRect");
     m_screen.MoveTo(Editor().x + bang.x, Editor().y + bang.y);
     const auto start = std::chrono::steady_clock::now() + 100ms;
     for (int i = 0; i < 8; ++i)
     {
-        std::this_thread::sleep_until(start + i * 250ms);
+        std::this_thread::sleep_until(start + i * 750ms);
         m_screen.Button(1, true);
         std::this_thread::sleep_for(15ms);
         m_screen.Button(1, false);
@@ -344,9 +437,9 @@ TEST_F(EditorFollows, AStepClickedWhileAPatternIsQueuedPlaysInThePatternItWasCli
     ASSERT_TRUE(Start());
     StepPattern(true); // pattern 1, empty, stopped
     std::this_thread::sleep_for(300ms);
+    const unsigned uPlayed = LastLogTime(1);
     ClickEditor(MasterControl("MasterPlayButtonRect"));
-    std::this_thread::sleep_for(1500ms);
-    EXPECT_LT(PeakSince(1, LastLogTime(1)), 0.001) << "pattern 1 starts empty";
+    EXPECT_LT(PeakOfSpan(1, uPlayed, 1500), 0.001) << "pattern 1 starts empty";
 
     StepPattern(true); // pattern 2 queued
     ClickEditor(StepCell(0, 0));

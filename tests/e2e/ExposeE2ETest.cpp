@@ -53,17 +53,16 @@ TEST_F(Repainting, AnUncoveredAreaIsDrawnAgainAloneAndTheFocusDrawsNothing)
 {
     E2E_REQUIRE_SCREEN();
     ASSERT_TRUE(Start());
-    std::this_thread::sleep_for(1000ms);
     const Shot before = GrabEditor();
     ASSERT_FALSE(before.IsEmpty());
 
-    // The mark lies left of the area that will be covered; an idle editor keeps it.
+    // The mark lies left of the area that will be covered; an idle editor keeps it (watched
+    // for as long as the program's pulse takes several times over).
     const int iMarkX = 20;
     const int iMarkY = Editor().height / 2;
     PaintMark(iMarkX, iMarkY);
-    std::this_thread::sleep_for(700ms);
-    ASSERT_EQ(MarkPixels(GrabEditor(), iMarkX, iMarkY), kMarkSize * kMarkSize)
-        << "the idle editor draws over the mark by itself";
+    const auto markDamaged = [&] { return MarkPixels(GrabEditor(), iMarkX, iMarkY) != kMarkSize * kMarkSize; };
+    ASSERT_FALSE(WaitFor(markDamaged, 700ms)) << "the idle editor draws over the mark by itself";
 
     // Another client's 100 x 100 window comes and goes over the editor.
     Display* pX = m_screen.X();
@@ -77,15 +76,19 @@ TEST_F(Repainting, AnUncoveredAreaIsDrawnAgainAloneAndTheFocusDrawsNothing)
                       CopyFromParent, InputOutput, CopyFromParent, CWOverrideRedirect | CWBackPixel, &attributes);
     XMapRaised(pX, cover);
     XSync(pX, False);
-    std::this_thread::sleep_for(300ms);
-    ASSERT_EQ(GrabEditor().CountUnlike(iCoverX, iCoverY, 100, 100, 0x000000, 0), 0) << "the cover is not shown";
+    ASSERT_TRUE(WaitFor([&] { return GrabEditor().CountUnlike(iCoverX, iCoverY, 100, 100, 0x000000, 0) == 0; }))
+        << "the cover is not shown";
     XUnmapWindow(pX, cover);
     XSync(pX, False);
-    std::this_thread::sleep_for(700ms);
 
-    const Shot uncovered = GrabEditor("expose-uncovered");
-    EXPECT_EQ(Differences(before, uncovered, iCoverX, iCoverY, 100, 100), 0)
-        << "the uncovered area does not show the editor again";
+    // The program draws the uncovered area again; a copy of more than that would have come
+    // with it.
+    Shot uncovered;
+    EXPECT_TRUE(WaitFor([&] {
+        uncovered = GrabEditor();
+        return Differences(before, uncovered, iCoverX, iCoverY, 100, 100) == 0;
+    })) << "the uncovered area does not show the editor again";
+    uncovered.Save("expose-uncovered");
     EXPECT_EQ(MarkPixels(uncovered, iMarkX, iMarkY), kMarkSize * kMarkSize)
         << "more than the uncovered area was copied again";
     XDestroyWindow(pX, cover);
@@ -93,11 +96,10 @@ TEST_F(Repainting, AnUncoveredAreaIsDrawnAgainAloneAndTheFocusDrawsNothing)
     // The keyboard focus goes to the editor's window and away again.
     XSetInputFocus(pX, EditorWindow(), RevertToPointerRoot, CurrentTime);
     XSync(pX, False);
-    std::this_thread::sleep_for(500ms);
+    EXPECT_FALSE(WaitFor(markDamaged, 500ms)) << "taking the focus copied the window again";
     XSetInputFocus(pX, PointerRoot, RevertToPointerRoot, CurrentTime);
     XSync(pX, False);
-    std::this_thread::sleep_for(500ms);
-    EXPECT_EQ(MarkPixels(GrabEditor("expose-after-focus"), iMarkX, iMarkY), kMarkSize * kMarkSize)
-        << "a focus change copied the window again";
+    EXPECT_FALSE(WaitFor(markDamaged, 500ms)) << "losing the focus copied the window again";
+    GrabEditor("expose-after-focus");
     EXPECT_TRUE(m_pProgram->IsRunning()) << m_pProgram->Err();
 }

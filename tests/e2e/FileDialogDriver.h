@@ -19,6 +19,16 @@ struct DialogLayout
     static constexpr int MessageY() { return kListTop + kRows * kRow + 3; }
     // The middle of option check box i's row.
     static constexpr int OptionY(int i) { return kListTop + kRows * kRow + kRow + 12 + i * kRow + kRow / 2; }
+    // The middles of the buttons and fields the mouse reaches; the buttons at the bottom lie by
+    // the dialog's height (which its options set).
+    static constexpr int kWidth = 640;
+    static constexpr int kUpX = 12 + 20, kUpY = 12 + 20 + 11;
+    static constexpr int kNameX = 144 + 200, kNameY = 60 + 12;
+    static constexpr int kTrackX = kWidth - 12 - 7;
+    static constexpr int kPlaceX = 12 + 60;
+    static constexpr int PlaceY(int i) { return kListTop + i * kRow + kRow / 2; }
+    static constexpr int kOkX = kWidth - 12 - 45, kCancelX = kWidth - 24 - 180 + 45;
+    static constexpr int ButtonY(int iDialogHeight) { return iDialogHeight - 12 - 14; }
 };
 
 // One wheel notch towards the user (X button 5) where the pointer is.

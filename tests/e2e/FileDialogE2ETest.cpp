@@ -17,7 +17,11 @@ protected:
     {
         const ::Window dialog = ClickForWindow(MasterControl("MasterAddButtonRect"), "add sample (+)");
         EXPECT_NE(dialog, 0u) << "no file dialog opened\n" << program.Err();
-        std::this_thread::sleep_for(400ms);
+        if (dialog)
+        {
+            EXPECT_TRUE(m_screen.WaitForKeyboard(dialog)) << "the dialog never took the keyboard";
+            WaitForPainted(dialog);
+        }
         return dialog;
     }
     // Plays step 0 of strip i and tells whether the render log hears it.
@@ -48,20 +52,23 @@ TEST_F(FileDialogE2E, TheWheelReachesThe500thFileOfAThousandAndChoosingItGivesTh
     const Shot before = GrabEditor();
     const ::Window dialog = OpenAddSample(program);
     ASSERT_NE(dialog, 0u);
+    const std::vector<uint32_t> home = m_screen.Grab(dialog).pixels;
     m_screen.Type("~/Big Folder\n");
-    std::this_thread::sleep_for(300ms);
+    EXPECT_TRUE(WaitFor([&] { return m_screen.Grab(dialog).pixels != home; })) << "the folder did not open";
+    WaitForPainted(dialog);
     const ScreenRect at = m_screen.Rect(dialog);
     // 166 notches of three rows put entry 498 (0-based) at the top: the 500th file is on the second row.
     m_screen.MoveTo(at.x + DialogLayout::kListLeft + 100, at.y + DialogLayout::RowY(5));
     for (int i = 0; i < 166; ++i)
         WheelDown(m_screen);
-    std::this_thread::sleep_for(300ms);
+    WaitForPainted(dialog);
     m_screen.Click(at.x + DialogLayout::kListLeft + 100, at.y + DialogLayout::RowY(1));
-    std::this_thread::sleep_for(200ms);
-    const Shot shot = m_screen.Grab(dialog);
+    Shot shot;
+    EXPECT_TRUE(WaitFor([&] {
+        shot = m_screen.Grab(dialog);
+        return shot.CountUnlike(DialogLayout::kListLeft, DialogLayout::RowY(1) - 8, 200, 16, 0xFFFFFF) > 200;
+    })) << "no selected row where the click went";
     shot.Save("file-dialog-500th-selected");
-    EXPECT_GT(shot.CountUnlike(DialogLayout::kListLeft, DialogLayout::RowY(1) - 8, 200, 16, 0xFFFFFF), 200)
-        << "no selected row where the click went";
     m_screen.Key(XK_Return);
     ASSERT_TRUE(m_screen.WaitUntilGone(dialog)) << program.Err();
     EXPECT_TRUE(WaitForStripName(0, before, "file-dialog-500th-strip"));
@@ -124,37 +131,44 @@ TEST_F(FileDialogE2E, TheSampleDialogPreviewsTheSelectedFileAndAFolderThatGoesAw
     ASSERT_TRUE(WaitForStripName(0, before, "file-dialog-preview-strip"));
 
     // The strip's file button opens the sample dialog in the sample's folder, Preview checked.
-    std::this_thread::sleep_for(1000ms);
     const std::vector<::Window> windows = m_screen.TopLevels();
     ClickEditor(StripControl(0, "ChannelFileButtonRect"));
     dialog = m_screen.WaitForNewWindow(windows);
     ASSERT_NE(dialog, 0u) << "the sample dialog did not open\n" << program.Err();
-    std::this_thread::sleep_for(400ms);
+    ASSERT_TRUE(m_screen.WaitForKeyboard(dialog)) << "the dialog never took the keyboard";
+    WaitForPainted(dialog);
     m_screen.Grab(dialog).Save("file-dialog-sample-dialog");
     const ScreenRect dialogRect = m_screen.Rect(dialog);
     const int iRight = std::max(Editor().x + Editor().width, dialogRect.x + dialogRect.width);
     const int iBottom = std::max(Editor().y + Editor().height, dialogRect.y + dialogRect.height);
     m_screen.Grab(ScreenRect{0, 0, iRight, iBottom}).Save("file-dialog-over-editor");
     const unsigned uFrom = LastLogTime(1);
-    EXPECT_LT(PeakSince(1, uFrom), 0.01) << "something plays before a selection";
+    EXPECT_LT(PeakOfSpan(1, uFrom, 1000), 0.01) << "something plays before a selection";
     m_screen.Key(XK_Down); // "a first.wav", nearly silent
     m_screen.Key(XK_Down); // "b loud.wav"
     EXPECT_TRUE(WaitFor([&] { return PeakSince(1, uFrom + 1) > 0.2; }, 4000ms))
         << "selecting the loud sample did not preview it; peak " << PeakSince(1, uFrom + 1);
 
     // A folder that is removed while the dialog shows it: a message, and the dialog still works.
+    const Shot listing = m_screen.Grab(dialog);
     m_screen.Type(doomed.string() + "\n");
-    std::this_thread::sleep_for(300ms);
+    // Its one entry, "inside/", shows before it goes.
+    EXPECT_TRUE(WaitFor([&] { return m_screen.Grab(dialog).pixels != listing.pixels; })) << "the folder did not open";
     fs::remove_all(doomed);
-    std::this_thread::sleep_for(1200ms);
-    const Shot gone = m_screen.Grab(dialog);
+    const auto warning = [](const Shot& shot) {
+        int iWarning = 0;
+        for (int y = DialogLayout::MessageY(); y < DialogLayout::MessageY() + 16; ++y)
+            for (int x = DialogLayout::kListLeft; x < DialogLayout::kListLeft + 300; ++x)
+                iWarning += Shot::Distance(shot.At(x, y), 0xA02020) < 60;
+        return iWarning;
+    };
+    Shot gone;
+    EXPECT_TRUE(WaitFor([&] {
+        gone = m_screen.Grab(dialog);
+        return !gone.IsEmpty() && warning(gone) > 20;
+    })) << "no message says the folder is gone";
     ASSERT_FALSE(gone.IsEmpty()) << "the dialog went away";
     gone.Save("file-dialog-folder-gone");
-    int iWarning = 0;
-    for (int y = DialogLayout::MessageY(); y < DialogLayout::MessageY() + 16; ++y)
-        for (int x = DialogLayout::kListLeft; x < DialogLayout::kListLeft + 300; ++x)
-            iWarning += Shot::Distance(gone.At(x, y), 0xA02020) < 60;
-    EXPECT_GT(iWarning, 20) << "no message says the folder is gone";
     m_screen.Key(XK_BackSpace); // up to home, which exists
     m_screen.Type("Samples/b loud.wav\n");
     EXPECT_TRUE(m_screen.WaitUntilGone(dialog)) << "the dialog was not usable after its folder went\n" << program.Err();
@@ -178,17 +192,18 @@ TEST_F(FileDialogE2E, AuditionInPlacePutsTheSelectedFileIntoThePlayingChannelAnd
     ASSERT_TRUE(m_screen.WaitUntilGone(dialog)) << program.Err();
     ASSERT_TRUE(WaitForStripName(0, before, "file-dialog-audition-strip"));
 
-    // The pattern plays the quiet sample on every bar.
+    // The pattern plays the quiet sample on every bar: a bar of the log from the play click on.
     ClickEditor(StepCell(0, 0));
+    const unsigned uPlayed = LastLogTime(1);
     ClickEditor(MasterControl("MasterPlayButtonRect"));
-    std::this_thread::sleep_for(2500ms);
-    EXPECT_LT(PeakSince(1, LastLogTime(1) - 2000), 0.05) << "the quiet sample is not quiet";
+    EXPECT_LT(PeakOfSpan(1, uPlayed, 2500), 0.05) << "the quiet sample is not quiet";
 
     const std::vector<::Window> windows = m_screen.TopLevels();
     ClickEditor(StripControl(0, "ChannelFileButtonRect"));
     dialog = m_screen.WaitForNewWindow(windows);
     ASSERT_NE(dialog, 0u) << "the sample dialog did not open\n" << program.Err();
-    std::this_thread::sleep_for(400ms);
+    ASSERT_TRUE(m_screen.WaitForKeyboard(dialog)) << "the dialog never took the keyboard";
+    WaitForPainted(dialog);
     const ScreenRect at = m_screen.Rect(dialog);
     // Preview off, Audition Sample In Place on (enabled while the transport plays).
     m_screen.Click(at.x + 18, at.y + DialogLayout::OptionY(0));
@@ -202,9 +217,10 @@ TEST_F(FileDialogE2E, AuditionInPlacePutsTheSelectedFileIntoThePlayingChannelAnd
 
     m_screen.Key(XK_Escape);
     ASSERT_TRUE(m_screen.WaitUntilGone(dialog)) << program.Err();
-    std::this_thread::sleep_for(700ms);
-    const unsigned uCancelled = LastLogTime(1);
-    std::this_thread::sleep_for(2500ms);
-    EXPECT_LT(PeakSince(1, uCancelled + 1), 0.05) << "cancel did not give the channel its quiet sample back";
+    // Two bars of the quiet sample, from the second line of the log after the dialog went on
+    // (the loud sample's last hit has died away by then).
+    for (int i = 0; i < 2; ++i)
+        ASSERT_TRUE(WaitForLogTime(1, LastLogTime(1) + 1));
+    EXPECT_LT(PeakOfSpan(1, LastLogTime(1), 2500), 0.05) << "cancel did not give the channel its quiet sample back";
 }
 } // namespace

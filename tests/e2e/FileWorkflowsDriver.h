@@ -108,10 +108,12 @@ inline const std::vector<FactoryVoice>& FactoryVoices()
 struct KitChannelRead
 {
     std::string strSample; // the file name of the sample path
+    std::string strPath;   // the sample path as the kit file holds it
     bool bSampleExists = false;
     bool bMute = false;
     bool bSolo = false;
-    std::vector<int> steps; // the steps of pattern 0 that are on
+    std::vector<int> steps;      // the steps of pattern 0 that are on
+    std::vector<int> velocities; // their velocities, in the same order
 };
 struct KitRead
 {
@@ -139,8 +141,9 @@ for c in range(count):
     words = take('6400I')
     take('ifffiB')
     steps = [i for i in range(64) if (words[i] >> 8) & 0xFF]
-    print('channel|%s|%d|%d|%d|%s' % (os.path.basename(path), os.path.isfile(path), mute, solo,
-                                      ','.join(str(s) for s in steps)))
+    print('channel|%s|%d|%d|%d|%s|%s|%s' % (os.path.basename(path), os.path.isfile(path), mute, solo,
+                                            ','.join(str(s) for s in steps), path,
+                                            ','.join(str((words[s] >> 16) & 0xFF) for s in steps)))
 )");
     KitRead read;
     std::istringstream lines(strOut);
@@ -165,6 +168,14 @@ for c in range(count):
             channel.bSampleExists = fields[2] == "1";
             channel.bMute = fields[3] == "1";
             channel.bSolo = fields[4] == "1";
+            if (fields.size() > 6)
+                channel.strPath = fields[6];
+            if (fields.size() > 7)
+            {
+                std::istringstream velocities(fields[7]);
+                while (std::getline(velocities, strField, ','))
+                    channel.velocities.push_back(std::stoi(strField));
+            }
             if (fields.size() > 5)
             {
                 std::istringstream steps(fields[5]);
@@ -242,7 +253,7 @@ protected:
             ADD_FAILURE() << "no command menu";
             return 0;
         }
-        std::this_thread::sleep_for(200ms);
+        WaitForPainted(menu);
         const ScreenRect rect = m_screen.Rect(menu);
         const std::vector<::Window> before = m_screen.TopLevels();
         const auto start = std::chrono::steady_clock::now();
@@ -277,8 +288,7 @@ protected:
             ADD_FAILURE() << "the editor never came up\n" << program.Out() << program.Err();
             return false;
         }
-        std::this_thread::sleep_for(300ms);
-        return true;
+        return WaitForPainted(EditorWindow());
     }
 
     // The window once it has drawn (a grab that is not one flat colour), saved for a person to
@@ -328,6 +338,24 @@ protected:
 
     // Asks the window to close as a window manager does (WM_DELETE_WINDOW).
     void CloseWindow(::Window window) const { m_screen.SendDeleteWindow(window); }
+
+    // The file a bounce wrote for the name typed without an extension: the dialog's format
+    // (WAV or AIFF) gives the extension. Waited for until it exists and is finished; empty
+    // when none came.
+    static fs::path WaitForBounce(const fs::path& folder, const std::string& strName,
+                                  std::chrono::milliseconds limit = 30000ms)
+    {
+        fs::path file;
+        WaitFor(
+            [&] {
+                for (const char* pszExtension : {".wav", ".aif"})
+                    if (fs::exists(folder / (strName + pszExtension)))
+                        file = folder / (strName + pszExtension);
+                return !file.empty();
+            },
+            limit);
+        return !file.empty() && WaitForFinishedFile(file, limit) ? file : fs::path();
+    }
 
     // Waits until the file exists and its size has stopped changing (a bounce writes as it
     // renders).

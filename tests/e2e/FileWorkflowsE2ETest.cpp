@@ -4,6 +4,9 @@
 // Judged from outside: the saved kit read by python3, the audio by soxi and sox, the MIDI
 // file by mido, and the editor's pixels at the skin's layout points.
 #include "FileWorkflowsDriver.h"
+#include "KitFileDriver.h"
+
+#include <tuple>
 
 namespace
 {
@@ -88,8 +91,15 @@ TEST_F(FileWorkflows, SaveAsUnderANewNameThenOpenInTheNextSessionBringsTheKitBac
                                 DefaultSkin::kChannelViewHeight + tempo.y + tens.y + tens.height / 2};
     for (int i = 0; i < 2; ++i)
         ClickEditor(tensDigit, 4);
-    std::this_thread::sleep_for(300ms);
-    const Shot edited = GrabEditor("save-as-edited");
+    Shot edited;
+    EXPECT_TRUE(WaitFor([&] {
+        edited = GrabEditor();
+        for (const ScreenRect& place : KitPlaces())
+            if (ChangedPixels(factory, edited, place) == 0)
+                return false;
+        return true;
+    }));
+    edited.Save("save-as-edited");
     for (const ScreenRect& place : KitPlaces())
         EXPECT_GT(ChangedPixels(factory, edited, place), 0)
             << "the edit at " << place.x << "," << place.y << " does not show";
@@ -99,12 +109,13 @@ TEST_F(FileWorkflows, SaveAsUnderANewNameThenOpenInTheNextSessionBringsTheKitBac
     GrabDrawn(saveAs, "save-as-dialog");
     // "Copy Samples to Tamboro Kit" is on for a new user: the bundle gets its own copies.
     ASSERT_TRUE(AnswerFileDialog(saveAs, bundle.string())) << first.Err();
-    ASSERT_TRUE(WaitFor([&] { return fs::is_regular_file(bundle / "Contents/Resources/Tamboro.kit"); }))
-        << "no kit bundle at " << bundle;
-    std::this_thread::sleep_for(500ms);
+    const fs::path kitFile = bundle / "Contents/Resources/Tamboro.kit";
+    // The kit file is written last, beside its final place and then moved there: once it is
+    // there, the save is done.
+    ASSERT_TRUE(WaitFor([&] { return fs::is_regular_file(kitFile); })) << "no kit bundle at " << bundle;
 
     // The saved kit, read from outside.
-    const KitRead kit = ReadKitFile(bundle / "Contents/Resources/Tamboro.kit");
+    const KitRead kit = ReadKitFile(kitFile);
     EXPECT_NEAR(kit.dTempo, 122.0, 0.01);
     EXPECT_EQ(kit.iSwing, 3);
     ASSERT_EQ(kit.channels.size(), FactoryVoices().size());
@@ -112,7 +123,11 @@ TEST_F(FileWorkflows, SaveAsUnderANewNameThenOpenInTheNextSessionBringsTheKitBac
     {
         const KitChannelRead& channel = kit.channels[i];
         EXPECT_EQ(channel.strSample, std::string(FactoryVoices()[i].pszName) + ".wav");
-        EXPECT_TRUE(channel.bSampleExists) << channel.strSample;
+        // Every sample was copied into the bundle, byte for byte.
+        const fs::path copy = bundle / "Contents/Resources/Samples" / channel.strSample;
+        const fs::path original = TamboroData() / "Kits/default.tamboro/Contents/Resources/Samples" / channel.strSample;
+        EXPECT_TRUE(fs::is_regular_file(copy)) << "not copied: " << channel.strSample;
+        EXPECT_EQ(ReadFile(copy), ReadFile(original)) << channel.strSample;
         EXPECT_EQ(channel.bMute, i == 2) << channel.strSample;
         EXPECT_EQ(channel.bSolo, i == 3) << channel.strSample;
         std::vector<int> expected = FactorySteps(i);
@@ -122,11 +137,14 @@ TEST_F(FileWorkflows, SaveAsUnderANewNameThenOpenInTheNextSessionBringsTheKitBac
             expected.insert(expected.begin(), 0);
         EXPECT_EQ(channel.steps, expected) << channel.strSample;
     }
-    EXPECT_TRUE(fs::is_regular_file(bundle / "Contents/Resources/Samples/Kick.wav")) << "the samples were not copied";
 
     // Quit as a window manager asks; the saved kit leaves nothing to ask.
     CloseWindow(EditorWindow());
     EXPECT_EQ(first.Wait(), 0) << first.Err();
+    // The kit the samples came from goes away: the saved kit must play from its own copies.
+    const fs::path movedAway = Root() / "moved away";
+    fs::create_directories(movedAway);
+    fs::rename(TamboroData() / "Kits/default.tamboro", movedAway / "default.tamboro");
 
     // The next session starts with the factory kit and opens the saved one through Open...
     Program& second = Launch();
@@ -153,6 +171,40 @@ TEST_F(FileWorkflows, SaveAsUnderANewNameThenOpenInTheNextSessionBringsTheKitBac
         EXPECT_EQ(ChangedPixels(reopened, edited, place), 0)
             << "the reopened kit differs at " << place.x << "," << place.y;
     EXPECT_TRUE(bSame);
+
+    // Every channel of the reopened kit sounds from its copy: a bounce with one file per
+    // channel has each channel's hits (Kick's and Snare's as edited), though the samples the
+    // kit was made from are gone.
+    const fs::path out = Root() / "bounces";
+    fs::create_directories(out);
+    const ::Window bounce = ChooseCommandForWindow("Bounce Pattern...");
+    ASSERT_NE(bounce, 0u) << second.Err();
+    GrabDrawn(bounce, "save-as-bounce-dialog");
+    ClickDialogOption(bounce, 0); // one file per channel
+    // Typed without an extension: the dialog's format, whichever it is, gives it.
+    ASSERT_TRUE(AnswerFileDialog(bounce, (out / "Saved").string())) << second.Err();
+    char acName[64];
+    std::snprintf(acName, sizeof acName, "Saved_%02zu", FactoryVoices().size());
+    ASSERT_FALSE(WaitForBounce(out, acName).empty()) << Listing(out) << second.Err();
+    for (size_t v = 0; v < FactoryVoices().size(); ++v)
+    {
+        std::snprintf(acName, sizeof acName, "Saved_%02zu", v + 1);
+        const fs::path file = WaitForBounce(out, acName);
+        const std::vector<float> samples = SoxMagnitudes(file);
+        const AudioInfo info = SoxInfo(file);
+        const double dFramesPerStep = double(info.lFrames) / 64.0;
+        std::vector<int> steps = FactorySteps(v);
+        if (v == 0)
+            steps.erase(steps.begin());
+        if (v == 1)
+            steps.insert(steps.begin(), 0);
+        for (int iStep : steps)
+        {
+            const long lAt = std::lround(iStep * dFramesPerStep);
+            EXPECT_GT(PeakOf(samples, lAt, lAt + 400), 0.02f)
+                << FactoryVoices()[v].pszName << " is silent at step " << iStep << " of the saved kit";
+        }
+    }
 }
 
 TEST_F(FileWorkflows, BouncePatternAndSongThroughTheDialogAlsoOneFilePerChannel)
@@ -161,6 +213,9 @@ TEST_F(FileWorkflows, BouncePatternAndSongThroughTheDialogAlsoOneFilePerChannel)
     if (!TestSupport::HaveProgram("sox") || !TestSupport::HaveProgram("soxi"))
         GTEST_SKIP() << "sox is not installed";
     InstallFactoryKit();
+    // The song: pattern 0, the empty pattern 1, pattern 0 again.
+    ASSERT_TRUE(PatchKitFile(TamboroData() / "Kits/default.tamboro/Contents/Resources/Tamboro.kit", std::nan(""),
+                             {{-1, "songlength", 3}, {-1, "song0", 0}, {-1, "song1", 1}, {-1, "song2", 0}}));
     const fs::path out = Root() / "bounces";
     fs::create_directories(out);
     Program& program = Launch();
@@ -196,8 +251,10 @@ TEST_F(FileWorkflows, BouncePatternAndSongThroughTheDialogAlsoOneFilePerChannel)
     const ::Window partsDialog = ChooseCommandForWindow("Bounce Pattern...");
     ASSERT_NE(partsDialog, 0u) << program.Err();
     GrabDrawn(partsDialog, "bounce-pattern-separate-dialog");
+    const Shot unchecked = m_screen.Grab(partsDialog);
     ClickDialogOption(partsDialog, 0);
-    std::this_thread::sleep_for(200ms);
+    EXPECT_TRUE(WaitFor([&] { return m_screen.Grab(partsDialog).pixels != unchecked.pixels; }))
+        << "the option box does not show the click";
     m_screen.Grab(partsDialog).Save("bounce-pattern-separate-checked");
     ASSERT_TRUE(AnswerFileDialog(partsDialog, (out / "Parts.wav").string())) << program.Err();
     const size_t uVoices = FactoryVoices().size();
@@ -222,7 +279,7 @@ TEST_F(FileWorkflows, BouncePatternAndSongThroughTheDialogAlsoOneFilePerChannel)
                 EXPECT_GT(fAfter, 0.02f) << acName << " step " << iStep;
                 EXPECT_GT(fAfter, 2.0f * fBefore) << acName << " step " << iStep;
             }
-            else if (iStep != 0) // a file's first frames may carry the previous file's tail
+            else
             {
                 EXPECT_LT(fAfter, 1.5f * fBefore + 0.002f) << acName << " sounds at step " << iStep;
             }
@@ -231,7 +288,7 @@ TEST_F(FileWorkflows, BouncePatternAndSongThroughTheDialogAlsoOneFilePerChannel)
     EXPECT_FALSE(fs::exists(out / "Parts.wav")) << "a mix besides the channels";
 
     // The song (song mode on; the box stays as it was left): the kick's file has the kick's
-    // steps in every bar of the song.
+    // steps in the bars of pattern 0 and no new sound in the bar of the empty pattern 1.
     ClickEditor(MasterControl("MasterSongModeButtonRect"));
     const ::Window songDialog = ChooseCommandForWindow("Bounce Song...");
     ASSERT_NE(songDialog, 0u) << program.Err();
@@ -244,15 +301,19 @@ TEST_F(FileWorkflows, BouncePatternAndSongThroughTheDialogAlsoOneFilePerChannel)
     ASSERT_GT(song.lFrames, 0);
     EXPECT_EQ(song.lFrames % (2 * song.lRate), 0) << "a whole number of bars";
     const long lBars = song.lFrames / (2 * song.lRate);
-    EXPECT_GE(lBars, 1);
+    EXPECT_EQ(lBars, 3) << "a bar for each of the song's positions";
     std::printf("[ song     ] %ld bars, %ld frames at %ld Hz\n", lBars, song.lFrames, song.lRate);
     const std::vector<float> kick = SoxMagnitudes(out / "Song_01.wav");
+    const std::vector<int> kickSteps = FactorySteps(0);
     for (long lBar = 0; lBar < lBars; ++lBar)
-        for (int iStep : FactorySteps(0))
+        for (int iStep = 0; iStep < 64; iStep += 4)
         {
             const long lAt = lBar * 2 * song.lRate + std::lround(iStep * dFramesPerStep);
-            EXPECT_GT(PeakOf(kick, lAt, lAt + 400), 2.0f * PeakOf(kick, lAt - 400, lAt - 8) + 0.01f)
-                << "no kick at bar " << lBar << " step " << iStep;
+            const float fBefore = PeakOf(kick, lAt - 400, lAt - 8), fAfter = PeakOf(kick, lAt, lAt + 400);
+            if (lBar != 1 && std::find(kickSteps.begin(), kickSteps.end(), iStep) != kickSteps.end())
+                EXPECT_GT(fAfter, 2.0f * fBefore + 0.01f) << "no kick at bar " << lBar << " step " << iStep;
+            else
+                EXPECT_LT(fAfter, 1.5f * fBefore + 0.002f) << "a sound at bar " << lBar << " step " << iStep;
         }
 }
 
@@ -262,6 +323,10 @@ TEST_F(FileWorkflows, SavePatternAsMidiFromTheCommandMenuWritesItsNotes)
     const std::string strPython = MidoPython();
     ASSERT_FALSE(strPython.empty()) << "python3-mido is not installed (scripts/install-deps.sh installs it)";
     InstallFactoryKit();
+    // At 90 beats a minute, which the file's tempo must say.
+    const fs::path startupKit = TamboroData() / "Kits/default.tamboro/Contents/Resources/Tamboro.kit";
+    ASSERT_TRUE(PatchKitFile(startupKit, 90.0));
+    const KitRead kit = ReadKitFile(startupKit);
     const fs::path midi = Root() / "midi" / "Groove.mid";
     fs::create_directories(midi.parent_path());
     Program& program = Launch();
@@ -271,24 +336,46 @@ TEST_F(FileWorkflows, SavePatternAsMidiFromTheCommandMenuWritesItsNotes)
     ASSERT_NE(dialog, 0u) << program.Err();
     GrabDrawn(dialog, "midi-export-dialog");
     ASSERT_TRUE(AnswerFileDialog(dialog, midi.string())) << program.Err();
+    // The file is written whole before the dialog's answer returns; mido reads it once it is
+    // there, again until it reads the end of its last track.
     ASSERT_TRUE(WaitFor([&] { return fs::exists(midi) && fs::file_size(midi) > 14; })) << program.Err();
-    std::this_thread::sleep_for(300ms);
 
-    // mido's reading: every note-on with its time in 64ths of the bar.
-    const std::string strNotes = TestSupport::CommandOutput(
-        strPython +
-        " -c \"import mido, sys\nm = mido.MidiFile(sys.argv[1])\nfor t in m.tracks:\n    now = 0\n"
-        "    for e in t:\n        now += e.time\n        if e.type == 'note_on' and e.velocity > 0:\n"
-        "            print(e.note, now * 16 // m.ticks_per_beat)\n\" '" +
-        midi.string() + "' | sort -n -k1 -k2");
-    std::multiset<std::pair<int, int>> read, expected;
+    // mido's reading: the tempo, and every note-on with its time in 64ths of the bar and its
+    // velocity.
+    const auto readNotes = [&] {
+        return TestSupport::CommandOutput(
+            strPython +
+            " -c \"import mido, sys\nm = mido.MidiFile(sys.argv[1])\nfor t in m.tracks:\n    now = 0\n"
+            "    for e in t:\n        now += e.time\n        if e.type == 'set_tempo':\n"
+            "            print('tempo', e.tempo)\n        if e.type == 'note_on' and e.velocity > 0:\n"
+            "            print(e.note, now * 16 // m.ticks_per_beat, e.velocity)\n\" '" +
+            midi.string() + "' 2>/dev/null");
+    };
+    std::string strNotes;
+    EXPECT_TRUE(WaitFor([&] { return (strNotes = readNotes()).find("tempo") != std::string::npos; }))
+        << "mido cannot read the file";
+    EXPECT_NE(strNotes.find("tempo 666666\n"), std::string::npos) << "not 90 beats a minute:\n" << strNotes;
+    std::multiset<std::tuple<int, int, int>> read, expected;
     std::istringstream lines(strNotes);
-    int iNote = 0, iStep = 0;
-    while (lines >> iNote >> iStep)
-        read.insert({iNote, iStep});
+    for (std::string strLine; std::getline(lines, strLine);)
+    {
+        int iNote = 0, iStep = 0, iVelocity = 0;
+        if (std::sscanf(strLine.c_str(), "%d %d %d", &iNote, &iStep, &iVelocity) == 3)
+            read.insert({iNote, iStep, iVelocity});
+    }
+    ASSERT_EQ(kit.channels.size(), FactoryVoices().size());
+    std::set<int> velocities;
     for (size_t v = 0; v < FactoryVoices().size(); ++v)
-        for (int iStepOfVoice : FactorySteps(v))
-            expected.insert({FactoryVoices()[v].iNote, iStepOfVoice});
+    {
+        const KitChannelRead& channel = kit.channels[v];
+        EXPECT_EQ(channel.steps, FactorySteps(v)) << FactoryVoices()[v].pszName;
+        for (size_t i = 0; i < channel.steps.size() && i < channel.velocities.size(); ++i)
+        {
+            expected.insert({FactoryVoices()[v].iNote, channel.steps[i], channel.velocities[i]});
+            velocities.insert(channel.velocities[i]);
+        }
+    }
+    EXPECT_GT(velocities.size(), 1u) << "the kit's hits differ in velocity";
     EXPECT_EQ(read, expected) << "mido read:\n" << strNotes;
 }
 } // namespace

@@ -79,7 +79,6 @@ TEST_F(ShippedFonts, TheProgramDrawsWithItsBundlesFacesWhateverTheUserAliases)
         Program& program = Launch();
         ASSERT_TRUE(WaitForEditor(program));
         ExpectOnlyShippedFonts(program.Pid(), HostBundle());
-        std::this_thread::sleep_for(1000ms);
         shots[iRun] = GrabEditor(iRun == 0 ? "fonts-hostile-fontconfig" : "fonts-plain-fontconfig");
         program.Signal(SIGTERM);
         program.Wait();

@@ -128,7 +128,8 @@ TEST_F(UIStateE2E, TheCoreInAForeignHostOpensTheKitDialogAndLoadsTheTypedKit)
     ASSERT_TRUE(
         WaitFor([&] { return (editor = ChildOfSize(parent, kEditorWidth, kEditorHeight)).has_value(); }, 10000ms))
         << "the core made no editor window in the host's window";
-    std::this_thread::sleep_for(1500ms); // painted by the platform layer's own loop thread
+    // Painted by the platform layer's own loop thread.
+    ASSERT_TRUE(WaitForPainted(*editor));
     const Shot before = m_screen.Grab(*editor);
     before.Save("foreign-host-editor");
 
@@ -145,7 +146,7 @@ TEST_F(UIStateE2E, TheCoreInAForeignHostOpensTheKitDialogAndLoadsTheTypedKit)
     m_screen.Click(menuRect.x + 40, menuRect.y + 1 + 20 + 7 + 20 + 20 + 7 + 20 + 10);
     const ::Window dialog = AwaitFileDialog(asked, "foreign host, Open...");
     ASSERT_NE(dialog, 0u) << "no file dialog opened in the foreign host";
-    std::this_thread::sleep_for(300ms);
+    WaitForPainted(dialog);
     m_screen.Grab(ScreenRect{0, 0, 1280, 1024}).Save("foreign-host-open-dialog");
 
     // The dialog starts in the kits folder; the kit bundle is chosen whole by its name.
@@ -188,7 +189,6 @@ TEST_F(UIStateE2E, CapsLockShowsOneDesignerReadoutAndItsScreenshotDialogTakesThe
                                                         << "t\tLastScreenShotFolder\t" << shots.string() << "/\n";
     Program& program = Launch();
     ASSERT_TRUE(WaitForEditor(program));
-    std::this_thread::sleep_for(1000ms);
     ASSERT_FALSE(CapsLockOn());
     EXPECT_EQ(Readouts(), 0u);
 
@@ -198,8 +198,9 @@ TEST_F(UIStateE2E, CapsLockShowsOneDesignerReadoutAndItsScreenshotDialogTakesThe
     m_screen.Tap(XK_Caps_Lock);
     ASSERT_TRUE(CapsLockOn());
     EXPECT_TRUE(WaitFor([&] { return Readouts() == 1; }, 3000ms));
-    std::this_thread::sleep_for(500ms); // time for a second designer to wake, if one would
-    EXPECT_EQ(Readouts(), 1u) << "one designer of the whole process shows its readout";
+    // Watched for a while: a second designer would wake by then.
+    EXPECT_FALSE(WaitFor([&] { return Readouts() > 1; }, 500ms))
+        << "one designer of the whole process shows its readout";
     m_screen.Grab(ScreenRect{0, 0, 1280, 1024}).Save("host-caps-lock-on");
 
     // Caps Lock goes off while the pointer is outside every window of the program.
@@ -214,11 +215,13 @@ TEST_F(UIStateE2E, CapsLockShowsOneDesignerReadoutAndItsScreenshotDialogTakesThe
     m_screen.MoveTo(Editor().x + logo.x, Editor().y + logo.y);
     m_screen.Tap(XK_Caps_Lock);
     ASSERT_TRUE(WaitFor([&] { return Readouts() == 1; }, 3000ms));
+    // What the editor shows as the screenshot is asked for.
+    const Shot shown = GrabEditor();
     const auto asked = std::chrono::steady_clock::now();
     m_screen.Chord({XK_Shift_L, XK_F8});
     const ::Window dialog = AwaitFileDialog(asked, "tamborohost, Shift+F8");
     ASSERT_NE(dialog, 0u) << "no screenshot dialog\n" << program.Err();
-    std::this_thread::sleep_for(300ms);
+    WaitForPainted(dialog);
     EXPECT_EQ(Readouts(), 1u) << "the dialog woke a designer of its own";
     m_screen.Grab(ScreenRect{0, 0, 1280, 1024}).Save("host-screenshot-dialog");
     ASSERT_TRUE(AnswerFileDialog(dialog, "editor")) << "the dialog did not take the typed name";
@@ -252,6 +255,49 @@ TEST_F(UIStateE2E, CapsLockShowsOneDesignerReadoutAndItsScreenshotDialogTakesThe
                              "print(w, h, depth, kind)\n";
     EXPECT_EQ(TestSupport::CommandOutput("python3 '" + script.string() + "' '" + png.string() + "'"), "650 480 8 6\n")
         << "the editor's whole frame, as RGBA";
+
+    // Its pixels are the editor's as the screen showed them: python3 undoes the filters of the
+    // upper half's rows (the channel strips) and prints every eighth pixel of every eighth row;
+    // where the screen shows a colour (red and blue clearly apart), the picture has that colour.
+    const fs::path pixels = Root() / "png_pixels.py";
+    std::ofstream(pixels)
+        << "import struct, sys, zlib\n"
+           "d = open(sys.argv[1], 'rb').read()\n"
+           "w, h = struct.unpack('>II', d[16:24])\n"
+           "i, idat = 8, b''\n"
+           "while i < len(d):\n"
+           "    n, t = struct.unpack('>I4s', d[i:i + 8])\n"
+           "    if t == b'IDAT': idat += d[i + 8:i + 8 + n]\n"
+           "    i += 12 + n\n"
+           "raw, s, prev = zlib.decompress(idat), 4 * w, bytearray(4 * w)\n"
+           "for y in range(h // 2):\n"
+           "    f, row = raw[y * (s + 1)], bytearray(raw[y * (s + 1) + 1:(y + 1) * (s + 1)])\n"
+           "    for x in range(s):\n"
+           "        a, b = row[x - 4] if x >= 4 else 0, prev[x]\n"
+           "        c = prev[x - 4] if x >= 4 else 0\n"
+           "        p = a + b - c\n"
+           "        q = a if abs(p - a) <= abs(p - b) and abs(p - a) <= abs(p - c) else (b if abs(p - b) <= abs(p - c) else c)\n"
+           "        row[x] = (row[x] + [0, a, b, (a + b) // 2, q][f]) & 255\n"
+           "    prev = row\n"
+           "    if y % 8 == 0:\n"
+           "        for x in range(0, w, 8):\n"
+           "            print(x, y, row[4 * x] << 16 | row[4 * x + 1] << 8 | row[4 * x + 2])\n";
+    std::istringstream read(TestSupport::CommandOutput("python3 '" + pixels.string() + "' '" + png.string() + "'"));
+    int iColoured = 0, iSame = 0;
+    for (int x = 0, y = 0; read >> x >> y;)
+    {
+        uint32_t uPixel = 0;
+        read >> uPixel;
+        if (x >= shown.iWidth || y >= shown.iHeight)
+            continue;
+        const uint32_t uShown = shown.At(x, y);
+        if (std::abs(int(uShown >> 16) - int(uShown & 0xFF)) < 60)
+            continue;
+        ++iColoured;
+        iSame += Shot::Distance(uShown, uPixel) <= 8 ? 1 : 0;
+    }
+    EXPECT_GT(iColoured, 30) << "the editor shows too few colours to compare";
+    EXPECT_GT(iSame, iColoured * 9 / 10) << "of " << iColoured << " coloured pixels the screenshot has " << iSame;
 
     m_screen.Tap(XK_Caps_Lock);
     EXPECT_TRUE(WaitFor([&] { return Readouts() == 0; }, 3000ms));

@@ -79,7 +79,7 @@ TEST_F(HostileSkin, ASelectedSkinNestingAMillionElementsIsRefusedAndTheBuiltInSk
         // Still running, with the built-in skin chosen from now on.
         ASSERT_TRUE(WaitForEditor(program)) << program.Err();
         // For a person to look at: the editor after the fallback.
-        std::this_thread::sleep_for(1500ms);
+        WaitForPainted(EditorWindow());
         GrabEditor("hostile-skin-start-" + std::to_string(iStart));
         ASSERT_TRUE(program.IsRunning()) << program.Err();
         program.Signal(SIGTERM);

@@ -155,8 +155,11 @@ protected:
     ::Window ChooseSkin(::Window window, int iEntry, int iRun = 1)
     {
         const DefaultSkin::RectEntry folder = SkinRect("FolderIconRect");
+        const std::vector<::Window> before = m_screen.TopLevels();
         ClickIn(window, {folder.x + folder.width / 2, folder.y + folder.height / 2});
-        std::this_thread::sleep_for(300ms);
+        const ::Window menu = m_screen.WaitForNewWindow(before);
+        if (menu)
+            WaitForPainted(menu);
         // Skins is the entry above the last.
         m_screen.Key(XK_Up);
         m_screen.Key(XK_Up);

@@ -69,8 +69,11 @@ TEST_F(LifecycleE2ETest, FiveThousandCloseRequestsWithAChangedKitShowOneQuestion
     Program& program = Launch();
     const ::Window window = WaitForMainWindow(1);
     ASSERT_NE(window, 0u) << program.Err();
+    ASSERT_TRUE(WaitForPainted(window));
+    const double dOff = StepLightness(window, 0);
     ClickIn(window, StepCell(0, 0));
-    std::this_thread::sleep_for(300ms);
+    ASSERT_TRUE(WaitFor([&] { return std::abs(StepLightness(window, 0) - dOff) > 30.0; }))
+        << "the step shows no change";
 
     for (int i = 0; i < 5000; ++i)
         SendDeleteWindow(window, i % 100 == 99);
@@ -126,7 +129,9 @@ TEST_F(LifecycleE2ETest, TheAboutBoxShowsItsLinesWhole)
     ASSERT_NE(window, 0u) << program.Err();
     const std::vector<::Window> before = m_screen.TopLevels();
     ClickIn(window, kCommandMenu);
-    std::this_thread::sleep_for(300ms);
+    const ::Window menu = m_screen.WaitForNewWindow(before);
+    ASSERT_NE(menu, 0u) << "no command menu";
+    WaitForPainted(menu);
     m_screen.Key(XK_Up); // About...
     m_screen.Key(XK_Return);
     ::Window about = 0;
@@ -173,7 +178,7 @@ TEST_F(LifecycleE2ETest, ChoosingEachSkinNeverFreezesAndABrokenOneFallsBackToThe
     Program& program = Launch();
     ::Window window = WaitForMainWindow(1);
     ASSERT_NE(window, 0u) << program.Err();
-    std::this_thread::sleep_for(500ms);
+    ASSERT_TRUE(WaitForPainted(window));
     const Shot builtIn = m_screen.Grab(window);
     builtIn.Save("lifecycle-skin-default");
 
@@ -270,12 +275,11 @@ TEST_P(DisplayLossE2ETest, TheProgramEndsAndTheNextStartOffersTheChanges)
         Program& program = Launch();
         const ::Window window = WaitForMainWindow(1);
         ASSERT_NE(window, 0u) << program.Err();
-        std::this_thread::sleep_for(300ms);
+        ASSERT_TRUE(WaitForPainted(window));
         dOff = StepLightness(window, 0);
         ClickIn(window, StepCell(0, 0));
-        std::this_thread::sleep_for(300ms);
-        dOn = StepLightness(window, 0);
-        ASSERT_GT(std::abs(dOn - dOff), 30.0) << "the step shows its change";
+        ASSERT_TRUE(WaitFor([&] { return std::abs((dOn = StepLightness(window, 0)) - dOff) > 30.0; }))
+            << "the step shows its change";
 
         const ScreenRect rect = m_screen.Rect(window);
         if (GetParam() == Doing::MenuOpen)
@@ -340,7 +344,7 @@ TEST_P(DisplayLossE2ETest, TheProgramEndsAndTheNextStartOffersTheChanges)
     SendDeleteWindow(window);
     const ::Window save = WaitForQuestion();
     ASSERT_NE(save, 0u) << program.Err();
-    std::this_thread::sleep_for(300ms);
+    ShootQuestion(save, std::string("lifecycle-save-after-recovery-") + NameOf(GetParam()));
     AnswerNo(save);
     EXPECT_EQ(program.Wait(8000ms), 0) << program.Err();
 }

@@ -80,7 +80,10 @@ protected:
         const ::Window host = WaitForTitle(kHostTitle);
         EXPECT_NE(host, 0u) << program.Err();
         EXPECT_TRUE(host && Opening::WaitForProperty(m_screen.X(), host, "XdndAware")) << program.Err();
-        std::this_thread::sleep_for(1000ms);
+        if (host)
+        {
+            EXPECT_TRUE(WaitForPainted(host)) << program.Err();
+        }
         return host;
     }
     // The screen point two rows below the top of strip i of the channel list, which starts
@@ -96,6 +99,8 @@ protected:
     std::pair<long, long> DropFiles(::Window host, const std::pair<int, int>& point,
                                     const std::vector<std::string>& paths, const std::string& strHovering = {})
     {
+        const ScreenRect rect = m_screen.Rect(host);
+        const Shot before = m_screen.Grab(host);
         m_screen.MoveTo(point.first, point.second);
         FileManagerDrag drag(m_screen.Name());
         if (!drag.Hover(point.first, point.second, paths))
@@ -108,8 +113,21 @@ protected:
         m_bHoverAccepted = drag.Accepted();
         if (!strHovering.empty())
         {
-            std::this_thread::sleep_for(400ms);
-            m_hovering = m_screen.Grab(host);
+            // The status answers the position after the program took it in; the line it draws
+            // at the strip boundary nearest the point follows at its next paint: a row of one
+            // colour across the list, which was not there before.
+            const int iStrip =
+                (point.second - rect.y - DefaultSkin::kChannelTopHeight + DefaultSkin::kStripHeight / 2) /
+                DefaultSkin::kStripHeight;
+            const int yLine = DefaultSkin::kChannelTopHeight + iStrip * DefaultSkin::kStripHeight;
+            WaitFor([&] {
+                m_hovering = m_screen.Grab(host);
+                if (m_hovering.IsEmpty() || before.IsEmpty())
+                    return false;
+                const uint32_t uLine = m_hovering.At(20, yLine);
+                return m_hovering.CountUnlike(20, yLine, 580, 1, uLine, 0) == 0 &&
+                       before.CountUnlike(20, yLine, 580, 1, uLine) > 400;
+            });
             m_hovering.Save(strHovering);
         }
         if (!drag.Drop())
@@ -135,7 +153,7 @@ protected:
         Close(host);
         const ::Window question = m_screen.WaitForNewWindow(before, 15000ms);
         ASSERT_NE(question, 0u) << "the changed kit is offered for saving";
-        std::this_thread::sleep_for(300ms);
+        WaitForPainted(question);
         m_screen.Grab(question).Save("opening-save-question");
         PressReturnIn(question);
     }
@@ -172,10 +190,12 @@ TEST_F(OpeningDocuments, ThreeSamplesDroppedFromAFileManagerBecomeChannelsAtTheI
     EXPECT_EQ(m_hovering.CountUnlike(20, yLine, 580, 1, uLine, 0), 0) << "one colour across the list";
     EXPECT_GT(before.CountUnlike(20, yLine, 580, 1, uLine), 400) << "where there was none before";
 
-    std::this_thread::sleep_for(500ms);
-    const Shot after = m_screen.Grab(host);
+    Shot after;
+    EXPECT_TRUE(WaitFor([&] {
+        after = m_screen.Grab(host);
+        return after.CountUnlike(20, yLine, 580, 1, uLine) > 400;
+    })) << "the line goes with the drop";
     after.Save("opening-drop-after");
-    EXPECT_GT(after.CountUnlike(20, yLine, 580, 1, uLine), 400) << "the line goes with the drop";
 
     CloseSaving(host);
     ASSERT_EQ(program.Wait(), 0) << program.Err();
@@ -200,12 +220,24 @@ TEST_F(OpeningDocuments, AFileThatCannotBeAChannelIsRefusedAndChangesNothing)
     const auto finished = DropFiles(host, OnStrip(host, 1), {notes.string()}, "opening-drop-refused-hovering");
     EXPECT_EQ(finished.first & 1, 0) << "refused";
     EXPECT_EQ(finished.second, 0) << "no action taken";
-    std::this_thread::sleep_for(500ms);
+    // The command menu opens and closes again: the program has handled everything that came
+    // before, a message about the drop among it.
+    const ScreenRect rect = m_screen.Rect(host);
+    const DefaultSkin::RectEntry folder = SkinRect("FolderIconRect");
+    m_screen.Click(rect.x + folder.x + folder.width / 2, rect.y + folder.y + folder.height / 2);
+    const ::Window menu = m_screen.WaitForNewWindow(before);
+    ASSERT_NE(menu, 0u) << "the program takes no more input\n" << program.Err();
+    EXPECT_EQ(m_screen.Title(menu), "") << "a window with a title came: " << m_screen.Title(menu);
+    m_screen.Key(XK_Escape);
+    EXPECT_TRUE(m_screen.WaitUntilGone(menu));
     EXPECT_EQ(m_screen.TopLevels(), before) << "no message for a file that is no sample";
-    const Shot after = m_screen.Grab(host);
-    after.Save("opening-drop-refused");
     const int yLine = DefaultSkin::kChannelTopHeight + DefaultSkin::kStripHeight;
-    EXPECT_GT(after.CountUnlike(20, yLine, 580, 1, m_hovering.At(20, yLine)), 400) << "no line stays drawn";
+    Shot after;
+    EXPECT_TRUE(WaitFor([&] {
+        after = m_screen.Grab(host);
+        return after.CountUnlike(20, yLine, 580, 1, m_hovering.At(20, yLine)) > 400;
+    })) << "no line stays drawn";
+    after.Save("opening-drop-refused");
 
     // Nothing changed, so nothing is offered for saving: the window just closes.
     Close(host);
@@ -272,7 +304,7 @@ TEST_F(OpeningDocuments, TheDesktopEntryOpensAProjectThatAFileManagerHandsIt)
     const ::Window host = WaitForTitle(kHostTitle);
     ASSERT_NE(host, 0u) << ReadFile(Root() / "run1/launched.txt");
     ASSERT_TRUE(Opening::WaitForProperty(m_screen.X(), host, "XdndAware"));
-    std::this_thread::sleep_for(1000ms);
+    ASSERT_TRUE(WaitForPainted(host));
     const auto finished = DropFiles(host, OnStrip(host, 0), {strSample});
     EXPECT_EQ(finished.first & 1, 1);
     CloseSaving(host);
@@ -297,7 +329,7 @@ TEST_F(OpeningDocuments, ABrokenStartUpKitIsReportedAndKeptAsItIs)
     Program& program = Launch();
     const ::Window alert = WaitForTitle("Error");
     ASSERT_NE(alert, 0u) << "the broken kit is reported\n" << program.Err();
-    std::this_thread::sleep_for(300ms);
+    ASSERT_TRUE(WaitForPainted(alert));
     m_screen.Grab(alert).Save("opening-broken-start-up-kit");
     EXPECT_GT(m_screen.Grab(alert).CountUnlike(0, 0, 200, 40, m_screen.Grab(alert).At(2, 2)), 50) << "it has a text";
 

@@ -252,6 +252,33 @@ public:
             limit);
         return found;
     }
+    // Whether the window, or a window inside it, has the keyboard focus.
+    bool HasKeyboard(::Window window) const
+    {
+        ::Window focus = 0;
+        int iRevert = 0;
+        XGetInputFocus(m_pDisplay, &focus, &iRevert);
+        for (int iDepth = 0; focus != None && focus != PointerRoot && iDepth < 16; ++iDepth)
+        {
+            if (focus == window)
+                return true;
+            ::Window root = 0, parent = 0;
+            ::Window* pChildren = nullptr;
+            unsigned int uCount = 0;
+            if (!XQueryTree(m_pDisplay, focus, &root, &parent, &pChildren, &uCount))
+                return false;
+            if (pChildren)
+                XFree(pChildren);
+            if (parent == root)
+                return false;
+            focus = parent;
+        }
+        return false;
+    }
+    bool WaitForKeyboard(::Window window, std::chrono::milliseconds limit = 5000ms) const
+    {
+        return WaitFor([&] { return HasKeyboard(window); }, limit);
+    }
     // Whether the window is still a viewable top-level window.
     bool IsShown(::Window window) const
     {
@@ -507,9 +534,39 @@ protected:
             return false;
         }
         m_editor = m_screen.Rect(m_editorWindow);
-        // The first paint follows the map; give it a moment.
-        std::this_thread::sleep_for(500ms);
+        // The first paint follows the map.
+        if (!WaitForPainted(m_editorWindow))
+            ADD_FAILURE() << "the editor never drew itself\n" << program.Err();
         return true;
+    }
+    // Waits until the window shows a picture (not one flat colour) that stays nearly the same
+    // from one look to the next (a meter or a light may move): drawn, and not in the middle of
+    // drawing.
+    bool WaitForPainted(::Window window, std::chrono::milliseconds limit = 15000ms) const
+    {
+        return WaitForPainted(m_screen.Rect(window), limit);
+    }
+    bool WaitForPainted(const ScreenRect& rect, std::chrono::milliseconds limit = 15000ms) const
+    {
+        Shot last;
+        return WaitFor(
+            [&] {
+                Shot shot = m_screen.Grab(rect);
+                const bool bDrawn =
+                    !shot.IsEmpty() &&
+                    shot.CountUnlike(0, 0, shot.iWidth, shot.iHeight, shot.At(0, 0)) > shot.iWidth * shot.iHeight / 100;
+                size_t uDiffer = 0;
+                if (bDrawn && shot.pixels.size() == last.pixels.size())
+                    for (size_t i = 0; i < shot.pixels.size(); ++i)
+                        uDiffer += shot.pixels[i] != last.pixels[i] ? 1 : 0;
+                const bool bSteady =
+                    bDrawn && shot.pixels.size() == last.pixels.size() && uDiffer <= shot.pixels.size() / 200;
+                last = std::move(shot);
+                if (!bSteady)
+                    std::this_thread::sleep_for(20ms);
+                return bSteady;
+            },
+            limit);
     }
     ::Window EditorWindow() const { return m_editorWindow; }
     const ScreenRect& Editor() const { return m_editor; }
@@ -575,7 +632,9 @@ protected:
             return false;
         // The dialog takes the keyboard once it is viewable; the typed path replaces the name it
         // proposes.
-        std::this_thread::sleep_for(300ms);
+        if (!m_screen.WaitForKeyboard(dialog))
+            ADD_FAILURE() << "the dialog never took the keyboard";
+        WaitForPainted(dialog);
         SelectTypedName();
         m_screen.Type(strPath);
         m_screen.Key(XK_Return);
@@ -609,6 +668,20 @@ protected:
     {
         const std::vector<RenderLine> lines = ReadRenderLog(RenderLog(iRun));
         return lines.empty() ? 0 : lines.back().uTimeMs;
+    }
+    // Waits until the render log has a line at or after the time: what the program played up
+    // to then is in the log (a line holds the peak since the line before it).
+    bool WaitForLogTime(int iRun, unsigned uMs, std::chrono::milliseconds limit = 15000ms) const
+    {
+        return WaitFor([&] { return LastLogTime(iRun) >= uMs; }, limit);
+    }
+    // The largest peak of the lines written after the time, once lines covering the span that
+    // follows it have come: what the program played in that span (and a little before).
+    double PeakOfSpan(int iRun, unsigned uFromMs, unsigned uSpanMs) const
+    {
+        if (!WaitForLogTime(iRun, uFromMs + uSpanMs))
+            ADD_FAILURE() << "the render log stopped before " << uFromMs + uSpanMs << " ms";
+        return PeakSince(iRun, uFromMs + 1);
     }
 
     Screen m_screen;

@@ -71,9 +71,13 @@ TEST_F(StartupE2ETest, WithoutAnEngineOnlyTheAlertShowsNeverAnEmptyWindowAndTheP
         15000ms))
         << "no alert\n"
         << program.Err();
-    // Long enough for a window made beside the instance to have shown, had it been shown.
-    std::this_thread::sleep_for(1000ms);
-    CollectMaps();
+    // Watched for a while: a window made beside the instance would show by then.
+    EXPECT_FALSE(WaitFor(
+        [&] {
+            CollectMaps();
+            return m_mapped.size() > 1;
+        },
+        1000ms));
     m_screen.Grab(alert).Save("startup-no-engine-alert");
     EXPECT_EQ(m_mapped, std::vector<std::string>{kAlertTitle});
     for (::Window window : m_screen.TopLevels())

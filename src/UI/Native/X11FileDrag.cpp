@@ -402,9 +402,12 @@ bool StartDrag(HostWindow& /*host*/, const String& strPath, const std::optional<
         InvertTransparency(*pImage);
         drag.MakeImage(*pImage, DragImageOffset(pImage->GetSize(), hotSpot));
     }
-    // The pointer may be held by the press that began the drag, on the host's connection.
+    // The pointer may be held by the press that began the drag, on the host's connection. The
+    // server must have let it go before the drag's own connection asks for it: requests of two
+    // connections are not served in the order they were sent, and a grab that came first
+    // would be refused and the drag never start.
     XUngrabPointer(pSystem->GetDisplay(), CurrentTime);
-    XFlush(pSystem->GetDisplay());
+    XSync(pSystem->GetDisplay(), False);
     if (!drag.Grab() || !drag.IsButtonDown())
         return false;
     Platform::X11::SetOwnDragSource(drag.GetOwner());

@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <cstring>
 #include <cerrno>
 #include <ctime>
 
@@ -87,8 +88,11 @@ public:
     // <frames> size <frames>" to the file: queued is what the card had not played yet when
     // the period came (0 before it starts playing, as a card's queue fills).
     void LogQueueTo(std::FILE* pLog) { m_pLog = pLog; }
-    // The PCM owns itself and its log: closing it closes the log and deletes it (as a
-    // plug-in module's PCM does).
+    // Each period taken is appended to the file as what the card plays: 32-bit float stereo,
+    // interleaved, at 48 kHz, frame after frame as the program hands them over.
+    void WriteAudioTo(std::FILE* pAudio) { m_pAudio = pAudio; }
+    // The PCM owns itself, its log and its audio file: closing it closes them and deletes it
+    // (as a plug-in module's PCM does).
     void DeleteOnClose() { m_bDeleteOnClose = true; }
     int Prepares() const { return m_iPrepares.load(); }
 
@@ -145,11 +149,13 @@ private:
         const int64_t iFrames = (NowNs() - self.m_iStartNs) * int64_t(kRate) / 1000000000;
         return snd_pcm_sframes_t(uint64_t(iFrames) % pIo->buffer_size);
     }
-    static snd_pcm_sframes_t Transfer(snd_pcm_ioplug_t* pIo, const snd_pcm_channel_area_t*, snd_pcm_uframes_t,
-                                      snd_pcm_uframes_t uSize)
+    static snd_pcm_sframes_t Transfer(snd_pcm_ioplug_t* pIo, const snd_pcm_channel_area_t* pAreas,
+                                      snd_pcm_uframes_t uOffset, snd_pcm_uframes_t uSize)
     {
         ClockedAlsaPcm& self = Self(pIo);
         self.m_uFrames.fetch_add(uSize);
+        if (self.m_pAudio != nullptr)
+            self.WriteAudio(pAreas, uOffset, uSize);
         if (self.m_pLog != nullptr)
         {
             const int64_t iPlayed =
@@ -162,6 +168,21 @@ private:
         }
         self.m_uQueuedSincePrepare += uSize;
         return snd_pcm_sframes_t(uSize);
+    }
+    void WriteAudio(const snd_pcm_channel_area_t* pAreas, snd_pcm_uframes_t uOffset, snd_pcm_uframes_t uSize)
+    {
+        float frame[2] = {0.0f, 0.0f};
+        for (snd_pcm_uframes_t i = 0; i < uSize; ++i)
+        {
+            for (unsigned c = 0; c < 2; ++c)
+            {
+                const snd_pcm_channel_area_t& area = pAreas[c];
+                const size_t uBit = size_t(area.first) + size_t(uOffset + i) * size_t(area.step);
+                std::memcpy(&frame[c], static_cast<const char*>(area.addr) + uBit / 8, sizeof(float));
+            }
+            std::fwrite(frame, sizeof frame, 1, m_pAudio);
+        }
+        std::fflush(m_pAudio);
     }
     static int PollRevents(snd_pcm_ioplug_t* pIo, struct pollfd*, unsigned int, unsigned short* pRevents)
     {
@@ -179,6 +200,8 @@ private:
         {
             if (Self(pIo).m_pLog != nullptr)
                 std::fclose(Self(pIo).m_pLog);
+            if (Self(pIo).m_pAudio != nullptr)
+                std::fclose(Self(pIo).m_pAudio);
             delete &Self(pIo);
         }
         return 0;
@@ -193,6 +216,7 @@ private:
     std::atomic<uint64_t> m_uFrames{0};
     std::atomic<int> m_iPrepares{0};
     std::FILE* m_pLog = nullptr;
+    std::FILE* m_pAudio = nullptr;
     uint64_t m_uQueuedSincePrepare = 0;
     bool m_bDeleteOnClose = false;
 };

@@ -1,0 +1,95 @@
+// The info panel shows every setting of the channel chosen in the list: on a kit whose channels
+// differ in each of them (pitch, decay, the filters, choke group, output, bit depth), each
+// control of the panel changes when the choice goes from one channel to the other, and shows
+// the first channel's values again when the choice comes back. Judged from the panel's pixels.
+#include "FileWorkflowsDriver.h"
+#include "KitFileDriver.h"
+
+namespace
+{
+using namespace E2E;
+
+// A point of the channel strip i where no control lies: a click there selects the channel.
+EditorPoint StripBody(int iStrip)
+{
+    return {130, DefaultSkin::kChannelTopHeight + iStrip * DefaultSkin::kStripHeight + 27};
+}
+
+// The panel's controls that show a channel's values, by their skin rectangles.
+const std::vector<const char*>& ValueControls()
+{
+    static const std::vector<const char*> kControls = {
+        "InfoPanelPitchSliderRect",      "InfoPanelDecaySliderRect",        "InfoPanelHighpassSliderRect",
+        "InfoPanelLowpassSliderRect",    "InfoPanelChokeGroupComboBoxRect", "InfoPanelOutputComboBoxRect",
+        "InfoPanelBitDepthComboBoxRect", "InfoPanelMIDINoteComboBoxRect"};
+    return kControls;
+}
+
+// Pixels that differ clearly between two shots of the panel within the control's rectangle.
+int ControlDifference(const Shot& a, const Shot& b, const char* pszRect)
+{
+    const DefaultSkin::RectEntry rect = SkinRect(pszRect);
+    int iChanged = 0;
+    for (int y = rect.y; y < rect.y + rect.height && y < a.iHeight && y < b.iHeight; ++y)
+        for (int x = rect.x; x < rect.x + rect.width && x < a.iWidth && x < b.iWidth; ++x)
+            iChanged += Shot::Distance(a.At(x, y), b.At(x, y)) > 40;
+    return iChanged;
+}
+
+class InfoPanel : public FileWorkflowTest
+{
+};
+
+TEST_F(InfoPanel, EveryControlFollowsTheChosenChannelWhereTheChannelsDiffer)
+{
+    E2E_REQUIRE_SCREEN();
+    // The rim (channel 8) differs from the kick (channel 1) in every value the panel shows.
+    InstallFactoryKit();
+    ASSERT_TRUE(PatchKitFile(TamboroData() / "Kits/default.tamboro/Contents/Resources/Tamboro.kit", std::nan(""),
+                             {{7, "pitch", 1200},
+                              {7, "decay", 0.3},
+                              {7, "highpass", 3000},
+                              {7, "lowpass", 4000},
+                              {7, "choke", 3},
+                              {7, "bus", 2},
+                              {7, "bits", 4},
+                              {7, "note", 60}}));
+    Program& program = Launch();
+    ASSERT_TRUE(WaitForReadyEditor(program));
+
+    ClickEditor(StripBody(0));
+    const ::Window panel = ClickForWindow(MasterControl("MasterInfoButtonRect"), "info panel");
+    ASSERT_NE(panel, 0u) << program.Err();
+    const Shot kick = GrabDrawn(panel, "info-panel-kick");
+
+    // The rim chosen: every control shows another value.
+    ClickEditor(StripBody(7));
+    Shot rim;
+    const bool bFollowed = WaitFor([&] {
+        rim = m_screen.Grab(panel);
+        for (const char* pszRect : ValueControls())
+            if (ControlDifference(rim, kick, pszRect) < 10)
+                return false;
+        return true;
+    });
+    rim.Save("info-panel-rim");
+    for (const char* pszRect : ValueControls())
+        EXPECT_GE(ControlDifference(rim, kick, pszRect), 10) << pszRect << " still shows the kick's value";
+    EXPECT_TRUE(bFollowed);
+
+    // The kick again: the panel shows what it showed for it at first.
+    ClickEditor(StripBody(0));
+    Shot back;
+    const bool bBack = WaitFor([&] {
+        back = m_screen.Grab(panel);
+        for (const char* pszRect : ValueControls())
+            if (ControlDifference(back, kick, pszRect) > 3)
+                return false;
+        return true;
+    });
+    back.Save("info-panel-kick-again");
+    for (const char* pszRect : ValueControls())
+        EXPECT_LE(ControlDifference(back, kick, pszRect), 3) << pszRect << " still shows the rim's value";
+    EXPECT_TRUE(bBack);
+}
+} // namespace

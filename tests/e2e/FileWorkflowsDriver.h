@@ -212,6 +212,8 @@ inline std::vector<float> SoxMagnitudes(const fs::path& file)
 {
     const std::string strRaw = TestSupport::CommandOutput("sox '" + file.string() + "' -t f32 -c 2 - 2>/dev/null");
     std::vector<float> interleaved(strRaw.size() / sizeof(float));
+    if (interleaved.empty())
+        return {};
     std::memcpy(interleaved.data(), strRaw.data(), interleaved.size() * sizeof(float));
     std::vector<float> magnitudes(interleaved.size() / 2);
     for (size_t i = 0; i < magnitudes.size(); ++i)

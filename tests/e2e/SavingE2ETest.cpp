@@ -258,9 +258,8 @@ protected:
         GrabDrawn(dialog, "saving-bounce-dialog");
         if (!m_bWav)
         {
-            ClickDialogFormat(dialog, 1);
+            ASSERT_TRUE(ChooseDialogFormat(dialog, 1, 0)) << "no format menu";
             m_bWav = true;
-            std::this_thread::sleep_for(200ms);
         }
         if (bTickSeparate)
         {

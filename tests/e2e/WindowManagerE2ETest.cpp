@@ -298,10 +298,11 @@ TEST_F(ManagedWindows, TheCoresDialogsInAForeignHostsManagedWindowComeUpWhole)
     EXPECT_EQ(host.Wait(), 0) << host.Err();
 }
 
-// Each click on INFO opens or closes the info panel, with and without a window manager: none is
-// lost to a repaint, to a capture left behind, or to the focus the manager moves to the panel
-// and back.
-class InfoClicks : public ManagedProgramTest, public ::testing::WithParamInterface<bool>
+// Each click on INFO opens or closes the info panel, with and without a window manager, while
+// the pattern plays (the editor repaints at every pulse): none is lost to a repaint, to a
+// capture that a menu or a drag left behind, or to the focus that the manager moves to the
+// panel and back (a press on the unfocused editor is the manager's first).
+class InfoClicks : public ManagedWindows, public ::testing::WithParamInterface<bool>
 {
 };
 
@@ -325,9 +326,35 @@ TEST_P(InfoClicks, EveryClickOnInfoOpensOrClosesThePanel)
         return false;
     };
     ASSERT_FALSE(panelShown());
+    ClickEditor(MasterControl("MasterPlayButtonRect"));
+    const EditorPoint sampleName = StripControl(0, "ChannelSampleNameRect");
+    const EditorPoint slider = StripControl(1, "ChannelVolumeSliderRect");
     for (int iClick = 1; iClick <= 30; ++iClick)
     {
-        const bool bOpen = iClick % 2 == 1;
+        if (iClick % 3 == 0)
+        {
+            // The sample menu opens on the strip's name and goes with Escape.
+            const std::vector<::Window> before = m_screen.TopLevels();
+            ClickEditor(sampleName);
+            const ::Window menu = m_screen.WaitForNewWindow(before);
+            ASSERT_NE(menu, 0u) << "no sample menu before click " << iClick;
+            m_screen.Key(XK_Escape);
+            ASSERT_TRUE(m_screen.WaitUntilGone(menu)) << "the sample menu stayed before click " << iClick;
+        }
+        else if (iClick % 3 == 1 && iClick > 1)
+        {
+            // A drag on a volume slider that ends far outside the editor.
+            m_screen.MoveTo(Editor().x + slider.x, Editor().y + slider.y);
+            m_screen.Button(1, true);
+            for (int i = 1; i <= 5; ++i)
+            {
+                std::this_thread::sleep_for(20ms);
+                m_screen.MoveTo(Editor().x + slider.x + 10 * i, Editor().y + slider.y + 120 * i);
+            }
+            m_screen.Button(1, false);
+            std::this_thread::sleep_for(100ms);
+        }
+        const bool bOpen = !panelShown();
         ClickEditor(info);
         const bool bAnswered = WaitFor([&] { return panelShown() == bOpen; }, 5000ms);
         if (!bAnswered)
@@ -337,11 +364,10 @@ TEST_P(InfoClicks, EveryClickOnInfoOpensOrClosesThePanel)
         if (iClick == 1)
             m_screen.Grab(ScreenRect{0, 0, 1280, 1024}).Save(GetParam() ? "wm-info-panel" : "info-panel");
     }
-    program.Signal(SIGTERM);
-    EXPECT_GE(program.Wait(), 0);
+    // The volume drags changed the kit.
+    QuitWithoutSaving(program);
 }
 
-// (Xlib's Bool macro hides the generator of that name.)
 INSTANTIATE_TEST_SUITE_P(ManagedOrNot, InfoClicks, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& param) {
                              return param.param ? "UnderOpenbox" : "WithoutManager";

@@ -22,8 +22,10 @@ extern char** environ;
 
 namespace TestSupport
 {
-// openbox with a configuration of the test's own (new windows take the focus, a click gives
-// it, one desktop) and a home and configuration folder of its own, so that nothing of the
+// openbox with a configuration of the test's own (new windows take the focus; a press on a
+// window gives it the focus and raises it before the window gets the press, as the usual
+// desktop's configuration does; the title bar moves the window, its close button closes it;
+// one desktop) and a home and configuration folder of its own, so that nothing of the
 // machine's user is read. Running once it has taken the root: its check window is named on
 // the root and on itself. Not running when openbox is missing or does not come up in time;
 // Error() then says why. Ended when the object goes.
@@ -39,6 +41,24 @@ public:
   <placement><policy>Smart</policy></placement>
   <desktops><number>1</number></desktops>
   <margins><top>0</top><bottom>0</bottom><left>0</left><right>0</right></margins>
+  <mouse>
+    <dragThreshold>1</dragThreshold>
+    <doubleClickTime>500</doubleClickTime>
+    <context name="Client">
+      <mousebind button="Left" action="Press"><action name="Focus"/><action name="Raise"/></mousebind>
+      <mousebind button="Middle" action="Press"><action name="Focus"/><action name="Raise"/></mousebind>
+      <mousebind button="Right" action="Press"><action name="Focus"/><action name="Raise"/></mousebind>
+    </context>
+    <context name="Titlebar Top Right Bottom Left TLCorner TRCorner BRCorner BLCorner">
+      <mousebind button="Left" action="Press"><action name="Focus"/><action name="Raise"/></mousebind>
+    </context>
+    <context name="Titlebar">
+      <mousebind button="Left" action="Drag"><action name="Move"/></mousebind>
+    </context>
+    <context name="Close">
+      <mousebind button="Left" action="Click"><action name="Close"/></mousebind>
+    </context>
+  </mouse>
 </openbox_config>
 )";
         std::vector<std::string> environment = {"DISPLAY=" + strDisplay, "HOME=" + m_folder.Str(),

@@ -593,6 +593,8 @@ Rect X11WindowSystem::FrameExtents(unsigned long xid, const WindowStyle& style)
     auto it = m_knownExtents.find(iKey);
     if (it != m_knownExtents.end())
         return it->second;
+    // Asked once per kind: a manager that did not answer in time is not waited for again, and
+    // the first framed window of the kind tells the extents then.
     Rect rc(0, 0, 0, 0);
     if (AskFrameExtents(xid, style, rc))
         m_knownExtents[iKey] = rc;
@@ -669,9 +671,8 @@ bool X11WindowSystem::AskFrameExtents(unsigned long xid, const WindowStyle& styl
     if (!xid)
         XDestroyWindow(m_pDisplay, window);
     Platform::X11::Flush();
-    if (!bAnswered)
-        return false;
-    rcExtents = Rect{int32_t(extents[0]), int32_t(extents[1]), int32_t(extents[2]), int32_t(extents[3])};
+    rcExtents = bAnswered ? Rect{int32_t(extents[0]), int32_t(extents[1]), int32_t(extents[2]), int32_t(extents[3])}
+                          : Rect(0, 0, 0, 0);
     return true;
 }
 

@@ -187,7 +187,7 @@ private:
     Rect FrameExtents(unsigned long xid, const WindowStyle& style);
     // Asks a window manager that takes _NET_REQUEST_FRAME_EXTENTS for the extents it will give
     // the window (a stand-in of the style's kind when xid is 0), waiting a short while for its
-    // answer; false without a manager, without the request, or without an answer in time.
+    // answer (no extents when none came); false without a manager or without the request.
     bool AskFrameExtents(unsigned long xid, const WindowStyle& style, Rect& rcExtents);
     // Whether a window manager runs that announces the atom in _NET_SUPPORTED.
     bool ManagerSupports(const char* pszAtom);

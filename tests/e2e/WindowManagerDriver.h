@@ -116,21 +116,6 @@ protected:
         XSendEvent(X(), DefaultRootWindow(X()), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
         XSync(X(), False);
     }
-    // A viewable top-level window of the title, waited for; 0 when none came.
-    ::Window WaitForTitle(const std::string& strTitle, std::chrono::milliseconds limit = 10000ms) const
-    {
-        ::Window found = 0;
-        WaitFor(
-            [&] {
-                for (::Window window : m_screen.TopLevels())
-                    if (m_screen.Title(window) == strTitle)
-                        found = window;
-                return found != 0;
-            },
-            limit);
-        return found;
-    }
-
     // The command menu of the channel view's folder icon, opened by a click; its screen rectangle.
     std::optional<ScreenRect> OpenCommandMenu(const ScreenRect& editor)
     {
@@ -140,7 +125,14 @@ protected:
         const ::Window menu = m_screen.WaitForNewWindow(before);
         if (!menu)
             return std::nullopt;
-        std::this_thread::sleep_for(200ms);
+        // Once it shows its rows (its window starts white) it takes the pointer.
+        const bool bPainted = WaitFor([&] {
+            const Shot shot = m_screen.Grab(menu);
+            return !shot.IsEmpty() && shot.CountUnlike(0, 0, shot.iWidth, shot.iHeight, 0xFFFFFF) > 100;
+        });
+        if (!bPainted)
+            return std::nullopt;
+        std::this_thread::sleep_for(100ms);
         return m_screen.Rect(menu);
     }
     // Chooses a command of the command menu by its row's centre (rows of 20 pixels, separators

@@ -63,6 +63,13 @@ protected:
             fnJudge(question, rect);
         m_screen.Click(rect.x + 20 + 30, rect.y + rect.height - 20 - 13);
     }
+    // Starts the program with the factory kit and waits for its editor; null when none came.
+    Program* StartEditor()
+    {
+        InstallFactoryKit();
+        Program& program = Launch();
+        return WaitForEditor(program) ? &program : nullptr;
+    }
     // Ends the program with a changed kit, as a session does (SIGTERM), without saving.
     void QuitWithoutSaving(Program& program)
     {
@@ -116,9 +123,9 @@ protected:
 TEST_F(ManagedWindows, EveryDialogComesUpWholeOverTheEditorAndTakesClicksAndTyping)
 {
     E2E_REQUIRE_WINDOW_MANAGER();
-    InstallFactoryKit();
-    Program& program = Launch();
-    ASSERT_TRUE(WaitForEditor(program));
+    Program* pProgram = StartEditor();
+    ASSERT_NE(pProgram, nullptr);
+    Program& program = *pProgram;
     const ::Window editorWindow = EditorWindow();
     const ScreenRect editor = Editor();
     EXPECT_EQ(editor.width, kEditorWidth);
@@ -171,9 +178,9 @@ TEST_F(ManagedWindows, EveryDialogComesUpWholeOverTheEditorAndTakesClicksAndTypi
 TEST_F(ManagedWindows, TheAboutPanelAndTheSaveQuestionStandOverTheEditorAndTheManagersCloseRunsTheProtocol)
 {
     E2E_REQUIRE_WINDOW_MANAGER();
-    InstallFactoryKit();
-    Program& program = Launch();
-    ASSERT_TRUE(WaitForEditor(program));
+    Program* pProgram = StartEditor();
+    ASSERT_NE(pProgram, nullptr);
+    Program& program = *pProgram;
     const ::Window editorWindow = EditorWindow();
     const ScreenRect editor = Editor();
 
@@ -232,16 +239,17 @@ TEST_F(ManagedWindows, AFileDroppedThroughTheManagersFrameFillsTheStrip)
     E2E_REQUIRE_WINDOW_MANAGER();
     const fs::path sample = Home() / "Managed Drop.wav";
     ASSERT_TRUE(MakeSample(sample));
-    InstallFactoryKit();
-    Program& program = Launch();
-    ASSERT_TRUE(WaitForEditor(program));
+    Program* pProgram = StartEditor();
+    ASSERT_NE(pProgram, nullptr);
+    Program& program = *pProgram;
     ASSERT_TRUE(Opening::WaitForProperty(X(), EditorWindow(), "XdndAware")) << program.Err();
     std::this_thread::sleep_for(500ms);
 
     // The file manager finds the program's window in the manager's frame under the pointer.
     const int iStrip = 3;
     const Shot before = GrabEditor();
-    const int x = Editor().x + 100, y = Editor().y + DefaultSkin::kChannelTopHeight + iStrip * DefaultSkin::kStripHeight + 2;
+    const int x = Editor().x + 100,
+              y = Editor().y + DefaultSkin::kChannelTopHeight + iStrip * DefaultSkin::kStripHeight + 2;
     m_screen.MoveTo(x, y);
     Opening::FileManagerDrag drag(m_screen.Name());
     ASSERT_TRUE(drag.Hover(x, y, {sample.string()})) << "no answer from the window under the pointer";
@@ -281,8 +289,7 @@ TEST_F(ManagedWindows, TheCoresDialogsInAForeignHostsManagedWindowComeUpWhole)
         if (pChildren)
             XFree(pChildren);
         return bFound;
-    }))
-        << "the core made no editor window in the host's window";
+    })) << "the core made no editor window in the host's window";
     std::this_thread::sleep_for(1500ms);
 
     for (const char* pszRound : {"first", "second"})
@@ -291,7 +298,12 @@ TEST_F(ManagedWindows, TheCoresDialogsInAForeignHostsManagedWindowComeUpWhole)
         const ::Window dialog = ChooseCommand(editor, kOpenRow, std::string("Open... ") + pszRound);
         ASSERT_NE(dialog, 0u) << host.Err();
         ExpectWholeDialog(dialog, parent, editor, 480, std::string("wm-foreign-open-") + pszRound);
-        m_screen.Key(XK_Escape);
+        // The first goes with Escape, the second with a click on Cancel.
+        const ScreenRect rect = m_screen.Rect(dialog);
+        if (std::string(pszRound) == "first")
+            m_screen.Key(XK_Escape);
+        else
+            m_screen.Click(rect.x + kDialogWidth - 2 * 12 - 180 + 45, rect.y + 480 - 12 - 14);
         EXPECT_TRUE(m_screen.WaitUntilGone(dialog));
     }
     host.Signal(SIGTERM);
@@ -315,9 +327,9 @@ TEST_P(InfoClicks, EveryClickOnInfoOpensOrClosesThePanel)
             FAIL() << "CI needs a window manager (openbox)";
         GTEST_SKIP() << "no window manager (openbox)";
     }
-    InstallFactoryKit();
-    Program& program = Launch();
-    ASSERT_TRUE(WaitForEditor(program));
+    Program* pProgram = StartEditor();
+    ASSERT_NE(pProgram, nullptr);
+    Program& program = *pProgram;
     const EditorPoint info = MasterControl("MasterInfoButtonRect");
     const auto panelShown = [&] {
         for (::Window window : m_screen.TopLevels())

@@ -62,8 +62,8 @@ public:
 </openbox_config>
 )";
         std::vector<std::string> environment = {"DISPLAY=" + strDisplay, "HOME=" + m_folder.Str(),
-                                                "XDG_CONFIG_HOME=" + m_folder.Str(),
-                                                "XDG_CACHE_HOME=" + m_folder.Str(), "PATH=/usr/bin:/bin"};
+                                                "XDG_CONFIG_HOME=" + m_folder.Str(), "XDG_CACHE_HOME=" + m_folder.Str(),
+                                                "PATH=/usr/bin:/bin"};
         std::vector<std::string> args = {"openbox", "--sm-disable", "--config-file", config.string()};
         std::vector<char*> argv, envp;
         for (std::string& arg : args)

@@ -603,16 +603,11 @@ Rect X11WindowSystem::FrameExtents(unsigned long xid, const WindowStyle& style)
 
 bool X11WindowSystem::ManagerSupports(const char* pszAtom)
 {
-    // A manager names a window of its own on the root and on that window itself; a stale
-    // name (the manager went) is no manager.
+    // A running manager names a window of its own on the root. (One that went away without
+    // taking the name down is asked all the same, and does not answer.)
     const Window root = DefaultRootWindow(m_pDisplay);
     long check = 0;
-    long self = 0;
     if (!ReadWindowId(m_pDisplay, root, AtomOf("_NET_SUPPORTING_WM_CHECK"), check) || !check)
-        return false;
-    Platform::X11::BeginErrorTrap();
-    const bool bSelf = ReadWindowId(m_pDisplay, Window(check), AtomOf("_NET_SUPPORTING_WM_CHECK"), self);
-    if (Platform::X11::EndErrorTrap() || !bSelf || self != check)
         return false;
     Atom actualType = None;
     int iFormat = 0;

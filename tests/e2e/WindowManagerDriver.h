@@ -132,6 +132,11 @@ protected:
         });
         if (!bPainted)
             return std::nullopt;
+        // A menu is no window of the manager's: never framed, moved or focused by it.
+        XWindowAttributes attributes{};
+        XGetWindowAttributes(X(), menu, &attributes);
+        EXPECT_TRUE(attributes.override_redirect) << "the menu is a managed window";
+        EXPECT_EQ(FrameOf(menu), menu) << "the manager framed the menu";
         std::this_thread::sleep_for(100ms);
         return m_screen.Rect(menu);
     }

@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "support/TestSupport.h"
+#include "support/XRequests.h"
 #include "x11/XdndTarget.h"
 
 namespace Opening
@@ -125,14 +126,15 @@ public:
     FileManagerDrag(const FileManagerDrag&) = delete;
     FileManagerDrag& operator=(const FileManagerDrag&) = delete;
 
-    // The top-level window under the point of the screen, or 0.
+    // The top-level window under the point of the screen (the client in a window manager's
+    // frame), or 0.
     ::Window TopLevelAt(int x, int y)
     {
         int iX = 0, iY = 0;
         ::Window child = 0;
         XTranslateCoordinates(m_pDisplay, DefaultRootWindow(m_pDisplay), DefaultRootWindow(m_pDisplay), x, y, &iX, &iY,
                               &child);
-        return child;
+        return child ? TestSupport::ClientWindowIn(m_pDisplay, child) : 0;
     }
     bool IsAware(::Window window)
     {

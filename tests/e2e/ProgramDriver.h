@@ -194,7 +194,8 @@ public:
     Display* X() const { return m_pDisplay; }
     const std::string& Name() const { return m_pServer->Display(); }
 
-    // The viewable top-level windows (children of the root), bottom to top.
+    // The viewable top-level windows (children of the root), bottom to top. Under a window
+    // manager that puts windows into frames of its own, a frame stands for the client in it.
     std::vector<::Window> TopLevels() const
     {
         std::vector<::Window> windows;
@@ -207,7 +208,7 @@ public:
         {
             XWindowAttributes attributes{};
             if (XGetWindowAttributes(m_pDisplay, pChildren[i], &attributes) && attributes.map_state == IsViewable)
-                windows.push_back(pChildren[i]);
+                windows.push_back(TestSupport::ClientWindowIn(m_pDisplay, pChildren[i]));
         }
         if (pChildren)
             XFree(pChildren);

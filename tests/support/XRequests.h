@@ -29,6 +29,32 @@ inline WindowArea ContentArea(Display* pDisplay, ::Window window)
     return area;
 }
 
+// The client window in a window manager's frame, as file managers and pagers find it: the
+// window, or the first below it, that carries WM_STATE; the window itself when none does (no
+// manager runs, or an override-redirect window).
+inline ::Window ClientWindowIn(Display* pDisplay, ::Window window, int iDepth = 0)
+{
+    Atom type = None;
+    int iFormat = 0;
+    unsigned long uItems = 0, uAfter = 0;
+    unsigned char* pData = nullptr;
+    XGetWindowProperty(pDisplay, window, XInternAtom(pDisplay, "WM_STATE", False), 0, 0, False, AnyPropertyType, &type,
+                       &iFormat, &uItems, &uAfter, &pData);
+    if (pData)
+        XFree(pData);
+    if (type != None)
+        return window;
+    ::Window root = 0, parent = 0, found = 0;
+    ::Window* pChildren = nullptr;
+    unsigned int uCount = 0;
+    if (iDepth < 3 && XQueryTree(pDisplay, window, &root, &parent, &pChildren, &uCount))
+        for (unsigned int i = 0; i < uCount && !found; ++i)
+            found = ClientWindowIn(pDisplay, pChildren[i], iDepth + 1);
+    if (pChildren)
+        XFree(pChildren);
+    return found ? found : iDepth == 0 ? window : 0;
+}
+
 // Asks the window to close (WM_DELETE_WINDOW). Without the flush, messages pile up in the
 // connection until the next request that flushes it.
 inline void SendDeleteWindow(Display* pDisplay, ::Window window, bool bFlush = true)

@@ -9,10 +9,12 @@
 #include "UI/DrawContext.h"
 #include "UI/Font.h"
 #include "UI/Frame.h"
+#include "UI/Native/DisplayGeometry.h"
 #include "UI/Native/KeyCodes.h"
 #include "UI/Native/ModalScript.h"
 #include "UI/Native/ModalWindow.h"
 #include "UI/Native/Utf8Text.h"
+#include "UI/Native/WindowSystem.h"
 #include "UI/Native/X11WindowSystem.h"
 #include "UI/Window.h"
 
@@ -167,6 +169,18 @@ constexpr Color kDefaultFace = ModalWindow::kAccent;
 constexpr Color kDefaultText = ModalWindow::kAccentText;
 constexpr Color kPressedFace = 0xC8D4E2;
 
+// The screen area of the parent's frame, or the screen's when there is none on a screen.
+Rect AreaOf(Window* pParent)
+{
+    Frame* pFrame = pParent ? pParent->GetFrame() : nullptr;
+    Point origin;
+    if (!pFrame || !pFrame->GetNativeWindow() || !GetWindowSystem() ||
+        !GetWindowSystem()->GetContentOrigin(pFrame->GetNativeWindow(), origin) || pFrame->GetSize().width <= 0 ||
+        pFrame->GetSize().height <= 0)
+        return ModalWindow::GetScreenBounds();
+    return Rect(origin, pFrame->GetSize());
+}
+
 class AlertSession : public ModalWindow::Handler
 {
 public:
@@ -181,13 +195,15 @@ public:
         Font* pFont = ModalWindow::GetFont();
         const int32_t iTextHeight = int32_t(m_lines.size()) * pFont->GetLineHeight();
         const Size size(kAlertWidth, kMargin + iTextHeight + kMargin + kButtonHeight + kMargin);
-        const Rect rcScreen = ModalWindow::GetScreenBounds();
-        // Centred, in the upper third as alerts usually stand.
-        const Point at(rcScreen.left + (rcScreen.Width() - size.width) / 2,
-                       rcScreen.top + std::max(0, (rcScreen.Height() - size.height) / 3));
+        // Centred over the window it belongs to (the screen without one), in its upper third
+        // as alerts usually stand, and whole on a display.
+        const Rect rcOver = AreaOf(pParent);
+        const Point at(rcOver.left + (rcOver.Width() - size.width) / 2,
+                       rcOver.top + std::max(0, (rcOver.Height() - size.height) / 3));
+        const Rect rcAlert = ConstrainRectToDisplay(Rect(at, size));
         LayOutButtons(size);
         m_pWindow = std::make_unique<ModalWindow>(this, ModalWindow::Kind::Dialog);
-        if (!m_pWindow->Create(Rect(at, size), strCaption))
+        if (!m_pWindow->Create(rcAlert, strCaption))
             return 0;
         if (pParent && pParent->GetFrame() && pParent->GetFrame()->GetNativeWindow())
             m_pWindow->SetTransientFor(X11WindowSystem::ToXWindow(pParent->GetFrame()->GetNativeWindow()));

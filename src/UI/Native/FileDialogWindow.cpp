@@ -674,8 +674,12 @@ FileDialogAnswer RunFileDialogWindow(Context* pContext, const FileDialogRequest&
     pHost->SetPreKeyHandler(pView);
     WindowStyle style;
     style.bMovableModal = true;
-    pHost->Create(nullptr, request.strTitle.IsEmpty() ? String("File") : request.strTitle,
-                  Rect(PlaceOver(request.pParent, size), size), false, true, &style, false);
+    // The window is made from its structure rectangle: the content's size and place with the
+    // frame a window manager adds around it.
+    const String strTitle = request.strTitle.IsEmpty() ? String("File") : request.strTitle;
+    const Rect rcContent(PlaceOver(request.pParent, size), size);
+    pHost->Create(nullptr, strTitle, HostWindow::StructureRectFor(rcContent, false, &style, strTitle), false, true,
+                  &style, false);
     pHost->GetFrame()->SetPaintingEnabled(true);
     pView->StartWatching();
     const ModalInputBlock block(pContext, pHost->GetFrame());

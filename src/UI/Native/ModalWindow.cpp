@@ -31,6 +31,15 @@ Display* ModalDisplay()
     return Platform::X11::GetDisplay();
 }
 
+// The style whose frame a window manager gives the dialogs.
+WindowStyle DialogStyle()
+{
+    WindowStyle style;
+    style.bMovableModal = true;
+    style.bResizable = false;
+    return style;
+}
+
 uint32_t ModifiersOf(unsigned int uState)
 {
     uint32_t u = 0;
@@ -132,15 +141,24 @@ bool ModalWindow::Create(const Rect& rcScreen, const String& strTitle)
                         reinterpret_cast<const unsigned char*>(&modal), 1);
         Atom deleteWindow = Platform::X11::GetAtom("WM_DELETE_WINDOW");
         XSetWMProtocols(pDisplay, m_xid, &deleteWindow, 1);
-        // A fixed size at the place asked for.
+        // A fixed size at the place asked for; the window takes the keyboard when the manager
+        // gives it the focus.
         if (XSizeHints* pHints = XAllocSizeHints())
         {
-            pHints->flags = USPosition | USSize | PMinSize | PMaxSize;
+            pHints->flags = USPosition | USSize | PMinSize | PMaxSize | PWinGravity;
             pHints->min_width = pHints->max_width = m_rcScreen.Width();
             pHints->min_height = pHints->max_height = m_rcScreen.Height();
+            pHints->win_gravity = NorthWestGravity;
             XSetWMNormalHints(pDisplay, m_xid, pHints);
             XFree(pHints);
         }
+        XWMHints hints = {};
+        hints.flags = InputHint | StateHint;
+        hints.input = True;
+        hints.initial_state = NormalState;
+        XSetWMHints(pDisplay, m_xid, &hints);
+        if (X11WindowSystem* pSystem = X11WindowSystem::GetInstalled())
+            pSystem->PlaceContent(m_xid, DialogStyle(), m_rcScreen.TopLeft());
     }
     // An input method of the window's own (closed with it): characters come through it.
     m_pInputMethod = XOpenIM(pDisplay, nullptr, nullptr, nullptr);
@@ -162,25 +180,10 @@ bool ModalWindow::Create(const Rect& rcScreen, const String& strTitle)
 void ModalWindow::SetTransientFor(unsigned long xidOwner)
 {
     Display* pDisplay = Platform::X11::GetOpenDisplay();
-    if (!pDisplay || !m_xid || !xidOwner)
+    X11WindowSystem* pSystem = X11WindowSystem::GetInstalled();
+    if (!pDisplay || !pSystem || !m_xid || !xidOwner)
         return;
-    // Up to the child of the root: the window a window manager knows.
-    ::Window top = xidOwner;
-    for (int iDepth = 0; iDepth < 64; ++iDepth)
-    {
-        ::Window root = 0;
-        ::Window parent = 0;
-        ::Window* pChildren = nullptr;
-        unsigned int uCount = 0;
-        if (!XQueryTree(pDisplay, top, &root, &parent, &pChildren, &uCount))
-            return;
-        if (pChildren)
-            XFree(pChildren);
-        if (parent == root || parent == 0)
-            break;
-        top = parent;
-    }
-    XSetTransientForHint(pDisplay, m_xid, top);
+    XSetTransientForHint(pDisplay, m_xid, pSystem->TopLevelOf(xidOwner));
     Platform::X11::Flush();
 }
 
@@ -221,8 +224,12 @@ void ModalWindow::SetScreenRect(const Rect& rcScreen)
     m_rcScreen = ClampToXGeometry(rcScreen);
     if (!pDisplay || !m_xid)
         return;
-    XMoveResizeWindow(pDisplay, m_xid, m_rcScreen.left, m_rcScreen.top, unsigned(m_rcScreen.Width()),
-                      unsigned(m_rcScreen.Height()));
+    // A dialog's frame corner goes where its frame begins (see Create).
+    Point at = m_rcScreen.TopLeft();
+    X11WindowSystem* pSystem = X11WindowSystem::GetInstalled();
+    if (m_eKind == Kind::Dialog && pSystem)
+        at = pSystem->StructureRectFor(m_rcScreen, DialogStyle()).TopLeft();
+    XMoveResizeWindow(pDisplay, m_xid, at.x, at.y, unsigned(m_rcScreen.Width()), unsigned(m_rcScreen.Height()));
     Platform::X11::Flush();
 }
 
@@ -303,8 +310,17 @@ void ModalWindow::HandleXEvent(const XEvent& event)
             Repaint();
         break;
     case ConfigureNotify:
-        if (m_eKind == Kind::Dialog)
-            m_rcScreen = Rect(Point(event.xconfigure.x, event.xconfigure.y), m_rcScreen.GetSize());
+        // A dialog the user moves: its place on the screen, which the server's own notice does
+        // not tell once a window manager has put the window into a frame (it is relative to
+        // the frame then).
+        if (m_eKind == Kind::Dialog && pDisplay)
+        {
+            int iX = 0;
+            int iY = 0;
+            ::Window child = 0;
+            if (XTranslateCoordinates(pDisplay, m_xid, DefaultRootWindow(pDisplay), 0, 0, &iX, &iY, &child))
+                m_rcScreen = Rect(Point(iX, iY), m_rcScreen.GetSize());
+        }
         break;
     case ButtonPress:
     case ButtonRelease:

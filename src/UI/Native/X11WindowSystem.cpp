@@ -9,6 +9,7 @@
 #include <sys/ipc.h>
 #include <sys/mman.h>
 #include <sys/shm.h>
+#include <unistd.h>
 #include <X11/keysym.h>
 
 #include <algorithm>
@@ -158,6 +159,23 @@ bool ReadCardinals(Display* pDisplay, Window xid, Atom property, long* pValues, 
         XFree(pData);
     return bOk;
 }
+
+bool ReadWindowId(Display* pDisplay, Window xid, Atom property, long& value)
+{
+    Atom actualType = None;
+    int iFormat = 0;
+    unsigned long uItems = 0;
+    unsigned long uAfter = 0;
+    unsigned char* pData = nullptr;
+    const int iStatus = XGetWindowProperty(pDisplay, xid, property, 0, 1, False, XA_WINDOW, &actualType, &iFormat,
+                                           &uItems, &uAfter, &pData);
+    const bool bOk = iStatus == Success && actualType == XA_WINDOW && iFormat == 32 && uItems == 1 && pData;
+    if (bOk)
+        value = *reinterpret_cast<const long*>(pData);
+    if (pData)
+        XFree(pData);
+    return bOk;
+}
 } // namespace
 
 // ---------------------------------------------------------------- installation
@@ -259,6 +277,19 @@ PlatformWindow* X11WindowSystem::CreateWindow(const WindowStyle& style, const Re
 
     Atom deleteWindow = AtomOf("WM_DELETE_WINDOW");
     XSetWMProtocols(m_pDisplay, xid, &deleteWindow, 1);
+    const bool bOwned = eKind == WindowKind::Floating || eKind == WindowKind::MovableModal;
+    SetManagerHints(xid, style, bOwned && pTransientFor ? TopLevelOf(ToXWindow(pTransientFor)) : 0);
+    m_styles[xid] = style;
+    ApplySizeHints(xid, style, rc.GetSize(), true);
+    SetTitle(ToPlatformWindow(xid), strTitle);
+    if (eKind != WindowKind::Borderless)
+        PlaceContent(xid, style, rc.TopLeft());
+    Platform::X11::Flush();
+    return ToPlatformWindow(xid);
+}
+
+void X11WindowSystem::SetManagerHints(unsigned long xid, const WindowStyle& style, unsigned long owner)
+{
     XClassHint classHint;
     char szName[] = "tamboro";
     char szClass[] = "Tamboro";
@@ -266,6 +297,7 @@ PlatformWindow* X11WindowSystem::CreateWindow(const WindowStyle& style, const Re
     classHint.res_class = szClass;
     XSetClassHint(m_pDisplay, xid, &classHint);
 
+    const WindowKind eKind = KindOfStyle(style);
     const char* pszType = "_NET_WM_WINDOW_TYPE_NORMAL";
     if (eKind == WindowKind::Floating)
         pszType = "_NET_WM_WINDOW_TYPE_UTILITY";
@@ -282,14 +314,54 @@ PlatformWindow* X11WindowSystem::CreateWindow(const WindowStyle& style, const Re
         XChangeProperty(m_pDisplay, xid, AtomOf("_NET_WM_STATE"), XA_ATOM, 32, PropModeReplace,
                         reinterpret_cast<const unsigned char*>(&modal), 1);
     }
-    if ((eKind == WindowKind::Floating || eKind == WindowKind::MovableModal) && pTransientFor)
-        XSetTransientForHint(m_pDisplay, xid, ToXWindow(pTransientFor));
+    // The window takes the keyboard when the manager gives it the focus, and shows at once.
+    XWMHints hints = {};
+    hints.flags = InputHint | StateHint;
+    hints.input = True;
+    hints.initial_state = NormalState;
+    XSetWMHints(m_pDisplay, xid, &hints);
+    if (owner)
+        XSetTransientForHint(m_pDisplay, xid, owner);
+}
 
-    m_styles[xid] = style;
-    ApplySizeHints(xid, style, rc.GetSize(), true);
-    SetTitle(ToPlatformWindow(xid), strTitle);
+unsigned long X11WindowSystem::TopLevelOf(unsigned long xid)
+{
+    const Atom wmState = AtomOf("WM_STATE");
+    Window window = xid;
+    for (int iDepth = 0; window && iDepth < 64; ++iDepth)
+    {
+        Atom actualType = None;
+        int iFormat = 0;
+        unsigned long uItems = 0;
+        unsigned long uAfter = 0;
+        unsigned char* pData = nullptr;
+        XGetWindowProperty(m_pDisplay, window, wmState, 0, 0, False, AnyPropertyType, &actualType, &iFormat, &uItems,
+                           &uAfter, &pData);
+        if (pData)
+            XFree(pData);
+        if (actualType != None)
+            return window;
+        Window root = None;
+        Window parent = None;
+        Window* pChildren = nullptr;
+        unsigned int uCount = 0;
+        if (!XQueryTree(m_pDisplay, window, &root, &parent, &pChildren, &uCount))
+            return xid;
+        if (pChildren)
+            XFree(pChildren);
+        if (parent == root || parent == None)
+            return window;
+        window = parent;
+    }
+    return xid;
+}
+
+void X11WindowSystem::PlaceContent(unsigned long xid, const WindowStyle& style, const Point& ptContent)
+{
+    const Rect e = FrameExtents(xid, style);
+    const Rect rc = ClampToXGeometry(Rect(Point(ptContent.x - e.left, ptContent.y - e.top), Size(1, 1)));
+    XMoveWindow(m_pDisplay, xid, rc.left, rc.top);
     Platform::X11::Flush();
-    return ToPlatformWindow(xid);
 }
 
 PlatformWindow* X11WindowSystem::CreateChildWindow(PlatformWindow* pParent, const Rect& rcInParent)
@@ -490,21 +562,113 @@ bool X11WindowSystem::GetContentBounds(PlatformWindow* pWindow, Rect& rcContent)
     return true;
 }
 
+namespace
+{
+// Frame extents are kept by window kind and by whether the size is fixed: a manager may give
+// a window it can resize wider borders or a handle.
+int ExtentsKey(const WindowStyle& style)
+{
+    const WindowKind eKind = KindOfStyle(style);
+    const bool bFixed = !style.bResizable || eKind == WindowKind::MovableModal;
+    return int(eKind) * 2 + (bFixed ? 1 : 0);
+}
+
+// How long a window manager may take to announce the extents it will give a window.
+constexpr int kExtentsWaitMs = 250;
+} // namespace
+
 Rect X11WindowSystem::FrameExtents(unsigned long xid, const WindowStyle& style)
 {
     std::lock_guard<std::recursive_mutex> guard(m_mutex);
-    const WindowKind eKind = KindOfStyle(style);
-    if (eKind == WindowKind::Borderless)
+    if (KindOfStyle(style) == WindowKind::Borderless)
         return Rect(0, 0, 0, 0);
+    const int iKey = ExtentsKey(style);
     long extents[4] = {}; // left, right, top, bottom
     if (xid && ReadCardinals(m_pDisplay, xid, AtomOf("_NET_FRAME_EXTENTS"), extents, 4))
     {
         const Rect rc{int32_t(extents[0]), int32_t(extents[1]), int32_t(extents[2]), int32_t(extents[3])};
-        m_knownExtents[int(eKind)] = rc;
+        m_knownExtents[iKey] = rc;
         return rc;
     }
-    auto it = m_knownExtents.find(int(eKind));
-    return it != m_knownExtents.end() ? it->second : Rect(0, 0, 0, 0);
+    auto it = m_knownExtents.find(iKey);
+    if (it != m_knownExtents.end())
+        return it->second;
+    // Asked once per kind: a manager that did not answer in time is not waited for again, and
+    // the first framed window of the kind tells the extents then.
+    Rect rc(0, 0, 0, 0);
+    if (AskFrameExtents(xid, style, rc))
+        m_knownExtents[iKey] = rc;
+    return rc;
+}
+
+bool X11WindowSystem::ManagerSupports(const char* pszAtom)
+{
+    // A running manager names a window of its own on the root. (One that went away without
+    // taking the name down is asked all the same, and does not answer.)
+    const Window root = DefaultRootWindow(m_pDisplay);
+    long check = 0;
+    if (!ReadWindowId(m_pDisplay, root, AtomOf("_NET_SUPPORTING_WM_CHECK"), check) || !check)
+        return false;
+    Atom actualType = None;
+    int iFormat = 0;
+    unsigned long uItems = 0;
+    unsigned long uAfter = 0;
+    unsigned char* pData = nullptr;
+    const Atom wanted = AtomOf(pszAtom);
+    bool bFound = false;
+    if (XGetWindowProperty(m_pDisplay, root, AtomOf("_NET_SUPPORTED"), 0, 4096, False, XA_ATOM, &actualType, &iFormat,
+                           &uItems, &uAfter, &pData) == Success &&
+        pData && actualType == XA_ATOM && iFormat == 32)
+    {
+        const Atom* pAtoms = reinterpret_cast<const Atom*>(pData);
+        bFound = std::find(pAtoms, pAtoms + uItems, wanted) != pAtoms + uItems;
+    }
+    if (pData)
+        XFree(pData);
+    return bFound;
+}
+
+bool X11WindowSystem::AskFrameExtents(unsigned long xid, const WindowStyle& style, Rect& rcExtents)
+{
+    if (Platform::X11::IsConnectionLost() || !ManagerSupports("_NET_REQUEST_FRAME_EXTENTS"))
+        return false;
+    // Without a window, one of the kind that is never mapped stands in for it.
+    Window window = xid;
+    if (!window)
+    {
+        XSetWindowAttributes attributes = {};
+        window = XCreateWindow(m_pDisplay, DefaultRootWindow(m_pDisplay), -100, -100, 100, 100, 0, CopyFromParent,
+                               InputOutput, CopyFromParent, 0, &attributes);
+        if (!window)
+            return false;
+        SetManagerHints(window, style, 0);
+        ApplySizeHints(window, style, Size(100, 100), true);
+    }
+    XEvent request = {};
+    request.xclient.type = ClientMessage;
+    request.xclient.window = window;
+    request.xclient.message_type = AtomOf("_NET_REQUEST_FRAME_EXTENTS");
+    request.xclient.format = 32;
+    XSendEvent(m_pDisplay, DefaultRootWindow(m_pDisplay), False, SubstructureRedirectMask | SubstructureNotifyMask,
+               &request);
+    // The answer is the property on the window; it is read, not waited for as an event,
+    // since the event loop (perhaps on another thread) takes the window's events.
+    long extents[4] = {};
+    bool bAnswered = false;
+    const uint32_t uStart = Util::GetTimeMs();
+    while (!bAnswered && uint32_t(Util::GetTimeMs() - uStart) < uint32_t(kExtentsWaitMs))
+    {
+        XSync(m_pDisplay, False);
+        bAnswered = ReadCardinals(m_pDisplay, window, AtomOf("_NET_FRAME_EXTENTS"), extents, 4);
+        if (!bAnswered)
+            usleep(2000);
+    }
+    if (!xid)
+        XDestroyWindow(m_pDisplay, window);
+    Platform::X11::Flush();
+    rcExtents = bAnswered ? Rect{int32_t(extents[0]), int32_t(extents[1]), int32_t(extents[2]), int32_t(extents[3])}
+                          : Rect(0, 0, 0, 0);
+    return true;
 }
 
 bool X11WindowSystem::GetStructureBounds(PlatformWindow* pWindow, Rect& rcStructure)

@@ -85,6 +85,17 @@ public:
 
     // The X cursor of a cursor value (built and cached on first use); 0 when none can be made.
     unsigned long GetXCursor(const Cursor& cursor);
+
+    // The window a window manager knows for the window: the window itself or its nearest
+    // ancestor that carries WM_STATE (a managed client), else its ancestor that is a child of
+    // the root. A child window (an editor in a host's window) names its host's top-level
+    // window this way, and a reparented client is never taken for its manager's frame.
+    unsigned long TopLevelOf(unsigned long xid);
+    // Moves a top-level window that is not mapped yet so that its content stands at the point
+    // once a window manager has framed it: managers keep the frame's corner where the window
+    // is (north-west gravity), so the window starts at the content's place less the frame
+    // extents of its kind (known, or asked of the manager; none without one).
+    void PlaceContent(unsigned long xid, const WindowStyle& style, const Point& ptContent);
     // ---- WindowSystem
 
     uint32_t GetTimeMs() override;
@@ -170,8 +181,19 @@ private:
     bool QueryPointer(Point& position, unsigned int& uMask);
     bool WindowIsViewable(unsigned long xid);
     void ApplySizeHints(unsigned long xid, const WindowStyle& style, const Size& size, bool bPosition);
-    // The frame extents the window manager gives windows of the kind (0 without one).
+    // The frame extents the window manager gives windows of the kind (0 without one): the
+    // window's own when it has them, else the last ones read for the kind, else those the
+    // manager announces for a window of the kind that is not mapped yet.
     Rect FrameExtents(unsigned long xid, const WindowStyle& style);
+    // Asks a window manager that takes _NET_REQUEST_FRAME_EXTENTS for the extents it will give
+    // the window (a stand-in of the style's kind when xid is 0), waiting a short while for its
+    // answer (no extents when none came); false without a manager or without the request.
+    bool AskFrameExtents(unsigned long xid, const WindowStyle& style, Rect& rcExtents);
+    // Whether a window manager runs that announces the atom in _NET_SUPPORTED.
+    bool ManagerSupports(const char* pszAtom);
+    // The hints of a top-level window of the style that window managers read: its type, its
+    // state (modal), its input model, its class and the owner it is transient for.
+    void SetManagerHints(unsigned long xid, const WindowStyle& style, unsigned long owner);
     unsigned long BuildCursor(const Cursor& cursor);
 
     Display* m_pDisplay;
@@ -182,7 +204,7 @@ private:
     bool m_bShmRefused = false; // the server or the system refused shared memory once
     std::map<unsigned long, std::unique_ptr<Binding>> m_bindings;
     std::map<unsigned long, WindowStyle> m_styles;     // of the windows this system made
-    std::map<int, Rect> m_knownExtents;                // by window kind, as last read
+    std::map<int, Rect> m_knownExtents;                // by window kind and fixed size, as last read
     std::map<unsigned long, PresentCount> m_presented; // by bound window
     std::atomic<uint32_t> m_uButtons{0};
     std::atomic<uint32_t> m_uKeyModifiers{0};

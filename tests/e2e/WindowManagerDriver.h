@@ -1,0 +1,181 @@
+#pragma once
+
+// The program under a window manager, as on every desktop: openbox runs on the test's screen
+// before the program starts, puts each window it manages into a frame of its own, places it,
+// gives it the focus and asks it to close. What the tests read of a window is what a pager or a
+// window manager reads: its client size and place, its size hints, the window it is transient
+// for, the manager's frame around it.
+
+#include "ProgramDriver.h"
+
+#include <X11/Xatom.h>
+
+#include <memory>
+#include <optional>
+
+#include "support/WindowManager.h"
+
+namespace E2E
+{
+// The size hints of a window (WM_NORMAL_HINTS) as a window manager reads them.
+struct SizeHints
+{
+    int iMinWidth = 0;
+    int iMinHeight = 0;
+    int iMaxWidth = 0;
+    int iMaxHeight = 0;
+};
+
+class ManagedProgramTest : public ProgramTest
+{
+protected:
+    // Starts openbox on the test's screen and waits until it manages the root; false (with the
+    // test failed in CI, skipped elsewhere) when it cannot run.
+    bool StartWindowManager()
+    {
+        m_pManager = std::make_unique<TestSupport::WindowManager>(m_screen.Name());
+        if (m_pManager->IsRunning())
+            return true;
+        std::printf("%s\n", m_pManager->Error().c_str());
+        return false;
+    }
+    bool HasWindowManager() const { return m_pManager && m_pManager->IsRunning(); }
+
+    Display* X() const { return m_screen.X(); }
+    Atom Named(const char* pszName) const { return XInternAtom(X(), pszName, False); }
+
+    std::optional<SizeHints> NormalHints(::Window window) const
+    {
+        XSizeHints hints{};
+        long lSupplied = 0;
+        if (!XGetWMNormalHints(X(), window, &hints, &lSupplied))
+            return std::nullopt;
+        SizeHints result;
+        if (hints.flags & PMinSize)
+        {
+            result.iMinWidth = hints.min_width;
+            result.iMinHeight = hints.min_height;
+        }
+        if (hints.flags & PMaxSize)
+        {
+            result.iMaxWidth = hints.max_width;
+            result.iMaxHeight = hints.max_height;
+        }
+        return result;
+    }
+    ::Window TransientFor(::Window window) const
+    {
+        ::Window owner = 0;
+        return XGetTransientForHint(X(), window, &owner) ? owner : 0;
+    }
+    // The child of the root that holds the window (the manager's frame, or the window itself).
+    ::Window FrameOf(::Window window) const
+    {
+        for (int i = 0; i < 16; ++i)
+        {
+            ::Window root = 0, parent = 0;
+            ::Window* pChildren = nullptr;
+            unsigned int uCount = 0;
+            if (!XQueryTree(X(), window, &root, &parent, &pChildren, &uCount))
+                return 0;
+            if (pChildren)
+                XFree(pChildren);
+            if (parent == root)
+                return window;
+            window = parent;
+        }
+        return 0;
+    }
+    // The window the manager says is active (_NET_ACTIVE_WINDOW on the root), or 0.
+    ::Window ActiveWindow() const
+    {
+        Atom type = None;
+        int iFormat = 0;
+        unsigned long uItems = 0, uAfter = 0;
+        unsigned char* pData = nullptr;
+        ::Window active = 0;
+        if (XGetWindowProperty(X(), DefaultRootWindow(X()), Named("_NET_ACTIVE_WINDOW"), 0, 1, False, XA_WINDOW, &type,
+                               &iFormat, &uItems, &uAfter, &pData) == Success &&
+            pData && uItems == 1)
+            active = ::Window(*reinterpret_cast<const long*>(pData));
+        if (pData)
+            XFree(pData);
+        return active;
+    }
+    // Asks the window manager to close the window, as a pager or a task bar does
+    // (_NET_CLOSE_WINDOW to the root); the manager then asks the window.
+    void RequestCloseThroughManager(::Window window) const
+    {
+        XEvent event{};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = window;
+        event.xclient.message_type = Named("_NET_CLOSE_WINDOW");
+        event.xclient.format = 32;
+        event.xclient.data.l[0] = CurrentTime;
+        event.xclient.data.l[1] = 2; // from a pager
+        XSendEvent(X(), DefaultRootWindow(X()), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+        XSync(X(), False);
+    }
+    // The command menu of the channel view's folder icon, opened by a click; its screen rectangle.
+    std::optional<ScreenRect> OpenCommandMenu(const ScreenRect& editor)
+    {
+        const DefaultSkin::RectEntry folder = SkinRect("FolderIconRect");
+        const std::vector<::Window> before = m_screen.TopLevels();
+        m_screen.Click(editor.x + folder.x + folder.width / 2, editor.y + folder.y + folder.height / 2);
+        const ::Window menu = m_screen.WaitForNewWindow(before);
+        if (!menu)
+            return std::nullopt;
+        // Once it shows its rows (its window starts white) it takes the pointer.
+        const bool bPainted = WaitFor([&] {
+            const Shot shot = m_screen.Grab(menu);
+            return !shot.IsEmpty() && shot.CountUnlike(0, 0, shot.iWidth, shot.iHeight, 0xFFFFFF) > 100;
+        });
+        if (!bPainted)
+            return std::nullopt;
+        // A menu is no window of the manager's: never framed, moved or focused by it.
+        XWindowAttributes attributes{};
+        XGetWindowAttributes(X(), menu, &attributes);
+        EXPECT_TRUE(attributes.override_redirect) << "the menu is a managed window";
+        EXPECT_EQ(FrameOf(menu), menu) << "the manager framed the menu";
+        std::this_thread::sleep_for(100ms);
+        return m_screen.Rect(menu);
+    }
+    // Chooses a command of the command menu by its row's centre (rows of 20 pixels, separators
+    // of 7, a border of 1 above the first) and waits for the window it opens.
+    ::Window ChooseCommand(const ScreenRect& editor, int iRowCentre, const std::string& strWhat)
+    {
+        const std::optional<ScreenRect> menu = OpenCommandMenu(editor);
+        if (!menu)
+        {
+            ADD_FAILURE() << "the command menu did not open for " << strWhat;
+            return 0;
+        }
+        const std::vector<::Window> before = m_screen.TopLevels();
+        m_screen.Click(menu->x + 40, menu->y + iRowCentre);
+        const ::Window window = m_screen.WaitForNewWindow(before, 10000ms);
+        if (!window)
+            ADD_FAILURE() << "no window for " << strWhat;
+        return window;
+    }
+
+private:
+    std::unique_ptr<TestSupport::WindowManager> m_pManager;
+};
+
+// The rows' centres in the command menu: Help, a separator, Insert and Delete, a separator, New,
+// Open..., Save and Save As..., a separator, Bounce Pattern... (and four more) ... About... last.
+constexpr int kOpenRow = 1 + 20 + 7 + 20 + 20 + 7 + 20 + 10;
+constexpr int kSaveAsRow = kOpenRow + 20 + 20;
+constexpr int kBouncePatternRow = kSaveAsRow + 20 + 7;
+
+// Ends the test here when no window manager can run on the screen (a failure in CI, a skip
+// elsewhere).
+#define E2E_REQUIRE_WINDOW_MANAGER()                                                                                   \
+    E2E_REQUIRE_SCREEN();                                                                                              \
+    if (!StartWindowManager())                                                                                         \
+    {                                                                                                                  \
+        if (TestSupport::XvfbServer::MustRun())                                                                        \
+            FAIL() << "CI needs a window manager (openbox)";                                                           \
+        GTEST_SKIP() << "no window manager (openbox)";                                                                 \
+    }
+} // namespace E2E

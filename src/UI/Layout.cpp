@@ -12,7 +12,6 @@
 #include "UI/Frame.h"
 #include "UI/Window.h"
 #include "UI/XmlLimits.h"
-#include "Util/Exception/FileIO.h"
 #include "Util/File.h"
 #include "Util/FilePath.h"
 #include "Util/ResourceArchive.h"
@@ -164,21 +163,7 @@ bool ParseResource(TiXmlDocument& document, const String& strName)
 // The whole file; false when it is empty, too large or cannot be read.
 bool ReadFile(const FilePath& path, std::vector<uint8_t>& bytes)
 {
-    try
-    {
-        Util::File file(path);
-        file.Open(Util::File::kOpenRead);
-        const checked_uint64 size = file.GetSize();
-        if (!size.IsValid() || size.uValue == 0 || size.uValue > kMaxFileSize)
-            return false;
-        bytes.resize(size_t(size.uValue));
-        file.Read(bytes.data(), uint32_t(bytes.size()));
-        return true;
-    }
-    catch (const Util::Exception::FileIO&)
-    {
-        return false;
-    }
+    return Util::ReadWholeFile(path, kMaxFileSize, bytes) && !bytes.empty();
 }
 
 bool ApplyDocument(const TiXmlDocument& document, Frame* pFrame, Window* pRoot)

@@ -1,6 +1,7 @@
 #include "Util/File.h"
 
 #include "Util/Exception/FileIO.h"
+#include "platform/RegularFile.h"
 
 #include <cerrno>
 #include <cstdint>
@@ -17,26 +18,13 @@ using Util::Exception::FileIO;
 
 FILE* OpenRegularFileForReading(const char* pszPath, int& iErrno) noexcept
 {
-    iErrno = 0;
-    const int fd = open(pszPath, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const int fd = Platform::OpenRegularFileForReading(pszPath, iErrno);
     if (fd < 0)
-    {
-        iErrno = errno;
         return nullptr;
-    }
-    struct stat status;
-    if (fstat(fd, &status) != 0)
-        iErrno = errno;
-    else if (!S_ISREG(status.st_mode))
-        iErrno = S_ISDIR(status.st_mode) ? EISDIR : EINVAL;
-    // Reads of a regular file never wait; the flag goes so that the stream reads as usual.
-    else if (fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0)
-        iErrno = errno;
-    FILE* pStream = iErrno == 0 ? fdopen(fd, "rb") : nullptr;
+    FILE* pStream = fdopen(fd, "rb");
     if (!pStream)
     {
-        if (iErrno == 0)
-            iErrno = errno;
+        iErrno = errno;
         close(fd);
     }
     return pStream;
@@ -347,6 +335,27 @@ void File::SetPermissions(uint16_t uMode)
     if (chmod(m_path.GetString().GetCString(), uMode) != 0)
     {
         TAMBORO_THROW(FileIO(String("Error modifying file permissions"), m_path, FileIO::UnexpectedError, 0));
+    }
+}
+
+bool ReadWholeFile(const FilePath& path, uint64_t uMaxSize, std::vector<uint8_t>& data)
+{
+    try
+    {
+        File file(path);
+        file.Open(File::kOpenRead);
+        const checked_uint64 uSize = file.GetSize();
+        if (!uSize.bValid || uSize.uValue > uMaxSize || uSize.uValue > std::numeric_limits<uint32_t>::max())
+            return false;
+        std::vector<uint8_t> bytes(static_cast<size_t>(uSize.uValue));
+        file.Read(bytes);
+        file.Close();
+        data.swap(bytes);
+        return true;
+    }
+    catch (const FileIO&)
+    {
+        return false;
     }
 }
 } // namespace Util

@@ -17,8 +17,13 @@ namespace Util
 // iErrno set. Opening a FIFO for reading waits for a writer and reading a terminal waits
 // for its user, so the file is opened without waiting and its type checked on the open
 // descriptor before anything is read: a folder (EISDIR), a device, FIFO or socket (EINVAL)
-// is refused. Every reader of a file the user named opens it this way.
+// is refused (Platform::OpenRegularFileForReading). Every reader of a file opens it this way.
 FILE* OpenRegularFileForReading(const char* pszPath, int& iErrno) noexcept;
+
+// The whole regular file, when it holds at most uMaxSize bytes (at most 4 GiB - 1): its
+// size is checked on the open file before anything is read or allocated. False, with data
+// untouched, when the file cannot be opened or read, is no regular file or is larger.
+bool ReadWholeFile(const FilePath& path, uint64_t uMaxSize, std::vector<uint8_t>& data);
 
 // One file, named by its path, with at most one open buffered stream on it. Reads and
 // writes are exact: all the bytes asked for, or a Util::Exception::FileIO. The operations

@@ -8,6 +8,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <exception>
@@ -24,11 +25,32 @@ int s_signalPipe[2] = {-1, -1};
 struct sigaction s_oldInt;
 struct sigaction s_oldTerm;
 
+// True from CatchTerminationFromStart until the program's loop first runs.
+std::atomic<bool> s_bStarting{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "read in a signal handler");
+
+// The deadline of a start-up that was asked to end: still starting, it never will.
+void OnStartUpDeadline(int)
+{
+    if (s_bStarting.load())
+        _exit(0);
+}
+
 void OnSignal(int iSignal)
 {
     const int iSavedErrno = errno;
     const unsigned char c = static_cast<unsigned char>(iSignal);
     [[maybe_unused]] ssize_t n = write(s_signalPipe[1], &c, 1);
+    if (s_bStarting.load())
+    {
+        // Both are async-signal-safe; the first signal sets the deadline, later ones keep it.
+        struct sigaction deadline = {};
+        deadline.sa_handler = OnStartUpDeadline;
+        sigemptyset(&deadline.sa_mask);
+        sigaction(SIGALRM, &deadline, nullptr);
+        const unsigned uLeft = alarm(0);
+        alarm(uLeft != 0 ? uLeft : EventLoop::kStartUpGraceSeconds);
+    }
     errno = iSavedErrno;
 }
 
@@ -353,6 +375,8 @@ bool EventLoop::RunUntil(const std::function<bool()>& fnDone)
     const bool bOwnThread = std::this_thread::get_id() == m_ownThreadId.load();
     if (!bOwnThread)
     {
+        // The program runs its loop: a termination signal is served here from now on.
+        EndStartUp();
         ++m_iCallerRuns; // from here on EnsureServed starts no own thread
         if (!IsLoopThread())
             StopOwnThread();
@@ -722,22 +746,42 @@ void EventLoop::SetTerminationHandler(TerminationFunction pfn, void* pData)
     std::lock_guard<std::mutex> guard(m_mutex);
     m_pfnTerminate = pfn;
     m_pTerminateData = pData;
-    if (pfn && !m_bSignalsInstalled && s_signalPipe[1] >= 0)
+    if (pfn)
+        InstallSignalHandlers();
+    else if (m_bSignalsInstalled)
     {
-        struct sigaction action = {};
-        action.sa_handler = OnSignal;
-        sigemptyset(&action.sa_mask);
-        action.sa_flags = SA_RESTART;
-        sigaction(SIGINT, &action, &s_oldInt);
-        sigaction(SIGTERM, &action, &s_oldTerm);
-        m_bSignalsInstalled = true;
-    }
-    else if (!pfn && m_bSignalsInstalled)
-    {
+        EndStartUp();
         sigaction(SIGINT, &s_oldInt, nullptr);
         sigaction(SIGTERM, &s_oldTerm, nullptr);
         m_bSignalsInstalled = false;
     }
+}
+
+void EventLoop::CatchTerminationFromStart()
+{
+    std::lock_guard<std::mutex> guard(m_mutex);
+    s_bStarting = true;
+    InstallSignalHandlers();
+}
+
+void EventLoop::InstallSignalHandlers()
+{
+    if (m_bSignalsInstalled || s_signalPipe[1] < 0)
+        return;
+    struct sigaction action = {};
+    action.sa_handler = OnSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGINT, &action, &s_oldInt);
+    sigaction(SIGTERM, &action, &s_oldTerm);
+    m_bSignalsInstalled = true;
+}
+
+void EventLoop::EndStartUp()
+{
+    // The deadline is taken back only where one may have been set.
+    if (s_bStarting.exchange(false))
+        alarm(0);
 }
 
 void EventLoop::SetConnectionLostHandler(ConnectionLostFunction pfn, void* pData)

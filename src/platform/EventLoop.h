@@ -144,6 +144,17 @@ public:
     // calls the function. Without a function set at that moment the loop quits.
     void SetTerminationHandler(TerminationFunction pfn, void* pData);
 
+    // Called first by a program that runs the loop on its main thread, on that thread: SIGINT
+    // and SIGTERM are caught from here on (until SetTerminationHandler puts the previous
+    // actions back). A signal that comes before the program's loop first runs waits for it
+    // in the pipe and is served as usual once it runs: the program closes as it always does.
+    // A start-up that does not reach its loop within kStartUpGraceSeconds of the signal is
+    // held up in a call that does not return (a display that never answers): the process
+    // then ends there with status 0, as a normal close ends it. Nothing the user made can
+    // be lost yet: no window of the program has shown.
+    void CatchTerminationFromStart();
+    static constexpr unsigned kStartUpGraceSeconds = 3;
+
     // Who hears that the X server went away (null: nobody; the loop goes on serving its
     // timers and posted events, and windows no longer show). The standalone program sets
     // one that ends it; a foreign host that loaded the core lives on.
@@ -164,6 +175,11 @@ public:
     void SetXConnection(_XDisplay* pDisplay);
 
 private:
+    // Catches SIGINT and SIGTERM (once); called with m_mutex held.
+    void InstallSignalHandlers();
+    // The program's loop runs (or it gives the signals back): no start-up deadline any more.
+    static void EndStartUp();
+
     using Clock = std::chrono::steady_clock;
     struct Target
     {

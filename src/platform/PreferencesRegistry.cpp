@@ -3,12 +3,14 @@
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
+#include <ctime>
 #include <fcntl.h>
 #include <optional>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/RegularFile.h"
 #include "platform/SystemFolders.h"
 
 namespace Platform
@@ -18,8 +20,10 @@ namespace
 constexpr const char* kExtension = ".prefs";
 constexpr const char* kHeader = "# Tamboro preferences: kind<TAB>key<TAB>value per line; "
                                 "t text, n 32-bit number, d bytes in hex\n";
-// A file larger than this is not read, and so never replaced by a rewrite.
-constexpr off_t kMaxFileSize = off_t(256) << 20;
+// The largest domain file that is read. The stores keep texts, numbers and byte blocks of at
+// most 1,000,000 bytes (2,000,000 hex digits on their line); the programs keep a few hundred
+// values. A larger file is no file of ours: it counts as unreadable.
+constexpr size_t kMaxFileSize = size_t(16) << 20;
 
 using ValueMap = std::map<std::string, PreferenceValue>;
 
@@ -157,17 +161,20 @@ std::string Format(const ValueMap& values)
     return strOut;
 }
 
-// One line into the map; lines that do not read as a value are skipped.
-void ParseLine(std::string_view line, ValueMap& values)
+// One line into the map; false for a line that does not read as a value (skipped). Empty
+// lines and comments read as nothing.
+bool ParseLine(std::string_view line, ValueMap& values)
 {
-    if (line.size() < 2 || line[0] == '#' || line[1] != '\t')
-        return;
+    if (line.empty() || line[0] == '#')
+        return true;
+    if (line.size() < 2 || line[1] != '\t')
+        return false;
     const size_t uTab = line.find('\t', 2);
     if (uTab == std::string_view::npos)
-        return;
+        return false;
     std::optional<std::string> key = Unescape(line.substr(2, uTab - 2));
     if (!key || !IsValidUtf8Text(key->data(), key->size()))
-        return;
+        return false;
     const std::string_view text = line.substr(uTab + 1);
     PreferenceValue value;
     switch (line[0])
@@ -176,7 +183,7 @@ void ParseLine(std::string_view line, ValueMap& values)
     {
         std::optional<std::string> str = Unescape(text);
         if (!str || !IsValidUtf8Text(str->data(), str->size()))
-            return;
+            return false;
         value.eKind = PreferenceValue::Kind::Text;
         value.strBytes = std::move(*str);
         break;
@@ -185,14 +192,14 @@ void ParseLine(std::string_view line, ValueMap& values)
     {
         auto [pEnd, ec] = std::from_chars(text.data(), text.data() + text.size(), value.iNumber);
         if (ec != std::errc() || pEnd != text.data() + text.size())
-            return;
+            return false;
         value.eKind = PreferenceValue::Kind::Number;
         break;
     }
     case 'd':
     {
         if (text.size() % 2 != 0)
-            return;
+            return false;
         value.eKind = PreferenceValue::Kind::Data;
         value.strBytes.resize(text.size() / 2);
         for (size_t i = 0; i < value.strBytes.size(); ++i)
@@ -200,53 +207,89 @@ void ParseLine(std::string_view line, ValueMap& values)
             int iHigh = HexDigit(text[2 * i]);
             int iLow = HexDigit(text[2 * i + 1]);
             if (iHigh < 0 || iLow < 0)
-                return;
+                return false;
             value.strBytes[i] = static_cast<char>(iHigh * 16 + iLow);
         }
         break;
     }
     default:
-        return;
+        return false;
     }
     values[std::move(*key)] = std::move(value);
+    return true;
 }
 
-// Reads a domain file. A missing file is an empty domain; false when the file exists but
-// cannot be read whole.
-bool ReadDomainFile(const std::string& strFile, ValueMap& values)
+// The values of a domain file's text; false when some line did not read.
+bool ParseText(std::string_view data, ValueMap& values)
+{
+    bool bWhole = true;
+    size_t uStart = 0;
+    while (uStart < data.size())
+    {
+        size_t uEnd = data.find('\n', uStart);
+        if (uEnd == std::string_view::npos)
+            uEnd = data.size();
+        bWhole = ParseLine(data.substr(uStart, uEnd - uStart), values) && bWhole;
+        uStart = uEnd + 1;
+    }
+    return bWhole;
+}
+
+enum class DomainFile
+{
+    Missing,
+    Read,
+    // There, but not all of it reads: no regular file, larger than the bound, a failed read,
+    // or lines that do not read as a value. A rewrite would lose what it holds.
+    Unreadable,
+};
+
+// Reads a domain file into values: every value that reads, also from a file that does not
+// read whole.
+DomainFile ReadDomainFile(const std::string& strFile, ValueMap& values)
 {
     values.clear();
-    int fd = open(strFile.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return errno == ENOENT;
-    struct stat info
-    {
-    };
     std::string strData;
-    bool bOk = fstat(fd, &info) == 0 && info.st_size <= kMaxFileSize;
-    if (bOk)
+    switch (ReadRegularFile(strFile.c_str(), kMaxFileSize, strData))
     {
-        char buffer[65536];
-        for (;;)
-        {
-            ssize_t n = read(fd, buffer, sizeof buffer);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n < 0 || strData.size() + static_cast<size_t>(n) > static_cast<size_t>(kMaxFileSize))
-            {
-                bOk = false;
-                break;
-            }
-            if (n == 0)
-                break;
-            strData.append(buffer, static_cast<size_t>(n));
-        }
+    case FileRead::Missing:
+        return DomainFile::Missing;
+    case FileRead::Read:
+        return ParseText(strData, values) ? DomainFile::Read : DomainFile::Unreadable;
+    default:
+        return DomainFile::Unreadable;
     }
-    close(fd);
-    if (!bOk)
-        return false;
-    values = ParsePreferencesText(strData);
-    return true;
+}
+
+// Keeps an unreadable domain file beside it as "<file>.unreadable-<date and time>" before a
+// new one replaces it, and says so on stderr. A link keeps the name in place until the
+// rename of the new file; what cannot be linked (a folder) is moved. False when neither
+// works: the file is then not replaced.
+bool KeepUnreadableFile(const std::string& strFile)
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    char szStamp[32] = {};
+    localtime_r(&now, &local);
+    std::strftime(szStamp, sizeof szStamp, "%Y-%m-%d-%H%M%S", &local);
+    for (int i = 1; i <= 100; ++i)
+    {
+        std::string strKept = strFile + ".unreadable-" + szStamp;
+        if (i > 1)
+            strKept += "-" + std::to_string(i);
+        bool bKept = link(strFile.c_str(), strKept.c_str()) == 0;
+        if (!bKept && errno == EEXIST)
+            continue;
+        if (!bKept)
+            bKept = access(strKept.c_str(), F_OK) != 0 && rename(strFile.c_str(), strKept.c_str()) == 0;
+        if (!bKept)
+            return false;
+        std::fprintf(stderr,
+                     "Tamboro: the preferences file %s could not be read; it is kept as %s and a new one is written\n",
+                     strFile.c_str(), strKept.c_str());
+        return true;
+    }
+    return false;
 }
 
 bool WriteAll(int fd, const std::string& strData)
@@ -348,7 +391,7 @@ struct PreferencesRegistry::Domain
         ValueMap stored;
         if (pending.empty())
         {
-            if (!ReadDomainFile(strFile, stored))
+            if (ReadDomainFile(strFile, stored) == DomainFile::Unreadable)
                 return false;
             values = std::move(stored);
             return true;
@@ -357,7 +400,10 @@ struct PreferencesRegistry::Domain
         if (!bAllUsers && !MakeFolders(FolderOf(strFile)))
             return false;
         FileLock lock(strFile, mode);
-        if (!lock.IsHeld() || !ReadDomainFile(strFile, stored))
+        if (!lock.IsHeld())
+            return false;
+        // What the file held and does not read is kept beside it, never just written over.
+        if (ReadDomainFile(strFile, stored) == DomainFile::Unreadable && !KeepUnreadableFile(strFile))
             return false;
         for (auto& [strKey, change] : pending)
         {
@@ -486,15 +532,7 @@ bool PreferencesRegistry::Synchronize(const std::string& strId, bool bAllUsers)
 std::map<std::string, PreferenceValue> ParsePreferencesText(std::string_view data)
 {
     ValueMap values;
-    size_t uStart = 0;
-    while (uStart < data.size())
-    {
-        size_t uEnd = data.find('\n', uStart);
-        if (uEnd == std::string_view::npos)
-            uEnd = data.size();
-        ParseLine(data.substr(uStart, uEnd - uStart), values);
-        uStart = uEnd + 1;
-    }
+    ParseText(data, values);
     return values;
 }
 

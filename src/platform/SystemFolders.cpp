@@ -1,9 +1,11 @@
 #include "platform/SystemFolders.h"
 
 #include <cstdlib>
-#include <fstream>
 #include <pwd.h>
+#include <sstream>
 #include <unistd.h>
+
+#include "platform/RegularFile.h"
 
 namespace Platform
 {
@@ -78,7 +80,13 @@ std::string FromUserDirs(const char* pszKey)
     std::string strConfig = FindSystemFolder(SystemFolder::UserConfig);
     if (strConfig.empty())
         return std::string();
-    std::ifstream file(strConfig + "/user-dirs.dirs");
+    // Eight folder names of at most a path's length each, every character escaped, and the
+    // comments around them fit many times over.
+    constexpr size_t kMaxFileSize = 64 * 1024;
+    std::string strText;
+    if (ReadRegularFile((strConfig + "/user-dirs.dirs").c_str(), kMaxFileSize, strText) != FileRead::Read)
+        return std::string();
+    std::istringstream file(strText);
     const std::string strName = std::string("XDG_") + pszKey + "_DIR=";
     std::string strLine;
     while (std::getline(file, strLine))

@@ -1,5 +1,6 @@
 #include "plugin/PluginCoreCallback.h"
 
+#include "Audio/SampleRates.h"
 #include "Util/ScopedLock.h"
 #include "Util/String.h"
 #include "plugin/Plugin.h"
@@ -75,6 +76,13 @@ int32_t CreateInstance(PluginInstanceArgs* pArgs)
     // Without a place to store it the host could never reach or free the instance.
     if (!pArgs || !pArgs->ppInstance)
         return kResultNoRecord;
+    // An unusable rate makes no instance (Audio::IsUsableHostRate): the host is told it was
+    // not handled, and finds no instance where it asked for one.
+    if (!Audio::IsUsableHostRate(pArgs->fSampleRate))
+    {
+        *pArgs->ppInstance = nullptr;
+        return kResultNotHandled;
+    }
     pArgs->szResourceFolder[sizeof(pArgs->szResourceFolder) - 1] = 0;
     pArgs->szCoreConfig[sizeof(pArgs->szCoreConfig) - 1] = 0;
     std::unique_ptr<Plugin> pPlugin =
@@ -113,6 +121,9 @@ int32_t Work(uint32_t uOperation, uint32_t uLockIndex, PluginCore* pInstance, vo
     case kOpSetAudioFormat:
     {
         auto* pFormat = static_cast<AudioFormatRecord*>(pRecord);
+        // Refused before anything changes: the instance keeps its elements at its last good rate.
+        if (!Audio::IsUsableHostRate(pFormat->fSampleRate))
+            return kResultNotHandled;
         bool bSecondValid = pFormat->bSecondRateValid != 0;
         pInstance->SetAudioFormat(uLockIndex, pFormat->fSampleRate, pFormat->uChannelConfig,
                                   bSecondValid ? pFormat->fSecondRate : 0.0f, bSecondValid);

@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -28,6 +30,12 @@ bool InChild(const std::function<bool()>& check)
         _exit(check() ? 0 : 1);
     int iStatus = 0;
     return pid > 0 && waitpid(pid, &iStatus, 0) == pid && WIFEXITED(iStatus) && WEXITSTATUS(iStatus) == 0;
+}
+
+std::string ReadBytes(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 std::vector<uint8_t> Block(size_t uSize)
@@ -253,6 +261,87 @@ TEST_F(PreferencesStore, UnreadableLinesAreSkippedAndTheRestKept)
     ASSERT_EQ(keys.size(), 2u);
     EXPECT_EQ(prefs.GetInt("Good", 0), 5);
     EXPECT_EQ(prefs.GetString("Tab\tKey", ""), "v");
+}
+
+// A domain file that does not read whole (another program's bytes, a line of another form, a
+// FIFO, a folder, a file far larger than any of ours) is kept beside as
+// "<name>.unreadable-<date>" before the new one is written, and stderr says so. Nothing
+// waits for a FIFO. A file that reads whole is replaced without a copy.
+TEST_F(PreferencesStore, AFileThatDoesNotReadIsKeptBesideBeforeANewOneIsWritten)
+{
+    fs::create_directories(UserFile().parent_path());
+    enum class Kind
+    {
+        Text,
+        Fifo,
+        Folder,
+        Huge,
+    };
+    struct Case
+    {
+        const char* pszName;
+        Kind eKind;
+        std::string strBytes;
+        bool bKept;
+        int iGood; // the value of "Good" read back from the new file (0: none)
+    };
+    const Case cases[] = {
+        {"Binary", Kind::Text, std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\xff\xfe", 18), true, 0},
+        {"OneBadLine", Kind::Text, "# a comment\nn\tGood\t5\nn\tBad\t5x\n", true, 5},
+        {"Fifo", Kind::Fifo, "", true, 0},
+        {"Folder", Kind::Folder, "", true, 0},
+        {"Huge", Kind::Huge, "n\tGood\t5\n", true, 0},
+        {"Whole", Kind::Text, "# a comment\n\nn\tGood\t5\n", false, 5},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.pszName);
+        const std::string strId = std::string("com.Maker.") + c.pszName;
+        const fs::path file = m_temp.Path() / "config" / (strId + ".prefs");
+        if (c.eKind == Kind::Fifo)
+            ASSERT_EQ(mkfifo(file.c_str(), 0600), 0);
+        else if (c.eKind == Kind::Folder)
+            fs::create_directories(file / "inside");
+        else
+        {
+            std::ofstream(file, std::ios::binary) << c.strBytes;
+            if (c.eKind == Kind::Huge)
+                fs::resize_file(file, uint64_t(64) << 20);
+        }
+        {
+            Util::Preferences prefs(strId.c_str(), false);
+            EXPECT_EQ(prefs.GetInt("Good", 0), c.iGood) << "what reads is read";
+            prefs.SetInt("New", 7);
+            ::testing::internal::CaptureStderr();
+            EXPECT_TRUE(prefs.Synchronize());
+            const std::string strErr = ::testing::internal::GetCapturedStderr();
+            EXPECT_EQ(strErr.find("could not be read") != std::string::npos, c.bKept) << strErr;
+        }
+        std::vector<fs::path> kept;
+        for (const auto& entry : fs::directory_iterator(file.parent_path()))
+            if (entry.path().filename().string().rfind(strId + ".prefs.unreadable-", 0) == 0)
+                kept.push_back(entry.path());
+        ASSERT_EQ(kept.size(), c.bKept ? 1u : 0u);
+        if (c.bKept)
+        {
+            const std::string strKept = kept.front().filename().string();
+            EXPECT_EQ(strKept.size(), (strId + ".prefs.unreadable-2026-12-15-174812").size()) << strKept;
+            if (c.eKind == Kind::Fifo)
+                EXPECT_TRUE(fs::is_fifo(kept.front()));
+            else if (c.eKind == Kind::Folder)
+                EXPECT_TRUE(fs::exists(kept.front() / "inside"));
+            else if (c.eKind == Kind::Text)
+                EXPECT_EQ(ReadBytes(kept.front()), c.strBytes) << "kept byte for byte";
+            else
+                EXPECT_EQ(fs::file_size(kept.front()), uint64_t(64) << 20);
+        }
+        EXPECT_TRUE(fs::is_regular_file(file));
+        const int iGood = c.iGood;
+        EXPECT_TRUE(InChild([&strId, iGood] {
+            Util::Preferences prefs(strId.c_str(), false);
+            return prefs.GetInt("New", 0) == 7 && prefs.GetInt("Good", 0) == iGood;
+        })) << "the new file holds the new value and what the old one held that read";
+    }
 }
 
 TEST_F(PreferencesStore, GroupsFollowTheLastSlash)

@@ -1,6 +1,7 @@
 #include "PluginTestSupport.h"
 
 #include <chrono>
+#include <cmath>
 #include <thread>
 
 #include "support/FakeClock.h"
@@ -151,6 +152,58 @@ TEST_F(Processing, LatencyIsTheSumOfTheElementsUnlessThePreferencesFixIt)
     }
     MakeWithKey(strKey);
     EXPECT_EQ(m_pPlugin->GetLatency(0), 0u);
+}
+
+// A rate far below what audio uses had the drum machine convert its samples to it for minutes
+// and gigabytes (1 Hz) through both operations that take a rate from a host. Outside 1 kHz to
+// 384 kHz (or no number at all) operation 1 makes no instance and operation 11 changes
+// nothing: the instance goes on at its rate. The edges themselves are taken.
+TEST_F(Processing, AHostRateOutsideTheUsableRangeIsRefusedAndTheInstanceKeepsItsRate)
+{
+    const float afRefused[] = {0.0f,   std::nanf(""), -44100.0f, 1.0f,     50.0f,
+                               999.5f, 384000.5f,     1e9f,      INFINITY, -INFINITY};
+    for (float fRate : afRefused)
+    {
+        SCOPED_TRACE(fRate);
+        auto pArgs = std::make_unique<PluginInstanceArgs>();
+        std::memset(pArgs.get(), 0, sizeof(PluginInstanceArgs));
+        std::snprintf(pArgs->szCoreConfig, sizeof(pArgs->szCoreConfig), "%s", NewKey().c_str());
+        auto* pLeftOver = reinterpret_cast<PluginCore*>(pArgs.get());
+        PluginCore* pInstance = pLeftOver;
+        pArgs->ppInstance = &pInstance;
+        pArgs->fSampleRate = fRate;
+        pArgs->uChannelConfig = 1;
+        EXPECT_EQ(PluginCoreCallback(1013, 1, 0, nullptr, pArgs.get()), 6);
+        EXPECT_EQ(pInstance, nullptr) << "no instance, and none left where the host looks";
+    }
+    EXPECT_NE(Make(1000.0f), nullptr);
+    EXPECT_NE(Make(384000.0f), nullptr);
+
+    Make(44100.0f, 1);
+    m_journal.calls.clear();
+    for (float fRate : afRefused)
+    {
+        SCOPED_TRACE(fRate);
+        AudioFormatRecord format{fRate, 0.0f, 0, 2};
+        EXPECT_EQ(Call(11, 0, &format), 6);
+        EXPECT_EQ(Call(11, 1, &format), 6);
+    }
+    EXPECT_FALSE(m_journal.Called("CreateElements"));
+    EXPECT_EQ(m_pPlugin->GetSampleRate(), 44100.0f);
+    EXPECT_EQ(m_pPlugin->GetChannelCount(), 2u) << "nothing of the refused format is taken";
+    EXPECT_EQ(Element().GetSampleRate(), 44100.0f);
+
+    // Still usable at its rate: it processes, and a usable rate is taken as before.
+    std::vector<float> left(64), right(64);
+    float* channels[2] = {left.data(), right.data()};
+    ProcessRecord process{};
+    process.uFrames = 64;
+    process.ppChannels = channels;
+    EXPECT_EQ(Call(15, 0, &process), 0);
+    EXPECT_EQ(m_journal.chunkFrames, std::vector<uint32_t>{64});
+    AudioFormatRecord usable{48000.0f, 0.0f, 0, 1};
+    EXPECT_EQ(Call(11, 0, &usable), 0);
+    EXPECT_EQ(m_pPlugin->GetSampleRate(), 48000.0f);
 }
 
 TEST_F(Processing, ASameFormatChangesNothing)

@@ -9,8 +9,10 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 #include "Util/Dir_linux.h"
+#include "platform/RegularFile.h"
 #include "platform/SystemFolders.h"
 
 namespace UI::Native
@@ -478,7 +480,12 @@ std::vector<FolderPath> FileDialogModel::RecentFolders()
     const std::string strFile = RecentFoldersFile();
     if (strFile.empty())
         return folders;
-    std::ifstream file(strFile);
+    // Six folder names of at most a path's length each; a larger file is none of ours.
+    constexpr size_t kMaxFileSize = kRecentFolders * 4096;
+    std::string strText;
+    if (Platform::ReadRegularFile(strFile.c_str(), kMaxFileSize, strText) != Platform::FileRead::Read)
+        return folders;
+    std::istringstream file(strText);
     std::string strLine;
     while (std::getline(file, strLine) && folders.size() < kRecentFolders)
         if (!strLine.empty() && strLine[0] == '/' && IsFolder(strLine))

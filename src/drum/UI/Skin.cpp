@@ -31,26 +31,6 @@ constexpr XmlLimits kXmlLimits{32, 100000, 32, 500000};
 }
 #define TAMBORO_SKIN_FAIL(message) Fail((message), __LINE__)
 
-// Reads a whole file of at most uMaxSize bytes; false on any failure.
-bool ReadWholeFile(const FilePath& path, uint64_t uMaxSize, std::vector<uint8_t>& data)
-{
-    try
-    {
-        Util::File file(path);
-        file.Open(Util::File::kOpenRead);
-        const checked_uint64 uSize = file.GetSize();
-        if (!uSize.bValid || uSize.uValue > uMaxSize)
-            return false;
-        data.resize(static_cast<size_t>(uSize.uValue));
-        file.Read(data.data(), static_cast<uint32_t>(data.size()));
-        return true;
-    }
-    catch (const ::Exception::Base&)
-    {
-        return false;
-    }
-}
-
 // A file name a loose skin may read: relative, and no part of it leads out of the folder.
 bool StaysInFolder(const String& strName)
 {
@@ -158,7 +138,7 @@ void Skin::LoadArchive(const String& strPath, bool bFromResources, std::vector<u
             return;
         m_archive.assign(pData, pData + uSize);
     }
-    else if (!ReadWholeFile(FilePath(strPath), kMaxArchiveSize, m_archive))
+    else if (!Util::ReadWholeFile(FilePath(strPath), kMaxArchiveSize, m_archive))
     {
         m_archive.clear();
         TAMBORO_SKIN_FAIL(String("Can't read skin file '%1'").Arg(strPath));
@@ -179,7 +159,7 @@ void Skin::LoadLooseDescription(const String& strPath, std::vector<uint8_t>& des
     const FilePath path(strPath);
     m_folder = path.GetFolder();
     m_strName = m_folder.GetName();
-    if (!ReadWholeFile(path, kMaxArchiveSize, description))
+    if (!Util::ReadWholeFile(path, kMaxEntrySize, description))
         TAMBORO_SKIN_FAIL(String("Can't read skin XML file '%1'").Arg(path.GetString()));
 }
 
@@ -503,7 +483,7 @@ bool Skin::ReadImageFile(const String& strFileName, std::vector<uint8_t>& data) 
         return m_pZip->ReadFile(strFileName, data, false, kMaxEntrySize);
     if (m_bArchive || !StaysInFolder(strFileName))
         return false;
-    return ReadWholeFile(m_folder + strFileName, kMaxEntrySize, data);
+    return Util::ReadWholeFile(m_folder + strFileName, kMaxEntrySize, data);
 }
 
 String Skin::ImageCacheKey(const String& strFileName) const

@@ -43,8 +43,9 @@ namespace UI
 class Skin
 {
 public:
-    // The archive, the loose description and every entry inflated from the archive are read
-    // only up to these sizes, so a huge file or a zip bomb fails instead of taking the memory.
+    // The archive is read only up to the first size; the description (loose or in the
+    // archive), every entry inflated from the archive and a loose image up to the second, so
+    // a huge file or a zip bomb fails instead of taking the memory.
     static constexpr uint64_t kMaxArchiveSize = 100000000;
     static constexpr uint32_t kMaxEntrySize = 32u * 1024u * 1024u;
 

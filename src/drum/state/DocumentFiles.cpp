@@ -201,19 +201,22 @@ bool DocumentFiles::ReadPartData(const std::vector<uint8_t>& data, uint32_t* pWo
     return true;
 }
 
-bool DocumentFiles::ReadWholeFile(const FilePath& path, std::vector<uint8_t>& data)
+bool DocumentFiles::ReadPartFile(const FilePath& path, std::vector<uint8_t>& data)
 {
     try
     {
-        Util::FileStream stream(path, Util::File::kOpenRead);
-        std::vector<uint8_t> bytes(stream.GetSize());
-        if (!bytes.empty())
-            stream.Read(static_cast<uint32_t>(bytes.size()), bytes.data());
-        stream.Close();
+        Util::File file(path);
+        file.Open(Util::File::kOpenRead);
+        const checked_uint64 uSize = file.GetSize();
+        if (!uSize.bValid)
+            return false;
+        std::vector<uint8_t> bytes(static_cast<size_t>(std::min<uint64_t>(uSize.uValue, kPartFileSize)));
+        file.Read(bytes);
+        file.Close();
         data.swap(bytes);
         return true;
     }
-    catch (const Util::Exception::DataStreamIO&)
+    catch (const Util::Exception::FileIO&)
     {
         return false;
     }

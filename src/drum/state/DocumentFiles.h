@@ -50,8 +50,9 @@ public:
     // The 64 words of a part file's bytes, step 0 first; bytes past 256 are ignored. False,
     // with pWords untouched, for fewer than 256 bytes.
     static bool ReadPartData(const std::vector<uint8_t>& data, uint32_t* pWords);
-    // The whole file; false when it cannot be opened or read.
-    static bool ReadWholeFile(const FilePath& path, std::vector<uint8_t>& data);
+    // The first 256 bytes of a part file, or all of a shorter one: nothing past them is ever
+    // used, so a file of any size costs no more. False when it cannot be opened or read.
+    static bool ReadPartFile(const FilePath& path, std::vector<uint8_t>& data);
 
     // The part files (regular files matching "*.cpart" in any case) of the folder, in byte
     // order of their names: { false, name without its last six characters, path }. A

@@ -414,7 +414,8 @@ bool DrumState::LoadKitFile(const FolderPath& folder)
     const FlaggedValue<String> bundleName{bundle.GetName(), true};
 
     std::vector<uint8_t> data;
-    const bool bRead = DocumentFiles::ReadWholeFile(folder + kKitFileName, data);
+    // A file larger than any kit is refused by its size, before anything of it is read.
+    const bool bRead = Util::ReadWholeFile(folder + kKitFileName, KitStream::kMaxStreamSize, data);
     m_ProjectFolder = bundleFolder;
     m_ProjectName = bundleName;
     // Parsed over the bytes as read (as ParseKit would, without copying them first).

@@ -2,10 +2,11 @@
 // the data folder and offered at the next start.
 #include "drum/state/DrumState.h"
 
+#include "Util/File.h"
+
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -38,7 +39,7 @@ void PutText(std::string& strOut, bool bSet, const String& strText)
 class RecoveryReader
 {
 public:
-    explicit RecoveryReader(const std::vector<char>& bytes) : m_bytes(bytes) {}
+    explicit RecoveryReader(const std::vector<uint8_t>& bytes) : m_bytes(bytes) {}
     bool Word(uint32_t& u)
     {
         if (m_bytes.size() - m_uPos < 4)
@@ -69,7 +70,7 @@ public:
     }
 
 private:
-    const std::vector<char>& m_bytes;
+    const std::vector<uint8_t>& m_bytes;
     size_t m_uPos = 0;
 };
 
@@ -152,17 +153,13 @@ bool DrumState::OfferRecovery()
     // A program that ended while it offered the copy offers it again.
     if (!fs::exists(path, error) && fs::exists(OfferedName(path), error))
         fs::rename(OfferedName(path), path, error);
-    const uint64_t uSize = fs::file_size(path, error);
-    if (error || uSize > kMaxRecoveryBytes)
+    std::vector<uint8_t> bytes;
+    if (!Util::ReadWholeFile(file.value, kMaxRecoveryBytes, bytes))
     {
-        if (!error)
-            fs::remove(path, error); // not ours to read
+        // A file too large to be a copy of ours is none: it goes.
+        if (fs::is_regular_file(path, error) && fs::file_size(path, error) > kMaxRecoveryBytes)
+            fs::remove(path, error);
         return false;
-    }
-    std::vector<char> bytes;
-    {
-        std::ifstream in(path, std::ios::binary);
-        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
     FlaggedValue<FolderPath> folder;
     FlaggedValue<String> name;

@@ -242,7 +242,7 @@ void DrumState::LoadPartPreset(ChannelID idChannel, uint32_t uIndex)
     if (uIndex >= m_PartPresets.size() || !HasChannel(idChannel))
         return;
     std::vector<uint8_t> bytes;
-    if (!DocumentFiles::ReadWholeFile(m_PartPresets[uIndex].path, bytes))
+    if (!DocumentFiles::ReadPartFile(m_PartPresets[uIndex].path, bytes))
     {
         sigError(kErrorLoadPart);
         return;
@@ -261,7 +261,7 @@ void DrumState::LoadPartFromFile(ChannelID idChannel)
     if (chosen.IsEmpty() || !HasChannel(idChannel))
         return;
     std::vector<uint8_t> bytes;
-    if (DocumentFiles::ReadWholeFile(chosen, bytes) && !bytes.empty())
+    if (DocumentFiles::ReadPartFile(chosen, bytes) && !bytes.empty())
         ApplyPartData(idChannel, static_cast<uint32_t>(bytes.size()), bytes.data());
 }
 

@@ -41,6 +41,8 @@ public:
 
     // The capacity that the stream of a kit of that many channels can need.
     static uint32_t GetSizeBound(uint32_t uChannels) { return kHeaderSize + kMaxChannelSize * uChannels; }
+    // The largest stream of any kit: 3,808,744 bytes. A kit file above it is none.
+    static constexpr uint32_t kMaxStreamSize = kHeaderSize + kMaxChannelSize * kMaxChannels;
 
     // ---- Big-endian values on a stream of native order
     static void WriteUInt8(Util::DataStream& stream, uint8_t uValue);

@@ -387,6 +387,9 @@ void SayWhichDevice(Travik::DevicePoolUI* pPool)
 
 int RunHostProgram(int argc, char** argv)
 {
+    // A session's SIGTERM ends the program from its first moment, also while its start-up
+    // waits for something that does not come.
+    Platform::EventLoop::Instance().CatchTerminationFromStart();
     StartupTimes startup;
     StartupHeap::ShareOneArena();
     PluginHook::SetStandaloneHost(true);

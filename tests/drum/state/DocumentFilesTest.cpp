@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 using DSP::Drum::DocumentFiles;
@@ -110,7 +111,7 @@ TEST(DocumentFiles, PartFilesAreSixtyFourBigEndianWords)
     EXPECT_EQ(strCheck, "256 0x7f0100 0x7e0001 0x40013f\n");
 
     std::vector<uint8_t> data;
-    ASSERT_TRUE(DocumentFiles::ReadWholeFile(PathOf(path), data));
+    ASSERT_TRUE(DocumentFiles::ReadPartFile(PathOf(path), data));
     data.resize(300, 0xEE); // bytes past 256 are ignored
     uint32_t back[64] = {};
     ASSERT_TRUE(DocumentFiles::ReadPartData(data, back));
@@ -122,7 +123,32 @@ TEST(DocumentFiles, PartFilesAreSixtyFourBigEndianWords)
     EXPECT_FALSE(DocumentFiles::ReadPartData(data, untouched));
     EXPECT_EQ(untouched[0], 42u);
     EXPECT_FALSE(DocumentFiles::ReadPartData({}, untouched));
-    EXPECT_FALSE(DocumentFiles::ReadWholeFile(PathOf(dir.Path() / "none.cpart"), data));
+    EXPECT_FALSE(DocumentFiles::ReadPartFile(PathOf(dir.Path() / "none.cpart"), data));
+}
+
+// A part file is read as far as a part goes: a huge (sparse) file costs 256 bytes, a short
+// one is read whole, and a FIFO of that name is refused without waiting for a writer.
+TEST(DocumentFiles, APartFileIsReadNoFurtherThanAPartGoes)
+{
+    TestSupport::TempDir dir;
+    const auto huge = dir.Path() / "huge.cpart";
+    std::ofstream(huge) << "abc";
+    std::filesystem::resize_file(huge, uint64_t(8) << 30);
+    std::vector<uint8_t> data;
+    ASSERT_TRUE(DocumentFiles::ReadPartFile(PathOf(huge), data));
+    ASSERT_EQ(data.size(), DocumentFiles::kPartFileSize);
+    EXPECT_EQ(data[0], 'a');
+    EXPECT_EQ(data[255], 0);
+
+    const auto shortFile = dir.Path() / "short.cpart";
+    std::ofstream(shortFile) << "12345";
+    ASSERT_TRUE(DocumentFiles::ReadPartFile(PathOf(shortFile), data));
+    EXPECT_EQ(data.size(), 5u);
+
+    const auto fifo = dir.Path() / "fifo.cpart";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_FALSE(DocumentFiles::ReadPartFile(PathOf(fifo), data));
+    EXPECT_EQ(data.size(), 5u) << "untouched";
 }
 
 TEST(DocumentFiles, ListsPartPresetsAndKitBundles)

@@ -1,6 +1,6 @@
 /* A host that is not ours, written in C from the plug-in interface alone, as a third party
  * would: it loads tamborocore.so with dlopen, reaches it only through PluginCoreCallback and
- * the plain records of the interface (declared here again, with their sizes pinned), opens
+ * the plain records of the interface (declared again in CoreInterface.h and here), opens
  * the editor in an X window of its own and plays blocks on a thread of its own, like a real
  * host's audio thread. It never runs the core's event loop: the core's platform layer does.
  *
@@ -22,95 +22,14 @@
 #include <time.h>
 #include <unistd.h>
 
+#include "CoreInterface.h"
+
 enum
 {
-    kVersion = 1013,
-    kOpCreateInstance = 1,
-    kOpInitialize = 4,
-    kOpDestroyInstance = 6,
-    kOpSetAudioFormat = 11,
-    kOpSetProcessingState = 13,
-    kOpProcess = 15,
-    kOpEditorCommand = 21,
-    kOpStateCommand = 22,
-    kLockProcessing = 0,
-    kLockUI = 1,
     kEditorWidth = 650,
     kEditorHeight = 480,
     kBlock = 512,
 };
-
-typedef int32_t (*HostCallback)(int32_t, uint32_t, uint32_t, void*, void*);
-typedef int32_t (*EntryPoint)(int32_t, uint32_t, uint32_t, void*, void*);
-
-typedef struct
-{
-    HostCallback pfnHostCallback;
-    void* pHostContext;
-    char szResourceFolder[2048];
-    char szCoreConfig[1024];
-    uint32_t uHostKind;
-    void** ppInstance;
-    float fSampleRate;
-    float fReservedRate;
-    uint32_t uReserved;
-    uint32_t uChannelConfig;
-    uint32_t uReserved2;
-} PluginInstanceArgs;
-_Static_assert(sizeof(PluginInstanceArgs) == 3128 && offsetof(PluginInstanceArgs, uHostKind) == 3088 &&
-                   offsetof(PluginInstanceArgs, ppInstance) == 3096 &&
-                   offsetof(PluginInstanceArgs, fSampleRate) == 3104 &&
-                   offsetof(PluginInstanceArgs, uChannelConfig) == 3116,
-               "instance record");
-
-typedef struct
-{
-    float fSampleRate;
-    float fSecondRate;
-    uint32_t bSecondRateValid;
-    uint32_t uChannelConfig;
-} AudioFormatRecord;
-_Static_assert(sizeof(AudioFormatRecord) == 16, "audio format record");
-
-typedef struct
-{
-    uint32_t bStart;
-    uint32_t bKeep;
-} ProcessingStateRecord;
-_Static_assert(sizeof(ProcessingStateRecord) == 8, "processing state record");
-
-#pragma pack(push, 4)
-typedef struct
-{
-    double dTempo;
-    int32_t nTransportState;
-    int32_t nTimeSigNumerator;
-    int32_t nTimeSigDenominator;
-    double dSamplePosition;
-    uint32_t bSamplePositionValid;
-    double dPPQPosition;
-    uint32_t bPPQPositionValid;
-    double adReserved[4];
-    uint32_t abReservedValid[4];
-    int32_t nReservedFlag;
-    uint32_t bReservedFlagValid;
-    double adReserved2[2];
-    uint32_t abReserved2Valid[2];
-} HostTimeInfo;
-#pragma pack(pop)
-_Static_assert(sizeof(HostTimeInfo) == 124 && offsetof(HostTimeInfo, dSamplePosition) == 20, "time record");
-
-typedef struct
-{
-    uint32_t uFrames;
-    float** ppChannels;
-    const HostTimeInfo* pTimeInfo;
-    uint32_t uAuxBusCount;
-    float** ppAuxBuses[128];
-    uint32_t bFlagA;
-    uint32_t bFlagB;
-} ProcessRecord;
-_Static_assert(sizeof(ProcessRecord) == 1064 && offsetof(ProcessRecord, ppAuxBuses) == 32, "process record");
 
 typedef struct
 {
@@ -144,29 +63,11 @@ _Static_assert(sizeof(StateCommandRecord) == 32 && offsetof(StateCommandRecord, 
 
 static volatile sig_atomic_t g_bStop = 0;
 static volatile int g_bProcessing = 1;
-static EntryPoint g_pfnEntry = NULL;
-static void* g_pInstance = NULL;
 
 static void OnStop(int iSignal)
 {
     (void)iSignal;
     g_bStop = 1;
-}
-
-/* Answers the core's questions: nothing is known here. */
-static int32_t HostCallbackOf(int32_t iVersion, uint32_t uOperation, uint32_t uLock, void* pContext, void* pRecord)
-{
-    (void)iVersion;
-    (void)uOperation;
-    (void)uLock;
-    (void)pContext;
-    (void)pRecord;
-    return 1;
-}
-
-static int32_t Call(uint32_t uOperation, uint32_t uLock, void* pRecord)
-{
-    return g_pfnEntry(kVersion, uOperation, uLock, g_pInstance, pRecord);
 }
 
 static void SleepMs(long lMs)
@@ -262,22 +163,11 @@ int main(int argc, char** argv)
             break;
     }
 
-    /* The bundle's layout: Contents/Linux/tamborocore.so beside Contents/Resources/. */
-    void* pModule = dlopen(argv[1], RTLD_NOW | RTLD_LOCAL);
-    if (!pModule)
-        return Fail(dlerror());
-    g_pfnEntry = (EntryPoint)dlsym(pModule, "PluginCoreCallback");
-    if (!g_pfnEntry)
-        return Fail("PluginCoreCallback is not exported");
-    PluginInstanceArgs* pArgs = calloc(1, sizeof(PluginInstanceArgs));
-    pArgs->pfnHostCallback = HostCallbackOf;
-    snprintf(pArgs->szResourceFolder, sizeof pArgs->szResourceFolder, "%.*s/../Resources/",
-             (int)(strrchr(argv[1], '/') - argv[1]), argv[1]);
-    pArgs->uHostKind = 2;
-    pArgs->ppInstance = &g_pInstance;
-    pArgs->fSampleRate = 44100.0f;
-    pArgs->uChannelConfig = 1;
-    if (g_pfnEntry(kVersion, kOpCreateInstance, 0, NULL, pArgs) != 0 || !g_pInstance)
+    const char* pszBindFailure = BindCore(argv[1]);
+    if (pszBindFailure)
+        return Fail(pszBindFailure);
+    PluginInstanceArgs* pArgs = NewInstanceArgs(argv[1], 2, 44100.0f);
+    if (!pArgs || g_pfnEntry(kVersion, kOpCreateInstance, 0, NULL, pArgs) != 0 || !g_pInstance)
         return Fail("no instance");
     free(pArgs);
     Call(kOpInitialize, kLockUI, NULL);

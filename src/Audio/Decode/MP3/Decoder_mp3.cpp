@@ -9,6 +9,7 @@
 #include <mpg123.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 
@@ -41,6 +42,23 @@ mpg123_handle* NewHandle(int& iError)
     return pHandle;
 }
 
+// Gives the handle the file to read through the regular-file opener, so that a FIFO or a
+// device named as an MP3 is refused without waiting for it. The handle reads the descriptor
+// but never closes it: the stream returned is closed once the handle let go (mpg123_close).
+// Null when the file cannot be opened or the handle does not take it.
+std::FILE* OpenFor(mpg123_handle* pHandle, const FilePath& path)
+{
+    int iErrno = 0;
+    std::FILE* pFile = Util::OpenRegularFileForReading(path.GetString().GetCString(), iErrno);
+    if (pFile && mpg123_open_fd(pHandle, fileno(pFile)) != MPG123_OK)
+    {
+        mpg123_close(pHandle);
+        std::fclose(pFile);
+        pFile = nullptr;
+    }
+    return pFile;
+}
+
 // The samples of one frame at its own rate, as output at uRate.
 uint64_t OutputSamples(uint64_t uSamples, long lFrameRate, long lRate)
 {
@@ -60,13 +78,17 @@ bool Decoder::CountSamples(const FilePath& path, long lRate, uint64_t& uSamples)
     struct Release
     {
         mpg123_handle* p;
+        std::FILE* pFile = nullptr;
         ~Release()
         {
             mpg123_close(p);
             mpg123_delete(p);
+            if (pFile)
+                std::fclose(pFile);
         }
     } release{pHandle};
-    if (mpg123_open(pHandle, path.GetString().GetCString()) != MPG123_OK)
+    release.pFile = OpenFor(pHandle, path);
+    if (!release.pFile)
         return false;
     uSamples = 0;
     for (;;)
@@ -112,6 +134,11 @@ void Decoder::Release()
         mpg123_delete(m_pHandle);
         m_pHandle = nullptr;
     }
+    if (m_pFile)
+    {
+        std::fclose(m_pFile);
+        m_pFile = nullptr;
+    }
 }
 
 bool Decoder::IsMp3File(const FilePath& path)
@@ -150,10 +177,12 @@ bool Decoder::IsMp3File(const FilePath& path)
     long lRate = 0;
     int iChannels = 0;
     int iEncoding = 0;
-    const bool bOk = mpg123_open(pHandle, path.GetString().GetCString()) == MPG123_OK &&
-                     mpg123_getformat(pHandle, &lRate, &iChannels, &iEncoding) == MPG123_OK;
+    std::FILE* pFile = OpenFor(pHandle, path);
+    const bool bOk = pFile && mpg123_getformat(pHandle, &lRate, &iChannels, &iEncoding) == MPG123_OK;
     mpg123_close(pHandle);
     mpg123_delete(pHandle);
+    if (pFile)
+        std::fclose(pFile);
     return bOk;
 }
 
@@ -178,14 +207,14 @@ StreamFormat Decoder::ReadHeader()
         Release();
         Fail(String(pszMessage).Arg(iCode));
     };
-    int iResult = mpg123_open(m_pHandle, m_path.GetString().GetCString());
-    if (iResult != MPG123_OK)
+    m_pFile = OpenFor(m_pHandle, m_path);
+    if (!m_pFile)
         failWith("Cannot open audio file %1", mpg123_errcode(m_pHandle));
 
     long lRate = 0;
     int iChannels = 0;
     int iEncoding = 0;
-    iResult = mpg123_getformat(m_pHandle, &lRate, &iChannels, &iEncoding);
+    int iResult = mpg123_getformat(m_pHandle, &lRate, &iChannels, &iEncoding);
     if (iResult != MPG123_OK || lRate <= 0 || (iChannels != 1 && iChannels != 2))
         failWith("Cannot get property data format %1", iResult);
 

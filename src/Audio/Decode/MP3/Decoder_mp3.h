@@ -5,6 +5,7 @@
 #include "Util/String.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <vector>
 
 struct mpg123_handle_struct;
@@ -80,6 +81,7 @@ private:
 
     FilePath m_path;
     mpg123_handle_struct* m_pHandle = nullptr;
+    std::FILE* m_pFile = nullptr; // the file m_pHandle reads; closed after the handle
     bool m_bSynced = false;
     StreamFormat m_format;
     uint32_t m_uTotalFrames = 0;

@@ -1,0 +1,138 @@
+// The shipped core in a host that is not ours, handed sample rates that no audio uses: a rate of
+// 1 Hz had it convert the start-up kit's samples for minutes and gigabytes. The C host
+// (peer/RateHost.c) runs as a child of the test, with a deadline, judged from outside by its
+// exit, its output and the largest memory it held.
+
+#include "ProgramDriver.h"
+
+#include <algorithm>
+#include <fcntl.h>
+#include <sstream>
+#include <sys/resource.h>
+
+#include "RateHostPath.h"
+
+namespace
+{
+using namespace E2E;
+
+// A program run to its end, or stopped at the deadline.
+struct HostRun
+{
+    int iStatus = -1; // the exit status; -1 when it was killed at the deadline
+    long lPeakKb = 0; // the largest resident size it held, in KiB
+    std::string strOut;
+};
+
+class HostileRates : public ProgramTest
+{
+protected:
+    void SetUp() override
+    {
+        ProgramTest::SetUp();
+        InstallFactoryKit(); // the kit whose samples a rate is applied to
+    }
+
+    // Runs the rate host with the arguments for the fresh user, without a display, and waits
+    // for it at most until the deadline.
+    HostRun RunHost(const std::vector<std::string>& rates, std::chrono::seconds deadline = 60s) const
+    {
+        const fs::path out = Root() / "rate-host.txt";
+        std::vector<std::string> arguments = {TAMBORO_RATE_HOST,
+                                              (CoreBundle() / "Contents/Linux/tamborocore.so").string()};
+        arguments.insert(arguments.end(), rates.begin(), rates.end());
+        const pid_t pid = fork();
+        if (pid == 0)
+        {
+            setenv("HOME", Home().c_str(), 1);
+            setenv("XDG_CONFIG_HOME", ConfigFolder().c_str(), 1);
+            setenv("XDG_DATA_HOME", DataFolder().c_str(), 1);
+            setenv("XDG_CONFIG_DIRS", (Root() / "etc-xdg").c_str(), 1);
+            setenv("XDG_DATA_DIRS", (Root() / "usr-share").c_str(), 1);
+            setenv("TMPDIR", TempFolder().c_str(), 1);
+            setenv("LSAN_OPTIONS", ("suppressions=" + (Root() / "lsan.supp").string()).c_str(), 1);
+            unsetenv("DISPLAY");
+            const int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+            if (fd < 0 || dup2(fd, 1) < 0)
+                _exit(126);
+            std::vector<char*> argv;
+            for (const std::string& strArgument : arguments)
+                argv.push_back(const_cast<char*>(strArgument.c_str()));
+            argv.push_back(nullptr);
+            execv(argv[0], argv.data());
+            _exit(127);
+        }
+        HostRun run;
+        if (pid < 0)
+            return run;
+        int iStatus = 0;
+        rusage usage{};
+        const bool bEnded = WaitFor([&] { return wait4(pid, &iStatus, WNOHANG, &usage) == pid; }, deadline);
+        if (!bEnded)
+        {
+            kill(pid, SIGKILL);
+            wait4(pid, &iStatus, 0, &usage);
+        }
+        else
+            run.iStatus = WIFEXITED(iStatus) ? WEXITSTATUS(iStatus) : 128 + WTERMSIG(iStatus);
+        run.lPeakKb = usage.ru_maxrss;
+        run.strOut = ReadFile(out);
+        return run;
+    }
+
+    // The output's line that begins with the word ("onsets", "output").
+    static std::string Line(const std::string& strOut, const std::string& strWord)
+    {
+        const size_t uAt = strOut.find("\n" + strWord);
+        return uAt == std::string::npos ? std::string() : strOut.substr(uAt + 1, strOut.find('\n', uAt + 1) - uAt - 1);
+    }
+};
+} // namespace
+
+// An instance asked for at a rate outside 1 kHz to 384 kHz, or at none, is refused at once: the
+// host gets 6 and no instance, and the process holds no more memory than one that plays the
+// kit at 44.1 kHz.
+TEST_F(HostileRates, AnInstanceAtAnUnusableRateIsRefusedAtOnceAndCostsNothing)
+{
+    const HostRun usual = RunHost({"44100"});
+    ASSERT_EQ(usual.iStatus, 0) << usual.strOut;
+    ASSERT_NE(usual.strOut.find("create 0 instance"), std::string::npos) << usual.strOut;
+    std::printf("[ memory   ] at 44100 Hz the host held %ld KiB\n", usual.lPeakKb);
+
+    for (const char* pszRate : {"1", "50", "999", "0", "-44100", "nan", "384001", "1e9", "inf"})
+    {
+        SCOPED_TRACE(pszRate);
+        const HostRun run = RunHost({pszRate});
+        ASSERT_EQ(run.iStatus, 0) << "still running at the deadline, or failed\n" << run.strOut;
+        EXPECT_EQ(run.strOut, "create 6 none\n");
+        EXPECT_LT(run.lPeakKb, usual.lPeakKb + 64 * 1024) << "the refusal cost memory";
+    }
+}
+
+// A format change to an unusable rate is refused with 6 and changes nothing: the instance
+// plays the kit at the rate it had, sample for sample as one that was never asked. A usable
+// rate is taken (and changes what it plays), so the refusals are seen where they would show.
+TEST_F(HostileRates, AnUnusableRateChangeIsRefusedAndTheInstancePlaysOnAtItsRate)
+{
+    const HostRun usual = RunHost({"44100"});
+    ASSERT_EQ(usual.iStatus, 0) << usual.strOut;
+    const std::string strPlayed = Line(usual.strOut, "output");
+    ASSERT_FALSE(strPlayed.empty()) << usual.strOut;
+    ASSERT_GT(Line(usual.strOut, "onsets").size(), std::string("onsets").size()) << "the start-up kit plays\n"
+                                                                                 << usual.strOut;
+
+    const std::vector<std::string> refused = {"1", "50", "0", "nan", "-48000", "400000"};
+    std::vector<std::string> arguments = {"44100"};
+    arguments.insert(arguments.end(), refused.begin(), refused.end());
+    const HostRun run = RunHost(arguments);
+    ASSERT_EQ(run.iStatus, 0) << "still running at the deadline, or failed\n" << run.strOut;
+    for (const std::string& strRate : refused)
+        EXPECT_NE(run.strOut.find("format " + strRate + " 6\n"), std::string::npos) << strRate << "\n" << run.strOut;
+    EXPECT_EQ(Line(run.strOut, "output"), strPlayed) << "played at its rate\n" << run.strOut;
+    EXPECT_LT(run.lPeakKb, usual.lPeakKb + 64 * 1024) << "the refusals cost memory";
+
+    const HostRun taken = RunHost({"44100", "48000"});
+    ASSERT_EQ(taken.iStatus, 0) << taken.strOut;
+    EXPECT_NE(taken.strOut.find("format 48000 0\n"), std::string::npos) << taken.strOut;
+    EXPECT_NE(Line(taken.strOut, "output"), strPlayed) << "a rate that is taken changes what is played";
+}

@@ -518,7 +518,21 @@ public:
     int32_t GetEngineShuttleState() const;
     void SetShuttleState(int32_t iState);
     void SetRecording(bool bRecording);
-    void SetTempo(double dTempo, bool bFromHost, bool bMarkDirty);
+    // Where a tempo comes from: the user's tempo is remembered, and comes back when the drum
+    // stops following the host's.
+    enum class TempoSource
+    {
+        User,
+        Host,
+    };
+    // Whether a change marks the document as changed.
+    enum class Dirtying
+    {
+        Leave,
+        Mark,
+    };
+    // The tempo, limited to TempoRange (a NaN counts as the range's fallback).
+    void SetTempo(double dTempo, TempoSource eSource, Dirtying eDirtying);
     void SetSlaveToHost(bool bSlave);
     void SetSongMode(bool bSongMode);
     void SetPattern(uint32_t uPattern, bool bWriteSong);

@@ -141,8 +141,7 @@ Stepper* MasterView::MakeStepper(const char* pszName, const char* pszKey, Skin* 
 
 DSP::Drum::DrumState* MasterView::GetDrumState() const
 {
-    auto* pSet = dynamic_cast<DSP::DSPSet*>(GetDSPSet());
-    return pSet && pSet->GetDrum() ? pSet->GetDrum()->GetDrumState() : nullptr;
+    return DSP::DSPSet::DrumStateOf(GetDSPSet());
 }
 
 // ---- Refresh

@@ -57,7 +57,7 @@ std::vector<uint8_t> BusyKit(uint32_t uChannels)
             state.SetStepInPattern(id, 0, uStep, 100);
     }
     state.SetPattern(0, false);
-    state.SetTempo(120.0, false, false);
+    state.SetTempo(120.0, DSP::Drum::DrumState::TempoSource::User, DSP::Drum::DrumState::Dirtying::Leave);
     std::vector<uint8_t> bytes(state.GetStateSize(), 0);
     state.SerializeKit(uint32_t(bytes.size()), bytes.data());
     return bytes;

@@ -5,10 +5,12 @@ An empty body is "f(...) {}" on one line, or "{" and "}" on the lines after the 
 Constructors, destructors and initialiser lists are left out: they have nothing to do beyond
 their members. A body counts as explained by a comment on the line before it, at the end of
 its line or inside its braces; a comment also covers the empty bodies that follow it directly,
-line after line (a block of hooks under one comment).
+line after line (a block of hooks under one comment), also when one-line definitions with a body
+stand between them (a default that returns a value among hooks that do nothing).
 
-Usage: scripts/list-empty-bodies.py [FOLDER...]   (default: src)
-Prints "file:line:explained|UNEXPLAINED:text" per body; exits 1 when one is unexplained.
+Usage: scripts/list-empty-bodies.py [--quiet] [FOLDER...]   (default: src)
+Prints "file:line:explained|UNEXPLAINED:text" per body (with --quiet only the unexplained ones,
+as CI runs it); exits 1 when one is unexplained.
 """
 import os
 import re
@@ -19,6 +21,8 @@ SIGNATURE = re.compile(
     r'[^;=]*?[\w~>\]]\s*\([^;]*\)\s*(?:const)?\s*(?:noexcept(?:\([^)]*\))?)?\s*(?:override|final)?\s*'
     r'(?::[^{;]*)?$')
 ONE_LINE = re.compile(r'\)\s*(?:const)?\s*(?:noexcept)?\s*(?:override|final)?\s*\{\s*(/\*.*?\*/|//.*)?\s*\}\s*;?\s*(//.*)?$')
+# Any one-line definition, empty or not: it keeps a comment's block going.
+ONE_LINE_ANY = re.compile(r'\)\s*(?:const)?\s*(?:noexcept)?\s*(?:override|final)?\s*\{.*\}\s*;?\s*(//.*)?$')
 CONTROL = re.compile(r'\b(if|for|while|switch|catch|return)\b\s*\(')
 LAMBDA = re.compile(r'=\s*\[|\[[&=]?\]\s*\(')
 
@@ -51,6 +55,9 @@ def scan(path):
                 found = (i, i > 1 and lines[i - 2].strip().startswith('//'))
             elif i + 2 < len(lines) and lines[i + 1].strip().startswith('//') and re.match(r'^\s*\}\s*$', lines[i + 2]):
                 found = (i, True)
+        elif (ONE_LINE_ANY.search(line) and '(' in line and not CONTROL.search(line) and not LAMBDA.search(line)
+              and i > 0 and (lines[i - 1].strip().startswith('//') or (i - 1) in covered)):
+            covered.add(i)
         if not found:
             continue
         text = lines[found[0] - 1].strip()
@@ -61,8 +68,11 @@ def scan(path):
 
 
 def main():
+    args = sys.argv[1:]
+    quiet = '--quiet' in args
+    roots = [a for a in args if a != '--quiet'] or ['src']
     unexplained = 0
-    for root in sys.argv[1:] or ['src']:
+    for root in roots:
         for folder, _, files in sorted(os.walk(root)):
             for name in sorted(files):
                 if not name.endswith(('.cpp', '.h', '.c')):
@@ -70,6 +80,8 @@ def main():
                 path = os.path.join(folder, name)
                 for number, explained, text in scan(path):
                     unexplained += not explained
+                    if quiet and explained:
+                        continue
                     print(f"{path}:{number}:{'explained' if explained else 'UNEXPLAINED'}:{text[:140]}")
     return 1 if unexplained else 0
 

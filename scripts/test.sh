@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# CI's test command. Installs what is missing, checks the include layers and the format, builds
+# CI's test command. Installs what is missing, checks the include layers, the UI library's
+# state, that every empty function body says why, and the format, builds
 # the test preset (AddressSanitizer and UndefinedBehaviorSanitizer) with warnings as errors and
 # runs every test, then builds the programs that hold the tests labelled `threads` under
 # ThreadSanitizer and runs those tests there, runs the core module's tests in the release build,
@@ -15,6 +16,7 @@ ci_flags=(-DTAMBORO_WERROR=ON "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG
 bash scripts/install-deps.sh
 python3 scripts/check-layers.py
 python3 scripts/check-ui-state.py
+python3 scripts/list-empty-bodies.py --quiet
 bash scripts/check-format.sh
 
 cmake --preset test "${ci_flags[@]}"

@@ -1,10 +1,18 @@
 #include "Audio/Extended80.h"
 
+#include "Util/ByteLoad.h"
+
 #include <cmath>
 
 namespace Audio
 {
-uint32_t Extended80ToRate(const Extended80& w)
+Extended80 LoadExtended80(const uint8_t* p)
+{
+    return {Util::LoadBigEndian16(p), Util::LoadBigEndian16(p + 2), Util::LoadBigEndian16(p + 4),
+            Util::LoadBigEndian16(p + 6), Util::LoadBigEndian16(p + 8)};
+}
+
+double Extended80ToDouble(const Extended80& w)
 {
     const int iExponent = w[0] & 0x7FFF;
     const uint32_t uHi = (uint32_t(w[1]) << 16) | w[2];
@@ -17,9 +25,12 @@ uint32_t Extended80ToRate(const Extended80& w)
         x += std::ldexp(double(uHi), iExponent - 16383 - 31);
     if (uLo != 0)
         x += std::ldexp(double(uLo), iExponent - 16383 - 31 - 32);
-    if (w[0] & 0x8000)
-        x = -x;
+    return (w[0] & 0x8000) ? -x : x;
+}
 
+uint32_t Extended80ToRate(const Extended80& w)
+{
+    double x = Extended80ToDouble(w);
     x = (x >= 0.0) ? x + 0.5 : x - 0.5;
     if (!(x >= 0.0)) // negative rates and NaN
         return 0;

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "platform/EventLoop.h"
+#include "platform/PlatformObjects.h"
 #include "platform/X11Clipboard.h"
 
 namespace Platform::X11
@@ -31,6 +33,8 @@ std::atomic<uint64_t> s_uTrapped{0};
 XErrorHandler s_pfnPreviousErrorHandler = nullptr;
 XIOErrorHandler s_pfnPreviousIOErrorHandler = nullptr;
 std::map<std::string, Atom> s_atoms;
+// Counts the connections opened, so that an object knows the connection it was made on.
+uint64_t s_uConnection = 0;
 
 // The layer's further connections and whether their errors are expected. Its own mutex,
 // never held across an Xlib call: the handlers below run inside Xlib, with a display locked.
@@ -194,6 +198,9 @@ Display* GetDisplay()
     s_bLost = false;
     s_atoms.clear();
     InternStartupAtoms(pDisplay);
+    ++s_uConnection;
+    // The cursor handles of every module release through the layer, on this connection.
+    SetObjectReleaser(&ReleaseCursor);
     s_pDisplay = pDisplay;
     EventLoop::Instance().SetXConnection(pDisplay);
     return pDisplay;
@@ -332,6 +339,39 @@ bool EndErrorTrap()
         XSync(pDisplay, False);
     s_bTrapping = false;
     return s_uTrapped.load() != 0;
+}
+
+namespace
+{
+struct CursorObject
+{
+    Cursor cursor;
+    uint64_t uConnection;
+};
+} // namespace
+
+void* AdoptCursor(unsigned long cursor)
+{
+    if (cursor == 0)
+        return nullptr;
+    std::lock_guard<std::mutex> guard(s_mutex);
+    return new CursorObject{cursor, s_uConnection};
+}
+
+unsigned long CursorOf(const void* pObject)
+{
+    return pObject ? static_cast<const CursorObject*>(pObject)->cursor : 0;
+}
+
+void ReleaseCursor(void* pObject)
+{
+    std::unique_ptr<CursorObject> pCursor(static_cast<CursorObject*>(pObject));
+    // Under the lock that closing takes first: the connection cannot close while the cursor
+    // is freed on it.
+    std::lock_guard<std::mutex> guard(s_mutex);
+    Display* pDisplay = s_pDisplay.load();
+    if (pDisplay && !s_bLost.load() && pCursor->uConnection == s_uConnection)
+        XFreeCursor(pDisplay, pCursor->cursor);
 }
 
 unsigned long GetAtom(const char* pszName)

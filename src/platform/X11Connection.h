@@ -76,4 +76,17 @@ TAMBORO_PLATFORM_API bool EndErrorTrap();
 
 // The atom of the name, interned once per connection; 0 without a connection.
 TAMBORO_PLATFORM_API unsigned long GetAtom(const char* pszName);
+
+// A cursor made on the connection, as the platform object that a cursor handle holds
+// (UI::Native::CocoaObjectHolder): it names the cursor and the connection it belongs to.
+// Null for cursor 0. The object is given back through Platform::ReleaseObject, whose
+// releasing function (ReleaseCursor, installed when a connection opens) frees the cursor
+// on its connection while that one is open and not lost, and otherwise only forgets it: a
+// closed connection's cursor ids may name another connection's cursors. Any thread.
+TAMBORO_PLATFORM_API void* AdoptCursor(unsigned long cursor);
+// The cursor that such an object names; 0 for null.
+TAMBORO_PLATFORM_API unsigned long CursorOf(const void* pObject);
+// The releasing function above: frees (or forgets) the cursor and deletes the object, which
+// is never null. Installed by the layer; exposed so that a test can watch what is released.
+TAMBORO_PLATFORM_API void ReleaseCursor(void* pObject);
 } // namespace Platform::X11

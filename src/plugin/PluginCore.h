@@ -40,9 +40,12 @@ public:
     virtual bool SetState(uint32_t uSize, const uint8_t* pData) = 0;
     // True when the chunk was well formed; bEqual tells whether it matches.
     virtual bool CompareState(uint32_t uSize, const uint8_t* pData, float fTolerance, bool& bEqual);
+    // NotifyParameterEdit's kind for a change of every parameter at once (the other kinds are
+    // the parameter kinds of DSP::ParameterInfo).
+    static constexpr uint32_t kEveryParameterKind = 3;
     // Tells the host of an edit of one parameter of pElement: uKind 0 float, 1 bool,
-    // 2 uint (uIndex within that kind), 3 every parameter changed; uPhase 0 begin,
-    // 1 value (fValue), else end.
+    // 2 uint (uIndex within that kind), kEveryParameterKind every parameter changed; uPhase
+    // kParameterEditBegins, kParameterEditValue (fValue), else the edit ends.
     virtual void NotifyParameterEdit(uint32_t uKind, uint32_t uPhase, DSP::Element* pElement, uint32_t uIndex,
                                      float fValue) = 0;
 

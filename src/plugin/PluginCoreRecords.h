@@ -237,7 +237,17 @@ enum HostCallbackOperation : uint32_t
     kHostOpQuery = 3,
 };
 
-// Host callback operation 0. Kinds: 0 edit begins, 1 new value, 2 edit ends, 3 all changed.
+// The kinds of host callback operation 0: an edit of one parameter begins, gives a new value or
+// ends; or every parameter changed at once.
+enum HostParameterEditKind : uint32_t
+{
+    kParameterEditBegins = 0,
+    kParameterEditValue = 1,
+    kParameterEditEnds = 2,
+    kParametersAllChanged = 3,
+};
+
+// Host callback operation 0, of a HostParameterEditKind.
 struct HostParameterEditRecord
 {
     uint32_t uKind;

@@ -235,9 +235,9 @@ int32_t Plugin::SetParameterValue(uint32_t uLockIndex, ParameterValueRecord* pRe
 
 void Plugin::NotifyParameterEdit(uint32_t uKind, uint32_t uPhase, DSP::Element* pElement, uint32_t uIndex, float fValue)
 {
-    if (uKind == 3)
+    if (uKind == kEveryParameterKind)
     {
-        NotifyHostParameter(kLockUI, 3, 0, 0.0f);
+        NotifyHostParameter(kLockUI, kParametersAllChanged, 0, 0.0f);
         return;
     }
     DSP::PluginCoreDSPSet* pSet = GetDSPSet();
@@ -253,12 +253,12 @@ void Plugin::NotifyParameterEdit(uint32_t uKind, uint32_t uPhase, DSP::Element* 
     else if (uKind == DSP::ParameterInfo::Uint)
         uFlat += pElement->GetFloatCount() + pElement->GetBoolCount();
 
-    if (uPhase == 0)
-        NotifyHostParameter(kLockUI, 0, uFlat, 0.0f);
-    else if (uPhase == 1)
-        NotifyHostParameter(kLockUI, 1, uFlat, fValue);
+    if (uPhase == kParameterEditBegins)
+        NotifyHostParameter(kLockUI, kParameterEditBegins, uFlat, 0.0f);
+    else if (uPhase == kParameterEditValue)
+        NotifyHostParameter(kLockUI, kParameterEditValue, uFlat, fValue);
     else
-        NotifyHostParameter(kLockUI, 2, uFlat, 0.0f);
+        NotifyHostParameter(kLockUI, kParameterEditEnds, uFlat, 0.0f);
 }
 
 String Plugin::MakeFloatParameterKey(DSP::Element* pElement, uint32_t uIndex)

@@ -189,19 +189,20 @@ bool Plugin::ApplyState(uint32_t uSize, const uint8_t* pData)
             float fOld = pElement->GetFloat(true, i);
             pElement->SetFloat(true, i, fValue);
             if (!(fOld == fValue))
-                NotifyParameterEdit(DSP::ParameterInfo::Float, 1, pElement, i, fValue);
+                NotifyParameterEdit(DSP::ParameterInfo::Float, kParameterEditValue, pElement, i, fValue);
         },
         [&](DSP::Element* pElement, uint32_t i, bool bValue) {
             bool bOld = pElement->GetBool(true, i);
             pElement->SetBool(true, i, bValue);
             if (bOld != bValue)
-                NotifyParameterEdit(DSP::ParameterInfo::Bool, 1, pElement, i, bValue ? 1.0f : 0.0f);
+                NotifyParameterEdit(DSP::ParameterInfo::Bool, kParameterEditValue, pElement, i, bValue ? 1.0f : 0.0f);
         },
         [&](DSP::Element* pElement, uint32_t i, uint32_t uValue) {
             uint32_t uOld = pElement->GetUint(true, i);
             pElement->SetUint(true, i, uValue);
             if (uOld != uValue)
-                NotifyParameterEdit(DSP::ParameterInfo::Uint, 1, pElement, i, static_cast<float>(uValue));
+                NotifyParameterEdit(DSP::ParameterInfo::Uint, kParameterEditValue, pElement, i,
+                                    static_cast<float>(uValue));
         },
         [](DSP::Element* pElement, uint32_t uLength, const uint8_t* pBytes) {
             if (uLength != 0)

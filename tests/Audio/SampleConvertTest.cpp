@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -159,5 +160,33 @@ TEST(Extended80, FractionsRoundAndOutOfRangeValuesAreLimited)
     EXPECT_EQ(Audio::Extended80ToRate({0x7FFF, 0xC000, 0, 0, 1}), 4294967295u);
     EXPECT_EQ(Audio::Extended80ToRate({0xFFFF, 0xC000, 0, 0, 0}), 0u);
     EXPECT_EQ(Audio::Extended80ToRate({0x0001, 0x8000, 0, 0, 0}), 0u); // tiny
+}
+
+// The processor's own 80-bit format is the oracle: the ten bytes of a file, loaded and read
+// as a long double (little-endian mantissa, then sign and exponent), rounded once to double.
+TEST(Extended80, ValuesMatchTheProcessorsExtendedFormat)
+{
+    static_assert(std::numeric_limits<long double>::digits == 64, "x87 extended long double");
+    const uint8_t files[][10] = {
+        {0x40, 0x0E, 0xAC, 0x44, 0, 0, 0, 0, 0, 0},                   // 44100
+        {0x40, 0x0D, 0xAC, 0x44, 0x80, 0, 0, 0, 0, 0},                // 22050.5
+        {0xC0, 0x0E, 0xBB, 0x80, 0, 0, 0, 0, 0, 0},                   // -48000
+        {0x40, 0x0E, 0xAC, 0x44, 0x12, 0x34, 0x56, 0x78, 0x9A, 0xBC}, // low bits beyond a double
+        {0x3F, 0xFE, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}, // just below 1, rounds up
+        {0x40, 0x1E, 0x80, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x01}, // 2^31 and a trace
+    };
+    for (const auto& file : files)
+    {
+        const Audio::Extended80 words = Audio::LoadExtended80(file);
+        uint8_t native[sizeof(long double)] = {};
+        for (int i = 0; i < 8; ++i)
+            native[i] = file[9 - i];
+        native[8] = file[1];
+        native[9] = file[0];
+        long double ld = 0;
+        std::memcpy(&ld, native, sizeof ld);
+        SCOPED_TRACE(testing::Message() << double(ld));
+        EXPECT_EQ(Audio::Extended80ToDouble(words), double(ld));
+    }
 }
 } // namespace

@@ -109,7 +109,7 @@ protected:
         for (uint32_t uStep : {0u, 16u, 32u, 48u})
             startup.SetStepInPattern(id, 0, uStep, 127);
         startup.SetStepInPattern(id, 5, 0, 127);
-        startup.SetTempo(120.0, false, false);
+        startup.SetTempo(120.0, DSP::Drum::DrumState::TempoSource::User, DSP::Drum::DrumState::Dirtying::Leave);
         const std::string strKits = s_pHome->Str() + "/data/Tamboro/Kits/";
         std::filesystem::create_directories(strKits);
         const FolderPath kits(strKits.c_str());
@@ -232,7 +232,7 @@ TEST_F(DrumInstance, AKitSwitchedToPattern5AndTempo97IsRestoredByANewInstanceBef
     DrumState& original = StateOf(pOriginal);
     ASSERT_EQ(original.GetChannelCount(), 3u) << "the start-up kit";
     original.SetPattern(5, true);
-    original.SetTempo(97.0, false, true);
+    original.SetTempo(97.0, DSP::Drum::DrumState::TempoSource::User, DSP::Drum::DrumState::Dirtying::Mark);
     EXPECT_EQ(original.GetCurrentPattern(), 5);
     const std::vector<uint8_t> state = GetState(pOriginal);
 

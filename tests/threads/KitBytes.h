@@ -30,7 +30,7 @@ inline std::vector<uint8_t> Make(const std::vector<Channel>& channels, uint32_t 
             state.SetStepInPattern(id, uPatternOfStep, uStep, 127);
     }
     state.SetPattern(uPattern, false);
-    state.SetTempo(dTempo, false, false);
+    state.SetTempo(dTempo, DSP::Drum::DrumState::TempoSource::User, DSP::Drum::DrumState::Dirtying::Leave);
     std::vector<uint8_t> bytes(state.GetStateSize(), 0);
     state.SerializeKit(uint32_t(bytes.size()), bytes.data());
     return bytes;

@@ -143,7 +143,7 @@ int main(int argc, char** argv)
             for (const auto& [uSlot, uVelocity] : voice.hits)
                 state.SetStep(id, uSlot * 4, uVelocity);
         }
-        state.SetTempo(120.0, false, false);
+        state.SetTempo(120.0, DSP::Drum::DrumState::TempoSource::User, DSP::Drum::DrumState::Dirtying::Leave);
         // The samples already lie in the bundle's samples folder: the save keeps the channels
         // on them rather than copy them.
         if (!state.SaveBundle(FolderOf(kits), "default", true, false))

@@ -148,32 +148,27 @@ FileDialogAnswer Ask(const FileDialogRequest& request)
 }
 } // namespace
 
-FilePath ShowOpenFileDialog(const FolderPath& startFolder, const String& strDefaultName, const String&, const String&,
-                            int32_t, const checked_uint& uReservedCode, const checked_uint& uFileType,
-                            const String& strExtensions, const String& strTitle, PlatformWindow* pParent, uint32_t,
-                            uint32_t, uint32_t, uint32_t, std::vector<FilePath>* pPaths, bool bSupportPackages,
-                            const std::vector<FileDialogOptions>* pOptions, void* pContext,
-                            void (*pfnSelection)(void* pContext, const String& strPath), bool bAllowOpenPackages)
+FilePath ShowOpenFileDialog(const OpenFileDialogParams& params)
 {
-    FileDialogState state(startFolder, uReservedCode, uFileType, strExtensions);
-    state.pOptions = pOptions;
-    state.pSelectionContext = pContext;
-    state.pfnSelection = pfnSelection;
+    FileDialogState state(params.startFolder, params.uReservedCode, params.uFileType, params.strExtensions);
+    state.pOptions = params.pOptions;
+    state.pSelectionContext = params.pContext;
+    state.pfnSelection = params.pfnSelection;
     FileDialogRequest request;
     request.pState = &state;
     request.kind = FileDialogRequest::Kind::Open;
-    request.startFolder = startFolder;
-    request.strDefaultName = strDefaultName;
-    request.strTitle = strTitle;
-    request.bMultiple = pPaths != nullptr;
-    request.bPackagesAreItems = bSupportPackages && !bAllowOpenPackages;
-    request.pParent = pParent;
+    request.startFolder = params.startFolder;
+    request.strDefaultName = params.strDefaultName;
+    request.strTitle = params.strTitle;
+    request.bMultiple = params.pPaths != nullptr;
+    request.bPackagesAreItems = params.bSupportPackages && !params.bAllowOpenPackages;
+    request.pParent = params.pParent;
     const FileDialogAnswer answer = Ask(request);
     if (answer.paths.empty())
         return FilePath();
-    if (pPaths)
+    if (params.pPaths)
     {
-        StoreChosenPaths(answer.paths, pPaths);
+        StoreChosenPaths(answer.paths, params.pPaths);
         return FilePath();
     }
     FilePath path;
@@ -182,36 +177,65 @@ FilePath ShowOpenFileDialog(const FolderPath& startFolder, const String& strDefa
     return path;
 }
 
-FilePath ShowSaveFileDialog(const FolderPath& startFolder, const String& strDefaultName, const String&, const String&,
-                            int32_t iInitialType, const String& strTitle, PlatformWindow* pParent, uint32_t, uint32_t,
-                            uint32_t, uint32_t, int32_t* pTypeIndex,
-                            void (*pfnTypeControl)(void* pContext, PlatformWindow* pDialog), void* pContext, bool,
-                            bool bSyncExtension, const std::vector<FileDialogOptions>* pOptions, void*)
+FilePath ShowSaveFileDialog(const SaveFileDialogParams& params)
 {
     FileDialogState state;
-    state.startFolder = startFolder;
-    state.pfnTypeControl = pfnTypeControl;
-    state.pTypeControlContext = pContext;
-    state.bSyncExtension = bSyncExtension;
-    state.iInitialType = iInitialType;
-    state.pOptions = pOptions;
-    state.pTypeIndex = pTypeIndex;
+    state.startFolder = params.startFolder;
+    state.pfnTypeControl = params.pfnTypeControl;
+    state.pTypeControlContext = params.pContext;
+    state.bSyncExtension = params.bSyncExtension;
+    state.iInitialType = params.iInitialType;
+    state.pOptions = params.pOptions;
+    state.pTypeIndex = params.pTypeIndex;
     FileDialogRequest request;
     request.pState = &state;
     request.kind = FileDialogRequest::Kind::Save;
-    request.startFolder = startFolder;
-    request.strDefaultName = strDefaultName;
-    if (pfnTypeControl && bSyncExtension && !strDefaultName.IsEmpty())
-        request.strDefaultName = SyncSaveFileExtension(strDefaultName, iInitialType + 1);
-    request.strTitle = strTitle;
-    request.pParent = pParent;
+    request.startFolder = params.startFolder;
+    request.strDefaultName = params.strDefaultName;
+    if (params.pfnTypeControl && params.bSyncExtension && !params.strDefaultName.IsEmpty())
+        request.strDefaultName = SyncSaveFileExtension(params.strDefaultName, params.iInitialType + 1);
+    request.strTitle = params.strTitle;
+    request.pParent = params.pParent;
     const FileDialogAnswer answer = Ask(request);
-    if (pfnTypeControl && pTypeIndex)
-        *pTypeIndex = answer.typeIndex.value_or(iInitialType);
+    if (params.pfnTypeControl && params.pTypeIndex)
+        *params.pTypeIndex = answer.typeIndex.value_or(params.iInitialType);
     FilePath path;
     if (answer.paths.size() == 1)
         path.Set(answer.paths[0]);
     return path;
+}
+
+FilePath ShowOpenFileDialog(const FolderPath& startFolder, const String& strDefaultName,
+                            const String& strFilterDescription, const String& strFilterPattern, int32_t,
+                            const checked_uint& uReservedCode, const checked_uint& uFileType,
+                            const String& strExtensions, const String& strTitle, PlatformWindow* pParent, uint32_t,
+                            uint32_t, uint32_t, uint32_t, std::vector<FilePath>* pPaths, bool bSupportPackages,
+                            const std::vector<FileDialogOptions>* pOptions, void* pContext,
+                            void (*pfnSelection)(void* pContext, const String& strPath), bool bAllowOpenPackages)
+{
+    return ShowOpenFileDialog(OpenFileDialogParams{{startFolder, strDefaultName, strFilterDescription, strFilterPattern,
+                                                    strTitle, pParent, bSupportPackages, pOptions, pContext},
+                                                   uReservedCode,
+                                                   uFileType,
+                                                   strExtensions,
+                                                   pPaths,
+                                                   bAllowOpenPackages,
+                                                   pfnSelection});
+}
+
+FilePath ShowSaveFileDialog(const FolderPath& startFolder, const String& strDefaultName,
+                            const String& strFilterDescription, const String& strFilterPattern, int32_t iInitialType,
+                            const String& strTitle, PlatformWindow* pParent, uint32_t, uint32_t, uint32_t, uint32_t,
+                            int32_t* pTypeIndex, void (*pfnTypeControl)(void* pContext, PlatformWindow* pDialog),
+                            void* pContext, bool bSupportPackages, bool bSyncExtension,
+                            const std::vector<FileDialogOptions>* pOptions, void*)
+{
+    return ShowSaveFileDialog(SaveFileDialogParams{{startFolder, strDefaultName, strFilterDescription, strFilterPattern,
+                                                    strTitle, pParent, bSupportPackages, pOptions, pContext},
+                                                   iInitialType,
+                                                   pTypeIndex,
+                                                   pfnTypeControl,
+                                                   bSyncExtension});
 }
 
 FolderPath ShowFolderDialog(const FolderPath& startFolder, const String& strTitle, PlatformWindow* pParent)

@@ -141,8 +141,58 @@ using FileDialogScript = std::function<FileDialogAnswer(const FileDialogRequest&
 // parameters the platform's dialogs took and ours do not use keep their places so that callers
 // read the same everywhere.
 
-// Several files may be chosen when pPaths is given: they are stored there (all or, when one
-// cannot be read, none) and the returned path is empty; a cancel leaves the vector as it was.
+// What open and save dialogs are both asked, as their caller asks for it.
+struct FileDialogParams
+{
+    FolderPath startFolder{};
+    String strDefaultName{};
+    // The platform's filter texts ("WAV files (*.wav)", "*.wav"); the program's own dialogs
+    // do not list by them.
+    String strFilterDescription{};
+    String strFilterPattern{};
+    String strTitle{};
+    PlatformWindow* pParent = nullptr;
+    // Packages (kit bundles) are chosen as one item (see OpenFileDialogParams).
+    bool bSupportPackages = false;
+    // Check boxes below the file list; may be null.
+    const std::vector<FileDialogOptions>* pOptions = nullptr;
+    void* pContext = nullptr; // handed to the selection report and the type control
+};
+
+// An open dialog.
+struct OpenFileDialogParams : FileDialogParams
+{
+    checked_uint uReservedCode{};
+    checked_uint uFileType{};
+    // The extensions the dialog lists, one per line (".wav\n.aif").
+    String strExtensions{};
+    // Several files may be chosen when given: they are stored there (all or, when one cannot
+    // be read, none) and the returned path is empty; a cancel leaves the vector as it was.
+    std::vector<FilePath>* pPaths = nullptr;
+    // With bSupportPackages a package is an item unless bAllowOpenPackages lets the user
+    // enter it as well, so that a file inside one can be chosen.
+    bool bAllowOpenPackages = false;
+    // The report of the single selected item while the user browses; may be null.
+    void (*pfnSelection)(void* pContext, const String& strPath) = nullptr;
+};
+FilePath ShowOpenFileDialog(const OpenFileDialogParams& params);
+
+// A save dialog.
+struct SaveFileDialogParams : FileDialogParams
+{
+    // The file-type pop-up: its first choice (0-based), the control that shows it (none:
+    // no pop-up), and where its final choice goes when the dialog closes, also on a cancel.
+    // With bSyncExtension the proposed name takes the pop-up's extension from the start,
+    // whether or not the start folder exists.
+    int32_t iInitialType = 0;
+    int32_t* pTypeIndex = nullptr;
+    void (*pfnTypeControl)(void* pContext, PlatformWindow* pDialog) = nullptr;
+    bool bSyncExtension = false;
+};
+FilePath ShowSaveFileDialog(const SaveFileDialogParams& params);
+
+// The same dialogs with the argument lists of the platform's: the arguments that ours do not
+// use keep their places. New callers fill a record instead.
 FilePath ShowOpenFileDialog(const FolderPath& startFolder, const String& strDefaultName,
                             const String& strFilterDescription, const String& strFilterPattern, int32_t iInitialType,
                             const checked_uint& uReservedCode, const checked_uint& uFileType,
@@ -151,9 +201,6 @@ FilePath ShowOpenFileDialog(const FolderPath& startFolder, const String& strDefa
                             const std::vector<FileDialogOptions>* pOptions, void* pContext,
                             void (*pfnSelection)(void* pContext, const String& strPath), bool bAllowOpenPackages);
 
-// The proposed name takes the pop-up's extension from the start when bSyncExtension and a
-// type pane (pfnTypeControl) are given, whether or not the start folder exists; the pop-up's
-// final 0-based choice goes to pTypeIndex when the dialog closes, also on a cancel.
 FilePath ShowSaveFileDialog(const FolderPath& startFolder, const String& strDefaultName,
                             const String& strFilterDescription, const String& strFilterPattern, int32_t iInitialType,
                             const String& strTitle, PlatformWindow* pParent, uint32_t, uint32_t, uint32_t, uint32_t,

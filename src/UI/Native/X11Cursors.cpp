@@ -1,6 +1,7 @@
 // Cursors of the X11 window system: theme cursors by name (Xcursor) or from the cursor
 // font, the program's own shapes as 1-bit pixmap cursors, and named cursors, each built
-// once and kept until the process ends.
+// once and held by a cursor handle of the window system's caches, which frees it on the
+// connection when the window system goes.
 #include <X11/Xcursor/Xcursor.h>
 #include <X11/Xlib.h>
 #include <X11/cursorfont.h>
@@ -241,6 +242,11 @@ bool ThemeCursorOf(uint32_t uType, ThemeCursor& theme)
 }
 } // namespace
 
+X11WindowSystem::CursorHandle X11WindowSystem::HoldCursor(unsigned long xcursor)
+{
+    return CursorHandle(new CocoaObjectHolder(Platform::X11::AdoptCursor(xcursor)));
+}
+
 unsigned long X11WindowSystem::BuildCursor(const ::UI::Cursor& cursor)
 {
     ThemeCursor theme;
@@ -263,14 +269,12 @@ unsigned long X11WindowSystem::GetXCursor(const ::UI::Cursor& cursor)
     if (cursor.GetType() == ::UI::Cursor::Named)
     {
         auto it = m_namedCursors.find(cursor.GetName());
-        return it != m_namedCursors.end() ? it->second : GetXCursor(::UI::Cursor());
+        return it != m_namedCursors.end() ? Platform::X11::CursorOf(it->second->Get()) : GetXCursor(::UI::Cursor());
     }
     auto it = m_builtinCursors.find(cursor.GetType());
-    if (it != m_builtinCursors.end())
-        return it->second;
-    const unsigned long built = BuildCursor(cursor);
-    m_builtinCursors[cursor.GetType()] = built;
-    return built;
+    if (it == m_builtinCursors.end())
+        it = m_builtinCursors.emplace(cursor.GetType(), HoldCursor(BuildCursor(cursor))).first;
+    return Platform::X11::CursorOf(it->second->Get());
 }
 
 bool X11WindowSystem::RegisterNamedCursor(const String& strName, const Size& size, const Point& hotSpot,
@@ -282,7 +286,7 @@ bool X11WindowSystem::RegisterNamedCursor(const String& strName, const Size& siz
     const unsigned long built = BuildPixmapCursor(m_pDisplay, size, hotSpot, pTransparencyBits, pGreyBits);
     if (!built)
         return false;
-    m_namedCursors[strName] = built;
+    m_namedCursors.emplace(strName, HoldCursor(built));
     return true;
 }
 

@@ -7,7 +7,6 @@
 #include <X11/extensions/XShm.h>
 #include <X11/extensions/Xrandr.h>
 #include <sys/ipc.h>
-#include <sys/mman.h>
 #include <sys/shm.h>
 #include <unistd.h>
 #include <X11/keysym.h>
@@ -25,6 +24,7 @@
 #include "UI/Native/X11FileDrop.h"
 #include "Util/CriticalSection.h"
 #include "Util/GetTimeMs.h"
+#include "Util/PageAdvice.h"
 #include "platform/X11Connection.h"
 #include "platform/X11Keyboard.h"
 
@@ -50,9 +50,6 @@ struct X11WindowSystem::SharedImage
 namespace
 {
 X11WindowSystem* s_pInstalled = nullptr;
-
-// madvise's MADV_POPULATE_WRITE (Linux 5.14), spelled out for older headers.
-constexpr int kPopulateWrite = 23;
 
 constexpr long kEventMask = ExposureMask | StructureNotifyMask | FocusChangeMask | KeyPressMask | KeyReleaseMask |
                             ButtonPressMask | ButtonReleaseMask | PointerMotionMask | EnterWindowMask;
@@ -1251,7 +1248,7 @@ X11WindowSystem::SharedImage* X11WindowSystem::SharedImageFor(const Size& size)
     }
     // Whole frames are copied in: the segment's pages are mapped in one call rather than
     // faulted in one by one on the first copy (a kernel without the call faults them as before).
-    madvise(pAddress, uBytes, kPopulateWrite);
+    Util::PopulatePagesForWriting(pAddress, uBytes);
     pShm->segment.shmaddr = pShm->pImage->data = static_cast<char*>(pAddress);
     pShm->segment.readOnly = True;
     // A server on another machine (or in another IPC namespace) refuses the segment.

@@ -7,12 +7,14 @@
 #include <mutex>
 
 #include "UI/Cursor.h"
+#include "UI/Native/CocoaObjectHolder.h"
 #include "UI/Native/DisplayGeometry.h"
 #include "UI/Native/NativeEvent.h"
 #include "UI/Native/WindowBackend.h"
 #include "UI/Native/WindowSystem.h"
 #include "UI/Point.h"
 #include "UI/Size.h"
+#include "Util/SharedPtr.h"
 #include "platform/EventLoop.h"
 
 typedef struct _XDisplay Display;
@@ -84,6 +86,8 @@ public:
     PresentCount GetPresentCount(PlatformWindow* pWindow);
 
     // The X cursor of a cursor value (built and cached on first use); 0 when none can be made.
+    // The caches hold each X cursor through a cursor handle, which frees it on the connection
+    // when the system goes (Uninstall).
     unsigned long GetXCursor(const Cursor& cursor);
 
     // The window a window manager knows for the window: the window itself or its nearest
@@ -194,6 +198,9 @@ private:
     // The hints of a top-level window of the style that window managers read: its type, its
     // state (modal), its input model, its class and the owner it is transient for.
     void SetManagerHints(unsigned long xid, const WindowStyle& style, unsigned long owner);
+    using CursorHandle = SharedPtr<CocoaObjectHolder>;
+    // A handle that holds the X cursor (none for 0) and frees it when the last copy goes.
+    static CursorHandle HoldCursor(unsigned long xcursor);
     unsigned long BuildCursor(const Cursor& cursor);
 
     Display* m_pDisplay;
@@ -210,8 +217,8 @@ private:
     std::atomic<uint32_t> m_uKeyModifiers{0};
     ClickTracker m_clicks;
     std::atomic<unsigned long> m_pointerWindow{0}; // the window the pointer was last seen in
-    std::map<uint32_t, unsigned long> m_builtinCursors;
-    std::map<String, unsigned long> m_namedCursors;
+    std::map<uint32_t, CursorHandle> m_builtinCursors;
+    std::map<String, CursorHandle> m_namedCursors;
     unsigned long m_appliedCursor = 0;
     unsigned long m_appliedCursorWindow = 0;
 };

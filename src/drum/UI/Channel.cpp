@@ -14,10 +14,9 @@
 #include "drum/UI/PanKnob.h"
 #include "drum/UI/Skin.h"
 #include "drum/UI/VolumeSlider.h"
-#include "drum/engine/Drum.h"
 #include "drum/engine/StepWord.h"
-#include "drum/plugin/DSPSet.h"
 #include "drum/state/ChannelState.h"
+#include "drum/state/DrumConstants.h"
 #include "drum/state/DrumState.h"
 #include "object/SignalProxy.h"
 #include "plugin/PluginFrame.h"
@@ -35,16 +34,17 @@ int32_t Round(float f) noexcept
 // The drag picture's size relative to the strip.
 constexpr float kDragScale = 0.8f;
 
-constexpr float kPanMin = -1.0f;
-constexpr float kPanMax = 1.0f;
-constexpr float kVolumeMin = 0.0f;
-constexpr float kVolumeMax = 1.0f;
+constexpr float kPanMin = DSP::Drum::PanRange.min;
+constexpr float kPanMax = DSP::Drum::PanRange.max;
+constexpr float kVolumeMin = DSP::Drum::VolumeRange.min;
+constexpr float kVolumeMax = DSP::Drum::VolumeRange.max;
 } // namespace
 
-Channel::Channel(DSP::Drum::ChannelState* pChannel, PluginFrame* pFrame, Window* pParent, const String& strName,
-                 Skin* pSkin, uint32_t uStepMode)
+Channel::Channel(DSP::Drum::DrumState& state, DSP::Drum::ChannelState* pChannel, PluginFrame* pFrame, Window* pParent,
+                 const String& strName, Skin* pSkin, uint32_t uStepMode)
     : Window(pFrame, pParent, String("Channel %1").Arg(strName))
     , PluginWindow(pFrame)
+    , m_State(state)
     , m_pChannel(pChannel)
     , m_uStepMode(std::min<uint32_t>(uStepMode, 6))
 {
@@ -138,16 +138,9 @@ bool Channel::IsSelected() const
     return m_pChannel->m_bSelected;
 }
 
-DSP::Drum::DrumState* Channel::GetDrumState() const
-{
-    auto* pSet = dynamic_cast<DSP::DSPSet*>(GetDSPSet());
-    return pSet && pSet->GetDrum() ? pSet->GetDrum()->GetDrumState() : nullptr;
-}
-
 int32_t Channel::GetCurrentPattern() const
 {
-    const DSP::Drum::DrumState* pState = GetDrumState();
-    return pState ? pState->GetCurrentPattern() : 0;
+    return m_State.GetCurrentPattern();
 }
 
 void Channel::SetStepMode(uint32_t uMode)
@@ -301,14 +294,11 @@ void Channel::Paint(DrawContext* pDC)
 bool Channel::OnMouseDown(const Point& pt, uint32_t)
 {
     m_lastMouse = pt;
-    DSP::Drum::DrumState* pState = GetDrumState();
     if (m_sampleNameRect.Contains(pt))
         sigShowChannelSampleMenu(GetChannelID());
-    if (!pState)
-        return true;
     if (m_dragHandleRect.Contains(pt))
     {
-        pState->SelectChannelOnly(GetChannelID());
+        m_State.SelectChannelOnly(GetChannelID());
         StartMovingStrip(pt);
         return true;
     }
@@ -320,10 +310,10 @@ bool Channel::OnMouseDown(const Point& pt, uint32_t)
         m_bStepWasOn = DSP::Drum::StepWord::IsOn(StepWord(*m_pressedStep));
         GetFrame()->SetMouseCapture(this);
         if (!*m_bStepWasOn)
-            pState->SetStepActive(GetChannelID(), *m_pressedStep, true);
+            m_State.SetStepActive(GetChannelID(), *m_pressedStep, true);
         return true;
     }
-    pState->SelectChannelOnly(GetChannelID());
+    m_State.SelectChannelOnly(GetChannelID());
     return true;
 }
 
@@ -386,8 +376,7 @@ void Channel::MoveDragImage()
 void Channel::PaintSteps(const Point& pt, bool bErase)
 {
     const Rect steps = GetStepsRect();
-    DSP::Drum::DrumState* pState = GetDrumState();
-    if (pt.x < steps.left || pt.x > steps.right || !pState)
+    if (pt.x < steps.left || pt.x > steps.right)
         return;
     const Point then = m_lastMouse.value_or(pt);
     const uint32_t uNow = GetStepAt(pt);
@@ -405,12 +394,12 @@ void Channel::PaintSteps(const Point& pt, bool bErase)
             continue;
         if (bErase)
         {
-            pState->SetStepActive(GetChannelID(), e, false);
+            m_State.SetStepActive(GetChannelID(), e, false);
             continue;
         }
         const float v =
             uFirst == uLast ? velFirst : velFirst + float(e - uFirst) / float(uLast - uFirst) * (velLast - velFirst);
-        pState->SetStep(GetChannelID(), e, uint8_t(std::clamp(Round(v), 0, 127)));
+        m_State.SetStep(GetChannelID(), e, uint8_t(std::clamp(Round(v), 0, 127)));
     }
 }
 
@@ -419,12 +408,11 @@ bool Channel::OnMouseUp(const Point& pt, uint32_t)
     m_lastMouse.reset();
     if (GetFrame()->GetMouseCapture() != this)
         return false;
-    DSP::Drum::DrumState* pState = GetDrumState();
-    if (m_iDragMode == kEditingSteps && pState)
+    if (m_iDragMode == kEditingSteps)
     {
         if (m_stepPress && *m_stepPress == pt && m_bStepWasOn.value_or(false))
-            pState->SetStepActive(GetChannelID(), GetStepAt(pt), false);
-        pState->SelectChannelOnly(GetChannelID());
+            m_State.SetStepActive(GetChannelID(), GetStepAt(pt), false);
+        m_State.SelectChannelOnly(GetChannelID());
     }
     m_stepPress.reset();
     m_pressedStep.reset();
@@ -443,19 +431,15 @@ bool Channel::OnMouseUp(const Point& pt, uint32_t)
 
 bool Channel::OnRightMouseDown(const Point&, uint32_t)
 {
-    DSP::Drum::DrumState* pState = GetDrumState();
-    if (!pState)
-        return true;
-    pState->SelectChannelOnly(GetChannelID());
-    CommandMenu menu(GetPlugin(), pState, checked_uint(GetChannelID()), GetFrame(), "Command Menu");
+    m_State.SelectChannelOnly(GetChannelID());
+    CommandMenu menu(GetPlugin(), &m_State, checked_uint(GetChannelID()), GetFrame(), "Command Menu");
     menu.HandleCommand(Native::GetWindowSystem()->GetGlobalMousePosition());
     return true;
 }
 
 void Channel::slotFileBrowse()
 {
-    if (DSP::Drum::DrumState* pState = GetDrumState())
-        pState->SelectChannelOnly(GetChannelID());
+    m_State.SelectChannelOnly(GetChannelID());
     sigFileBrowse(GetChannelID());
 }
 
@@ -466,8 +450,7 @@ void Channel::slotFileStep(bool bUp)
 
 void Channel::slotBang()
 {
-    if (DSP::Drum::DrumState* pState = GetDrumState())
-        pState->BangChannel(GetChannelID());
+    m_State.BangChannel(GetChannelID());
 }
 
 void Channel::slotPanChanged()
@@ -475,9 +458,8 @@ void Channel::slotPanChanged()
     const float a0 = m_pPanKnob->GetMinAngle();
     const float a1 = m_pPanKnob->GetMaxAngle();
     const float fAngle = m_pPanKnob->PositionToAngle(m_pPanKnob->GetPosition());
-    const float fPan = a0 == a1 ? kPanMin : (fAngle - a0) / (a1 - a0) * 2.0f - 1.0f;
-    if (DSP::Drum::DrumState* pState = GetDrumState())
-        pState->SetChannelPan(GetChannelID(), fPan);
+    const float fPan = a0 == a1 ? kPanMin : kPanMin + (fAngle - a0) / (a1 - a0) * (kPanMax - kPanMin);
+    m_State.SetChannelPan(GetChannelID(), fPan);
 }
 
 void Channel::slotResetPan()
@@ -493,19 +475,16 @@ void Channel::slotVolumeChanged()
     const uint32_t m = m_pVolumeSlider->GetMaximum();
     const float fVolume =
         m == 0 ? kVolumeMin : kVolumeMin + float(m_pVolumeSlider->GetPosition()) / float(m) * (kVolumeMax - kVolumeMin);
-    if (DSP::Drum::DrumState* pState = GetDrumState())
-        pState->SetChannelVolume(GetChannelID(), fVolume);
+    m_State.SetChannelVolume(GetChannelID(), fVolume);
 }
 
 void Channel::slotMuteChanged()
 {
-    if (DSP::Drum::DrumState* pState = GetDrumState())
-        pState->SetChannelMute(GetChannelID(), m_pMuteButton->IsDown());
+    m_State.SetChannelMute(GetChannelID(), m_pMuteButton->IsDown());
 }
 
 void Channel::slotSoloChanged()
 {
-    if (DSP::Drum::DrumState* pState = GetDrumState())
-        pState->SetChannelSolo(GetChannelID(), m_pSoloButton->IsDown());
+    m_State.SetChannelSolo(GetChannelID(), m_pSoloButton->IsDown());
 }
 } // namespace UI

@@ -52,10 +52,10 @@ class Channel : public Window, public PluginWindow
 public:
     static constexpr uint32_t kColumns = 16;
 
-    // A missing skin entry throws InvalidSkin out of the constructor. The record must
-    // outlive the strip.
-    Channel(DSP::Drum::ChannelState* pChannel, PluginFrame* pFrame, Window* pParent, const String& strName, Skin* pSkin,
-            uint32_t uStepMode);
+    // A missing skin entry throws InvalidSkin out of the constructor. The drum state (the
+    // document the strip edits) and its channel record must outlive the strip.
+    Channel(DSP::Drum::DrumState& state, DSP::Drum::ChannelState* pChannel, PluginFrame* pFrame, Window* pParent,
+            const String& strName, Skin* pSkin, uint32_t uStepMode);
     ~Channel() override;
 
     DSP::Drum::ChannelState* GetChannel() const noexcept { return m_pChannel; }
@@ -63,7 +63,7 @@ public:
     String GetSampleName() const;
     FilePath GetSamplePath() const;
     bool IsSelected() const;
-    DSP::Drum::DrumState* GetDrumState() const;
+    DSP::Drum::DrumState& GetDrumState() const noexcept { return m_State; }
     int32_t GetCurrentPattern() const;
 
     uint32_t GetStepMode() const noexcept { return m_uStepMode; }
@@ -122,6 +122,7 @@ private:
     uint32_t StepWord(uint32_t uStep) const;
     PixmapButton* MakeButton(const String& strName, const String& strKey, Skin* pSkin, bool bBang = false);
 
+    DSP::Drum::DrumState& m_State;
     DSP::Drum::ChannelState* m_pChannel;
     uint32_t m_uStepMode;
     Image m_backgroundUnselected;

@@ -149,8 +149,7 @@ PixmapButton* ChannelView::MakeButton(const String& strName, const String& strKe
 
 DSP::Drum::DrumState* ChannelView::GetDrumState() const
 {
-    auto* pSet = dynamic_cast<DSP::DSPSet*>(GetDSPSet());
-    return pSet && pSet->GetDrum() ? pSet->GetDrum()->GetDrumState() : nullptr;
+    return DSP::DSPSet::DrumStateOf(GetDSPSet());
 }
 
 Channel* ChannelView::GetChannelAt(uint32_t uIndex) const
@@ -221,7 +220,7 @@ void ChannelView::slotAddChannel(DSP::Drum::ChannelID idChannel, uint32_t uPosit
     std::unique_ptr<Channel> pChannel;
     try
     {
-        pChannel = std::make_unique<Channel>(pRecord, GetPluginFrame(), m_pScrollView,
+        pChannel = std::make_unique<Channel>(*pState, pRecord, GetPluginFrame(), m_pScrollView,
                                              pRecord->m_SamplePath.GetString(), m_pSkin, mode.Value());
     }
     catch (const Exception::InvalidSkin& e)

@@ -37,9 +37,9 @@ String InfoPanel::BackgroundImageName()
     return String("%1/%1BackgroundImage.png").Arg(kResourceFolder).Arg(kPrefix);
 }
 
-InfoPanel::InfoPanel(DSP::Drum::DrumState* pDrumState, Frame* pFrame, Plugin* pPlugin, Window* pParent, Skin* pSkin)
+InfoPanel::InfoPanel(DSP::Drum::DrumState& state, Frame* pFrame, Plugin* pPlugin, Window* pParent, Skin* pSkin)
     : Window(pFrame, pParent, "Info Panel")
-    , m_pDrumState(pDrumState)
+    , m_State(state)
     , m_pPlugin(pPlugin)
     , m_background(LoadImage(BackgroundImageName()))
 {
@@ -93,12 +93,9 @@ InfoPanel::InfoPanel(DSP::Drum::DrumState* pDrumState, Frame* pFrame, Plugin* pP
     Object::Connect(m_pResetButton, "2sigClicked()", this, "1slotResetClicked()");
     Object::Connect(m_pFitButton, "2sigClicked()", this, "1slotFitClicked()");
     Object::Connect(m_pBitDepthComboBox, "2sigUserItemSelected(uint)", this, "1slotBitDepthChanged(uint)");
-    if (m_pDrumState)
-    {
-        Object::Connect(m_pDrumState, "2sigDoneAutoMapping()", this, "1slotDoneAutoMapping()");
-        Object::Connect(m_pDrumState, "2sigUIUpdateChannelDSP(DSP::Drum::ChannelID)", this,
-                        "1slotUpdateChannelDSP(DSP::Drum::ChannelID)");
-    }
+    Object::Connect(&m_State, "2sigDoneAutoMapping()", this, "1slotDoneAutoMapping()");
+    Object::Connect(&m_State, "2sigUIUpdateChannelDSP(DSP::Drum::ChannelID)", this,
+                    "1slotUpdateChannelDSP(DSP::Drum::ChannelID)");
     Object::Connect(m_pPitchSlider, "2sigSliderDoubleClicked()", this, "1slotPitchSliderDoubleClicked()");
     Object::Connect(m_pDecaySlider, "2sigSliderDoubleClicked()", this, "1slotDecaySliderDoubleClicked()");
     Object::Connect(m_pHighpassSlider, "2sigSliderDoubleClicked()", this, "1slotHighpassSliderDoubleClicked()");
@@ -187,9 +184,9 @@ uint32_t InfoPanel::ValueToPosition(float fValue, uint32_t uRange, float fMin, f
 
 DSP::Drum::ChannelState* InfoPanel::GetChannel() const
 {
-    if (!m_bChannelValid || !m_pDrumState)
+    if (!m_bChannelValid)
         return nullptr;
-    return m_pDrumState->GetChannelAt(m_uChannelIndex);
+    return m_State.GetChannelAt(m_uChannelIndex);
 }
 
 void InfoPanel::SetChannel(uint32_t uIndex, bool bValid)
@@ -201,7 +198,7 @@ void InfoPanel::SetChannel(uint32_t uIndex, bool bValid)
 
 void InfoPanel::ShowSelectedChannel()
 {
-    const checked_uint selected = m_pDrumState ? m_pDrumState->GetFirstSelectedChannelIndex() : checked_uint();
+    const checked_uint selected = m_State.GetFirstSelectedChannelIndex();
     m_uChannelIndex = selected.uValue;
     m_bChannelValid = selected.bValid;
 
@@ -257,8 +254,8 @@ void InfoPanel::UpdateAutoMapControls()
 
 void InfoPanel::PostStopAutoMap()
 {
-    if (m_pDrumState && m_pDrumState->GetDrum())
-        m_pDrumState->PostCommand(new DSP::Drum::StopAutoMapCommand(m_pDrumState->GetDrum()));
+    if (m_State.GetDrum())
+        m_State.PostCommand(new DSP::Drum::StopAutoMapCommand(m_State.GetDrum()));
     m_bAutoMapping = false;
 }
 
@@ -276,11 +273,11 @@ void InfoPanel::slotAutoMapClicked()
         return;
     }
     const DSP::Drum::ChannelState* pChannel = GetChannel();
-    if (!pChannel || !m_pDrumState->GetDrum())
+    if (!pChannel || !m_State.GetDrum())
         return;
     m_bAutoMapping = true;
     m_idArmedChannel = pChannel->m_ID;
-    m_pDrumState->PostCommand(new DSP::Drum::StartAutoMapCommand(m_pDrumState->GetDrum(), pChannel->m_ID));
+    m_State.PostCommand(new DSP::Drum::StartAutoMapCommand(m_State.GetDrum(), pChannel->m_ID));
     UpdateAutoMapControls();
 }
 
@@ -302,88 +299,88 @@ void InfoPanel::slotUpdateChannelDSP(DSP::Drum::ChannelID idChannel)
 void InfoPanel::slotOutputChanged(uint32_t uIndex)
 {
     if (const DSP::Drum::ChannelState* pChannel = GetChannel())
-        m_pDrumState->SetChannelOutputBus(pChannel->m_ID, uIndex);
+        m_State.SetChannelOutputBus(pChannel->m_ID, uIndex);
 }
 
 void InfoPanel::slotChokeGroupChanged(uint32_t uIndex)
 {
     if (const DSP::Drum::ChannelState* pChannel = GetChannel())
-        m_pDrumState->SetChannelChokeGroup(pChannel->m_ID, int32_t(uIndex));
+        m_State.SetChannelChokeGroup(pChannel->m_ID, int32_t(uIndex));
 }
 
 void InfoPanel::slotMIDINoteChanged(uint32_t uIndex)
 {
     if (const DSP::Drum::ChannelState* pChannel = GetChannel())
-        m_pDrumState->SetChannelMIDINote(pChannel->m_ID, uint8_t(uIndex & 0xFF), true);
+        m_State.SetChannelMIDINote(pChannel->m_ID, uint8_t(uIndex & 0xFF), true);
 }
 
 void InfoPanel::slotBitDepthChanged(uint32_t uIndex)
 {
     if (const DSP::Drum::ChannelState* pChannel = GetChannel())
-        m_pDrumState->SetChannelBitDepthIndex(pChannel->m_ID, int32_t(uIndex));
+        m_State.SetChannelBitDepthIndex(pChannel->m_ID, int32_t(uIndex));
 }
 
 void InfoPanel::slotPitchPositionChanged(uint32_t uPosition)
 {
     if (const DSP::Drum::ChannelState* pChannel = GetChannel())
-        m_pDrumState->SetChannelPitch(pChannel->m_ID, PositionToPitch(uPosition, m_pPitchSlider->GetMaximum()));
+        m_State.SetChannelPitch(pChannel->m_ID, PositionToPitch(uPosition, m_pPitchSlider->GetMaximum()));
 }
 
 void InfoPanel::slotDecayPositionChanged(uint32_t uPosition)
 {
     if (const DSP::Drum::ChannelState* pChannel = GetChannel())
-        m_pDrumState->SetChannelDecay(pChannel->m_ID,
-                                      PositionToValue(uPosition, m_pDecaySlider->GetMaximum(), kDecayMin, kDecayMax));
+        m_State.SetChannelDecay(pChannel->m_ID,
+                                PositionToValue(uPosition, m_pDecaySlider->GetMaximum(), kDecayMin, kDecayMax));
 }
 
 void InfoPanel::slotHighpassPositionChanged(uint32_t uPosition)
 {
     if (const DSP::Drum::ChannelState* pChannel = GetChannel())
-        m_pDrumState->SetChannelHighpass(
+        m_State.SetChannelHighpass(
             pChannel->m_ID, PositionToValue(uPosition, m_pHighpassSlider->GetMaximum(), kHighpassMin, kHighpassMax));
 }
 
 void InfoPanel::slotLowpassPositionChanged(uint32_t uPosition)
 {
     if (const DSP::Drum::ChannelState* pChannel = GetChannel())
-        m_pDrumState->SetChannelLowpass(
-            pChannel->m_ID, PositionToValue(uPosition, m_pLowpassSlider->GetMaximum(), kLowpassMin, kLowpassMax));
+        m_State.SetChannelLowpass(pChannel->m_ID,
+                                  PositionToValue(uPosition, m_pLowpassSlider->GetMaximum(), kLowpassMin, kLowpassMax));
 }
 
 void InfoPanel::slotPitchSliderDoubleClicked()
 {
     if (const DSP::Drum::ChannelState* pChannel = GetChannel())
-        m_pDrumState->SetChannelPitch(pChannel->m_ID, 0);
+        m_State.SetChannelPitch(pChannel->m_ID, 0);
 }
 
 void InfoPanel::slotDecaySliderDoubleClicked()
 {
     if (const DSP::Drum::ChannelState* pChannel = GetChannel())
-        m_pDrumState->SetChannelDecay(pChannel->m_ID, kDecayMax);
+        m_State.SetChannelDecay(pChannel->m_ID, kDecayMax);
 }
 
 void InfoPanel::slotHighpassSliderDoubleClicked()
 {
     if (const DSP::Drum::ChannelState* pChannel = GetChannel())
-        m_pDrumState->SetChannelHighpass(pChannel->m_ID, kHighpassMin);
+        m_State.SetChannelHighpass(pChannel->m_ID, kHighpassMin);
 }
 
 void InfoPanel::slotLowpassSliderDoubleClicked()
 {
     if (const DSP::Drum::ChannelState* pChannel = GetChannel())
-        m_pDrumState->SetChannelLowpass(pChannel->m_ID, kLowpassMax);
+        m_State.SetChannelLowpass(pChannel->m_ID, kLowpassMax);
 }
 
 void InfoPanel::slotResetClicked()
 {
     if (const DSP::Drum::ChannelState* pChannel = GetChannel())
-        m_pDrumState->ResetChannelDSP(pChannel->m_ID);
+        m_State.ResetChannelDSP(pChannel->m_ID);
 }
 
 void InfoPanel::slotFitClicked()
 {
     if (const DSP::Drum::ChannelState* pChannel = GetChannel())
-        m_pDrumState->FitChannelPitch(pChannel->m_ID);
+        m_State.FitChannelPitch(pChannel->m_ID);
 }
 
 // ---- Window

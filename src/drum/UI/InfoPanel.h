@@ -5,6 +5,7 @@
 #include "UI/Image.h"
 #include "UI/Window.h"
 #include "drum/state/ChannelID.h"
+#include "drum/state/DrumConstants.h"
 
 class Plugin;
 
@@ -48,19 +49,20 @@ class InfoPanel : public Window
 public:
     // The resource picture behind the panel.
     static String BackgroundImageName();
-    // The parameter ranges the sliders span.
-    static constexpr float kPitchMin = -2400.0f;
-    static constexpr float kPitchMax = 2400.0f;
-    static constexpr float kDecayMin = 0.0f;
-    static constexpr float kDecayMax = 1.0f;
-    static constexpr float kHighpassMin = 20.0f;
-    static constexpr float kHighpassMax = 13000.0f;
-    static constexpr float kLowpassMin = 30.0f;
-    static constexpr float kLowpassMax = 19000.0f;
+    // The parameter ranges the sliders span: the drum's setting ranges.
+    static constexpr float kPitchMin = float(DSP::Drum::PitchRange.min);
+    static constexpr float kPitchMax = float(DSP::Drum::PitchRange.max);
+    static constexpr float kDecayMin = DSP::Drum::DecayRange.min;
+    static constexpr float kDecayMax = DSP::Drum::DecayRange.max;
+    static constexpr float kHighpassMin = DSP::Drum::HighpassRange.min;
+    static constexpr float kHighpassMax = DSP::Drum::HighpassRange.max;
+    static constexpr float kLowpassMin = DSP::Drum::LowpassRange.min;
+    static constexpr float kLowpassMax = DSP::Drum::LowpassRange.max;
 
     // pParent null makes the panel a top-level window of its frame. The skin is read only
-    // here; a missing key throws InvalidSkin out of the constructor. Ends with a refresh.
-    InfoPanel(DSP::Drum::DrumState* pDrumState, Frame* pFrame, Plugin* pPlugin, Window* pParent, Skin* pSkin);
+    // here; a missing key throws InvalidSkin out of the constructor. Ends with a refresh. The
+    // drum state must outlive the panel.
+    InfoPanel(DSP::Drum::DrumState& state, Frame* pFrame, Plugin* pPlugin, Window* pParent, Skin* pSkin);
     ~InfoPanel() override;
 
     // Takes the first selected channel of the drum state and shows it.
@@ -129,7 +131,7 @@ private:
     // Stops the drum element's learning and clears the flag.
     void PostStopAutoMap();
 
-    DSP::Drum::DrumState* m_pDrumState;
+    DSP::Drum::DrumState& m_State;
     Plugin* m_pPlugin;
     Image m_background;
     Text* m_pChannelLabel = nullptr;

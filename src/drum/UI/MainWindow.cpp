@@ -132,8 +132,7 @@ void MainWindow::LoadSkin()
 DSP::Drum::DrumState* MainWindow::GetDrumState() const
 {
     PluginFrame* pFrame = GetPluginFrame();
-    auto* pSet = pFrame ? dynamic_cast<DSP::DSPSet*>(pFrame->GetDSPSet()) : nullptr;
-    return pSet && pSet->GetDrum() ? pSet->GetDrum()->GetDrumState() : nullptr;
+    return pFrame ? DSP::DSPSet::DrumStateOf(pFrame->GetDSPSet()) : nullptr;
 }
 
 String MainWindow::GetText(const String& strKey) const
@@ -196,7 +195,7 @@ void MainWindow::CreateViews()
 
         m_pInfoPanelHost = MakePanelHost("Info Panel HostWindow");
         Frame* pInfoFrame = m_pInfoPanelHost->GetFrame();
-        m_pInfoPanel = new InfoPanel(pState, pInfoFrame, GetPlugin(), nullptr, pSkin);
+        m_pInfoPanel = new InfoPanel(*pState, pInfoFrame, GetPlugin(), nullptr, pSkin);
         pInfoFrame->SetMainWindow(m_pInfoPanel);
         pInfoFrame->SetPaintingEnabled(true);
 
@@ -505,9 +504,10 @@ void MainWindow::slotChangeCursor(DSP::Drum::DrumCursor cursor)
 
 void MainWindow::slotDirty()
 {
-    PluginFrame* pFrame = GetPluginFrame();
-    auto* pSet = pFrame ? dynamic_cast<DSP::DSPSet*>(pFrame->GetDSPSet()) : nullptr;
-    GetPlugin()->NotifyParameterEdit(3, 1, pSet ? pSet->GetDrum() : nullptr, 0, 0.0f);
+    DSP::Drum::DrumState* pState = GetDrumState();
+    // Every parameter may have changed with the document: the host reads them all again.
+    GetPlugin()->NotifyParameterEdit(PluginCore::kEveryParameterKind, kParameterEditValue,
+                                     pState ? pState->GetDrum() : nullptr, 0, 0.0f);
 }
 
 // ---------------------------------------------------------------- about boxes

@@ -263,6 +263,10 @@ private:
     String GetDataSubfolder(const char* szName) const;
     // The native window of the editor frame, handed to the dialogs.
     Native::PlatformWindow* GetDialogParent() const;
+    // What every file request of the drum state gives its dialog: the start folder, the
+    // filter texts and the title; the dialog belongs to the editor frame's window.
+    Native::FileDialogParams DialogParams(const FolderPath& start, const String& strFileNames, const String& strFilters,
+                                          const String& strCaption) const;
     // A check box of a dialog whose clicks reach pfnToggled with this window.
     FileDialogOptions MakeCheckBox(void (*pfnToggled)(void*, Native::PlatformWindow*), uint32_t uCheckBoxID,
                                    bool bChecked, bool bEnabled, const String& strLabel);

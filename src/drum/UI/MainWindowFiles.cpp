@@ -44,6 +44,18 @@ Native::PlatformWindow* MainWindow::GetDialogParent() const
     return pFrame ? pFrame->GetNativeWindow() : nullptr;
 }
 
+Native::FileDialogParams MainWindow::DialogParams(const FolderPath& start, const String& strFileNames,
+                                                  const String& strFilters, const String& strCaption) const
+{
+    Native::FileDialogParams params;
+    params.startFolder = start;
+    params.strFilterDescription = strFileNames;
+    params.strFilterPattern = strFilters;
+    params.strTitle = strCaption;
+    params.pParent = GetDialogParent();
+    return params;
+}
+
 MainWindow::FileDialogOptions MainWindow::MakeCheckBox(void (*pfnToggled)(void*, Native::PlatformWindow*),
                                                        uint32_t uCheckBoxID, bool bChecked, bool bEnabled,
                                                        const String& strLabel)
@@ -75,13 +87,17 @@ void MainWindow::slotBrowseFile(FilePath& pathOutput, bool bSaveOrOpen, const St
     pathOutput = FilePath();
     const FolderPath start = GetRememberedFolder(strConfigKey, String());
     if (bSaveOrOpen)
-        pathOutput = Native::ShowOpenFileDialog(start, String(), strFileNames, strFilters, 0, checked_uint(),
-                                                checked_uint(), strExtensions, strCaption, GetDialogParent(), 0, 0, 0,
-                                                0, nullptr, false, nullptr, nullptr, nullptr, false);
+    {
+        Native::OpenFileDialogParams dialog{DialogParams(start, strFileNames, strFilters, strCaption)};
+        dialog.strExtensions = strExtensions;
+        pathOutput = Native::ShowOpenFileDialog(dialog);
+    }
     else
-        pathOutput =
-            Native::ShowSaveFileDialog(start, strStartFile, strFileNames, strFilters, 0, strCaption, GetDialogParent(),
-                                       0, 0, 0, 0, nullptr, nullptr, nullptr, false, false, nullptr, nullptr);
+    {
+        Native::SaveFileDialogParams dialog{DialogParams(start, strFileNames, strFilters, strCaption)};
+        dialog.strDefaultName = strStartFile;
+        pathOutput = Native::ShowSaveFileDialog(dialog);
+    }
     RememberFolderOf(strConfigKey, pathOutput);
 }
 
@@ -89,11 +105,13 @@ void MainWindow::slotAddSample(FilePath& pathOutput, bool, const String& strConf
                                const String& strFilters, const String& strExtensions, const String& strCaption,
                                const String&)
 {
-    const FolderPath start = GetRememberedFolder(strConfigKey, GetDataSubfolder("Samples/"));
+    Native::OpenFileDialogParams dialog{DialogParams(GetRememberedFolder(strConfigKey, GetDataSubfolder("Samples/")),
+                                                     strFileNames, strFilters, strCaption)};
+    dialog.strExtensions = strExtensions;
     // Bundles may be opened, so that a sample inside a kit can be chosen.
-    pathOutput = Native::ShowOpenFileDialog(start, String(), strFileNames, strFilters, 0, checked_uint(),
-                                            checked_uint(), strExtensions, strCaption, GetDialogParent(), 0, 0, 0, 0,
-                                            nullptr, true, nullptr, nullptr, nullptr, true);
+    dialog.bSupportPackages = true;
+    dialog.bAllowOpenPackages = true;
+    pathOutput = Native::ShowOpenFileDialog(dialog);
     RememberFolderOf(strConfigKey, pathOutput);
 }
 
@@ -124,9 +142,14 @@ void MainWindow::slotReassignSample(FilePath& pathOutput, bool, const String& st
                      bPlaying ? GetText("Audition Sample In Place")
                               : GetText("Audition Sample In Place (Must be playing)"))};
 
-    pathOutput = Native::ShowOpenFileDialog(start, String(), strFileNames, strFilters, 0, checked_uint(),
-                                            checked_uint(), strExtensions, strCaption, GetDialogParent(), 0, 0, 0, 0,
-                                            nullptr, true, &options, this, &MainWindow::OnFileDialogSelection, true);
+    Native::OpenFileDialogParams dialog{DialogParams(start, strFileNames, strFilters, strCaption)};
+    dialog.strExtensions = strExtensions;
+    dialog.bSupportPackages = true;
+    dialog.bAllowOpenPackages = true;
+    dialog.pOptions = &options;
+    dialog.pContext = this;
+    dialog.pfnSelection = &MainWindow::OnFileDialogSelection;
+    pathOutput = Native::ShowOpenFileDialog(dialog);
     RememberFolderOf(strConfigKey, pathOutput);
 
     // The channel gets its own sample back; a chosen file is assigned by the drum state after.

@@ -27,11 +27,12 @@ void MainWindow::slotBrowseProjectOpen(FilePath& pathOutput, const String& strCo
                                        const String& strFilters, const String& strExtensions, const String& strCaption)
 {
     pathOutput = FilePath();
-    const FolderPath start = GetRememberedFolder(strConfigKey, GetDataSubfolder("Kits/"));
+    Native::OpenFileDialogParams dialog{DialogParams(GetRememberedFolder(strConfigKey, GetDataSubfolder("Kits/")),
+                                                     strFileNames, strFilters, strCaption)};
+    dialog.strExtensions = strExtensions;
     // A kit bundle is chosen as a whole, never opened.
-    pathOutput = Native::ShowOpenFileDialog(start, String(), strFileNames, strFilters, 0, checked_uint(),
-                                            checked_uint(), strExtensions, strCaption, GetDialogParent(), 0, 0, 0, 0,
-                                            nullptr, true, nullptr, nullptr, nullptr, false);
+    dialog.bSupportPackages = true;
+    pathOutput = Native::ShowOpenFileDialog(dialog);
     RememberFolderOf(strConfigKey, pathOutput);
 }
 
@@ -43,10 +44,12 @@ void MainWindow::slotBrowseProjectSaveAs(FilePath& pathOutput, const String& str
                                                               m_bSaveSamplesWithKit, true,
                                                               "Copy Samples to Tamboro Kit")};
     pathOutput = FilePath();
-    const FolderPath start = GetRememberedFolder(strConfigKey, GetDataSubfolder("Kits/"));
-    pathOutput =
-        Native::ShowSaveFileDialog(start, strStartFile, strFileNames, strFilters, 0, strCaption, GetDialogParent(), 0,
-                                   0, 0, 0, nullptr, nullptr, nullptr, true, false, &options, nullptr);
+    Native::SaveFileDialogParams dialog{DialogParams(GetRememberedFolder(strConfigKey, GetDataSubfolder("Kits/")),
+                                                     strFileNames, strFilters, strCaption)};
+    dialog.strDefaultName = strStartFile;
+    dialog.bSupportPackages = true;
+    dialog.pOptions = &options;
+    pathOutput = Native::ShowSaveFileDialog(dialog);
     // The folder that holds the saved bundle, not the bundle: the next kit dialog opens
     // beside it (the open dialog stores the same).
     RememberFolderOf(strConfigKey, pathOutput);

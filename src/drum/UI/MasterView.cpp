@@ -29,8 +29,7 @@ namespace
 constexpr const char* kMIDIDragResource = "%1/MasterMidiDragImage.png";
 constexpr const char* kResourceFolder = "mac_resources";
 constexpr uint32_t kPatternParameter = 0; // the drum element's enumerated parameter "Pattern"
-constexpr uint32_t kEnumeratedKind = 2;
-constexpr uint32_t kValuePhase = 1;
+constexpr uint32_t kEnumeratedKind = 2;   // the parameters of the uint kind
 
 // A display value as the song length: negative counts as 0, the rest truncated and held
 // inside 32 bits.
@@ -142,8 +141,7 @@ Stepper* MasterView::MakeStepper(const char* pszName, const char* pszKey, Skin* 
 
 DSP::Drum::DrumState* MasterView::GetDrumState() const
 {
-    auto* pSet = dynamic_cast<DSP::DSPSet*>(GetDSPSet());
-    return pSet && pSet->GetDrum() ? pSet->GetDrum()->GetDrumState() : nullptr;
+    return DSP::DSPSet::DrumStateOf(GetDSPSet());
 }
 
 // ---- Refresh
@@ -294,7 +292,7 @@ void MasterView::slotPatternStep(bool bUp, uint32_t /*uCount*/)
     const uint32_t uPattern = pState->StepPattern(bUp ? 1 : -1);
     // The host sees the pattern as the drum element's enumerated parameter 0.
     if (Plugin* pPlugin = GetPlugin(); pPlugin && pState->GetDrum())
-        pPlugin->NotifyParameterEdit(kEnumeratedKind, kValuePhase, pState->GetDrum(), kPatternParameter,
+        pPlugin->NotifyParameterEdit(kEnumeratedKind, kParameterEditValue, pState->GetDrum(), kPatternParameter,
                                      float(uPattern));
 }
 
@@ -318,7 +316,8 @@ void MasterView::slotTempoLCDChanged()
 {
     DSP::Drum::DrumState* pState = GetDrumState();
     if (pState && m_pTempoLCD->GetValue())
-        pState->SetTempo(double(*m_pTempoLCD->GetValue()), false, true);
+        pState->SetTempo(double(*m_pTempoLCD->GetValue()), DSP::Drum::DrumState::TempoSource::User,
+                         DSP::Drum::DrumState::Dirtying::Mark);
 }
 
 void MasterView::slotSongBarLCDChanged()

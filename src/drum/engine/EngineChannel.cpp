@@ -172,7 +172,7 @@ void EngineChannel::ResetParameters()
     m_uFlash = 0;
     m_fPan = 0.0f;
     m_fVolume = kDefaultVolume;
-    m_fDecay = 1.0f;
+    m_fDecay = DecayRange.fallback;
     m_iPitch = 0;
     m_iBitDepth = 0;
 }
@@ -210,14 +210,14 @@ void EngineChannel::SetPan(float fPan)
     // A value that is not a number changes nothing: it would reach every later sample.
     if (fPan == m_fPan || std::isnan(fPan))
         return;
-    m_fPan = std::clamp(fPan, -1.0f, 1.0f);
+    m_fPan = PanRange.Clamp(fPan);
 }
 
 void EngineChannel::SetVolume(float fVolume)
 {
     if (fVolume == m_fVolume || std::isnan(fVolume))
         return;
-    m_fVolume = std::clamp(fVolume, 0.0f, 1.0f);
+    m_fVolume = VolumeRange.Clamp(fVolume);
 }
 
 void EngineChannel::SetHighPass(float fSetting)

@@ -2,6 +2,7 @@
 
 #include "drum/engine/DrumLimits.h"
 #include "drum/engine/Float4.h"
+#include "drum/engine/SettingRanges.h"
 #include "drum/engine/StepWord.h"
 
 #include <array>
@@ -32,8 +33,8 @@ public:
     static constexpr uint32_t kDefaultStepWord = StepWord::Cleared(0);
     static constexpr uint8_t kDefaultNote = 60;
     static constexpr float kDefaultVolume = 0.8f;
-    static constexpr float kDefaultHighPass = 20.0f;
-    static constexpr float kDefaultLowPass = 19000.0f;
+    static constexpr float kDefaultHighPass = HighpassRange.fallback;
+    static constexpr float kDefaultLowPass = LowpassRange.fallback;
     static constexpr uint32_t kGroupSize = 16; // channels whose chains run together
 
     using Pattern = std::array<uint32_t, kSteps>;

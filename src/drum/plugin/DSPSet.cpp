@@ -16,6 +16,12 @@ DSPSet::~DSPSet()
         m_pDrum->Release();
 }
 
+Drum::DrumState* DSPSet::DrumStateOf(PluginCoreDSPSet* pSet)
+{
+    const auto* pDrumSet = dynamic_cast<DSPSet*>(pSet);
+    return pDrumSet && pDrumSet->GetDrum() ? pDrumSet->GetDrum()->GetDrumState() : nullptr;
+}
+
 uint32_t DSPSet::ElementSampleRate(float fSampleRate)
 {
     if (!(fSampleRate > 0.0f))

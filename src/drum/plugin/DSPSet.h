@@ -11,7 +11,8 @@ namespace DSP
 namespace Drum
 {
 class Drum;
-}
+class DrumState;
+} // namespace Drum
 
 // The drum machine's DSP set: its one element, the drum element, made anew for every
 // audio format. After the first CreateElements the list holds exactly that element.
@@ -29,6 +30,10 @@ public:
     void CreateElements(float fSampleRate, uint32_t uChannelConfig) override;
 
     Drum::Drum* GetDrum() const { return m_pDrum; }
+
+    // The drum state that the drum element of pSet owns: null when pSet is null, not the drum
+    // machine's set, or has no element yet. The one way from a plug-in's set to its document.
+    static Drum::DrumState* DrumStateOf(PluginCoreDSPSet* pSet);
 
     // The element's sample rate for a host rate: truncated, negative and NaN give 0.
     static uint32_t ElementSampleRate(float fSampleRate);

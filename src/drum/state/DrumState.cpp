@@ -137,7 +137,7 @@ void DrumState::PollEngine()
         // number is never taken.
         const double dTempo = double(float(m_pDrum->GetTempo()));
         if (!std::isnan(dTempo) && TempoRange.Clamp(dTempo) != m_dTempo)
-            SetTempo(dTempo, true, false);
+            SetTempo(dTempo, TempoSource::Host, Dirtying::Leave);
     }
 
     if (m_pDrum->IsAutoMapLearned())

@@ -6,8 +6,6 @@
 #include "Util/FolderPath.h"
 #include "Util/SharedPtr.h"
 #include "Util/String.h"
-#include "Util/checked_bool.h"
-#include "Util/checked_float.h"
 #include "Util/checked_uint.h"
 #include "drum/engine/KitDocument.h"
 #include "drum/engine/MIDIMessage.h"
@@ -32,6 +30,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class PluginCore;
@@ -242,10 +241,10 @@ public:
     const ChannelList& GetChannelList() const { return m_Channels; }
 
     // Records a change of the channel's mute, solo, pan and volume as an undoable edit and
-    // applies it; components that are not valid stay as they are. An identifier that no
+    // applies it; components without a value stay as they are. An identifier that no
     // channel has changes nothing.
-    void SetChannelParameters(ChannelID idChannel, checked_bool mute, checked_bool solo, checked_float pan,
-                              checked_float volume);
+    void SetChannelParameters(ChannelID idChannel, std::optional<bool> mute, std::optional<bool> solo,
+                              std::optional<float> pan, std::optional<float> volume);
 
     // ---- Language and skins
 
@@ -522,7 +521,21 @@ public:
     int32_t GetEngineShuttleState() const;
     void SetShuttleState(int32_t iState);
     void SetRecording(bool bRecording);
-    void SetTempo(double dTempo, bool bFromHost, bool bMarkDirty);
+    // Where a tempo comes from: the user's tempo is remembered, and comes back when the drum
+    // stops following the host's.
+    enum class TempoSource
+    {
+        User,
+        Host,
+    };
+    // Whether a change marks the document as changed.
+    enum class Dirtying
+    {
+        Leave,
+        Mark,
+    };
+    // The tempo, limited to TempoRange (a NaN counts as the range's fallback).
+    void SetTempo(double dTempo, TempoSource eSource, Dirtying eDirtying);
     void SetSlaveToHost(bool bSlave);
     void SetSongMode(bool bSongMode);
     void SetPattern(uint32_t uPattern, bool bWriteSong);

@@ -230,7 +230,7 @@ void DrumState::SetChannelVolume(ChannelID idChannel, float fVolume)
 {
     if (!HasChannel(idChannel))
         return;
-    SetChannelParameters(idChannel, checked_bool(), checked_bool(), checked_float(), checked_float(fVolume));
+    SetChannelParameters(idChannel, std::nullopt, std::nullopt, std::nullopt, fVolume);
     sigUIUpdateChannelParametersChanged(idChannel);
 }
 
@@ -238,7 +238,7 @@ void DrumState::SetChannelPan(ChannelID idChannel, float fPan)
 {
     if (!HasChannel(idChannel))
         return;
-    SetChannelParameters(idChannel, checked_bool(), checked_bool(), checked_float(fPan), checked_float());
+    SetChannelParameters(idChannel, std::nullopt, std::nullopt, fPan, std::nullopt);
     sigUIUpdateChannelParametersChanged(idChannel);
 }
 
@@ -246,7 +246,7 @@ void DrumState::SetChannelMute(ChannelID idChannel, bool bMute)
 {
     if (!HasChannel(idChannel))
         return;
-    SetChannelParameters(idChannel, checked_bool(bMute), checked_bool(), checked_float(), checked_float());
+    SetChannelParameters(idChannel, bMute, std::nullopt, std::nullopt, std::nullopt);
     sigUIUpdateChannelParametersChanged(idChannel);
 }
 
@@ -254,7 +254,7 @@ void DrumState::SetChannelSolo(ChannelID idChannel, bool bSolo)
 {
     if (!HasChannel(idChannel))
         return;
-    SetChannelParameters(idChannel, checked_bool(), checked_bool(bSolo), checked_float(), checked_float());
+    SetChannelParameters(idChannel, std::nullopt, bSolo, std::nullopt, std::nullopt);
     sigUIUpdateChannelParametersChanged(idChannel);
 }
 

@@ -69,8 +69,8 @@ void DrumState::Redo()
     m_pUndoHistory->Redo();
 }
 
-void DrumState::SetChannelParameters(ChannelID idChannel, checked_bool mute, checked_bool solo, checked_float pan,
-                                     checked_float volume)
+void DrumState::SetChannelParameters(ChannelID idChannel, std::optional<bool> mute, std::optional<bool> solo,
+                                     std::optional<float> pan, std::optional<float> volume)
 {
     const ChannelState* pChannel = FindChannel(idChannel);
     if (!pChannel)
@@ -78,14 +78,14 @@ void DrumState::SetChannelParameters(ChannelID idChannel, checked_bool mute, che
     SetDirty(true);
 
     SetChannelParametersEdit::Values oldValues;
-    if (mute.bValid)
-        oldValues.mute = checked_bool(pChannel->m_bMute);
-    if (solo.bValid)
-        oldValues.solo = checked_bool(pChannel->m_bSolo);
-    if (pan.bValid)
-        oldValues.pan = checked_float(pChannel->m_fPan);
-    if (volume.bValid)
-        oldValues.volume = checked_float(pChannel->m_fVolume);
+    if (mute)
+        oldValues.mute = pChannel->m_bMute;
+    if (solo)
+        oldValues.solo = pChannel->m_bSolo;
+    if (pan)
+        oldValues.pan = pChannel->m_fPan;
+    if (volume)
+        oldValues.volume = pChannel->m_fVolume;
 
     DoEdit(SharedPtr<DrumEdit>(new SetChannelParametersEdit(this, "Set Channel Parameters", true, idChannel,
                                                             {mute, solo, pan, volume}, oldValues)));

@@ -49,13 +49,13 @@ void DrumState::SetRecording(bool bRecording)
     sigRecordChanged();
 }
 
-void DrumState::SetTempo(double dTempo, bool bFromHost, bool bMarkDirty)
+void DrumState::SetTempo(double dTempo, TempoSource eSource, Dirtying eDirtying)
 {
-    if (bMarkDirty)
+    if (eDirtying == Dirtying::Mark)
         SetDirty(true);
     if (std::isnan(dTempo))
         dTempo = TempoRange.fallback;
-    if (!bFromHost)
+    if (eSource == TempoSource::User)
         m_dUserTempo = dTempo;
     m_dTempo = TempoRange.Clamp(dTempo);
     PostRequest(new SetTempoCommand(m_pDrum, m_dTempo));
@@ -67,7 +67,7 @@ void DrumState::SetSlaveToHost(bool bSlave)
     m_bSlaveToHost = bSlave;
     PostCommand(new SetSyncEnableCommand(m_pDrum, bSlave));
     if (!bSlave)
-        SetTempo(m_dUserTempo, false, false);
+        SetTempo(m_dUserTempo, TempoSource::User, Dirtying::Leave);
     sigUIUpdateSlaveToHost();
 }
 

@@ -1,23 +1,24 @@
 #pragma once
 
-#include "Util/checked_bool.h"
-#include "Util/checked_float.h"
 #include "drum/state/ChannelID.h"
 #include "drum/state/DrumEdit.h"
 
+#include <optional>
+
 namespace DSP::Drum
 {
-// The change of a channel's mute, solo, pan and volume, each optional: a component whose
-// value is not valid is left alone, and its old value is not valid either.
+// The change of a channel's mute, solo, pan and volume, each optional: a component without a
+// value is left alone, and its old value has none either. The engine command carries the same
+// optional values.
 class SetChannelParametersEdit : public DrumEdit
 {
 public:
     struct Values
     {
-        checked_bool mute;
-        checked_bool solo;
-        checked_float pan;
-        checked_float volume;
+        std::optional<bool> mute;
+        std::optional<bool> solo;
+        std::optional<float> pan;
+        std::optional<float> volume;
     };
 
     SetChannelParametersEdit(DrumState* pState, const String& strText, bool bGroupStart, ChannelID idChannel,

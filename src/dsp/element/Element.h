@@ -76,17 +76,25 @@ public:
 
     virtual ~Element() {}
 
+    // The channel configuration codes with names; 3 to 24 name that many channels.
+    enum ChannelConfig : uint32_t
+    {
+        kConfigMono = 0,
+        kConfigStereo = 1,
+        kConfigSurround = 2, // six channels
+    };
+
     // Channels of a channel configuration code: 0 gives 1, 1 gives 2, 2 gives 6, 3 to 24
     // give that many, 25 and above give 0.
     static uint32_t ChannelCountOf(uint32_t uChannelConfig)
     {
         switch (uChannelConfig)
         {
-        case 0:
+        case kConfigMono:
             return 1;
-        case 1:
+        case kConfigStereo:
             return 2;
-        case 2:
+        case kConfigSurround:
             return 6;
         default:
             return uChannelConfig <= 24 ? uChannelConfig : 0;

@@ -25,6 +25,7 @@
 #include "Util/ResourceArchive.h"
 #include "Util/SpecialFolders.h"
 #include "Util/GetTimeMs.h"
+#include "dsp/element/Element.h"
 #include "host/app/PluginHook.h"
 #include "host/app/SAPlugin.h"
 #include "host/app/SAView.h"
@@ -44,6 +45,7 @@
 #include "host/engine/EngineDiskReader.h"
 #include "host/engine/TempFiles.h"
 #include "platform/EventLoop.h"
+#include "plugin/PluginCoreRecords.h"
 
 namespace Standalone
 {
@@ -62,6 +64,12 @@ constexpr uint32_t kEngineSampleRate = 44100;
 constexpr size_t kStartupHeapBytes = 16u << 20;
 // The editor sub-operation that answers the editor's own window.
 constexpr uint32_t kEditorWindowQuery = 6;
+// The host window's stored mode word that says its stored value is the core editor's window.
+constexpr uint32_t kEditorWindowMode = 3;
+// The program's UI context id.
+constexpr uint32_t kUIContextId = 1001;
+// The one product whose status bar has the Process button (its maker-and-product name).
+constexpr char kProcessButtonProduct[] = "Korvane Quelch";
 
 // The core as the main window sees it, over the program's standalone hook. UI-thread calls
 // use lock index 1.
@@ -85,9 +93,12 @@ public:
     }
     void OpenDocument(const char (&acPath)[kDocumentBufferSize]) override
     {
-        m_hook.HostMessage(1, kOpenDocumentMessage, kDocumentBufferSize, acPath);
+        m_hook.HostMessage(kLockUI, kOpenDocumentMessage, kDocumentBufferSize, acPath);
     }
-    void SetSampleRate(float fRate) override { m_hook.SetAudioFormat(1, fRate, 1, checked_float(fRate)); }
+    void SetSampleRate(float fRate) override
+    {
+        m_hook.SetAudioFormat(kLockUI, fRate, DSP::Element::kConfigStereo, checked_float(fRate));
+    }
     void Process(uint32_t uFrames, float** ppBuffers) override { m_hook.Process(uFrames, ppBuffers); }
 
 private:
@@ -364,7 +375,7 @@ private:
             std::fflush(stderr);
             _exit(1);
         }).detach();
-        if (loss.m_hook.HostMessage(1, StandaloneCore::kKeepRecoverableMessage, 0, nullptr) == 0)
+        if (loss.m_hook.HostMessage(kLockUI, StandaloneCore::kKeepRecoverableMessage, 0, nullptr) == kResultDone)
             std::fprintf(stderr, "tamborohost: the unsaved changes of the kit were kept; they are offered at the "
                                  "next start\n");
         Platform::EventLoop::Instance().Quit();
@@ -439,7 +450,8 @@ int RunHostProgram(int argc, char** argv)
                 : Rect(Point(kDefaultLeft, kDefaultTop),
                        Size(std::max(iEditorWidth, kMinimumEditorModeWidth), iEditorHeight + kEditorModeExtraHeight));
         // The description's last word is the flag word of the UI context.
-        UI::Context context(strMakerProduct, 1001, int32_t(description.uNumberC), "PluginHooks/resources", "UI/Layout");
+        UI::Context context(strMakerProduct, kUIContextId, int32_t(description.uNumberC), "PluginHooks/resources",
+                            "UI/Layout");
         // The program's windows keep their geometry in the application's preferences, and the
         // main window's close ends its loop.
         context.m_pApplication = &application;
@@ -479,7 +491,7 @@ int RunHostProgram(int argc, char** argv)
         services.pCore = &core;
         // The window belongs to the host window's frame, which deletes it with itself.
         // The status bar's Process button belongs to one product only.
-        const bool bProcessButton = strMakerProduct == String("Korvane Quelch");
+        const bool bProcessButton = strMakerProduct == String(kProcessButtonProduct);
         auto* pMainWindow =
             new UI::StandaloneMainWindow(&context, pHost.get(), services, kEditorViewHeight, bEditorFillsWindow,
                                          [bProcessButton](UI::StandaloneMainWindow& window, bool* pbPlaying) {
@@ -497,7 +509,7 @@ int RunHostProgram(int argc, char** argv)
         EditorCommandRecord query{};
         query.uSubOperation = kEditorWindowQuery;
         pHook->EditorCommand(&query);
-        pHost->SetStoredMode(3, uint32_t(reinterpret_cast<uintptr_t>(query.hEditorWindow)));
+        pHost->SetStoredMode(kEditorWindowMode, uint32_t(reinterpret_cast<uintptr_t>(query.hEditorWindow)));
         // The core's editor draws the whole window.
         if (bEditorFillsWindow)
             pHost->GetFrame()->SetPaintingEnabled(false);
@@ -520,7 +532,7 @@ int RunHostProgram(int argc, char** argv)
 
         DisplayLoss displayLoss(*pHook);
         // A kit kept when an earlier run lost its display is offered before anything else.
-        pHook->HostMessage(1, StandaloneCore::kOfferRecoveryMessage, 0, nullptr);
+        pHook->HostMessage(kLockUI, StandaloneCore::kOfferRecoveryMessage, 0, nullptr);
 
         // The command line is the open-documents path: "tamborohost kit.tamboro", and a file
         // manager's "Open with" through the desktop entry's %F.

@@ -1,6 +1,7 @@
 // The spectrogram calculator's windows, transform, colour table and per-frame analyses.
 #include "host/display/SpectrogramCalculator.h"
 
+#include "Util/PageAdvice.h"
 #include "Util/ProcessorFeatures.h"
 #include "dsp/Window.h"
 #include "host/display/AudioDisplaySource.h"
@@ -12,7 +13,6 @@
 #include <algorithm>
 #include <cmath>
 #include <emmintrin.h>
-#include <sys/mman.h>
 
 namespace UI
 {
@@ -32,13 +32,9 @@ inline float RoundEven(float x)
 // does not take changes nothing but the speed.
 void AssignOnHugePages(std::vector<float>& v, size_t n)
 {
-    constexpr uintptr_t kHugePage = uintptr_t(2) << 20;
     std::vector<float>().swap(v);
     v.reserve(n);
-    const auto uFirst = (reinterpret_cast<uintptr_t>(v.data()) + kHugePage - 1) & ~(kHugePage - 1);
-    const auto uEnd = reinterpret_cast<uintptr_t>(v.data() + n) & ~(kHugePage - 1);
-    if (uEnd > uFirst)
-        madvise(reinterpret_cast<void*>(uFirst), uEnd - uFirst, MADV_HUGEPAGE);
+    Util::AdviseHugePages(v.data(), n * sizeof(float));
     v.assign(n, 0.0f);
 }
 

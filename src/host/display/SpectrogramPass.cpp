@@ -2,6 +2,7 @@
 // the budget, the frame loop) and its drawing (from the store, or a preview).
 #include "host/display/SpectrogramCalculator.h"
 
+#include "Util/PageAdvice.h"
 #include "Util/Thread.h"
 #include "host/display/AudioDisplaySource.h"
 #include "host/display/WorkerTeam.h"
@@ -9,13 +10,6 @@
 #include <algorithm>
 #include <cmath>
 #include <new>
-#include <sys/mman.h>
-#include <unistd.h>
-
-// madvise's MADV_POPULATE_WRITE (Linux 5.14), for older headers.
-#ifndef MADV_POPULATE_WRITE
-#define MADV_POPULATE_WRITE 23
-#endif
 
 namespace UI
 {
@@ -60,23 +54,16 @@ void SpectrogramCalculator::MapPagesOnTeam(uint8_t* p, size_t uBytes)
 {
     if (!m_pTeam)
         m_pTeam = std::make_unique<WorkerTeam>();
-    const auto uPage = uintptr_t(sysconf(_SC_PAGESIZE));
-    const uintptr_t uBegin = (reinterpret_cast<uintptr_t>(p) + uPage - 1) & ~(uPage - 1);
-    const uintptr_t uEnd = (reinterpret_cast<uintptr_t>(p) + uBytes) & ~(uPage - 1);
-    if (uEnd <= uBegin)
+    const Util::PageSpan span = Util::WholePagesWithin(p, uBytes, Util::GetPageBytes());
+    if (span.IsEmpty())
         return;
-    constexpr uintptr_t kStep = uintptr_t(2) << 20;
+    constexpr uintptr_t kStep = Util::kHugePageBytes;
     // Whole 2 MB pages of the range on huge pages where the system gives them on advice: a
     // few hundred faults fewer per MB, and fewer TLB misses while the columns are written.
-    const uintptr_t uHugeBegin = (uBegin + kStep - 1) & ~(kStep - 1);
-    const uintptr_t uHugeEnd = uEnd & ~(kStep - 1);
-    if (uHugeEnd > uHugeBegin)
-        madvise(reinterpret_cast<void*>(uHugeBegin), size_t(uHugeEnd - uHugeBegin), MADV_HUGEPAGE);
-    m_pTeam->Run(uint32_t((uEnd - uBegin + kStep - 1) / kStep), [&](uint32_t uItem, uint32_t) {
-        const uintptr_t u = uBegin + uItem * kStep;
-        // Only maps (the kernel's zero pages); refused by an older kernel, the pages fault in
-        // as usual.
-        madvise(reinterpret_cast<void*>(u), size_t(std::min(kStep, uEnd - u)), MADV_POPULATE_WRITE);
+    Util::AdviseHugePages(span.GetAddress(), span.GetBytes());
+    m_pTeam->Run(uint32_t((span.GetBytes() + kStep - 1) / kStep), [&](uint32_t uItem, uint32_t) {
+        const uintptr_t u = span.uBegin + uItem * kStep;
+        Util::PopulatePagesForWriting(reinterpret_cast<void*>(u), size_t(std::min(kStep, span.uEnd - u)));
     });
 }
 

@@ -27,7 +27,8 @@ protected:
     {
         ASSERT_TRUE(State().AddChannel(FilePath(Sample("kick.wav").c_str()), false, checked_uint(0)));
         channel = State().GetChannelAt(0);
-        strip = new UI::Channel(channel, frame.get(), nullptr, channel->m_SamplePath.GetString(), Skin().get(), 3);
+        strip =
+            new UI::Channel(State(), channel, frame.get(), nullptr, channel->m_SamplePath.GetString(), Skin().get(), 3);
         F = Skin()->GetRect("ChannelFirstStepRect");
         O = Skin()->GetRect("ChannelStepOverlayRect");
         s = Skin()->GetInt("ChannelStepStride");

@@ -309,6 +309,53 @@ TEST_F(FileDialogsTest, DialogsStartInTheRememberedFolderAndRememberTheFolderOfT
                                                 Home()->Str() + "/", Home()->Str() + "/"}));
 }
 
+// What each dialog slot asks for reaches the dialog: its kind, title, proposed name, which
+// files it lists, whether a kit bundle is an item or a folder to enter, and its extras.
+TEST_F(FileDialogsTest, EachDialogIsAskedForWhatItsSlotWasGiven)
+{
+    Window();
+    SelectedChannel("a.wav");
+    struct Asked
+    {
+        FileDialogRequest::Kind kind;
+        std::string strTitle;
+        std::string strName;
+        std::string strExtensions;
+        bool bPackagesAreItems;
+        size_t uOptions;
+        bool bSelectionReported;
+        bool operator==(const Asked&) const = default;
+    };
+    std::vector<Asked> asked;
+    Script([&](const FileDialogRequest& request) {
+        EXPECT_NE(request.pParent, nullptr);
+        std::string strExtensions;
+        for (const String& extension : request.pState->extensions)
+            strExtensions += std::string(extension.GetCString()) + ";";
+        asked.push_back({request.kind, request.strTitle.GetCString(), request.strDefaultName.GetCString(),
+                         strExtensions, request.bPackagesAreItems,
+                         request.pState->pOptions ? request.pState->pOptions->size() : 0,
+                         request.pState->pfnSelection != nullptr});
+        return FileDialogAnswer{};
+    });
+    using Kind = FileDialogRequest::Kind;
+    FilePath chosen;
+    bool bCopy = false;
+    Window().slotBrowseProjectOpen(chosen, "LastTamboroFolder", "Kits", "*.tamboro", ".tamboro", "Open Kit");
+    Window().slotBrowseProjectSaveAs(chosen, "LastTamboroFolder", "Kits", "*.tamboro", ".tamboro", "Save Kit", bCopy,
+                                     "My Kit.tamboro");
+    Window().slotBrowseFile(chosen, true, "LastPartFolder", "Parts", "*.cpart", ".cpart", "Load Part", "");
+    Window().slotBrowseFile(chosen, false, "LastPartFolder", "Parts", "*.cpart", ".cpart", "Save Part", "p.cpart");
+    Window().slotAddSample(chosen, true, "LastAddSampleFolder", "Samples", "*.wav", ".wav\n.aif", "Add Sample", "");
+    Window().slotReassignSample(chosen, true, "LastSampleFolder", "Samples", "*.wav", ".wav", "Load Sample", "");
+    EXPECT_EQ(asked, (std::vector<Asked>{{Kind::Open, "Open Kit", "", ".tamboro;", true, 0, false},
+                                         {Kind::Save, "Save Kit", "My Kit.tamboro", "", false, 1, false},
+                                         {Kind::Open, "Load Part", "", ".cpart;", false, 0, false},
+                                         {Kind::Save, "Save Part", "p.cpart", "", false, 0, false},
+                                         {Kind::Open, "Add Sample", "", ".wav;.aif;", false, 0, false},
+                                         {Kind::Open, "Load Sample", "", ".wav;", false, 2, true}}));
+}
+
 TEST_F(FileDialogsTest, TheCopySamplesBoxIsStoredWhenClickedEvenWhenTheDialogIsCancelled)
 {
     Window();

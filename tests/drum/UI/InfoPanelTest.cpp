@@ -69,7 +69,7 @@ protected:
             ASSERT_TRUE(State().AddChannel(FilePath(Sample(pszName).c_str()), false, checked_uint()));
         for (uint32_t i = 0; i < State().GetChannelCount(); ++i)
             State().SetChannelSelected(State().GetChannelAt(i)->m_ID, int32_t(i) == iSelected);
-        panel = new InfoPanel(&State(), frame.get(), plugin, nullptr, Skin().get());
+        panel = new InfoPanel(State(), frame.get(), plugin, nullptr, Skin().get());
     }
     ChannelState& Shown() const { return *panel->GetChannel(); }
     std::vector<UI::Window*> Controls() const

@@ -89,7 +89,7 @@ protected:
 
 TEST_F(MasterViewTest, TheViewLiesAlongTheBottomWithTheDragPictureOverItsChildren)
 {
-    State().SetTempo(95.5, false, false);
+    State().SetTempo(95.5, DSP::Drum::DrumState::TempoSource::User, DSP::Drum::DrumState::Dirtying::Leave);
     MakeView();
     EXPECT_EQ(view->GetRect(), Rect(0, 649, 412, 479));
     EXPECT_EQ(view->GetParent(), nullptr);
@@ -147,8 +147,8 @@ TEST_F(MasterViewTest, WhileFollowingTheHostPlayAndStopDoNothingAndTheTempoIsNot
     EXPECT_EQ(State().GetShuttleState(), 0);
 
     // Switching it off brings the user's own tempo back and makes the display editable.
-    State().SetTempo(133.0, false, false);
-    State().SetTempo(90.0, true, false);
+    State().SetTempo(133.0, DSP::Drum::DrumState::TempoSource::User, DSP::Drum::DrumState::Dirtying::Leave);
+    State().SetTempo(90.0, DSP::Drum::DrumState::TempoSource::Host, DSP::Drum::DrumState::Dirtying::Leave);
     Click(view->GetSlaveToHostButton());
     EXPECT_FALSE(State().IsSlaveToHost());
     EXPECT_FALSE(view->GetSlaveToHostButton()->IsDown());
@@ -195,7 +195,7 @@ TEST_F(MasterViewTest, SwingStepsFollowTheDrumStateWithinItsRange)
 TEST_F(MasterViewTest, DraggingTheTempoDisplayPast240Shows24000)
 {
     State().SetSlaveToHost(false);
-    State().SetTempo(120.0, false, false);
+    State().SetTempo(120.0, DSP::Drum::DrumState::TempoSource::User, DSP::Drum::DrumState::Dirtying::Leave);
     MakeView();
     EXPECT_EQ(view->GetTempoLCD()->GetCellGlyphs(), (Glyphs{1, 2, 0, 0, 0}));
     UI::LCD* pTempo = view->GetTempoLCD();

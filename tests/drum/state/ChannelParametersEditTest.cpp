@@ -38,7 +38,7 @@ TEST_F(ChannelParametersEdit, SettingOnlyTheMuteLeavesTheOtherComponentsAlone)
 {
     m_channel.m_bSolo = true;
     m_channel.m_fPan = -0.5f;
-    m_state.SetChannelParameters(3, checked_bool(true), {}, {}, {});
+    m_state.SetChannelParameters(3, true, {}, {}, {});
 
     EXPECT_TRUE(m_channel.m_bMute);
     EXPECT_TRUE(m_channel.m_bSolo);
@@ -48,13 +48,13 @@ TEST_F(ChannelParametersEdit, SettingOnlyTheMuteLeavesTheOtherComponentsAlone)
     const SetChannelParametersEdit& edit = LastEdit();
     EXPECT_EQ(edit.GetText(), "Set Channel Parameters");
     EXPECT_TRUE(edit.IsGroupStart());
-    EXPECT_EQ(edit.GetNewValues().mute, checked_bool(true));
-    EXPECT_EQ(edit.GetOldValues().mute, checked_bool(false));
+    EXPECT_EQ(edit.GetNewValues().mute, std::optional<bool>(true));
+    EXPECT_EQ(edit.GetOldValues().mute, std::optional<bool>(false));
     for (const SetChannelParametersEdit::Values* pValues : {&edit.GetNewValues(), &edit.GetOldValues()})
     {
-        EXPECT_FALSE(pValues->solo.bValid);
-        EXPECT_FALSE(pValues->pan.bValid);
-        EXPECT_FALSE(pValues->volume.bValid);
+        EXPECT_FALSE(pValues->solo.has_value());
+        EXPECT_FALSE(pValues->pan.has_value());
+        EXPECT_FALSE(pValues->volume.has_value());
     }
     EXPECT_TRUE(m_state.IsDirty());
     EXPECT_EQ(m_log, (std::vector<std::string>{"sigDirty()", "sigUIUpdateChannel(DSP::Drum::ChannelID)"}));
@@ -69,22 +69,22 @@ TEST_F(ChannelParametersEdit, VolumeIsLimitedInTheMirrorAndPanIsStoredAsGiven)
     };
     for (const Case c : {Case{1.5f, 1.0f}, Case{-0.25f, 0.0f}, Case{0.3f, 0.3f}})
     {
-        m_state.SetChannelParameters(3, {}, {}, {}, checked_float(c.fVolume));
+        m_state.SetChannelParameters(3, {}, {}, {}, c.fVolume);
         EXPECT_EQ(m_channel.m_fVolume, c.fStored) << c.fVolume;
-        EXPECT_EQ(LastEdit().GetNewValues().volume.fValue, c.fVolume) << "the edit keeps the value as given";
+        EXPECT_EQ(LastEdit().GetNewValues().volume.value(), c.fVolume) << "the edit keeps the value as given";
     }
-    m_state.SetChannelParameters(3, {}, {}, checked_float(3.0f), {});
+    m_state.SetChannelParameters(3, {}, {}, 3.0f, {});
     EXPECT_EQ(m_channel.m_fPan, 3.0f);
 
     // A volume or pan that is not a number would reach every later sample: it is never stored.
-    m_state.SetChannelParameters(3, {}, {}, checked_float(NAN), checked_float(NAN));
+    m_state.SetChannelParameters(3, {}, {}, NAN, NAN);
     EXPECT_EQ(m_channel.m_fVolume, 0.0f);
     EXPECT_EQ(m_channel.m_fPan, 0.0f);
 }
 
 TEST_F(ChannelParametersEdit, AnUnchangedValueIsStillRecorded)
 {
-    m_state.SetChannelParameters(3, checked_bool(false), {}, {}, {});
+    m_state.SetChannelParameters(3, false, {}, {}, {});
     EXPECT_EQ(m_state.GetUndoHistory()->GetCount(), 1u);
     EXPECT_EQ(LastEdit().GetOldValues().mute, LastEdit().GetNewValues().mute);
     EXPECT_EQ(std::count(m_log.begin(), m_log.end(), "sigUIUpdateChannel(DSP::Drum::ChannelID)"), 1);
@@ -92,7 +92,7 @@ TEST_F(ChannelParametersEdit, AnUnchangedValueIsStillRecorded)
 
 TEST_F(ChannelParametersEdit, AnUnknownChannelChangesNothing)
 {
-    m_state.SetChannelParameters(4, checked_bool(true), checked_bool(true), checked_float(1.0f), checked_float(0.1f));
+    m_state.SetChannelParameters(4, true, true, 1.0f, 0.1f);
     EXPECT_EQ(m_state.GetUndoHistory()->GetCount(), 0u);
     EXPECT_FALSE(m_state.IsDirty());
     EXPECT_TRUE(m_log.empty());
@@ -106,7 +106,7 @@ TEST_F(ChannelParametersEdit, TheHistoryKeepsEveryEditInOrder)
 
     const float volumes[] = {0.1f, 0.2f, 0.3f, 0.4f};
     for (float fVolume : volumes)
-        m_state.SetChannelParameters(3, {}, {}, {}, checked_float(fVolume));
+        m_state.SetChannelParameters(3, {}, {}, {}, fVolume);
 
     const UndoHistory& history = *m_state.GetUndoHistory();
     ASSERT_EQ(history.GetCount(), 4u);
@@ -115,15 +115,15 @@ TEST_F(ChannelParametersEdit, TheHistoryKeepsEveryEditInOrder)
     for (uint32_t i = 0; i < 4; ++i)
     {
         const auto& edit = dynamic_cast<const SetChannelParametersEdit&>(*history.GetEdit(i));
-        EXPECT_EQ(edit.GetNewValues().volume.fValue, volumes[i]);
+        EXPECT_EQ(edit.GetNewValues().volume.value(), volumes[i]);
         EXPECT_TRUE(edit.IsGroupStart());
     }
 }
 
 TEST_F(ChannelParametersEdit, UndoRestoresAndRedoReappliesOneGroup)
 {
-    m_state.SetChannelParameters(3, checked_bool(true), {}, {}, checked_float(0.5f));
-    m_state.SetChannelParameters(3, {}, checked_bool(true), {}, {});
+    m_state.SetChannelParameters(3, true, {}, {}, 0.5f);
+    m_state.SetChannelParameters(3, {}, true, {}, {});
 
     m_state.Undo();
     EXPECT_FALSE(m_channel.m_bSolo);
@@ -140,7 +140,7 @@ TEST_F(ChannelParametersEdit, UndoRestoresAndRedoReappliesOneGroup)
     EXPECT_FALSE(m_channel.m_bSolo);
 
     // A new edit after an undo discards the undone one.
-    m_state.SetChannelParameters(3, {}, {}, checked_float(0.25f), {});
+    m_state.SetChannelParameters(3, {}, {}, 0.25f, {});
     EXPECT_EQ(m_state.GetUndoHistory()->GetCount(), 2u);
     m_state.Redo();
     EXPECT_FALSE(m_channel.m_bSolo);

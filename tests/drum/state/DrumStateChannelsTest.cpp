@@ -154,7 +154,7 @@ class FitPitch : public Channels, public ::testing::WithParamInterface<FitCase>
 TEST_P(FitPitch, SampleLastsOneBar)
 {
     ASSERT_TRUE(Add());
-    State().SetTempo(GetParam().dTempo, false, false);
+    State().SetTempo(GetParam().dTempo, DSP::Drum::DrumState::TempoSource::User, DSP::Drum::DrumState::Dirtying::Leave);
     State().FindChannel(0)->m_uSampleFrames = GetParam().uFrames;
     State().FitChannelPitch(0);
     EXPECT_EQ(State().FindChannel(0)->m_iPitch, GetParam().iCents);

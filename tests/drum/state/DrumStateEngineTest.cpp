@@ -37,7 +37,7 @@ protected:
 TEST_F(DrumStateEngine, EditsAndTheirUndoReachTheEngine)
 {
     DrumStateTest::AddChannel(m_state, 3);
-    m_state.SetChannelParameters(3, checked_bool(true), {}, {}, checked_float(1.5f));
+    m_state.SetChannelParameters(3, true, {}, {}, 1.5f);
     EXPECT_TRUE(Engine(3).m_bMute);
     EXPECT_EQ(Engine(3).m_fVolume, 1.0f);
     EXPECT_FALSE(Engine(3).m_bSolo) << "a component left out does not reach the engine";

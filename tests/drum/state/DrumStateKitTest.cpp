@@ -51,7 +51,7 @@ TEST(DrumStateKit, AnEmptyDocumentIsTheHeaderAlone)
 TEST(DrumStateKit, ChannelsAreWrittenWithTheirPathsValuesAndSteps)
 {
     DrumState state(nullptr, nullptr);
-    state.SetTempo(97.25, false, false);
+    state.SetTempo(97.25, DrumState::TempoSource::User, DrumState::Dirtying::Leave);
     state.SetSwing(12);
     state.SetPattern(42, false);
     state.SetSongMode(true);

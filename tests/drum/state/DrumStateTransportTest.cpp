@@ -35,7 +35,7 @@ class TempoClamp : public DrumStateFixture, public ::testing::WithParamInterface
 
 TEST_P(TempoClamp, KeepsTheUsersValueAndPlaysTheLimitedOne)
 {
-    State().SetTempo(GetParam().dInput, false, true);
+    State().SetTempo(GetParam().dInput, DSP::Drum::DrumState::TempoSource::User, DSP::Drum::DrumState::Dirtying::Mark);
     EXPECT_EQ(State().GetTempo(), GetParam().dTempo);
     EXPECT_EQ(State().GetUserTempo(), GetParam().dInput);
     EXPECT_TRUE(State().IsDirty());
@@ -47,15 +47,15 @@ INSTANTIATE_TEST_SUITE_P(Values, TempoClamp,
 
 TEST_F(Transport, LeavingHostSyncReturnsToTheUsersTempo)
 {
-    State().SetTempo(130.0, false, true);
-    State().SetTempo(100.0, true, false);
+    State().SetTempo(130.0, DSP::Drum::DrumState::TempoSource::User, DSP::Drum::DrumState::Dirtying::Mark);
+    State().SetTempo(100.0, DSP::Drum::DrumState::TempoSource::Host, DSP::Drum::DrumState::Dirtying::Leave);
     EXPECT_EQ(State().GetTempo(), 100.0);
     EXPECT_EQ(State().GetUserTempo(), 130.0);
     State().SetSlaveToHost(false);
     EXPECT_EQ(State().GetTempo(), 130.0);
     EXPECT_FALSE(State().IsSlaveToHost());
 
-    State().SetTempo(10.0, false, true);
+    State().SetTempo(10.0, DSP::Drum::DrumState::TempoSource::User, DSP::Drum::DrumState::Dirtying::Mark);
     State().SetSlaveToHost(false);
     EXPECT_EQ(State().GetTempo(), 20.0);
 }

@@ -97,7 +97,7 @@ protected:
     void ChangeDocument()
     {
         State().SetStep(id, 4, 100);
-        State().SetTempo(97.0, false, true);
+        State().SetTempo(97.0, DSP::Drum::DrumState::TempoSource::User, DSP::Drum::DrumState::Dirtying::Mark);
     }
 
     TestSupport::TempDir samples;

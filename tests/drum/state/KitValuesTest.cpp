@@ -130,7 +130,7 @@ TEST_F(KitValues, SettersKeepValuesThatAreNotNumbersOutOfTheDocument)
     State().SetChannelHighpass(id, NAN);
     State().SetChannelLowpass(id, NAN);
     State().SetChannelDecay(id, NAN);
-    State().SetTempo(NAN, false, true);
+    State().SetTempo(NAN, DrumState::TempoSource::User, DrumState::Dirtying::Mark);
     const DSP::Drum::ChannelState& channel = *State().GetChannelAt(0);
     EXPECT_EQ(channel.m_fVolume, DSP::Drum::VolumeRange.fallback);
     EXPECT_EQ(channel.m_fPan, 0.0f);

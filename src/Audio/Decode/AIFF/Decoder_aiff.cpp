@@ -1,5 +1,6 @@
 #include "Audio/Decode/AIFF/Decoder_aiff.h"
 
+#include "Audio/AiffFormat.h"
 #include "Audio/Extended80.h"
 #include "Audio/FileBytes.h"
 #include "Audio/FourCC.h"
@@ -85,9 +86,9 @@ void Decoder::ParseHeader()
         {
             if (!bSoundSeen)
             {
-                // The offset and block size fields are not used: samples start 8 bytes in.
-                m_uDataOffset = uint32_t(uBody + 8);
-                uSoundBytes = uDeclared >= 8 ? uDeclared - 8 : 0;
+                // The offset and block size fields are not used: samples start right after them.
+                m_uDataOffset = uint32_t(uBody + Aiff::kSoundFieldBytes);
+                uSoundBytes = uDeclared >= Aiff::kSoundFieldBytes ? uDeclared - Aiff::kSoundFieldBytes : 0;
                 bSoundSeen = true;
             }
         }
@@ -120,8 +121,8 @@ void Decoder::ParseHeader()
 
 void Decoder::ParseCommonChunk(uint32_t uSize, bool bAIFC)
 {
-    if (uSize < 18)
-        Fail(String("Common chunk is %1 bytes, expected at least %2 bytes").Arg(uSize).Arg(18u));
+    if (uSize < Aiff::kCommonBytes)
+        Fail(String("Common chunk is %1 bytes, expected at least %2 bytes").Arg(uSize).Arg(Aiff::kCommonBytes));
 
     const int16_t iChannels = int16_t(ReadU16(m_file, true));
     const uint32_t uFrames = ReadU32(m_file, true);
@@ -132,17 +133,20 @@ void Decoder::ParseCommonChunk(uint32_t uSize, bool bAIFC)
 
     if (bAIFC)
     {
-        // Read behind the 18 bytes whatever the chunk's size says.
+        // Read behind the common fields whatever the chunk's size says.
         const uint32_t uCompression = ReadU32(m_file, true);
-        if (uCompression == FourCC("NONE"))
-            m_format.bFloat = false;
-        else if (uCompression == FourCC("fl32") || uCompression == FourCC("FL32"))
+        switch (Aiff::CompressionOf(uCompression))
         {
+        case Aiff::Compression::Integer:
+            m_format.bFloat = false;
+            break;
+        case Aiff::Compression::Float32:
             m_format.bFloat = true;
             iSampleSize = 32;
-        }
-        else
+            break;
+        case Aiff::Compression::Unsupported:
             Fail(String("Bad compression type: %1").Arg(uCompression));
+        }
     }
     else
     {

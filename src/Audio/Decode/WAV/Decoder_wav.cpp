@@ -105,8 +105,8 @@ void Decoder::ParseHeader()
 
 void Decoder::ParseFormatChunk(uint32_t uSize)
 {
-    if (uSize <= 15)
-        Fail(String("Format chunk is %1 bytes, expected at least %2 bytes").Arg(uSize).Arg(16u));
+    if (uSize < kWaveFormatBytes)
+        Fail(String("Format chunk is %1 bytes, expected at least %2 bytes").Arg(uSize).Arg(kWaveFormatBytes));
 
     const uint16_t uTag = ReadU16(m_file, false);
     const uint16_t uChannels = ReadU16(m_file, false);
@@ -127,7 +127,7 @@ void Decoder::ParseFormatChunk(uint32_t uSize)
     {
         // The extension follows the 16 basic bytes whatever the chunk's size says.
         const uint16_t uExtension = ReadU16(m_file, false);
-        if (uExtension <= 21)
+        if (uExtension < kWaveExtensionBytes)
             Fail(String("Expected wave format extensible chunk, only %1 extra bytes").Arg(unsigned(uExtension)));
         ReadU16(m_file, false); // valid bits per sample
         const uint32_t uMask = ReadU32(m_file, false);

@@ -2,6 +2,8 @@
 
 #include "host/engine/Decode/SampleConversion.h"
 
+#include "Audio/AiffFormat.h"
+#include "Audio/Extended80.h"
 #include "Audio/SampleRates.h"
 #include "Audio/SampleConvert.h"
 #include "Util/ByteLoad.h"
@@ -9,7 +11,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cmath>
 #include <cstring>
 
 namespace Travik::Decode::AIFF
@@ -18,17 +19,6 @@ namespace
 {
 constexpr auto U16 = Util::LoadBigEndian16;
 constexpr auto U32 = Util::LoadBigEndian32;
-
-// The 80-bit extended rate: sign, 15-bit exponent e, 64-bit mantissa with its integer bit,
-// high x 2^(e - 16383 - 31) + low x 2^(e - 16383 - 63).
-double ExtendedToDouble(const uint8_t* p)
-{
-    const int iExponent = (p[0] & 0x7F) << 8 | p[1];
-    const double dHigh = std::ldexp(double(U32(p + 2)), iExponent - 16383 - 31);
-    const double dLow = std::ldexp(double(U32(p + 6)), iExponent - 16383 - 63);
-    const double d = dHigh + dLow;
-    return (p[0] & 0x80) ? -d : d;
-}
 } // namespace
 
 Decoder::Decoder(const FilePath& path, bool* pbOk) : FileDecoder(path, pbOk)
@@ -100,12 +90,13 @@ bool Decoder::ReadHeader()
                 return false;
             // The sound data follow the offset and block-size fields, and begin `offset`
             // bytes further in.
-            uint8_t fields[8];
-            if (uStated < 8 || !ReadAt(8, fields))
+            constexpr uint32_t kFields = Audio::Aiff::kSoundFieldBytes;
+            uint8_t fields[kFields];
+            if (uStated < kFields || !ReadAt(kFields, fields))
                 return false;
-            const uint32_t uOffset = std::min(U32(fields), uStated - 8);
+            const uint32_t uOffset = std::min(U32(fields), uStated - kFields);
             m_uDataStart = uint32_t(m_uCursor + uOffset);
-            m_uDataSize = uStated - 8 - uOffset;
+            m_uDataSize = uStated - kFields - uOffset;
             bHaveSound = true;
         }
         m_uCursor = uNext;
@@ -123,15 +114,16 @@ bool Decoder::ReadHeader()
 
 bool Decoder::ReadCommon(uint32_t uSize, bool bCompressed)
 {
-    if (uSize <= 17 || BytesLeft() < 4)
+    if (uSize < Audio::Aiff::kCommonBytes || BytesLeft() < 4)
         return false;
-    uint8_t comm[18];
-    if (!ReadAt(18, comm))
+    uint8_t comm[Audio::Aiff::kCommonBytes];
+    if (!ReadAt(Audio::Aiff::kCommonBytes, comm))
         return false;
     const int16_t nChannels = int16_t(U16(comm));
     const uint32_t uFrames = U32(comm + 2);
     int16_t nBits = int16_t(U16(comm + 6));
-    const double dRate = ExtendedToDouble(comm + 8);
+    // The 80-bit extended rate, kept with its fraction.
+    const double dRate = Audio::Extended80ToDouble(Audio::LoadExtended80(comm + 8));
 
     bool bFloat = false;
     if (bCompressed)
@@ -139,13 +131,14 @@ bool Decoder::ReadCommon(uint32_t uSize, bool bCompressed)
         uint8_t type[4];
         if (!ReadAt(4, type))
             return false;
-        if (std::memcmp(type, "fl32", 4) == 0 || std::memcmp(type, "FL32", 4) == 0)
+        const Audio::Aiff::Compression eCompression = Audio::Aiff::CompressionOf(Audio::FourCCAt(type));
+        if (eCompression == Audio::Aiff::Compression::Unsupported)
+            return false;
+        if (eCompression == Audio::Aiff::Compression::Float32)
         {
             bFloat = true;
             nBits = 32;
         }
-        else if (std::memcmp(type, "NONE", 4) != 0)
-            return false;
     }
     if (nChannels != 1 && nChannels != 2)
         return false;

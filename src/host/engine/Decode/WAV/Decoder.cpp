@@ -17,6 +17,8 @@ namespace
 {
 constexpr auto U16 = Util::LoadLittleEndian16;
 constexpr auto U32 = Util::LoadLittleEndian32;
+using Audio::kWaveExtensionBytes;
+using Audio::kWaveFormatBytes;
 using Audio::kWaveSubFormatTail;
 using Audio::kWaveTagExtensible;
 using Audio::kWaveTagFloat;
@@ -78,16 +80,16 @@ bool Decoder::ReadHeader()
     if (std::memcmp(riff, "RIFF", 4) != 0 || std::memcmp(riff + 8, "WAVE", 4) != 0)
         return false;
 
-    uint8_t field[24];
+    uint8_t field[kWaveExtensionBytes];
     if (!FindChunk("fmt ") || !ReadAt(4, field))
         return false;
     const uint32_t uFmtSize = U32(field);
-    if (uFmtSize < 16)
+    if (uFmtSize < kWaveFormatBytes)
         return false;
     const uint64_t uFmtEnd = m_uCursor + uFmtSize;
 
-    uint8_t fmt[16];
-    if (!ReadAt(16, fmt))
+    uint8_t fmt[kWaveFormatBytes];
+    if (!ReadAt(kWaveFormatBytes, fmt))
         return false;
     const uint16_t uTag = U16(fmt);
     const uint16_t uChannels = U16(fmt + 2);
@@ -99,10 +101,10 @@ bool Decoder::ReadHeader()
         bFloat = true;
     else if (uTag == kWaveTagExtensible)
     {
-        if (!ReadAt(2, field) || U16(field) < 22)
+        if (!ReadAt(2, field) || U16(field) < kWaveExtensionBytes)
             return false;
         // valid bits (2), channel mask (4), sub-format GUID (16)
-        if (!ReadAt(22, field))
+        if (!ReadAt(kWaveExtensionBytes, field))
             return false;
         const uint8_t* pGuid = field + 6;
         const uint32_t uSubFormat = U32(pGuid);

@@ -121,7 +121,7 @@ void WriteKits(const fs::path& sample)
             const DSP::Drum::ChannelID id = state.GetChannelIDAt(state.GetChannelCount() - 1).uValue;
             state.SetStep(id, 4 * state.GetChannelCount(), 100);
         }
-        state.SetTempo(97.0 + uChannels, false, true);
+        state.SetTempo(97.0 + uChannels, DSP::Drum::DrumState::TempoSource::User, DSP::Drum::DrumState::Dirtying::Mark);
         state.SetSongLength(2 + uChannels);
         Bytes stream(state.GetStateSize());
         if (!state.SerializeKit(uint32_t(stream.size()), stream.data()))

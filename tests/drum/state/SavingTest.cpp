@@ -271,7 +271,7 @@ TEST_F(Saving, AFailedSaveTellsTheKitAndTheReason)
         std::ifstream before(kitFile, std::ios::binary);
         const std::string strBefore((std::istreambuf_iterator<char>(before)), std::istreambuf_iterator<char>());
 
-        State().SetTempo(97.0, false, true);
+        State().SetTempo(97.0, DSP::Drum::DrumState::TempoSource::User, DSP::Drum::DrumState::Dirtying::Mark);
         ASSERT_TRUE(c.bFull ? disk.Fill() : disk.MakeReadOnly());
         answers.m_Errors.clear();
         EXPECT_FALSE(State().SaveProject());

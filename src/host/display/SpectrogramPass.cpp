@@ -4,7 +4,7 @@
 
 #include "Util/Thread.h"
 #include "host/display/AudioDisplaySource.h"
-#include "host/display/WorkerTeam.h"
+#include "Util/Team.h"
 
 #include <algorithm>
 #include <cmath>
@@ -59,7 +59,7 @@ void SpectrogramCalculator::ResizeStore(size_t uArrays, size_t uBytes)
 void SpectrogramCalculator::MapPagesOnTeam(uint8_t* p, size_t uBytes)
 {
     if (!m_pTeam)
-        m_pTeam = std::make_unique<WorkerTeam>();
+        m_pTeam = &Util::Team::Process();
     const auto uPage = uintptr_t(sysconf(_SC_PAGESIZE));
     const uintptr_t uBegin = (reinterpret_cast<uintptr_t>(p) + uPage - 1) & ~(uPage - 1);
     const uintptr_t uEnd = (reinterpret_cast<uintptr_t>(p) + uBytes) & ~(uPage - 1);

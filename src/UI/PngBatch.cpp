@@ -6,7 +6,7 @@
 #include <numeric>
 
 #include "UI/PngDecoder.h"
-#include "Util/FewThreads.h"
+#include "Util/Team.h"
 
 namespace UI
 {
@@ -47,7 +47,9 @@ std::vector<Image> DecodePngs(const std::vector<PngBytes>& files, unsigned uMaxT
     std::iota(order.begin(), order.end(), size_t(0));
     std::stable_sort(order.begin(), order.end(),
                      [&](size_t a, size_t b) { return DecodingWeight(files[a]) > DecodingWeight(files[b]); });
-    Util::RunOnFewThreads(files.size(), uMaxThreads, [&](size_t u) { images[order[u]] = DecodeOne(files[order[u]]); });
+    Util::Team::Process().Run(
+        uint32_t(files.size()), [&](uint32_t u, uint32_t) { images[order[u]] = DecodeOne(files[order[u]]); },
+        std::max(uMaxThreads, 1u));
     return images;
 }
 } // namespace UI

@@ -56,21 +56,16 @@ Thread::~Thread()
 
 void Thread::Refresh()
 {
+    // A finished body has returned; the join only collects the system thread.
     if (m_iState.load() == kFinished)
-    {
-        // The body has returned; the join only collects the system thread.
-        if (m_bHasThread)
-            pthread_join(m_hThread, nullptr);
-        m_bHasThread = false;
-        m_iState.store(kIdle);
-    }
+        JoinRun();
 }
 
 void Thread::JoinRun()
 {
-    if (m_bHasThread)
-        pthread_join(m_hThread, nullptr);
-    m_bHasThread = false;
+    if (m_pRun)
+        m_pRun->Join();
+    m_pRun.reset();
     m_iState.store(kIdle);
 }
 
@@ -83,51 +78,22 @@ void Thread::Start()
 
     // Started before the new thread exists, so that its own updates come after.
     m_iState.store(kStarted);
-
-    pthread_attr_t attr;
-    pthread_attr_init(&attr);
-    pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_JOINABLE);
-    const int iResult = pthread_create(&m_hThread, &attr, &Thread::EntryRoutine, this);
-    pthread_attr_destroy(&attr);
-
-    if (iResult != 0)
+    // Run must not let an exception escape: one that does ends the program on the run's own
+    // thread, as an uncaught exception does.
+    m_pRun = std::make_unique<Platform::Task>(
+        m_strName.GetCString(),
+        [this]() noexcept {
+            m_iState.store(kRunning);
+            Run();
+            m_iState.store(kFinished);
+        },
+        NiceOffset(m_iPriority));
+    // The system refused a new thread: the object stays idle and the body does not run.
+    if (!m_pRun->HasThread())
     {
-        m_bHasThread = false;
+        m_pRun.reset();
         m_iState.store(kIdle);
-        return;
     }
-    m_bHasThread = true;
-}
-
-void* Thread::EntryRoutine(void* pArg)
-{
-    auto* pThread = static_cast<Thread*>(pArg);
-    if (pThread == nullptr)
-        return nullptr;
-    // The system keeps at most 15 bytes of a thread's name (shown by debuggers and top).
-    char acName[16] = {};
-    std::strncpy(acName, pThread->m_strName.GetCString(), sizeof(acName) - 1);
-    pthread_setname_np(pthread_self(), acName);
-    pThread->ApplyPriority();
-    pThread->m_iState.store(kRunning);
-    pThread->Run();
-    pThread->m_iState.store(kFinished);
-    return nullptr;
-}
-
-void Thread::ApplyPriority() const
-{
-    const int iOffset = NiceOffset(m_iPriority);
-    if (iOffset == 0)
-        return;
-    // Relative to the process's normal priority, the nice value of its main thread.
-    errno = 0;
-    const int iProcessNice = getpriority(PRIO_PROCESS, static_cast<id_t>(getpid()));
-    if (iProcessNice == -1 && errno != 0)
-        return;
-    const int iNice = std::min(iProcessNice + iOffset, 19);
-    // Lowering the own priority needs no privilege; a refusal leaves the default.
-    setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), iNice);
 }
 
 bool Thread::Wait(const checked_uint& uTimeoutMs)

@@ -2,6 +2,7 @@
 
 #include "Util/CriticalSection.h"
 #include "Util/String.h"
+#include "platform/Task.h"
 
 #include <pthread.h>
 
@@ -12,7 +13,7 @@
 namespace Util
 {
 // A named system thread whose body is Run, supplied by a subclass. A thread object can be
-// started again after each run.
+// started again after each run; each run is a task of its own (Platform::Task, docs/threads.md).
 //
 // The owner-side operations (Start, Wait, Join, IsRunning, the destructor) may be called
 // from any thread except the thread's own body; they are serialised by the thread's own
@@ -82,9 +83,6 @@ private:
         kFinished = 3,
     };
 
-    static void* EntryRoutine(void* pArg);
-    void ApplyPriority() const;
-
     // Under the lock: a finished run is joined (its system thread released) and the
     // object becomes idle.
     void Refresh();
@@ -97,7 +95,7 @@ private:
     std::unique_ptr<CriticalSection> m_pLock;
     // Written by the running thread (running, finished) and read by the owner.
     std::atomic<int32_t> m_iState{kIdle};
-    pthread_t m_hThread{};
-    bool m_bHasThread{false};
+    // The current or last run until it is joined: each run is a task of its own.
+    std::unique_ptr<Platform::Task> m_pRun;
 };
 } // namespace Util

@@ -1,14 +1,15 @@
 #include "platform/AdminMembership.h"
 
+#include "platform/Task.h"
+
 #include <array>
 #include <cerrno>
 #include <cstring>
 #include <grp.h>
+#include <memory>
 #include <mutex>
 #include <pthread.h>
 #include <pwd.h>
-#include <system_error>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -22,7 +23,7 @@ size_t SysconfSize(int iName)
     return lSize > 0 ? static_cast<size_t>(lSize) : 16384;
 }
 
-// The helper calls only LookUpAdminMembership and writes only m_bAdmin.
+// The look-up task calls only LookUpAdminMembership and writes only m_bAdmin.
 class MembershipLookup
 {
 public:
@@ -38,16 +39,10 @@ public:
         if (m_bStarted)
             return;
         m_bStarted = true;
-        // Registered before the helper exists: a fork in between finds nothing to join.
+        // Registered before the task exists: a fork in between finds nothing to join.
         if (pthread_atfork(&JoinBeforeFork, nullptr, nullptr) != 0)
             return; // looked up when wanted, on the asking thread
-        try
-        {
-            m_helper = std::thread([this] { m_bAdmin = LookUpAdminMembership(); });
-        }
-        catch (const std::system_error&) // no thread: looked up when wanted
-        {
-        }
+        m_pLookup = std::make_unique<Task>("Admin look-up", [this] { m_bAdmin = LookUpAdminMembership(); });
     }
 
     bool Result()
@@ -63,21 +58,31 @@ public:
         return m_bAdmin;
     }
 
+    // A look-up still going is waited for; one that never had a thread does not run now.
     ~MembershipLookup()
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        JoinLocked();
+        m_pLookup.reset();
     }
 
 private:
     MembershipLookup() = default;
 
+    // Without a thread to be had, the look-up runs here. One that failed (no memory) is left
+    // for Result to do again.
     void JoinLocked()
     {
-        if (!m_helper.joinable())
+        if (!m_pLookup)
             return;
-        m_helper.join();
-        m_bKnown = true;
+        try
+        {
+            m_pLookup->Join();
+            m_bKnown = true;
+        }
+        catch (...)
+        {
+        }
+        m_pLookup.reset();
     }
 
     static void JoinBeforeFork()
@@ -88,7 +93,7 @@ private:
     }
 
     std::mutex m_mutex;
-    std::thread m_helper;
+    std::unique_ptr<Task> m_pLookup;
     bool m_bStarted = false;
     bool m_bKnown = false;
     bool m_bAdmin = false;

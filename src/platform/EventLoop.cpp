@@ -113,17 +113,20 @@ struct CollectAtExit
 void EventLoop::LetOwnThreadGo()
 {
     std::lock_guard<std::mutex> control(m_threadMutex);
-    if (!m_ownThread.joinable() || m_ownThread.get_id() == std::this_thread::get_id())
+    if (!m_pOwnThread || m_pOwnThread->IsOwnThread())
         return;
     bool bRunning = false;
     {
         std::lock_guard<std::mutex> guard(m_mutex);
         bRunning = m_bOwnThreadRunning;
     }
+    // The one task not joined: the process ends with it still running. It is kept where it
+    // stays reachable and is never destroyed, which would wait for it.
+    [[maybe_unused]] static Task* s_pLetGo = nullptr;
     if (bRunning)
-        m_ownThread.detach();
+        s_pLetGo = m_pOwnThread.release();
     else
-        m_ownThread.join();
+        m_pOwnThread.reset();
 }
 
 EventLoop::EventLoop()
@@ -691,19 +694,18 @@ void EventLoop::EnsureServed()
     }
     // A thread that ended on its own is collected first; it delivers nothing any more. It
     // is woken in case it still waits in its last poll.
-    if (m_ownThread.joinable())
+    if (m_pOwnThread)
     {
         Wake();
-        m_ownThread.join();
+        m_pOwnThread.reset();
     }
     m_bStopOwnThread = false;
-    try
+    m_pOwnThread = std::make_unique<Task>("Tamboro Events", [this]() noexcept { OwnThreadBody(); });
+    // Without a thread nothing serves the loop; it must not run on a caller.
+    if (!m_pOwnThread->HasThread())
     {
-        m_ownThread = std::thread([this] { OwnThreadBody(); });
-    }
-    catch (const std::exception& e)
-    {
-        std::fprintf(stderr, "Tamboro event loop: cannot start its thread: %s\n", e.what());
+        std::fprintf(stderr, "Tamboro event loop: cannot start its thread\n");
+        m_pOwnThread.reset();
         std::lock_guard<std::mutex> guard(m_mutex);
         m_bOwnThreadRunning = false;
     }
@@ -712,17 +714,16 @@ void EventLoop::EnsureServed()
 void EventLoop::StopOwnThread()
 {
     std::lock_guard<std::mutex> control(m_threadMutex);
-    if (!m_ownThread.joinable() || m_ownThread.get_id() == std::this_thread::get_id())
+    if (!m_pOwnThread || m_pOwnThread->IsOwnThread())
         return;
     m_bStopOwnThread = true;
     Wake();
-    m_ownThread.join();
+    m_pOwnThread.reset();
     m_bStopOwnThread = false;
 }
 
 void EventLoop::OwnThreadBody()
 {
-    pthread_setname_np(pthread_self(), "Tamboro Events");
     m_ownThreadId = std::this_thread::get_id();
     RunUntil([this] {
         if (m_bStopOwnThread.load())

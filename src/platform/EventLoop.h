@@ -9,10 +9,12 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <thread>
 
 #include "platform/PlatformExport.h"
+#include "platform/Task.h"
 
 union _XEvent;
 struct _XDisplay;
@@ -276,7 +278,7 @@ private:
     bool m_bProgramLoop = false;
 
     std::mutex m_threadMutex; // serialises starting and stopping the own thread
-    std::thread m_ownThread;
+    std::unique_ptr<Task> m_pOwnThread;
     std::atomic<std::thread::id> m_ownThreadId{};
     bool m_bOwnThreadRunning = false; // under m_mutex
     std::atomic<bool> m_bStopOwnThread{false};

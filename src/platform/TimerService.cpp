@@ -1,9 +1,13 @@
 #include "platform/TimerService.h"
 
+#include "platform/Task.h"
+
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -32,10 +36,9 @@ public:
         std::unique_lock lock(m_mutex);
         m_bShutdown = true;
         m_wake.notify_all();
-        std::thread thread = std::move(m_thread);
+        std::unique_ptr<Task> pThread = std::move(m_pThread);
         lock.unlock();
-        if (thread.joinable())
-            thread.join();
+        pThread.reset();
     }
 
     TimerID Register(uint32_t uIntervalMs, Callback pfnCallback, void* pContext)
@@ -48,10 +51,16 @@ public:
         {
             // A thread that ended with the last timer has released the lock for good and
             // only has to be collected.
-            if (m_thread.joinable())
-                m_thread.join();
+            m_pThread.reset();
+            m_pThread = std::make_unique<Task>("Timer service", [this]() noexcept { Run(); });
+            // Without a thread no timer ticks: the loop must not run on a caller.
+            if (!m_pThread->HasThread())
+            {
+                m_pThread.reset();
+                m_timers.pop_back();
+                throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+            }
             m_bThreadAlive = true;
-            m_thread = std::thread([this] { Run(); });
         }
         m_wake.notify_all();
         return id;
@@ -70,11 +79,11 @@ public:
             return;
         // The last timer: the thread ends now, unless a new registration came meanwhile.
         m_changed.wait(lock, [&] { return !m_bThreadAlive || !m_timers.empty(); });
-        if (m_bThreadAlive || !m_thread.joinable())
+        if (m_bThreadAlive || !m_pThread)
             return;
-        std::thread thread = std::move(m_thread);
+        std::unique_ptr<Task> pThread = std::move(m_pThread);
         lock.unlock();
-        thread.join();
+        pThread.reset();
     }
 
     bool IsThreadRunning()
@@ -125,7 +134,7 @@ private:
     std::vector<Timer> m_timers;
     TimerID m_nextId = 1;
     TimerID m_runningId = 0;
-    std::thread m_thread;
+    std::unique_ptr<Task> m_pThread;
     std::thread::id m_threadId;
     bool m_bThreadAlive = false;
     bool m_bShutdown = false;

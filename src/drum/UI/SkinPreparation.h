@@ -4,13 +4,12 @@
 #include "UI/ImageCache.h"
 #include "UI/PngBatch.h"
 #include "Util/String.h"
+#include "Util/Task.h"
 #include "plugin/EditorPreparation.h"
 
 #include <atomic>
-#include <exception>
 #include <functional>
 #include <memory>
-#include <pthread.h>
 #include <vector>
 
 class Plugin;
@@ -28,15 +27,16 @@ using DecodeAheadFunction =
     std::function<std::vector<Image>(const std::vector<String>& names, const std::vector<PngBytes>& files)>;
 void DecodeSkinPicturesAhead(const Skin& skin, const DecodeAheadFunction& fnDecode);
 
-// A skin loaded and its pictures decoded on a thread of its own, begun when the standalone
+// A skin loaded and its pictures decoded on a task of its own, begun when the standalone
 // host makes its instance, so that the editor that opens next finds the work done: the skin
 // (Skin's constructor with the same path and flag), its image files and the panels' resource
 // pictures decoded ahead (DecodeSkinPicturesAhead).
 //
-// The thread touches only its own objects and the resource archive (which lookups may read
+// The task touches only its own objects and the resource archive (which lookups may read
 // from any thread); the process's image cache is the UI thread's, so the resource pictures
-// wait in here until Take puts them there. The thread is joined by Take or by the destructor,
+// wait in here until Take puts them there. The task is joined by Take or by the destructor,
 // whichever comes first; a preparation destroyed unused stops before its decoding when it can.
+// Without a thread to be had, Take does the work.
 class SkinPreparation : public EditorPreparation
 {
 public:
@@ -57,25 +57,15 @@ public:
     std::unique_ptr<Skin> Take();
 
 private:
-    void Run() noexcept;
-    static void* RunThread(void* pPreparation) noexcept;
-    void Join() noexcept;
+    void Prepare();
 
     const String m_strPath;
     const bool m_bFromResources;
     std::atomic<bool> m_bDiscarded{false};
-    // Written by the thread, read after it is joined.
+    // Written by the task, read after it is joined.
     std::unique_ptr<Skin> m_pSkin;
-    std::exception_ptr m_failure;
     DecodedResourceImages m_pictures;
-    // The thread runs on a stack from the heap: a stack of its own would be mapped, and while a
-    // program starts, mapping waits for everything else that faults pages in.
-    struct StackDeleter
-    {
-        void operator()(uint8_t* pStack) const noexcept;
-    };
-    std::unique_ptr<uint8_t, StackDeleter> m_pStack;
-    pthread_t m_thread{};
-    bool m_bRunning = false;
+    // Last: it starts once everything it writes exists, and is joined before that goes.
+    Util::Task m_task;
 };
 } // namespace UI

@@ -2,8 +2,8 @@
 
 #include "Audio/Decode/DecoderChoice.h"
 #include "Util/Exception/Base.h"
-#include "Util/FewThreads.h"
 #include "Util/File.h"
+#include "Util/Team.h"
 #include "drum/engine/Sample.h"
 #include "drum/engine/SampleCache.h"
 #include "drum/state/SampleConverter.h"
@@ -158,8 +158,10 @@ SamplesAhead SampleLoader::DecodeAhead(const SampleCache& cache, const std::vect
             ahead.m_results.push_back({path, kErrorSampleNotAudio, nullptr});
     }
     std::vector<SamplesAhead::Result>& results = ahead.m_results;
-    Util::RunOnFewThreads(results.size(), kMaxDecodeThreads,
-                          [&](size_t u) { results[u].eResult = LoadFile(results[u].path, fRate, results[u].pSample); });
+    Util::Team::Process().Run(
+        uint32_t(results.size()),
+        [&](uint32_t u, uint32_t) { results[u].eResult = LoadFile(results[u].path, fRate, results[u].pSample); },
+        kMaxDecodeThreads);
     return ahead;
 }
 

@@ -1,14 +1,15 @@
 #include "host/app/HostProgram.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <atomic>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
-#include <exception>
 #include <memory>
+#include <mutex>
 #include <string>
-#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -25,6 +26,7 @@
 #include "Util/ResourceArchive.h"
 #include "Util/SpecialFolders.h"
 #include "Util/GetTimeMs.h"
+#include "Util/Task.h"
 #include "dsp/element/Element.h"
 #include "host/app/PluginHook.h"
 #include "host/app/SAPlugin.h"
@@ -34,7 +36,6 @@
 #include "host/app/StandaloneCore.h"
 #include "host/app/StandaloneEditor.h"
 #include "host/app/StandaloneMainWindow.h"
-#include "host/app/StartupHeap.h"
 #include "host/app/WindowScreenshot.h"
 #include "host/devices/DevicePoolUI.h"
 #include "host/devices/PcmDevice.h"
@@ -59,9 +60,6 @@ constexpr int32_t kEditorModeExtraHeight = 155;
 constexpr int32_t kDefaultLeft = 300;
 constexpr int32_t kDefaultTop = 400;
 constexpr uint32_t kEngineSampleRate = 44100;
-// About what the start-up allocates up to the first painted editor (the core with its kit,
-// the engine, the window and its frame).
-constexpr size_t kStartupHeapBytes = 16u << 20;
 // The editor sub-operation that answers the editor's own window.
 constexpr uint32_t kEditorWindowQuery = 6;
 // The host window's stored mode word that says its stored value is the core editor's window.
@@ -105,63 +103,6 @@ private:
     static constexpr uint32_t kEditorConfirmClose = 5;
     SAPlugin& m_hook;
     SAView* m_pView = nullptr;
-};
-
-// Makes the core's instance on a helper thread while the main thread goes on with the engine
-// and the window. The instance touches none of what the main thread makes meanwhile: it reads
-// preferences (the registry takes its lock), adds its pulse to the event loop (which takes its
-// own and runs the pulse only in the main thread's loop), and loads the core's own resources
-// and kit. Whatever happens, the helper is joined before the maker goes. A helper that cannot
-// start leaves the instance to be made on the calling thread.
-class InstanceMaker
-{
-public:
-    InstanceMaker(int argc, char** argv) : m_argc(argc), m_argv(argv)
-    {
-        try
-        {
-            m_thread = std::thread([this] {
-                try
-                {
-                    m_pHook = std::make_unique<SAPlugin>(SAPlugin::InstanceOnly{}, m_argc, m_argv);
-                }
-                catch (...)
-                {
-                    m_error = std::current_exception();
-                }
-            });
-        }
-        catch (const std::system_error&)
-        {
-        }
-    }
-    ~InstanceMaker()
-    {
-        if (m_thread.joinable())
-            m_thread.join();
-    }
-    InstanceMaker(const InstanceMaker&) = delete;
-    InstanceMaker& operator=(const InstanceMaker&) = delete;
-
-    // Waits for the instance and hands it over (made here if no helper ran); what its making
-    // threw is thrown here.
-    std::unique_ptr<SAPlugin> Take()
-    {
-        if (m_thread.joinable())
-            m_thread.join();
-        else if (!m_pHook && !m_error)
-            m_pHook = std::make_unique<SAPlugin>(SAPlugin::InstanceOnly{}, m_argc, m_argv);
-        if (m_error)
-            std::rethrow_exception(std::exchange(m_error, nullptr));
-        return std::move(m_pHook);
-    }
-
-private:
-    int m_argc;
-    char** m_argv;
-    std::unique_ptr<SAPlugin> m_pHook;
-    std::exception_ptr m_error;
-    std::thread m_thread;
 };
 
 // The core's requests to open an audio file go to the main window.
@@ -220,12 +161,11 @@ class Diagnostics
 {
 public:
     Diagnostics(Travik::DevicePoolUI* pPool, const std::atomic<uint64_t>& uCoreBlocks, UI::Native::HostWindow& host,
-                StartupTimes& startup, StartupHeap& heap)
+                StartupTimes& startup)
         : m_pPool(pPool)
         , m_uCoreBlocks(uCoreBlocks)
         , m_host(host)
         , m_startup(startup)
-        , m_heap(heap)
     {
         if (const char* psz = std::getenv("TAMBORO_HOST_RENDER_LOG"); psz && *psz)
             m_pLog = std::fopen(psz, "w");
@@ -249,7 +189,6 @@ public:
             // The start-up line goes to the terminal as well as to the log.
             m_bStartupSaid = true;
             m_startup.Mark("first-poll");
-            m_heap.Finish();
             std::printf("tamborohost: start-up: %s\n", m_startup.strSteps.c_str());
             std::fflush(stdout);
             if (m_pLog)
@@ -299,7 +238,6 @@ private:
     const std::atomic<uint64_t>& m_uCoreBlocks;
     UI::Native::HostWindow& m_host;
     StartupTimes& m_startup;
-    StartupHeap& m_heap;
     std::FILE* m_pLog = nullptr;
     String m_strScreenshot;
     uint32_t m_uStart = 0;
@@ -325,6 +263,109 @@ void ShowFatalError(const String& strText)
     UI::Native::ShowMessage(nullptr, "Fatal Error", strText);
 }
 
+// The hook's alerts, each a failure of the start-up. An alert goes to standard error when it is
+// raised; the alert itself is shown on the UI thread, the one that made this: at once when raised
+// there, otherwise (the instance is made on a task) once that task is joined, in the order they
+// were raised. Any thread may raise one.
+class StartupAlerts
+{
+public:
+    StartupAlerts()
+    {
+        Shared& shared = GetShared();
+        std::lock_guard<std::mutex> guard(shared.lock);
+        shared.uiThread = std::this_thread::get_id();
+        PluginHook::SetAlertFunction(&StartupAlerts::Raise);
+    }
+    ~StartupAlerts() { PluginHook::SetAlertFunction(nullptr); }
+    StartupAlerts(const StartupAlerts&) = delete;
+    StartupAlerts& operator=(const StartupAlerts&) = delete;
+
+    // UI thread: shows the alerts raised elsewhere; true when any alert was raised at all.
+    bool ShowRaised()
+    {
+        Shared& shared = GetShared();
+        std::vector<String> texts;
+        {
+            std::lock_guard<std::mutex> guard(shared.lock);
+            texts.swap(shared.waiting);
+        }
+        for (const String& strText : texts)
+            UI::Native::ShowMessage(nullptr, "Fatal Error", strText);
+        std::lock_guard<std::mutex> guard(shared.lock);
+        return shared.bRaised;
+    }
+
+private:
+    struct Shared
+    {
+        std::mutex lock;
+        std::thread::id uiThread;
+        std::vector<String> waiting;
+        bool bRaised = false;
+    };
+    static Shared& GetShared()
+    {
+        static Shared shared;
+        return shared;
+    }
+    static void Raise(const String&, const String& strText)
+    {
+        std::fprintf(stderr, "tamborohost: %s\n", strText.GetCString());
+        Shared& shared = GetShared();
+        std::unique_lock<std::mutex> lock(shared.lock);
+        shared.bRaised = true;
+        if (std::this_thread::get_id() != shared.uiThread)
+        {
+            shared.waiting.push_back(String(strText.GetCString()));
+            return;
+        }
+        lock.unlock();
+        UI::Native::ShowMessage(nullptr, "Fatal Error", strText);
+    }
+};
+
+// Ends the process when a shut-down, once begun, still runs after its deadline: a step that
+// waits for something the lost display would have given. The wait is a task of its own, ended
+// and joined when the program ends in time.
+class ShutdownDeadline
+{
+public:
+    ShutdownDeadline() = default;
+    ~ShutdownDeadline()
+    {
+        {
+            std::lock_guard<std::mutex> guard(m_lock);
+            m_bEnded = true;
+        }
+        m_ended.notify_all();
+        m_pWait.reset();
+    }
+    ShutdownDeadline(const ShutdownDeadline&) = delete;
+    ShutdownDeadline& operator=(const ShutdownDeadline&) = delete;
+
+    // The shut-down begins now and has until the deadline. UI thread.
+    void Begin(std::chrono::seconds deadline)
+    {
+        if (m_pWait)
+            return;
+        m_pWait = std::make_unique<Util::Task>("Shut-down deadline", [this, deadline] {
+            std::unique_lock<std::mutex> lock(m_lock);
+            if (m_ended.wait_for(lock, deadline, [this] { return m_bEnded; }))
+                return;
+            std::fprintf(stderr, "tamborohost: the shut-down did not finish without the display; ending now\n");
+            std::fflush(stderr);
+            _exit(1);
+        });
+    }
+
+private:
+    std::mutex m_lock;
+    std::condition_variable m_ended;
+    bool m_bEnded = false;
+    std::unique_ptr<Util::Task> m_pWait;
+};
+
 // The standard engine environment, whose disk reader comes up only where its private
 // temporary folder can be made: an engine that could open no file is refused at once.
 Travik::EngineEnvironment EnvironmentWithWritableTemp()
@@ -347,7 +388,7 @@ Travik::EngineEnvironment EnvironmentWithWritableTemp()
 class DisplayLoss
 {
 public:
-    explicit DisplayLoss(SAPlugin& hook) : m_hook(hook)
+    DisplayLoss(SAPlugin& hook, ShutdownDeadline& deadline) : m_hook(hook), m_deadline(deadline)
     {
         Platform::EventLoop::Instance().SetConnectionLostHandler(&DisplayLoss::OnLost, this);
     }
@@ -369,12 +410,7 @@ private:
         auto& loss = *static_cast<DisplayLoss*>(pData);
         loss.m_bLost = true;
         std::fprintf(stderr, "tamborohost: the X display went away; ending\n");
-        std::thread([] {
-            std::this_thread::sleep_for(kEndingDeadline);
-            std::fprintf(stderr, "tamborohost: the shut-down did not finish without the display; ending now\n");
-            std::fflush(stderr);
-            _exit(1);
-        }).detach();
+        loss.m_deadline.Begin(kEndingDeadline);
         if (loss.m_hook.HostMessage(kLockUI, StandaloneCore::kKeepRecoverableMessage, 0, nullptr) == kResultDone)
             std::fprintf(stderr, "tamborohost: the unsaved changes of the kit were kept; they are offered at the "
                                  "next start\n");
@@ -382,6 +418,7 @@ private:
     }
 
     SAPlugin& m_hook;
+    ShutdownDeadline& m_deadline;
     bool m_bLost = false;
 };
 
@@ -402,18 +439,19 @@ int RunHostProgram(int argc, char** argv)
     // waits for something that does not come.
     Platform::EventLoop::Instance().CatchTerminationFromStart();
     StartupTimes startup;
-    StartupHeap::ShareOneArena();
+    // Goes last: it waits for a shut-down that begins when the display is lost.
+    ShutdownDeadline shutdownDeadline;
     PluginHook::SetStandaloneHost(true);
-    PluginHook::SetAlertFunction([](const String&, const String& strText) { ShowFatalError(strText); });
+    StartupAlerts alerts;
     const FolderPath bundle(Util::GetModuleFolder("", 0, true));
     Util::ResourceArchive::Get().Load(bundle);
 
     // A core that cannot be bound has been reported by its alert; nothing can run without it.
-    const PluginDescription& description = PluginHook::GetHookConfig();
+    // One attempt: each asks again, with its alerts, until one succeeds.
     if (!PluginHook::IsHookConfigInitialized())
         return 1;
+    const PluginDescription& description = PluginHook::GetHookConfig();
     startup.Mark("bind");
-    StartupHeap heap(kStartupHeapBytes);
     const String strMakerProduct(description.szMakerProductName);
     const bool bEditorFillsWindow = SAPlugin::EditorFillsWindow(description);
 
@@ -429,8 +467,12 @@ int RunHostProgram(int argc, char** argv)
         // The documents named on the command line reach the core through the open-documents
         // path once its editor is open (below); the core's own start-up query sees the program
         // alone, so that nothing opens twice. The instance is made on a helper while this
-        // thread makes the application, the engine and the window (docs/threads.md).
-        InstanceMaker maker(std::min(argc, 1), argv);
+        // thread makes the application, the engine and the window (docs/threads.md). Without
+        // a thread to be had, the instance is made at the join.
+        std::unique_ptr<SAPlugin> pMade;
+        Util::Task maker("Instance maker", [&pMade, iArguments = std::min(argc, 1), argv] {
+            pMade = std::make_unique<SAPlugin>(SAPlugin::InstanceOnly{}, iArguments, argv);
+        });
         Application application(description.szMakerName, description.szProductName);
         Travik::PluginManager pluginManager;
         bool bEngineOk = false;
@@ -467,9 +509,12 @@ int RunHostProgram(int argc, char** argv)
                                                           style, true, false);
         }
 
-        // Failures are told in the order of the steps: the instance, then the engine.
-        pHook = maker.Take();
-        if (!pHook->IsValid())
+        // Failures are told in the order of the steps: the instance (what its making threw
+        // is thrown here), then the engine. The hook's alerts of the instance's making are
+        // shown now, on this thread; a start-up that raised any ends here.
+        maker.Join();
+        pHook = std::move(pMade);
+        if (alerts.ShowRaised() || !pHook->IsValid())
             return 1;
         pHook->SetUp();
         startup.Mark("instance");
@@ -527,10 +572,10 @@ int RunHostProgram(int argc, char** argv)
         pEnginePipe->Send(
             new Travik::PluginInsertCommand(Travik::PluginInsertCommand::kInsert, -1, false, pPlugin, 0, false));
         SayWhichDevice(pDevicePool);
-        Diagnostics diagnostics(pDevicePool, uCoreBlocks, *pHost, startup, heap);
+        Diagnostics diagnostics(pDevicePool, uCoreBlocks, *pHost, startup);
         pMainWindow->SetPollObserver([&diagnostics] { diagnostics.Poll(); });
 
-        DisplayLoss displayLoss(*pHook);
+        DisplayLoss displayLoss(*pHook, shutdownDeadline);
         // A kit kept when an earlier run lost its display is offered before anything else.
         pHook->HostMessage(kLockUI, StandaloneCore::kOfferRecoveryMessage, 0, nullptr);
 

@@ -5,8 +5,6 @@
 #include "host/devices/MIDIBackend.h"
 #include "host/engine/EngineUI.h"
 
-#include <system_error>
-
 namespace Travik
 {
 DevicePool::DevicePool(EngineUI* pOwner, bool bAudio, bool bMIDI)
@@ -24,24 +22,15 @@ DevicePool::DevicePool(EngineUI* pOwner, std::unique_ptr<DriverBridge::DriverBri
     if (m_pMIDI != nullptr)
         m_pMIDI->Initialize();
     RefreshMIDIDevices();
-    // Last, so that nothing can throw past a running helper.
+    // Last, so that nothing can throw past a running task. Without a thread to be had, the
+    // list is made when it is first wanted.
     if (m_pBridge)
-    {
-        try
-        {
-            m_audioLister = std::thread([this] { RefreshAudioDevices(); });
-        }
-        catch (const std::system_error&)
-        {
-            // No helper to be had: the list is made here.
-            RefreshAudioDevices();
-        }
-    }
+        m_pAudioLister = std::make_unique<Util::Task>("Device lister", [this] { RefreshAudioDevices(); });
 }
 
 DevicePool::~DevicePool()
 {
-    AwaitAudioDevices();
+    m_pAudioLister.reset();
     m_pDevice.reset();
     // Ports nobody else holds close here, before PortMidi goes.
     m_midiInputs.clear();
@@ -54,8 +43,10 @@ DevicePool::~DevicePool()
 
 void DevicePool::AwaitAudioDevices()
 {
-    if (m_audioLister.joinable())
-        m_audioLister.join();
+    if (!m_pAudioLister)
+        return;
+    m_pAudioLister->Join();
+    m_pAudioLister.reset();
 }
 
 void DevicePool::RefreshAudioDevices()

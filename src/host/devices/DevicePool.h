@@ -2,9 +2,9 @@
 
 #include "host/devices/DevicePoolUI.h"
 #include "host/devices/MIDIPort.h"
+#include "Util/Task.h"
 
 #include <memory>
-#include <thread>
 #include <vector>
 
 namespace Travik
@@ -24,10 +24,10 @@ class DriverBridge;
 //
 // Both lists are built once, from the construction on: an index or a port pointer taken from
 // the pool stays valid as long as the pool lives. Ports are in PortMidi's device order; a
-// device that is both input and output is listed in both. The audio list is made on a helper
-// thread of the pool's own (probing the sound system takes milliseconds that the program's
-// start-up spends on other work meanwhile); every method that reads the list or the bridge
-// joins that helper first, and so does the destructor.
+// device that is both input and output is listed in both. The audio list is made on a task of
+// the pool's own (probing the sound system takes milliseconds that the program's start-up
+// spends on other work meanwhile); every method that reads the list or the bridge joins that
+// task first, and so does the destructor.
 //
 // Threads: one thread at a time (the UI thread); no lock. A port's ReadEvents may run on the
 // audio thread once the port is open (see MIDIPort).
@@ -81,6 +81,6 @@ private:
     std::vector<std::shared_ptr<MIDIPort>> m_midiInputs;
     std::vector<std::shared_ptr<MIDIPort>> m_midiOutputs;
     // Makes m_audioDevices through the bridge; nothing else touches either until it is joined.
-    std::thread m_audioLister;
+    std::unique_ptr<Util::Task> m_pAudioLister;
 };
 } // namespace Travik

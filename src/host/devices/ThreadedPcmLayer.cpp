@@ -3,7 +3,6 @@
 #include "Util/Thread.h"
 
 #include <algorithm>
-#include <system_error>
 
 #if defined(__SSE__)
 #include <xmmintrin.h>
@@ -14,10 +13,10 @@ namespace Travik::DriverBridge
 ThreadedPcmLayer::~ThreadedPcmLayer()
 {
     // A subclass stops its own loop in its destructor; this is the last safeguard.
-    if (m_thread.joinable())
+    if (m_pThread)
     {
         m_bRunning.store(false, std::memory_order_release);
-        m_thread.join();
+        m_pThread.reset();
     }
 }
 
@@ -49,17 +48,16 @@ void ThreadedPcmLayer::SetCycleObserver(CycleObserver observer, void* pContext)
 
 bool ThreadedPcmLayer::StartIO()
 {
-    if (m_thread.joinable())
+    if (m_pThread)
         return true;
     if (m_proc == nullptr || !PrepareIO())
         return false;
     m_bRunning.store(true, std::memory_order_release);
-    try
+    m_pThread = std::make_unique<Util::Task>("Device I/O", [this] { ThreadMain(); });
+    // Without a thread the device does not play: the loop must not run on the caller.
+    if (!m_pThread->HasThread())
     {
-        m_thread = std::thread([this] { ThreadMain(); });
-    }
-    catch (const std::system_error&)
-    {
+        m_pThread.reset();
         m_bRunning.store(false, std::memory_order_release);
         FinishIO();
         return false;
@@ -69,11 +67,11 @@ bool ThreadedPcmLayer::StartIO()
 
 void ThreadedPcmLayer::StopIO()
 {
-    if (!m_thread.joinable())
+    if (!m_pThread)
         return;
     m_bRunning.store(false, std::memory_order_release);
     WakeIO();
-    m_thread.join();
+    m_pThread.reset();
     FinishIO();
 }
 

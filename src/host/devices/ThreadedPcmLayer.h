@@ -2,9 +2,10 @@
 
 #include "host/devices/PcmLayer.h"
 #include "host/devices/PeriodClock.h"
+#include "Util/Task.h"
 
 #include <atomic>
-#include <thread>
+#include <memory>
 #include <vector>
 
 namespace Travik::DriverBridge
@@ -80,7 +81,7 @@ private:
     OutputBufferList m_outputList;
     CycleObserver m_observer = nullptr;
     void* m_pObserverContext = nullptr;
-    std::thread m_thread;
+    std::unique_ptr<Util::Task> m_pThread;
     std::atomic<bool> m_bRunning{false};
     std::atomic<bool> m_bRealTime{false};
     std::atomic<uint64_t> m_uCycles{0};

@@ -8,7 +8,7 @@
 #include "host/display/LevelBytes.h"
 #include "host/display/MagScale.h"
 #include "host/display/SpectrumKernels.h"
-#include "host/display/WorkerTeam.h"
+#include "Util/Team.h"
 
 #include <algorithm>
 #include <cmath>
@@ -322,7 +322,7 @@ void SpectrogramCalculator::PrepareAnalysis(uint32_t nch, uint32_t uSourceChanne
 void SpectrogramCalculator::PrepareLevelWorkers(uint32_t nch)
 {
     if (!m_pTeam)
-        m_pTeam = std::make_unique<WorkerTeam>();
+        m_pTeam = &Util::Team::Process();
     (void)nch;
     const uint32_t uWorkers = m_pTeam->GetSize();
     const uint32_t uF = GetTransformSize();

@@ -1,7 +1,7 @@
 #include "host/display/SpectrogramCalculator.h"
 
 #include "host/display/AudioDisplaySource.h"
-#include "host/display/WorkerTeam.h"
+#include "Util/Team.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Util/String.h"
+#include "Util/Team.h"
 #include "dsp/DataTailT.h"
 #include "dsp/FFTImpl.h"
 #include "dsp/SpectralFrameState.h"
@@ -18,7 +19,6 @@
 
 namespace UI
 {
-class WorkerTeam;
 
 // The calculator of the spectrogram display: time across, frequency up (one lane per
 // channel, laid out by the frequency scale), level as colour.
@@ -274,7 +274,7 @@ private:
     uint32_t m_uQueueStride = 0;
     uint32_t m_uQueueCapacity = 1;
     uint32_t m_uQueueChannels = 0;
-    std::unique_ptr<WorkerTeam> m_pTeam;
+    Util::Team* m_pTeam = nullptr;
     std::vector<LevelScratch> m_scratch;
     // Reassigned output rows: [channel * levels + level] of B values.
     std::vector<std::vector<float>> m_reassigned;

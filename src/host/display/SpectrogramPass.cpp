@@ -3,9 +3,9 @@
 #include "host/display/SpectrogramCalculator.h"
 
 #include "Util/PageAdvice.h"
+#include "Util/Team.h"
 #include "Util/Thread.h"
 #include "host/display/AudioDisplaySource.h"
-#include "host/display/WorkerTeam.h"
 
 #include <algorithm>
 #include <cmath>
@@ -53,7 +53,7 @@ void SpectrogramCalculator::ResizeStore(size_t uArrays, size_t uBytes)
 void SpectrogramCalculator::MapPagesOnTeam(uint8_t* p, size_t uBytes)
 {
     if (!m_pTeam)
-        m_pTeam = std::make_unique<WorkerTeam>();
+        m_pTeam = &Util::Team::Process();
     const Util::PageSpan span = Util::WholePagesWithin(p, uBytes, Util::GetPageBytes());
     if (span.IsEmpty())
         return;

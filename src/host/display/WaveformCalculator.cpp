@@ -5,7 +5,7 @@
 #include "dsp/Vec.h"
 #include "host/display/AudioDisplaySource.h"
 #include "host/display/WaveformPhaseKernels.h"
-#include "host/display/WorkerTeam.h"
+#include "Util/Team.h"
 
 #include <algorithm>
 #include <cmath>
@@ -306,7 +306,7 @@ int32_t WaveformCalculator::AnalogSummary(uint32_t K, uint64_t total, uint64_t f
     const uint32_t M = m_interpolator.GetHalfLength();
     const uint32_t uFrames = 2 * M + kBlockSize;
     if (!m_pTeam)
-        m_pTeam = std::make_unique<WorkerTeam>();
+        m_pTeam = &Util::Team::Process();
     m_analogScratch.resize(m_pTeam->GetSize());
     m_analogDoubles.resize(m_pTeam->GetSize());
     for (std::vector<float>& scratch : m_analogScratch)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "UI/Color.h"
+#include "Util/Team.h"
 #include "host/display/AudioCalculator.h"
 #include "host/display/WaveformInterpolator.h"
 #include "host/display/WaveformSettings.h"
@@ -11,7 +12,6 @@
 
 namespace UI
 {
-class WorkerTeam;
 
 // The extremes of a block of samples or of an image column.
 struct WaveformMinMax
@@ -148,7 +148,7 @@ private:
     // The analog summary's workers (made at its first use) and their scratch: one block's
     // window (as float and as double) and the curve's steps.
     static constexpr uint64_t kAnalogRunBlocks = 1024;
-    std::unique_ptr<WorkerTeam> m_pTeam;
+    Util::Team* m_pTeam = nullptr;
     std::vector<std::vector<float>> m_analogScratch;
     std::vector<std::vector<double>> m_analogDoubles;
 };

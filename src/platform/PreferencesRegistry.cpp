@@ -276,7 +276,7 @@ bool KeepUnreadableFile(const std::string& strFile)
     {
         std::string strKept = strFile + ".unreadable-" + szStamp;
         if (i > 1)
-            strKept += "-" + std::to_string(i);
+            strKept.append("-").append(std::to_string(i));
         bool bKept = link(strFile.c_str(), strKept.c_str()) == 0;
         if (!bKept && errno == EEXIST)
             continue;

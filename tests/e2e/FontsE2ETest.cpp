@@ -8,7 +8,7 @@
 #include <fstream>
 #include <set>
 
-#include "ForeignHostPath.h"
+#include "ForeignHostDriver.h"
 
 namespace
 {
@@ -102,11 +102,9 @@ TEST_F(ShippedFonts, TheCoreInAForeignHostDrawsWithItsOwnBundlesFaces)
     E2E_REQUIRE_SCREEN();
     InstallFactoryKit();
     WriteHostileFontconfig();
-    Program host(TAMBORO_FOREIGN_HOST,
-                 {(CoreBundle() / "Contents/Linux/tamborocore.so").string(), (Root() / "state.bin").string()},
-                 RunEnvironment(1), Root() / "foreign");
-    ASSERT_TRUE(WaitFor([&] { return host.Out().rfind("ready ", 0) == 0 || !host.IsRunning(); }, 30000ms));
-    ASSERT_EQ(host.Out().rfind("ready ", 0), 0u) << host.Err();
+    Program host(TAMBORO_FOREIGN_HOST, ForeignHostArguments(Root() / "state.bin"), RunEnvironment(1),
+                 Root() / "foreign");
+    ASSERT_NE(WaitForForeignHostWindow(host), 0u) << host.Err();
     ExpectOnlyShippedFonts(host.Pid(), CoreBundle());
     host.Signal(SIGTERM);
     EXPECT_EQ(host.Wait(), 0) << host.Err();

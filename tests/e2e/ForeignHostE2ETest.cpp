@@ -9,7 +9,7 @@
 #include <cctype>
 #include <optional>
 
-#include "ForeignHostPath.h"
+#include "ForeignHostDriver.h"
 
 namespace
 {
@@ -118,11 +118,9 @@ TEST_F(UIStateE2E, TheCoreInAForeignHostOpensTheKitDialogAndLoadsTheTypedKit)
     fs::copy(fs::path(TAMBORO_BINARY_DIR) / "generated/factory/Kits/default.tamboro", kits / "Foreign Test Kit.tamboro",
              fs::copy_options::recursive);
     const fs::path state = Root() / "state.bin";
-    Program host(TAMBORO_FOREIGN_HOST, {(CoreBundle() / "Contents/Linux/tamborocore.so").string(), state.string()},
-                 RunEnvironment(1), Root() / "foreign");
-    ASSERT_TRUE(WaitFor([&] { return host.Out().rfind("ready ", 0) == 0 || !host.IsRunning(); }, 30000ms));
-    ASSERT_EQ(host.Out().rfind("ready ", 0), 0u) << host.Err();
-    const ::Window parent = std::stoul(host.Out().substr(6));
+    Program host(TAMBORO_FOREIGN_HOST, ForeignHostArguments(state), RunEnvironment(1), Root() / "foreign");
+    const ::Window parent = WaitForForeignHostWindow(host);
+    ASSERT_NE(parent, 0u) << host.Err();
 
     std::optional<ScreenRect> editor;
     ASSERT_TRUE(

@@ -1,8 +1,11 @@
 // The shipped tamborohost's start-up as a user meets it when it cannot finish: the core's
-// instance and the engine are made side by side, yet a program whose engine cannot come up
-// shows its alert and nothing else. The test watches every top-level window that maps on its
-// own X server (as a second client, through SubstructureNotify on the root), answers the
-// alert with the keyboard, and reads the exit status and standard error.
+// instance and the engine are made side by side, yet a program whose engine cannot come up, or
+// whose bundle's hook configuration is malformed, shows one alert and nothing else, and ends
+// with status 1 saying why on standard error. The hook refuses most of a configuration while
+// the instance is made on its task: the alert is shown from the main thread once that task is
+// joined, never from the task (the test reads the program's thread names while the alert is
+// up). The tests watch every top-level window that maps on their own X server (as a second
+// client, through SubstructureNotify on the root) and answer the alert with the keyboard.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -17,6 +20,8 @@ using namespace E2E;
 
 constexpr const char* kHostTitle = "Korvane Tamboro";
 constexpr const char* kAlertTitle = "Fatal Error";
+// The task that makes the core's instance names its thread so.
+constexpr const char* kMakerThread = "Instance maker";
 
 class StartupE2ETest : public ProgramTest
 {
@@ -43,6 +48,47 @@ protected:
         }
     }
 
+    // A copy of the program's bundle beside the test's folders, whose hook configuration holds
+    // the text; its core is the build tree's, named by its full path.
+    fs::path BrokenBundle(const std::string& strName, const std::string& strHookConfig) const
+    {
+        const fs::path bundle = Root() / strName / "tamborohost.app";
+        fs::create_directories(bundle.parent_path());
+        fs::copy(HostBundle(), bundle, fs::copy_options::recursive);
+        std::ofstream(bundle / "Contents/Resources/KvHook.config", std::ios::trunc) << strHookConfig;
+        std::ofstream(bundle / "Contents/Resources/KvCore.path", std::ios::trunc) << CoreBundle().string();
+        return bundle;
+    }
+    // The alert of the start-up, once it maps (0 when none came).
+    ::Window WaitForAlert()
+    {
+        ::Window alert = 0;
+        WaitFor(
+            [&] {
+                CollectMaps();
+                for (::Window window : m_screen.TopLevels())
+                    if (m_screen.Title(window) == kAlertTitle)
+                        alert = window;
+                return alert != 0;
+            },
+            15000ms);
+        return alert;
+    }
+    // The names of the program's threads, as the system shows them.
+    static std::vector<std::string> ThreadNames(pid_t pid)
+    {
+        std::vector<std::string> names;
+        const fs::path tasks = fs::path("/proc") / std::to_string(pid) / "task";
+        std::error_code error;
+        for (const fs::directory_entry& entry : fs::directory_iterator(tasks, error))
+        {
+            std::string strName;
+            std::getline(std::ifstream(entry.path() / "comm"), strName);
+            names.push_back(strName);
+        }
+        return names;
+    }
+
     std::vector<std::string> m_mapped;
 };
 } // namespace
@@ -59,18 +105,8 @@ TEST_F(StartupE2ETest, WithoutAnEngineOnlyTheAlertShowsNeverAnEmptyWindowAndTheP
     WatchMaps();
     Program& program = Launch({}, {{"TMPDIR", notAFolder.string()}});
 
-    ::Window alert = 0;
-    ASSERT_TRUE(WaitFor(
-        [&] {
-            CollectMaps();
-            for (::Window window : m_screen.TopLevels())
-                if (m_screen.Title(window) == kAlertTitle)
-                    alert = window;
-            return alert != 0;
-        },
-        15000ms))
-        << "no alert\n"
-        << program.Err();
+    const ::Window alert = WaitForAlert();
+    ASSERT_NE(alert, 0u) << "no alert\n" << program.Err();
     // Watched for a while: a window made beside the instance would show by then.
     EXPECT_FALSE(WaitFor(
         [&] {
@@ -90,4 +126,61 @@ TEST_F(StartupE2ETest, WithoutAnEngineOnlyTheAlertShowsNeverAnEmptyWindowAndTheP
         << program.Err();
     CollectMaps();
     EXPECT_EQ(m_mapped, std::vector<std::string>{kAlertTitle});
+}
+
+TEST_F(StartupE2ETest, AMalformedHookConfigurationShowsOneAlertFromTheMainThreadAndEndsWithStatusOne)
+{
+    if (!StartScreen())
+        return;
+    InstallFactoryKit();
+    struct Case
+    {
+        const char* pszName;
+        const char* pszHookConfig;
+        const char* pszMessage;
+    };
+    const Case cases[] = {
+        // Refused while the instance is made on its task.
+        {"unknown-key", "FixedChannelConfig:stereo|Bogus:1", "Invalid hook config string Bogus"},
+        {"channels", "FixedChannelConfig:quad", "Invalid hook config fixed channel config quad"},
+        {"media", "FixedChannelConfig:stereo|Media:XX-one",
+         "Invalid hook config media strings XX-one, unknown hook format"},
+        // Refused before the instance is begun, on the main thread.
+        {"no-colon", "FixedChannelConfig stereo", "Invalid hook config string FixedChannelConfig stereo"},
+    };
+    WatchMaps();
+    int iRun = 0;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.pszName);
+        m_mapped.clear();
+        const fs::path bundle = BrokenBundle(c.pszName, c.pszHookConfig);
+        ++iRun;
+        Program program(bundle / "Contents/Linux/tamborohost", {}, RunEnvironment(iRun),
+                        Root() / ("run" + std::to_string(iRun)));
+
+        const ::Window alert = WaitForAlert();
+        ASSERT_NE(alert, 0u) << "no alert\n" << program.Err();
+        // While the alert waits for its answer, the instance's task is over: the alert is not
+        // its thread's.
+        for (const std::string& strThread : ThreadNames(program.Pid()))
+            EXPECT_NE(strThread, kMakerThread) << "the alert is up while the instance is still being made";
+        m_screen.Grab(alert).Save(std::string("startup-failure-") + c.pszName);
+        CollectMaps();
+
+        // The alert's default button answers Return; the program then ends as it said, and
+        // nothing else ever showed.
+        m_screen.Key(XK_Return);
+        EXPECT_EQ(program.Wait(10000ms), 1) << program.Err();
+        const std::string strErr = program.Err();
+        const std::string strLine = std::string("tamborohost: ") + c.pszMessage + "\n";
+        const size_t uAt = strErr.find(strLine);
+        EXPECT_NE(uAt, std::string::npos) << strErr;
+        if (uAt != std::string::npos)
+        {
+            EXPECT_EQ(strErr.find(strLine, uAt + 1), std::string::npos) << "said twice\n" << strErr;
+        }
+        CollectMaps();
+        EXPECT_EQ(m_mapped, std::vector<std::string>{kAlertTitle});
+    }
 }

@@ -9,7 +9,7 @@
 
 #include "WindowManagerDriver.h"
 
-#include "ForeignHostPath.h"
+#include "ForeignHostDriver.h"
 #include "OpeningDriver.h"
 
 namespace
@@ -268,11 +268,9 @@ TEST_F(ManagedWindows, TheCoresDialogsInAForeignHostsManagedWindowComeUpWhole)
 {
     E2E_REQUIRE_WINDOW_MANAGER();
     const fs::path state = Root() / "state.bin";
-    Program host(TAMBORO_FOREIGN_HOST, {(CoreBundle() / "Contents/Linux/tamborocore.so").string(), state.string()},
-                 RunEnvironment(1), Root() / "foreign");
-    ASSERT_TRUE(WaitFor([&] { return host.Out().rfind("ready ", 0) == 0 || !host.IsRunning(); }, 30000ms));
-    ASSERT_EQ(host.Out().rfind("ready ", 0), 0u) << host.Err();
-    const ::Window parent = std::stoul(host.Out().substr(6));
+    Program host(TAMBORO_FOREIGN_HOST, ForeignHostArguments(state), RunEnvironment(1), Root() / "foreign");
+    const ::Window parent = WaitForForeignHostWindow(host);
+    ASSERT_NE(parent, 0u) << host.Err();
     ASSERT_NE(FrameOf(parent), parent) << "the manager did not frame the host's window";
     ScreenRect editor;
     ASSERT_TRUE(WaitFor([&] {

@@ -1,6 +1,7 @@
 #include "PluginTestSupport.h"
 
 #include <cstdlib>
+#include <filesystem>
 #include <unistd.h>
 
 namespace PluginTest
@@ -19,6 +20,11 @@ void PluginFixture::SetUpTestSuite()
         return;
     char szTemplate[] = "/tmp/plugcore-prefs-XXXXXX";
     s_strRoot = mkdtemp(szTemplate);
+    // The folder goes with the test program (each test runs in a process of its own).
+    std::atexit([] {
+        std::error_code error;
+        std::filesystem::remove_all(s_strRoot, error);
+    });
     setenv("XDG_CONFIG_HOME", (s_strRoot + "/config").c_str(), 1);
     setenv("XDG_CONFIG_DIRS", (s_strRoot + "/system").c_str(), 1);
     setenv("XDG_DATA_DIRS", (s_strRoot + "/data").c_str(), 1);

@@ -55,7 +55,11 @@ protected:
     {
         while (State().GetChannelCount() < uCount)
         {
-            const std::string strName = "c" + std::to_string(State().GetChannelCount()) + ".wav";
+            // Appended piece by piece: g++ 12 warns (-Wrestrict) of a false overlap in
+            // "c" + std::to_string(...) at -O3.
+            std::string strName = "c";
+            strName += std::to_string(State().GetChannelCount());
+            strName += ".wav";
             ASSERT_TRUE(State().AddChannel(FilePath(Sample(strName).c_str()), false, checked_uint()));
         }
         while (State().GetChannelCount() > uCount)

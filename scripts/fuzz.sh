@@ -66,27 +66,21 @@ export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:symbolize=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 
 wanted=("$@")
-passed=0
-failed=0
-for line in "${harnesses[@]}"; do
-    read -r name max_len malloc_mb timeout <<<"$line"
-    if [ ${#wanted[@]} -gt 0 ] && [[ ! " ${wanted[*]} " =~ " $name " ]]; then
-        continue
-    fi
-    corpus=$build/corpus/$name
-    regression=$root/tests/fuzz/corpus/$name
+# One harness a core: each still fuzzes for its own time, the run takes a fraction of it.
+run_harness() {
+    local name=$1 max_len=$2 malloc_mb=$3 timeout=$4
+    local corpus=$build/corpus/$name regression=$root/tests/fuzz/corpus/$name
     mkdir -p "$corpus" "$seeds/$name"
-    dirs=("$corpus" "$seeds/$name")
+    local dirs=("$corpus" "$seeds/$name")
     [ -d "$regression" ] && dirs+=("$regression")
-    log=$build/logs/$name.log
-    echo "fuzz: $name for ${seconds}s"
+    local log=$build/logs/$name.log
     if "$bin/fuzz_$name" -max_total_time="$seconds" -timeout="$timeout" -max_len="$max_len" \
         -malloc_limit_mb="$malloc_mb" -rss_limit_mb=2048 -print_final_stats=1 \
         -artifact_prefix="$build/artifacts/$name-" "${dirs[@]}" >"$log" 2>&1; then
-        passed=$((passed + 1))
-        grep -E '^stat::number_of_executed_units|^#[0-9]+.*DONE' "$log" | tail -1 || true
-    else
-        failed=$((failed + 1))
+        echo "fuzz: $name passed after ${seconds}s: $(grep -E '^stat::number_of_executed_units' "$log" | tail -1)"
+        return 0
+    fi
+    {
         echo "fuzz: $name FAILED; the end of its log ($log):"
         tail -40 "$log"
         mkdir -p "$regression"
@@ -95,7 +89,35 @@ for line in "${harnesses[@]}"; do
             cp "$artifact" "$regression/"
             echo "fuzz: the input is now in $regression/$(basename "$artifact")"
         done
+    } >"$build/logs/$name.failure"
+    return 1
+}
+
+slots=$(nproc)
+declare -A running=()
+passed=0
+failed=0
+settle_one() {
+    local pid status=0
+    wait -n -p pid "${!running[@]}" || status=$?
+    local name=${running[$pid]}
+    unset "running[$pid]"
+    if [ "$status" -eq 0 ]; then
+        passed=$((passed + 1))
+    else
+        failed=$((failed + 1))
+        cat "$build/logs/$name.failure"
     fi
+}
+for line in "${harnesses[@]}"; do
+    read -r name max_len malloc_mb timeout <<<"$line"
+    if [ ${#wanted[@]} -gt 0 ] && [[ ! " ${wanted[*]} " =~ " $name " ]]; then
+        continue
+    fi
+    while [ ${#running[@]} -ge "$slots" ]; do settle_one; done
+    run_harness "$name" "$max_len" "$malloc_mb" "$timeout" &
+    running[$!]=$name
 done
+while [ ${#running[@]} -gt 0 ]; do settle_one; done
 echo "fuzz: $passed passed, $failed failed"
 [ "$failed" -eq 0 ]

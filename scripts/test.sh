@@ -13,14 +13,23 @@ jobs=$(nproc)
 ci_flags=(-DTAMBORO_WERROR=ON "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG"
     "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG")
 
+# Each phase says how long it took, so that a slow CI run shows where its time went.
+phase_start=$SECONDS
+phase_done() {
+    echo "== $1: $((SECONDS - phase_start)) s (run so far: ${SECONDS} s)"
+    phase_start=$SECONDS
+}
+
 bash scripts/install-deps.sh
 python3 scripts/check-layers.py
 python3 scripts/check-ui-state.py
 python3 scripts/list-empty-bodies.py --quiet
 bash scripts/check-format.sh
+phase_done "packages and checks"
 
 cmake --preset test "${ci_flags[@]}"
 cmake --build --preset test -j "$jobs"
+phase_done "test build"
 # Every test runs once. A unit test that fails is run once more before the run counts it
 # failed (the sanitizers' timing on a loaded machine can upset a thread test); an end-to-end
 # test that fails fails the run at once: a flaky end-to-end test hides the faults it should
@@ -38,6 +47,7 @@ if [ "$status" -ne 0 ]; then
     fi
     ctest --preset test -j "$jobs" -LE e2e --rerun-failed --output-on-failure
 fi
+phase_done "tests"
 
 # Only the programs that hold threads tests are built again under ThreadSanitizer: the list
 # comes from the labels that the test build discovered.
@@ -52,6 +62,7 @@ fi
 cmake --preset tsan "${ci_flags[@]}"
 cmake --build --preset tsan -j "$jobs" --target "${thread_programs[@]}"
 ctest --preset tsan -j "$jobs" --repeat until-pass:2
+phase_done "ThreadSanitizer build and tests"
 
 # What ships is the release build, where the optimiser may remove what the sanitizers keep: the
 # core module's tests (memory flat and no allocation on the audio thread while the host plays)
@@ -60,6 +71,8 @@ cmake --preset release "${ci_flags[@]}" -DTAMBORO_BENCH=OFF
 cmake --build --preset release -j "$jobs" --target test_threads
 ctest --test-dir build/release -j "$jobs" -R '^CoreModule\.' --output-on-failure --no-tests=error \
     --repeat until-pass:2
+phase_done "release build and core module tests"
 
 # The libFuzzer harnesses, each for a short fixed time (scripts/fuzz.sh says how).
 bash scripts/fuzz.sh
+phase_done "fuzzing"

@@ -17,12 +17,13 @@ if ! command -v clang-format >/dev/null; then
     echo "check-format: clang-format is not installed (scripts/install-deps.sh installs it)" >&2
     exit 1
 fi
-differ=()
-for file in "${files[@]}"; do
-    if ! clang-format --dry-run -Werror "$file" >/dev/null 2>&1; then
-        differ+=("$file")
-    fi
-done
+# Batches of files, one clang-format a core; a batch that differs is checked file by file so
+# that each file that differs is printed by its name.
+mapfile -t differ < <(printf '%s\0' "${files[@]}" | xargs -0 -r -n 64 -P "$(nproc)" sh -c '
+    clang-format --dry-run -Werror "$@" >/dev/null 2>&1 && exit 0
+    for file; do
+        clang-format --dry-run -Werror "$file" >/dev/null 2>&1 || echo "$file"
+    done' sh | sort)
 if [ ${#differ[@]} -eq 0 ]; then
     exit 0
 fi

@@ -49,8 +49,9 @@ if [ "$status" -ne 0 ]; then
 fi
 phase_done "tests"
 
-# Only the programs that hold threads tests are built again under ThreadSanitizer: the list
-# comes from the labels that the test build discovered.
+# Only the programs that hold threads tests are built again under ThreadSanitizer, each from
+# the sources that define such a suite (the preset's TAMBORO_TEST_SUITES): the list comes from
+# the labels that the test build discovered.
 mapfile -t thread_programs < <(ctest --preset test -N -L threads --show-only=json-v1 | python3 -c '
 import json, os, sys
 tests = json.load(sys.stdin)["tests"]
@@ -66,10 +67,12 @@ phase_done "ThreadSanitizer build and tests"
 
 # What ships is the release build, where the optimiser may remove what the sanitizers keep: the
 # core module's tests (memory flat and no allocation on the audio thread while the host plays)
-# run there too.
-cmake --preset release "${ci_flags[@]}" -DTAMBORO_BENCH=OFF
-cmake --build --preset release -j "$jobs" --target test_threads
-ctest --test-dir build/release -j "$jobs" -R '^CoreModule\.' --output-on-failure --no-tests=error \
+# run there too, built from the sources of that suite alone in a folder of its own (the main
+# job's release folder keeps every test).
+cmake --preset release -B build/release-core "${ci_flags[@]}" -DTAMBORO_BENCH=OFF \
+    -DTAMBORO_TEST_SUITES=CoreModule
+cmake --build build/release-core -j "$jobs" --target test_threads
+ctest --test-dir build/release-core -j "$jobs" -R '^CoreModule\.' --output-on-failure --no-tests=error \
     --repeat until-pass:2
 phase_done "release build and core module tests"
 

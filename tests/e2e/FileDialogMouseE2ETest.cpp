@@ -77,7 +77,7 @@ TEST_F(FileDialogMouse, UpTheNameFieldChooseCancelPlacesDoubleClicksAndTheScroll
     fs::create_directories(paged);
     for (int i = 1; i <= 40; ++i)
     {
-        char acName[16];
+        char acName[24];
         std::snprintf(acName, sizeof acName, "f%02d.wav", i);
         if (i == 20 || i == 40)
             ASSERT_TRUE(MakeSample(paged / acName, 200.0 + i, 0.4, -6.0));

@@ -33,19 +33,22 @@ phase_done "test build"
 # Every test runs once. A unit test that fails is run once more before the run counts it
 # failed (the sanitizers' timing on a loaded machine can upset a thread test); an end-to-end
 # test that fails fails the run at once: a flaky end-to-end test hides the faults it should
-# catch, and is itself a fault to mend. Without Xvfb (and without CI=true) the end-to-end tests
+# catch, and is itself a fault to mend. The end-to-end tests run after the others, one at a
+# time (each drives the whole program, which a loaded machine would starve), so that the
+# others never wait for one to finish. Without Xvfb (and without CI=true) the end-to-end tests
 # skip, and the run ends saying so.
-junit="$PWD/build/test/ctest-junit.xml"
 status=0
-ctest --preset test -j "$jobs" --output-junit "$junit" || status=$?
+ctest --preset test -j "$jobs" -LE e2e || status=$?
+if [ "$status" -ne 0 ]; then
+    ctest --preset test -j "$jobs" -LE e2e --rerun-failed --output-on-failure
+fi
+junit="$PWD/build/test/e2e-junit.xml"
+status=0
+ctest --preset test -j "$jobs" -L e2e --output-junit "$junit" || status=$?
 python3 scripts/e2e-skips.py build/test "$junit"
 if [ "$status" -ne 0 ]; then
-    e2e_failed=$(ctest --preset test -N -L e2e --rerun-failed | grep -c 'Test *#' || true)
-    if [ "$e2e_failed" -ne 0 ]; then
-        echo "$e2e_failed end-to-end tests failed (they are not run again)" >&2
-        exit 1
-    fi
-    ctest --preset test -j "$jobs" -LE e2e --rerun-failed --output-on-failure
+    echo "end-to-end tests failed (they are not run again)" >&2
+    exit 1
 fi
 phase_done "tests"
 
@@ -62,6 +65,14 @@ if [ ${#thread_programs[@]} -eq 0 ]; then
 fi
 cmake --preset tsan "${ci_flags[@]}"
 cmake --build --preset tsan -j "$jobs" --target "${thread_programs[@]}"
+# Built from fewer sources, the programs must still hold every threads test.
+count_tests() { ctest "$@" -N | sed -n 's/^Total Tests: //p'; }
+expected=$(count_tests --preset test -L threads)
+found=$(count_tests --preset tsan)
+if [ "$found" != "$expected" ]; then
+    echo "The ThreadSanitizer build holds $found of the $expected threads tests" >&2
+    exit 1
+fi
 ctest --preset tsan -j "$jobs" --repeat until-pass:2
 phase_done "ThreadSanitizer build and tests"
 

@@ -2,9 +2,9 @@
 # CI's test command. Installs what is missing, checks the include layers, the UI library's
 # state, that every empty function body says why, and the format, builds
 # the test preset (AddressSanitizer and UndefinedBehaviorSanitizer) with warnings as errors and
-# runs every test, then builds the programs that hold the tests labelled `threads` under
-# ThreadSanitizer and runs those tests there, runs the core module's tests in the release build,
-# and runs the fuzz harnesses.
+# runs every unit test, then builds the programs that hold the tests labelled `threads` under
+# ThreadSanitizer and runs those tests there, runs the core module's tests and every end-to-end
+# test in the release build, and runs the fuzz harnesses.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
@@ -30,25 +30,13 @@ phase_done "packages and checks"
 cmake --preset test "${ci_flags[@]}"
 cmake --build --preset test -j "$jobs"
 phase_done "test build"
-# Every test runs once. A unit test that fails is run once more before the run counts it
-# failed (the sanitizers' timing on a loaded machine can upset a thread test); an end-to-end
-# test that fails fails the run at once: a flaky end-to-end test hides the faults it should
-# catch, and is itself a fault to mend. The end-to-end tests run after the others, one at a
-# time (each drives the whole program, which a loaded machine would starve), so that the
-# others never wait for one to finish. Without Xvfb (and without CI=true) the end-to-end tests
-# skip, and the run ends saying so.
+# Every unit test runs once. A unit test that fails is run once more before the run counts it
+# failed (the sanitizers' timing on a loaded machine can upset a thread test). The end-to-end
+# tests run against the release build below, which is what ships.
 status=0
 ctest --preset test -j "$jobs" -LE e2e || status=$?
 if [ "$status" -ne 0 ]; then
     ctest --preset test -j "$jobs" -LE e2e --rerun-failed --output-on-failure
-fi
-junit="$PWD/build/test/e2e-junit.xml"
-status=0
-ctest --preset test -j "$jobs" -L e2e --output-junit "$junit" || status=$?
-python3 scripts/e2e-skips.py build/test "$junit"
-if [ "$status" -ne 0 ]; then
-    echo "end-to-end tests failed (they are not run again)" >&2
-    exit 1
 fi
 phase_done "tests"
 
@@ -76,16 +64,30 @@ fi
 ctest --preset tsan -j "$jobs" --repeat until-pass:2
 phase_done "ThreadSanitizer build and tests"
 
-# What ships is the release build, where the optimiser may remove what the sanitizers keep: the
-# core module's tests (memory flat and no allocation on the audio thread while the host plays)
-# run there too, built from the sources of that suite alone in a folder of its own (the main
-# job's release folder keeps every test).
-cmake --preset release -B build/release-core "${ci_flags[@]}" -DTAMBORO_BENCH=OFF \
-    -DTAMBORO_TEST_SUITES=CoreModule
-cmake --build build/release-core -j "$jobs" --target test_threads
-ctest --test-dir build/release-core -j "$jobs" -R '^CoreModule\.' --output-on-failure --no-tests=error \
+# What ships is the release build, where the optimiser may remove what the sanitizers keep and
+# timing differs: the end-to-end tests run against it (the programs as a musician runs them),
+# and so do the core module's tests (memory flat and no allocation on the audio thread while the
+# host plays). It is built in a folder of its own without benchmarks (the main job's release
+# folder keeps them). An end-to-end test that fails fails the run at once: a flaky end-to-end
+# test hides the faults it should catch, and is itself a fault to mend. They run one at a time
+# (each drives the whole program, which a loaded machine would starve). Without Xvfb (and
+# without CI=true) they skip, and the run ends saying so.
+release=build/release-ci
+cmake --preset release -B "$release" "${ci_flags[@]}" -DTAMBORO_BENCH=OFF
+cmake --build "$release" -j "$jobs" --target test_e2e test_threads
+phase_done "release build"
+ctest --test-dir "$release" -j "$jobs" -R '^CoreModule\.' --output-on-failure --no-tests=error \
     --repeat until-pass:2
-phase_done "release build and core module tests"
+junit="$PWD/$release/e2e-junit.xml"
+status=0
+ctest --test-dir "$release" -L e2e --output-on-failure --no-tests=error --timeout 600 \
+    --output-junit "$junit" || status=$?
+python3 scripts/e2e-skips.py "$release" "$junit"
+if [ "$status" -ne 0 ]; then
+    echo "end-to-end tests failed (they are not run again)" >&2
+    exit 1
+fi
+phase_done "core module and end-to-end tests (release build)"
 
 # The libFuzzer harnesses, each for a short fixed time (scripts/fuzz.sh says how).
 bash scripts/fuzz.sh

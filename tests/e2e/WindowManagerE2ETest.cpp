@@ -191,7 +191,7 @@ TEST_F(ManagedWindows, TheAboutPanelAndTheSaveQuestionStandOverTheEditorAndTheMa
     m_screen.Click(menu->x + 40, menu->y + menu->height - 1 - 10);
     const ::Window about = m_screen.WaitForNewWindow(before, 10000ms);
     ASSERT_NE(about, 0u) << "no about panel\n" << program.Err();
-    std::this_thread::sleep_for(500ms);
+    ASSERT_TRUE(WaitForPainted(about)) << "the about panel never drew itself";
     const ScreenRect aboutRect = m_screen.Rect(about);
     m_screen.Grab(ScreenRect{0, 0, 1280, 1024}).Save("wm-about-screen");
     m_screen.Grab(about).Save("wm-about");
@@ -243,7 +243,7 @@ TEST_F(ManagedWindows, AFileDroppedThroughTheManagersFrameFillsTheStrip)
     ASSERT_NE(pProgram, nullptr);
     Program& program = *pProgram;
     ASSERT_TRUE(Opening::WaitForProperty(X(), EditorWindow(), "XdndAware")) << program.Err();
-    std::this_thread::sleep_for(500ms);
+    ASSERT_TRUE(WaitForPainted(EditorWindow()));
 
     // The file manager finds the program's window in the manager's frame under the pointer.
     const int iStrip = 3;
@@ -288,7 +288,7 @@ TEST_F(ManagedWindows, TheCoresDialogsInAForeignHostsManagedWindowComeUpWhole)
             XFree(pChildren);
         return bFound;
     })) << "the core made no editor window in the host's window";
-    std::this_thread::sleep_for(1500ms);
+    ASSERT_TRUE(WaitForPainted(editor)) << "the core's editor never drew itself\n" << host.Err();
 
     for (const char* pszRound : {"first", "second"})
     {

@@ -1,6 +1,8 @@
 #include "support/TestSupport.h"
 
 #include <array>
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -47,6 +49,27 @@ std::string CommandOutput(const std::string& strCommand)
 bool HaveProgram(const std::string& strName)
 {
     return RunCommand("command -v " + strName + " >/dev/null 2>&1") == 0;
+}
+
+int EndChild(int iPid, std::chrono::milliseconds grace)
+{
+    kill(iPid, SIGTERM);
+    int iStatus = 0;
+    const auto end = std::chrono::steady_clock::now() + grace;
+    for (;;)
+    {
+        const pid_t ended = waitpid(iPid, &iStatus, WNOHANG);
+        if (ended == iPid || (ended < 0 && errno != EINTR))
+            return iStatus;
+        if (std::chrono::steady_clock::now() > end)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    kill(iPid, SIGKILL);
+    while (waitpid(iPid, &iStatus, 0) < 0 && errno == EINTR)
+    {
+    }
+    return iStatus;
 }
 
 bool WaitUntil(const std::function<bool()>& fnCondition, std::chrono::milliseconds limit)

@@ -26,6 +26,10 @@ private:
     std::filesystem::path m_path;
 };
 
+// Ends a child process: SIGTERM, then SIGKILL when it has not ended within the grace time, so
+// that a server that hangs on its way out never holds a test. Returns its wait status.
+int EndChild(int iPid, std::chrono::milliseconds grace = std::chrono::milliseconds(5000));
+
 // Runs a shell command line built by the test itself; returns its exit status.
 int RunCommand(const std::string& strCommand);
 

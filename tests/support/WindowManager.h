@@ -26,8 +26,8 @@ namespace TestSupport
 // window gives it the focus and raises it before the window gets the press, as the usual
 // desktop's configuration does; the title bar moves the window, its close button closes it;
 // one desktop) and a home and configuration folder of its own, so that nothing of the
-// machine's user is read. Running once it has taken the root: its check window is named on
-// the root and on itself. Not running when openbox is missing or does not come up in time;
+// machine's user is read. Running once it has taken the root (its check window is named on
+// the root and on itself) and has framed and listed a probe window of ours. Not running when openbox is missing or does not come up in time;
 // Error() then says why. Ended when the object goes.
 class WindowManager
 {
@@ -87,14 +87,18 @@ public:
         }
         m_pid = pid;
         Display* pDisplay = XOpenDisplay(strDisplay.c_str());
-        const bool bManaging = pDisplay && WaitUntil([&] { return HasTakenRoot(pDisplay); }, std::chrono::seconds(10));
+        const bool bTaken = pDisplay && WaitUntil([&] { return HasTakenRoot(pDisplay); }, std::chrono::seconds(10));
+        // The manager names its check window before it manages new windows: a window mapped in
+        // that gap is never framed. It runs once it has framed and listed a window of ours.
+        const bool bManaging = bTaken && ManagesProbe(pDisplay);
         if (pDisplay)
             XCloseDisplay(pDisplay);
-        if (!bManaging)
-        {
+        if (!bTaken)
             m_strError = "openbox did not take the root within 10 seconds: " + ReadLog();
+        else if (!bManaging)
+            m_strError = "openbox took the root but did not frame a new window within 10 seconds: " + ReadLog();
+        if (!bManaging)
             Stop();
-        }
     }
     ~WindowManager() { Stop(); }
     WindowManager(const WindowManager&) = delete;
@@ -113,6 +117,69 @@ private:
         if (!bTaken)
             usleep(10000);
         return bTaken;
+    }
+    // Maps a probe window and waits until the manager has reparented it into a frame and listed
+    // it in _NET_CLIENT_LIST; then destroys it and waits until the list no longer holds it, so
+    // that no test sees it.
+    static bool ManagesProbe(Display* pDisplay)
+    {
+        const ::Window root = DefaultRootWindow(pDisplay);
+        const ::Window probe = XCreateSimpleWindow(pDisplay, root, 0, 0, 16, 16, 0, 0, 0);
+        XStoreName(pDisplay, probe, "window manager probe");
+        XMapWindow(pDisplay, probe);
+        XSync(pDisplay, False);
+        const bool bFramed = WaitUntil(
+            [&] {
+                const bool bDone = ParentOf(pDisplay, probe) != root && IsListed(pDisplay, probe);
+                if (!bDone)
+                    usleep(10000);
+                return bDone;
+            },
+            std::chrono::seconds(10));
+        XDestroyWindow(pDisplay, probe);
+        XSync(pDisplay, False);
+        const bool bGone = WaitUntil(
+            [&] {
+                const bool bDone = !IsListed(pDisplay, probe);
+                if (!bDone)
+                    usleep(10000);
+                return bDone;
+            },
+            std::chrono::seconds(10));
+        return bFramed && bGone;
+    }
+    static ::Window ParentOf(Display* pDisplay, ::Window window)
+    {
+        ::Window root = 0, parent = 0;
+        ::Window* pChildren = nullptr;
+        unsigned int uChildren = 0;
+        XErrorHandler previous = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+        const Status status = XQueryTree(pDisplay, window, &root, &parent, &pChildren, &uChildren);
+        if (pChildren)
+            XFree(pChildren);
+        XSync(pDisplay, False);
+        XSetErrorHandler(previous);
+        return status ? parent : root;
+    }
+    static bool IsListed(Display* pDisplay, ::Window window)
+    {
+        const Atom list = XInternAtom(pDisplay, "_NET_CLIENT_LIST", False);
+        Atom type = None;
+        int iFormat = 0;
+        unsigned long uItems = 0, uAfter = 0;
+        unsigned char* pData = nullptr;
+        bool bListed = false;
+        if (XGetWindowProperty(pDisplay, DefaultRootWindow(pDisplay), list, 0, 4096, False, XA_WINDOW, &type, &iFormat,
+                               &uItems, &uAfter, &pData) == Success &&
+            pData && type == XA_WINDOW && iFormat == 32)
+        {
+            const long* pWindows = reinterpret_cast<const long*>(pData);
+            for (unsigned long u = 0; u < uItems && !bListed; ++u)
+                bListed = ::Window(pWindows[u]) == window;
+        }
+        if (pData)
+            XFree(pData);
+        return bListed;
     }
     static ::Window ReadWindow(Display* pDisplay, ::Window window, Atom property)
     {
@@ -141,10 +208,7 @@ private:
     {
         if (m_pid <= 0)
             return;
-        kill(m_pid, SIGTERM);
-        while (waitpid(m_pid, nullptr, 0) < 0 && errno == EINTR)
-        {
-        }
+        EndChild(m_pid);
         m_pid = -1;
     }
 

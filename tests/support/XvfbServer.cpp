@@ -1,5 +1,7 @@
 #include "support/XvfbServer.h"
 
+#include "support/TestSupport.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -77,11 +79,7 @@ void XvfbServer::Stop()
 {
     if (m_pid <= 0)
         return;
-    kill(m_pid, SIGTERM);
-    int iStatus = 0;
-    while (waitpid(m_pid, &iStatus, 0) < 0 && errno == EINTR)
-    {
-    }
+    EndChild(m_pid);
     m_pid = -1;
 }
 

@@ -155,13 +155,21 @@ int main(int argc, char** argv)
                       InputOutput, CopyFromParent, CWBackPixel | CWEventMask, &attributes);
     XStoreName(pDisplay, window, "Foreign Host");
     XMapWindow(pDisplay, window);
-    for (;;)
+    /* A window manager may hold the map for a while, or never grant it: wait 20 s at most. */
+    int bMapped = 0;
+    for (int iWaited = 0; !bMapped && iWaited < 20000 && !g_bStop; iWaited += 10)
     {
-        XEvent event;
-        XNextEvent(pDisplay, &event);
-        if (event.type == MapNotify && event.xmap.window == window)
-            break;
+        while (!bMapped && XPending(pDisplay))
+        {
+            XEvent event;
+            XNextEvent(pDisplay, &event);
+            bMapped = event.type == MapNotify && event.xmap.window == window;
+        }
+        if (!bMapped)
+            SleepMs(10);
     }
+    if (!bMapped)
+        return Fail("the host's window was not mapped within 20 seconds (no window manager granted the map)");
 
     const char* pszBindFailure = BindCore(argv[1]);
     if (pszBindFailure)

@@ -575,4 +575,65 @@ TEST_F(Seams, EditsInTheEditorReachThePlayingEngineByTheNextHit)
     EXPECT_LT(10.0 * std::log10(energy(heard.left, hits[3]) / energy(heard.left, hits[2])), -5.0)
         << "the volume slider is not heard";
 }
+
+// Solo and choke groups set in the editor decide which hits a bounce holds: with the snare and
+// the crash soloed, the mix is the sum of their two files; with both in one choke group, the
+// snare's first hit cuts the crash off in the crash's own file.
+TEST_F(Seams, SoloAndAChokeGroupSetInTheEditorDecideWhichHitsTheBounceHolds)
+{
+    E2E_REQUIRE_SCREEN();
+    if (!TestSupport::HaveProgram("sox"))
+        GTEST_SKIP() << "sox is not installed";
+    InstallFactoryKit();
+    Program& program = Launch();
+    ASSERT_TRUE(WaitForReadyEditor(program));
+    const Shot clean = KitName();
+
+    ClickEditor(StripControl(kSnare, "ChannelSoloButtonRect"));
+    ClickEditor(StripControl(kCrash, "ChannelSoloButtonRect"));
+    ASSERT_TRUE(ShowsChangedThenSaves(clean, "the solo buttons"));
+    ClickEditor(StripBody(kCrash));
+    const ::Window panel = ClickForWindow(MasterControl("MasterInfoButtonRect"), "info panel");
+    ASSERT_NE(panel, 0u) << program.Err();
+    WaitForPainted(panel);
+    // The choke group pop-up: None, then groups 1 to 10.
+    ASSERT_TRUE(WaitFor([&] { return ChooseComboItem(panel, "InfoPanelChokeGroupComboBoxRect", 2); }));
+    ASSERT_TRUE(ShowsChangedThenSaves(clean, "the choke group pop-up"));
+    ClickEditor(StripBody(kSnare));
+    ASSERT_TRUE(WaitFor([&] { return ChooseComboItem(panel, "InfoPanelChokeGroupComboBoxRect", 2); }));
+    ASSERT_TRUE(ShowsChangedThenSaves(clean, "the choke group pop-up"));
+    GrabEditor("seams-solo-choke");
+
+    const fs::path out = Root() / "bounces";
+    fs::create_directories(out);
+    const ::Window mixDialog = ChooseCommandForWindow("Bounce Pattern...");
+    ASSERT_NE(mixDialog, 0u) << program.Err();
+    ASSERT_TRUE(AnswerFileDialog(mixDialog, (out / "Mix").string())) << program.Err();
+    const fs::path mixFile = WaitForBounce(out, "Mix");
+    ASSERT_FALSE(mixFile.empty()) << Listing(out) << program.Err();
+    const std::vector<Stereo> parts = BounceParts(program, "Parts", true);
+    ASSERT_EQ(parts.size(), FactoryVoices().size());
+    const Stereo mix = ReadStereo(mixFile);
+
+    // The mix holds the soloed channels and nothing else.
+    float fLargest = 0.0f;
+    for (size_t i = 0; i < mix.left.size(); ++i)
+        fLargest = std::max(fLargest, std::fabs(mix.left[i] - parts[kSnare].left[i] - parts[kCrash].left[i]));
+    EXPECT_LE(fLargest, 4.0f / 32768.0f) << "the mix is not the soloed snare and crash";
+    float fPeak = 0.0f;
+    for (float f : parts[kKick].left)
+        fPeak = std::max(fPeak, std::fabs(f));
+    EXPECT_GT(fPeak, 0.05f) << "the kick's own file is silent";
+
+    // The crash, hit at the bar's start, stops at the snare's first hit (a quarter note in,
+    // half a second at 120 beats a minute).
+    const std::vector<float> crash = Mono(parts[kCrash]);
+    const size_t uSnare = FirstOnset(Mono(parts[kSnare]));
+    ASSERT_GT(uSnare, size_t(0.45 * kBounceRate));
+    ASSERT_LT(uSnare, size_t(0.55 * kBounceRate));
+    const double dBefore = Energy(crash, uSnare - size_t(0.1 * kBounceRate), uSnare);
+    const double dAfter = Energy(crash, uSnare + size_t(0.02 * kBounceRate), uSnare + size_t(0.12 * kBounceRate));
+    EXPECT_GT(dBefore, 0.0);
+    EXPECT_LT(dAfter, 0.001 * dBefore) << "the snare does not choke the crash";
+}
 } // namespace

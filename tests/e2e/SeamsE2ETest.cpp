@@ -636,4 +636,80 @@ TEST_F(Seams, SoloAndAChokeGroupSetInTheEditorDecideWhichHitsTheBounceHolds)
     EXPECT_GT(dBefore, 0.0);
     EXPECT_LT(dAfter, 0.001 * dBefore) << "the snare does not choke the crash";
 }
+
+// The keys of the standalone program, heard through the card and seen in the info panel: A
+// plays the first channel and F the fourth (the kick low, the closed hat high), the arrows
+// select the next and the previous channel, and Space starts and stops the pattern.
+TEST_F(Seams, TheKeysPlayTheChannelsSelectThemAndStartAndStopThePattern)
+{
+    E2E_REQUIRE_SCREEN();
+    if (!SoundCard::Available())
+        GTEST_SKIP() << "no ALSA configuration";
+    InstallFactoryKit();
+    SoundCard card(Root() / "card");
+    Program& program = Launch({}, card.ProgramEnvironment());
+    ASSERT_TRUE(WaitForReadyEditor(program));
+    ClickEditor(StripBody(kKick));
+    const ::Window panel = ClickForWindow(MasterControl("MasterInfoButtonRect"), "info panel");
+    ASSERT_NE(panel, 0u) << program.Err();
+    WaitForPainted(panel);
+    // The keys go to the window under the pointer: the editor's.
+    m_screen.MoveTo(Editor().x + StripBody(kKick).x, Editor().y + StripBody(kKick).y);
+
+    // The panel's title names the selected channel.
+    const auto title = [&] {
+        const Shot shot = m_screen.Grab(panel);
+        std::vector<uint32_t> pixels;
+        for (int y = 8; y < 26; ++y)
+            for (int x = 12; x < 132; ++x)
+                pixels.push_back(shot.At(x, y));
+        return pixels;
+    };
+    const auto differing = [](const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
+        int iDiffer = 0;
+        for (size_t i = 0; i < std::min(a.size(), b.size()); ++i)
+            iDiffer += Shot::Distance(a[i], b[i]) > 40;
+        return iDiffer;
+    };
+    const std::vector<uint32_t> kick = title();
+    m_screen.Key(XK_Down);
+    EXPECT_TRUE(WaitFor([&] { return differing(title(), kick) > 10; })) << "Down does not select the next channel";
+    m_screen.Key(XK_Up);
+    EXPECT_TRUE(WaitFor([&] { return differing(title(), kick) <= 3; })) << "Up does not select the kick again";
+
+    // The home row's keys play the channels at their places, once each.
+    const auto hit = [&](KeySym key) {
+        const long lFrom = card.Frames();
+        m_screen.Key(key);
+        card.WaitForFramesAfter(lFrom, SoundCard::kRate);
+        const std::string strBytes = ReadFile(Root() / "card" / "card.f32");
+        std::vector<float> mono;
+        for (size_t i = size_t(lFrom) * 8; i + 8 <= strBytes.size(); i += 8)
+        {
+            float frame[2];
+            std::memcpy(frame, strBytes.data() + i, sizeof frame);
+            mono.push_back(frame[0] + frame[1]);
+        }
+        const size_t uOnset = FirstOnset(mono);
+        return uOnset < mono.size() ? StrongestHz(PowerSpectrum(mono, uOnset), double(SoundCard::kRate)) : 0.0;
+    };
+    const double dA = hit(XK_a);
+    EXPECT_GT(dA, 30.0) << "A plays nothing";
+    EXPECT_LT(dA, 120.0) << "A does not play the kick";
+    EXPECT_GT(hit(XK_f), 3000.0) << "F does not play the closed hat";
+
+    // Space starts the pattern (hits every few steps) and stops it (no hit begins after).
+    const auto onsetsOver = [&](long lFrom, long lFrames) {
+        card.WaitForFramesAfter(lFrom, lFrames);
+        std::vector<float> magnitudes = card.Magnitudes(lFrom, lFrom + lFrames);
+        return FindOnsets(magnitudes, SoundCard::kRate).size();
+    };
+    long lFrom = card.Frames();
+    m_screen.Key(XK_space);
+    EXPECT_GE(onsetsOver(lFrom, 2 * SoundCard::kRate), 5u) << "Space does not start the pattern";
+    m_screen.Key(XK_space);
+    // From half a second after the key on: whatever was queued before it has played.
+    lFrom = card.Frames() + SoundCard::kRate / 2;
+    EXPECT_EQ(onsetsOver(lFrom, 2 * SoundCard::kRate), 0u) << "Space does not stop the pattern";
+}
 } // namespace

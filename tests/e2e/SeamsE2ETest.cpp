@@ -61,6 +61,44 @@ for c in range(count):
     return channels;
 }
 
+// The steps that are on in patterns 0 and 1 of each channel of a saved kit, read by python3.
+struct TwoPatterns
+{
+    std::vector<int> first;
+    std::vector<int> second;
+};
+std::vector<TwoPatterns> ReadTwoPatterns(const fs::path& kit)
+{
+    const std::string strBytes = ReadFile(kit);
+    const std::string strOut = TestSupport::PythonReads(std::vector<uint8_t>(strBytes.begin(), strBytes.end()),
+                                                        std::string(TestSupport::kPythonKitStreamHelpers) + R"(
+version, tempo, count, swing = take('ffII')
+take('hH1000hhh')
+for c in range(count):
+    text(); text()
+    take('ffBBBI')
+    words = take('6400I')
+    take('ifffiB')
+    on = lambda p: ','.join(str(i) for i in range(64) if (words[64 * p + i] >> 8) & 0xFF) or '-'
+    print(on(0), on(1))
+)");
+    std::vector<TwoPatterns> channels;
+    std::istringstream lines(strOut);
+    std::string strFirst, strSecond;
+    const auto steps = [](const std::string& strList) {
+        std::vector<int> list;
+        std::istringstream items(strList);
+        std::string strItem;
+        while (std::getline(items, strItem, ','))
+            if (strItem != "-")
+                list.push_back(std::stoi(strItem));
+        return list;
+    };
+    while (lines >> strFirst >> strSecond)
+        channels.push_back({steps(strFirst), steps(strSecond)});
+    return channels;
+}
+
 // A stereo file as sox decodes it: left and right as floats.
 struct Stereo
 {
@@ -245,10 +283,10 @@ protected:
     }
 
     // Chooses an entry of the command menu that opens no window: true once the menu is gone.
-    bool ChooseCommand(const std::string& strEntry)
+    bool ChooseCommand(const std::string& strEntry, int iStrip = 0)
     {
         const std::vector<::Window> before = m_screen.TopLevels();
-        ClickEditor(StripControl(0, "ChannelSampleNameRect"), 3);
+        ClickEditor(StripControl(iStrip, "ChannelSampleNameRect"), 3);
         const ::Window menu = m_screen.WaitForNewWindow(before);
         if (!menu)
             return false;
@@ -711,5 +749,76 @@ TEST_F(Seams, TheKeysPlayTheChannelsSelectThemAndStartAndStopThePattern)
     // From half a second after the key on: whatever was queued before it has played.
     lFrom = card.Frames() + SoundCard::kRate / 2;
     EXPECT_EQ(onsetsOver(lFrom, 2 * SoundCard::kRate), 0u) << "Space does not stop the pattern";
+}
+
+// The command menu's copy, paste and clear of a whole pattern and of a part, as Save keeps
+// them and a bounce plays them: pattern 00 copied and pasted into pattern 01, the snare's part
+// pasted onto the kick's, the clap's part cleared; then pattern 01 cleared whole.
+TEST_F(Seams, CopyPasteAndClearOfPatternsAndPartsAreSavedAndBounced)
+{
+    E2E_REQUIRE_SCREEN();
+    if (!TestSupport::HaveProgram("sox"))
+        GTEST_SKIP() << "sox is not installed";
+    InstallFactoryKit();
+    Program& program = Launch();
+    ASSERT_TRUE(WaitForReadyEditor(program));
+    const std::vector<TwoPatterns> factory = ReadTwoPatterns(KitFile());
+    ASSERT_EQ(factory.size(), FactoryVoices().size());
+    const std::vector<Stereo> first = BounceParts(program, "First", true);
+    ASSERT_EQ(first.size(), factory.size());
+    const Shot clean = KitName();
+
+    ASSERT_TRUE(ChooseCommand("Copy Entire Pattern"));
+    const DefaultSkin::RectEntry stepper = SkinRect("MasterPatternDisplayStepperRect");
+    ClickEditor({stepper.x + stepper.width / 2, DefaultSkin::kChannelViewHeight + stepper.y + stepper.height / 4});
+    ASSERT_TRUE(ChooseCommand("Paste Entire Pattern"));
+    ASSERT_TRUE(ShowsChangedThenSaves(clean, "Paste Entire Pattern"));
+    ClickEditor(StripBody(kSnare));
+    ASSERT_TRUE(ChooseCommand("Copy Part", kSnare));
+    ClickEditor(StripBody(kKick));
+    ASSERT_TRUE(ChooseCommand("Paste Part", kKick));
+    ASSERT_TRUE(ShowsChangedThenSaves(clean, "Paste Part"));
+    ClickEditor(StripBody(kClap));
+    ASSERT_TRUE(ChooseCommand("Clear Part", kClap));
+    ASSERT_TRUE(ShowsChangedThenSaves(clean, "Clear Part"));
+    GrabEditor("seams-copy-paste");
+
+    const std::vector<TwoPatterns> saved = ReadTwoPatterns(KitFile());
+    ASSERT_EQ(saved.size(), factory.size());
+    for (size_t v = 0; v < saved.size(); ++v)
+    {
+        SCOPED_TRACE(FactoryVoices()[v].pszName);
+        EXPECT_EQ(saved[v].first, factory[v].first) << "pattern 00 changed";
+        const std::vector<int> expected = int(v) == kKick   ? factory[kSnare].first
+                                          : int(v) == kClap ? std::vector<int>()
+                                                            : factory[v].first;
+        EXPECT_EQ(saved[v].second, expected) << "pattern 01";
+    }
+    // The bounce of pattern 01: the pasted channels play as in pattern 00, the kick plays the
+    // snare's steps, the clap is silent.
+    const std::vector<Stereo> second = BounceParts(program, "Second", false);
+    ASSERT_EQ(second.size(), first.size());
+    for (size_t v = 0; v < second.size(); ++v)
+    {
+        SCOPED_TRACE(FactoryVoices()[v].pszName);
+        if (int(v) == kKick)
+            EXPECT_NEAR(double(FirstOnset(Mono(second[v]))), double(FirstOnset(Mono(first[kSnare]))), 64.0)
+                << "the kick does not play the snare's first step";
+        else if (int(v) == kClap)
+            EXPECT_EQ(FirstOnset(Mono(second[v])), second[v].left.size()) << "the cleared clap sounds";
+        else
+            EXPECT_LE(LargestDifference(second[v], first[v]), 2.0f / 32768.0f) << "not pasted as it was";
+    }
+
+    // Clear Entire Pattern empties pattern 01 and leaves pattern 00.
+    ASSERT_TRUE(ChooseCommand("Clear Entire Pattern"));
+    ASSERT_TRUE(ShowsChangedThenSaves(clean, "Clear Entire Pattern"));
+    const std::vector<TwoPatterns> cleared = ReadTwoPatterns(KitFile());
+    ASSERT_EQ(cleared.size(), factory.size());
+    for (size_t v = 0; v < cleared.size(); ++v)
+    {
+        EXPECT_EQ(cleared[v].first, factory[v].first) << FactoryVoices()[v].pszName;
+        EXPECT_TRUE(cleared[v].second.empty()) << FactoryVoices()[v].pszName;
+    }
 }
 } // namespace

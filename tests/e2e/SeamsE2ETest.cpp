@@ -534,9 +534,9 @@ TEST_F(Seams, SettingsEditedInTheEditorMarkTheKitChangedSoundInItsChannelsBounce
 }
 
 // The edits reach the engine while it plays, by the next hit: a kit whose low tom alone is
-// heard plays through the card, and the tom's pitch (the info panel), pan (the knob) and volume
-// (the slider) are changed in turn. The first hit that the card hears from a third of a second
-// after each edit on has the new setting; the hits before it the old one.
+// heard plays through the card, and the tom's pitch (the info panel), pan (the knob), volume
+// (the slider), Reset and Fit (the info panel) change it in turn. The first hit that the card
+// hears from a third of a second after each edit on has the new setting. Stop then stops it.
 TEST_F(Seams, EditsInTheEditorReachThePlayingEngineByTheNextHit)
 {
     E2E_REQUIRE_SCREEN();
@@ -574,7 +574,24 @@ TEST_F(Seams, EditsInTheEditorReachThePlayingEngineByTheNextHit)
     ClickEditor({volume.x + volume.width / 4, StripControl(kLowTom, "ChannelVolumeSliderRect").y});
     ASSERT_TRUE(card.WaitForFramesAfter(edits.back(), lPhase)) << program.Err();
     edits.push_back(card.Frames());
+    const auto clickPanel = [&](const char* pszRect) {
+        const DefaultSkin::RectEntry rect = SkinRect(pszRect);
+        const ScreenRect where = m_screen.Rect(panel);
+        m_screen.Click(where.x + rect.x + rect.width / 2, where.y + rect.y + rect.height / 2);
+    };
+    clickPanel("InfoPanelResetButtonRect");
+    ASSERT_TRUE(card.WaitForFramesAfter(edits.back(), lPhase)) << program.Err();
+    edits.push_back(card.Frames());
+    clickPanel("InfoPanelFitButtonRect");
+    // Fit stretches the hit over the whole bar: the phase holds a hit and the bar after it.
+    ASSERT_TRUE(card.WaitForFramesAfter(edits.back(), lPhase + SoundCard::kRate)) << program.Err();
+    edits.push_back(card.Frames());
     ClickEditor(MasterControl("MasterStopButtonRect"));
+    // Stop: from half a second after the click on, no hit begins.
+    const long lStopped = card.Frames() + SoundCard::kRate / 2;
+    ASSERT_TRUE(card.WaitForFramesAfter(lStopped, 3 * SoundCard::kRate)) << program.Err();
+    EXPECT_TRUE(FindOnsets(card.Magnitudes(lStopped, lStopped + 3 * SoundCard::kRate), SoundCard::kRate).empty())
+        << "Stop does not stop the pattern";
 
     // What the card heard, and the first hit of each phase.
     const std::string strBytes = ReadFile(Root() / "card" / "card.f32");
@@ -609,6 +626,15 @@ TEST_F(Seams, EditsInTheEditorReachThePlayingEngineByTheNextHit)
     // Pan: right of the middle at first, hard left after the knob.
     EXPECT_GT(energy(heard.right, hits[1]), energy(heard.left, hits[1]));
     EXPECT_LT(energy(heard.right, hits[2]), 0.01 * energy(heard.left, hits[2])) << "the pan knob is not heard";
+    // Reset: the tom at its own pitch again.
+    EXPECT_NEAR(hz(hits[4]) / hz(hits[0]), 1.0, 0.1) << "Reset leaves the pitch";
+    // Fit: the hit lasts the bar, two seconds (the tom itself lasts 0.55 s): it still sounds a
+    // second after its start, where the hit after Reset had ended.
+    const auto span = [&](size_t uAt, double dFrom, double dTo) {
+        return Energy(heard.left, uAt + size_t(dFrom * SoundCard::kRate), uAt + size_t(dTo * SoundCard::kRate));
+    };
+    EXPECT_LT(span(hits[4], 1.0, 1.5), 0.001 * span(hits[4], 0.0, 0.5)) << "the tom after Reset sounds past its length";
+    EXPECT_GT(span(hits[5], 1.0, 1.5), 0.02 * span(hits[5], 0.0, 0.5)) << "Fit does not stretch the tom over the bar";
     // Volume: the slider a quarter up takes it down by more than 5 dB.
     EXPECT_LT(10.0 * std::log10(energy(heard.left, hits[3]) / energy(heard.left, hits[2])), -5.0)
         << "the volume slider is not heard";

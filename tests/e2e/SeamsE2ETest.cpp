@@ -32,6 +32,8 @@ struct SavedSettings
     double dHighpass = 0.0;
     double dLowpass = 0.0;
     int iBits = 0;
+    int iChoke = 0;
+    bool bSolo = false;
 };
 
 std::vector<SavedSettings> ReadSettings(const fs::path& kit)
@@ -46,7 +48,7 @@ for c in range(count):
     volume, pan, mute, solo, note, choke = take('ffBBBI')
     take('6400I')
     pitch, decay, hp, lp, bits, bus = take('ifffiB')
-    print(volume, pan, pitch, decay, hp, lp, bits)
+    print(volume, pan, pitch, decay, hp, lp, bits, choke, solo)
 )");
     std::vector<SavedSettings> channels;
     std::istringstream lines(strOut);
@@ -55,7 +57,8 @@ for c in range(count):
     {
         std::istringstream words(strLine);
         SavedSettings s;
-        if (words >> s.dVolume >> s.dPan >> s.iPitch >> s.dDecay >> s.dHighpass >> s.dLowpass >> s.iBits)
+        if (words >> s.dVolume >> s.dPan >> s.iPitch >> s.dDecay >> s.dHighpass >> s.dLowpass >> s.iBits >> s.iChoke >>
+            s.bSolo)
             channels.push_back(s);
     }
     return channels;
@@ -667,6 +670,13 @@ TEST_F(Seams, SoloAndAChokeGroupSetInTheEditorDecideWhichHitsTheBounceHolds)
     ASSERT_TRUE(WaitFor([&] { return ChooseComboItem(panel, "InfoPanelChokeGroupComboBoxRect", 2); }));
     ASSERT_TRUE(ShowsChangedThenSaves(clean, "the choke group pop-up"));
     GrabEditor("seams-solo-choke");
+    // Save kept the solos and the groups.
+    const std::vector<SavedSettings> saved = ReadSettings(KitFile());
+    ASSERT_EQ(saved.size(), FactoryVoices().size());
+    for (size_t v = 0; v < saved.size(); ++v)
+        EXPECT_EQ(saved[v].bSolo, int(v) == kSnare || int(v) == kCrash) << FactoryVoices()[v].pszName;
+    EXPECT_EQ(saved[kSnare].iChoke, 2);
+    EXPECT_EQ(saved[kCrash].iChoke, 2);
 
     const fs::path out = Root() / "bounces";
     fs::create_directories(out);

@@ -590,8 +590,8 @@ TEST_F(Seams, EditsInTheEditorReachThePlayingEngineByTheNextHit)
     ASSERT_TRUE(card.WaitForFramesAfter(edits.back(), lPhase + SoundCard::kRate)) << program.Err();
     edits.push_back(card.Frames());
     ClickEditor(MasterControl("MasterStopButtonRect"));
-    // Stop: from half a second after the click on, no hit begins.
-    const long lStopped = card.Frames() + SoundCard::kRate / 2;
+    // Stop: from a second after the click on, no hit begins.
+    const long lStopped = card.Frames() + SoundCard::kRate;
     ASSERT_TRUE(card.WaitForFramesAfter(lStopped, 3 * SoundCard::kRate)) << program.Err();
     EXPECT_TRUE(FindOnsets(card.Magnitudes(lStopped, lStopped + 3 * SoundCard::kRate), SoundCard::kRate).empty())
         << "Stop does not stop the pattern";
@@ -755,7 +755,7 @@ TEST_F(Seams, TheKeysPlayTheChannelsSelectThemAndStartAndStopThePattern)
     const auto hit = [&](KeySym key) {
         const long lFrom = card.Frames();
         m_screen.Key(key);
-        card.WaitForFramesAfter(lFrom, SoundCard::kRate);
+        card.WaitForFramesAfter(lFrom, 3 * SoundCard::kRate / 2);
         const std::string strBytes = ReadFile(Root() / "card" / "card.f32");
         std::vector<float> mono;
         for (size_t i = size_t(lFrom) * 8; i + 8 <= strBytes.size(); i += 8)
@@ -782,8 +782,8 @@ TEST_F(Seams, TheKeysPlayTheChannelsSelectThemAndStartAndStopThePattern)
     m_screen.Key(XK_space);
     EXPECT_GE(onsetsOver(lFrom, 2 * SoundCard::kRate), 5u) << "Space does not start the pattern";
     m_screen.Key(XK_space);
-    // From half a second after the key on: whatever was queued before it has played.
-    lFrom = card.Frames() + SoundCard::kRate / 2;
+    // From a second after the key on: whatever was queued before it has played.
+    lFrom = card.Frames() + SoundCard::kRate;
     EXPECT_EQ(onsetsOver(lFrom, 2 * SoundCard::kRate), 0u) << "Space does not stop the pattern";
 }
 

@@ -10,6 +10,7 @@
 #include "CardDriver.h"
 #include "FileWorkflowsDriver.h"
 #include "KitFileDriver.h"
+#include "LifecycleDriver.h"
 #include "support/PythonKitStream.h"
 
 #include <cmath>
@@ -856,5 +857,60 @@ TEST_F(Seams, CopyPasteAndClearOfPatternsAndPartsAreSavedAndBounced)
         EXPECT_EQ(cleared[v].first, factory[v].first) << FactoryVoices()[v].pszName;
         EXPECT_TRUE(cleared[v].second.empty()) << FactoryVoices()[v].pszName;
     }
+}
+
+// The − button deletes the selected channel once the question is answered Yes: Save keeps the
+// kit without it, and the bounce has one file fewer, each channel after it one place up and
+// sounding as before.
+TEST_F(Seams, TheMinusButtonDeletesTheSelectedChannelFromTheSavedKitAndTheBounce)
+{
+    E2E_REQUIRE_SCREEN();
+    if (!TestSupport::HaveProgram("sox"))
+        GTEST_SKIP() << "sox is not installed";
+    InstallFactoryKit();
+    Program& program = Launch();
+    ASSERT_TRUE(WaitForReadyEditor(program));
+    const std::vector<Stereo> before = BounceParts(program, "Before", true);
+    ASSERT_EQ(before.size(), FactoryVoices().size());
+    const Shot clean = KitName();
+
+    ClickEditor(StripBody(kClap));
+    const ::Window question = ClickForWindow(MasterControl("MasterDeleteButtonRect"), "delete question");
+    ASSERT_NE(question, 0u) << program.Err();
+    ASSERT_EQ(m_screen.Title(question), kProductTitle);
+    WaitForPainted(question);
+    m_screen.Grab(question).Save("seams-delete-question");
+    const ScreenRect rect = m_screen.Rect(question);
+    m_screen.Click(rect.x + rect.width - kAlertMargin - 20, rect.y + rect.height - kAlertMargin - 13);
+    ASSERT_TRUE(m_screen.WaitUntilGone(question));
+    ASSERT_TRUE(ShowsChangedThenSaves(clean, "the deletion"));
+
+    const std::vector<SavedSettings> saved = ReadSettings(KitFile());
+    EXPECT_EQ(saved.size(), FactoryVoices().size() - 1);
+    const KitRead kit = ReadKitFile(KitFile());
+    ASSERT_EQ(kit.channels.size(), FactoryVoices().size() - 1);
+    for (size_t v = 0; v < kit.channels.size(); ++v)
+        EXPECT_EQ(kit.channels[v].strSample,
+                  std::string(FactoryVoices()[v < size_t(kClap) ? v : v + 1].pszName) + ".wav");
+
+    // One file fewer; each channel sounds as it did at its old place.
+    const fs::path out = Root() / "bounces";
+    const ::Window dialog = ChooseCommandForWindow("Bounce Pattern...");
+    ASSERT_NE(dialog, 0u) << program.Err();
+    ASSERT_TRUE(AnswerFileDialog(dialog, (out / "After").string())) << program.Err();
+    const size_t uLeft = FactoryVoices().size() - 1;
+    char acLast[32];
+    std::snprintf(acLast, sizeof acLast, "After_%02zu", uLeft);
+    ASSERT_FALSE(WaitForBounce(out, acLast).empty()) << Listing(out) << program.Err();
+    for (size_t v = 0; v < uLeft; ++v)
+    {
+        char acName[32];
+        std::snprintf(acName, sizeof acName, "After_%02zu", v + 1);
+        const Stereo after = ReadStereo(WaitForBounce(out, acName));
+        EXPECT_LE(LargestDifference(after, before[v < size_t(kClap) ? v : v + 1]), 2.0f / 32768.0f) << acName;
+    }
+    std::snprintf(acLast, sizeof acLast, "After_%02zu", uLeft + 1);
+    EXPECT_FALSE(fs::exists(out / (std::string(acLast) + ".wav")) || fs::exists(out / (std::string(acLast) + ".aif")))
+        << "a file for a channel that is gone";
 }
 } // namespace

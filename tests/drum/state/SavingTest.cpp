@@ -319,4 +319,144 @@ TEST_F(Saving, ASaveTakesAwayWhatKilledSavesLeftInItsBundle)
         EXPECT_EQ(Names(folder), names) << folder;
     }
 }
+
+std::string ReadAll(const fs::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// A bundle from someone else may hold symbolic links. A save never writes through one that
+// leads outside the bundle: the link is replaced by the file and what it leads to keeps its
+// bytes. A link inside the bundle, and the user's own link to the bundle folder, are written
+// through; a folder of the bundle that leads outside it refuses the save.
+TEST_F(Saving, ASaveNeverWritesThroughALinkThatLeadsOutsideTheBundle)
+{
+    AddHit(WriteHit("kick.wav", 0.5), 0);
+    const fs::path bundle = kits.Path() / "Drums.tamboro";
+    ASSERT_TRUE(State().SaveBundle(FolderOf(kits.Path()), "Drums", true, false));
+    TestSupport::TempDir home;
+    const fs::path profile = home.Path() / ".profile";
+    const std::string strMine = "export PATH=/usr/bin\n";
+
+    const char* const files[] = {"Contents/Info.plist",
+                                 "Contents/PkgInfo",
+                                 "Drums.tamboroproject",
+                                 ".folderinfo/TamboroDocument.ico",
+                                 "Desktop.ini",
+                                 "Contents/Resources/Tamboro.kit",
+                                 "Contents/Resources/Samples/kick.wav"};
+    for (const char* pszFile : files)
+    {
+        SCOPED_TRACE(pszFile);
+        std::ofstream(profile, std::ios::binary) << strMine;
+        const fs::path link = bundle / pszFile;
+        fs::remove(link);
+        fs::create_symlink(profile, link);
+        answers.m_Errors.clear();
+        ASSERT_TRUE(State().SaveBundle(FolderOf(kits.Path()), "Drums", true, false));
+        EXPECT_EQ(ReadAll(profile), strMine) << "the save wrote through the link";
+        EXPECT_FALSE(fs::is_symlink(link));
+        EXPECT_TRUE(fs::is_regular_file(link));
+        EXPECT_TRUE(answers.m_Errors.empty());
+    }
+    EXPECT_EQ(ReadAll(bundle / "Contents/PkgInfo"), "TmbrKrvn");
+    EXPECT_EQ(ReadAll(bundle / "Contents/Resources/Samples/kick.wav"), ReadAll(samples.Path() / "kick.wav"));
+    EXPECT_EQ(KitSamplePaths(bundle / "Contents/Resources/Tamboro.kit"),
+              std::vector<std::string>{(bundle / "Contents/Resources/Samples/kick.wav").string()});
+
+    // A link that leads nowhere is replaced, and nothing is made where it pointed.
+    fs::remove(bundle / "Contents/PkgInfo");
+    fs::create_symlink(home.Path() / "made-by-save", bundle / "Contents/PkgInfo");
+    ASSERT_TRUE(State().SaveBundle(FolderOf(kits.Path()), "Drums", false, false));
+    EXPECT_FALSE(fs::exists(home.Path() / "made-by-save"));
+    EXPECT_EQ(ReadAll(bundle / "Contents/PkgInfo"), "TmbrKrvn");
+
+    // A link inside the bundle is written through and stays a link.
+    fs::rename(bundle / "Contents/Info.plist", bundle / "Contents/Shared.plist");
+    std::ofstream(bundle / "Contents/Shared.plist") << "old";
+    fs::create_symlink("Shared.plist", bundle / "Contents/Info.plist");
+    ASSERT_TRUE(State().SaveBundle(FolderOf(kits.Path()), "Drums", false, false));
+    EXPECT_TRUE(fs::is_symlink(bundle / "Contents/Info.plist"));
+    EXPECT_EQ(ReadAll(bundle / "Contents/Shared.plist").substr(0, 5), "<?xml");
+
+    // The user's own link to the bundle folder saves into the folder it leads to.
+    fs::create_directories(home.Path() / "links");
+    fs::create_symlink(bundle, home.Path() / "links/Mine.tamboro");
+    State().SetTempo(97.0, DrumState::TempoSource::User, DrumState::Dirtying::Mark);
+    const std::string strKitBefore = ReadAll(bundle / "Contents/Resources/Tamboro.kit");
+    ASSERT_TRUE(State().SaveBundle(FolderOf(home.Path() / "links"), "Mine", false, false));
+    EXPECT_TRUE(fs::is_symlink(home.Path() / "links/Mine.tamboro"));
+    EXPECT_NE(ReadAll(bundle / "Contents/Resources/Tamboro.kit"), strKitBefore);
+    EXPECT_TRUE(fs::is_regular_file(bundle / "Mine.tamboroproject"));
+
+    // A folder of the bundle that leads outside it: the save is refused and writes nothing.
+    const fs::path elsewhere = home.Path() / "elsewhere";
+    fs::create_directories(elsewhere);
+    std::ofstream(elsewhere / "Info.plist") << "theirs";
+    fs::remove_all(bundle / "Contents");
+    fs::create_symlink(elsewhere, bundle / "Contents");
+    answers.m_Errors.clear();
+    State().SetDirty(true);
+    EXPECT_FALSE(State().SaveBundle(FolderOf(kits.Path()), "Drums", false, false));
+    ASSERT_EQ(answers.m_Errors, std::vector<DSP::Drum::ErrorCode>{DSP::Drum::kErrorSaveKit});
+    EXPECT_STREQ(answers.m_strLastErrorText.GetCString(),
+                 "Drums.tamboro\nthe folder \"Contents\" leads outside the bundle");
+    EXPECT_EQ(Names(elsewhere), std::vector<std::string>{"Info.plist"});
+    EXPECT_EQ(ReadAll(elsewhere / "Info.plist"), "theirs");
+    EXPECT_TRUE(State().IsDirty());
+}
+
+// A failed save gives the reason of the first required piece that failed, never that of a
+// piece the bundle can do without (the project marker, the icon, Desktop.ini).
+TEST_F(Saving, AFailedSaveGivesTheReasonOfTheFirstRequiredPieceThatFailed)
+{
+    AddHit(WriteHit("kick.wav", 0.5), 0);
+    {
+        SCOPED_TRACE("a marker and a kit file that are folders");
+        ASSERT_TRUE(State().SaveBundle(FolderOf(kits.Path()), "Drums", false, false));
+        const fs::path bundle = kits.Path() / "Drums.tamboro";
+        for (const char* pszFile : {"Drums.tamboroproject", "Contents/Resources/Tamboro.kit"})
+        {
+            fs::remove(bundle / pszFile);
+            fs::create_directories(bundle / pszFile / "inside");
+        }
+        answers.m_Errors.clear();
+        EXPECT_FALSE(State().SaveProject());
+        ASSERT_EQ(answers.m_Errors, std::vector<DSP::Drum::ErrorCode>{DSP::Drum::kErrorSaveKit});
+        EXPECT_STREQ(answers.m_strLastErrorText.GetCString(), "Drums.tamboro\nIs a directory");
+    }
+    {
+        SCOPED_TRACE("a nearly full disk");
+        TestSupport::ScratchDisk disk(1024 * 1024);
+        TAMBORO_SKIP_WITHOUT_SCRATCH_DISK(disk);
+        // Room for the two small files the bundle needs first, not for the marker after them.
+        ASSERT_TRUE(disk.Fill(2 * 4096));
+        answers.m_Errors.clear();
+        EXPECT_FALSE(State().SaveBundle(FolderOf(disk.Path()), "Full", false, false));
+        ASSERT_EQ(answers.m_Errors, std::vector<DSP::Drum::ErrorCode>{DSP::Drum::kErrorSaveKit});
+        EXPECT_STREQ(answers.m_strLastErrorText.GetCString(), "Full.tamboro\nthe disk is full");
+        EXPECT_EQ(Names(disk.Path()), std::vector<std::string>{".filler"});
+    }
+}
+
+// New with unsaved changes, answered with Save, and the save fails: the kit stays open and
+// changed, where it was.
+TEST_F(Saving, NewAfterAFailedSaveKeepsTheChangedKit)
+{
+    TestSupport::ScratchDisk disk(1024 * 1024);
+    TAMBORO_SKIP_WITHOUT_SCRATCH_DISK(disk);
+    AddHit(WriteHit("kick.wav", 0.5), 0);
+    AddHit(WriteHit("snare.wav", 0.5), 8);
+    ASSERT_TRUE(State().SaveBundle(FolderOf(disk.Path()), "Drums", false, false));
+    State().SetDirty(true);
+    ASSERT_TRUE(disk.Fill());
+    answers.m_bSave = true;
+    State().NewProject();
+    EXPECT_EQ(answers.m_uSaveProjectAsked, 1u);
+    ASSERT_EQ(answers.m_Errors, std::vector<DSP::Drum::ErrorCode>{DSP::Drum::kErrorSaveKit});
+    EXPECT_EQ(State().GetChannelCount(), 2u);
+    EXPECT_TRUE(State().IsDirty());
+    EXPECT_STREQ(State().GetProjectName().GetCString(), "Drums");
+}
 } // namespace

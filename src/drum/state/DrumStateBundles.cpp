@@ -293,16 +293,24 @@ bool DrumState::WriteKitBundle(const FolderPath& parent, const String& strName, 
     };
     const auto failed = [&] { return fail(DescribeSaveFailure(created.GetErrno())); };
 
-    if (!created.Folder(bundle) || !created.Folder(contents) || !created.Folder(resources) ||
-        (bCopySamples && !created.Folder(samples)))
+    if (!created.Folder(bundle))
         return failed();
-    // Nothing is written into a folder of the bundle that is a link to a place outside it.
+    // Nothing is written into a folder of the bundle that is a link to a place outside it:
+    // each folder is looked at before anything goes into it.
     const std::string strBundleReal = RealPathOf(bundle.GetString());
-    const std::pair<const FolderPath*, const char*> written[] = {
-        {&contents, "Contents"}, {&resources, "Resources"}, {&samples, "Samples"}};
-    for (const auto& [pFolder, pszName] : written)
-        if ((pFolder != &samples || bCopySamples) && !IsInside(RealPathOf(pFolder->GetString()), strBundleReal))
-            return fail(Translate("the folder \"%1\" leads outside the bundle").Arg(pszName));
+    String strOutside;
+    const auto folderInBundle = [&](const FolderPath& folder, const char* pszName) {
+        if (!created.Folder(folder))
+            return false;
+        if (IsInside(RealPathOf(folder.GetString()), strBundleReal))
+            return true;
+        strOutside = Translate("the folder \"%1\" leads outside the bundle").Arg(pszName);
+        return false;
+    };
+    const auto folderFailed = [&] { return strOutside.IsEmpty() ? failed() : fail(strOutside); };
+    if (!folderInBundle(contents, "Contents") || !folderInBundle(resources, "Resources") ||
+        (bCopySamples && !folderInBundle(samples, "Samples")))
+        return folderFailed();
 
     const auto writeText = [&](const FilePath& file, const String& strText) {
         return DocumentFiles::WriteFile(file, strText.GetCString(), strText.GetLength(), LinksOf(strBundleReal, file));
@@ -317,10 +325,8 @@ bool DrumState::WriteKitBundle(const FolderPath& parent, const String& strName, 
         return DocumentFiles::WriteProjectFile(bundle, GetProjectName(), LinksOf(strBundleReal, projectFile)) ? 0 : EIO;
     });
 
-    if (!created.Folder(folderInfo))
-        return failed();
-    if (!IsInside(RealPathOf(folderInfo.GetString()), strBundleReal))
-        return fail(Translate("the folder \"%1\" leads outside the bundle").Arg(FolderInfoName));
+    if (!folderInBundle(folderInfo, FolderInfoName))
+        return folderFailed();
     const FilePath icon = folderInfo + "TamboroDocument.ico";
     created.BestEffort(icon, [&] {
         const uint8_t* pIcon = nullptr;
@@ -370,7 +376,7 @@ bool DrumState::WriteKitBundle(const FolderPath& parent, const String& strName, 
         {&folderInfo, IsBundleIconFile}, {&samples, IsBundleSampleFile},
     };
     for (const auto& [pFolder, isOurs] : leftovers)
-        if (IsInside(RealPathOf(pFolder->GetString()), strBundleReal))
+        if (pFolder == &bundle || IsInside(RealPathOf(pFolder->GetString()), strBundleReal))
             Util::FileReplacement::RemoveLeftovers(*pFolder, isOurs);
     return true;
 }

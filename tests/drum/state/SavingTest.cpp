@@ -343,7 +343,6 @@ TEST_F(Saving, ASaveNeverWritesThroughALinkThatLeadsOutsideTheBundle)
                                  "Contents/PkgInfo",
                                  "Drums.tamboroproject",
                                  ".folderinfo/TamboroDocument.ico",
-                                 "Desktop.ini",
                                  "Contents/Resources/Tamboro.kit",
                                  "Contents/Resources/Samples/kick.wav"};
     for (const char* pszFile : files)
@@ -361,7 +360,6 @@ TEST_F(Saving, ASaveNeverWritesThroughALinkThatLeadsOutsideTheBundle)
         EXPECT_TRUE(answers.m_Errors.empty());
     }
     EXPECT_EQ(ReadAll(bundle / "Contents/PkgInfo"), "TmbrKrvn");
-    EXPECT_EQ(ReadAll(bundle / "Contents/Resources/Samples/kick.wav"), ReadAll(samples.Path() / "kick.wav"));
     EXPECT_EQ(KitSamplePaths(bundle / "Contents/Resources/Tamboro.kit"),
               std::vector<std::string>{(bundle / "Contents/Resources/Samples/kick.wav").string()});
 

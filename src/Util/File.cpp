@@ -96,9 +96,7 @@ void File::Open(uint32_t uFlags)
     if ((uFlags & kOpenReplace) && (uFlags & (kOpenWrite | kOpenReadWrite)) && !(uFlags & kOpenAppend))
     {
         // A new, empty file beside the path: opening it for writing leaves the path alone.
-        auto pReplacement = std::make_unique<FileReplacement>(
-            m_path, FileReplacement::kNewFileMode, FileReplacement::Temporary::Unnamed,
-            (uFlags & kOpenReplaceLink) ? FileReplacement::Links::Replace : FileReplacement::Links::Follow);
+        auto pReplacement = std::make_unique<FileReplacement>(m_path);
         const int fd = pReplacement->TakeDescriptor();
         m_pStream = fdopen(fd, (uFlags & (kOpenRead | kOpenReadWrite)) ? "w+b" : "wb");
         if (!m_pStream)

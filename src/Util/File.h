@@ -50,9 +50,6 @@ public:
         // previous bytes; a failed write makes Close throw and remove the new file, and a
         // stream dropped without Close (the destructor, SetPath) is removed as well.
         kOpenReplace = 0x80,
-        // With kOpenReplace: a symbolic link at the path is replaced itself, and the file it
-        // leads to stays untouched (FileReplacement::Links::Replace).
-        kOpenReplaceLink = 0x100,
     };
 
     File() = default;

@@ -162,21 +162,16 @@ void SyncFolder(const std::string& strFolder)
 }
 } // namespace
 
-FileReplacement::FileReplacement(const FilePath& target, unsigned uNewFileMode, Temporary eTemporary, Links eLinks)
-    : m_target(target)
+FileReplacement::FileReplacement(const FilePath& target, unsigned uNewFileMode, Temporary eTemporary) : m_target(target)
 {
-    const std::string strPath(target.GetString().GetCString());
-    const std::string strTarget = eLinks == Links::Follow ? WriteTargetOf(strPath) : strPath;
+    const std::string strTarget = WriteTargetOf(std::string(target.GetString().GetCString()));
     m_strWriteTarget = String(strTarget.c_str());
     const std::string strName = NameOf(strTarget).substr(0, kMaxNameInTemporary);
 
-    // A link replaced itself is neither a device to write in place nor a file whose
-    // permissions the new one keeps.
     struct stat status
     {
     };
-    const bool bExists =
-        (eLinks == Links::Follow ? stat(strTarget.c_str(), &status) : lstat(strTarget.c_str(), &status)) == 0;
+    const bool bExists = stat(strTarget.c_str(), &status) == 0;
     if (bExists && IsWrittenInPlace(status.st_mode))
     {
         // Renaming a file over a device would take the device node away.

@@ -21,9 +21,7 @@ namespace Util
 //
 // The temporary file gets the permissions (and, where permitted, the owner) of the file it
 // replaces, or those a new file gets: the given mode (0666 unless the caller says) less the
-// umask. A target that is a symbolic link keeps the link: the file it points to is replaced
-// (Links::Follow), unless the caller asks that the link itself be replaced (Links::Replace),
-// which leaves the file it points to untouched.
+// umask. A target that is a symbolic link keeps the link: the file it points to is replaced.
 //
 // Only a regular file or a missing target is replaced. A device, a named pipe or a socket
 // (the link's destination, for a link) is written in place instead, never renamed over: the
@@ -46,19 +44,13 @@ public:
         Unnamed,
         Named,
     };
-    // What a target that is a symbolic link has replaced: the file it leads to, or the link.
-    enum class Links
-    {
-        Follow,
-        Replace,
-    };
     // The permissions of a new file before the umask.
     static constexpr unsigned kNewFileMode = 0666;
 
     // Creates the temporary file (OpenError when the folder refuses it: missing, read-only,
     // full). A file that replaces no earlier one gets uNewFileMode less the umask.
     explicit FileReplacement(const FilePath& target, unsigned uNewFileMode = kNewFileMode,
-                             Temporary eTemporary = Temporary::Unnamed, Links eLinks = Links::Follow);
+                             Temporary eTemporary = Temporary::Unnamed);
     // Removes the temporary file unless it was committed; closes a descriptor still held.
     ~FileReplacement();
     FileReplacement(const FileReplacement&) = delete;
@@ -108,7 +100,7 @@ private:
 
     FilePath m_target;
     FilePath m_temporary;
-    String m_strWriteTarget; // the link's destination when the target is a symbolic link followed
+    String m_strWriteTarget; // the link's destination when the target is a symbolic link
     std::string m_strLinked; // the name an unnamed file took during Commit, until renamed
     int m_fd = -1;
     int m_iHoldFd = -1;   // the temporary file, locked while this replacement lives

@@ -45,13 +45,12 @@ bool DocumentFiles::WriteTextFile(const FilePath& path, const String& strText)
     return WriteFile(path, strText.GetCString(), strText.GetLength()) == 0;
 }
 
-int DocumentFiles::WriteFile(const FilePath& path, const void* pData, uint32_t uSize, Links eLinks)
+int DocumentFiles::WriteFile(const FilePath& path, const void* pData, uint32_t uSize)
 {
     try
     {
         Util::File file(path);
-        file.Open(Util::File::kOpenWrite | Util::File::kOpenReplace |
-                  (eLinks == Links::Replace ? Util::File::kOpenReplaceLink : 0u));
+        file.Open(Util::File::kOpenWrite | Util::File::kOpenReplace);
         file.Write(pData, uSize);
         file.Close();
         return 0;
@@ -62,10 +61,9 @@ int DocumentFiles::WriteFile(const FilePath& path, const void* pData, uint32_t u
     }
 }
 
-bool DocumentFiles::CopyFile(const FilePath& source, const FilePath& destination, Links eLinks)
+bool DocumentFiles::CopyFile(const FilePath& source, const FilePath& destination)
 {
-    if (source.GetString() == destination.GetString() ||
-        (eLinks == Links::Follow && IsSameFileOnDisk(source, destination)))
+    if (source.GetString() == destination.GetString() || IsSameFileOnDisk(source, destination))
         return true;
     // Opened without waiting (a named pipe would wait for a writer) and taken only as a
     // regular file: a device or a pipe named as a sample is no file to copy.
@@ -84,8 +82,7 @@ bool DocumentFiles::CopyFile(const FilePath& source, const FilePath& destination
     {
         // The copy never allows more than its source: the source's permissions less the
         // umask, as a new file of this process (a private 0600 file stays private).
-        Util::FileReplacement copy(destination, status.st_mode & 0777, Util::FileReplacement::Temporary::Unnamed,
-                                   eLinks);
+        Util::FileReplacement copy(destination, status.st_mode & 0777);
         const int iCopy = copy.TakeDescriptor();
         std::array<uint8_t, kCopyBlock> buffer;
         bool bWhole = true;
@@ -157,14 +154,13 @@ bool DocumentFiles::HaveSameContent(const FilePath& left, const FilePath& right)
     }
 }
 
-bool DocumentFiles::WriteProjectFile(const FolderPath& folder, const String& strName, Links eLinks)
+bool DocumentFiles::WriteProjectFile(const FolderPath& folder, const String& strName)
 {
     const String strFileName = strName + kProjectExtension;
     try
     {
         Util::FileStream stream(FilePath(folder.GetString() + strFileName),
-                                Util::File::kOpenWrite | Util::File::kOpenReplace |
-                                    (eLinks == Links::Replace ? Util::File::kOpenReplaceLink : 0u));
+                                Util::File::kOpenWrite | Util::File::kOpenReplace);
         for (const char c : {'T', 'm', 'b', 'r', 'P', 'r', 'o', 'j'})
             stream << static_cast<uint8_t>(c);
         KitStream::WriteFloat(stream, KitStream::kVersion);

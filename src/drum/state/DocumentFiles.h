@@ -1,7 +1,6 @@
 #pragma once
 
 #include "Util/FilePath.h"
-#include "Util/FileReplacement.h"
 #include "Util/FolderPath.h"
 #include "Util/String.h"
 #include "drum/engine/DrumLimits.h"
@@ -27,24 +26,20 @@ public:
 
     // Writes the text's bytes (no terminator, no mark) as the file's whole content.
     static bool WriteTextFile(const FilePath& path, const String& strText);
-    // What a path that is a symbolic link has replaced (Util::FileReplacement::Links): the
-    // file it leads to, or the link itself.
-    using Links = Util::FileReplacement::Links;
-
     // Writes the bytes as the file's whole content; 0, or the system's error number of the
     // failure (EIO when the system named none).
-    static int WriteFile(const FilePath& path, const void* pData, uint32_t uSize, Links eLinks = Links::Follow);
+    static int WriteFile(const FilePath& path, const void* pData, uint32_t uSize);
 
     // Copies the source's bytes into the destination, 2048 bytes at a time. True at once
     // when both name the same file: equal normal texts, or (on a file system that ignores
     // case, or through links) the same file on disk. Only a regular file is copied (a
     // device, a pipe or a folder gives false), and a new copy gets the source's permissions
     // less the umask, never more. False on any file failure.
-    static bool CopyFile(const FilePath& source, const FilePath& destination, Links eLinks = Links::Follow);
+    static bool CopyFile(const FilePath& source, const FilePath& destination);
 
     // The project file "<name>.tamboroproject" in the folder: "TmbrProj" and the float
     // 1.625 big-endian, 12 bytes. False when the file cannot be written.
-    static bool WriteProjectFile(const FolderPath& folder, const String& strName, Links eLinks = Links::Follow);
+    static bool WriteProjectFile(const FolderPath& folder, const String& strName);
 
     // A part file: the 64 step words, big-endian, 256 bytes. False when the file cannot be
     // created, written or closed.

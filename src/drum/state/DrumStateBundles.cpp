@@ -17,6 +17,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <random>
 #include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
@@ -169,20 +170,53 @@ bool IsInside(const std::string& strReal, const std::string& strFolderReal)
            strReal.compare(0, strFolderReal.size(), strFolderReal) == 0 && strReal[strFolderReal.size()] == '/';
 }
 
-// What a save does with a file of the bundle that is a symbolic link: it writes through the
-// link only when the link leads to a place inside the bundle (its real folder, so that a
-// bundle reached through the user's own link still saves into the folder it leads to); a
-// link that leads outside, or nowhere, is replaced itself and what it leads to stays
-// untouched. A bundle from someone else can so never make a save write outside it.
-DocumentFiles::Links LinksOf(const std::string& strBundleReal, const FilePath& file)
+// Whether a write to the file of the bundle would land outside it: the file is a symbolic
+// link that leads outside the bundle's real folder, or nowhere. A link inside the bundle is
+// written through, so that a bundle reached through the user's own link to its folder still
+// saves into the folder it leads to.
+bool LeadsOutside(const std::string& strBundleReal, const FilePath& file)
 {
     struct stat status
     {
     };
-    if (lstat(file.GetString().GetCString(), &status) != 0 || !S_ISLNK(status.st_mode))
-        return DocumentFiles::Links::Follow;
-    return IsInside(RealPathOf(file.GetString()), strBundleReal) ? DocumentFiles::Links::Follow
-                                                                 : DocumentFiles::Links::Replace;
+    return lstat(file.GetString().GetCString(), &status) == 0 && S_ISLNK(status.st_mode) &&
+           !IsInside(RealPathOf(file.GetString()), strBundleReal);
+}
+
+// Writes a file of the bundle through write(path), which answers 0 or the system's error
+// number. A file that is a link leading outside the bundle is replaced itself, and what it
+// leads to stays untouched: the file is written whole under a fresh hidden name beside the
+// link (".<name>.<8 letters>", which the next save takes away should this one be killed),
+// then renamed over it. A bundle from someone else can so never make a save write outside it.
+template <class Write>
+int WriteInBundle(const std::string& strBundleReal, const FilePath& file, Write&& write)
+{
+    if (!LeadsOutside(strBundleReal, file))
+        return write(file);
+    static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    thread_local std::mt19937_64 generator{std::random_device{}()};
+    const std::string strFile(file.GetString().GetCString());
+    const size_t uSlash = strFile.rfind('/');
+    for (int iAttempt = 0; iAttempt < 64; ++iAttempt)
+    {
+        std::string strAside = strFile.substr(0, uSlash + 1) + "." + strFile.substr(uSlash + 1) + ".";
+        for (int i = 0; i < 8; ++i)
+            strAside += kLetters[generator() % (sizeof kLetters - 1)];
+        struct stat status
+        {
+        };
+        if (lstat(strAside.c_str(), &status) == 0)
+            continue;
+        const int iErrno = write(FilePath(String(strAside.c_str())));
+        if (iErrno != 0)
+            return iErrno;
+        if (::rename(strAside.c_str(), strFile.c_str()) == 0)
+            return 0;
+        const int iRenameErrno = errno;
+        ::unlink(strAside.c_str());
+        return iRenameErrno;
+    }
+    return EEXIST;
 }
 
 // What one write of a bundle created: the folders and files that did not exist before it.
@@ -312,8 +346,12 @@ bool DrumState::WriteKitBundle(const FolderPath& parent, const String& strName, 
         (bCopySamples && !folderInBundle(samples, "Samples")))
         return folderFailed();
 
+    const auto writeBytes = [&](const FilePath& file, const void* pData, uint32_t uSize) {
+        return WriteInBundle(strBundleReal, file,
+                             [&](const FilePath& path) { return DocumentFiles::WriteFile(path, pData, uSize); });
+    };
     const auto writeText = [&](const FilePath& file, const String& strText) {
-        return DocumentFiles::WriteFile(file, strText.GetCString(), strText.GetLength(), LinksOf(strBundleReal, file));
+        return writeBytes(file, strText.GetCString(), strText.GetLength());
     };
     if (!created.File(contents + "Info.plist", [&] { return writeText(contents + "Info.plist", KitInfoPlist); }) ||
         !created.File(contents + "PkgInfo", [&] { return writeText(contents + "PkgInfo", KitPkgInfo); }))
@@ -322,7 +360,15 @@ bool DrumState::WriteKitBundle(const FolderPath& parent, const String& strName, 
     // no failure of the save, nor its reason.
     const FilePath projectFile = bundle + (GetProjectName() + kProjectExtension);
     created.BestEffort(projectFile, [&] {
-        return DocumentFiles::WriteProjectFile(bundle, GetProjectName(), LinksOf(strBundleReal, projectFile)) ? 0 : EIO;
+        if (!LeadsOutside(strBundleReal, projectFile))
+            return WriteProjectFile(bundle, GetProjectName()) ? 0 : EIO;
+        // "Tmbr", "Proj" and the kit version, a big-endian float, as WriteProjectFile writes them.
+        std::vector<uint8_t> marker = {'T', 'm', 'b', 'r', 'P', 'r', 'o', 'j'};
+        uint32_t uVersion = 0;
+        std::memcpy(&uVersion, &KitStream::kVersion, sizeof uVersion);
+        for (int iShift = 24; iShift >= 0; iShift -= 8)
+            marker.push_back(uint8_t(uVersion >> iShift));
+        return writeBytes(projectFile, marker.data(), uint32_t(marker.size()));
     });
 
     if (!folderInBundle(folderInfo, FolderInfoName))
@@ -332,7 +378,7 @@ bool DrumState::WriteKitBundle(const FolderPath& parent, const String& strName, 
         const uint8_t* pIcon = nullptr;
         uint32_t uIconSize = 0;
         Util::ResourceArchive::Get().Find(kIconEntry, pIcon, uIconSize);
-        return DocumentFiles::WriteFile(icon, pIcon, pIcon ? uIconSize : 0, LinksOf(strBundleReal, icon));
+        return writeBytes(icon, pIcon, pIcon ? uIconSize : 0);
     });
     const FilePath desktopIni = bundle + "Desktop.ini";
     if (!FileExists(desktopIni))
@@ -363,10 +409,8 @@ bool DrumState::WriteKitBundle(const FolderPath& parent, const String& strName, 
     // The kit file is written beside the old one and then put in its place, so that a write
     // that fails (a full disk) leaves the previous kit whole.
     const FilePath kitFile = resources + kKitFileName;
-    if (!created.File(kitFile, [&] {
-            return DocumentFiles::WriteFile(kitFile, buffer.data(), static_cast<uint32_t>(buffer.size()),
-                                            LinksOf(strBundleReal, kitFile));
-        }))
+    if (!created.File(kitFile,
+                      [&] { return writeBytes(kitFile, buffer.data(), static_cast<uint32_t>(buffer.size())); }))
         return failed();
 
     // Temporary files that saves killed half-way left in the bundle go now; a file being
@@ -488,12 +532,11 @@ bool FileHolds(const FilePath& file, const std::vector<uint8_t>& bytes)
 
 // Writes the bytes as the file (replaced only when written whole), with the given permission
 // bits less the umask for a new file; 0 or the system's error number.
-int WriteSampleCopy(const FilePath& target, const std::vector<uint8_t>& bytes, unsigned uMode,
-                    DocumentFiles::Links eLinks)
+int WriteSampleCopy(const FilePath& target, const std::vector<uint8_t>& bytes, unsigned uMode)
 {
     try
     {
-        Util::FileReplacement copy(target, uMode, Util::FileReplacement::Temporary::Unnamed, eLinks);
+        Util::FileReplacement copy(target, uMode);
         const int fd = copy.TakeDescriptor();
         int iErrno = 0;
         for (size_t uDone = 0; uDone < bytes.size() && iErrno == 0;)
@@ -556,13 +599,13 @@ std::vector<FilePath> DrumState::CopySamplesIntoBundle(const FolderPath& samples
         {
             const FilePath target = samples + (uNumber == 1 ? strName : NumberedName(strName, uNumber));
             // A link that leads outside the bundle is no copy in it: the copy replaces it.
-            const DocumentFiles::Links eLinks = LinksOf(strBundleReal, target);
-            if (FileExists(target) && eLinks == DocumentFiles::Links::Follow)
+            if (FileExists(target) && !LeadsOutside(strBundleReal, target))
             {
                 if (!FileHolds(target, bytes))
                     continue;
             }
-            else if (WriteSampleCopy(target, bytes, uMode, eLinks) == 0)
+            else if (WriteInBundle(strBundleReal, target,
+                                   [&](const FilePath& path) { return WriteSampleCopy(path, bytes, uMode); }) == 0)
                 copies.push_back(target);
             else
                 break; // a failed copy leaves the channel on its own file

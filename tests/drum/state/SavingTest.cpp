@@ -457,4 +457,74 @@ TEST_F(Saving, NewAfterAFailedSaveKeepsTheChangedKit)
     EXPECT_TRUE(State().IsDirty());
     EXPECT_STREQ(State().GetProjectName().GetCString(), "Drums");
 }
+
+// Save As with its samples carries what each channel plays, whatever became of the file after
+// it loaded: a file deleted, replaced by a pipe, a folder, another sound or a huge file gets a
+// copy that loads as the same sample, never larger than a sample file may be; an untouched file
+// is copied byte for byte. A channel whose sample cannot be carried is named after the save,
+// which still completes, and keeps its path.
+TEST_F(Saving, SaveAsWithSamplesCarriesWhatEachChannelPlays)
+{
+    const std::vector<std::string> names = {"kept.wav",   "deleted.wav", "pipe.wav",
+                                            "folder.wav", "changed.wav", "grown.wav"};
+    for (size_t i = 0; i < names.size(); ++i)
+        AddHit(WriteHit(names[i], 0.1 * double(i + 1)), 0);
+    // A minute in stereo at a low rate: as the channel plays it, larger than a sample file may be.
+    const std::string strLong = (samples.Path() / "long.wav").string();
+    SampleFiles::WriteWav16(strLong, 2, 8000, 480000, [](uint32_t, uint32_t f) { return f % 2 ? 0.3 : -0.3; });
+    AddHit(strLong, 0);
+    ASSERT_EQ(State().GetChannelCount(), 7u);
+    std::vector<uint32_t> frames;
+    for (uint32_t u = 0; u < 7; ++u)
+    {
+        ASSERT_TRUE(State().GetChannelAt(u)->m_bHasSample) << u;
+        frames.push_back(State().GetChannelAt(u)->m_uSampleFrames);
+    }
+    const std::string strKept = ReadAll(samples.Path() / "kept.wav");
+
+    fs::remove(samples.Path() / "deleted.wav");
+    fs::remove(samples.Path() / "pipe.wav");
+    ASSERT_EQ(mkfifo((samples.Path() / "pipe.wav").c_str(), 0600), 0);
+    fs::remove(samples.Path() / "folder.wav");
+    fs::create_directory(samples.Path() / "folder.wav");
+    WriteHit("changed.wav", 0.9);
+    fs::resize_file(samples.Path() / "grown.wav", 64 * 1024 * 1024);
+    fs::remove(strLong);
+
+    ASSERT_TRUE(State().SaveBundle(FolderOf(kits.Path()), "Carried", true, false));
+    ASSERT_EQ(answers.m_Errors, std::vector<DSP::Drum::ErrorCode>{DSP::Drum::kErrorCopySample});
+    EXPECT_STREQ(answers.m_strLastErrorText.GetCString(), "Carried.tamboro\nchannel 7 (long.wav)");
+    EXPECT_FALSE(State().IsDirty());
+
+    const fs::path bundle = kits.Path() / "Carried.tamboro";
+    const fs::path copies = bundle / "Contents/Resources/Samples";
+    std::vector<std::string> sorted = names;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(Names(copies), sorted);
+    EXPECT_EQ(ReadAll(copies / "kept.wav"), strKept);
+    std::vector<std::string> expected;
+    for (const std::string& strName : names)
+    {
+        EXPECT_LE(fs::file_size(copies / strName), DSP::Drum::SampleLoader::kMaxFileBytes) << strName;
+        expected.push_back((copies / strName).string());
+    }
+    expected.push_back(strLong);
+    EXPECT_EQ(KitSamplePaths(bundle / "Contents/Resources/Tamboro.kit"), expected);
+
+    // Opened again, every carried channel plays a sample of its own length, and as loud as
+    // before (the changed file's louder sound is not the channel's).
+    DrumState reopened(nullptr, nullptr);
+    ASSERT_TRUE(reopened.OpenPath(FolderOf(kits.Path()), "Carried.tamboro"));
+    ASSERT_EQ(reopened.GetChannelCount(), 7u);
+    for (uint32_t u = 0; u < 6; ++u)
+    {
+        SCOPED_TRACE(names[u]);
+        EXPECT_TRUE(reopened.GetChannelAt(u)->m_bHasSample);
+        EXPECT_EQ(reopened.GetChannelAt(u)->m_uSampleFrames, frames[u]);
+        if (TestSupport::HaveProgram("sox"))
+        {
+            EXPECT_NEAR(Loudest(copies / names[u], 0, 1000), 0.1 * double(u + 1) * 32768.0, 40.0);
+        }
+    }
+}
 } // namespace

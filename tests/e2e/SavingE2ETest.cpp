@@ -653,3 +653,178 @@ TEST_F(Saving, SavesKilledHalfWayLeaveNothingBehindOnceTheKitIsSavedAgain)
     CloseWindow(EditorWindow());
     EXPECT_EQ(program.Wait(), 0) << program.Err();
 }
+
+// New with unsaved changes, answered with Save, on a disk that is full: the alert says why, and
+// the kit stays open and changed. The close then asks to save it, and once the disk has room
+// the save writes every channel with the change.
+TEST_F(Saving, NewAfterASaveThatFailedKeepsTheChangedKit)
+{
+    E2E_REQUIRE_SCREEN();
+    TestSupport::ScratchDisk disk(8 * 1024 * 1024);
+    if (!disk.IsMounted())
+    {
+        if (TestSupport::XvfbServer::MustRun())
+            FAIL() << "CI runs as root and mounts a scratch disk: " << disk.WhyNot();
+        GTEST_SKIP() << "no scratch disk: " << disk.WhyNot();
+    }
+    if (!TestSupport::HaveProgram("python3"))
+        GTEST_SKIP() << "python3 is not installed";
+    InstallFactoryKit();
+    const fs::path bundle = disk.Path() / "Stage.tamboro";
+    Program& program = Launch();
+    ASSERT_TRUE(WaitForReadyEditor(program));
+    ASSERT_TRUE(SaveAs(program, bundle)) << program.Err();
+    const std::string strSaved = ReadFile(KitFileOf(bundle));
+
+    ClickEditor(StepCell(0, 1)); // a change, so that New asks
+    std::this_thread::sleep_for(300ms);
+    ASSERT_TRUE(disk.Fill());
+    ASSERT_TRUE(ChooseCommand("New"));
+    const ::Window question = WaitForAlert();
+    ASSERT_NE(question, 0u) << "New did not ask about the changes\n" << program.Err();
+    const ScreenRect rect = m_screen.Rect(question);
+    std::this_thread::sleep_for(300ms);
+    m_screen.Click(rect.x + rect.width - kAlertMargin - 20, rect.y + rect.height - kAlertMargin - 13); // Save
+    ASSERT_TRUE(m_screen.WaitUntilGone(question));
+    const ::Window alert = WaitForAlert();
+    ASSERT_NE(alert, 0u) << "the failed save says nothing\n" << program.Err();
+    ExpectAlertText(alert, "There was an error saving the kit Stage.tamboro: the disk is full.", "saving-new-failed");
+    Dismiss(alert);
+
+    // Room again. The close asks, since the kit is still changed; Save writes it where it was.
+    fs::remove(disk.Path() / ".filler");
+    CloseWindow(EditorWindow());
+    const ::Window again = WaitForAlert();
+    ASSERT_NE(again, 0u) << "the changed kit was thrown away: the close asks nothing\n" << program.Err();
+    const ScreenRect againRect = m_screen.Rect(again);
+    std::this_thread::sleep_for(300ms);
+    m_screen.Click(againRect.x + againRect.width - kAlertMargin - 20,
+                   againRect.y + againRect.height - kAlertMargin - 13); // Save
+    EXPECT_EQ(program.Wait(), 0) << program.Err();
+    const KitRead kit = ReadKitFile(KitFileOf(bundle));
+    EXPECT_EQ(kit.channels.size(), FactoryVoices().size());
+    EXPECT_NE(ReadFile(KitFileOf(bundle)), strSaved) << "the change was not saved";
+}
+
+namespace
+{
+// The frequency of a sine file, from the sign changes of its first channel as sox decodes it.
+double FrequencyOf(const fs::path& file)
+{
+    const std::string strRaw = TestSupport::CommandOutput("sox '" + file.string() + "' -t f32 -c 1 - 2>/dev/null");
+    std::vector<float> samples(strRaw.size() / sizeof(float));
+    if (samples.size() < 2)
+        return 0.0;
+    std::memcpy(samples.data(), strRaw.data(), samples.size() * sizeof(float));
+    size_t uChanges = 0;
+    for (size_t i = 1; i < samples.size(); ++i)
+        uChanges += (samples[i - 1] < 0.0f) != (samples[i] < 0.0f);
+    const AudioInfo info = SoxInfo(file);
+    return info.lRate > 0 ? double(uChanges) / 2.0 / (double(samples.size()) / double(info.lRate)) : 0.0;
+}
+} // namespace
+
+// Save As with "Copy Samples" carries into the bundle what each channel plays, whatever became
+// of its file after it loaded: a file deleted, replaced by a named pipe, a folder, another
+// sound or a file far larger than any sample gets a copy that sounds as the channel does, never
+// larger than a sample file may be; an untouched file is copied byte for byte. A channel whose
+// sample cannot be carried (gone from disk, and too long for any sample file) is named in an
+// alert after the save, and the kit keeps its path.
+TEST_F(Saving, SaveAsWithCopiedSamplesCarriesWhatEachChannelPlaysWhateverBecameOfItsFile)
+{
+    E2E_REQUIRE_SCREEN();
+    if (!TestSupport::HaveProgram("sox") || !TestSupport::HaveProgram("soxi") || !TestSupport::HaveProgram("python3"))
+        GTEST_SKIP() << "sox or python3 is not installed";
+    InstallFactoryKit();
+    const fs::path samples = Home() / "Samples";
+    fs::create_directories(samples);
+    const struct
+    {
+        const char* pszName;
+        double dFrequency;
+    } sounds[] = {{"kept.wav", 330.0},   {"deleted.wav", 440.0}, {"fifo.wav", 550.0},
+                  {"folder.wav", 660.0}, {"changed.wav", 770.0}, {"grown.wav", 880.0}};
+    std::vector<std::string> named;
+    for (const auto& sound : sounds)
+    {
+        ASSERT_TRUE(MakeSample(samples / sound.pszName, sound.dFrequency, 0.3));
+        named.push_back((samples / sound.pszName).string());
+    }
+    // A minute in stereo: as the channel plays it, larger than any sample file may be.
+    const fs::path longSample = samples / "long.wav";
+    ASSERT_TRUE(MakeSample(longSample, 220.0, 60.0, -6.0, 8000, 2));
+    named.push_back(longSample.string());
+    const std::string strKept = ReadFile(samples / "kept.wav");
+
+    const fs::path given = Root() / "given/Given.tamboro";
+    fs::create_directories(given / "Contents/Resources");
+    std::string strList;
+    for (const std::string& strPath : named)
+        strList += "'" + strPath + "',";
+    ASSERT_EQ(
+        TestSupport::RunCommand("python3 -c \"\nimport struct\npaths = [" + strList +
+                                "]\n"
+                                "def text(s):\n"
+                                "    u = s.encode('utf-16-be')\n"
+                                "    return struct.pack('>I', len(u) // 2) + u\n"
+                                "b = struct.pack('>ffIIhH', 1.625, 120.0, len(paths), 0, 0, 0)\n"
+                                "b += struct.pack('>1000h', *([0] + [-1] * 999)) + struct.pack('>hh', 1, 0)\n"
+                                "for i, p in enumerate(paths):\n"
+                                "    b += text(p) + text('') + struct.pack('>ffBBBI', 0.8, 0.0, 0, 0, 36 + i, 0)\n"
+                                "    b += struct.pack('>6400I', *[(127 << 16) | ((s == 0) << 8) | (s % 64) "
+                                "for s in range(6400)])\n"
+                                "    b += struct.pack('>ifffiB', 0, 1.0, 20.0, 19000.0, 0, 0)\n"
+                                "open('" +
+                                KitFileOf(given).string() + "', 'wb').write(b)\n\""),
+        0);
+
+    Program& program = Launch({given.string()});
+    ASSERT_TRUE(WaitForReadyEditor(program));
+    // What became of the files once their samples had loaded.
+    fs::remove(samples / "deleted.wav");
+    fs::remove(samples / "fifo.wav");
+    ASSERT_EQ(mkfifo((samples / "fifo.wav").c_str(), 0600), 0);
+    fs::remove(samples / "folder.wav");
+    fs::create_directory(samples / "folder.wav");
+    ASSERT_TRUE(MakeSample(samples / "changed.wav", 1500.0, 0.3));
+    fs::resize_file(samples / "grown.wav", 64 * 1024 * 1024); // sparse: cheap to make
+    fs::remove(longSample);
+
+    const fs::path out = Root() / "out";
+    fs::create_directories(out);
+    const fs::path bundle = out / "Copy.tamboro";
+    ASSERT_TRUE(SaveAs(program, bundle)) << program.Err();
+    const ::Window alert = WaitForAlert();
+    ASSERT_NE(alert, 0u) << "the channel left outside the bundle is not named\n" << program.Err();
+    ExpectAlertText(alert,
+                    "Unable to copy the samples of these channels to the kit Copy.tamboro: channel 7 (long.wav).",
+                    "saving-copy-uncarried");
+    Dismiss(alert);
+
+    const fs::path copies = bundle / "Contents/Resources/Samples";
+    EXPECT_EQ(Names(copies), (std::vector<std::string>{"changed.wav", "deleted.wav", "fifo.wav", "folder.wav",
+                                                       "grown.wav", "kept.wav"}))
+        << Listing(bundle);
+    EXPECT_EQ(ReadFile(copies / "kept.wav"), strKept) << "the untouched file is not copied byte for byte";
+    for (const auto& sound : sounds)
+    {
+        SCOPED_TRACE(sound.pszName);
+        const fs::path copy = copies / sound.pszName;
+        std::error_code error;
+        const uintmax_t uSize = fs::file_size(copy, error);
+        ASSERT_FALSE(error) << Listing(bundle);
+        EXPECT_LE(uSize, 10000000u) << "larger than a sample file may be";
+        const AudioInfo info = SoxInfo(copy);
+        ASSERT_GT(info.lRate, 0);
+        EXPECT_NEAR(double(info.lFrames) / double(info.lRate), 0.3, 0.01);
+        EXPECT_NEAR(FrequencyOf(copy), sound.dFrequency, sound.dFrequency * 0.02);
+    }
+    std::vector<std::string> expected;
+    for (const auto& sound : sounds)
+        expected.push_back((copies / sound.pszName).string());
+    expected.push_back(longSample.string());
+    EXPECT_EQ(KitSamplePathBytes(KitFileOf(bundle)), expected);
+    EXPECT_TRUE(program.IsRunning()) << program.Err();
+    CloseWindow(EditorWindow());
+    EXPECT_EQ(program.Wait(), 0) << program.Err();
+}

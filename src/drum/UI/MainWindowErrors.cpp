@@ -87,6 +87,16 @@ void MainWindow::slotError(DSP::Drum::ErrorCode error, const String& strAddition
         Native::ShowMessage(GetAlertParent(), kError,
                             FillIn(GetText("There was an error saving the kit %1: %2."), strKit, strReason));
     }
+    if (error == DSP::Drum::kErrorCopySample)
+    {
+        // The kit's name, then the channels whose samples it could not take in.
+        const checked_uint uBreak = strAdditional.FindCharReverse('\n');
+        const String strKit = uBreak.bValid ? strAdditional.Left(uBreak.uValue) : strAdditional;
+        const String strChannels = uBreak.bValid ? strAdditional.Mid(uBreak.uValue + 1) : String();
+        Native::ShowMessage(
+            GetAlertParent(), kError,
+            FillIn(GetText("Unable to copy the samples of these channels to the kit %1: %2."), strKit, strChannels));
+    }
     if (error != DSP::Drum::kErrorOpenKit)
         return;
     Native::ShowMessage(GetAlertParent(), kError, String("There was an error opening the kit %1.").Arg(strAdditional));

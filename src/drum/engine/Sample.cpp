@@ -23,4 +23,14 @@ bool Sample::IsKnownAs(const FilePath& path) const
 {
     return m_Path == path || std::find(m_OtherPaths.begin(), m_OtherPaths.end(), path) != m_OtherPaths.end();
 }
+
+const Sample::FileIdentity* Sample::FindIdentity(const FilePath& path) const
+{
+    if (m_Path == path)
+        return &m_Identity;
+    for (size_t i = 0; i < m_OtherPaths.size() && i < m_OtherIdentities.size(); ++i)
+        if (m_OtherPaths[i] == path)
+            return &m_OtherIdentities[i];
+    return nullptr;
+}
 } // namespace DSP::Drum

@@ -28,11 +28,36 @@ public:
     float* GetChannel(uint32_t uChannel) { return m_ChannelData[uChannel]; }
     const float* GetChannel(uint32_t uChannel) const { return m_ChannelData[uChannel]; }
 
+    // What a file was when the sample was read from it (or a save wrote the sample into it):
+    // the file holds the sample's own bytes only while it is still this file, unchanged. A
+    // file's change time moves with every write to it, and no program can set it back.
+    struct FileIdentity
+    {
+        uint64_t uDevice = 0;
+        uint64_t uInode = 0;
+        uint64_t uSize = 0;
+        int64_t iModifiedNs = 0;
+        int64_t iChangedNs = 0;
+        uint32_t uMode = 0; // the permission bits
+        bool bKnown = false;
+
+        bool IsSameFile(const FileIdentity& other) const
+        {
+            return bKnown && other.bKnown && uDevice == other.uDevice && uInode == other.uInode &&
+                   uSize == other.uSize && iModifiedNs == other.iModifiedNs && iChangedNs == other.iChangedNs;
+        }
+    };
+
     // The file the sample was loaded from: the sample cache's key.
     FilePath m_Path;
+    FileIdentity m_Identity; // of m_Path when the sample was read
     // Other files that hold the very bytes it was loaded from (the copies that saving a kit
     // with its samples made): the cache finds the sample by these too. UI thread only.
     std::vector<FilePath> m_OtherPaths;
+    // The identities of those files as the save wrote them, one for each (same order).
+    std::vector<FileIdentity> m_OtherIdentities;
+    // The identity recorded for the path (m_Path or one of m_OtherPaths); null for none.
+    const FileIdentity* FindIdentity(const FilePath& path) const;
 
     // Whether the sample was loaded from that file or is known to be in it too.
     bool IsKnownAs(const FilePath& path) const;

@@ -339,8 +339,9 @@ public:
     // saves left in it. False when a required piece failed or a sample's path could not be
     // kept in the kit, with the reason in strFailure; then what this write created is
     // removed again and the channels keep their sample paths (files of an earlier bundle
-    // keep their bytes).
-    bool WriteKitBundle(const FolderPath& parent, const String& strName, bool bCopySamples, String& strFailure);
+    // keep their bytes). strUncarried names the channels whose samples could not be copied.
+    bool WriteKitBundle(const FolderPath& parent, const String& strName, bool bCopySamples, String& strFailure,
+                        String& strUncarried);
     // Opens a bundle (a name ending in ".tamboro" or a separator), a project file
     // (".tamboroproject": its bundle) or a kit file (".kit": "Tamboro.kit" of its folder),
     // after offering to save a changed document. Returns the load's result.
@@ -586,10 +587,14 @@ private:
     // the kit's samples decoded ahead), settings, steps, engine.
     void ApplyKitChannel(ChannelState& channel, uint32_t uIndex, const KitChannelData& data, float fVersion,
                          const FilePath& samplePath, SamplesAhead& ahead);
-    // Points every channel whose sample loaded from a file (and so only such a file) at its
-    // copy in the bundle's samples folder, which the sample is then known by too; returns
-    // the copies it made (files that were not there before).
-    std::vector<FilePath> CopySamplesIntoBundle(const FolderPath& samples);
+    // Points every channel that plays a sample at its copy in the bundle's samples folder,
+    // which the sample is then known by too; returns the copies it made (files that were not
+    // there before). A copy holds the sample file's own bytes while that file is unchanged,
+    // else the sample as it plays, written from memory as WAV. strBundleReal is the bundle's
+    // real folder: a link in the samples folder that leads outside it is replaced, never
+    // used. The channels that could not be carried are added to strUncarried ("channel 2 (kick.wav)").
+    std::vector<FilePath> CopySamplesIntoBundle(const FolderPath& samples, const std::string& strBundleReal,
+                                                String& strUncarried);
     // The samples are no longer known by these copies (a failed save took them away).
     void ForgetSampleCopies(const std::vector<FilePath>& copies);
     // What the user reads of a failed save: the reason for the system's error number.

@@ -13,9 +13,15 @@
 #include "drum/state/SampleLoader.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <random>
+#include <fcntl.h>
+#include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace DSP::Drum
@@ -103,10 +109,15 @@ bool DrumState::SaveBundle(const FolderPath& parent, const String& strName, bool
     m_ProjectFolder = {parent, true};
     m_ProjectName = {strBundle, true};
     String strFailure;
-    const bool bWritten = WriteKitBundle(parent, strBundle, bCopySamples, strFailure);
+    String strUncarried;
+    const bool bWritten = WriteKitBundle(parent, strBundle, bCopySamples, strFailure, strUncarried);
     if (bWritten)
     {
         SetDirty(false);
+        // The channels whose samples the bundle could not take in are named: it still finds
+        // them where they were, outside it.
+        if (!strUncarried.IsEmpty())
+            ReportError(kErrorCopySample, strBundle + "\n" + strUncarried);
     }
     else
     {
@@ -141,6 +152,73 @@ String DrumState::DescribeSaveFailure(int iErrno) const
 
 namespace
 {
+// The real path of an existing file or folder, without a closing '/'; empty when it leads
+// nowhere.
+std::string RealPathOf(const String& strPath)
+{
+    char* pResolved = realpath(strPath.GetCString(), nullptr);
+    if (!pResolved)
+        return std::string();
+    std::string strResolved(pResolved);
+    std::free(pResolved);
+    return strResolved;
+}
+
+bool IsInside(const std::string& strReal, const std::string& strFolderReal)
+{
+    return !strFolderReal.empty() && strReal.size() > strFolderReal.size() &&
+           strReal.compare(0, strFolderReal.size(), strFolderReal) == 0 && strReal[strFolderReal.size()] == '/';
+}
+
+// Whether a write to the file of the bundle would land outside it: the file is a symbolic
+// link that leads outside the bundle's real folder, or nowhere. A link inside the bundle is
+// written through, so that a bundle reached through the user's own link to its folder still
+// saves into the folder it leads to.
+bool LeadsOutside(const std::string& strBundleReal, const FilePath& file)
+{
+    struct stat status
+    {
+    };
+    return lstat(file.GetString().GetCString(), &status) == 0 && S_ISLNK(status.st_mode) &&
+           !IsInside(RealPathOf(file.GetString()), strBundleReal);
+}
+
+// Writes a file of the bundle through write(path), which answers 0 or the system's error
+// number. A file that is a link leading outside the bundle is replaced itself, and what it
+// leads to stays untouched: the file is written whole under a fresh hidden name beside the
+// link (".<name>.<8 letters>", which the next save takes away should this one be killed),
+// then renamed over it. A bundle from someone else can so never make a save write outside it.
+template <class Write>
+int WriteInBundle(const std::string& strBundleReal, const FilePath& file, Write&& write)
+{
+    if (!LeadsOutside(strBundleReal, file))
+        return write(file);
+    static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    thread_local std::mt19937_64 generator{std::random_device{}()};
+    const std::string strFile(file.GetString().GetCString());
+    const size_t uSlash = strFile.rfind('/');
+    for (int iAttempt = 0; iAttempt < 64; ++iAttempt)
+    {
+        std::string strAside = strFile.substr(0, uSlash + 1) + "." + strFile.substr(uSlash + 1) + ".";
+        for (int i = 0; i < 8; ++i)
+            strAside += kLetters[generator() % (sizeof kLetters - 1)];
+        struct stat status
+        {
+        };
+        if (lstat(strAside.c_str(), &status) == 0)
+            continue;
+        const int iErrno = write(FilePath(String(strAside.c_str())));
+        if (iErrno != 0)
+            return iErrno;
+        if (::rename(strAside.c_str(), strFile.c_str()) == 0)
+            return 0;
+        const int iRenameErrno = errno;
+        ::unlink(strAside.c_str());
+        return iRenameErrno;
+    }
+    return EEXIST;
+}
+
 // What one write of a bundle created: the folders and files that did not exist before it.
 // A write that fails takes them away again, newest first, so that a failed save leaves the
 // disk as it found it; files that existed keep their bytes, since every file is replaced
@@ -165,18 +243,24 @@ public:
         return true;
     }
 
-    // Runs the write of one file (which answers 0 or the system's error number) and records
-    // the file when the write made it.
+    // Runs the write of one required file (which answers 0 or the system's error number) and
+    // records the file when the write made it; a failure's reason is kept (GetErrno).
     template <class Write>
     bool File(const FilePath& file, Write&& write)
     {
+        const int iErrno = BestEffort(file, write);
+        return iErrno == 0 || Failed(iErrno);
+    }
+
+    // The same for a file the bundle can do without: its failure is no reason of the save's.
+    template <class Write>
+    int BestEffort(const FilePath& file, Write&& write)
+    {
         const bool bExisted = DocumentNames::FileExists(file);
         const int iErrno = write();
-        if (iErrno != 0)
-            return Failed(iErrno);
-        if (!bExisted)
+        if (iErrno == 0 && !bExisted)
             m_files.push_back(file);
-        return true;
+        return iErrno;
     }
 
     // The system's error number of the first required piece that failed; 0 for none.
@@ -217,7 +301,8 @@ private:
 };
 } // namespace
 
-bool DrumState::WriteKitBundle(const FolderPath& parent, const String& strName, bool bCopySamples, String& strFailure)
+bool DrumState::WriteKitBundle(const FolderPath& parent, const String& strName, bool bCopySamples, String& strFailure,
+                               String& strUncarried)
 {
     const String strFolderName = strName.EndsWith("\\", true) ? strName : strName + "\\";
     const FolderPath bundle(parent.GetString() + strFolderName);
@@ -242,35 +327,66 @@ bool DrumState::WriteKitBundle(const FolderPath& parent, const String& strName, 
     };
     const auto failed = [&] { return fail(DescribeSaveFailure(created.GetErrno())); };
 
-    if (!created.Folder(bundle) || !created.Folder(contents) || !created.Folder(resources) ||
-        (bCopySamples && !created.Folder(samples)))
+    if (!created.Folder(bundle))
         return failed();
+    // Nothing is written into a folder of the bundle that is a link to a place outside it:
+    // each folder is looked at before anything goes into it.
+    const std::string strBundleReal = RealPathOf(bundle.GetString());
+    String strOutside;
+    const auto folderInBundle = [&](const FolderPath& folder, const char* pszName) {
+        if (!created.Folder(folder))
+            return false;
+        if (IsInside(RealPathOf(folder.GetString()), strBundleReal))
+            return true;
+        strOutside = Translate("the folder \"%1\" leads outside the bundle").Arg(pszName);
+        return false;
+    };
+    const auto folderFailed = [&] { return strOutside.IsEmpty() ? failed() : fail(strOutside); };
+    if (!folderInBundle(contents, "Contents") || !folderInBundle(resources, "Resources") ||
+        (bCopySamples && !folderInBundle(samples, "Samples")))
+        return folderFailed();
 
-    const auto writeText = [](const FilePath& file, const String& strText) {
-        return DocumentFiles::WriteFile(file, strText.GetCString(), strText.GetLength());
+    const auto writeBytes = [&](const FilePath& file, const void* pData, uint32_t uSize) {
+        return WriteInBundle(strBundleReal, file,
+                             [&](const FilePath& path) { return DocumentFiles::WriteFile(path, pData, uSize); });
+    };
+    const auto writeText = [&](const FilePath& file, const String& strText) {
+        return writeBytes(file, strText.GetCString(), strText.GetLength());
     };
     if (!created.File(contents + "Info.plist", [&] { return writeText(contents + "Info.plist", KitInfoPlist); }) ||
         !created.File(contents + "PkgInfo", [&] { return writeText(contents + "PkgInfo", KitPkgInfo); }))
         return failed();
-    const String strProjectFile = GetProjectName() + kProjectExtension;
-    created.File(bundle + strProjectFile, [&] { return WriteProjectFile(bundle, GetProjectName()) ? 0 : EIO; });
+    // The project marker, the icon and Desktop.ini only help the desktop: their failures are
+    // no failure of the save, nor its reason.
+    const FilePath projectFile = bundle + (GetProjectName() + kProjectExtension);
+    created.BestEffort(projectFile, [&] {
+        if (!LeadsOutside(strBundleReal, projectFile))
+            return WriteProjectFile(bundle, GetProjectName()) ? 0 : EIO;
+        // "Tmbr", "Proj" and the kit version, a big-endian float, as WriteProjectFile writes them.
+        std::vector<uint8_t> marker = {'T', 'm', 'b', 'r', 'P', 'r', 'o', 'j'};
+        uint32_t uVersion = 0;
+        std::memcpy(&uVersion, &KitStream::kVersion, sizeof uVersion);
+        for (int iShift = 24; iShift >= 0; iShift -= 8)
+            marker.push_back(uint8_t(uVersion >> iShift));
+        return writeBytes(projectFile, marker.data(), uint32_t(marker.size()));
+    });
 
-    if (!created.Folder(folderInfo))
-        return failed();
-    // The icon only decorates the folder: its failure is no failure of the save.
-    created.File(folderInfo + "TamboroDocument.ico", [&] {
+    if (!folderInBundle(folderInfo, FolderInfoName))
+        return folderFailed();
+    const FilePath icon = folderInfo + "TamboroDocument.ico";
+    created.BestEffort(icon, [&] {
         const uint8_t* pIcon = nullptr;
         uint32_t uIconSize = 0;
         Util::ResourceArchive::Get().Find(kIconEntry, pIcon, uIconSize);
-        return DocumentFiles::WriteFile(folderInfo + "TamboroDocument.ico", pIcon, pIcon ? uIconSize : 0);
+        return writeBytes(icon, pIcon, pIcon ? uIconSize : 0);
     });
     const FilePath desktopIni = bundle + "Desktop.ini";
     if (!FileExists(desktopIni))
-        created.File(desktopIni, [&] { return writeText(desktopIni, KitDesktopIni); });
+        created.BestEffort(desktopIni, [&] { return writeText(desktopIni, KitDesktopIni); });
 
     if (bCopySamples)
     {
-        copies = CopySamplesIntoBundle(samples);
+        copies = CopySamplesIntoBundle(samples, strBundleReal, strUncarried);
         for (const FilePath& copy : copies)
             created.Record(copy);
     }
@@ -293,9 +409,8 @@ bool DrumState::WriteKitBundle(const FolderPath& parent, const String& strName, 
     // The kit file is written beside the old one and then put in its place, so that a write
     // that fails (a full disk) leaves the previous kit whole.
     const FilePath kitFile = resources + kKitFileName;
-    if (!created.File(kitFile, [&] {
-            return DocumentFiles::WriteFile(kitFile, buffer.data(), static_cast<uint32_t>(buffer.size()));
-        }))
+    if (!created.File(kitFile,
+                      [&] { return writeBytes(kitFile, buffer.data(), static_cast<uint32_t>(buffer.size())); }))
         return failed();
 
     // Temporary files that saves killed half-way left in the bundle go now; a file being
@@ -305,33 +420,192 @@ bool DrumState::WriteKitBundle(const FolderPath& parent, const String& strName, 
         {&folderInfo, IsBundleIconFile}, {&samples, IsBundleSampleFile},
     };
     for (const auto& [pFolder, isOurs] : leftovers)
-        Util::FileReplacement::RemoveLeftovers(*pFolder, isOurs);
+        if (pFolder == &bundle || IsInside(RealPathOf(pFolder->GetString()), strBundleReal))
+            Util::FileReplacement::RemoveLeftovers(*pFolder, isOurs);
     return true;
 }
 
-std::vector<FilePath> DrumState::CopySamplesIntoBundle(const FolderPath& samples)
+namespace
+{
+// The bytes of the file at the path when it is still the file the sample was read from (or
+// a copy a save wrote of it): never more than a sample file may be, and nothing of a file
+// that was replaced, changed, or is no regular file (a folder, a pipe) since.
+bool ReadOwnBytes(const FilePath& path, const Sample::FileIdentity& identity, std::vector<uint8_t>& bytes)
+{
+    if (!identity.bKnown || identity.uSize > SampleLoader::kMaxFileBytes)
+        return false;
+    const int fd = ::open(path.GetString().GetCString(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    bool bOwn = identity.IsSameFile(SampleLoader::IdentityOfOpen(fd));
+    if (bOwn)
+    {
+        bytes.resize(size_t(identity.uSize));
+        for (size_t uDone = 0; uDone < bytes.size();)
+        {
+            const ssize_t nRead = ::pread(fd, bytes.data() + uDone, bytes.size() - uDone, off_t(uDone));
+            if (nRead < 0 && errno == EINTR)
+                continue;
+            if (nRead <= 0)
+            {
+                bOwn = false;
+                break;
+            }
+            uDone += size_t(nRead);
+        }
+        // Written to while it was read: no longer the sample's bytes.
+        bOwn = bOwn && identity.IsSameFile(SampleLoader::IdentityOfOpen(fd));
+    }
+    ::close(fd);
+    if (!bOwn)
+        bytes.clear();
+    return bOwn;
+}
+
+void PutLE(std::vector<uint8_t>& bytes, uint32_t uValue, uint32_t uCount)
+{
+    for (uint32_t u = 0; u < uCount; ++u)
+        bytes.push_back(uint8_t(uValue >> (8 * u)));
+}
+
+// The sample as the channel plays it, at the rate it plays at, as a WAV file: 32-bit float,
+// which keeps every value a sample holds, or 16-bit where that would be larger than a sample
+// file may be; empty when neither fits.
+std::vector<uint8_t> WavOfSample(const Sample& sample, uint32_t uRate)
+{
+    std::vector<uint8_t> bytes;
+    const uint64_t uValues = uint64_t(sample.m_uFrames) * sample.m_uChannels;
+    for (const uint32_t uBytesPerValue : {4u, 2u})
+    {
+        const bool bFloat = uBytesPerValue == 4;
+        const uint64_t uData = uValues * uBytesPerValue;
+        const uint64_t uHeader = bFloat ? 58 : 44;
+        if (sample.m_uChannels == 0 || uValues == 0 || uHeader + uData > SampleLoader::kMaxFileBytes)
+            continue;
+        bytes.reserve(size_t(uHeader + uData));
+        bytes.insert(bytes.end(), {'R', 'I', 'F', 'F'});
+        PutLE(bytes, uint32_t(uHeader - 8 + uData), 4);
+        bytes.insert(bytes.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
+        PutLE(bytes, bFloat ? 18 : 16, 4);
+        PutLE(bytes, bFloat ? 3 : 1, 2);
+        PutLE(bytes, sample.m_uChannels, 2);
+        PutLE(bytes, uRate, 4);
+        PutLE(bytes, uRate * sample.m_uChannels * uBytesPerValue, 4);
+        PutLE(bytes, sample.m_uChannels * uBytesPerValue, 2);
+        PutLE(bytes, 8 * uBytesPerValue, 2);
+        if (bFloat)
+        {
+            PutLE(bytes, 0, 2);
+            bytes.insert(bytes.end(), {'f', 'a', 'c', 't'});
+            PutLE(bytes, 4, 4);
+            PutLE(bytes, sample.m_uFrames, 4);
+        }
+        bytes.insert(bytes.end(), {'d', 'a', 't', 'a'});
+        PutLE(bytes, uint32_t(uData), 4);
+        for (uint32_t f = 0; f < sample.m_uFrames; ++f)
+            for (uint32_t c = 0; c < sample.m_uChannels; ++c)
+            {
+                const float fValue = sample.GetChannel(c)[f];
+                if (bFloat)
+                {
+                    uint32_t uBits = 0;
+                    std::memcpy(&uBits, &fValue, sizeof uBits);
+                    PutLE(bytes, uBits, 4);
+                }
+                else
+                {
+                    const long lValue = std::lround(std::clamp(fValue, -1.0f, 1.0f) * 32767.0f);
+                    PutLE(bytes, uint32_t(int32_t(lValue)), 2);
+                }
+            }
+        return bytes;
+    }
+    return bytes;
+}
+
+// True when the file holds exactly these bytes.
+bool FileHolds(const FilePath& file, const std::vector<uint8_t>& bytes)
+{
+    std::vector<uint8_t> held;
+    return Util::ReadWholeFile(file, uint32_t(bytes.size()), held) && held == bytes;
+}
+
+// Writes the bytes as the file (replaced only when written whole), with the given permission
+// bits less the umask for a new file; 0 or the system's error number.
+int WriteSampleCopy(const FilePath& target, const std::vector<uint8_t>& bytes, unsigned uMode)
+{
+    try
+    {
+        Util::FileReplacement copy(target, uMode);
+        const int fd = copy.TakeDescriptor();
+        int iErrno = 0;
+        for (size_t uDone = 0; uDone < bytes.size() && iErrno == 0;)
+        {
+            const ssize_t nWritten = ::write(fd, bytes.data() + uDone, bytes.size() - uDone);
+            if (nWritten < 0 && errno == EINTR)
+                continue;
+            if (nWritten <= 0)
+                iErrno = nWritten < 0 ? errno : EIO;
+            else
+                uDone += size_t(nWritten);
+        }
+        if (::close(fd) != 0 && iErrno == 0)
+            iErrno = errno;
+        if (iErrno != 0)
+            return iErrno;
+        copy.Commit();
+        return 0;
+    }
+    catch (const Util::Exception::FileIO& failure)
+    {
+        return failure.GetErrno() != 0 ? failure.GetErrno() : EIO;
+    }
+}
+} // namespace
+
+std::vector<FilePath> DrumState::CopySamplesIntoBundle(const FolderPath& samples, const std::string& strBundleReal,
+                                                       String& strUncarried)
 {
     std::vector<FilePath> copies;
+    const uint32_t uRate = uint32_t(std::lround(GetEngineSampleRate()));
+    uint32_t uPosition = 0;
     for (const SharedPtr<ChannelState>& pChannel : m_Channels)
     {
-        // Only a file that became the channel's sample is copied: the kit may name anything
-        // (a private file, a device), and what never loaded keeps its path uncopied.
+        ++uPosition;
+        // Only a channel that plays a sample is carried: the kit may name anything (a private
+        // file, a device), and what never loaded keeps its path uncopied.
         const FilePath source = pChannel->m_SamplePath;
         Sample* pSample = pChannel->m_bHasSample ? SampleLoader::FindCached(GetSampleCache(), source) : nullptr;
-        if (pSample == nullptr || !FileExists(source))
+        if (pSample == nullptr)
             continue;
+        // What the channel plays: the file's own bytes while it is still the file the sample
+        // was read from; otherwise (deleted, replaced, changed on disk since) the sample in
+        // memory, written as a WAV file.
+        const Sample::FileIdentity* pIdentity = pSample->FindIdentity(source);
+        std::vector<uint8_t> bytes;
+        String strName = source.GetFileName();
+        unsigned uMode = pIdentity && pIdentity->bKnown ? pIdentity->uMode : Util::FileReplacement::kNewFileMode;
+        if (!pIdentity || !ReadOwnBytes(source, *pIdentity, bytes))
+        {
+            bytes = WavOfSample(*pSample, uRate);
+            strName = DocumentNames::GetDisplayName(strName) + ".wav";
+            if (pSample->m_Identity.bKnown)
+                uMode = pSample->m_Identity.uMode;
+        }
         // A copy already in the bundle is used when it holds the same bytes; a different file
         // of the same name (another folder's kick.wav) gets a numbered name instead.
-        const String strName = source.GetFileName();
-        for (uint32_t uNumber = 1; uNumber <= kMaxNumberedCopies; ++uNumber)
+        bool bCarried = false;
+        for (uint32_t uNumber = 1; uNumber <= kMaxNumberedCopies && !bytes.empty(); ++uNumber)
         {
             const FilePath target = samples + (uNumber == 1 ? strName : NumberedName(strName, uNumber));
-            if (FileExists(target))
+            // A link that leads outside the bundle is no copy in it: the copy replaces it.
+            if (FileExists(target) && !LeadsOutside(strBundleReal, target))
             {
-                if (!DocumentFiles::HaveSameContent(source, target))
+                if (!FileHolds(target, bytes))
                     continue;
             }
-            else if (CopyFile(source, target))
+            else if (WriteInBundle(strBundleReal, target,
+                                   [&](const FilePath& path) { return WriteSampleCopy(path, bytes, uMode); }) == 0)
                 copies.push_back(target);
             else
                 break; // a failed copy leaves the channel on its own file
@@ -339,8 +613,18 @@ std::vector<FilePath> DrumState::CopySamplesIntoBundle(const FolderPath& samples
             // channel's new path (a bounce, the sample menu, an audition) finds it.
             pChannel->SetSamplePath(target);
             if (!pSample->IsKnownAs(target))
+            {
                 pSample->m_OtherPaths.push_back(target);
+                pSample->m_OtherIdentities.push_back(SampleLoader::IdentityOf(target));
+            }
+            bCarried = true;
             break;
+        }
+        if (!bCarried)
+        {
+            if (!strUncarried.IsEmpty())
+                strUncarried += ", ";
+            strUncarried += Translate("channel %1 (%2)").Arg(uPosition).Arg(pChannel->m_SampleName);
         }
     }
     return copies;
@@ -351,11 +635,14 @@ void DrumState::ForgetSampleCopies(const std::vector<FilePath>& copies)
     for (const SharedPtr<Sample>& pSample : GetSampleCache().GetSamples())
     {
         std::vector<FilePath>& paths = pSample->m_OtherPaths;
-        paths.erase(std::remove_if(paths.begin(), paths.end(),
-                                   [&](const FilePath& path) {
-                                       return std::find(copies.begin(), copies.end(), path) != copies.end();
-                                   }),
-                    paths.end());
+        std::vector<Sample::FileIdentity>& identities = pSample->m_OtherIdentities;
+        for (size_t i = paths.size(); i-- > 0;)
+            if (std::find(copies.begin(), copies.end(), paths[i]) != copies.end())
+            {
+                paths.erase(paths.begin() + long(i));
+                if (i < identities.size())
+                    identities.erase(identities.begin() + long(i));
+            }
     }
 }
 

@@ -422,14 +422,10 @@ void DrumState::NewProject()
         sigUIPromptSaveProject(bCancel, bSave);
         if (bCancel)
             return;
-        if (bSave)
-        {
-            // The outcome of the save, a cancelled dialog included, does not stop the new project.
-            if (m_ProjectFolder.bSet && m_ProjectName.bSet)
-                SaveProject();
-            else
-                SaveProjectAs();
-        }
+        // A save that fails keeps the changed project open rather than throw it away; a
+        // cancelled Save As dialog does not stop the new project.
+        if (bSave && !(m_ProjectFolder.bSet && m_ProjectName.bSet ? SaveProject() : SaveProjectAs()))
+            return;
     }
     RemoveAllChannels(true);
     ClearProjectLocation();

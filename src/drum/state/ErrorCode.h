@@ -13,7 +13,7 @@ enum ErrorCode : uint32_t
     kErrorSampleEmpty = 3,
     kErrorSampleChannels = 4, // neither one nor two channels
     kErrorSampleNotAudio = 5, // not a decodable audio file
-    kErrorCopySample = 6,     // copying a sample into a kit failed
+    kErrorCopySample = 6,     // samples not copied into a kit; comes with the kit's name, a line feed and the channels
     kErrorOpenKit = 7,        // opening a kit failed; comes with the kit's name
     kErrorBounce = 8,
     kErrorLoadPart = 9,     // loading a part preset failed

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <exception>
 #include <memory>
+#include <sys/stat.h>
 
 namespace DSP::Drum
 {
@@ -85,6 +86,9 @@ ErrorCode LoadFile(const FilePath& path, float fRate, std::unique_ptr<Sample>& p
 
         auto pNew = std::make_unique<Sample>();
         pNew->m_Path = path;
+        // Taken before the file is read: a file changed while it is read has another
+        // identity afterwards, and is then never taken for the sample's own bytes.
+        pNew->m_Identity = SampleLoader::IdentityOf(path);
         pNew->m_uUseCount = 1;
         const ErrorCode eResult = Decode(*pNew, path, fRate);
         if (eResult == kErrorNone)
@@ -101,6 +105,38 @@ ErrorCode LoadFile(const FilePath& path, float fRate, std::unique_ptr<Sample>& p
     }
 }
 } // namespace
+
+namespace
+{
+Sample::FileIdentity IdentityFromStatus(const struct stat& status)
+{
+    Sample::FileIdentity identity;
+    identity.uDevice = uint64_t(status.st_dev);
+    identity.uInode = uint64_t(status.st_ino);
+    identity.uSize = uint64_t(status.st_size);
+    identity.iModifiedNs = int64_t(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec;
+    identity.iChangedNs = int64_t(status.st_ctim.tv_sec) * 1000000000 + status.st_ctim.tv_nsec;
+    identity.uMode = uint32_t(status.st_mode & 0777);
+    identity.bKnown = S_ISREG(status.st_mode);
+    return identity;
+}
+} // namespace
+
+Sample::FileIdentity SampleLoader::IdentityOf(const FilePath& path)
+{
+    struct stat status
+    {
+    };
+    return ::stat(path.GetString().GetCString(), &status) == 0 ? IdentityFromStatus(status) : Sample::FileIdentity();
+}
+
+Sample::FileIdentity SampleLoader::IdentityOfOpen(int fd)
+{
+    struct stat status
+    {
+    };
+    return ::fstat(fd, &status) == 0 ? IdentityFromStatus(status) : Sample::FileIdentity();
+}
 
 Sample* SampleLoader::FindCached(const SampleCache& cache, const FilePath& path)
 {

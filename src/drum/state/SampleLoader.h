@@ -2,6 +2,7 @@
 
 #include "Audio/SampleRates.h"
 #include "Util/FilePath.h"
+#include "drum/engine/Sample.h"
 #include "drum/state/ErrorCode.h"
 
 #include <cstdint>
@@ -10,7 +11,6 @@
 
 namespace DSP::Drum
 {
-class Sample;
 class SampleCache;
 
 // The results of sample files decoded together ahead of their loads (SampleLoader::DecodeAhead):
@@ -70,5 +70,10 @@ public:
 
     // The cached sample of the path (loaded from it, or known to be in it too), or null.
     static Sample* FindCached(const SampleCache& cache, const FilePath& path);
+
+    // The identity of the file at the path (followed through links), or of an open file;
+    // not known when it cannot be examined.
+    static Sample::FileIdentity IdentityOf(const FilePath& path);
+    static Sample::FileIdentity IdentityOfOpen(int fd);
 };
 } // namespace DSP::Drum

@@ -319,4 +319,212 @@ TEST_F(Saving, ASaveTakesAwayWhatKilledSavesLeftInItsBundle)
         EXPECT_EQ(Names(folder), names) << folder;
     }
 }
+
+std::string ReadAll(const fs::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// A bundle from someone else may hold symbolic links. A save never writes through one that
+// leads outside the bundle: the link is replaced by the file and what it leads to keeps its
+// bytes. A link inside the bundle, and the user's own link to the bundle folder, are written
+// through; a folder of the bundle that leads outside it refuses the save.
+TEST_F(Saving, ASaveNeverWritesThroughALinkThatLeadsOutsideTheBundle)
+{
+    AddHit(WriteHit("kick.wav", 0.5), 0);
+    const fs::path bundle = kits.Path() / "Drums.tamboro";
+    ASSERT_TRUE(State().SaveBundle(FolderOf(kits.Path()), "Drums", true, false));
+    TestSupport::TempDir home;
+    const fs::path profile = home.Path() / ".profile";
+    const std::string strMine = "export PATH=/usr/bin\n";
+
+    const char* const files[] = {"Contents/Info.plist",
+                                 "Contents/PkgInfo",
+                                 "Drums.tamboroproject",
+                                 ".folderinfo/TamboroDocument.ico",
+                                 "Contents/Resources/Tamboro.kit",
+                                 "Contents/Resources/Samples/kick.wav"};
+    for (const char* pszFile : files)
+    {
+        SCOPED_TRACE(pszFile);
+        std::ofstream(profile, std::ios::binary) << strMine;
+        const fs::path link = bundle / pszFile;
+        fs::remove(link);
+        fs::create_symlink(profile, link);
+        answers.m_Errors.clear();
+        ASSERT_TRUE(State().SaveBundle(FolderOf(kits.Path()), "Drums", true, false));
+        EXPECT_EQ(ReadAll(profile), strMine) << "the save wrote through the link";
+        EXPECT_FALSE(fs::is_symlink(link));
+        EXPECT_TRUE(fs::is_regular_file(link));
+        EXPECT_TRUE(answers.m_Errors.empty());
+    }
+    EXPECT_EQ(ReadAll(bundle / "Contents/PkgInfo"), "TmbrKrvn");
+    EXPECT_EQ(KitSamplePaths(bundle / "Contents/Resources/Tamboro.kit"),
+              std::vector<std::string>{(bundle / "Contents/Resources/Samples/kick.wav").string()});
+
+    // A link that leads nowhere is replaced, and nothing is made where it pointed.
+    fs::remove(bundle / "Contents/PkgInfo");
+    fs::create_symlink(home.Path() / "made-by-save", bundle / "Contents/PkgInfo");
+    ASSERT_TRUE(State().SaveBundle(FolderOf(kits.Path()), "Drums", false, false));
+    EXPECT_FALSE(fs::exists(home.Path() / "made-by-save"));
+    EXPECT_EQ(ReadAll(bundle / "Contents/PkgInfo"), "TmbrKrvn");
+
+    // A link inside the bundle is written through and stays a link.
+    fs::rename(bundle / "Contents/Info.plist", bundle / "Contents/Shared.plist");
+    std::ofstream(bundle / "Contents/Shared.plist") << "old";
+    fs::create_symlink("Shared.plist", bundle / "Contents/Info.plist");
+    ASSERT_TRUE(State().SaveBundle(FolderOf(kits.Path()), "Drums", false, false));
+    EXPECT_TRUE(fs::is_symlink(bundle / "Contents/Info.plist"));
+    EXPECT_EQ(ReadAll(bundle / "Contents/Shared.plist").substr(0, 5), "<?xml");
+
+    // The user's own link to the bundle folder saves into the folder it leads to.
+    fs::create_directories(home.Path() / "links");
+    fs::create_symlink(bundle, home.Path() / "links/Mine.tamboro");
+    State().SetTempo(97.0, DrumState::TempoSource::User, DrumState::Dirtying::Mark);
+    const std::string strKitBefore = ReadAll(bundle / "Contents/Resources/Tamboro.kit");
+    ASSERT_TRUE(State().SaveBundle(FolderOf(home.Path() / "links"), "Mine", false, false));
+    EXPECT_TRUE(fs::is_symlink(home.Path() / "links/Mine.tamboro"));
+    EXPECT_NE(ReadAll(bundle / "Contents/Resources/Tamboro.kit"), strKitBefore);
+    EXPECT_TRUE(fs::is_regular_file(bundle / "Mine.tamboroproject"));
+
+    // A folder of the bundle that leads outside it: the save is refused and writes nothing.
+    const fs::path elsewhere = home.Path() / "elsewhere";
+    fs::create_directories(elsewhere);
+    std::ofstream(elsewhere / "Info.plist") << "theirs";
+    fs::remove_all(bundle / "Contents");
+    fs::create_symlink(elsewhere, bundle / "Contents");
+    answers.m_Errors.clear();
+    State().SetDirty(true);
+    EXPECT_FALSE(State().SaveBundle(FolderOf(kits.Path()), "Drums", false, false));
+    ASSERT_EQ(answers.m_Errors, std::vector<DSP::Drum::ErrorCode>{DSP::Drum::kErrorSaveKit});
+    EXPECT_STREQ(answers.m_strLastErrorText.GetCString(),
+                 "Drums.tamboro\nthe folder \"Contents\" leads outside the bundle");
+    EXPECT_EQ(Names(elsewhere), std::vector<std::string>{"Info.plist"});
+    EXPECT_EQ(ReadAll(elsewhere / "Info.plist"), "theirs");
+    EXPECT_TRUE(State().IsDirty());
+}
+
+// A failed save gives the reason of the first required piece that failed, never that of a
+// piece the bundle can do without (the project marker, the icon, Desktop.ini).
+TEST_F(Saving, AFailedSaveGivesTheReasonOfTheFirstRequiredPieceThatFailed)
+{
+    AddHit(WriteHit("kick.wav", 0.5), 0);
+    {
+        SCOPED_TRACE("a marker and a kit file that are folders");
+        ASSERT_TRUE(State().SaveBundle(FolderOf(kits.Path()), "Drums", false, false));
+        const fs::path bundle = kits.Path() / "Drums.tamboro";
+        for (const char* pszFile : {"Drums.tamboroproject", "Contents/Resources/Tamboro.kit"})
+        {
+            fs::remove(bundle / pszFile);
+            fs::create_directories(bundle / pszFile / "inside");
+        }
+        answers.m_Errors.clear();
+        EXPECT_FALSE(State().SaveProject());
+        ASSERT_EQ(answers.m_Errors, std::vector<DSP::Drum::ErrorCode>{DSP::Drum::kErrorSaveKit});
+        EXPECT_STREQ(answers.m_strLastErrorText.GetCString(), "Drums.tamboro\nIs a directory");
+    }
+    {
+        SCOPED_TRACE("a nearly full disk");
+        TestSupport::ScratchDisk disk(1024 * 1024);
+        TAMBORO_SKIP_WITHOUT_SCRATCH_DISK(disk);
+        // Room for the two small files the bundle needs first, not for the marker after them.
+        ASSERT_TRUE(disk.Fill(2 * 4096));
+        answers.m_Errors.clear();
+        EXPECT_FALSE(State().SaveBundle(FolderOf(disk.Path()), "Full", false, false));
+        ASSERT_EQ(answers.m_Errors, std::vector<DSP::Drum::ErrorCode>{DSP::Drum::kErrorSaveKit});
+        EXPECT_STREQ(answers.m_strLastErrorText.GetCString(), "Full.tamboro\nthe disk is full");
+        EXPECT_EQ(Names(disk.Path()), std::vector<std::string>{".filler"});
+    }
+}
+
+// New with unsaved changes, answered with Save, and the save fails: the kit stays open and
+// changed, where it was.
+TEST_F(Saving, NewAfterAFailedSaveKeepsTheChangedKit)
+{
+    TestSupport::ScratchDisk disk(1024 * 1024);
+    TAMBORO_SKIP_WITHOUT_SCRATCH_DISK(disk);
+    AddHit(WriteHit("kick.wav", 0.5), 0);
+    AddHit(WriteHit("snare.wav", 0.5), 8);
+    ASSERT_TRUE(State().SaveBundle(FolderOf(disk.Path()), "Drums", false, false));
+    State().SetDirty(true);
+    ASSERT_TRUE(disk.Fill());
+    answers.m_bSave = true;
+    State().NewProject();
+    EXPECT_EQ(answers.m_uSaveProjectAsked, 1u);
+    ASSERT_EQ(answers.m_Errors, std::vector<DSP::Drum::ErrorCode>{DSP::Drum::kErrorSaveKit});
+    EXPECT_EQ(State().GetChannelCount(), 2u);
+    EXPECT_TRUE(State().IsDirty());
+    EXPECT_STREQ(State().GetProjectName().GetCString(), "Drums");
+}
+
+// Save As with its samples carries what each channel plays, whatever became of the file after
+// it loaded: a file deleted, replaced by a pipe, a folder, another sound or a huge file gets a
+// copy that loads as the same sample, never larger than a sample file may be; an untouched file
+// is copied byte for byte. A channel whose sample cannot be carried is named after the save,
+// which still completes, and keeps its path.
+TEST_F(Saving, SaveAsWithSamplesCarriesWhatEachChannelPlays)
+{
+    const std::vector<std::string> names = {"kept.wav",   "deleted.wav", "pipe.wav",
+                                            "folder.wav", "changed.wav", "grown.wav"};
+    for (size_t i = 0; i < names.size(); ++i)
+        AddHit(WriteHit(names[i], 0.1 * double(i + 1)), 0);
+    // A minute in stereo at a low rate: as the channel plays it, larger than a sample file may be.
+    const std::string strLong = (samples.Path() / "long.wav").string();
+    SampleFiles::WriteWav16(strLong, 2, 8000, 480000, [](uint32_t, uint32_t f) { return f % 2 ? 0.3 : -0.3; });
+    AddHit(strLong, 0);
+    ASSERT_EQ(State().GetChannelCount(), 7u);
+    std::vector<uint32_t> frames;
+    for (uint32_t u = 0; u < 7; ++u)
+    {
+        ASSERT_TRUE(State().GetChannelAt(u)->m_bHasSample) << u;
+        frames.push_back(State().GetChannelAt(u)->m_uSampleFrames);
+    }
+    const std::string strKept = ReadAll(samples.Path() / "kept.wav");
+
+    fs::remove(samples.Path() / "deleted.wav");
+    fs::remove(samples.Path() / "pipe.wav");
+    ASSERT_EQ(mkfifo((samples.Path() / "pipe.wav").c_str(), 0600), 0);
+    fs::remove(samples.Path() / "folder.wav");
+    fs::create_directory(samples.Path() / "folder.wav");
+    WriteHit("changed.wav", 0.9);
+    fs::resize_file(samples.Path() / "grown.wav", 64 * 1024 * 1024);
+    fs::remove(strLong);
+
+    ASSERT_TRUE(State().SaveBundle(FolderOf(kits.Path()), "Carried", true, false));
+    ASSERT_EQ(answers.m_Errors, std::vector<DSP::Drum::ErrorCode>{DSP::Drum::kErrorCopySample});
+    EXPECT_STREQ(answers.m_strLastErrorText.GetCString(), "Carried.tamboro\nchannel 7 (long.wav)");
+    EXPECT_FALSE(State().IsDirty());
+
+    const fs::path bundle = kits.Path() / "Carried.tamboro";
+    const fs::path copies = bundle / "Contents/Resources/Samples";
+    std::vector<std::string> sorted = names;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(Names(copies), sorted);
+    EXPECT_EQ(ReadAll(copies / "kept.wav"), strKept);
+    std::vector<std::string> expected;
+    for (const std::string& strName : names)
+    {
+        EXPECT_LE(fs::file_size(copies / strName), DSP::Drum::SampleLoader::kMaxFileBytes) << strName;
+        expected.push_back((copies / strName).string());
+    }
+    expected.push_back(strLong);
+    EXPECT_EQ(KitSamplePaths(bundle / "Contents/Resources/Tamboro.kit"), expected);
+
+    // Opened again, every carried channel plays a sample of its own length, and as loud as
+    // before (the changed file's louder sound is not the channel's).
+    DrumState reopened(nullptr, nullptr);
+    ASSERT_TRUE(reopened.OpenPath(FolderOf(kits.Path()), "Carried.tamboro"));
+    ASSERT_EQ(reopened.GetChannelCount(), 7u);
+    for (uint32_t u = 0; u < 6; ++u)
+    {
+        SCOPED_TRACE(names[u]);
+        EXPECT_TRUE(reopened.GetChannelAt(u)->m_bHasSample);
+        EXPECT_EQ(reopened.GetChannelAt(u)->m_uSampleFrames, frames[u]);
+        if (TestSupport::HaveProgram("sox"))
+        {
+            EXPECT_NEAR(Loudest(copies / names[u], 0, 1000), 0.1 * double(u + 1) * 32768.0, 40.0);
+        }
+    }
+}
 } // namespace

@@ -231,7 +231,7 @@ bool DrumState::OfferRecovery()
             copies.emplace_back(entry.last_write_time(entryError), entry.path());
     }
     std::sort(copies.begin(), copies.end());
-    for (const auto& [time, copy] : copies)
+    for (const auto& [written, copy] : copies)
     {
         // Another program starting now may have taken it first.
         const fs::path offered = OfferedName(copy, long(::getpid()));

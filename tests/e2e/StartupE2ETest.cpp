@@ -225,6 +225,11 @@ TEST_F(StartupE2ETest, AnUnreadableOrPartlyValidHookConfigurationShowsOneAlertAn
         const ::Window alert = WaitForAlert();
         ASSERT_NE(alert, 0u) << "no alert\n" << program.Err();
         m_screen.Grab(alert).Save(std::string("startup-goes-on-") + c.pszName);
+        // Its map is read while it still shows, so that its title counts.
+        EXPECT_TRUE(WaitFor([&] {
+            CollectMaps();
+            return std::count(m_mapped.begin(), m_mapped.end(), kAlertTitle) >= 1;
+        }));
         m_screen.Key(XK_Return);
         ASSERT_TRUE(m_screen.WaitUntilGone(alert)) << "the alert answers";
 

@@ -352,3 +352,100 @@ TEST_P(DisplayLossE2ETest, TheProgramEndsAndTheNextStartOffersTheChanges)
 INSTANTIATE_TEST_SUITE_P(Lifecycle, DisplayLossE2ETest,
                          ::testing::Values(Doing::Nothing, Doing::MenuOpen, Doing::DraggingOut),
                          [](const ::testing::TestParamInfo<Doing>& param) { return std::string(NameOf(param.param)); });
+
+// Two programs with changed kits lose their display together: each keeps a copy of its own,
+// and each copy is offered back, one a start (the program holds one kit).
+TEST_F(LifecycleE2ETest, TwoProgramsThatLoseTheDisplayEachKeepACopyAndEachIsOfferedBack)
+{
+    E2E_REQUIRE_SCREEN();
+    InstallFactoryKit();
+    // The editor windows of the product now showing, in the order they mapped.
+    auto editors = [&] {
+        std::vector<::Window> found;
+        for (::Window window : m_screen.TopLevels())
+            if (m_screen.Title(window) == kProductTitle && m_screen.Rect(window).width == DefaultSkin::kEditorWidth)
+                found.push_back(window);
+        return found;
+    };
+    // Each program lights another step of strip 0: the first step 0, the second step 1.
+    double adOff[2] = {0, 0}, adOn[2] = {0, 0};
+    {
+        Program& first = Launch();
+        const ::Window firstWindow = WaitForMainWindow(1);
+        ASSERT_NE(firstWindow, 0u) << first.Err();
+        ASSERT_TRUE(WaitForPainted(firstWindow));
+        adOff[0] = StepLightness(firstWindow, 0);
+        adOff[1] = StepLightness(firstWindow, 1);
+        ClickIn(firstWindow, StepCell(0, 0));
+        ASSERT_TRUE(WaitFor([&] { return std::abs((adOn[0] = StepLightness(firstWindow, 0)) - adOff[0]) > 30.0; }))
+            << "the first program's step shows its change";
+
+        // The second program's window maps over the first's.
+        Program& second = Launch();
+        ::Window secondWindow = 0;
+        ASSERT_TRUE(WaitFor(
+            [&] {
+                for (::Window window : editors())
+                    if (window != firstWindow)
+                        secondWindow = window;
+                return secondWindow != 0 && !ReadRenderLog(RenderLog(2)).empty();
+            },
+            20000ms))
+            << second.Err();
+        ASSERT_TRUE(WaitForPainted(secondWindow));
+        ClickIn(secondWindow, StepCell(0, 1));
+        ASSERT_TRUE(WaitFor([&] { return std::abs((adOn[1] = StepLightness(secondWindow, 1)) - adOff[1]) > 30.0; }))
+            << "the second program's step shows its change";
+
+        m_screen.StopServer();
+        for (Program* pProgram : {&first, &second})
+        {
+            EXPECT_EQ(pProgram->Wait(8000ms), 1) << pProgram->Err();
+            EXPECT_NE(pProgram->Err().find("were kept"), std::string::npos) << pProgram->Err();
+        }
+    }
+    size_t uCopies = 0;
+    for (const fs::directory_entry& entry : fs::directory_iterator(TamboroData() / "Recovery"))
+        uCopies += entry.path().extension() == ".tambororecovery" ? 1 : 0;
+    EXPECT_EQ(uCopies, 2u) << "one copy per program";
+
+    // Each start offers one copy; Yes brings back its kit, whose close asks to save.
+    ASSERT_TRUE(StartScreen());
+    bool abRestored[2] = {false, false};
+    for (int iRun = 3; iRun <= 4; ++iRun)
+    {
+        SCOPED_TRACE("run " + std::to_string(iRun));
+        Program& program = Launch();
+        const ::Window question = WaitForQuestion(20000ms);
+        ASSERT_NE(question, 0u) << "no offer\n" << program.Err();
+        ShootQuestion(question, "lifecycle-two-copies-offer-" + std::to_string(iRun));
+        AnswerYes(question);
+        EXPECT_TRUE(m_screen.WaitUntilGone(question)) << "the offer answers";
+        const ::Window window = WaitForMainWindow(iRun);
+        ASSERT_NE(window, 0u) << program.Err();
+        // Which program's kit came back: its step is lit, the other's is not.
+        int iBack = -1;
+        EXPECT_TRUE(WaitFor([&] {
+            bool abLit[2];
+            for (int i = 0; i < 2; ++i)
+            {
+                const double d = StepLightness(window, i);
+                abLit[i] = std::abs(d - adOn[i]) < std::abs(d - adOff[i]);
+            }
+            iBack = abLit[0] != abLit[1] ? (abLit[0] ? 0 : 1) : -1;
+            return iBack >= 0;
+        })) << "one program's changes are back";
+        if (iBack >= 0)
+        {
+            EXPECT_FALSE(abRestored[iBack]) << "the same copy came back twice";
+            abRestored[iBack] = true;
+        }
+        SendDeleteWindow(window);
+        const ::Window save = WaitForQuestion();
+        ASSERT_NE(save, 0u) << program.Err();
+        AnswerNo(save);
+        EXPECT_EQ(program.Wait(8000ms), 0) << program.Err();
+    }
+    EXPECT_TRUE(abRestored[0] && abRestored[1]) << "each program's changes came back";
+    EXPECT_TRUE(fs::is_empty(TamboroData() / "Recovery")) << "every copy was offered once";
+}

@@ -1,13 +1,15 @@
 // The shipped tamborohost's start-up as a user meets it when it cannot finish: the core's
 // instance and the engine are made side by side, yet a program whose engine cannot come up, or
 // whose bundle's hook configuration is malformed, shows one alert and nothing else, and ends
-// with status 1 saying why on standard error. The hook refuses most of a configuration while
+// with status 1 saying why on standard error; one whose configuration cannot be read, or holds
+// a media entry it refuses, shows one alert and goes on. The hook refuses most of a configuration while
 // the instance is made on its task: the alert is shown from the main thread once that task is
 // joined, never from the task (the test reads the program's thread names while the alert is
 // up). The tests watch every top-level window that maps on their own X server (as a second
 // client, through SubstructureNotify on the root) and answer the alert with the keyboard.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -140,11 +142,9 @@ TEST_F(StartupE2ETest, AMalformedHookConfigurationShowsOneAlertFromTheMainThread
         const char* pszMessage;
     };
     const Case cases[] = {
-        // Refused while the instance is made on its task.
+        // Parsing stops while the instance is made on its task: the hook has half a configuration.
         {"unknown-key", "FixedChannelConfig:stereo|Bogus:1", "Invalid hook config string Bogus"},
         {"channels", "FixedChannelConfig:quad", "Invalid hook config fixed channel config quad"},
-        {"media", "FixedChannelConfig:stereo|Media:XX-one",
-         "Invalid hook config media strings XX-one, unknown hook format"},
         // Refused before the instance is begun, on the main thread.
         {"no-colon", "FixedChannelConfig stereo", "Invalid hook config string FixedChannelConfig stereo"},
     };
@@ -182,5 +182,82 @@ TEST_F(StartupE2ETest, AMalformedHookConfigurationShowsOneAlertFromTheMainThread
         }
         CollectMaps();
         EXPECT_EQ(m_mapped, std::vector<std::string>{kAlertTitle});
+    }
+}
+
+// A hook configuration resource that cannot be read (missing, oversized) or holds a media
+// entry of no known format is told by one alert, and start-up goes on with what the hook took:
+// the main window comes, and a close ends the program with status 0. Every binding reads the
+// resource again; its failure is told once.
+TEST_F(StartupE2ETest, AnUnreadableOrPartlyValidHookConfigurationShowsOneAlertAndStartUpGoesOn)
+{
+    if (!StartScreen())
+        return;
+    InstallFactoryKit();
+    struct Case
+    {
+        const char* pszName;
+        std::string strHookConfig; // "-": no resource at all
+        const char* pszMessage;    // the alert's beginning
+    };
+    const Case cases[] = {
+        // Read by the first binding on the main thread, and again by the instance's.
+        {"missing", "-", "Can't read hook config resource: "},
+        {"oversized", std::string(100001, 'x'), "Hook config string too long"},
+        {"too-long", "FixedChannelConfig:stereo|CoreConfig:" + std::string(1000, 'c'), "Invalid hook config resource"},
+        // Parsed while the instance is made on its task; parsing goes on after the entry.
+        {"media", "FixedChannelConfig:stereo|Media:XX-one",
+         "Invalid hook config media strings XX-one, unknown hook format"},
+    };
+    WatchMaps();
+    int iRun = 0;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.pszName);
+        m_mapped.clear();
+        const fs::path bundle = BrokenBundle(c.pszName, c.strHookConfig);
+        if (c.strHookConfig == "-")
+            fs::remove(bundle / "Contents/Resources/KvHook.config");
+        ++iRun;
+        Program program(bundle / "Contents/Linux/tamborohost", {}, RunEnvironment(iRun),
+                        Root() / ("run" + std::to_string(iRun)));
+
+        const ::Window alert = WaitForAlert();
+        ASSERT_NE(alert, 0u) << "no alert\n" << program.Err();
+        m_screen.Grab(alert).Save(std::string("startup-goes-on-") + c.pszName);
+        // Its map is read while it still shows, so that its title counts.
+        EXPECT_TRUE(WaitFor([&] {
+            CollectMaps();
+            return std::count(m_mapped.begin(), m_mapped.end(), kAlertTitle) >= 1;
+        }));
+        m_screen.Key(XK_Return);
+        ASSERT_TRUE(m_screen.WaitUntilGone(alert)) << "the alert answers";
+
+        // The program goes on to its main window; no other alert shows on the way.
+        ::Window host = 0;
+        ASSERT_TRUE(WaitFor(
+            [&] {
+                CollectMaps();
+                for (::Window window : m_screen.TopLevels())
+                    if (m_screen.Title(window) == kHostTitle)
+                        host = window;
+                return host != 0 || !program.IsRunning();
+            },
+            20000ms));
+        ASSERT_NE(host, 0u) << "the program ended instead of going on\n" << program.Err();
+        EXPECT_EQ(std::count(m_mapped.begin(), m_mapped.end(), kAlertTitle), 1) << program.Err();
+        const std::string strLine = std::string("tamborohost: ") + c.pszMessage;
+        const std::string strErr = program.Err();
+        const size_t uAt = strErr.find(strLine);
+        EXPECT_NE(uAt, std::string::npos) << strErr;
+        if (uAt != std::string::npos)
+        {
+            EXPECT_EQ(strErr.find(strLine, uAt + 1), std::string::npos) << "said twice\n" << strErr;
+        }
+
+        m_screen.SendDeleteWindow(host);
+        EXPECT_EQ(program.Wait(10000ms), 0) << program.Err();
+        CollectMaps();
+        EXPECT_EQ(std::count(m_mapped.begin(), m_mapped.end(), kAlertTitle), 1) << program.Err();
     }
 }

@@ -4,12 +4,15 @@
 #include "UI/Native/Alert.h"
 #include "drum/engine/SampleCache.h"
 
+#include <cstdio>
+
 namespace UI
 {
 namespace
 {
 constexpr char kInvalidSample[] = "Invalid sample";
 constexpr char kError[] = "Error";
+constexpr char kSamplesNotLoaded[] = "Samples not loaded";
 
 // The text with "%1" and "%2" replaced in one pass: a name that holds "%2" itself stays as it is.
 String FillIn(const String& strText, const String& strFirst, const String& strSecond)
@@ -55,6 +58,9 @@ void MainWindow::slotError(DSP::Drum::ErrorCode error)
     case DSP::Drum::kErrorSampleNotAudio:
         strText = "The selected sample is not a valid audio file.";
         break;
+    case DSP::Drum::kErrorSampleMemory:
+        strText = "There is not enough memory to load the selected sample.";
+        break;
     case DSP::Drum::kErrorCopySample:
         strCaption = kError;
         strText = "Unable to copy sample to kit.";
@@ -76,6 +82,20 @@ void MainWindow::slotError(DSP::Drum::ErrorCode error)
 
 void MainWindow::slotError(DSP::Drum::ErrorCode error, const String& strAdditional)
 {
+    if (error == DSP::Drum::kErrorSampleMemory)
+    {
+        // The count of the kit's channels that stay without their samples, and their numbers.
+        const checked_uint uBreak = strAdditional.FindChar('\n');
+        const String strCount = uBreak.bValid ? strAdditional.Left(uBreak.uValue) : strAdditional;
+        const String strChannels = uBreak.bValid ? strAdditional.Mid(uBreak.uValue + 1) : String();
+        const String strText =
+            FillIn(GetText("There was not enough memory to load the samples of %1 channels (%2). Their sample files "
+                           "are there and the kit keeps them: close other programs, then open the kit again."),
+                   strCount, strChannels);
+        // Also for whoever reads the terminal: the channels drawn as missing are not.
+        std::fprintf(stderr, "%s: %s\n", kSamplesNotLoaded, strText.GetCString());
+        Native::ShowMessage(GetAlertParent(), kSamplesNotLoaded, strText);
+    }
     if (error == DSP::Drum::kErrorInvalidSkin)
         Native::ShowMessage(GetAlertParent(), "Invalid skin", strAdditional);
     if (error == DSP::Drum::kErrorSaveKit)

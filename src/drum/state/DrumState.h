@@ -174,16 +174,19 @@ public:
 
     // ---- Recovery copy (the standalone program lost its display with a changed kit)
 
-    // The file of the recovery copy: "Recovery/Unsaved Kit.tambororecovery" in the data
-    // folder; unset without a data folder.
-    FlaggedValue<FilePath> GetRecoveryFile() const;
-    // With a changed kit: writes the kit byte stream and the project location as the
-    // recovery copy (through a temporary file and a rename, so a copy is whole or absent).
-    // True when a copy was written; false when nothing was changed or writing failed.
+    // The folder of the recovery copies: "Recovery/" in the data folder; unset without a
+    // data folder.
+    FlaggedValue<FolderPath> GetRecoveryFolder() const;
+    // With a changed kit: writes the kit byte stream and the project location as a recovery
+    // copy of its own, "Unsaved Kit.tambororecovery" or, where that is taken (another
+    // program kept one), "Unsaved Kit 2.tambororecovery" and so on (through a temporary file
+    // and a link, so a copy is whole or absent). While a copy is on offer, keeps that copy
+    // instead. True when a copy was kept; false when nothing was changed or writing failed.
     bool KeepRecoverable();
-    // When a recovery copy exists: asks whether to restore it (sigPromptYesNo). Yes applies
-    // the kit, puts back its project location and marks the document changed, so that the
-    // user saves it where it belongs; either answer removes the copy. True when restored.
+    // Offers the recovery copies one after another, the oldest first (sigPromptYesNo). Yes
+    // applies the kit, puts back its project location and marks the document changed, so
+    // that the user saves it where it belongs, and ends the offers: the copies left are
+    // offered at the next start. Either answer removes the copy answered. True when restored.
     bool OfferRecovery();
     // The project file name without its extension; empty while no name is set.
     String GetProjectName() const;
@@ -585,8 +588,9 @@ private:
     void ApplyKit(const KitData& kit, bool bApplySlave, bool bResetProject, const FlaggedValue<FolderPath>& kitFolder);
     // One channel of the kit at list position uIndex: sample (resolved from the kit, taken from
     // the kit's samples decoded ahead), settings, steps, engine.
-    void ApplyKitChannel(ChannelState& channel, uint32_t uIndex, const KitChannelData& data, float fVersion,
-                         const FilePath& samplePath, SamplesAhead& ahead);
+    // Returns what loading the channel's sample gave.
+    ErrorCode ApplyKitChannel(ChannelState& channel, uint32_t uIndex, const KitChannelData& data, float fVersion,
+                              const FilePath& samplePath, SamplesAhead& ahead);
     // Points every channel that plays a sample at its copy in the bundle's samples folder,
     // which the sample is then known by too; returns the copies it made (files that were not
     // there before). A copy holds the sample file's own bytes while that file is unchanged,
@@ -604,8 +608,11 @@ private:
     void SelectOnlyForKit(uint32_t uIndex);
     // Loads the channel's sample from its path and hands it to the engine; a channel whose
     // sample cannot be loaded stays without one. With samples decoded ahead, its result is
-    // taken from there.
-    void LoadKitSample(ChannelState& channel, SamplesAhead* pAhead = nullptr);
+    // taken from there. Returns what loading gave (kErrorNone without a path).
+    ErrorCode LoadKitSample(ChannelState& channel, SamplesAhead* pAhead = nullptr);
+    // Ascending list positions as the user counts channels (1 the top one), runs joined:
+    // {2, 8, 9, 10} gives "3, 9-11".
+    static String DescribeChannelNumbers(const std::vector<uint32_t>& positions);
 
     void PostPart(const ChannelState& channel, uint32_t uPattern);
     // Posts a pattern or tempo command and counts it (m_uRequestsPosted).
@@ -630,6 +637,8 @@ private:
     bool m_bDirty = false;
     vector<KitListEntry> m_Kits;
     FlaggedValue<FolderPath> m_DataFolder;
+    // The recovery copy whose question is open (its name before the offer), empty otherwise.
+    std::string m_strOfferedRecovery;
     FlaggedValue<FolderPath> m_ProjectFolder;
     FlaggedValue<String> m_ProjectName;
     ChannelList m_Channels;

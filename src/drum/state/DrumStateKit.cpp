@@ -151,8 +151,16 @@ void DrumState::ApplyKit(const KitData& kit, bool bApplySlave, bool bResetProjec
         samplePaths[u] = ResolveSamplePath(kit.m_Channels[u].m_SamplePath.m_Value,
                                            kit.m_Channels[u].m_RelativeSamplePath.m_Value, kitFile);
     SamplesAhead ahead = SampleLoader::DecodeAhead(GetSampleCache(), samplePaths, GetEngineSampleRate());
+    std::vector<uint32_t> shortOfMemory;
     for (uint32_t u = 0; u < uApplied; ++u)
-        ApplyKitChannel(*m_Channels.GetAt(u), u, kit.m_Channels[u], fVersion, samplePaths[u], ahead);
+        if (ApplyKitChannel(*m_Channels.GetAt(u), u, kit.m_Channels[u], fVersion, samplePaths[u], ahead) ==
+            kErrorSampleMemory)
+            shortOfMemory.push_back(u);
+    // Channels whose files are there but did not fit in memory look like missing files: they
+    // are told, once for the kit.
+    if (!shortOfMemory.empty())
+        ReportError(kErrorSampleMemory,
+                    String("%1\n%2").Arg(uint32_t(shortOfMemory.size())).Arg(DescribeChannelNumbers(shortOfMemory)));
 
     if (!m_bProjectOpened)
     {
@@ -169,8 +177,8 @@ void DrumState::ApplyKit(const KitData& kit, bool bApplySlave, bool bResetProjec
     sigUIUpdateAll();
 }
 
-void DrumState::ApplyKitChannel(ChannelState& channel, uint32_t uIndex, const KitChannelData& data, float fVersion,
-                                const FilePath& samplePath, SamplesAhead& ahead)
+ErrorCode DrumState::ApplyKitChannel(ChannelState& channel, uint32_t uIndex, const KitChannelData& data, float fVersion,
+                                     const FilePath& samplePath, SamplesAhead& ahead)
 {
     const ChannelID id = channel.m_ID;
     sigUIUpdateAddChannel(id, uIndex);
@@ -180,7 +188,7 @@ void DrumState::ApplyKitChannel(ChannelState& channel, uint32_t uIndex, const Ki
     channel.SetSamplePath(samplePath);
     channel.m_bHasSample = false;
     channel.m_uSampleFrames = 0;
-    LoadKitSample(channel, &ahead);
+    const ErrorCode eSample = LoadKitSample(channel, &ahead);
 
     channel.m_fVolume = VolumeRange.Clamp(data.m_fVolume.m_Value);
     channel.m_fPan = PanRange.Clamp(data.m_fPan.m_Value);
@@ -234,6 +242,7 @@ void DrumState::ApplyKitChannel(ChannelState& channel, uint32_t uIndex, const Ki
     PostCommand(new SetChannelParametersCommand(m_pDrum, id, channel.m_bMute, channel.m_bSolo, channel.m_fPan,
                                                 channel.m_fVolume));
     sigUIUpdateChannelParametersChanged(id);
+    return eSample;
 }
 
 // ---- What applying a kit does to the selection and the engine
@@ -249,15 +258,35 @@ void DrumState::SelectOnlyForKit(uint32_t uIndex)
     sigUIUpdateChannelSelectionChanged();
 }
 
-void DrumState::LoadKitSample(ChannelState& channel, SamplesAhead* pAhead)
+ErrorCode DrumState::LoadKitSample(ChannelState& channel, SamplesAhead* pAhead)
 {
     if (channel.m_SamplePath.IsEmpty())
-        return;
+        return kErrorNone;
     Sample* pSample = nullptr;
-    if (SampleLoader::LoadSample(GetSampleCache(), pSample, channel.m_SamplePath, GetEngineSampleRate(), pAhead) !=
-            kErrorNone ||
-        !pSample)
-        return;
+    const ErrorCode eError =
+        SampleLoader::LoadSample(GetSampleCache(), pSample, channel.m_SamplePath, GetEngineSampleRate(), pAhead);
+    if (eError != kErrorNone || !pSample)
+        return eError;
     SetChannelSample({channel.m_ID, true}, pSample, channel.m_SamplePath, nullptr, nullptr);
+    return kErrorNone;
+}
+
+String DrumState::DescribeChannelNumbers(const std::vector<uint32_t>& positions)
+{
+    String strOut;
+    for (size_t i = 0; i < positions.size();)
+    {
+        // A run of neighbouring positions is written as its first and last number.
+        size_t j = i;
+        while (j + 1 < positions.size() && positions[j + 1] == positions[j] + 1)
+            ++j;
+        if (!strOut.IsEmpty())
+            strOut += ", ";
+        strOut += String("%1").Arg(positions[i] + 1);
+        if (j > i)
+            strOut += String("-%1").Arg(positions[j] + 1);
+        i = j + 1;
+    }
+    return strOut;
 }
 } // namespace DSP::Drum

@@ -20,5 +20,8 @@ enum ErrorCode : uint32_t
     kErrorExportMIDI = 10,  // writing a MIDI file failed
     kErrorInvalidSkin = 11, // the chosen skin could not be loaded; comes with the reason
     kErrorSaveKit = 12,     // saving a kit failed; comes with the kit's name, a line feed and the reason
+    // Not enough memory to decode or convert a sample. For a kit's channels it comes once, with
+    // their count, a line feed and their numbers (1 the top channel), as "3, 9-128".
+    kErrorSampleMemory = 13,
 };
 } // namespace DSP::Drum

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <exception>
 #include <memory>
+#include <new>
 #include <sys/stat.h>
 
 namespace DSP::Drum
@@ -99,7 +100,11 @@ ErrorCode LoadFile(const FilePath& path, float fRate, std::unique_ptr<Sample>& p
     {
         return kErrorSampleNotAudio;
     }
-    catch (const std::exception&) // a conversion that runs out of memory
+    catch (const std::bad_alloc&) // a file that is there, but too big for the memory left
+    {
+        return kErrorSampleMemory;
+    }
+    catch (const std::exception&)
     {
         return kErrorSampleNotAudio;
     }

@@ -281,8 +281,8 @@ public:
     StartupAlerts(const StartupAlerts&) = delete;
     StartupAlerts& operator=(const StartupAlerts&) = delete;
 
-    // UI thread: shows the alerts raised elsewhere; true when any alert was raised at all.
-    bool ShowRaised()
+    // UI thread: shows the alerts raised elsewhere, in the order they were raised.
+    void ShowRaised()
     {
         Shared& shared = GetShared();
         std::vector<String> texts;
@@ -292,8 +292,6 @@ public:
         }
         for (const String& strText : texts)
             UI::Native::ShowMessage(nullptr, "Fatal Error", strText);
-        std::lock_guard<std::mutex> guard(shared.lock);
-        return shared.bRaised;
     }
 
 private:
@@ -302,7 +300,6 @@ private:
         std::mutex lock;
         std::thread::id uiThread;
         std::vector<String> waiting;
-        bool bRaised = false;
     };
     static Shared& GetShared()
     {
@@ -314,7 +311,6 @@ private:
         std::fprintf(stderr, "tamborohost: %s\n", strText.GetCString());
         Shared& shared = GetShared();
         std::unique_lock<std::mutex> lock(shared.lock);
-        shared.bRaised = true;
         if (std::this_thread::get_id() != shared.uiThread)
         {
             shared.waiting.push_back(String(strText.GetCString()));
@@ -511,10 +507,13 @@ int RunHostProgram(int argc, char** argv)
 
         // Failures are told in the order of the steps: the instance (what its making threw
         // is thrown here), then the engine. The hook's alerts of the instance's making are
-        // shown now, on this thread; a start-up that raised any ends here.
+        // shown now, on this thread. A configuration resource that could not be read, or a
+        // media entry it refused, has been told and start-up goes on with what the hook took;
+        // a configuration whose parsing stopped half-way, or no instance, ends it.
         maker.Join();
         pHook = std::move(pMade);
-        if (alerts.ShowRaised() || !pHook->IsValid())
+        alerts.ShowRaised();
+        if (!pHook->IsValid() || !pHook->HasWholeSettings())
             return 1;
         pHook->SetUp();
         startup.Mark("instance");

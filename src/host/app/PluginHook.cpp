@@ -31,6 +31,9 @@ struct HookState
     char szCorePath[PluginHook::kMaxCorePathLength + 1] = {};
     PluginHook::AlertFunction pfnAlert = &ShowFatalError;
     FolderPath hostBundleFolder;
+    // The last read of the hook configuration's failure, empty when it read: every binding
+    // reads the resource again, and the same failure is told once.
+    String strReadFailure;
 };
 
 HookState& State()
@@ -348,6 +351,11 @@ bool PluginHook::LoadCoreFrom(const FolderPath& bundleFolder)
 void PluginHook::ReadHookConfig(const FolderPath& bundleFolder)
 {
     HookState& state = State();
+    auto failed = [&state](const String& strText) {
+        if (strText != state.strReadFailure)
+            Alert(strText);
+        state.strReadFailure = strText;
+    };
     try
     {
         bool bTooLarge = false;
@@ -355,19 +363,20 @@ void PluginHook::ReadHookConfig(const FolderPath& bundleFolder)
             ReadResourceText(FolderPath(Joined(bundleFolder, "Contents/Resources/")) + "KvHook.config", bTooLarge);
         if (bTooLarge)
         {
-            Alert("Hook config string too long");
+            failed("Hook config string too long");
             return;
         }
         if (strText.GetLength() > kMaxHookConfigLength)
         {
-            Alert("Invalid hook config resource");
+            failed("Invalid hook config resource");
             return;
         }
         std::memcpy(state.szHookConfig, strText.GetCString(), strText.GetLength() + 1);
+        state.strReadFailure = String();
     }
     catch (const Util::Exception::FileIO& e)
     {
-        Alert(String("Can't read hook config resource: %1").Arg(e.GetDescription()));
+        failed(String("Can't read hook config resource: %1").Arg(e.GetDescription()));
     }
 }
 
@@ -475,6 +484,7 @@ void PluginHook::ParseHookConfig(HookSettings& settings)
         if (!SplitItem(strItem, strKey, strValue))
         {
             Alert(String("Invalid hook config string %1").Arg(strItem));
+            settings.bStopped = true;
             return;
         }
         if (SameNoCase(strKey, "FixedChannelConfig"))
@@ -486,6 +496,7 @@ void PluginHook::ParseHookConfig(HookSettings& settings)
             else
             {
                 Alert(String("Invalid hook config fixed channel config %1").Arg(strValue));
+                settings.bStopped = true;
                 return;
             }
             settings.bFixedChannelConfig = true;
@@ -525,12 +536,15 @@ void PluginHook::ParseHookConfig(HookSettings& settings)
         else if (!SameNoCase(strKey, "CoreConfig"))
         {
             Alert(String("Invalid hook config string %1").Arg(strKey));
+            settings.bStopped = true;
             return;
         }
     }
     if (settings.uChannelConfig == kChannelConfigFromHookConfig)
     {
-        Alert("Hook config string should contain fixed channel config");
+        // A configuration that could not be read has been told already, and holds nothing.
+        if (state.strReadFailure.IsEmpty())
+            Alert("Hook config string should contain fixed channel config");
         settings.uChannelConfig = 1;
     }
 }

@@ -109,6 +109,16 @@ TEST_F(PluginHookTest, FileErrorsOnTheResourcesAreShownAndAMissingHookConfigStil
     ASSERT_EQ(g_alerts.size(), 1u);
     EXPECT_EQ(g_alerts[0].rfind("Can't read hook config resource: ", 0), 0u) << g_alerts[0];
     EXPECT_STREQ(PluginHook::GetHookConfigText(), "");
+
+    // The next binding reads the resource again: the same failure is not told twice, nor is
+    // the channel configuration the unread resource lacks.
+    PluginHook::ReleaseCoreEntry();
+    EXPECT_TRUE(PluginHook::LoadCore());
+    PluginHook::HookSettings settings;
+    settings.uChannelConfig = PluginHook::kChannelConfigFromHookConfig;
+    PluginHook::ParseHookConfig(settings);
+    EXPECT_EQ(settings.uChannelConfig, 1u);
+    EXPECT_EQ(g_alerts.size(), 1u);
 }
 
 TEST_F(PluginHookTest, BindingIsRefusedOutsideTheStandaloneHost)

@@ -174,6 +174,37 @@ TEST_F(FirstRunInstall, HelpCommandFindsWholePagesWhereItLooks)
     EXPECT_EQ(strCheck.rfind("pages=", 0), 0u) << strCheck;
 }
 
+// The installed help promises only what the editor gives: the tempo and song position
+// displays take drags and the wheel (no typing, no arrows), and there is no undo command.
+TEST_F(FirstRunInstall, TheInstalledHelpPromisesNothingTheEditorLacks)
+{
+    const fs::path help = fs::path(Root("share")) / "Korvane" / "Tamboro" / "Help" / "en_mac" / "index.html";
+    ASSERT_TRUE(fs::is_regular_file(help)) << ReadAll(Root("install.log"));
+    // The page's text as a browser shows it (python3's HTML parser), lower case, blanks made one.
+    const std::string strText =
+        TestSupport::CommandOutput("python3 -c \"import html.parser, sys\n"
+                                   "class P(html.parser.HTMLParser):\n"
+                                   "    text = []\n"
+                                   "    def handle_data(self, d): self.text.append(d)\n"
+                                   "p = P(); p.feed(open(sys.argv[1], encoding='utf-8').read())\n"
+                                   "print(' '.join(''.join(p.text).lower().split()))\" '" +
+                                   help.string() + "' 2>&1");
+    ASSERT_NE(strText.find("tempo"), std::string::npos) << strText;
+    const struct
+    {
+        const char* pszPhrase;
+        bool bPresent;
+    } phrases[] = {
+        {"type a new value", false},    {"can be undone", false},      {"song position arrows", false},
+        {"takes no typing", true},      {"has no undo command", true}, {"it has no arrows", true},
+        {"turn the mouse wheel", true},
+    };
+    for (const auto& phrase : phrases)
+        EXPECT_EQ(strText.find(phrase.pszPhrase) != std::string::npos, phrase.bPresent)
+            << "\"" << phrase.pszPhrase << "\" in the help:\n"
+            << strText;
+}
+
 TEST_F(FirstRunInstall, AStartupKitOfTheUserIsKeptOnTheNextRun)
 {
     const fs::path kitFile = StartupKit() / "Contents" / "Resources" / "Tamboro.kit";

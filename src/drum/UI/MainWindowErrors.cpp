@@ -73,6 +73,11 @@ void MainWindow::slotError(DSP::Drum::ErrorCode error)
         strCaption = kError;
         strText = "There was an error exporting to MIDI.";
         break;
+    case DSP::Drum::kErrorLoadPart:
+        // A part preset is no sample: it gets a message of its own, not the general one.
+        strCaption = kError;
+        strText = "There was an error loading the part preset.";
+        break;
     default:
         strText = "An unexpected error occurred. Please contact technical support.";
         break;

@@ -17,6 +17,7 @@ namespace
 {
 constexpr char kPreviewSampleKey[] = "PreviewSample";
 constexpr char kAuditionSampleKey[] = "AuditionSample";
+constexpr char kPartFolderKey[] = "LastPartFolder";
 
 // The check box numbers of the sample dialog: each box of one dialog has its own.
 constexpr uint32_t kPreviewCheckBox = 129;
@@ -85,7 +86,12 @@ void MainWindow::slotBrowseFile(FilePath& pathOutput, bool bSaveOrOpen, const St
                                 const String& strCaption, const String& strStartFile)
 {
     pathOutput = FilePath();
-    const FolderPath start = GetRememberedFolder(strConfigKey, String());
+    // The part dialogs open in the presets folder until another folder was used.
+    String strDefault;
+    const DSP::Drum::DrumState* pState = GetDrumState();
+    if (strConfigKey == kPartFolderKey && pState != nullptr && pState->GetPartPresetsFolder().bSet)
+        strDefault = pState->GetPartPresetsFolder().value.GetString();
+    const FolderPath start = GetRememberedFolder(strConfigKey, strDefault);
     if (bSaveOrOpen)
     {
         Native::OpenFileDialogParams dialog{DialogParams(start, strFileNames, strFilters, strCaption)};

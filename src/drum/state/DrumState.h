@@ -400,6 +400,11 @@ public:
     // Part presets: the part files of the data folder's "Parts" folder.
     void BuildPartPresetList();
     const vector<PartPresetEntry>& GetPartPresets() const { return m_PartPresets; }
+    // The folder the presets are listed from; not set without a data folder.
+    FlaggedValue<FolderPath> GetPartPresetsFolder() const;
+    // Makes the presets folder, with the data folder, when it is missing: the part dialogs
+    // open there, and their dialog cannot make folders. False when it cannot be made.
+    bool MakePartPresetsFolder() const;
 
     // Document files.
     static bool WriteTextFile(const FilePath& path, const String& strText);
@@ -435,7 +440,8 @@ public:
     // Asks for a part file and writes the channel's part (big-endian); false when writing
     // failed or the channel does not exist, true when written or cancelled.
     bool SavePartPreset(ChannelID idChannel);
-    // Loads the part preset of that index; a failure is reported as kErrorLoadPart.
+    // Loads the part preset of that index; a file that cannot be read or is shorter than a
+    // part (an empty one too) changes nothing and is reported as kErrorLoadPart.
     void LoadPartPreset(ChannelID idChannel, uint32_t uIndex);
     // Asks for a part file and loads it; failures are not reported.
     void LoadPartFromFile(ChannelID idChannel);

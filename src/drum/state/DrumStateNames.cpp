@@ -1,5 +1,7 @@
 #include "drum/state/DrumState.h"
 
+#include "Util/Dir_linux.h"
+#include "Util/Exception/FileIO.h"
 #include "Util/SpecialFolders.h"
 #include "drum/state/DocumentFiles.h"
 #include "drum/state/DocumentNames.h"
@@ -53,11 +55,35 @@ FilePath DrumState::ResolveSamplePath(const String& strAbsolute, const String& s
 
 // ---- Part presets
 
-void DrumState::BuildPartPresetList()
+FlaggedValue<FolderPath> DrumState::GetPartPresetsFolder() const
 {
     if (!m_DataFolder.bSet)
+        return {};
+    return {FolderPath(m_DataFolder.value.GetString() + "Parts\\"), true};
+}
+
+bool DrumState::MakePartPresetsFolder() const
+{
+    const FlaggedValue<FolderPath> folder = GetPartPresetsFolder();
+    if (!folder.bSet)
+        return false;
+    try
+    {
+        Util::Dir(folder.value).Create(true);
+        return true;
+    }
+    catch (const Util::Exception::FileIO&)
+    {
+        return false;
+    }
+}
+
+void DrumState::BuildPartPresetList()
+{
+    const FlaggedValue<FolderPath> folder = GetPartPresetsFolder();
+    if (!folder.bSet)
         return;
-    m_PartPresets = DocumentFiles::ListPartPresets(FolderPath(m_DataFolder.value.GetString() + "Parts\\"));
+    m_PartPresets = DocumentFiles::ListPartPresets(folder.value);
 }
 
 // ---- Bundle file operations and document file services

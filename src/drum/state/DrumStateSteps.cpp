@@ -222,6 +222,8 @@ void DrumState::PastePart()
 
 bool DrumState::SavePartPreset(ChannelID idChannel)
 {
+    // The dialog opens in the presets folder, so that what is saved there is offered.
+    MakePartPresetsFolder();
     FilePath chosen;
     sigBrowseFile(chosen, false, "LastPartFolder", "Tamboro Part (*.cpart)", "*.cpart;", PartFileExtension(),
                   Translate("Save Part"), String());
@@ -241,20 +243,16 @@ void DrumState::LoadPartPreset(ChannelID idChannel, uint32_t uIndex)
 {
     if (uIndex >= m_PartPresets.size() || !HasChannel(idChannel))
         return;
+    // A file shorter than a part, an empty one too, is not a part: the user hears so.
     std::vector<uint8_t> bytes;
-    if (!DocumentFiles::ReadPartFile(m_PartPresets[uIndex].path, bytes))
-    {
-        sigError(kErrorLoadPart);
-        return;
-    }
-    if (bytes.empty())
-        return;
-    if (!ApplyPartData(idChannel, static_cast<uint32_t>(bytes.size()), bytes.data()))
+    if (!DocumentFiles::ReadPartFile(m_PartPresets[uIndex].path, bytes) ||
+        !ApplyPartData(idChannel, static_cast<uint32_t>(bytes.size()), bytes.data()))
         sigError(kErrorLoadPart);
 }
 
 void DrumState::LoadPartFromFile(ChannelID idChannel)
 {
+    MakePartPresetsFolder();
     FilePath chosen;
     sigBrowseFile(chosen, true, "LastPartFolder", "Tamboro Part (*.cpart)", "*.cpart;", PartFileExtension(),
                   Translate("Load Part"), String());

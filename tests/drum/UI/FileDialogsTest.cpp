@@ -291,8 +291,8 @@ TEST_F(FileDialogsTest, DialogsStartInTheRememberedFolderAndRememberTheFolderOfT
     Window().slotBrowseProjectOpen(chosen, "LastTamboroFolder", "", "", ".tamboro", "Open");
     EXPECT_TRUE(chosen.IsEmpty());
 
-    // The first sample dialog starts in the data folder's "Samples/"; a cancelled one keeps
-    // the remembered folder.
+    // The first sample dialog starts in the data folder's "Samples/", the first part dialog in
+    // its "Parts/"; a cancelled one keeps the remembered folder.
     Window().slotAddSample(chosen, true, "LastAddSampleFolder", "", "", ".wav", "Load Sample", "");
     strAnswer = Sample("x.wav");
     Window().slotBrowseFile(chosen, false, "LastPartFolder", "", "", ".cpart", "Save Part", "p.cpart");
@@ -305,8 +305,8 @@ TEST_F(FileDialogsTest, DialogsStartInTheRememberedFolderAndRememberTheFolderOfT
     Prefs().SetString("LastSampleFolder", strKits.c_str());
     Window().slotReassignSample(chosen, true, "LastSampleFolder", "", "", ".wav", "Load Sample", "");
 
-    EXPECT_EQ(starts, (std::vector<std::string>{strData + "Kits/", strKits + "/", strData + "Samples/", "",
-                                                Home()->Str() + "/", Home()->Str() + "/"}));
+    EXPECT_EQ(starts, (std::vector<std::string>{strData + "Kits/", strKits + "/", strData + "Samples/",
+                                                strData + "Parts/", Home()->Str() + "/", Home()->Str() + "/"}));
 }
 
 // What each dialog slot asks for reaches the dialog: its kind, title, proposed name, which

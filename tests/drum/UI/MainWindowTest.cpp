@@ -298,7 +298,7 @@ TEST_F(DrumMainWindow, EveryErrorCodeShowsItsMessageThroughEitherSignal)
         "Unable to copy sample to kit.",
         kUnexpected,
         "There was an error bouncing the file.",
-        kUnexpected,
+        "There was an error loading the part preset.",
         "There was an error exporting to MIDI.",
         kUnexpected,
         kUnexpected,

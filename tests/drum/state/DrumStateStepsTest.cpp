@@ -274,4 +274,59 @@ TEST_F(PartFiles, LoadedPartUsesTheFirst256BytesAndRefusesShortFiles)
     EXPECT_EQ(Word(id, 5), 5u | 0x7F0000u);
     EXPECT_EQ(probe.log.back().rfind("browse", 0), 0u) << "no message from the dialog's load";
 }
+
+// The presets folder is made before a part dialog opens (the dialog starts there and cannot
+// make folders), and a part saved into it is offered at once.
+TEST_F(PartFiles, APartDialogMakesThePresetsFolderAndASavedPartIsOffered)
+{
+    State().SetDataFolder({FolderPath(String((dir.Path() / "data/Tamboro").string().c_str()) + "/"), true});
+    const std::filesystem::path parts = dir.Path() / "data/Tamboro/Parts";
+    ASSERT_FALSE(std::filesystem::exists(parts));
+    const ChannelID id = AddEmptyChannel();
+    State().SetStep(id, 9, 80);
+
+    State().LoadPartFromFile(id); // cancelled
+    EXPECT_TRUE(std::filesystem::is_directory(parts));
+    std::filesystem::remove(parts);
+    probe.strBrowseAnswer = (parts / "groove").string();
+    ASSERT_TRUE(State().SavePartPreset(id));
+    EXPECT_EQ(std::filesystem::file_size(parts / "groove.cpart"), 256u);
+    ASSERT_EQ(State().GetPartPresets().size(), 1u);
+    EXPECT_EQ(State().GetPartPresets()[0].strDisplayName, String("groove"));
+
+    const ChannelID other = AddEmptyChannel();
+    State().LoadPartPreset(other, 0);
+    EXPECT_EQ(Word(other, 9), 9u | 0x100u | (80u << 16));
+    EXPECT_EQ(probe.log.back().rfind("error", 0), std::string::npos);
+}
+
+// A preset file shorter than a part, an empty one too, changes nothing and is reported; so is
+// one that has gone from disk since the list was made.
+TEST_F(PartFiles, APresetThatIsNoPartIsReportedAndChangesNothing)
+{
+    State().SetDataFolder({FolderPath(String(dir.Path().string().c_str()) + "/"), true});
+    const std::filesystem::path parts = dir.Path() / "Parts";
+    std::filesystem::create_directories(parts);
+    const std::vector<char> bytes(256, 0x01);
+    std::ofstream(parts / "a-empty.cpart", std::ios::binary);
+    std::ofstream(parts / "b-short.cpart", std::ios::binary).write(bytes.data(), 100);
+    std::ofstream(parts / "c-one-short.cpart", std::ios::binary).write(bytes.data(), 255);
+    std::ofstream(parts / "d-gone.cpart", std::ios::binary).write(bytes.data(), 256);
+    State().BuildPartPresetList();
+    ASSERT_EQ(State().GetPartPresets().size(), 4u);
+    std::filesystem::remove(parts / "d-gone.cpart");
+
+    const ChannelID id = AddEmptyChannel();
+    State().SetStep(id, 3, 90);
+    const std::vector<uint32_t> before = State().FindChannel(id)->m_Parts[0];
+    probe.Watch("sigUIUpdateChannel", true);
+    for (uint32_t uPreset = 0; uPreset < 4; ++uPreset)
+    {
+        SCOPED_TRACE(State().GetPartPresets()[uPreset].strDisplayName.GetCString());
+        probe.log.clear();
+        State().LoadPartPreset(id, uPreset);
+        EXPECT_EQ(probe.log, std::vector<std::string>{"error 9"});
+        EXPECT_EQ(State().FindChannel(id)->m_Parts[0], before);
+    }
+}
 } // namespace

@@ -12,18 +12,6 @@ using namespace E2E;
 class FileDialogE2E : public ProgramTest
 {
 protected:
-    // Opens the add-sample dialog with "+" and waits until it takes the keyboard.
-    ::Window OpenAddSample(Program& program)
-    {
-        const ::Window dialog = ClickForWindow(MasterControl("MasterAddButtonRect"), "add sample (+)");
-        EXPECT_NE(dialog, 0u) << "no file dialog opened\n" << program.Err();
-        if (dialog)
-        {
-            EXPECT_TRUE(m_screen.WaitForKeyboard(dialog)) << "the dialog never took the keyboard";
-            WaitForPainted(dialog);
-        }
-        return dialog;
-    }
     // Plays step 0 of strip i and tells whether the render log hears it.
     bool StripSounds(int iStrip, int iRun = 1)
     {
@@ -50,7 +38,7 @@ TEST_F(FileDialogE2E, TheWheelReachesThe500thFileOfAThousandAndChoosingItGivesTh
     Program& program = Launch();
     ASSERT_TRUE(WaitForEditor(program));
     const Shot before = GrabEditor();
-    const ::Window dialog = OpenAddSample(program);
+    const ::Window dialog = OpenAddSampleDialog(program);
     ASSERT_NE(dialog, 0u);
     const std::vector<uint32_t> home = m_screen.Grab(dialog).pixels;
     m_screen.Type("~/Big Folder\n");
@@ -88,7 +76,7 @@ TEST_F(FileDialogE2E, NamesWithAnyCharacterAreTypedAndTheParentKeysGoUpAndIntoAn
     Program& program = Launch();
     ASSERT_TRUE(WaitForEditor(program));
     const Shot before = GrabEditor();
-    ::Window dialog = OpenAddSample(program);
+    ::Window dialog = OpenAddSampleDialog(program);
     ASSERT_NE(dialog, 0u);
     m_screen.Type("~/Music/Kick (2).wav\n");
     ASSERT_TRUE(m_screen.WaitUntilGone(dialog)) << "\"Kick (2).wav\" was not taken\n" << program.Err();
@@ -97,7 +85,7 @@ TEST_F(FileDialogE2E, NamesWithAnyCharacterAreTypedAndTheParentKeysGoUpAndIntoAn
     // The next dialog opens in ~/Music; into Kits/Acoustic, then up two folders with Alt+Up and
     // Backspace, into Loops, where "Café.wav" is typed.
     const Shot withOne = GrabEditor();
-    dialog = OpenAddSample(program);
+    dialog = OpenAddSampleDialog(program);
     ASSERT_NE(dialog, 0u);
     m_screen.Type("Kits/Acoustic\n");
     m_screen.Chord({XK_Alt_L, XK_Up});
@@ -124,7 +112,7 @@ TEST_F(FileDialogE2E, TheSampleDialogPreviewsTheSelectedFileAndAFolderThatGoesAw
     Program& program = Launch();
     ASSERT_TRUE(WaitForEditor(program));
     const Shot before = GrabEditor();
-    ::Window dialog = OpenAddSample(program);
+    ::Window dialog = OpenAddSampleDialog(program);
     ASSERT_NE(dialog, 0u);
     m_screen.Type((samples / "a first.wav").string() + "\n");
     ASSERT_TRUE(m_screen.WaitUntilGone(dialog)) << program.Err();
@@ -186,7 +174,7 @@ TEST_F(FileDialogE2E, AuditionInPlacePutsTheSelectedFileIntoThePlayingChannelAnd
     Program& program = Launch();
     ASSERT_TRUE(WaitForEditor(program));
     const Shot before = GrabEditor();
-    ::Window dialog = OpenAddSample(program);
+    ::Window dialog = OpenAddSampleDialog(program);
     ASSERT_NE(dialog, 0u);
     m_screen.Type((samples / "a quiet.wav").string() + "\n");
     ASSERT_TRUE(m_screen.WaitUntilGone(dialog)) << program.Err();

@@ -656,6 +656,20 @@ protected:
         return window;
     }
 
+    // Opens the add-sample file dialog with the master view's "+" and waits until it has the
+    // keyboard and has drawn itself; 0 (with the test failed) when none came.
+    ::Window OpenAddSampleDialog(const Program& program)
+    {
+        const ::Window dialog = ClickForWindow(MasterControl("MasterAddButtonRect"), "add sample (+)");
+        EXPECT_NE(dialog, 0u) << "no file dialog opened\n" << program.Err();
+        if (dialog)
+        {
+            EXPECT_TRUE(m_screen.WaitForKeyboard(dialog)) << "the dialog never took the keyboard";
+            WaitForPainted(dialog);
+        }
+        return dialog;
+    }
+
     // Answers a file dialog of the program by typing a path (absolute, "~/..." or relative to
     // the folder it shows) and Return; true once the dialog is gone.
     bool AnswerFileDialog(::Window dialog, const std::string& strPath)

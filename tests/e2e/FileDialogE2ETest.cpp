@@ -119,9 +119,7 @@ TEST_F(FileDialogE2E, TheSampleDialogPreviewsTheSelectedFileAndAFolderThatGoesAw
     ASSERT_TRUE(WaitForStripName(0, before, "file-dialog-preview-strip"));
 
     // The strip's file button opens the sample dialog in the sample's folder, Preview checked.
-    const std::vector<::Window> windows = m_screen.TopLevels();
-    ClickEditor(StripControl(0, "ChannelFileButtonRect"));
-    dialog = m_screen.WaitForNewWindow(windows);
+    dialog = m_screen.WaitForWindowAfter([&] { ClickEditor(StripControl(0, "ChannelFileButtonRect")); });
     ASSERT_NE(dialog, 0u) << "the sample dialog did not open\n" << program.Err();
     ASSERT_TRUE(m_screen.WaitForKeyboard(dialog)) << "the dialog never took the keyboard";
     WaitForPainted(dialog);
@@ -186,9 +184,7 @@ TEST_F(FileDialogE2E, AuditionInPlacePutsTheSelectedFileIntoThePlayingChannelAnd
     ClickEditor(MasterControl("MasterPlayButtonRect"));
     EXPECT_LT(PeakOfSpan(1, uPlayed, 2500), 0.05) << "the quiet sample is not quiet";
 
-    const std::vector<::Window> windows = m_screen.TopLevels();
-    ClickEditor(StripControl(0, "ChannelFileButtonRect"));
-    dialog = m_screen.WaitForNewWindow(windows);
+    dialog = m_screen.WaitForWindowAfter([&] { ClickEditor(StripControl(0, "ChannelFileButtonRect")); });
     ASSERT_NE(dialog, 0u) << "the sample dialog did not open\n" << program.Err();
     ASSERT_TRUE(m_screen.WaitForKeyboard(dialog)) << "the dialog never took the keyboard";
     WaitForPainted(dialog);

@@ -160,10 +160,8 @@ TEST_F(LifecycleE2ETest, ChoosingEachSkinNeverFreezesAndABrokenOneFallsBackToThe
     };
     // A skin other than the built-in one introduces itself with its about panel.
     auto aboutPanels = [&] {
-        size_t uCount = 0;
-        for (::Window top : m_screen.TopLevels())
-            uCount += m_screen.Rect(top).width == kAboutSkinPanelWidth ? 1 : 0;
-        return uCount;
+        return m_screen.TopLevelsWhere([&](::Window top) { return m_screen.Rect(top).width == kAboutSkinPanelWidth; })
+            .size();
     };
     EXPECT_EQ(aboutPanels(), 0u);
 

@@ -5,6 +5,7 @@
 // file dialog, closing the program's window as a window manager does, and reading files the
 // program wrote with outside tools (python3, soxi).
 
+#include "FileDialogDriver.h"
 #include "KitFileDriver.h"
 #include "MenuDriver.h"
 #include "ProgramDriver.h"
@@ -18,24 +19,6 @@
 
 namespace E2E
 {
-// The file dialog's option boxes lie below its name field and its fourteen-row list, a row
-// and a margin down: option i's row centre, from the dialog's top-left corner
-// (UI::Native::FileDialogWindow's layout).
-inline EditorPoint FileDialogOption(int iOption)
-{
-    const int iListTop = 12 + 2 * 20 + 8 + 20 + 4 + 12;
-    return {12 + 6, iListTop + 14 * 20 + 20 + 12 + iOption * 20 + 10};
-}
-
-// The save dialog's file-type pop-up button, in the row below its option boxes: its rectangle
-// from the dialog's top-left corner. Its menu (WAV, then AIFF, rows of 20 pixels inside a
-// one-pixel border) opens right below it.
-inline ScreenRect FileDialogTypeButton(int iOptions)
-{
-    const int iListTop = 12 + 2 * 20 + 8 + 20 + 4 + 12;
-    return {12 + 56, iListTop + 14 * 20 + 20 + 12 + iOptions * 20 - 1, 120, 22};
-}
-
 // The factory kit as it is made (tools/factorykit): each channel's name, MIDI note and the
 // sixteenth-note slots of its demo pattern, in the kit's order.
 struct FactoryVoice

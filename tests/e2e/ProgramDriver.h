@@ -747,12 +747,14 @@ private:
     ScreenRect m_editor;
 };
 
-// Ends the test here when no X server can be had (a failure in CI, a skip elsewhere).
-#define E2E_REQUIRE_SCREEN()                                                                                           \
-    if (!StartScreen())                                                                                                \
+// Ends the test here when what it needs cannot be had: a failure in CI, a skip elsewhere.
+#define E2E_REQUIRE(bHave, pszInCi, pszElsewhere)                                                                      \
+    if (!(bHave))                                                                                                      \
     {                                                                                                                  \
         if (TestSupport::XvfbServer::MustRun())                                                                        \
-            FAIL() << "CI needs an X server";                                                                          \
-        GTEST_SKIP() << "no X server";                                                                                 \
+            FAIL() << pszInCi;                                                                                         \
+        GTEST_SKIP() << pszElsewhere;                                                                                  \
     }
+// Ends the test here when no X server can be had.
+#define E2E_REQUIRE_SCREEN() E2E_REQUIRE(StartScreen(), "CI needs an X server", "no X server")
 } // namespace E2E

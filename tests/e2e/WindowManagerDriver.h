@@ -166,10 +166,5 @@ inline const int kBouncePatternRow = CommandMenuRowCentre("Bounce Pattern...");
 // elsewhere).
 #define E2E_REQUIRE_WINDOW_MANAGER()                                                                                   \
     E2E_REQUIRE_SCREEN();                                                                                              \
-    if (!StartWindowManager())                                                                                         \
-    {                                                                                                                  \
-        if (TestSupport::XvfbServer::MustRun())                                                                        \
-            FAIL() << "CI needs a window manager (openbox)";                                                           \
-        GTEST_SKIP() << "no window manager (openbox)";                                                                 \
-    }
+    E2E_REQUIRE(StartWindowManager(), "CI needs a window manager (openbox)", "no window manager (openbox)")
 } // namespace E2E

@@ -317,12 +317,8 @@ class InfoClicks : public ManagedWindows, public ::testing::WithParamInterface<b
 TEST_P(InfoClicks, EveryClickOnInfoOpensOrClosesThePanel)
 {
     E2E_REQUIRE_SCREEN();
-    if (GetParam() && !StartWindowManager())
-    {
-        if (TestSupport::XvfbServer::MustRun())
-            FAIL() << "CI needs a window manager (openbox)";
-        GTEST_SKIP() << "no window manager (openbox)";
-    }
+    E2E_REQUIRE(!GetParam() || StartWindowManager(), "CI needs a window manager (openbox)",
+                "no window manager (openbox)");
     Program* pProgram = StartEditor();
     ASSERT_NE(pProgram, nullptr);
     Program& program = *pProgram;

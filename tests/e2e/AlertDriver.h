@@ -5,10 +5,13 @@
 // lays it out with, and answered with a click on a button or with Return. A fixture holds
 // one beside its screen (AlertDriver alerts(m_screen)).
 
-// Our headers before Xlib's, whose macros would break their names.
+// Xlib's IsViewable macro would break a name of ModalWindow.h where Xlib came first.
+#pragma push_macro("IsViewable")
+#undef IsViewable
 #include "UI/Font.h"
 #include "UI/Native/Alert.h"
 #include "UI/Native/ModalWindow.h"
+#pragma pop_macro("IsViewable")
 
 #include "ProgramDriver.h"
 

@@ -129,14 +129,7 @@ protected:
         return dialog;
     }
     // Presses the key and waits for the pop-up's menu to open: its window, or 0.
-    ::Window KeyForMenu(KeySym key)
-    {
-        const std::vector<::Window> before = m_screen.TopLevels();
-        m_screen.Key(key);
-        const ::Window menu = m_screen.WaitForNewWindow(before);
-        std::this_thread::sleep_for(200ms);
-        return menu;
-    }
+    ::Window KeyForMenu(KeySym key) { return MenuDriver(m_screen).OpenByKey(key); }
     // Moves the keys from the name field to the pop-up (past the list) and checks that it
     // shows it has them: a focus colour on its frame.
     void TabToPopUp(::Window dialog, const std::string& strShot)
@@ -175,18 +168,17 @@ TEST_F(BounceFormat, ThePopUpChoosesTheTypeByMouseAndKeysAndTheFileFollowsIt)
     ASSERT_NE(mouseDialog, 0u) << program.Err();
     const ScreenRect dialogRect = m_screen.Rect(mouseDialog);
     const ScreenRect button = FileDialogTypeButton(1);
-    std::vector<::Window> before = m_screen.TopLevels();
-    m_screen.Click(dialogRect.x + button.x + button.width / 2, dialogRect.y + button.y + button.height / 2);
-    const ::Window menu = m_screen.WaitForNewWindow(before);
+    const MenuDriver menus(m_screen);
+    const ::Window menu =
+        menus.OpenAt(dialogRect.x + button.x + button.width / 2, dialogRect.y + button.y + button.height / 2);
     ASSERT_NE(menu, 0u) << "a click on the pop-up opens no menu\n" << program.Err();
-    std::this_thread::sleep_for(300ms);
     const ScreenRect menuRect = m_screen.Rect(menu);
     m_screen.Grab(ScreenRect{dialogRect.x, dialogRect.y, dialogRect.width, dialogRect.height + 60})
         .Save("bounce-format-menu");
     EXPECT_NEAR(menuRect.x, dialogRect.x + button.x, 2);
     EXPECT_NEAR(menuRect.y, dialogRect.y + button.y + button.height, 2);
     EXPECT_EQ(menuRect.height, 2 * 20 + 2) << "two items";
-    m_screen.Click(menuRect.x + 40, menuRect.y + 1 + 10); // WAV
+    menus.ClickRow(menu, MenuItemCentre(0)); // WAV
     EXPECT_TRUE(m_screen.WaitUntilGone(menu));
     // The button shows the new type.
     Shot wav;

@@ -86,14 +86,8 @@ TEST_F(BrokenSkinPictures, ASkinWhosePicturesCannotBeDecodedIsRefusedAndNotKept)
     {
         SCOPED_TRACE(c.pszName);
         window = ChooseSkin(window, c.iEntry);
-        ::Window alert = 0;
-        const bool bAlert = WaitFor(
-            [&] {
-                const std::vector<::Window> alerts = WindowsTitled("Invalid skin");
-                alert = alerts.empty() ? 0 : alerts.front();
-                return alert != 0;
-            },
-            15000ms);
+        const ::Window alert = AlertDriver(m_screen).WaitForAlert("Invalid skin", 15000ms);
+        const bool bAlert = alert != 0;
         if (!bAlert)
             m_screen.Grab(ScreenRect{0, 0, 1280, 1024}).Save(std::string("broken-pictures-no-alert-") + c.pszName);
         ASSERT_TRUE(bAlert) << "no \"Invalid skin\" alert\n" << program.Err();

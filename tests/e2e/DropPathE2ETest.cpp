@@ -4,6 +4,7 @@
 // say why nothing was added, must go on answering the user, and must keep its stderr short.
 // Everything is judged from outside: the XDND answers, the FIFO's readers as the kernel
 // counts them, the windows and pixels of the screen, and the program's stderr.
+#include "AlertDriver.h"
 #include "ProgramDriver.h"
 
 #include <fcntl.h>
@@ -114,9 +115,7 @@ TEST_F(DropPath, AFifoNamedLikeASampleAndAFolderAreRefusedUnopenedAndTheEditorGo
         << strErr;
 
     // The alert goes with Return, and the editor takes a click as ever.
-    const ScreenRect rect = m_screen.Rect(alert);
-    m_screen.Click(rect.x + 4, rect.y + 4);
-    m_screen.Key(XK_Return);
+    AlertDriver(m_screen).PressReturn(alert);
     EXPECT_TRUE(m_screen.WaitUntilGone(alert)) << "the alert did not close";
     ExpectAClickToLight(3, "drop-path-after-refusal");
     EXPECT_FALSE(FifoHasReader(fifo));

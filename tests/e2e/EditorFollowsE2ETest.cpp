@@ -6,7 +6,7 @@
 // python), the screen's pixels and the render log.
 #include "ProgramDriver.h"
 #include "KitFileDriver.h"
-#include "support/PythonKitStream.h"
+#include "MenuDriver.h"
 
 #include <algorithm>
 #include <map>
@@ -15,59 +15,11 @@ namespace
 {
 using namespace E2E;
 
-// A channel of a saved kit file: its MIDI note, its pitch in cents and, for every pattern that
-// has any, its steps that are on with their velocities.
-struct KitChannel
+// The channels of a saved kit file (KitFileDriver.h): their notes, pitches and the steps of
+// every pattern.
+std::vector<KitChannelRead> ReadKit(const fs::path& kit)
 {
-    int iNote = -1;
-    int iPitch = 0;
-    std::map<int, std::map<int, int>> steps; // pattern -> step -> velocity
-};
-
-// Reads the kit byte stream with python's struct module (big-endian, the current version).
-const std::string kKitReader = std::string(TestSupport::kPythonKitStreamHelpers) + R"(
-version, tempo, count, swing, pattern, slave = take('ffIIhH')
-take('1000h'); take('hh')
-for c in range(count):
-    text(); text()
-    vol, pan, mute, solo, note, choke = take('ffBBBI')
-    steps = take('6400I')
-    pitch, decay, hp, lp, bits, bus = take('ifffiB')
-    on = []
-    for p in range(100):
-        words = steps[64 * p:64 * p + 64]
-        hits = ['%d:%d' % (w & 255, (w >> 16) & 255) for w in words if (w >> 8) & 255]
-        if hits:
-            on.append('%d=%s' % (p, ','.join(hits)))
-    print(note, pitch, ' '.join(on))
-)";
-
-std::vector<KitChannel> ReadKit(const fs::path& kit)
-{
-    const std::string strBytes = ReadFile(kit);
-    const std::string strOut =
-        TestSupport::PythonReads(std::vector<uint8_t>(strBytes.begin(), strBytes.end()), kKitReader);
-    std::vector<KitChannel> channels;
-    std::istringstream lines(strOut);
-    std::string strLine;
-    while (std::getline(lines, strLine))
-    {
-        std::istringstream words(strLine);
-        KitChannel channel;
-        words >> channel.iNote >> channel.iPitch;
-        std::string strPattern;
-        while (words >> strPattern)
-        {
-            const int iPattern = std::stoi(strPattern.substr(0, strPattern.find('=')));
-            std::istringstream hits(strPattern.substr(strPattern.find('=') + 1));
-            std::string strHit;
-            while (std::getline(hits, strHit, ','))
-                channel.steps[iPattern][std::stoi(strHit.substr(0, strHit.find(':')))] =
-                    std::stoi(strHit.substr(strHit.find(':') + 1));
-        }
-        channels.push_back(channel);
-    }
-    return channels;
+    return ReadKitFile(kit).channels;
 }
 
 // A rectangle of pixels of a shot, for comparing what one place showed at two moments.
@@ -113,16 +65,10 @@ protected:
     bool SaveKit()
     {
         const auto before = fs::last_write_time(KitFile());
-        const DefaultSkin::RectEntry folder = SkinRect("FolderIconRect");
-        const ::Window menu =
-            ClickForWindow({folder.x + folder.width / 2, folder.y + folder.height / 2}, "command menu");
-        if (!menu)
+        const MenuDriver menus(m_screen);
+        if (!menus.OpenCommandMenu(Editor()))
             return false;
-        WaitForPainted(menu);
-        // Help, Insert New Channel, Delete Selected Channel, New, Open, Save.
-        for (int i = 0; i < 6; ++i)
-            m_screen.Key(XK_Down);
-        m_screen.Key(XK_Return);
+        menus.KeyToEntry("Save");
         return WaitFor([&] { return fs::last_write_time(KitFile()) != before; }, 10000ms);
     }
 
@@ -249,7 +195,7 @@ TEST_F(EditorFollows, TheInfoPanelShowsTheSelectedChannelAndItsPitchSliderEditsT
 {
     E2E_REQUIRE_SCREEN();
     ASSERT_TRUE(Start());
-    const std::vector<KitChannel> factory = ReadKit(KitFile());
+    const std::vector<KitChannelRead> factory = ReadKit(KitFile());
     ASSERT_EQ(factory.size(), 10u);
     ASSERT_EQ(factory[7].iNote, 37) << "channel 8 is the rim";
 
@@ -279,7 +225,7 @@ TEST_F(EditorFollows, TheInfoPanelShowsTheSelectedChannelAndItsPitchSliderEditsT
     // The save comes after the click in the program's input: the file has the edit or never will.
     ASSERT_TRUE(SaveKit()) << m_pProgram->Err();
     m_screen.Grab(panel).Save("editor-follows-info-pitch-edited");
-    const std::vector<KitChannel> saved = ReadKit(KitFile());
+    const std::vector<KitChannelRead> saved = ReadKit(KitFile());
     ASSERT_EQ(saved.size(), 10u);
     EXPECT_GT(saved[7].iPitch, 1000) << "the rim's pitch";
     for (size_t i = 0; i < saved.size(); ++i)
@@ -337,9 +283,9 @@ TEST_F(EditorFollows, AClickOnTheMidiAreaIsAClickAndTheNextClickEditsAStep)
 {
     E2E_REQUIRE_SCREEN();
     ASSERT_TRUE(Start());
-    std::vector<KitChannel> factory = ReadKit(KitFile());
+    std::vector<KitChannelRead> factory = ReadKit(KitFile());
     ASSERT_FALSE(factory.empty());
-    ASSERT_FALSE(factory[0].steps[0].count(4)) << "the kick's step 4 starts off";
+    ASSERT_FALSE(factory[0].patterns[0].count(4)) << "the kick's step 4 starts off";
 
     ClickEditor(MasterControl("MasterMidiDragRect"));
     // A pause as a hand makes between two clicks (the drag of the first one ends at its release).
@@ -373,9 +319,9 @@ TEST_F(EditorFollows, AClickOnTheMidiAreaIsAClickAndTheNextClickEditsAStep)
     EXPECT_EQ(iLineRows, 0) << "an insertion line stays drawn";
 
     ASSERT_TRUE(SaveKit()) << "the program takes no more input\n" << m_pProgram->Err();
-    std::vector<KitChannel> saved = ReadKit(KitFile());
+    std::vector<KitChannelRead> saved = ReadKit(KitFile());
     ASSERT_FALSE(saved.empty());
-    EXPECT_TRUE(saved[0].steps[0].count(4)) << "the click after the MIDI click was swallowed";
+    EXPECT_TRUE(saved[0].patterns[0].count(4)) << "the click after the MIDI click was swallowed";
 }
 
 TEST_F(EditorFollows, EightHitsOnTheTriggerButtonWhileRecordingBecomeEightSteps)
@@ -384,7 +330,7 @@ TEST_F(EditorFollows, EightHitsOnTheTriggerButtonWhileRecordingBecomeEightSteps)
     // At 40 beats a minute a step lasts 94 ms: a hit may come late by the time a loaded
     // machine takes to hand the program its click, and still land within two steps.
     ASSERT_TRUE(Start(40.0));
-    std::vector<KitChannel> factory = ReadKit(KitFile());
+    std::vector<KitChannelRead> factory = ReadKit(KitFile());
     ASSERT_FALSE(factory.empty());
     StepPattern(true); // pattern 1: empty
     std::this_thread::sleep_for(300ms);
@@ -409,9 +355,9 @@ TEST_F(EditorFollows, EightHitsOnTheTriggerButtonWhileRecordingBecomeEightSteps)
     GrabEditor("editor-follows-recorded");
 
     ASSERT_TRUE(SaveKit()) << m_pProgram->Err();
-    std::vector<KitChannel> saved = ReadKit(KitFile());
+    std::vector<KitChannelRead> saved = ReadKit(KitFile());
     ASSERT_FALSE(saved.empty());
-    const std::map<int, int> hits = saved[0].steps[1];
+    const std::map<int, int> hits = saved[0].patterns[1];
     ASSERT_EQ(hits.size(), 8u) << "every hit is a step";
     std::vector<int> steps;
     for (const auto& [iStep, iVelocity] : hits)
@@ -426,7 +372,7 @@ TEST_F(EditorFollows, EightHitsOnTheTriggerButtonWhileRecordingBecomeEightSteps)
         EXPECT_GE(iGap, 6) << "after step " << steps[i];
         EXPECT_LE(iGap, 10) << "after step " << steps[i];
     }
-    EXPECT_EQ(saved[0].steps[0], factory[0].steps[0]) << "the pattern that did not play is as it was";
+    EXPECT_EQ(saved[0].patterns[0], factory[0].patterns[0]) << "the pattern that did not play is as it was";
 }
 
 // The grid shows a queued pattern at once, while the engine plays the old one to the end of the

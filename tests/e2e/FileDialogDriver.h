@@ -31,6 +31,20 @@ struct DialogLayout
     static constexpr int ButtonY(int iDialogHeight) { return iDialogHeight - 12 - 14; }
 };
 
+// The middle of option box i's row, from the dialog's top-left corner.
+inline EditorPoint FileDialogOption(int iOption)
+{
+    return {12 + 6, DialogLayout::OptionY(iOption)};
+}
+
+// The save dialog's file-type pop-up button, in the row below its option boxes: its rectangle
+// from the dialog's top-left corner. Its menu (WAV, then AIFF: MenuItemCentre) opens right
+// below it.
+inline ScreenRect FileDialogTypeButton(int iOptions)
+{
+    return {12 + 56, DialogLayout::OptionY(iOptions) - DialogLayout::kRow / 2 - 1, 120, 22};
+}
+
 // One wheel notch towards the user (X button 5) where the pointer is.
 inline void WheelDown(const Screen& screen)
 {

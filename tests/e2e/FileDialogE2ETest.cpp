@@ -12,18 +12,6 @@ using namespace E2E;
 class FileDialogE2E : public ProgramTest
 {
 protected:
-    // Opens the add-sample dialog with "+" and waits until it takes the keyboard.
-    ::Window OpenAddSample(Program& program)
-    {
-        const ::Window dialog = ClickForWindow(MasterControl("MasterAddButtonRect"), "add sample (+)");
-        EXPECT_NE(dialog, 0u) << "no file dialog opened\n" << program.Err();
-        if (dialog)
-        {
-            EXPECT_TRUE(m_screen.WaitForKeyboard(dialog)) << "the dialog never took the keyboard";
-            WaitForPainted(dialog);
-        }
-        return dialog;
-    }
     // Plays step 0 of strip i and tells whether the render log hears it.
     bool StripSounds(int iStrip, int iRun = 1)
     {
@@ -50,7 +38,7 @@ TEST_F(FileDialogE2E, TheWheelReachesThe500thFileOfAThousandAndChoosingItGivesTh
     Program& program = Launch();
     ASSERT_TRUE(WaitForEditor(program));
     const Shot before = GrabEditor();
-    const ::Window dialog = OpenAddSample(program);
+    const ::Window dialog = OpenAddSampleDialog(program);
     ASSERT_NE(dialog, 0u);
     const std::vector<uint32_t> home = m_screen.Grab(dialog).pixels;
     m_screen.Type("~/Big Folder\n");
@@ -88,7 +76,7 @@ TEST_F(FileDialogE2E, NamesWithAnyCharacterAreTypedAndTheParentKeysGoUpAndIntoAn
     Program& program = Launch();
     ASSERT_TRUE(WaitForEditor(program));
     const Shot before = GrabEditor();
-    ::Window dialog = OpenAddSample(program);
+    ::Window dialog = OpenAddSampleDialog(program);
     ASSERT_NE(dialog, 0u);
     m_screen.Type("~/Music/Kick (2).wav\n");
     ASSERT_TRUE(m_screen.WaitUntilGone(dialog)) << "\"Kick (2).wav\" was not taken\n" << program.Err();
@@ -97,7 +85,7 @@ TEST_F(FileDialogE2E, NamesWithAnyCharacterAreTypedAndTheParentKeysGoUpAndIntoAn
     // The next dialog opens in ~/Music; into Kits/Acoustic, then up two folders with Alt+Up and
     // Backspace, into Loops, where "Café.wav" is typed.
     const Shot withOne = GrabEditor();
-    dialog = OpenAddSample(program);
+    dialog = OpenAddSampleDialog(program);
     ASSERT_NE(dialog, 0u);
     m_screen.Type("Kits/Acoustic\n");
     m_screen.Chord({XK_Alt_L, XK_Up});
@@ -124,16 +112,14 @@ TEST_F(FileDialogE2E, TheSampleDialogPreviewsTheSelectedFileAndAFolderThatGoesAw
     Program& program = Launch();
     ASSERT_TRUE(WaitForEditor(program));
     const Shot before = GrabEditor();
-    ::Window dialog = OpenAddSample(program);
+    ::Window dialog = OpenAddSampleDialog(program);
     ASSERT_NE(dialog, 0u);
     m_screen.Type((samples / "a first.wav").string() + "\n");
     ASSERT_TRUE(m_screen.WaitUntilGone(dialog)) << program.Err();
     ASSERT_TRUE(WaitForStripName(0, before, "file-dialog-preview-strip"));
 
     // The strip's file button opens the sample dialog in the sample's folder, Preview checked.
-    const std::vector<::Window> windows = m_screen.TopLevels();
-    ClickEditor(StripControl(0, "ChannelFileButtonRect"));
-    dialog = m_screen.WaitForNewWindow(windows);
+    dialog = m_screen.WaitForWindowAfter([&] { ClickEditor(StripControl(0, "ChannelFileButtonRect")); });
     ASSERT_NE(dialog, 0u) << "the sample dialog did not open\n" << program.Err();
     ASSERT_TRUE(m_screen.WaitForKeyboard(dialog)) << "the dialog never took the keyboard";
     WaitForPainted(dialog);
@@ -186,7 +172,7 @@ TEST_F(FileDialogE2E, AuditionInPlacePutsTheSelectedFileIntoThePlayingChannelAnd
     Program& program = Launch();
     ASSERT_TRUE(WaitForEditor(program));
     const Shot before = GrabEditor();
-    ::Window dialog = OpenAddSample(program);
+    ::Window dialog = OpenAddSampleDialog(program);
     ASSERT_NE(dialog, 0u);
     m_screen.Type((samples / "a quiet.wav").string() + "\n");
     ASSERT_TRUE(m_screen.WaitUntilGone(dialog)) << program.Err();
@@ -198,9 +184,7 @@ TEST_F(FileDialogE2E, AuditionInPlacePutsTheSelectedFileIntoThePlayingChannelAnd
     ClickEditor(MasterControl("MasterPlayButtonRect"));
     EXPECT_LT(PeakOfSpan(1, uPlayed, 2500), 0.05) << "the quiet sample is not quiet";
 
-    const std::vector<::Window> windows = m_screen.TopLevels();
-    ClickEditor(StripControl(0, "ChannelFileButtonRect"));
-    dialog = m_screen.WaitForNewWindow(windows);
+    dialog = m_screen.WaitForWindowAfter([&] { ClickEditor(StripControl(0, "ChannelFileButtonRect")); });
     ASSERT_NE(dialog, 0u) << "the sample dialog did not open\n" << program.Err();
     ASSERT_TRUE(m_screen.WaitForKeyboard(dialog)) << "the dialog never took the keyboard";
     WaitForPainted(dialog);

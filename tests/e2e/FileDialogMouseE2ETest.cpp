@@ -19,8 +19,7 @@ protected:
     // Opens the add-sample dialog with "+" and waits until it has drawn itself.
     ::Window OpenAddSample(Program& program)
     {
-        const ::Window dialog = ClickForWindow(MasterControl("MasterAddButtonRect"), "add sample (+)");
-        EXPECT_NE(dialog, 0u) << "no file dialog opened\n" << program.Err();
+        const ::Window dialog = OpenAddSampleDialog(program);
         if (dialog)
             GrabDrawn(dialog, "file-dialog-mouse-opened");
         return dialog;

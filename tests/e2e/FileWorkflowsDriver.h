@@ -1,12 +1,14 @@
 #pragma once
 
 // What the file workflows of the end-to-end suite add to ProgramDriver.h: choosing an entry of
-// the drum editor's command menu by its place on screen, the option boxes of the program's
+// the drum editor's command menu (MenuDriver.h), the option boxes of the program's
 // file dialog, closing the program's window as a window manager does, and reading files the
 // program wrote with outside tools (python3, soxi).
 
+#include "FileDialogDriver.h"
+#include "KitFileDriver.h"
+#include "MenuDriver.h"
 #include "ProgramDriver.h"
-#include "support/PythonKitStream.h"
 
 #include <algorithm>
 #include <cmath>
@@ -17,73 +19,6 @@
 
 namespace E2E
 {
-// The command menu's entries from the top, "" for a separator (src/drum/UI/CommandMenu.cpp
-// builds it in this order).
-inline const std::vector<std::string>& CommandMenuEntries()
-{
-    static const std::vector<std::string> kEntries = {"Help",
-                                                      "",
-                                                      "Insert New Channel...",
-                                                      "Delete Selected Channel",
-                                                      "",
-                                                      "New",
-                                                      "Open...",
-                                                      "Save",
-                                                      "Save As...",
-                                                      "",
-                                                      "Bounce Pattern...",
-                                                      "Bounce Song...",
-                                                      "Save Pattern As MIDI...",
-                                                      "Save Part Preset...",
-                                                      "Load Part Preset",
-                                                      "",
-                                                      "Copy Entire Pattern",
-                                                      "Copy Part",
-                                                      "Paste Entire Pattern",
-                                                      "Paste Part",
-                                                      "",
-                                                      "Clear Entire Pattern",
-                                                      "Clear Part",
-                                                      "",
-                                                      "Skins",
-                                                      "",
-                                                      "About..."};
-    return kEntries;
-}
-
-// The centre of an entry's row below the menu window's top edge: a one-pixel border, rows of
-// 20 pixels and separators of 7 (UI::Native::MenuLayout).
-inline int CommandMenuRowCentre(const std::string& strEntry)
-{
-    int y = 1;
-    for (const std::string& strName : CommandMenuEntries())
-    {
-        if (strName == strEntry)
-            return y + 10;
-        y += strName.empty() ? 7 : 20;
-    }
-    ADD_FAILURE() << "no command menu entry " << strEntry;
-    return -1;
-}
-
-// The file dialog's option boxes lie below its name field and its fourteen-row list, a row
-// and a margin down: option i's row centre, from the dialog's top-left corner
-// (UI::Native::FileDialogWindow's layout).
-inline EditorPoint FileDialogOption(int iOption)
-{
-    const int iListTop = 12 + 2 * 20 + 8 + 20 + 4 + 12;
-    return {12 + 6, iListTop + 14 * 20 + 20 + 12 + iOption * 20 + 10};
-}
-
-// The save dialog's file-type pop-up button, in the row below its option boxes: its rectangle
-// from the dialog's top-left corner. Its menu (WAV, then AIFF, rows of 20 pixels inside a
-// one-pixel border) opens right below it.
-inline ScreenRect FileDialogTypeButton(int iOptions)
-{
-    const int iListTop = 12 + 2 * 20 + 8 + 20 + 4 + 12;
-    return {12 + 56, iListTop + 14 * 20 + 20 + 12 + iOptions * 20 - 1, 120, 22};
-}
-
 // The factory kit as it is made (tools/factorykit): each channel's name, MIDI note and the
 // sixteenth-note slots of its demo pattern, in the kit's order.
 struct FactoryVoice
@@ -102,92 +37,6 @@ inline const std::vector<FactoryVoice>& FactoryVoices()
         {"Cowbell", 56, {7}},     {"Crash", 49, {0}},
     };
     return kVoices;
-}
-
-// One channel of a kit file as python3 reads it from the bytes on disk.
-struct KitChannelRead
-{
-    std::string strSample; // the file name of the sample path
-    std::string strPath;   // the sample path as the kit file holds it
-    bool bSampleExists = false;
-    bool bMute = false;
-    bool bSolo = false;
-    std::vector<int> steps;      // the steps of pattern 0 that are on
-    std::vector<int> velocities; // their velocities, in the same order
-};
-struct KitRead
-{
-    double dTempo = 0.0;
-    int iSwing = -1;
-    std::vector<KitChannelRead> channels;
-};
-
-// Reads a Tamboro.kit with python3's struct (big-endian values, UTF-16 texts): the tempo, the
-// swing, and per channel the sample, mute, solo and the steps of pattern 0.
-inline KitRead ReadKitFile(const fs::path& kit)
-{
-    const std::string strBytes = ReadFile(kit);
-    const std::string strOut = TestSupport::PythonReads(std::vector<uint8_t>(strBytes.begin(), strBytes.end()),
-                                                        std::string(TestSupport::kPythonKitStreamHelpers) + R"(
-import os
-version, tempo, count, swing = take('ffII')
-take('hH1000hhh')
-print('tempo %.3f' % tempo)
-print('swing %d' % swing)
-for c in range(count):
-    path = text()
-    text()
-    volume, pan, mute, solo, note, choke = take('ffBBBI')
-    words = take('6400I')
-    take('ifffiB')
-    steps = [i for i in range(64) if (words[i] >> 8) & 0xFF]
-    print('channel|%s|%d|%d|%d|%s|%s|%s' % (os.path.basename(path), os.path.isfile(path), mute, solo,
-                                            ','.join(str(s) for s in steps), path,
-                                            ','.join(str((words[s] >> 16) & 0xFF) for s in steps)))
-)");
-    KitRead read;
-    std::istringstream lines(strOut);
-    std::string strLine;
-    while (std::getline(lines, strLine))
-    {
-        if (strLine.rfind("tempo ", 0) == 0)
-            read.dTempo = std::stod(strLine.substr(6));
-        else if (strLine.rfind("swing ", 0) == 0)
-            read.iSwing = std::stoi(strLine.substr(6));
-        else if (strLine.rfind("channel|", 0) == 0)
-        {
-            std::vector<std::string> fields;
-            std::istringstream parts(strLine);
-            std::string strField;
-            while (std::getline(parts, strField, '|'))
-                fields.push_back(strField);
-            if (fields.size() < 5)
-                continue;
-            KitChannelRead channel;
-            channel.strSample = fields[1];
-            channel.bSampleExists = fields[2] == "1";
-            channel.bMute = fields[3] == "1";
-            channel.bSolo = fields[4] == "1";
-            if (fields.size() > 6)
-                channel.strPath = fields[6];
-            if (fields.size() > 7)
-            {
-                std::istringstream velocities(fields[7]);
-                while (std::getline(velocities, strField, ','))
-                    channel.velocities.push_back(std::stoi(strField));
-            }
-            if (fields.size() > 5)
-            {
-                std::istringstream steps(fields[5]);
-                while (std::getline(steps, strField, ','))
-                    channel.steps.push_back(std::stoi(strField));
-            }
-            read.channels.push_back(channel);
-        }
-    }
-    if (read.channels.empty())
-        ADD_FAILURE() << "python3 read no channel from " << kit << ":\n" << strOut;
-    return read;
 }
 
 // What soxi says of an audio file: rate, channels, length in frames (0s when it cannot read it).
@@ -247,26 +96,15 @@ protected:
     // test's output. 0 when no menu or no window came.
     ::Window ChooseCommandForWindow(const std::string& strEntry)
     {
-        const std::vector<::Window> beforeMenu = m_screen.TopLevels();
-        ClickEditor(StripControl(0, "ChannelSampleNameRect"), 3);
-        const ::Window menu = m_screen.WaitForNewWindow(beforeMenu);
+        const MenuDriver menus(m_screen);
+        const ::Window menu = menus.OpenCommandMenuOnStrip(Editor());
         if (!menu)
         {
             ADD_FAILURE() << "no command menu";
             return 0;
         }
-        WaitForPainted(menu);
-        const ScreenRect rect = m_screen.Rect(menu);
-        const std::vector<::Window> before = m_screen.TopLevels();
         const auto start = std::chrono::steady_clock::now();
-        m_screen.Click(rect.x + 40, rect.y + CommandMenuRowCentre(strEntry));
-        ::Window window = 0;
-        WaitFor([&] {
-            for (::Window candidate : m_screen.TopLevels())
-                if (candidate != menu && std::find(before.begin(), before.end(), candidate) == before.end())
-                    window = candidate;
-            return window != 0;
-        });
+        const ::Window window = menus.ClickEntryForWindow(menu, strEntry);
         const auto ms =
             std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
         if (window)
@@ -277,6 +115,17 @@ protected:
         else
             ADD_FAILURE() << strEntry << " opened no window";
         return window;
+    }
+    // Chooses the entry of the command menu that opens no window (a right click on the first
+    // strip opens it); false when no menu came.
+    bool ChooseCommand(const std::string& strEntry)
+    {
+        const MenuDriver menus(m_screen);
+        const ::Window menu = menus.OpenCommandMenuOnStrip(Editor());
+        if (!menu)
+            return false;
+        menus.ClickEntry(menu, strEntry);
+        return true;
     }
 
     // The program's window with the editor in it: the program prints its start-up line once
@@ -327,14 +176,11 @@ protected:
     {
         const ScreenRect rect = m_screen.Rect(dialog);
         const ScreenRect button = FileDialogTypeButton(iOptions);
-        const std::vector<::Window> before = m_screen.TopLevels();
-        m_screen.Click(rect.x + button.x + button.width / 2, rect.y + button.y + button.height / 2);
-        const ::Window menu = m_screen.WaitForNewWindow(before);
+        const MenuDriver menus(m_screen);
+        const ::Window menu = menus.OpenAt(rect.x + button.x + button.width / 2, rect.y + button.y + button.height / 2);
         if (!menu)
             return false;
-        std::this_thread::sleep_for(200ms);
-        const ScreenRect place = m_screen.Rect(menu);
-        m_screen.Click(place.x + 40, place.y + 1 + iItem * 20 + 10);
+        menus.ClickRow(menu, MenuItemCentre(iItem));
         return m_screen.WaitUntilGone(menu);
     }
 

@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "ForeignHostDriver.h"
+#include "MenuDriver.h"
 
 namespace
 {
@@ -25,21 +26,11 @@ class UIStateE2E : public ProgramTest
 {
 protected:
     // The file dialog window, when one shows.
-    ::Window FileDialog() const
-    {
-        for (::Window window : m_screen.TopLevels())
-        {
-            const ScreenRect rect = m_screen.Rect(window);
-            if (rect.width == kDialogWidth)
-                return window;
-        }
-        return 0;
-    }
+    bool IsFileDialog(::Window window) const { return m_screen.Rect(window).width == kDialogWidth; }
     // Waits for the file dialog after the input that asks for it, and reports how long it took.
     ::Window AwaitFileDialog(std::chrono::steady_clock::time_point asked, const char* pszWhat) const
     {
-        ::Window dialog = 0;
-        WaitFor([&] { return (dialog = FileDialog()) != 0; }, 5000ms);
+        const ::Window dialog = m_screen.WaitForWindow([&](::Window window) { return IsFileDialog(window); });
         if (dialog)
             std::printf("[ latency  ] %s: file dialog after %lld ms\n", pszWhat,
                         static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -48,12 +39,7 @@ protected:
         return dialog;
     }
     // The designer readouts on the screen.
-    size_t Readouts() const
-    {
-        const std::vector<::Window> windows = m_screen.TopLevels();
-        return size_t(std::count_if(windows.begin(), windows.end(),
-                                    [&](::Window window) { return m_screen.Title(window) == kReadoutTitle; }));
-    }
+    size_t Readouts() const { return m_screen.WindowsTitled(kReadoutTitle).size(); }
     bool CapsLockOn() const
     {
         ::Window root = 0, child = 0;
@@ -131,17 +117,13 @@ TEST_F(UIStateE2E, TheCoreInAForeignHostOpensTheKitDialogAndLoadsTheTypedKit)
     const Shot before = m_screen.Grab(*editor);
     before.Save("foreign-host-editor");
 
-    // The folder icon of the channel view's top bar opens the command menu; its seventh row
-    // (after Help, a separator, Insert and Delete, a separator and New) is "Open...".
-    const DefaultSkin::RectEntry folder = SkinRect("FolderIconRect");
-    const std::vector<::Window> beforeMenu = m_screen.TopLevels();
-    m_screen.Click(editor->x + folder.x + folder.width / 2, editor->y + folder.y + folder.height / 2);
-    const ::Window menu = m_screen.WaitForNewWindow(beforeMenu);
+    // The folder icon of the channel view's top bar opens the command menu.
+    const MenuDriver menus(m_screen);
+    const ::Window menu = menus.OpenCommandMenu(*editor);
     ASSERT_NE(menu, 0u) << "the command menu did not open";
     m_screen.Grab(ScreenRect{0, 0, 1280, 1024}).Save("foreign-host-command-menu");
-    const ScreenRect menuRect = m_screen.Rect(menu);
     const auto asked = std::chrono::steady_clock::now();
-    m_screen.Click(menuRect.x + 40, menuRect.y + 1 + 20 + 7 + 20 + 20 + 7 + 20 + 10);
+    menus.ClickEntry(menu, "Open...");
     const ::Window dialog = AwaitFileDialog(asked, "foreign host, Open...");
     ASSERT_NE(dialog, 0u) << "no file dialog opened in the foreign host";
     WaitForPainted(dialog);

@@ -47,27 +47,6 @@ protected:
                 return std::stol(strLine.substr(6));
         return 0;
     }
-    // Whether the alert shows the message as the alerts lay it out: every line's ink begins at
-    // the margin and ends where the line's text does.
-    static bool ShowsMessage(const Shot& shot, const std::string& strMessage)
-    {
-        UI::Font* pFont = UI::Native::ModalWindow::GetFont();
-        if (!pFont || shot.IsEmpty())
-            return false;
-        const std::vector<String> lines =
-            UI::Native::WrapText(pFont, String(strMessage.c_str()), kAlertWidth - 2 * kAlertMargin);
-        const int iLineHeight = pFont->GetLineHeight();
-        for (size_t i = 0; i < lines.size(); ++i)
-        {
-            const int y0 = kAlertMargin + int(i) * iLineHeight;
-            const int iEnd = kAlertMargin + pFont->GetTextWidth(lines[i]);
-            auto inkIn = [&](int x0, int x1) { return shot.CountUnlike(x0, y0, x1 - x0, iLineHeight, shot.At(2, 2)); };
-            if (inkIn(kAlertMargin, kAlertMargin + 8) == 0 || inkIn(iEnd - 8, iEnd + 1) == 0 ||
-                inkIn(iEnd + 3, kAlertWidth - 2) != 0)
-                return false;
-        }
-        return true;
-    }
 };
 } // namespace
 
@@ -155,25 +134,16 @@ TEST_F(HostileFiles, AHugeKitFileOpenedByTheUserIsRefusedAtOnceWithTheMessage)
     }
     fs::resize_file(bundle / "Contents/Resources/Tamboro.kit", uint64_t(1) << 30);
     Program& program = Launch({bundle.string()});
-    ::Window alert = 0;
-    ASSERT_TRUE(WaitFor(
-        [&] {
-            const std::vector<::Window> alerts = WindowsTitled("Error");
-            alert = alerts.empty() ? 0 : alerts.front();
-            return alert != 0;
-        },
-        20000ms))
-        << program.Err();
+    const ::Window alert = AlertDriver(m_screen).WaitForAlert("Error", 20000ms);
+    ASSERT_NE(alert, 0u) << program.Err();
     const long lPeakKb = PeakMemoryKb(program);
     std::printf("[ memory   ] with the alert shown the program has held %ld KiB\n", lPeakKb);
     EXPECT_LT(lPeakKb, 768L * 1024) << "the kit file was read";
     const Shot shot = ShootQuestion(alert, "hostile-huge-kit-alert");
-    EXPECT_TRUE(ShowsMessage(shot, "There was an error opening the kit Huge.tamboro."))
+    EXPECT_EQ(AlertDriver::TextDifferences(shot, "There was an error opening the kit Huge.tamboro."), "")
         << "see hostile-huge-kit-alert.png";
 
-    const ScreenRect rect = m_screen.Rect(alert);
-    m_screen.Click(rect.x + 4, rect.y + 4);
-    m_screen.Key(XK_Return);
+    AlertDriver(m_screen).PressReturn(alert);
     EXPECT_TRUE(m_screen.WaitUntilGone(alert));
     const ::Window window = WaitForMainWindow(1);
     ASSERT_NE(window, 0u) << program.Err();

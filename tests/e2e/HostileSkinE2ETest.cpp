@@ -1,6 +1,7 @@
 // A skin chosen earlier whose description nests a million elements (a few KB as an archive):
 // the shipped program says the skin is invalid, falls back to the built-in skin and keeps
 // running, start after start, where the parser once overflowed its stack.
+#include "AlertDriver.h"
 #include "ProgramDriver.h"
 
 #include <fstream>
@@ -50,26 +51,13 @@ TEST_F(HostileSkin, ASelectedSkinNestingAMillionElementsIsRefusedAndTheBuiltInSk
         }
         Program& program = Launch();
         // The alert that names the refusal comes up first; Escape answers it.
-        ::Window alert = 0;
-        WaitFor(
-            [&] {
-                for (::Window window : m_screen.TopLevels())
-                    if (m_screen.Title(window).find("Invalid skin") != std::string::npos)
-                        alert = window;
-                return alert != 0;
-            },
-            15000ms);
+        const ::Window alert = m_screen.WaitForWindow(
+            [&](::Window window) { return m_screen.Title(window).find("Invalid skin") != std::string::npos; }, 15000ms);
         if (!alert)
             m_screen.Grab(ScreenRect{0, 0, 1280, 1024}).Save("hostile-skin-no-alert-" + std::to_string(iStart));
         ASSERT_NE(alert, 0u) << "no \"Invalid skin\" alert\n" << program.Err();
         // Once drawn, the alert takes the keys under the pointer.
-        Shot alertShot;
-        WaitFor([&] {
-            alertShot = m_screen.Grab(alert);
-            return !alertShot.IsEmpty() &&
-                   alertShot.CountUnlike(0, 0, alertShot.iWidth, alertShot.iHeight, alertShot.At(0, 0)) > 50;
-        });
-        alertShot.Save("hostile-skin-alert-" + std::to_string(iStart));
+        AlertDriver(m_screen).Shoot(alert, "hostile-skin-alert-" + std::to_string(iStart));
         const ScreenRect alertRect = m_screen.Rect(alert);
         m_screen.MoveTo(alertRect.x + alertRect.width / 2, alertRect.y + alertRect.height / 2);
         EXPECT_TRUE(WaitFor([&] {

@@ -1,19 +1,189 @@
 #pragma once
 
-// Kits made for a test by an outside program: python3's struct rewrites fields of a kit file
-// (the big-endian kit stream) in place, so that a test can start from a kit whose channels
-// differ in what it judges (a tempo, a pitch, a choke group, a bit depth) without building it
-// through the program it tests.
+// Kit files read and written by an outside program: python3's struct module holds the one
+// description of the kit stream (big-endian values, UTF-16 texts) that every test uses, to read
+// what the program saved, to rewrite fields of a kit in place (a tempo, a pitch, a choke group,
+// a bit depth) and to write a kit of its own, without going through the program it tests.
 
 #include "ProgramDriver.h"
-#include "support/PythonKitStream.h"
 
 #include <cmath>
+#include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
 namespace E2E
 {
+// The kit stream in python: read_kit() reads the bytes b into the header and the channels (as
+// dicts), kit_bytes() writes them back; texts keep bytes that are no UTF-8 as the program
+// stores them (lone surrogates), raw() gives a text's bytes as a file system takes them.
+inline constexpr const char* kPythonKitLayout = R"(
+def read_kit():
+    at = 0
+    def take(fmt):
+        nonlocal at
+        v = struct.unpack_from('>' + fmt, b, at)
+        at += struct.calcsize('>' + fmt)
+        return v
+    def text():
+        nonlocal at
+        n = take('I')[0]
+        s = b[at:at + 2 * n].decode('utf-16-be', 'surrogatepass')
+        at += 2 * n
+        return s
+    kit = dict(zip(['version', 'tempo', 'count', 'swing', 'pattern', 'slave'], take('ffIIhH')))
+    kit['song'] = list(take('1000h'))
+    kit['songlength'], kit['songmode'] = take('hh')
+    channels = []
+    for c in range(kit['count']):
+        channel = {'path': text(), 'name': text()}
+        channel.update(zip(['volume', 'pan', 'mute', 'solo', 'note', 'choke'], take('ffBBBI')))
+        channel['steps'] = list(take('6400I'))
+        channel.update(zip(['pitch', 'decay', 'highpass', 'lowpass', 'bits', 'bus'], take('ifffiB')))
+        channels.append(channel)
+    kit['rest'] = b[at:]
+    return kit, channels
+def new_kit():
+    return {'version': 1.625, 'tempo': 120.0, 'swing': 0, 'pattern': 0, 'slave': 0, 'song': [0] + [-1] * 999,
+            'songlength': 1, 'songmode': 0, 'rest': b''}
+def new_channel(path, note):
+    return {'path': path, 'name': '', 'volume': 0.8, 'pan': 0.0, 'mute': 0, 'solo': 0, 'note': note, 'choke': 0,
+            'steps': [127 << 16 | s % 64 for s in range(6400)], 'pitch': 0, 'decay': 1.0, 'highpass': 20.0,
+            'lowpass': 19000.0, 'bits': 0, 'bus': 0}
+def kit_bytes(kit, channels):
+    def text(s):
+        u = s.encode('utf-16-be', 'surrogatepass')
+        return struct.pack('>I', len(u) // 2) + u
+    out = struct.pack('>ffIIhH', kit['version'], kit['tempo'], len(channels), kit['swing'], kit['pattern'],
+                      kit['slave'])
+    out += struct.pack('>1000h', *kit['song']) + struct.pack('>hh', kit['songlength'], kit['songmode'])
+    for c in channels:
+        out += text(c['path']) + text(c['name'])
+        out += struct.pack('>ffBBBI', c['volume'], c['pan'], c['mute'], c['solo'], c['note'], c['choke'])
+        out += struct.pack('>6400I', *c['steps'])
+        out += struct.pack('>ifffiB', c['pitch'], c['decay'], c['highpass'], c['lowpass'], c['bits'], c['bus'])
+    return out + kit['rest']
+def raw(s):
+    return s.encode('utf-8', 'surrogateescape')
+)";
+
+// Runs the script after the layout on the kit file's bytes (b); what it prints.
+inline std::string RunKitScript(const fs::path& kit, const std::string& strScript)
+{
+    const std::string strBytes = ReadFile(kit);
+    return TestSupport::PythonReads(std::vector<uint8_t>(strBytes.begin(), strBytes.end()),
+                                    std::string(kPythonKitLayout) + strScript);
+}
+
+inline std::string FromHex(const std::string& strHex)
+{
+    std::string strBytes;
+    for (size_t u = 0; u + 1 < strHex.size(); u += 2)
+        strBytes += char(std::stoi(strHex.substr(u, 2), nullptr, 16));
+    return strBytes;
+}
+
+// Writes the bytes that the script printed as hex into the file; false when it printed too few.
+inline bool WriteHexOutput(const fs::path& kit, const std::string& strHex, size_t uAtLeast)
+{
+    if (strHex.size() < 2 * uAtLeast || uAtLeast == 0)
+    {
+        ADD_FAILURE() << "python3 could not write " << kit;
+        return false;
+    }
+    const std::string strOut = FromHex(strHex.substr(0, strHex.find('\n')));
+    std::ofstream(kit, std::ios::binary | std::ios::trunc).write(strOut.data(), std::streamsize(strOut.size()));
+    return true;
+}
+
+// ---- Reading
+
+// One channel of a kit file as python3 reads it from the bytes on disk.
+struct KitChannelRead
+{
+    std::string strSample; // the file name of the sample path
+    std::string strPath;   // the sample path's bytes as a file system takes them
+    bool bSampleExists = false;
+    bool bMute = false;
+    bool bSolo = false;
+    int iNote = -1;
+    int iPitch = 0;                             // cents
+    std::vector<int> steps;                     // the steps of pattern 0 that are on
+    std::vector<int> velocities;                // their velocities, in the same order
+    std::map<int, std::map<int, int>> patterns; // every pattern that has any: step -> velocity
+};
+struct KitRead
+{
+    double dTempo = 0.0;
+    int iSwing = -1;
+    std::vector<KitChannelRead> channels;
+};
+
+// Reads a Tamboro.kit: the tempo, the swing, and per channel the sample, mute, solo, note,
+// pitch and the steps that are on.
+inline KitRead ReadKitFile(const fs::path& kit)
+{
+    const std::string strOut = RunKitScript(kit, R"(
+import os
+kit, channels = read_kit()
+print('tempo %.3f' % kit['tempo'])
+print('swing %d' % kit['swing'])
+for c in channels:
+    path = raw(c['path'])
+    hits = []
+    for p in range(100):
+        words = c['steps'][64 * p:64 * p + 64]
+        hits += ['%d:%d:%d' % (p, s, (w >> 16) & 0xFF) for s, w in enumerate(words) if (w >> 8) & 0xFF]
+    print('channel %s %d %d %d %d %d %s' % (path.hex() or '-', os.path.isfile(path), c['mute'], c['solo'], c['note'],
+                                          c['pitch'], ','.join(hits) or '-'))
+)");
+    KitRead read;
+    std::istringstream lines(strOut);
+    std::string strLine;
+    while (std::getline(lines, strLine))
+    {
+        std::istringstream words(strLine);
+        std::string strWhat;
+        words >> strWhat;
+        if (strWhat == "tempo")
+            words >> read.dTempo;
+        else if (strWhat == "swing")
+            words >> read.iSwing;
+        else if (strWhat == "channel")
+        {
+            KitChannelRead channel;
+            std::string strPath, strHits;
+            int iExists = 0, iMute = 0, iSolo = 0;
+            words >> strPath >> iExists >> iMute >> iSolo >> channel.iNote >> channel.iPitch >> strHits;
+            channel.strPath = strPath == "-" ? std::string() : FromHex(strPath);
+            channel.strSample = fs::path(channel.strPath).filename().string();
+            channel.bSampleExists = iExists == 1;
+            channel.bMute = iMute == 1;
+            channel.bSolo = iSolo == 1;
+            std::istringstream hits(strHits == "-" ? std::string() : strHits);
+            for (std::string strHit; std::getline(hits, strHit, ',');)
+            {
+                int iPattern = 0, iStep = 0, iVelocity = 0;
+                if (std::sscanf(strHit.c_str(), "%d:%d:%d", &iPattern, &iStep, &iVelocity) != 3)
+                    continue;
+                channel.patterns[iPattern][iStep] = iVelocity;
+                if (iPattern == 0)
+                {
+                    channel.steps.push_back(iStep);
+                    channel.velocities.push_back(iVelocity);
+                }
+            }
+            read.channels.push_back(channel);
+        }
+    }
+    if (read.channels.empty())
+        ADD_FAILURE() << "python3 read no channel from " << kit << ":\n" << strOut;
+    return read;
+}
+
+// ---- Rewriting in place
+
 // One field of one channel of a kit file (0-based list position), as the kit stream stores
 // it: "volume", "pan", "mute", "solo", "note", "choke", "pitch" (cents), "decay", "highpass",
 // "lowpass", "bits" (the bit-depth index) or "bus". Channel -1 names a field of the kit's
@@ -25,59 +195,66 @@ struct KitFieldEdit
     double dValue = 0.0;
 };
 
-// Rewrites the kit file: its tempo (unless NaN) and the channel fields. False when python3
-// could not.
+// Rewrites the kit file: its tempo (unless NaN) and the fields. False when python3 could not.
 inline bool PatchKitFile(const fs::path& kit, double dTempo, const std::vector<KitFieldEdit>& edits = {})
 {
     std::string strEdits;
     for (const KitFieldEdit& edit : edits)
         strEdits += "edits.append((" + std::to_string(edit.iChannel) + ", '" + edit.strField + "', " +
                     std::to_string(edit.dValue) + "))\n";
-    const std::string strBytes = ReadFile(kit);
-    const std::string strHex = TestSupport::PythonReads(
-        std::vector<uint8_t>(strBytes.begin(), strBytes.end()),
-        std::string(TestSupport::kPythonKitStreamHelpers) + "edits = []\n" + strEdits +
-            "tempo = " + (std::isnan(dTempo) ? std::string("None") : std::to_string(dTempo)) + R"(
-out = bytearray(b)
-version, old_tempo, count, swing = take('ffII')
+    const std::string strHex =
+        RunKitScript(kit, "edits = []\n" + strEdits +
+                              "tempo = " + (std::isnan(dTempo) ? std::string("None") : std::to_string(dTempo)) +
+                              R"(
+kit, channels = read_kit()
 if tempo is not None:
-    struct.pack_into('>f', out, 4, tempo)
-take('hH1000hhh')
-header = {'songlength': (2020, 'h'), 'songmode': (2022, 'h')}
-for position in range(1000):
-    header['song%d' % position] = (20 + 2 * position, 'h')
+    kit['tempo'] = tempo
+floats = ['volume', 'pan', 'decay', 'highpass', 'lowpass']
 for channel, name, value in edits:
-    if channel == -1:
-        offset, kind = header[name]
-        struct.pack_into('>' + kind, out, offset, int(value))
-fields = {'volume': (0, 'f'), 'pan': (4, 'f'), 'mute': (8, 'B'), 'solo': (9, 'B'), 'note': (10, 'B'),
-          'choke': (11, 'I')}
-tail = {'pitch': (0, 'i'), 'decay': (4, 'f'), 'highpass': (8, 'f'), 'lowpass': (12, 'f'), 'bits': (16, 'i'),
-        'bus': (20, 'B')}
-for c in range(count):
-    text()
-    text()
-    settings = at
-    take('ffBBBI')
-    take('6400I')
-    dsp = at
-    take('ifffiB')
-    for channel, name, value in edits:
-        if channel != c:
-            continue
-        base, (offset, kind) = (settings, fields[name]) if name in fields else (dsp, tail[name])
-        struct.pack_into('>' + kind, out, base + offset, value if kind == 'f' else int(value))
-print(out.hex())
+    if channel == -1 and name.startswith('song') and name[4:].isdigit():
+        kit['song'][int(name[4:])] = int(value)
+    elif channel == -1:
+        kit[name] = int(value)
+    else:
+        channels[channel][name] = value if name in floats else int(value)
+print(kit_bytes(kit, channels).hex())
 )");
-    if (strHex.size() < 2 * strBytes.size())
+    return WriteHexOutput(kit, strHex, size_t(fs::file_size(kit)));
+}
+
+// ---- Writing a kit of its own
+
+// A channel of a kit written from scratch: its sample path (any bytes), its MIDI note, and the
+// first step of the first pattern on at full velocity; the rest as a new channel has it.
+struct KitChannelWrite
+{
+    std::string strPath;
+    int iNote = 36;
+};
+
+// Writes a kit file of the channels at 120 beats a minute, its song one bar of the first
+// pattern. False when python3 could not.
+inline bool WriteKitFile(const fs::path& kit, const std::vector<KitChannelWrite>& channels)
+{
+    std::string strChannels;
+    for (const KitChannelWrite& channel : channels)
     {
-        ADD_FAILURE() << "python3 could not rewrite " << kit;
-        return false;
+        std::string strHex;
+        for (const unsigned char c : channel.strPath)
+        {
+            char acByte[3];
+            std::snprintf(acByte, sizeof acByte, "%02x", c);
+            strHex += acByte;
+        }
+        strChannels += "channels.append(new_channel(bytes.fromhex('" + strHex +
+                       "').decode('utf-8', 'surrogateescape'), " + std::to_string(channel.iNote) + "))\n";
     }
-    std::string strOut(strBytes.size(), '\0');
-    for (size_t i = 0; i < strOut.size(); ++i)
-        strOut[i] = char(std::stoi(strHex.substr(2 * i, 2), nullptr, 16));
-    std::ofstream(kit, std::ios::binary | std::ios::trunc).write(strOut.data(), std::streamsize(strOut.size()));
-    return true;
+    const std::string strHex =
+        TestSupport::PythonReads({}, std::string(kPythonKitLayout) + "channels = []\n" + strChannels + R"(
+for c in channels:
+    c['steps'][0] |= 1 << 8
+print(kit_bytes(new_kit(), channels).hex())
+)");
+    return WriteHexOutput(kit, strHex, 2024);
 }
 } // namespace E2E

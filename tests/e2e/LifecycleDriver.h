@@ -3,6 +3,8 @@
 // outside, close requests of another client, whether someone holds the pointer, and whether
 // the program still renders.
 
+#include "AlertDriver.h"
+#include "MenuDriver.h"
 #include "ProgramDriver.h"
 
 #include <algorithm>
@@ -11,12 +13,6 @@
 
 namespace E2E
 {
-// The program's windows and its questions carry the product's name as their title.
-inline constexpr const char* kProductTitle = "Korvane Tamboro";
-// The program's alerts (its questions among them) are this wide, with this margin.
-inline constexpr int kAlertWidth = 380;
-inline constexpr int kAlertMargin = 20;
-inline constexpr uint32_t kAlertBackground = 0xF0F0F0;
 // A skin's about panel is this wide.
 inline constexpr int kAboutSkinPanelWidth = 296;
 
@@ -27,74 +23,33 @@ protected:
     // begun; 0 when it does not come.
     ::Window WaitForMainWindow(int iRun)
     {
-        ::Window found = 0;
-        WaitFor(
-            [&] {
-                found = 0;
-                for (::Window window : m_screen.TopLevels())
-                    if (m_screen.Title(window) == kProductTitle &&
-                        m_screen.Rect(window).width == DefaultSkin::kEditorWidth)
-                        found = window;
-                return found != 0 && !ReadRenderLog(RenderLog(iRun)).empty();
+        const ::Window found = m_screen.WaitForWindow(
+            [&](::Window window) {
+                return m_screen.Title(window) == kProductTitle &&
+                       m_screen.Rect(window).width == DefaultSkin::kEditorWidth;
             },
             20000ms);
+        if (!found || !WaitFor([&] { return !ReadRenderLog(RenderLog(iRun)).empty(); }, 20000ms))
+            return 0;
         return found;
     }
-    // The program's open questions.
-    std::vector<::Window> Questions() const
-    {
-        std::vector<::Window> questions;
-        for (::Window window : m_screen.TopLevels())
-            if (m_screen.Title(window) == kProductTitle && m_screen.Rect(window).width == kAlertWidth)
-                questions.push_back(window);
-        return questions;
-    }
+    // The program's open questions (AlertDriver).
+    std::vector<::Window> Questions() const { return AlertDriver(m_screen).Alerts(kProductTitle); }
     ::Window WaitForQuestion(std::chrono::milliseconds limit = 8000ms) const
     {
-        ::Window found = 0;
-        WaitFor(
-            [&] {
-                const std::vector<::Window> questions = Questions();
-                found = questions.empty() ? 0 : questions.front();
-                return found != 0;
-            },
-            limit);
-        return found;
+        return AlertDriver(m_screen).WaitForAlert(kProductTitle, limit);
     }
     // The top-level windows titled so.
-    std::vector<::Window> WindowsTitled(const std::string& strTitle) const
-    {
-        std::vector<::Window> windows;
-        for (::Window window : m_screen.TopLevels())
-            if (m_screen.Title(window) == strTitle)
-                windows.push_back(window);
-        return windows;
-    }
+    std::vector<::Window> WindowsTitled(const std::string& strTitle) const { return m_screen.WindowsTitled(strTitle); }
     // The question once it has painted itself, saved under the name.
     Shot ShootQuestion(::Window question, const std::string& strName) const
     {
-        Shot shot;
-        WaitFor([&] {
-            std::this_thread::sleep_for(100ms);
-            shot = m_screen.Grab(question);
-            return !shot.IsEmpty() &&
-                   shot.CountUnlike(0, 0, shot.iWidth, shot.iHeight, 0xFFFFFF, 8) > shot.iWidth * shot.iHeight / 2;
-        });
-        shot.Save(strName);
-        return shot;
+        return AlertDriver(m_screen).Shoot(question, strName);
     }
     // A question's default button (rightmost) and its third button ("No" of a save
     // question, at its left edge).
-    void AnswerYes(::Window question) const
-    {
-        const ScreenRect rect = m_screen.Rect(question);
-        m_screen.Click(rect.x + rect.width - kAlertMargin - 20, rect.y + rect.height - kAlertMargin - 13);
-    }
-    void AnswerNo(::Window question) const
-    {
-        const ScreenRect rect = m_screen.Rect(question);
-        m_screen.Click(rect.x + kAlertMargin + 20, rect.y + rect.height - kAlertMargin - 13);
-    }
+    void AnswerYes(::Window question) const { AlertDriver(m_screen).ClickDefaultButton(question); }
+    void AnswerNo(::Window question) const { AlertDriver(m_screen).ClickThirdButton(question); }
 
     // What another client sends when it asks the window to close.
     void SendDeleteWindow(::Window window, bool bFlush = true) const { m_screen.SendDeleteWindow(window, bFlush); }
@@ -154,19 +109,9 @@ protected:
     // editor that the program builds with it; 0 when none comes.
     ::Window ChooseSkin(::Window window, int iEntry, int iRun = 1)
     {
-        const DefaultSkin::RectEntry folder = SkinRect("FolderIconRect");
-        const std::vector<::Window> before = m_screen.TopLevels();
-        ClickIn(window, {folder.x + folder.width / 2, folder.y + folder.height / 2});
-        const ::Window menu = m_screen.WaitForNewWindow(before);
-        if (menu)
-            WaitForPainted(menu);
-        // Skins is the entry above the last.
-        m_screen.Key(XK_Up);
-        m_screen.Key(XK_Up);
-        m_screen.Key(XK_Right);
-        for (int i = 0; i < iEntry; ++i)
-            m_screen.Key(XK_Down);
-        m_screen.Key(XK_Return);
+        const MenuDriver menus(m_screen);
+        menus.OpenCommandMenu(m_screen.Rect(window));
+        menus.KeyToSubmenuItem("Skins", iEntry);
         std::this_thread::sleep_for(500ms);
         return WaitForMainWindow(iRun);
     }

@@ -16,8 +16,6 @@ namespace
 using namespace E2E;
 using Clock = std::chrono::steady_clock;
 
-// The folder icon of the channel view's top bar opens the command menu.
-const EditorPoint kCommandMenu = {8 + 12, 9 + 12};
 // The master view's MIDI drag source (the pattern dragged out as a MIDI file).
 EditorPoint MidiDragSource()
 {
@@ -89,30 +87,10 @@ TEST_F(LifecycleE2ETest, FiveThousandCloseRequestsWithAChangedKitShowOneQuestion
 
     // The picture, line by line as the alert lays its text out (the same font and wrapping).
     const Shot shot = ShootQuestion(question, "lifecycle-save-question");
-    ASSERT_FALSE(shot.IsEmpty());
-    UI::Font* pFont = UI::Native::ModalWindow::GetFont();
-    ASSERT_NE(pFont, nullptr);
-    const String strText("Do you want to save the changes you made in the document \"default.tamboro\"?\n"
-                         "Your changes will be lost if you don't save them.");
-    const std::vector<String> lines = UI::Native::WrapText(pFont, strText, kAlertWidth - 2 * kAlertMargin);
-    const int iLineHeight = pFont->GetLineHeight();
-    auto inkIn = [&](int x0, int x1, int y0) {
-        return shot.CountUnlike(x0, y0, x1 - x0, iLineHeight, kAlertBackground, 0);
-    };
-    bool bSawQuestionMark = false;
-    for (size_t i = 0; i < lines.size(); ++i)
-    {
-        const std::string strLine = lines[i].GetCString();
-        const int y0 = kAlertMargin + int(i) * iLineHeight;
-        EXPECT_GT(inkIn(kAlertMargin, kAlertMargin + 12, y0), 0)
-            << "line " << i << " starts at the margin: " << strLine;
-        EXPECT_EQ(inkIn(0, kAlertMargin - 1, y0), 0) << "line " << i;
-        // After its last character nothing: no box of an unprintable character.
-        const int iEnd = kAlertMargin + pFont->GetTextWidth(lines[i]);
-        EXPECT_EQ(inkIn(iEnd + 2, kAlertWidth - 2, y0), 0) << "something is drawn after \"" << strLine << "\"";
-        bSawQuestionMark = bSawQuestionMark || (!strLine.empty() && strLine.back() == '?');
-    }
-    EXPECT_TRUE(bSawQuestionMark) << "the question is laid out as the test expects";
+    EXPECT_EQ(AlertDriver::TextDifferences(
+                  shot, "Do you want to save the changes you made in the document \"default.tamboro\"?\n"
+                        "Your changes will be lost if you don't save them."),
+              "");
 
     AnswerNo(question);
     EXPECT_EQ(program.Wait(8000ms), 0) << program.Err();
@@ -128,20 +106,13 @@ TEST_F(LifecycleE2ETest, TheAboutBoxShowsItsLinesWhole)
     const ::Window window = WaitForMainWindow(1);
     ASSERT_NE(window, 0u) << program.Err();
     const std::vector<::Window> before = m_screen.TopLevels();
-    ClickIn(window, kCommandMenu);
-    const ::Window menu = m_screen.WaitForNewWindow(before);
-    ASSERT_NE(menu, 0u) << "no command menu";
-    WaitForPainted(menu);
-    m_screen.Key(XK_Up); // About...
-    m_screen.Key(XK_Return);
-    ::Window about = 0;
-    ASSERT_TRUE(WaitFor([&] {
-        for (::Window top : m_screen.TopLevels())
-            if (std::find(before.begin(), before.end(), top) == before.end() && m_screen.Rect(top).width == 303)
-                about = top;
-        return about != 0;
-    })) << "no about box\n"
-        << program.Err();
+    const MenuDriver menus(m_screen);
+    ASSERT_NE(menus.OpenCommandMenu(m_screen.Rect(window)), 0u) << "no command menu";
+    menus.KeyToEntry("About...");
+    const ::Window about = m_screen.WaitForWindow([&](::Window top) {
+        return std::find(before.begin(), before.end(), top) == before.end() && m_screen.Rect(top).width == 303;
+    });
+    ASSERT_NE(about, 0u) << "no about box\n" << program.Err();
     Shot shot;
     ASSERT_TRUE(WaitFor([&] {
         std::this_thread::sleep_for(200ms);
@@ -189,10 +160,8 @@ TEST_F(LifecycleE2ETest, ChoosingEachSkinNeverFreezesAndABrokenOneFallsBackToThe
     };
     // A skin other than the built-in one introduces itself with its about panel.
     auto aboutPanels = [&] {
-        size_t uCount = 0;
-        for (::Window top : m_screen.TopLevels())
-            uCount += m_screen.Rect(top).width == kAboutSkinPanelWidth ? 1 : 0;
-        return uCount;
+        return m_screen.TopLevelsWhere([&](::Window top) { return m_screen.Rect(top).width == kAboutSkinPanelWidth; })
+            .size();
     };
     EXPECT_EQ(aboutPanels(), 0u);
 
@@ -201,13 +170,8 @@ TEST_F(LifecycleE2ETest, ChoosingEachSkinNeverFreezesAndABrokenOneFallsBackToThe
     EXPECT_TRUE(KeepsRendering(1)) << program.Err();
 
     ASSERT_TRUE(choose(1)) << program.Err(); // Broken
-    ::Window alert = 0;
-    ASSERT_TRUE(WaitFor([&] {
-        const std::vector<::Window> alerts = WindowsTitled("Invalid skin");
-        alert = alerts.empty() ? 0 : alerts.front();
-        return alert != 0;
-    })) << "no alert\n"
-        << program.Err();
+    const ::Window alert = AlertDriver(m_screen).WaitForAlert("Invalid skin", 5000ms);
+    ASSERT_NE(alert, 0u) << "no alert\n" << program.Err();
     EXPECT_TRUE(KeepsRendering(1)) << "frozen while the alert is open\n" << program.Err();
     ShootQuestion(alert, "lifecycle-invalid-skin");
     m_screen.Key(XK_Return);
@@ -283,7 +247,7 @@ TEST_P(DisplayLossE2ETest, TheProgramEndsAndTheNextStartOffersTheChanges)
 
         const ScreenRect rect = m_screen.Rect(window);
         if (GetParam() == Doing::MenuOpen)
-            ClickIn(window, kCommandMenu);
+            MenuDriver(m_screen).OpenCommandMenu(rect);
         else if (GetParam() == Doing::DraggingOut)
         {
             const EditorPoint source = MidiDragSource();

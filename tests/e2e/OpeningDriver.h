@@ -2,7 +2,7 @@
 
 // What the opening tests need beyond the harness (ProgramDriver.h): a file manager's side of
 // XDND 5, which, as file managers do, talks only to the top-level window under the pointer; the
-// kit file as python3 reads it; the programs a desktop started for the test's user.
+// samples a kit file names; the programs a desktop started for the test's user.
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -26,6 +26,7 @@
 #include <utility>
 #include <vector>
 
+#include "KitFileDriver.h"
 #include "support/TestSupport.h"
 #include "support/XRequests.h"
 #include "x11/XdndTarget.h"
@@ -40,26 +41,13 @@ inline std::vector<uint8_t> ReadBytes(const fs::path& path)
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }
 
-// The file names of the samples of a kit file, in channel order, as python3 reads the
-// big-endian kit stream: a 2024-byte header holding the channel count at byte 8, then per
-// channel two texts (a 32-bit count of UTF-16 units, the units) and 25,636 bytes of settings.
+// The file names of the samples of a kit file, in channel order, as python3 reads it
+// (KitFileDriver.h).
 inline std::vector<std::string> KitSampleNames(const fs::path& kitFile)
 {
-    const std::string strOut = TestSupport::PythonReads(ReadBytes(kitFile), R"(
-n = struct.unpack('>I', b[8:12])[0]
-o = 2024
-for i in range(n):
-    k = struct.unpack('>I', b[o:o + 4])[0]
-    path = b[o + 4:o + 4 + 2 * k].decode('utf-16-be')
-    o += 4 + 2 * k
-    k = struct.unpack('>I', b[o:o + 4])[0]
-    o += 4 + 2 * k + 25636
-    print(path.split('/')[-1])
-)");
     std::vector<std::string> names;
-    std::istringstream lines(strOut);
-    for (std::string strLine; std::getline(lines, strLine);)
-        names.push_back(strLine);
+    for (const E2E::KitChannelRead& channel : E2E::ReadKitFile(kitFile).channels)
+        names.push_back(channel.strSample);
     return names;
 }
 

@@ -3,10 +3,12 @@
 // "Open with", and the start-up kit, also when it is broken. Everything is judged from
 // outside: the XDND answers, the window's pixels, the alert windows and the kit files on disk
 // as python3 reads them.
+#include "AlertDriver.h"
 #include "ProgramDriver.h"
 
 #include <csignal>
 
+#include "MenuDriver.h"
 #include "OpeningDriver.h"
 
 namespace
@@ -61,19 +63,7 @@ protected:
     }
 
     // The viewable top-level window with the title, waited for; 0 when none came.
-    ::Window WaitForTitle(const std::string& strTitle) const
-    {
-        ::Window found = 0;
-        WaitFor(
-            [&] {
-                for (::Window window : m_screen.TopLevels())
-                    if (m_screen.Title(window) == strTitle)
-                        found = window;
-                return found != 0;
-            },
-            30000ms);
-        return found;
-    }
+    ::Window WaitForTitle(const std::string& strTitle) const { return m_screen.WaitForWindowTitled(strTitle, 30000ms); }
     // The program's window once it takes file drops, the last step of its start.
     ::Window WaitForHostWindow(const Program& program)
     {
@@ -140,18 +130,11 @@ protected:
         return drag.Finished();
     }
     // Gives the window the keyboard with a click on its top left corner, then presses Return.
-    void PressReturnIn(::Window window)
-    {
-        const ScreenRect rect = m_screen.Rect(window);
-        m_screen.Click(rect.x + 4, rect.y + 4);
-        m_screen.Key(XK_Return);
-    }
+    void PressReturnIn(::Window window) { AlertDriver(m_screen).PressReturn(window); }
     // Closes the window with its close box and answers the save question with Return (Save).
     void CloseSaving(::Window host)
     {
-        const std::vector<::Window> before = m_screen.TopLevels();
-        Close(host);
-        const ::Window question = m_screen.WaitForNewWindow(before, 15000ms);
+        const ::Window question = m_screen.WaitForWindowAfter([&] { Close(host); }, 15000ms);
         ASSERT_NE(question, 0u) << "the changed kit is offered for saving";
         WaitForPainted(question);
         m_screen.Grab(question).Save("opening-save-question");
@@ -222,10 +205,7 @@ TEST_F(OpeningDocuments, AFileThatCannotBeAChannelIsRefusedAndChangesNothing)
     EXPECT_EQ(finished.second, 0) << "no action taken";
     // The command menu opens and closes again: the program has handled everything that came
     // before, a message about the drop among it.
-    const ScreenRect rect = m_screen.Rect(host);
-    const DefaultSkin::RectEntry folder = SkinRect("FolderIconRect");
-    m_screen.Click(rect.x + folder.x + folder.width / 2, rect.y + folder.y + folder.height / 2);
-    const ::Window menu = m_screen.WaitForNewWindow(before);
+    const ::Window menu = MenuDriver(m_screen).OpenCommandMenu(m_screen.Rect(host));
     ASSERT_NE(menu, 0u) << "the program takes no more input\n" << program.Err();
     EXPECT_EQ(m_screen.Title(menu), "") << "a window with a title came: " << m_screen.Title(menu);
     m_screen.Key(XK_Escape);

@@ -225,33 +225,88 @@ public:
         }
         return strTitle;
     }
-    // The first viewable top-level window with a title, waited for.
-    ::Window WaitForTitledWindow(std::chrono::milliseconds limit = 15000ms) const
+    // ---- Waiting for windows: the one waiter every driver uses.
+
+    // The viewable top-level windows that match, bottom to top.
+    std::vector<::Window> TopLevelsWhere(const std::function<bool(::Window)>& fnMatch) const
+    {
+        std::vector<::Window> windows;
+        for (::Window window : TopLevels())
+            if (fnMatch(window))
+                windows.push_back(window);
+        return windows;
+    }
+    // The topmost viewable top-level window that matches, waited for; 0 when none came in time.
+    ::Window WaitForWindow(const std::function<bool(::Window)>& fnMatch, std::chrono::milliseconds limit = 5000ms) const
     {
         ::Window found = 0;
         WaitFor(
             [&] {
-                for (::Window window : TopLevels())
-                    if (!Title(window).empty())
-                        found = window;
+                const std::vector<::Window> windows = TopLevelsWhere(fnMatch);
+                found = windows.empty() ? 0 : windows.back();
                 return found != 0;
             },
             limit);
         return found;
     }
+    // The top-level windows titled so.
+    std::vector<::Window> WindowsTitled(const std::string& strTitle) const
+    {
+        return TopLevelsWhere([&](::Window window) { return Title(window) == strTitle; });
+    }
+    ::Window WaitForWindowTitled(const std::string& strTitle, std::chrono::milliseconds limit = 15000ms) const
+    {
+        return WaitForWindow([&](::Window window) { return Title(window) == strTitle; }, limit);
+    }
+    // The first viewable top-level window with a title, waited for.
+    ::Window WaitForTitledWindow(std::chrono::milliseconds limit = 15000ms) const
+    {
+        return WaitForWindow([&](::Window window) { return !Title(window).empty(); }, limit);
+    }
     // A viewable top-level window that is not among the given ones, waited for.
     ::Window WaitForNewWindow(const std::vector<::Window>& before, std::chrono::milliseconds limit = 5000ms) const
     {
-        ::Window found = 0;
-        WaitFor(
+        return WaitForWindow(
+            [&](::Window window) { return std::find(before.begin(), before.end(), window) == before.end(); }, limit);
+    }
+    // Does the action (a click, a key) and waits for a top-level window that was not there
+    // before it and is none of the ones to ignore (a menu the action clicked in); 0 when none came.
+    ::Window WaitForWindowAfter(const std::function<void()>& fnAction, std::chrono::milliseconds limit = 5000ms,
+                                const std::vector<::Window>& ignore = {}) const
+    {
+        std::vector<::Window> before = TopLevels();
+        before.insert(before.end(), ignore.begin(), ignore.end());
+        fnAction();
+        return WaitForNewWindow(before, limit);
+    }
+    // Waits until the area shows a picture (not one flat colour) that stays nearly the same
+    // from one look to the next (a meter or a light may move): drawn, and not in the middle of
+    // drawing.
+    bool WaitForPainted(const ScreenRect& rect, std::chrono::milliseconds limit = 15000ms) const
+    {
+        Shot last;
+        return WaitFor(
             [&] {
-                for (::Window window : TopLevels())
-                    if (std::find(before.begin(), before.end(), window) == before.end())
-                        found = window;
-                return found != 0;
+                Shot shot = Grab(rect);
+                const bool bDrawn =
+                    !shot.IsEmpty() &&
+                    shot.CountUnlike(0, 0, shot.iWidth, shot.iHeight, shot.At(0, 0)) > shot.iWidth * shot.iHeight / 100;
+                size_t uDiffer = 0;
+                if (bDrawn && shot.pixels.size() == last.pixels.size())
+                    for (size_t i = 0; i < shot.pixels.size(); ++i)
+                        uDiffer += shot.pixels[i] != last.pixels[i] ? 1 : 0;
+                const bool bSteady =
+                    bDrawn && shot.pixels.size() == last.pixels.size() && uDiffer <= shot.pixels.size() / 200;
+                last = std::move(shot);
+                if (!bSteady)
+                    std::this_thread::sleep_for(20ms);
+                return bSteady;
             },
             limit);
-        return found;
+    }
+    bool WaitForPainted(::Window window, std::chrono::milliseconds limit = 15000ms) const
+    {
+        return WaitForPainted(Rect(window), limit);
     }
     // Whether the window, or a window inside it, has the keyboard focus.
     bool HasKeyboard(::Window window) const
@@ -540,34 +595,14 @@ protected:
             ADD_FAILURE() << "the editor never drew itself\n" << program.Err();
         return true;
     }
-    // Waits until the window shows a picture (not one flat colour) that stays nearly the same
-    // from one look to the next (a meter or a light may move): drawn, and not in the middle of
-    // drawing.
+    // Waits until the window shows a steady picture (Screen::WaitForPainted).
     bool WaitForPainted(::Window window, std::chrono::milliseconds limit = 15000ms) const
     {
-        return WaitForPainted(m_screen.Rect(window), limit);
+        return m_screen.WaitForPainted(window, limit);
     }
     bool WaitForPainted(const ScreenRect& rect, std::chrono::milliseconds limit = 15000ms) const
     {
-        Shot last;
-        return WaitFor(
-            [&] {
-                Shot shot = m_screen.Grab(rect);
-                const bool bDrawn =
-                    !shot.IsEmpty() &&
-                    shot.CountUnlike(0, 0, shot.iWidth, shot.iHeight, shot.At(0, 0)) > shot.iWidth * shot.iHeight / 100;
-                size_t uDiffer = 0;
-                if (bDrawn && shot.pixels.size() == last.pixels.size())
-                    for (size_t i = 0; i < shot.pixels.size(); ++i)
-                        uDiffer += shot.pixels[i] != last.pixels[i] ? 1 : 0;
-                const bool bSteady =
-                    bDrawn && shot.pixels.size() == last.pixels.size() && uDiffer <= shot.pixels.size() / 200;
-                last = std::move(shot);
-                if (!bSteady)
-                    std::this_thread::sleep_for(20ms);
-                return bSteady;
-            },
-            limit);
+        return m_screen.WaitForPainted(rect, limit);
     }
     ::Window EditorWindow() const { return m_editorWindow; }
     const ScreenRect& Editor() const { return m_editor; }
@@ -607,22 +642,32 @@ protected:
     // The time from the click to the window's appearance goes to the test's output.
     ::Window ClickForWindow(EditorPoint pt, const std::string& strWhat)
     {
-        const std::vector<::Window> before = m_screen.TopLevels();
         const auto start = std::chrono::steady_clock::now();
-        ClickEditor(pt);
-        const ::Window window = m_screen.WaitForNewWindow(before);
+        const ::Window window = m_screen.WaitForWindowAfter([&] { ClickEditor(pt); });
         ReportLatency(strWhat, start, window);
         return window;
     }
     // The same for a key chord.
     ::Window ChordForWindow(const std::vector<KeySym>& keys, const std::string& strWhat)
     {
-        const std::vector<::Window> before = m_screen.TopLevels();
         const auto start = std::chrono::steady_clock::now();
-        m_screen.Chord(keys);
-        const ::Window window = m_screen.WaitForNewWindow(before);
+        const ::Window window = m_screen.WaitForWindowAfter([&] { m_screen.Chord(keys); });
         ReportLatency(strWhat, start, window);
         return window;
+    }
+
+    // Opens the add-sample file dialog with the master view's "+" and waits until it has the
+    // keyboard and has drawn itself; 0 (with the test failed) when none came.
+    ::Window OpenAddSampleDialog(const Program& program)
+    {
+        const ::Window dialog = ClickForWindow(MasterControl("MasterAddButtonRect"), "add sample (+)");
+        EXPECT_NE(dialog, 0u) << "no file dialog opened\n" << program.Err();
+        if (dialog)
+        {
+            EXPECT_TRUE(m_screen.WaitForKeyboard(dialog)) << "the dialog never took the keyboard";
+            WaitForPainted(dialog);
+        }
+        return dialog;
     }
 
     // Answers a file dialog of the program by typing a path (absolute, "~/..." or relative to
@@ -702,12 +747,14 @@ private:
     ScreenRect m_editor;
 };
 
-// Ends the test here when no X server can be had (a failure in CI, a skip elsewhere).
-#define E2E_REQUIRE_SCREEN()                                                                                           \
-    if (!StartScreen())                                                                                                \
+// Ends the test here when what it needs cannot be had: a failure in CI, a skip elsewhere.
+#define E2E_REQUIRE(bHave, pszInCi, pszElsewhere)                                                                      \
+    if (!(bHave))                                                                                                      \
     {                                                                                                                  \
         if (TestSupport::XvfbServer::MustRun())                                                                        \
-            FAIL() << "CI needs an X server";                                                                          \
-        GTEST_SKIP() << "no X server";                                                                                 \
+            FAIL() << pszInCi;                                                                                         \
+        GTEST_SKIP() << pszElsewhere;                                                                                  \
     }
+// Ends the test here when no X server can be had.
+#define E2E_REQUIRE_SCREEN() E2E_REQUIRE(StartScreen(), "CI needs an X server", "no X server")
 } // namespace E2E

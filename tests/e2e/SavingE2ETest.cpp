@@ -11,6 +11,7 @@
 #include "UI/Native/Alert.h"
 #include "UI/Native/ModalWindow.h"
 
+#include "AlertDriver.h"
 #include "FileWorkflowsDriver.h"
 #include "LifecycleDriver.h"
 #include "OpeningDriver.h"
@@ -22,8 +23,6 @@
 namespace
 {
 using namespace E2E;
-
-constexpr const char* kHostTitle = "Korvane Tamboro";
 
 fs::path KitFileOf(const fs::path& bundle)
 {
@@ -67,35 +66,13 @@ std::vector<std::string> Leftovers(const fs::path& bundle)
     return found;
 }
 
-// The raw bytes of each channel's sample path in a kit file, as python3 reads them: the UTF-16
-// text with bytes that are no character escaped as Python's "surrogateescape" does.
+// The bytes of each channel's sample path in a kit file, as python3 reads them
+// (KitFileDriver.h): bytes that are no character come back as they were.
 std::vector<std::string> KitSamplePathBytes(const fs::path& kitFile)
 {
-    const std::string strOut =
-        TestSupport::PythonReads(Opening::ReadBytes(kitFile), std::string(TestSupport::kPythonKitStreamHelpers) + R"(
-def raw():
-    global at
-    n = take('I')[0]
-    s = b[at:at + 2 * n].decode('utf-16-be', 'surrogatepass')
-    at += 2 * n
-    return s.encode('utf-8', 'surrogateescape')
-version, tempo, count, swing = take('ffII')
-take('hH1000hhh')
-for c in range(count):
-    path = raw()
-    raw()
-    take('ffBBBI6400IifffiB')
-    print(path.hex())
-)");
     std::vector<std::string> paths;
-    std::istringstream lines(strOut);
-    for (std::string strLine; std::getline(lines, strLine);)
-    {
-        std::string strBytes;
-        for (size_t u = 0; u + 1 < strLine.size(); u += 2)
-            strBytes += char(std::stoi(strLine.substr(u, 2), nullptr, 16));
-        paths.push_back(strBytes);
-    }
+    for (const KitChannelRead& channel : ReadKitFile(kitFile).channels)
+        paths.push_back(channel.strPath);
     return paths;
 }
 
@@ -131,91 +108,18 @@ std::string FileUriPath(const std::string& strPath)
 class Saving : public FileWorkflowTest
 {
 protected:
-    // The program's open alerts: as wide as an alert, titled with the product's name (its
-    // questions) or with the alert's caption ("Error").
-    std::vector<::Window> Alerts() const
-    {
-        std::vector<::Window> alerts;
-        for (::Window window : m_screen.TopLevels())
-        {
-            const std::string strTitle = m_screen.Title(window);
-            if ((strTitle == kHostTitle || strTitle == "Error") && m_screen.Rect(window).width == kAlertWidth)
-                alerts.push_back(window);
-        }
-        return alerts;
-    }
-    ::Window WaitForAlert(std::chrono::milliseconds limit = 15000ms) const
-    {
-        ::Window found = 0;
-        WaitFor(
-            [&] {
-                const std::vector<::Window> alerts = Alerts();
-                found = alerts.empty() ? 0 : alerts.front();
-                return found != 0;
-            },
-            limit);
-        return found;
-    }
-
-    // The alert shows exactly the text: each line as the alert lays it out in the program's
-    // font starts at the margin and ends where that line's width ends, and no line follows.
+    // An alert of the program, titled with the product's name (its questions) or with the
+    // alert's caption ("Error").
+    ::Window WaitForAlert() const { return AlertDriver(m_screen).WaitForAlert(); }
     void ExpectAlertText(::Window alert, const std::string& strText, const std::string& strShot) const
     {
-        Shot shot;
-        ASSERT_TRUE(WaitFor([&] {
-            std::this_thread::sleep_for(100ms);
-            shot = m_screen.Grab(alert);
-            return !shot.IsEmpty() && shot.CountUnlike(0, kAlertMargin, shot.iWidth, 20, kAlertBackground, 0) > 20;
-        })) << "the alert never painted its text";
-        shot.Save(strShot);
-        UI::Font* pFont = UI::Native::ModalWindow::GetFont();
-        ASSERT_NE(pFont, nullptr);
-        const std::vector<String> lines =
-            UI::Native::WrapText(pFont, String(strText.c_str()), kAlertWidth - 2 * kAlertMargin);
-        const int iLineHeight = pFont->GetLineHeight();
-        const auto inkIn = [&](int x0, int x1, int y0) {
-            return shot.CountUnlike(x0, y0, x1 - x0, iLineHeight, kAlertBackground, 0);
-        };
-        // The rightmost column with ink on the line.
-        const auto inkEnd = [&](int y0) {
-            for (int x = kAlertWidth - 1; x >= 0; --x)
-                if (shot.CountUnlike(x, y0, 1, iLineHeight, kAlertBackground, 0) > 0)
-                    return x;
-            return -1;
-        };
-        for (size_t i = 0; i < lines.size(); ++i)
-        {
-            const int y0 = kAlertMargin + int(i) * iLineHeight;
-            const int iWidth = pFont->GetTextWidth(lines[i]);
-            EXPECT_GT(inkIn(kAlertMargin, kAlertMargin + 12, y0), 0) << "line " << i << ": " << lines[i].GetCString();
-            EXPECT_NEAR(inkEnd(y0), kAlertMargin + iWidth, 3) << "line " << i << ": " << lines[i].GetCString();
-        }
-        // Below the last line, down to the buttons, nothing.
-        const int yAfter = kAlertMargin + int(lines.size()) * iLineHeight;
-        EXPECT_EQ(inkIn(0, kAlertWidth, yAfter), 0) << "more text than \"" << strText << "\"";
-    }
-
-    // Chooses the entry of the command menu (a right click on the first strip opens it) that
-    // opens no window; false when no menu came.
-    bool ChooseCommand(const std::string& strEntry)
-    {
-        const std::vector<::Window> beforeMenu = m_screen.TopLevels();
-        ClickEditor(StripControl(0, "ChannelSampleNameRect"), 3);
-        const ::Window menu = m_screen.WaitForNewWindow(beforeMenu);
-        if (!menu)
-            return false;
-        std::this_thread::sleep_for(200ms);
-        const ScreenRect rect = m_screen.Rect(menu);
-        m_screen.Click(rect.x + 40, rect.y + CommandMenuRowCentre(strEntry));
-        return true;
+        AlertDriver(m_screen).ExpectText(alert, strText, strShot);
     }
 
     // Dismisses the alert with Return (after a click on its corner gives it the keyboard).
     void Dismiss(::Window alert)
     {
-        const ScreenRect rect = m_screen.Rect(alert);
-        m_screen.Click(rect.x + 4, rect.y + 4);
-        m_screen.Key(XK_Return);
+        AlertDriver(m_screen).PressReturn(alert);
         EXPECT_TRUE(m_screen.WaitUntilGone(alert)) << "the alert stays";
     }
 
@@ -427,10 +331,8 @@ TEST_F(Saving, ASaveOntoAFullOrReadOnlyDiskSaysWhichKitAndWhyAndKeepsTheOldBundl
     CloseWindow(EditorWindow());
     ::Window question = WaitForAlert();
     ASSERT_NE(question, 0u) << program.Err();
-    const ScreenRect questionRect = m_screen.Rect(question);
     std::this_thread::sleep_for(300ms);
-    m_screen.Click(questionRect.x + questionRect.width - kAlertMargin - 20,
-                   questionRect.y + questionRect.height - kAlertMargin - 13); // Save
+    AlertDriver(m_screen).ClickDefaultButton(question); // Save
     ASSERT_TRUE(m_screen.WaitUntilGone(question));
     const ::Window again = WaitForAlert();
     ASSERT_NE(again, 0u) << "the save of the close says nothing\n" << program.Err();
@@ -442,8 +344,7 @@ TEST_F(Saving, ASaveOntoAFullOrReadOnlyDiskSaysWhichKitAndWhyAndKeepsTheOldBundl
     question = WaitForAlert();
     ASSERT_NE(question, 0u) << program.Err();
     std::this_thread::sleep_for(300ms);
-    const ScreenRect lastRect = m_screen.Rect(question);
-    m_screen.Click(lastRect.x + kAlertMargin + 20, lastRect.y + lastRect.height - kAlertMargin - 13); // Don't Save
+    AlertDriver(m_screen).ClickThirdButton(question); // Don't Save
     EXPECT_EQ(program.Wait(), 0) << program.Err();
     EXPECT_EQ(Snapshot(bundle), before);
 }
@@ -530,25 +431,10 @@ TEST_F(Saving, SaveAsCopiesOnlyTheSamplesThatLoadedAndNeverWidensTheirPermission
     fs::create_directories(given / "Contents/Resources");
     const std::vector<std::string> named = {privateSample.string(), key.string(), "/proc/self/mem", pipe.string(),
                                             openSample.string()};
-    std::string strList;
+    std::vector<KitChannelWrite> channels;
     for (const std::string& strPath : named)
-        strList += "'" + strPath + "',";
-    ASSERT_EQ(
-        TestSupport::RunCommand("python3 -c \"\nimport struct\npaths = [" + strList +
-                                "]\n"
-                                "def text(s):\n"
-                                "    u = s.encode('utf-16-be')\n"
-                                "    return struct.pack('>I', len(u) // 2) + u\n"
-                                "b = struct.pack('>ffIIhH', 1.625, 120.0, len(paths), 0, 0, 0)\n"
-                                "b += struct.pack('>1000h', *([0] + [-1] * 999)) + struct.pack('>hh', 1, 0)\n"
-                                "for i, p in enumerate(paths):\n"
-                                "    b += text(p) + text('') + struct.pack('>ffBBBI', 0.8, 0.0, 0, 0, 36 + i, 0)\n"
-                                "    b += struct.pack('>6400I', *[(127 << 16) | ((s == 0) << 8) | (s % 64) "
-                                "for s in range(6400)])\n"
-                                "    b += struct.pack('>ifffiB', 0, 1.0, 20.0, 19000.0, 0, 0)\n"
-                                "open('" +
-                                KitFileOf(given).string() + "', 'wb').write(b)\n\""),
-        0);
+        channels.push_back({strPath, 36 + int(channels.size())});
+    ASSERT_TRUE(WriteKitFile(KitFileOf(given), channels));
 
     Program& program = Launch({given.string()});
     ASSERT_TRUE(WaitForReadyEditor(program));

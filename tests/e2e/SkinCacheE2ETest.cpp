@@ -105,12 +105,8 @@ TEST_F(SkinCacheE2ETest, EveryStripShowsTheChosenSkinsPicturesAndNoneOfThePrevio
     // The marked skin introduces itself with its about panel, which may stand over part of
     // the editor. It stays: closing it would expose the editor and have it repainted, where
     // the rebuilt editor must paint itself.
-    EXPECT_TRUE(WaitFor([&] {
-        for (::Window top : m_screen.TopLevels())
-            if (m_screen.Rect(top).width == kAboutSkinPanelWidth)
-                return true;
-        return false;
-    }));
+    EXPECT_NE(m_screen.WaitForWindow([&](::Window top) { return m_screen.Rect(top).width == kAboutSkinPanelWidth; }),
+              0u);
     // The background shows between the strip's controls in every strip, each one drawn from
     // the one picture the skin decoded.
     const std::vector<double> marked = SettledShares(window, kStrips, true, "skincache-marked");

@@ -64,16 +64,13 @@ protected:
     // The alert of the start-up, once it maps (0 when none came).
     ::Window WaitForAlert()
     {
-        ::Window alert = 0;
-        WaitFor(
-            [&] {
+        const ::Window alert = m_screen.WaitForWindow(
+            [&](::Window window) {
                 CollectMaps();
-                for (::Window window : m_screen.TopLevels())
-                    if (m_screen.Title(window) == kAlertTitle)
-                        alert = window;
-                return alert != 0;
+                return m_screen.Title(window) == kAlertTitle;
             },
             15000ms);
+        CollectMaps();
         return alert;
     }
     // The names of the program's threads, as the system shows them.

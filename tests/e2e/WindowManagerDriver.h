@@ -6,6 +6,7 @@
 // window manager reads: its client size and place, its size hints, the window it is transient
 // for, the manager's frame around it.
 
+#include "MenuDriver.h"
 #include "ProgramDriver.h"
 
 #include <X11/Xatom.h>
@@ -119,63 +120,51 @@ protected:
     // The command menu of the channel view's folder icon, opened by a click; its screen rectangle.
     std::optional<ScreenRect> OpenCommandMenu(const ScreenRect& editor)
     {
-        const DefaultSkin::RectEntry folder = SkinRect("FolderIconRect");
-        const std::vector<::Window> before = m_screen.TopLevels();
-        m_screen.Click(editor.x + folder.x + folder.width / 2, editor.y + folder.y + folder.height / 2);
-        const ::Window menu = m_screen.WaitForNewWindow(before);
+        const ::Window menu = MenuDriver(m_screen).OpenCommandMenu(editor);
         if (!menu)
-            return std::nullopt;
-        // Once it shows its rows (its window starts white) it takes the pointer.
-        const bool bPainted = WaitFor([&] {
-            const Shot shot = m_screen.Grab(menu);
-            return !shot.IsEmpty() && shot.CountUnlike(0, 0, shot.iWidth, shot.iHeight, 0xFFFFFF) > 100;
-        });
-        if (!bPainted)
             return std::nullopt;
         // A menu is no window of the manager's: never framed, moved or focused by it.
         XWindowAttributes attributes{};
         XGetWindowAttributes(X(), menu, &attributes);
         EXPECT_TRUE(attributes.override_redirect) << "the menu is a managed window";
         EXPECT_EQ(FrameOf(menu), menu) << "the manager framed the menu";
-        std::this_thread::sleep_for(100ms);
+        m_menu = menu;
         return m_screen.Rect(menu);
     }
-    // Chooses a command of the command menu by its row's centre (rows of 20 pixels, separators
-    // of 7, a border of 1 above the first) and waits for the window it opens.
+    // Chooses a command of the command menu and waits for the window it opens.
+    ::Window ChooseCommand(const ScreenRect& editor, const std::string& strEntry, const std::string& strWhat)
+    {
+        return ChooseCommand(editor, CommandMenuRowCentre(strEntry), strWhat);
+    }
+    // The same by the row's centre below the menu's top edge (CommandMenuRowCentre).
     ::Window ChooseCommand(const ScreenRect& editor, int iRowCentre, const std::string& strWhat)
     {
-        const std::optional<ScreenRect> menu = OpenCommandMenu(editor);
-        if (!menu)
+        if (!OpenCommandMenu(editor))
         {
             ADD_FAILURE() << "the command menu did not open for " << strWhat;
             return 0;
         }
-        const std::vector<::Window> before = m_screen.TopLevels();
-        m_screen.Click(menu->x + 40, menu->y + iRowCentre);
-        const ::Window window = m_screen.WaitForNewWindow(before, 10000ms);
+        const ::Window window = MenuDriver(m_screen).ClickRowForWindow(m_menu, iRowCentre, 10000ms);
         if (!window)
             ADD_FAILURE() << "no window for " << strWhat;
         return window;
     }
+    // The menu OpenCommandMenu opened last.
+    ::Window LastMenu() const { return m_menu; }
 
 private:
     std::unique_ptr<TestSupport::WindowManager> m_pManager;
+    ::Window m_menu = 0;
 };
 
-// The rows' centres in the command menu: Help, a separator, Insert and Delete, a separator, New,
-// Open..., Save and Save As..., a separator, Bounce Pattern... (and four more) ... About... last.
-constexpr int kOpenRow = 1 + 20 + 7 + 20 + 20 + 7 + 20 + 10;
-constexpr int kSaveAsRow = kOpenRow + 20 + 20;
-constexpr int kBouncePatternRow = kSaveAsRow + 20 + 7;
+// The rows' centres in the command menu (MenuDriver.h's map).
+inline const int kOpenRow = CommandMenuRowCentre("Open...");
+inline const int kSaveAsRow = CommandMenuRowCentre("Save As...");
+inline const int kBouncePatternRow = CommandMenuRowCentre("Bounce Pattern...");
 
 // Ends the test here when no window manager can run on the screen (a failure in CI, a skip
 // elsewhere).
 #define E2E_REQUIRE_WINDOW_MANAGER()                                                                                   \
     E2E_REQUIRE_SCREEN();                                                                                              \
-    if (!StartWindowManager())                                                                                         \
-    {                                                                                                                  \
-        if (TestSupport::XvfbServer::MustRun())                                                                        \
-            FAIL() << "CI needs a window manager (openbox)";                                                           \
-        GTEST_SKIP() << "no window manager (openbox)";                                                                 \
-    }
+    E2E_REQUIRE(StartWindowManager(), "CI needs a window manager (openbox)", "no window manager (openbox)")
 } // namespace E2E

@@ -7,6 +7,7 @@
 // from outside: client sizes and places, size hints and owners as the manager reads them, the
 // pixels of the screen, files and exit status.
 
+#include "AlertDriver.h"
 #include "WindowManagerDriver.h"
 
 #include "ForeignHostDriver.h"
@@ -21,13 +22,12 @@ constexpr int kEditorHeight = 480;
 constexpr int kDialogWidth = 640;
 constexpr uint32_t kDialogBackground = 0xE8E8E8;
 constexpr uint32_t kDialogButton = 0xD0D0D0;
-constexpr uint32_t kAlertButtonBorder = 0x8A8A8A;
 
 struct DialogCase
 {
     const char* pszName;
-    int iRow;    // of the command menu
-    int iHeight; // the dialog's content
+    const char* pszEntry; // of the command menu
+    int iHeight;          // the dialog's content
 };
 
 class ManagedWindows : public ManagedProgramTest
@@ -50,7 +50,8 @@ protected:
         const bool bPainted = WaitFor([&] {
             rect = m_screen.Rect(question);
             shot = m_screen.Grab(rect);
-            return !shot.IsEmpty() && Shot::Distance(shot.At(20, rect.height - 20 - 13), kAlertButtonBorder) <= 8;
+            return !shot.IsEmpty() &&
+                   Shot::Distance(shot.At(kAlertMargin, rect.height - kAlertMargin - 13), kAlertButtonBorder) <= 8;
         });
         shot.Save(strShot);
         m_screen.Grab(ScreenRect{0, 0, 1280, 1024}).Save(strShot + "-screen");
@@ -61,7 +62,7 @@ protected:
         }
         if (fnJudge)
             fnJudge(question, rect);
-        m_screen.Click(rect.x + 20 + 30, rect.y + rect.height - 20 - 13);
+        AlertDriver(m_screen).ClickThirdButton(question);
     }
     // Starts the program with the factory kit and waits for its editor; null when none came.
     Program* StartEditor()
@@ -134,15 +135,15 @@ TEST_F(ManagedWindows, EveryDialogComesUpWholeOverTheEditorAndTakesClicksAndTypi
 
     // Before, the second dialog of a session and every one after it came up 2 pixels narrower
     // and 21 pixels shorter than its content, with its bottom buttons cut in half.
-    const DialogCase dialogs[] = {{"open", kOpenRow, 480},
-                                  {"bounce-pattern", kBouncePatternRow, 520},
-                                  {"save-as", kSaveAsRow, 500},
-                                  {"open-again", kOpenRow, 480}};
+    const DialogCase dialogs[] = {{"open", "Open...", 480},
+                                  {"bounce-pattern", "Bounce Pattern...", 520},
+                                  {"save-as", "Save As...", 500},
+                                  {"open-again", "Open...", 480}};
     const fs::path saved = Home() / "Managed Kit.tamboro";
     for (const DialogCase& dialogCase : dialogs)
     {
         SCOPED_TRACE(dialogCase.pszName);
-        const ::Window dialog = ChooseCommand(editor, dialogCase.iRow, dialogCase.pszName);
+        const ::Window dialog = ChooseCommand(editor, dialogCase.pszEntry, dialogCase.pszName);
         ASSERT_NE(dialog, 0u) << program.Err();
         ExpectWholeDialog(dialog, editorWindow, editor, dialogCase.iHeight,
                           std::string("wm-dialog-") + dialogCase.pszName);
@@ -185,11 +186,8 @@ TEST_F(ManagedWindows, TheAboutPanelAndTheSaveQuestionStandOverTheEditorAndTheMa
     const ScreenRect editor = Editor();
 
     // About... is the command menu's last row.
-    const std::optional<ScreenRect> menu = OpenCommandMenu(editor);
-    ASSERT_TRUE(menu.has_value());
-    std::vector<::Window> before = m_screen.TopLevels();
-    m_screen.Click(menu->x + 40, menu->y + menu->height - 1 - 10);
-    const ::Window about = m_screen.WaitForNewWindow(before, 10000ms);
+    ASSERT_TRUE(OpenCommandMenu(editor).has_value());
+    const ::Window about = MenuDriver(m_screen).ClickEntryForWindow(LastMenu(), "About...", 10000ms);
     ASSERT_NE(about, 0u) << "no about panel\n" << program.Err();
     ASSERT_TRUE(WaitForPainted(about)) << "the about panel never drew itself";
     const ScreenRect aboutRect = m_screen.Rect(about);
@@ -207,7 +205,7 @@ TEST_F(ManagedWindows, TheAboutPanelAndTheSaveQuestionStandOverTheEditorAndTheMa
     // A change to the kit, then the manager asks the editor's window to close.
     ClickEditor(StepCell(0, 4));
     std::this_thread::sleep_for(300ms);
-    before = m_screen.TopLevels();
+    const std::vector<::Window> before = m_screen.TopLevels();
     RequestCloseThroughManager(editorWindow);
     // The question is judged as the manager shows it, then its "No" is clicked.
     bool bJudged = false;
@@ -293,7 +291,7 @@ TEST_F(ManagedWindows, TheCoresDialogsInAForeignHostsManagedWindowComeUpWhole)
     for (const char* pszRound : {"first", "second"})
     {
         SCOPED_TRACE(pszRound);
-        const ::Window dialog = ChooseCommand(editor, kOpenRow, std::string("Open... ") + pszRound);
+        const ::Window dialog = ChooseCommand(editor, "Open...", std::string("Open... ") + pszRound);
         ASSERT_NE(dialog, 0u) << host.Err();
         ExpectWholeDialog(dialog, parent, editor, 480, std::string("wm-foreign-open-") + pszRound);
         // The first goes with Escape, the second with a click on Cancel.
@@ -319,22 +317,13 @@ class InfoClicks : public ManagedWindows, public ::testing::WithParamInterface<b
 TEST_P(InfoClicks, EveryClickOnInfoOpensOrClosesThePanel)
 {
     E2E_REQUIRE_SCREEN();
-    if (GetParam() && !StartWindowManager())
-    {
-        if (TestSupport::XvfbServer::MustRun())
-            FAIL() << "CI needs a window manager (openbox)";
-        GTEST_SKIP() << "no window manager (openbox)";
-    }
+    E2E_REQUIRE(!GetParam() || StartWindowManager(), "CI needs a window manager (openbox)",
+                "no window manager (openbox)");
     Program* pProgram = StartEditor();
     ASSERT_NE(pProgram, nullptr);
     Program& program = *pProgram;
     const EditorPoint info = MasterControl("MasterInfoButtonRect");
-    const auto panelShown = [&] {
-        for (::Window window : m_screen.TopLevels())
-            if (m_screen.Title(window) == "Info Panel")
-                return true;
-        return false;
-    };
+    const auto panelShown = [&] { return !m_screen.WindowsTitled("Info Panel").empty(); };
     ASSERT_FALSE(panelShown());
     ClickEditor(MasterControl("MasterPlayButtonRect"));
     const EditorPoint sampleName = StripControl(0, "ChannelSampleNameRect");
@@ -344,9 +333,7 @@ TEST_P(InfoClicks, EveryClickOnInfoOpensOrClosesThePanel)
         if (iClick % 3 == 0)
         {
             // The sample menu opens on the strip's name and goes with Escape.
-            const std::vector<::Window> before = m_screen.TopLevels();
-            ClickEditor(sampleName);
-            const ::Window menu = m_screen.WaitForNewWindow(before);
+            const ::Window menu = MenuDriver(m_screen).OpenAt(Editor().x + sampleName.x, Editor().y + sampleName.y);
             ASSERT_NE(menu, 0u) << "no sample menu before click " << iClick;
             m_screen.Key(XK_Escape);
             ASSERT_TRUE(m_screen.WaitUntilGone(menu)) << "the sample menu stayed before click " << iClick;

@@ -120,20 +120,24 @@ public:
     }
 
     // The middles of the buttons along the bottom: the default one (rightmost) and the third
-    // one ("Don't Save" of a save question, at the left margin).
+    // one ("Don't Save" of a save question, at the left margin). Each answer waits until the
+    // alert has drawn itself where it stays (a manager may still move it after the map).
     void ClickDefaultButton(::Window alert) const
     {
+        m_screen.WaitForPainted(alert);
         const ScreenRect rect = m_screen.Rect(alert);
         m_screen.Click(rect.x + rect.width - kAlertMargin - 20, rect.y + rect.height - kAlertMargin - 13);
     }
     void ClickThirdButton(::Window alert) const
     {
+        m_screen.WaitForPainted(alert);
         const ScreenRect rect = m_screen.Rect(alert);
         m_screen.Click(rect.x + kAlertMargin + 20, rect.y + rect.height - kAlertMargin - 13);
     }
     // Answers with Return, after a click on its corner gives it the keyboard (the default button).
     void PressReturn(::Window alert) const
     {
+        m_screen.WaitForPainted(alert);
         const ScreenRect rect = m_screen.Rect(alert);
         m_screen.Click(rect.x + 4, rect.y + 4);
         m_screen.Key(XK_Return);

@@ -331,7 +331,6 @@ TEST_F(Saving, ASaveOntoAFullOrReadOnlyDiskSaysWhichKitAndWhyAndKeepsTheOldBundl
     CloseWindow(EditorWindow());
     ::Window question = WaitForAlert();
     ASSERT_NE(question, 0u) << program.Err();
-    std::this_thread::sleep_for(300ms);
     AlertDriver(m_screen).ClickDefaultButton(question); // Save
     ASSERT_TRUE(m_screen.WaitUntilGone(question));
     const ::Window again = WaitForAlert();
@@ -343,7 +342,6 @@ TEST_F(Saving, ASaveOntoAFullOrReadOnlyDiskSaysWhichKitAndWhyAndKeepsTheOldBundl
     CloseWindow(EditorWindow());
     question = WaitForAlert();
     ASSERT_NE(question, 0u) << program.Err();
-    std::this_thread::sleep_for(300ms);
     AlertDriver(m_screen).ClickThirdButton(question); // Don't Save
     EXPECT_EQ(program.Wait(), 0) << program.Err();
     EXPECT_EQ(Snapshot(bundle), before);
@@ -568,9 +566,7 @@ TEST_F(Saving, NewAfterASaveThatFailedKeepsTheChangedKit)
     ASSERT_TRUE(ChooseCommand("New"));
     const ::Window question = WaitForAlert();
     ASSERT_NE(question, 0u) << "New did not ask about the changes\n" << program.Err();
-    const ScreenRect rect = m_screen.Rect(question);
-    std::this_thread::sleep_for(300ms);
-    m_screen.Click(rect.x + rect.width - kAlertMargin - 20, rect.y + rect.height - kAlertMargin - 13); // Save
+    AlertDriver(m_screen).ClickDefaultButton(question); // Save
     ASSERT_TRUE(m_screen.WaitUntilGone(question));
     const ::Window alert = WaitForAlert();
     ASSERT_NE(alert, 0u) << "the failed save says nothing\n" << program.Err();
@@ -582,10 +578,7 @@ TEST_F(Saving, NewAfterASaveThatFailedKeepsTheChangedKit)
     CloseWindow(EditorWindow());
     const ::Window again = WaitForAlert();
     ASSERT_NE(again, 0u) << "the changed kit was thrown away: the close asks nothing\n" << program.Err();
-    const ScreenRect againRect = m_screen.Rect(again);
-    std::this_thread::sleep_for(300ms);
-    m_screen.Click(againRect.x + againRect.width - kAlertMargin - 20,
-                   againRect.y + againRect.height - kAlertMargin - 13); // Save
+    AlertDriver(m_screen).ClickDefaultButton(again); // Save
     EXPECT_EQ(program.Wait(), 0) << program.Err();
     const KitRead kit = ReadKitFile(KitFileOf(bundle));
     EXPECT_EQ(kit.channels.size(), FactoryVoices().size());

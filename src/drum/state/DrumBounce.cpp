@@ -124,15 +124,16 @@ bool DrumBounce::Prepare(DrumState& document)
         Sample* pSample = nullptr;
         Sample* pHeld =
             channel.m_bHasSample ? SampleLoader::FindCached(document.GetSampleCache(), channel.m_SamplePath) : nullptr;
-        if (pHeld && bSharedSamples)
+        if (channel.m_bHasSample && bSharedSamples)
             pSample = pHeld;
-        else if (pHeld)
+        else if (channel.m_bHasSample)
         {
             // The file as it loads now at the bounce's rate, for the best conversion; a file
             // gone since (deleted, a drive removed) or no longer loading gives way to the
             // sample the channel plays, converted from the engine's rate.
             if (SampleLoader::LoadSample(drum.GetSampleCache(), pSample, channel.m_SamplePath, float(kBounceRate)) !=
-                kErrorNone)
+                    kErrorNone &&
+                pHeld)
                 pSample = AddConverted(drum.GetSampleCache(), *pHeld, channel.m_SamplePath, uEngineRate);
         }
         // A channel that sounds in the document but whose sample is not to be had would be

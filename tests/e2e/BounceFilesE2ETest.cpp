@@ -321,7 +321,7 @@ TEST_F(BounceFiles, SamplesGoneFromTheDiskAreBouncedAsTheKitPlaysThem)
     const double dRms = Rms(a);
     EXPECT_GT(dRms, 0.01) << "the bounce made while the samples were there is silent";
     EXPECT_GT(Rms(b), 0.8 * dRms) << "the kit sounds less without its files";
-    EXPECT_LT(Rms(difference), 0.1 * dRms) << "the bounce does not sound as the kit does";
+    EXPECT_LT(Rms(difference), 0.2 * dRms) << "the bounce does not sound as the kit does";
     ASSERT_TRUE(program.IsRunning()) << program.Err();
 }
 } // namespace

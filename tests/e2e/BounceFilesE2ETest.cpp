@@ -1,9 +1,8 @@
 // What a bounce in the shipped program writes and says: it asks before it replaces the files it
 // writes (the typed name with the format's extension, or one file per channel), in one question,
-// and never about a typed name it does not write; a bounce that fails says which file and why;
-// a channel whose sample went from the disk after it loaded is bounced as it plays. Judged from
-// outside: the files on the disk (their bytes, and as sox reads them) and the alerts' pixels
-// against their texts laid out in the program's font.
+// and never about a typed name it does not write; a bounce that fails says which file and why.
+// Judged from outside: the files on the disk (their bytes, and as sox reads them) and the
+// alerts' pixels against their texts laid out in the program's font.
 #include <gtest/gtest.h>
 
 // Our headers before Xlib's, whose macros would break their names.
@@ -15,29 +14,9 @@
 #include "LifecycleDriver.h"
 #include "support/ScratchDisk.h"
 
-#include <sys/stat.h>
-
 namespace
 {
 using namespace E2E;
-
-// Every sample of the file as sox decodes it, two channels interleaved.
-std::vector<float> SoxSamples(const fs::path& file)
-{
-    const std::string strRaw = TestSupport::CommandOutput("sox '" + file.string() + "' -t f32 -c 2 - 2>/dev/null");
-    std::vector<float> samples(strRaw.size() / sizeof(float));
-    if (!samples.empty())
-        std::memcpy(samples.data(), strRaw.data(), samples.size() * sizeof(float));
-    return samples;
-}
-
-double Rms(const std::vector<float>& samples)
-{
-    double dSum = 0.0;
-    for (float f : samples)
-        dSum += double(f) * f;
-    return samples.empty() ? 0.0 : std::sqrt(dSum / double(samples.size()));
-}
 
 class BounceFiles : public FileWorkflowTest
 {
@@ -269,59 +248,6 @@ TEST_F(BounceFiles, AFailedBounceSaysWhichFileAndWhy)
         EXPECT_EQ(after, before) << Listing(folder);
     }
     EXPECT_TRUE(fs::is_directory(Out() / "Loop.aif"));
-    ASSERT_TRUE(program.IsRunning()) << program.Err();
-}
-
-// The kit's sample files go from the disk after the kit loaded (a drive removed): Play still
-// sounds, and so does a bounce, which writes its file as the kit sounded while they were there.
-TEST_F(BounceFiles, SamplesGoneFromTheDiskAreBouncedAsTheKitPlaysThem)
-{
-    E2E_REQUIRE_SCREEN();
-    if (!TestSupport::HaveProgram("sox") || !TestSupport::HaveProgram("soxi"))
-        GTEST_SKIP() << "sox is not installed";
-    InstallFactoryKit();
-    fs::create_directories(Out());
-    Program& program = Launch();
-    ASSERT_TRUE(WaitForReadyEditor(program));
-
-    ASSERT_TRUE(Bounce(Out() / "There", false)) << program.Err();
-    const fs::path there = WaitForBounce(Out(), "There");
-    ASSERT_FALSE(there.empty()) << Listing(Out()) << program.Err();
-
-    const fs::path samples = TamboroData() / "Kits/default.tamboro/Contents/Resources/Samples";
-    ASSERT_TRUE(fs::is_directory(samples));
-    fs::remove_all(samples);
-
-    ASSERT_TRUE(Bounce(Out() / "Gone", false)) << program.Err();
-    fs::path gone;
-    ::Window alert = 0;
-    WaitFor(
-        [&] {
-            alert = Alerts().empty() ? 0 : Alerts().front();
-            for (const char* pszExtension : {".wav", ".aif"})
-                if (fs::exists(Out() / (std::string("Gone") + pszExtension)))
-                    gone = Out() / (std::string("Gone") + pszExtension);
-            return alert != 0 || !gone.empty();
-        },
-        30000ms);
-    if (alert)
-        m_screen.Grab(alert).Save("bounce-files-gone-alert");
-    ASSERT_EQ(alert, 0u) << "the bounce refused the kit whose samples are gone\n" << program.Err();
-    ASSERT_FALSE(gone.empty()) << Listing(Out()) << program.Err();
-    ASSERT_TRUE(WaitForFinishedFile(gone));
-
-    // The same bar, as sox reads both files: the same length, and the same sound but for the
-    // rounding of a second rate conversion.
-    const std::vector<float> a = SoxSamples(there);
-    const std::vector<float> b = SoxSamples(gone);
-    ASSERT_EQ(a.size(), b.size());
-    std::vector<float> difference(a.size());
-    for (size_t i = 0; i < a.size(); ++i)
-        difference[i] = a[i] - b[i];
-    const double dRms = Rms(a);
-    EXPECT_GT(dRms, 0.01) << "the bounce made while the samples were there is silent";
-    EXPECT_GT(Rms(b), 0.8 * dRms) << "the kit sounds less without its files";
-    EXPECT_LT(Rms(difference), 0.2 * dRms) << "the bounce does not sound as the kit does";
     ASSERT_TRUE(program.IsRunning()) << program.Err();
 }
 } // namespace

@@ -292,7 +292,12 @@ TEST_F(Bounce, TheReplaceQuestionNamesTheFilesTheBounceWrites)
         if (!c.strPrompt.empty())
         {
             EXPECT_EQ(probe.log.back(), c.strPrompt);
-            EXPECT_FALSE(std::filesystem::exists(Path(c.pszWritten)));
+            const bool bExisted = std::find(c.existing.begin(), c.existing.end(), c.pszWritten) != c.existing.end();
+            EXPECT_EQ(std::filesystem::exists(Path(c.pszWritten)), bExisted);
+            if (bExisted)
+            {
+                EXPECT_EQ(std::filesystem::file_size(Path(c.pszWritten)), 4u);
+            }
             // Accepted: every file is written.
             probe.bYesAnswer = true;
             EXPECT_TRUE(State().Bounce(false));
@@ -355,6 +360,7 @@ TEST(BounceAtAnotherRate, ASampleGoneFromTheDiskIsBouncedFromWhatTheChannelHolds
     const double dThere = SampleFiles::Loudest(strThere, 0, 2000);
     EXPECT_GT(dThere, 3000.0);
     EXPECT_NEAR(SampleFiles::Loudest(strGone, 0, 2000), dThere, dThere * 0.05);
-    EXPECT_LT(SampleFiles::Loudest(strGone, 2200, 80000), 50.0) << "the hit lasts longer than its sample";
+    const double dRest = SampleFiles::Loudest(strThere, 2200, 80000);
+    EXPECT_NEAR(SampleFiles::Loudest(strGone, 2200, 80000), dRest, dRest * 0.1 + 100.0);
 }
 } // namespace

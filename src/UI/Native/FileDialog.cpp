@@ -196,6 +196,7 @@ FilePath ShowSaveFileDialog(const SaveFileDialogParams& params)
         request.strDefaultName = SyncSaveFileExtension(params.strDefaultName, params.iInitialType + 1);
     request.strTitle = params.strTitle;
     request.pParent = params.pParent;
+    request.bAskReplace = params.bAskReplace;
     const FileDialogAnswer answer = Ask(request);
     if (params.pfnTypeControl && params.pTypeIndex)
         *params.pTypeIndex = answer.typeIndex.value_or(params.iInitialType);
@@ -235,7 +236,8 @@ FilePath ShowSaveFileDialog(const FolderPath& startFolder, const String& strDefa
                                                    iInitialType,
                                                    pTypeIndex,
                                                    pfnTypeControl,
-                                                   bSyncExtension});
+                                                   bSyncExtension,
+                                                   true});
 }
 
 FolderPath ShowFolderDialog(const FolderPath& startFolder, const String& strTitle, PlatformWindow* pParent)

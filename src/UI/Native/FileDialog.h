@@ -119,6 +119,9 @@ struct FileDialogRequest
     bool bPackagesAreItems = false;
     // The window the dialog belongs to; its UI context is the dialog window's (may be null).
     PlatformWindow* pParent = nullptr;
+    // Save: whether the dialog asks before it answers the name of an existing file. A caller
+    // that writes other files than the one named asks about those itself.
+    bool bAskReplace = true;
 };
 
 // What a scripted answer gives back: the chosen paths (empty: cancelled) and, for the save
@@ -188,6 +191,9 @@ struct SaveFileDialogParams : FileDialogParams
     int32_t* pTypeIndex = nullptr;
     void (*pfnTypeControl)(void* pContext, PlatformWindow* pDialog) = nullptr;
     bool bSyncExtension = false;
+    // Whether the dialog asks before it answers the name of an existing file (see
+    // FileDialogRequest::bAskReplace).
+    bool bAskReplace = true;
 };
 FilePath ShowSaveFileDialog(const SaveFileDialogParams& params);
 

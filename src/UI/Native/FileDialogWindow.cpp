@@ -578,6 +578,8 @@ private:
 
     void Finish(FileDialogModel::Step step)
     {
+        if (step == FileDialogModel::Step::AskReplace && !m_request.bAskReplace)
+            step = m_model.Confirm(true);
         m_bAsking = step == FileDialogModel::Step::AskReplace;
         if (step == FileDialogModel::Step::Done)
         {

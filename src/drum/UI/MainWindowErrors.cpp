@@ -103,14 +103,16 @@ void MainWindow::slotError(DSP::Drum::ErrorCode error, const String& strAddition
     }
     if (error == DSP::Drum::kErrorInvalidSkin)
         Native::ShowMessage(GetAlertParent(), "Invalid skin", strAdditional);
-    if (error == DSP::Drum::kErrorSaveKit)
+    if (error == DSP::Drum::kErrorSaveKit || error == DSP::Drum::kErrorBounce)
     {
-        // The kit's name and the reason, on a line each; a name may hold a line feed itself.
+        // The kit's or the file's name and the reason, on a line each; a name may hold a line
+        // feed itself.
         const checked_uint uBreak = strAdditional.FindCharReverse('\n');
-        const String strKit = uBreak.bValid ? strAdditional.Left(uBreak.uValue) : strAdditional;
+        const String strName = uBreak.bValid ? strAdditional.Left(uBreak.uValue) : strAdditional;
         const String strReason = uBreak.bValid ? strAdditional.Mid(uBreak.uValue + 1) : String();
-        Native::ShowMessage(GetAlertParent(), kError,
-                            FillIn(GetText("There was an error saving the kit %1: %2."), strKit, strReason));
+        const char* pszText = error == DSP::Drum::kErrorSaveKit ? "There was an error saving the kit %1: %2."
+                                                                : "There was an error bouncing the file %1: %2.";
+        Native::ShowMessage(GetAlertParent(), kError, FillIn(GetText(pszText), strName, strReason));
     }
     if (error == DSP::Drum::kErrorCopySample)
     {

@@ -70,10 +70,20 @@ void MainWindow::slotBrowseBounce(bool bSong, FilePath& pathOutput, bool& bSepar
     const String strTitle = bSong ? GetText("Bounce Song") : GetText("Bounce Pattern");
     const FolderPath start = GetRememberedFolder(kLastBounceFolderKey, String());
     // The name's extension follows the WAV/AIFF pop-up; the dialog writes the final choice
-    // into iType whenever it closes.
-    pathOutput = Native::ShowSaveFileDialog(start, strStartFile, "WAV files (*.wav)\nAIFF files (*.aif)",
-                                            "*.wav;*.aif;", iInitialType, strTitle, GetDialogParent(), 0, 0, 0, 0,
-                                            &iType, &IgnoreTypeControl, this, true, true, &options, nullptr);
+    // into iType whenever it closes. The bounce writes the typed name with the type's
+    // extension, or one file per channel, and asks itself about those files that exist.
+    Native::SaveFileDialogParams dialog{
+        DialogParams(start, "WAV files (*.wav)\nAIFF files (*.aif)", "*.wav;*.aif;", strTitle)};
+    dialog.strDefaultName = strStartFile;
+    dialog.bSupportPackages = true;
+    dialog.pOptions = &options;
+    dialog.pContext = this;
+    dialog.iInitialType = iInitialType;
+    dialog.pTypeIndex = &iType;
+    dialog.pfnTypeControl = &IgnoreTypeControl;
+    dialog.bSyncExtension = true;
+    dialog.bAskReplace = false;
+    pathOutput = Native::ShowSaveFileDialog(dialog);
     SetBounceType(iType == DSP::Drum::kBounceAIFF ? DSP::Drum::kBounceAIFF : DSP::Drum::kBounceWAV);
     bounceType = m_eBounceType;
     RememberFolderOf(kLastBounceFolderKey, pathOutput);

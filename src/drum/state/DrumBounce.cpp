@@ -6,6 +6,7 @@
 #include "Util/Exception/FileIO.h"
 #include "drum/engine/Drum.h"
 #include "drum/engine/DrumLimits.h"
+#include "drum/engine/SampleCache.h"
 #include "drum/engine/Song.h"
 #include "drum/state/DrumState.h"
 #include "drum/state/SampleConverter.h"
@@ -40,6 +41,22 @@ String BaseName(const String& strPath)
     if (strBase.EndsWith(".aiff", false))
         strBase.Truncate(strBase.GetLength() - 5);
     return strBase;
+}
+// A copy of the held sample at the bounce's rate, added to the cache under the path with
+// one use; null when the held sample has no rate to convert from.
+Sample* AddConverted(SampleCache& cache, const Sample& held, const FilePath& path, uint32_t uHeldRate)
+{
+    if (uHeldRate == 0 || held.m_uChannels == 0 || held.m_uFrames == 0)
+        return nullptr;
+    auto pCopy = std::make_unique<Sample>(held.m_uChannels, held.m_uFrames);
+    for (uint32_t c = 0; c < held.m_uChannels; ++c)
+        std::copy_n(held.GetChannel(c), held.m_uFrames, pCopy->GetChannel(c));
+    SampleConverter::Convert(*pCopy, uHeldRate, float(kBounceRate));
+    pCopy->m_Path = path;
+    pCopy->m_uUseCount = 1;
+    Sample* pSample = pCopy.get();
+    cache.Add(SharedPtr<Sample>(pCopy.release()));
+    return pSample;
 }
 } // namespace
 
@@ -89,7 +106,8 @@ bool DrumBounce::Prepare(DrumState& document)
     // The document's samples were prepared for the engine's rate; at another rate than the
     // bounce's they would play at the wrong pitch and length, so the private element loads
     // its own copies at the bounce's rate into its own cache, which goes with it.
-    const bool bSharedSamples = SampleConverter::RoundRate(document.GetEngineSampleRate()) == kBounceRate;
+    const uint32_t uEngineRate = SampleConverter::RoundRate(document.GetEngineSampleRate());
+    const bool bSharedSamples = uEngineRate == kBounceRate;
     drum.SetSyncEnable(false);
     drum.SetTempo(static_cast<float>(document.GetTempo()));
     drum.SetClockMap(static_cast<uint32_t>(std::clamp(document.GetSwing(), 0, 26)));
@@ -104,10 +122,20 @@ bool DrumBounce::Prepare(DrumState& document)
     {
         const ChannelState& channel = *document.GetChannelAt(uSlot);
         Sample* pSample = nullptr;
+        Sample* pHeld =
+            channel.m_bHasSample ? SampleLoader::FindCached(document.GetSampleCache(), channel.m_SamplePath) : nullptr;
         if (channel.m_bHasSample && bSharedSamples)
-            pSample = SampleLoader::FindCached(document.GetSampleCache(), channel.m_SamplePath);
+            pSample = pHeld;
         else if (channel.m_bHasSample)
-            SampleLoader::LoadSample(drum.GetSampleCache(), pSample, channel.m_SamplePath, float(kBounceRate));
+        {
+            // The file as it loads now at the bounce's rate, for the best conversion; a file
+            // gone since (deleted, a drive removed) or no longer loading gives way to the
+            // sample the channel plays, converted from the engine's rate.
+            if (SampleLoader::LoadSample(drum.GetSampleCache(), pSample, channel.m_SamplePath, float(kBounceRate)) !=
+                    kErrorNone &&
+                pHeld)
+                pSample = AddConverted(drum.GetSampleCache(), *pHeld, channel.m_SamplePath, uEngineRate);
+        }
         // A channel that sounds in the document but whose sample is not to be had would be
         // a silent part of the files.
         if (channel.m_bHasSample && pSample == nullptr)
@@ -144,7 +172,8 @@ void DrumBounce::ReleaseSamples()
         m_pDrum->SetChannelSample(uSlot, true, nullptr);
 }
 
-bool DrumBounce::Render(const std::vector<FilePath>& files, uint32_t uTotal, BounceType type, bool bStems)
+bool DrumBounce::Render(const std::vector<FilePath>& files, uint32_t uTotal, BounceType type, bool bStems,
+                        std::vector<Failure>& failures)
 {
     if (!m_pDrum)
         return false;
@@ -159,22 +188,25 @@ bool DrumBounce::Render(const std::vector<FilePath>& files, uint32_t uTotal, Bou
     // The encoder writes a new file beside any earlier one of that name and puts it in place
     // only when Finish has it whole; a file's first failure (a full disk) ends that file, and
     // dropping its encoder then removes what it had begun. The other files go on.
-    bool bWritten = true;
     std::vector<std::unique_ptr<Audio::Encode::Stream>> encoders(files.size());
+    // Each file's first failure, with the system's reason when it gave one.
+    std::vector<std::optional<int>> failed(files.size());
     const auto attempt = [&](size_t i, auto&& operation) {
         try
         {
             operation(encoders[i]);
         }
-        catch (const Util::Exception::FileIO&)
+        catch (const Util::Exception::FileIO& e)
         {
             encoders[i].reset();
-            bWritten = false;
+            if (!failed[i])
+                failed[i] = e.GetErrno();
         }
         catch (const Util::Exception::DataStreamIO&)
         {
             encoders[i].reset();
-            bWritten = false;
+            if (!failed[i])
+                failed[i] = 0;
         }
     };
     for (size_t i = 0; i < files.size(); ++i)
@@ -243,6 +275,14 @@ bool DrumBounce::Render(const std::vector<FilePath>& files, uint32_t uTotal, Bou
     }
     drum.SetStemBuffers(0, nullptr);
     drum.ClearAuxOutputBuffers();
+    bool bWritten = true;
+    for (size_t i = 0; i < files.size(); ++i)
+    {
+        if (!failed[i])
+            continue;
+        failures.push_back({files[i], *failed[i]});
+        bWritten = false;
+    }
     return bWritten;
 }
 } // namespace DSP::Drum

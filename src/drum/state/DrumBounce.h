@@ -25,6 +25,14 @@ class DrumState;
 class DrumBounce
 {
 public:
+    // A file that could not be written whole: its path and the system's error number of its
+    // first failure (0 when the failure had none).
+    struct Failure
+    {
+        FilePath file;
+        int iErrno = 0;
+    };
+
     DrumBounce();
     ~DrumBounce();
     DrumBounce(const DrumBounce&) = delete;
@@ -37,17 +45,21 @@ public:
     static String GetFileName(const String& strChosen, BounceType type, checked_uint uChannelIndex);
 
     // Makes a new private element holding the document: tempo, swing, pattern, the song from
-    // its first bar, channel k of the list in slot k, transport started. False when the
-    // sample of a channel that has one could not be found (or loaded anew at the bounce's
-    // rate): rendering then would give that channel silence.
+    // its first bar, channel k of the list in slot k, transport started. Each channel plays
+    // the sample the document holds for it; at another engine rate than the bounce's its file
+    // is loaded anew at the bounce's rate, or, when that file is gone or no longer loads, the
+    // held sample is converted to it. False only when a held sample could be had neither way:
+    // rendering then would give that channel silence.
     bool Prepare(DrumState& document);
     // The prepared element hears the channel in that slot as in the mix, whatever its mute
     // or solo.
     void IgnoreMuteAndSolo(uint32_t uSlot);
     // Renders uFrames from where the element stands: the mix into the one file, or with
     // bStems channel k's own sound into file k. False without a prepared element or when a
-    // file could not be written whole (the others are written all the same).
-    bool Render(const std::vector<FilePath>& files, uint32_t uFrames, BounceType type, bool bStems);
+    // file could not be written whole (the others are written all the same); each such file
+    // is added to failures, in the order of the files.
+    bool Render(const std::vector<FilePath>& files, uint32_t uFrames, BounceType type, bool bStems,
+                std::vector<Failure>& failures);
     // The element lets go of the document's samples, which the document's cache may then free.
     void ReleaseSamples();
 

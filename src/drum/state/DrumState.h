@@ -16,6 +16,7 @@
 #include "drum/state/ChannelID.h"
 #include "drum/state/ChannelList.h"
 #include "drum/state/ChannelState.h"
+#include "drum/state/DrumBounce.h"
 #include "drum/state/DrumCursor.h"
 #include "drum/state/DrumEdit.h"
 #include "drum/state/ErrorCode.h"
@@ -570,14 +571,16 @@ public:
 
     // ---- Bounce
 
-    // Renders the current pattern or the song into one file or one file per channel. A
-    // channel whose sample cannot be found for the render writes nothing and reports
-    // kErrorBounce, as a file that could not be written does.
+    // Renders the current pattern or the song into one file or one file per channel. Files
+    // of those names that exist are replaced only when the user says so, in one question
+    // about them all. A file that could not be written reports kErrorBounce with its name
+    // (and the number of the others that failed), a line feed and the reason.
     bool Bounce(bool bSong);
     // Renders the pattern's bar or the song once from its start into the files: the mix into
     // the one file, or with bStems channel k's own sound into file k. False when a file could
-    // not be written whole (the others are written all the same).
-    bool RenderBounce(const std::vector<FilePath>& files, bool bSong, BounceType type, bool bStems);
+    // not be written whole (the others are written all the same); those go to failures.
+    bool RenderBounce(const std::vector<FilePath>& files, bool bSong, BounceType type, bool bStems,
+                      std::vector<DrumBounce::Failure>& failures);
     // Frames of one bar at 44100 Hz and the tempo.
     static uint32_t GetBounceFramesPerBar(double dTempo);
     // The file a bounce writes: the chosen name with the type's extension, or, for the
@@ -609,6 +612,10 @@ private:
     void ForgetSampleCopies(const std::vector<FilePath>& copies);
     // What the user reads of a failed save: the reason for the system's error number.
     String DescribeSaveFailure(int iErrno) const;
+    // The same for a bounce's file, which may also meet a folder of its name.
+    String DescribeBounceFailure(int iErrno) const;
+    // Asks once whether the existing files may be replaced (none: yes without asking).
+    bool AskToReplaceBounceFiles(const std::vector<FilePath>& existing);
 
     // Selects the channel at that list position and no other.
     void SelectOnlyForKit(uint32_t uIndex);

@@ -1,10 +1,47 @@
 #include "drum/state/DrumState.h"
 
+#include "Util/Dir_linux.h"
 #include "Util/File.h"
 #include "drum/state/DrumBounce.h"
 
+#include <cerrno>
+
 namespace DSP::Drum
 {
+namespace
+{
+// The text with "%1" and "%2" replaced in one pass: a file name that holds "%2" itself stays
+// as it is.
+String FillIn(const String& strText, const String& strFirst, const String& strSecond)
+{
+    String strOut;
+    const uint32_t uLength = strText.GetLength();
+    uint32_t uFrom = 0;
+    for (uint32_t u = 0; u + 1 < uLength; ++u)
+    {
+        if (strText[u] != '%' || (strText[u + 1] != '1' && strText[u + 1] != '2'))
+            continue;
+        strOut += strText.Mid(uFrom, checked_uint(u - uFrom));
+        strOut += strText[u + 1] == '1' ? strFirst : strSecond;
+        uFrom = u + 2;
+        ++u;
+    }
+    strOut += strText.Mid(uFrom);
+    return strOut;
+}
+
+// The files of the list that a bounce would write over: those that exist and are no folders
+// (a folder is never replaced; writing there fails and says so).
+std::vector<FilePath> ExistingFiles(const std::vector<FilePath>& files)
+{
+    std::vector<FilePath> existing;
+    for (const FilePath& file : files)
+        if (Util::File(file).Exists() && !Util::Dir(FolderPath(file.GetString())).Exists())
+            existing.push_back(file);
+    return existing;
+}
+} // namespace
+
 uint32_t DrumState::GetBounceFramesPerBar(double dTempo)
 {
     return DrumBounce::GetFramesPerBar(dTempo);
@@ -25,17 +62,16 @@ bool DrumState::Bounce(bool bSong)
     if (path.IsEmpty())
         return true;
 
-    if (Util::File(path).Exists())
-    {
-        bool bReplace = false;
-        sigPromptYesNo(
-            bReplace,
-            Translate("The file \"%1\" already exists in this location.  Are you sure you want to replace it?")
-                .Arg(path.GetFileName()),
-            Translate("If you choose to replace this file, it will overwrite all contents."));
-        if (!bReplace)
-            return true;
-    }
+    // The files the bounce writes: the chosen name with the type's extension, or one file
+    // per channel. The question is about those, never about the typed name itself.
+    std::vector<FilePath> files;
+    if (!bSeparate)
+        files.emplace_back(GetBounceFileName(path.GetString(), type, checked_uint()));
+    else
+        for (uint32_t i = 0; i < m_Channels.GetCount(); ++i)
+            files.emplace_back(GetBounceFileName(path.GetString(), type, checked_uint(i)));
+    if (!AskToReplaceBounceFiles(ExistingFiles(files)))
+        return true;
 
     if (!m_pBounce->Prepare(*this))
     {
@@ -46,30 +82,77 @@ bool DrumState::Bounce(bool bSong)
     }
     sigShowBounceProgress();
 
-    std::vector<FilePath> files;
-    if (!bSeparate)
-        files.emplace_back(GetBounceFileName(path.GetString(), type, checked_uint()));
-    else
-    {
-        // One pass writes every channel's file, each channel heard as in the mix (chokes
-        // included) whatever its mute or solo, so that the files add up to the whole kit.
+    // One pass writes every channel's file, each channel heard as in the mix (chokes
+    // included) whatever its mute or solo, so that the files add up to the whole kit.
+    if (bSeparate)
         for (uint32_t i = 0; i < m_Channels.GetCount(); ++i)
-        {
-            files.emplace_back(GetBounceFileName(path.GetString(), type, checked_uint(i)));
             m_pBounce->IgnoreMuteAndSolo(i);
-        }
-    }
-    const bool bFailed = !RenderBounce(files, bSong, type, bSeparate);
+    std::vector<DrumBounce::Failure> failures;
+    const bool bFailed = !RenderBounce(files, bSong, type, bSeparate, failures);
     m_pBounce->ReleaseSamples();
-    if (bFailed)
+    if (bFailed && !failures.empty())
+    {
+        // The user hears which file and why; further files that failed are counted.
+        String strFiles = failures.front().file.GetFileName();
+        if (failures.size() > 1)
+            strFiles =
+                FillIn(Translate("%1 and %2 other files"), strFiles, String::FromUInt(uint32_t(failures.size() - 1)));
+        ReportError(kErrorBounce, strFiles + "\n" + DescribeBounceFailure(failures.front().iErrno));
+    }
+    else if (bFailed)
         sigError(kErrorBounce);
     sigHideBounceProgress();
     return !bFailed;
 }
 
-bool DrumState::RenderBounce(const std::vector<FilePath>& files, bool bSong, BounceType type, bool bStems)
+bool DrumState::AskToReplaceBounceFiles(const std::vector<FilePath>& existing)
+{
+    if (existing.empty())
+        return true;
+    bool bReplace = false;
+    if (existing.size() == 1)
+    {
+        sigPromptYesNo(
+            bReplace,
+            FillIn(Translate("The file \"%1\" already exists in this location.  Are you sure you want to replace it?"),
+                   existing.front().GetFileName(), String()),
+            Translate("If you choose to replace this file, it will overwrite all contents."));
+        return bReplace;
+    }
+    // Several: their number and the first names, so that the question stays readable for a
+    // kit of many channels.
+    constexpr size_t kNamed = 3;
+    String strNames;
+    for (size_t i = 0; i < existing.size() && i < kNamed; ++i)
+        strNames += String(i == 0 ? "\"" : ", \"") + existing[i].GetFileName() + "\"";
+    if (existing.size() > kNamed)
+        strNames = FillIn(Translate("%1 and %2 more"), strNames, String::FromUInt(uint32_t(existing.size() - kNamed)));
+    sigPromptYesNo(bReplace,
+                   FillIn(Translate("%1 files of this bounce already exist in this location: %2.  Are you sure you "
+                                    "want to replace them?"),
+                          String::FromUInt(uint32_t(existing.size())), strNames),
+                   Translate("If you choose to replace these files, it will overwrite all their contents."));
+    return bReplace;
+}
+
+String DrumState::DescribeBounceFailure(int iErrno) const
+{
+    switch (iErrno)
+    {
+    case EISDIR:
+        return Translate("a folder has that name");
+    case 0:
+        // A failure without the system's reason (a stream that broke off).
+        return DescribeSaveFailure(EIO);
+    default:
+        return DescribeSaveFailure(iErrno);
+    }
+}
+
+bool DrumState::RenderBounce(const std::vector<FilePath>& files, bool bSong, BounceType type, bool bStems,
+                             std::vector<DrumBounce::Failure>& failures)
 {
     const uint32_t uPerBar = GetBounceFramesPerBar(m_dTempo);
-    return m_pBounce->Render(files, bSong ? uPerBar * m_pSong->GetLength() : uPerBar, type, bStems);
+    return m_pBounce->Render(files, bSong ? uPerBar * m_pSong->GetLength() : uPerBar, type, bStems, failures);
 }
 } // namespace DSP::Drum

@@ -15,6 +15,8 @@ enum ErrorCode : uint32_t
     kErrorSampleNotAudio = 5, // not a decodable audio file
     kErrorCopySample = 6,     // samples not copied into a kit; comes with the kit's name, a line feed and the channels
     kErrorOpenKit = 7,        // opening a kit failed; comes with the kit's name
+    // A bounce failed; comes with the file's name, a line feed and the reason (none when a
+    // channel's sample could not be had).
     kErrorBounce = 8,
     kErrorLoadPart = 9,     // loading a part preset failed
     kErrorExportMIDI = 10,  // writing a MIDI file failed

@@ -319,24 +319,35 @@ TEST_F(DrumMainWindow, EveryErrorCodeShowsItsMessageThroughEitherSignal)
     {
         ModalScript script{ModalAnswer::Press(UI::Native::kKeyReturn)};
         State().sigError(DSP::Drum::ErrorCode(uCode), "Drums");
-        // Code 7 names the kit; code 11 (a skin that could not be loaded) shows its reason.
+        // Code 7 names the kit; code 8 names the file (here without a reason); code 11 (a
+        // skin that could not be loaded) shows its reason.
         const std::vector<std::string> expected =
             uCode == 7    ? std::vector<std::string>{"There was an error opening the kit Drums."}
+            : uCode == 8  ? std::vector<std::string>{"There was an error bouncing the file Drums: ."}
             : uCode == 11 ? std::vector<std::string>{"Drums"}
                           : std::vector<std::string>();
         EXPECT_EQ(AlertTexts(script), expected) << "code " << uCode;
     }
     // A failed save names the kit and the reason (the text carries both, a line each); a
     // name with placeholders or a line feed of its own is shown as it is.
-    const std::pair<const char*, const char*> saves[] = {
-        {"Drums.tamboro\nthe disk is full", "There was an error saving the kit Drums.tamboro: the disk is full."},
-        {"100%2 %1\nA.tamboro\nthe disk is read-only",
+    // A failed bounce names its file and the reason the same way.
+    const struct
+    {
+        DSP::Drum::ErrorCode code;
+        const char* pszSent;
+        const char* pszShown;
+    } saves[] = {
+        {DSP::Drum::kErrorSaveKit, "Drums.tamboro\nthe disk is full",
+         "There was an error saving the kit Drums.tamboro: the disk is full."},
+        {DSP::Drum::kErrorSaveKit, "100%2 %1\nA.tamboro\nthe disk is read-only",
          "There was an error saving the kit 100%2 %1\nA.tamboro: the disk is read-only."},
+        {DSP::Drum::kErrorBounce, "Loop %2.aif\na folder has that name",
+         "There was an error bouncing the file Loop %2.aif: a folder has that name."},
     };
-    for (const auto& [pszSent, pszShown] : saves)
+    for (const auto& [code, pszSent, pszShown] : saves)
     {
         ModalScript script{ModalAnswer::Press(UI::Native::kKeyReturn)};
-        State().sigError(DSP::Drum::kErrorSaveKit, pszSent);
+        State().sigError(code, pszSent);
         EXPECT_EQ(AlertTexts(script), std::vector<std::string>{pszShown});
     }
 }

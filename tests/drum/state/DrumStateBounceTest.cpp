@@ -212,14 +212,155 @@ TEST_F(Bounce, CancelAndDeclinedOverwriteWriteNothing)
     EXPECT_EQ(std::filesystem::file_size(Path("Kit.wav")), 4u);
 }
 
-TEST_F(Bounce, UnwritableFileIsReportedOnce)
+TEST_F(Bounce, UnwritableFilesAreReportedOnceWithTheFirstFileTheOthersCountAndTheReason)
 {
+    DrumStateTest::ErrorTexts errors(State());
     AddHit(0);
     AddHit(1);
     probe.strBrowseAnswer = Path("missing/Kit.wav");
     probe.bSeparateAnswer = true;
     EXPECT_FALSE(State().Bounce(false));
-    EXPECT_EQ(probe.log.back(), "error 8");
-    EXPECT_EQ(std::count(probe.log.begin(), probe.log.end(), "error 8"), 1);
+    EXPECT_EQ(errors.log, std::vector<std::string>{"8 Kit_01.wav and 1 other files\nNo such file or directory"});
+    EXPECT_EQ(std::count(probe.log.begin(), probe.log.end(), "error 8"), 0);
+}
+
+// The question is about the files the bounce writes, all of them at once, and only those.
+TEST_F(Bounce, TheReplaceQuestionNamesTheFilesTheBounceWrites)
+{
+    AddHit(0);
+    AddHit(1);
+    AddHit(2);
+    AddHit(3);
+    AddHit(4);
+    const std::string strOne =
+        "prompt The file \"Kit.aif\" already exists in this location.  Are you sure you "
+        "want to replace it?|If you choose to replace this file, it will overwrite all contents.";
+    const std::string strSub = "|If you choose to replace these files, it will overwrite all their contents.";
+    const struct
+    {
+        const char* pszTyped;
+        BounceType type;
+        bool bSeparate;
+        std::vector<std::string> existing; // files there before, each holding "keep"
+        std::string strPrompt;             // "" for no question
+        const char* pszWritten;            // a file the bounce then writes (answered yes)
+        const char* pszKept;               // a file it leaves alone, or null
+    } cases[] = {
+        // The typed name with the type's extension.
+        {"Kit", DSP::Drum::kBounceAIFF, false, {"Kit.aif"}, strOne, "Kit.aif", nullptr},
+        // The typed name itself is not written: no question, and it keeps its bytes.
+        {"Kit.wav", DSP::Drum::kBounceAIFF, false, {"Kit.wav"}, "", "Kit.wav.aif", "Kit.wav"},
+        // One file per channel: one question about all that exist.
+        {"Kit.wav",
+         DSP::Drum::kBounceWAV,
+         true,
+         {"Kit_02.wav", "Kit_04.wav"},
+         "prompt 2 files of this bounce already exist in this location: \"Kit_02.wav\", \"Kit_04.wav\".  Are you "
+         "sure you want to replace them?" +
+             strSub,
+         "Kit_05.wav",
+         nullptr},
+        {"Kit",
+         DSP::Drum::kBounceAIFF,
+         true,
+         {"Kit_01.aif", "Kit_02.aif", "Kit_03.aif", "Kit_04.aif", "Kit_05.aif", "Kit.aif"},
+         "prompt 5 files of this bounce already exist in this location: \"Kit_01.aif\", \"Kit_02.aif\", "
+         "\"Kit_03.aif\" and 2 more.  Are you sure you want to replace them?" +
+             strSub,
+         "Kit_05.aif",
+         "Kit.aif"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.pszTyped + std::string(c.bSeparate ? " per channel" : ""));
+        std::filesystem::remove_all(dir.Path());
+        std::filesystem::create_directories(dir.Path());
+        SampleFiles::WriteWav16(Path("hit.wav"), 1, 44100, 2000, [](uint32_t, uint32_t) { return 0.5; });
+        for (const std::string& strName : c.existing)
+            std::ofstream(Path(strName)) << "keep";
+        probe.strBrowseAnswer = Path(c.pszTyped);
+        probe.bSeparateAnswer = c.bSeparate;
+        probe.bounceTypeAnswer = c.type;
+
+        // Declined: nothing is written.
+        probe.bYesAnswer = false;
+        probe.log.clear();
+        EXPECT_TRUE(State().Bounce(false));
+        const auto prompts = std::count_if(probe.log.begin(), probe.log.end(),
+                                           [](const std::string& s) { return s.rfind("prompt ", 0) == 0; });
+        EXPECT_EQ(prompts, c.strPrompt.empty() ? 0 : 1);
+        if (!c.strPrompt.empty())
+        {
+            EXPECT_EQ(probe.log.back(), c.strPrompt);
+            const bool bExisted = std::find(c.existing.begin(), c.existing.end(), c.pszWritten) != c.existing.end();
+            EXPECT_EQ(std::filesystem::exists(Path(c.pszWritten)), bExisted);
+            if (bExisted)
+            {
+                EXPECT_EQ(std::filesystem::file_size(Path(c.pszWritten)), 4u);
+            }
+            // Accepted: every file is written.
+            probe.bYesAnswer = true;
+            EXPECT_TRUE(State().Bounce(false));
+        }
+        EXPECT_GT(std::filesystem::file_size(Path(c.pszWritten)), 44u);
+        if (c.pszKept)
+        {
+            EXPECT_EQ(std::filesystem::file_size(Path(c.pszKept)), 4u) << c.pszKept;
+        }
+    }
+}
+
+// A folder where the bounce's file would go: no question, and the error names the file
+// and the reason.
+TEST_F(Bounce, AFolderOfTheFilesNameIsNamedWithTheReason)
+{
+    DrumStateTest::ErrorTexts errors(State());
+    AddHit(0);
+    std::filesystem::create_directories(Path("Loop.aif"));
+    probe.strBrowseAnswer = Path("Loop");
+    probe.bounceTypeAnswer = DSP::Drum::kBounceAIFF;
+    EXPECT_FALSE(State().Bounce(false));
+    EXPECT_EQ(std::count_if(probe.log.begin(), probe.log.end(),
+                            [](const std::string& s) { return s.rfind("prompt ", 0) == 0; }),
+              0);
+    EXPECT_EQ(errors.log, std::vector<std::string>{"8 Loop.aif\na folder has that name"});
+    EXPECT_TRUE(std::filesystem::is_directory(Path("Loop.aif")));
+}
+} // namespace
+
+namespace
+{
+// At another engine rate than the bounce's, a sample whose file went away after it loaded is
+// bounced from what the channel holds, as it plays: the file is written and sounds as the
+// bounce made while the file was there.
+TEST(BounceAtAnotherRate, ASampleGoneFromTheDiskIsBouncedFromWhatTheChannelHolds)
+{
+    if (!TestSupport::HaveProgram("sox"))
+        GTEST_SKIP() << "sox is not installed";
+    TestSupport::FakeElementHost host{false};
+    auto pDrum = std::make_unique<DSP::Drum::Drum>(&host, 48000, 1);
+    auto pState = std::make_unique<DrumState>(pDrum.get(), nullptr);
+    DrumStateTest::Probe probe(*pState);
+    TestSupport::TempDir dir;
+    const std::string strHit = (dir.Path() / "hit.wav").string();
+    SampleFiles::WriteWav16(strHit, 1, 44100, 2000, [](uint32_t, uint32_t f) { return f < 1000 ? 0.5 : -0.5; });
+    ASSERT_TRUE(pState->AddChannel(FilePath(strHit.c_str()), false, checked_uint(0u)));
+    pState->SetStep(pState->GetChannelIDAt(0).uValue, 0, 127);
+
+    const std::string strThere = (dir.Path() / "There.wav").string();
+    probe.strBrowseAnswer = strThere;
+    ASSERT_TRUE(pState->Bounce(false));
+    std::filesystem::remove(strHit);
+    const std::string strGone = (dir.Path() / "Gone.wav").string();
+    probe.strBrowseAnswer = strGone;
+    EXPECT_TRUE(pState->Bounce(false));
+
+    EXPECT_EQ(std::count(probe.log.begin(), probe.log.end(), "error 8"), 0);
+    ASSERT_TRUE(std::filesystem::exists(strGone));
+    const double dThere = SampleFiles::Loudest(strThere, 0, 2000);
+    EXPECT_GT(dThere, 3000.0);
+    EXPECT_NEAR(SampleFiles::Loudest(strGone, 0, 2000), dThere, dThere * 0.05);
+    const double dRest = SampleFiles::Loudest(strThere, 2200, 80000);
+    EXPECT_NEAR(SampleFiles::Loudest(strGone, 2200, 80000), dRest, dRest * 0.1 + 100.0);
 }
 } // namespace

@@ -55,4 +55,26 @@ private:
     DSP::Drum::DrumState& m_State;
     std::vector<std::string> m_Watched;
 };
+
+// Records the errors that come with a text (sigError(code, text)), as "<code> <text>". A
+// test makes one where it looks at them: while none is connected, the drum state holds such
+// errors back for the editor.
+class ErrorTexts : public Object
+{
+    TAMBORO_OBJECT(DrumStateTest::ErrorTexts, Object,
+                   SLOTS((slotError, (DSP::Drum::ErrorCode, error), (const String&, strAdditional))))
+
+public:
+    explicit ErrorTexts(DSP::Drum::DrumState& state) : Object("ErrorTexts")
+    {
+        Object::Connect(&state, "2sigError(DSP::Drum::ErrorCode,const String&)", this,
+                        "1slotError(DSP::Drum::ErrorCode,const String&)");
+    }
+    void slotError(DSP::Drum::ErrorCode error, const String& strAdditional)
+    {
+        log.push_back(std::to_string(static_cast<int>(error)) + " " + strAdditional.GetCString());
+    }
+
+    std::vector<std::string> log;
+};
 } // namespace DrumStateTest

@@ -70,8 +70,9 @@ public:
     bool Bounce()
     {
         probe.strBrowseAnswer = OnDisk("Pattern.wav");
+        const size_t uErrors = errors.log.size();
         const bool bWritten = State().Bounce(false);
-        EXPECT_EQ(bWritten, probe.log.empty() || probe.log.back() != "error 8");
+        EXPECT_EQ(bWritten, errors.log.size() == uErrors);
         return bWritten;
     }
     bool SaveKit()
@@ -103,6 +104,7 @@ protected:
     TestSupport::TempDir samples;
     TestSupport::ScratchDisk disk{1024 * 1024};
     DSP::Drum::ChannelID id = 0;
+    DrumStateTest::ErrorTexts errors{State()};
 };
 
 const Writer kWriters[] = {
@@ -144,7 +146,7 @@ class BounceOnDisk : public DocumentOnDisk
 {
 };
 
-TEST_F(BounceOnDisk, ADiskThatFillsUpHalfWayKeepsThePreviousBounceAndReportsErrorEight)
+TEST_F(BounceOnDisk, ADiskThatFillsUpHalfWayKeepsThePreviousBounceAndSaysWhichFileAndWhy)
 {
     TAMBORO_SKIP_WITHOUT_SCRATCH_DISK(disk);
     probe.strBrowseAnswer = OnDisk("Pattern.wav");
@@ -157,7 +159,7 @@ TEST_F(BounceOnDisk, ADiskThatFillsUpHalfWayKeepsThePreviousBounceAndReportsErro
     ASSERT_TRUE(disk.Fill(64 * 1024));
     EXPECT_FALSE(State().Bounce(false));
 
-    EXPECT_EQ(probe.log.back(), "error 8");
+    EXPECT_EQ(errors.log, std::vector<std::string>{"8 Pattern.wav\nthe disk is full"});
     EXPECT_EQ(Snapshot(disk.Path()), before);
 }
 

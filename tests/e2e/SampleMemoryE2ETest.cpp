@@ -45,7 +45,7 @@ protected:
             names.emplace_back(acName);
             if (i > 1)
                 fs::create_hard_link(first, samples / acName);
-            strPaths += "'" + (samples / acName).string() + "',\n";
+            strPaths.append("'").append((samples / acName).string()).append("',\n");
         }
         const fs::path bundle = Home() / "Long.tamboro";
         fs::create_directories(bundle / "Contents/Resources");

@@ -137,7 +137,8 @@ std::vector<float> Mono(const Stereo& stereo)
 double Energy(const std::vector<float>& x, size_t uFrom = 0, size_t uTo = SIZE_MAX)
 {
     double d = 0.0;
-    for (size_t i = uFrom; i < std::min(uTo, x.size()); ++i)
+    const size_t uEnd = std::min(uTo, x.size());
+    for (size_t i = uFrom; i < uEnd; ++i)
         d += double(x[i]) * double(x[i]);
     return d;
 }

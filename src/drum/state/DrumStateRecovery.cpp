@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -59,8 +60,10 @@ public:
     {
         if (m_bytes.size() - m_uPos < uCount)
             return false;
-        const auto first = m_bytes.begin() + std::ptrdiff_t(m_uPos);
-        str.assign(first, first + std::ptrdiff_t(uCount));
+        // Copied by hand: g++ 12 warns (-Wrestrict) of a false overlap in assign() at -O3.
+        str.resize(uCount);
+        if (uCount)
+            std::memcpy(str.data(), m_bytes.data() + m_uPos, uCount);
         m_uPos += uCount;
         return true;
     }
@@ -90,8 +93,12 @@ constexpr uint32_t kMaxCopies = 1000;
 // Copy n of the folder: "Unsaved Kit.tambororecovery", then "Unsaved Kit 2.tambororecovery"...
 fs::path CopyName(const fs::path& folder, uint32_t n)
 {
-    const std::string strNumber = n == 1 ? std::string() : " " + std::to_string(n);
-    return folder / (kCopyStem + strNumber + kCopyExtension);
+    // Appended piece by piece: g++ 12 warns (-Wrestrict) of a false overlap at -O3.
+    std::string strName = kCopyStem;
+    if (n != 1)
+        strName.append(" ").append(std::to_string(n));
+    strName.append(kCopyExtension);
+    return folder / strName;
 }
 
 // While its question is open, the copy on offer waits under this name, which names the

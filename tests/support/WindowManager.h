@@ -120,33 +120,40 @@ private:
     }
     // Maps a probe window and waits until the manager has reparented it into a frame and listed
     // it in _NET_CLIENT_LIST; then destroys it and waits until the list no longer holds it, so
-    // that no test sees it.
+    // that no test sees it. A probe mapped before the manager redirects maps is never framed:
+    // each probe gets half a second, then a new one is mapped, for ten seconds in all.
     static bool ManagesProbe(Display* pDisplay)
     {
         const ::Window root = DefaultRootWindow(pDisplay);
-        const ::Window probe = XCreateSimpleWindow(pDisplay, root, 0, 0, 16, 16, 0, 0, 0);
-        XStoreName(pDisplay, probe, "window manager probe");
-        XMapWindow(pDisplay, probe);
-        XSync(pDisplay, False);
-        const bool bFramed = WaitUntil(
-            [&] {
-                const bool bDone = ParentOf(pDisplay, probe) != root && IsListed(pDisplay, probe);
-                if (!bDone)
-                    usleep(10000);
-                return bDone;
-            },
-            std::chrono::seconds(10));
-        XDestroyWindow(pDisplay, probe);
-        XSync(pDisplay, False);
-        const bool bGone = WaitUntil(
-            [&] {
-                const bool bDone = !IsListed(pDisplay, probe);
-                if (!bDone)
-                    usleep(10000);
-                return bDone;
-            },
-            std::chrono::seconds(10));
-        return bFramed && bGone;
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        bool bFramed = false;
+        while (!bFramed && std::chrono::steady_clock::now() < end)
+        {
+            const ::Window probe = XCreateSimpleWindow(pDisplay, root, 0, 0, 16, 16, 0, 0, 0);
+            XStoreName(pDisplay, probe, "window manager probe");
+            XMapWindow(pDisplay, probe);
+            XSync(pDisplay, False);
+            bFramed = WaitUntil(
+                [&] {
+                    const bool bDone = ParentOf(pDisplay, probe) != root && IsListed(pDisplay, probe);
+                    if (!bDone)
+                        usleep(10000);
+                    return bDone;
+                },
+                std::chrono::milliseconds(500));
+            XDestroyWindow(pDisplay, probe);
+            XSync(pDisplay, False);
+            if (bFramed && !WaitUntil(
+                               [&] {
+                                   const bool bDone = !IsListed(pDisplay, probe);
+                                   if (!bDone)
+                                       usleep(10000);
+                                   return bDone;
+                               },
+                               std::chrono::seconds(10)))
+                return false;
+        }
+        return bFramed;
     }
     static ::Window ParentOf(Display* pDisplay, ::Window window)
     {

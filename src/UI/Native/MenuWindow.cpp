@@ -297,6 +297,8 @@ public:
             // A screenful of entries on, stopping at either end.
             const int32_t iRows = std::max(1, ViewOf(level).Height() / MenuLayout::kRowHeight - 1);
             const int32_t iCount = int32_t(level.pMenu->GetItemCount());
+            if (iCount == 0)
+                return;
             const int32_t iFrom = level.iHighlight < 0 ? 0 : level.iHighlight;
             const int32_t iTarget = std::clamp(iFrom + (uKey == kKeyPageDown ? iRows : -iRows), 0, iCount - 1);
             HighlightNearest(uLevel, iTarget, uKey == kKeyPageDown ? 1 : -1);

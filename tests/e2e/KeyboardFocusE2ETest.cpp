@@ -69,11 +69,13 @@ protected:
         return iTop;
     }
 
-    // The pointer goes where no window of the program lies.
+    // The pointer goes where no window of the program lies, at a hand's pace after what came
+    // before.
     void PointerAway() const
     {
+        std::this_thread::sleep_for(200ms);
         m_screen.MoveTo(100, 100);
-        std::this_thread::sleep_for(50ms);
+        std::this_thread::sleep_for(200ms);
     }
 
     // Whether a sound starts within the span after the key, by the render log's peaks.

@@ -28,11 +28,16 @@ class KitMenu : public ProgramTest
 protected:
     fs::path KitsFolder() const { return TamboroData() / "Kits"; }
 
-    // kit-01.tamboro ... kit-99.tamboro beside the start-up kit: its bundle with the kit file
-    // copied and given the kit's tempo, and its samples linked.
+    // kit-01.tamboro ... kit-99.tamboro beside the start-up kit: its bundle with its samples
+    // linked and its kit file given the kit's tempo (the big-endian float after the version,
+    // as the kit file driver writes it; checked once through it).
     bool MakeKits() const
     {
         const fs::path factory = KitsFolder() / "default.tamboro";
+        const fs::path factoryKit = factory / "Contents/Resources/Tamboro.kit";
+        const std::string strKit = ReadFile(factoryKit);
+        if (strKit.size() < 8)
+            return false;
         for (int i = 1; i < kKits; ++i)
         {
             char szName[32];
@@ -43,15 +48,23 @@ protected:
                 const fs::path target = bundle / fs::relative(entry.path(), factory);
                 if (entry.is_directory())
                     fs::create_directories(target);
-                else if (entry.path().filename() == "Tamboro.kit")
-                    fs::copy_file(entry.path(), target);
-                else
+                else if (entry.path().filename() != "Tamboro.kit")
                     fs::create_hard_link(entry.path(), target);
             }
-            if (!PatchKitFile(bundle / "Contents/Resources/Tamboro.kit", TempoOfKit(i)))
-                return false;
+            std::string strOut = strKit;
+            const float fTempo = float(TempoOfKit(i));
+            uint32_t uBits = 0;
+            std::memcpy(&uBits, &fTempo, sizeof uBits);
+            for (int k = 0; k < 4; ++k)
+                strOut[size_t(4 + k)] = char((uBits >> (8 * (3 - k))) & 0xFF);
+            std::ofstream(bundle / "Contents/Resources/Tamboro.kit", std::ios::binary)
+                .write(strOut.data(), std::streamsize(strOut.size()));
         }
-        return true;
+        // The same bytes as python's struct writes them.
+        const fs::path check = Root() / "check.kit";
+        fs::copy_file(factoryKit, check);
+        return PatchKitFile(check, TempoOfKit(1)) &&
+               ReadFile(check) == ReadFile(KitsFolder() / "kit-01.tamboro/Contents/Resources/Tamboro.kit");
     }
 
     // The tempo display's five digit cells as the screen shows them now.

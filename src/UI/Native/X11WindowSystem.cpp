@@ -1027,8 +1027,11 @@ void X11WindowSystem::HandleXEvent(Binding& binding, const XEvent& xevent)
         // The focus this window is given from elsewhere goes on to its delegate: keys then reach
         // the window that fills this one wherever the pointer is (X sends them to the focus
         // window, or to the window under the pointer only when that lies inside the focus
-        // window).
-        if (xevent.type == FocusIn && xevent.xfocus.detail != NotifyInferior && xevent.xfocus.detail != NotifyPointer &&
+        // window). Only when this window itself became the focus window (not one inside it, as
+        // the virtual details say), and only while it still is: the event may come after the
+        // manager moved the focus on to a dialog, which keeps it.
+        if (xevent.type == FocusIn &&
+            (xevent.xfocus.detail == NotifyAncestor || xevent.xfocus.detail == NotifyNonlinear) &&
             xevent.xfocus.mode != NotifyGrab)
         {
             unsigned long delegate = 0;
@@ -1036,7 +1039,11 @@ void X11WindowSystem::HandleXEvent(Binding& binding, const XEvent& xevent)
                 std::lock_guard<std::recursive_mutex> guard(m_mutex);
                 delegate = binding.focusDelegate;
             }
-            if (delegate && WindowIsViewable(delegate))
+            Window focus = None;
+            int iRevert = 0;
+            if (delegate)
+                XGetInputFocus(m_pDisplay, &focus, &iRevert);
+            if (delegate && focus == binding.xid && WindowIsViewable(delegate))
             {
                 XSetInputFocus(m_pDisplay, delegate, RevertToParent, CurrentTime);
                 Platform::X11::Flush();

@@ -196,6 +196,12 @@ public:
     // file drops itself (such as an editor that another module made); null takes them back.
     // False when hDelegate does not take drops: this window then keeps them.
     bool DelegateFileDrops(PlatformWindow* hDelegate);
+    // Hands the keyboard focus that this window takes (from the window manager: a click on its
+    // title bar, a task list) on to hDelegate, a native window inside it that fills it (such as
+    // an editor that another module made), so that keys reach that window wherever the pointer
+    // is; at once when this window has the focus now. Null stops. False when hDelegate is not
+    // a window inside this one.
+    bool DelegateKeyboardFocus(PlatformWindow* hDelegate);
     // Emits sigFilenamesDropped with the paths of one drop; true when a receiver used them
     // (MarkDropUsed), which the drag source is told.
     bool DeliverDroppedFiles(const std::vector<String>& paths);

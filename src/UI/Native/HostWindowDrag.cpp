@@ -1,7 +1,9 @@
-// The host window's part in file drag and drop: both directions run on the X11 window system.
+// The host window's part in file drag and drop, and the keyboard focus it hands to a window
+// inside it: both run on the X11 window system.
 #include "UI/Native/HostWindow.h"
 #include "UI/Native/X11FileDrag.h"
 #include "UI/Native/X11FileDrop.h"
+#include "UI/Native/X11WindowSystem.h"
 
 namespace UI::Native
 {
@@ -13,6 +15,12 @@ bool HostWindow::EnableFileDrops()
 bool HostWindow::DelegateFileDrops(PlatformWindow* hDelegate)
 {
     return X11FileDrop::Delegate(*this, hDelegate);
+}
+
+bool HostWindow::DelegateKeyboardFocus(PlatformWindow* hDelegate)
+{
+    X11WindowSystem* pSystem = X11WindowSystem::GetInstalled();
+    return pSystem && GetNativeWindow() && pSystem->SetFocusDelegate(GetNativeWindow(), hDelegate);
 }
 
 bool HostWindow::DeliverDroppedFiles(const std::vector<String>& paths)

@@ -10,6 +10,7 @@
 #include "UI/Native/ModalWindow.h"
 #include "UI/Native/PopupMenu.h"
 #include "UI/Native/WindowSystem.h"
+#include "platform/EventLoop.h"
 
 namespace UI::Native
 {
@@ -62,6 +63,12 @@ int32_t MenuLayout::Height(const PopupMenu& menu)
     for (const PopupMenu::Item& item : menu.GetItems())
         iHeight += item.bSeparator ? kSeparatorHeight : kRowHeight;
     return std::max(iHeight, 2 * kBorder + kSeparatorHeight);
+}
+
+int32_t MenuLayout::WindowHeight(const PopupMenu& menu, int32_t iScreenHeight)
+{
+    // A screen too low for the arrows and one entry still gets them.
+    return std::min(Height(menu), std::max(iScreenHeight, 2 * kScrollArrowHeight + kRowHeight));
 }
 
 int32_t MenuLayout::Width(const PopupMenu& menu)
@@ -124,14 +131,17 @@ class MenuSession : public ModalWindow::Handler
 {
 public:
     explicit MenuSession(const PopupMenu& menu) : m_rcScreen(ModalWindow::GetScreenBounds()) { (void)menu; }
+    ~MenuSession() override { StopAutoScroll(); }
+    MenuSession(const MenuSession&) = delete;
+    MenuSession& operator=(const MenuSession&) = delete;
 
     std::optional<MenuPick> Run(const PopupMenu& menu, const Point& pt)
     {
-        const Size size(MenuLayout::Width(menu), MenuLayout::Height(menu));
-        if (!OpenLevel(menu, MenuLayout::PlaceAt(pt, size, m_rcScreen), ModalWindow::Kind::Popup))
+        if (!OpenLevel(menu, MenuLayout::PlaceAt(pt, SizeOf(menu), m_rcScreen), ModalWindow::Kind::Popup))
             return std::nullopt;
         m_ptOpened = pt;
         ModalWindow::RunUntil([&] { return m_bDone; });
+        StopAutoScroll();
         m_levels.clear();
         return m_pick;
     }
@@ -142,16 +152,17 @@ public:
         if (!pLevel)
             return;
         const PopupMenu& menu = *pLevel->pMenu;
-        const int32_t iWidth = window.GetScreenRect().Width();
         const Rect rcAll(Point(0, 0), window.GetScreenRect().GetSize());
         dc.DrawRect(rcAll, DrawContext::Fill, kMenuBackground, 0);
-        dc.DrawRect(rcAll, DrawContext::Outline, kMenuBorder, 0);
         Font* pFont = ModalWindow::GetFont();
         const int32_t iTextTop = (MenuLayout::kRowHeight - pFont->GetLineHeight()) / 2;
+        const Rect rcView = ViewOf(*pLevel);
         for (uint32_t u = 0; u < menu.GetItemCount(); ++u)
         {
             const PopupMenu::Item& item = menu.GetItems()[u];
-            const Rect rcRow = MenuLayout::RowRect(menu, u, iWidth);
+            const Rect rcRow = RowOf(*pLevel, u);
+            if (rcRow.bottom < rcView.top || rcRow.top > rcView.bottom)
+                continue;
             if (item.bSeparator)
             {
                 const int32_t y = rcRow.top + rcRow.Height() / 2;
@@ -175,6 +186,20 @@ public:
             if (item.submenu)
                 DrawArrow(dc, Point(rcRow.right - 11, rcRow.top + 6), text);
         }
+        if (pLevel->bScrolls)
+        {
+            // The strips cover the entries that scroll under them; an arrow is grey at its end.
+            const int32_t iArrow = MenuLayout::kScrollArrowHeight;
+            const Rect rcUp(Point(0, 0), Size(rcAll.Width(), iArrow));
+            const Rect rcDown(Point(0, rcAll.Height() - iArrow), Size(rcAll.Width(), iArrow));
+            dc.DrawRect(rcUp, DrawContext::Fill, kMenuBackground, 0);
+            dc.DrawRect(rcDown, DrawContext::Fill, kMenuBackground, 0);
+            const int32_t xMiddle = rcAll.Width() / 2;
+            DrawScrollArrow(dc, Point(xMiddle, 5), true, pLevel->iScroll > 0 ? kMenuText : kMenuDisabledText);
+            DrawScrollArrow(dc, Point(xMiddle, rcAll.Height() - 6), false,
+                            pLevel->iScroll < MaxScroll(*pLevel) ? kMenuText : kMenuDisabledText);
+        }
+        dc.DrawRect(rcAll, DrawContext::Outline, kMenuBorder, 0);
     }
 
     void OnModalMotion(ModalWindow&, const Point& ptScreen) override
@@ -183,6 +208,14 @@ public:
             m_bMoved = true;
         size_t uLevel = 0;
         int32_t iRow = -1;
+        // Resting on an arrow scrolls its level until the pointer leaves it.
+        int32_t iDirection = 0;
+        if (LevelAt(ptScreen, uLevel))
+            iDirection = ArrowAt(m_levels[uLevel], ptScreen);
+        if (iDirection != 0)
+            StartAutoScroll(uLevel, iDirection);
+        else
+            StopAutoScroll();
         if (!RowAt(ptScreen, uLevel, iRow))
             return;
         // Pointing into a level closes the levels opened from elsewhere.
@@ -192,6 +225,21 @@ public:
         const PopupMenu::Item* pItem = ItemOf(uLevel, iRow);
         if (pItem && pItem->submenu && pItem->bEnabled && uLevel + 1 == m_levels.size())
             OpenSubmenu(uLevel);
+    }
+
+    void OnModalWheel(ModalWindow&, const Point& ptScreen, int32_t iNotches) override
+    {
+        // The level under the pointer, else the deepest one.
+        size_t uLevel = m_levels.size() - 1;
+        LevelAt(ptScreen, uLevel);
+        if (!m_levels[uLevel].bScrolls)
+            return;
+        ScrollTo(uLevel, m_levels[uLevel].iScroll - iNotches * kWheelRows * MenuLayout::kRowHeight);
+        // The entry now under the pointer is the highlighted one.
+        int32_t iRow = -1;
+        size_t uRowLevel = 0;
+        if (RowAt(ptScreen, uRowLevel, iRow) && uRowLevel == uLevel)
+            SetHighlight(uLevel, iRow);
     }
 
     void OnModalPress(ModalWindow&, const Point& ptScreen, uint32_t) override
@@ -243,6 +291,25 @@ public:
         case kKeyUp:
             MoveHighlight(uLevel, uKey == kKeyDown ? 1 : -1);
             return;
+        case kKeyPageDown:
+        case kKeyPageUp:
+        {
+            // A screenful of entries on, stopping at either end.
+            const int32_t iRows = std::max(1, ViewOf(level).Height() / MenuLayout::kRowHeight - 1);
+            const int32_t iCount = int32_t(level.pMenu->GetItemCount());
+            if (iCount == 0)
+                return;
+            const int32_t iFrom = level.iHighlight < 0 ? 0 : level.iHighlight;
+            const int32_t iTarget = std::clamp(iFrom + (uKey == kKeyPageDown ? iRows : -iRows), 0, iCount - 1);
+            HighlightNearest(uLevel, iTarget, uKey == kKeyPageDown ? 1 : -1);
+            return;
+        }
+        case kKeyHome:
+            HighlightNearest(uLevel, 0, 1);
+            return;
+        case kKeyEnd:
+            HighlightNearest(uLevel, int32_t(level.pMenu->GetItemCount()) - 1, -1);
+            return;
         case kKeyLeft:
             if (uLevel > 0)
                 CloseLevelsAbove(uLevel - 1);
@@ -275,7 +342,117 @@ private:
         const PopupMenu* pMenu = nullptr;
         std::unique_ptr<ModalWindow> pWindow;
         int32_t iHighlight = -1;
+        // Taller than the screen: shown between the arrow strips, iScroll pixels of the
+        // entries scrolled out at the top.
+        bool bScrolls = false;
+        int32_t iScroll = 0;
     };
+
+    // Notches of the wheel scroll three entries each; an arrow scrolls one entry a tick.
+    static constexpr int32_t kWheelRows = 3;
+    static constexpr uint32_t kAutoScrollMs = 40;
+
+    Size SizeOf(const PopupMenu& menu) const
+    {
+        return Size(MenuLayout::Width(menu), MenuLayout::WindowHeight(menu, m_rcScreen.Height()));
+    }
+
+    // The part of the window that shows entries, in window coordinates.
+    static Rect ViewOf(const Level& level)
+    {
+        const Size size = level.pWindow->GetScreenRect().GetSize();
+        const int32_t iInset = level.bScrolls ? MenuLayout::kScrollArrowHeight : MenuLayout::kBorder;
+        return Rect(0, size.width - 1, iInset, size.height - 1 - iInset);
+    }
+    static int32_t MaxScroll(const Level& level)
+    {
+        if (!level.bScrolls)
+            return 0;
+        const int32_t iEntries = MenuLayout::Height(*level.pMenu) - 2 * MenuLayout::kBorder;
+        return std::max(0, iEntries - ViewOf(level).Height());
+    }
+    // Entry uIndex's row in window coordinates.
+    static Rect RowOf(const Level& level, uint32_t uIndex)
+    {
+        const Rect rc = MenuLayout::RowRect(*level.pMenu, uIndex, level.pWindow->GetScreenRect().Width());
+        if (!level.bScrolls)
+            return rc;
+        return rc.Offset(Point(0, MenuLayout::kScrollArrowHeight - MenuLayout::kBorder - level.iScroll));
+    }
+    // +1 on the lower arrow (scrolls towards the end), -1 on the upper one, else 0.
+    static int32_t ArrowAt(const Level& level, const Point& ptScreen)
+    {
+        if (!level.bScrolls)
+            return 0;
+        const Rect rc = level.pWindow->GetScreenRect();
+        if (!rc.Contains(ptScreen))
+            return 0;
+        if (ptScreen.y < rc.top + MenuLayout::kScrollArrowHeight)
+            return -1;
+        if (ptScreen.y > rc.bottom - MenuLayout::kScrollArrowHeight)
+            return 1;
+        return 0;
+    }
+
+    void ScrollTo(size_t uLevel, int32_t iScroll)
+    {
+        Level& level = m_levels[uLevel];
+        iScroll = std::clamp(iScroll, 0, MaxScroll(level));
+        if (iScroll == level.iScroll)
+            return;
+        // A submenu stays beside the entry that opened it: it closes when that entry moves.
+        CloseLevelsAbove(uLevel);
+        level.iScroll = iScroll;
+        level.pWindow->Repaint();
+    }
+    // Scrolls the least that shows the whole entry.
+    void ScrollIntoView(size_t uLevel, int32_t iRow)
+    {
+        const Level& level = m_levels[uLevel];
+        if (!level.bScrolls || iRow < 0)
+            return;
+        const Rect rcRow = RowOf(level, uint32_t(iRow));
+        const Rect rcView = ViewOf(level);
+        if (rcRow.top < rcView.top)
+            ScrollTo(uLevel, level.iScroll - (rcView.top - rcRow.top));
+        else if (rcRow.bottom > rcView.bottom)
+            ScrollTo(uLevel, level.iScroll + (rcRow.bottom - rcView.bottom));
+    }
+
+    void StartAutoScroll(size_t uLevel, int32_t iDirection)
+    {
+        m_uAutoScrollLevel = uLevel;
+        m_iAutoScroll = iDirection;
+        if (!m_uAutoScrollTimer)
+            m_uAutoScrollTimer =
+                Platform::EventLoop::Instance().AddTimer(kAutoScrollMs, &MenuSession::OnAutoScroll, this, nullptr);
+    }
+    void StopAutoScroll()
+    {
+        m_iAutoScroll = 0;
+        if (m_uAutoScrollTimer)
+            Platform::EventLoop::Instance().RemoveTimer(m_uAutoScrollTimer);
+        m_uAutoScrollTimer = 0;
+    }
+    static void OnAutoScroll(void* pData)
+    {
+        auto* pSession = static_cast<MenuSession*>(pData);
+        if (pSession->m_bDone || pSession->m_iAutoScroll == 0 ||
+            pSession->m_uAutoScrollLevel >= pSession->m_levels.size())
+            return;
+        Level& level = pSession->m_levels[pSession->m_uAutoScrollLevel];
+        pSession->ScrollTo(pSession->m_uAutoScrollLevel,
+                           level.iScroll + pSession->m_iAutoScroll * MenuLayout::kRowHeight);
+    }
+
+    static void DrawScrollArrow(DrawContext& dc, const Point& tip, bool bUp, Color colour)
+    {
+        for (int32_t i = 0; i < 5; ++i)
+        {
+            const int32_t y = bUp ? tip.y + i : tip.y - i;
+            dc.DrawRect(Rect(tip.x - i, tip.x + i, y, y), DrawContext::Fill, colour, 0);
+        }
+    }
 
     static void DrawCheckMark(DrawContext& dc, const Point& at, Color colour)
     {
@@ -295,6 +472,7 @@ private:
         Level level;
         level.pMenu = &menu;
         level.pWindow = std::make_unique<ModalWindow>(this, eKind);
+        level.bScrolls = rc.Height() < MenuLayout::Height(menu);
         if (!level.pWindow->Create(rc, menu.GetTitle()))
             return false;
         level.pWindow->Show();
@@ -311,10 +489,9 @@ private:
             return;
         const PopupMenu& submenu = *pItem->submenu;
         const Rect rcParent = level.pWindow->GetScreenRect();
-        const Rect rcRow =
-            MenuLayout::RowRect(*level.pMenu, uint32_t(level.iHighlight), rcParent.Width()).Offset(rcParent.TopLeft());
-        const Size size(MenuLayout::Width(submenu), MenuLayout::Height(submenu));
-        OpenLevel(submenu, MenuLayout::PlaceBeside(rcParent, rcRow, size, m_rcScreen), ModalWindow::Kind::SubPopup);
+        const Rect rcRow = RowOf(level, uint32_t(level.iHighlight)).Offset(rcParent.TopLeft());
+        OpenLevel(submenu, MenuLayout::PlaceBeside(rcParent, rcRow, SizeOf(submenu), m_rcScreen),
+                  ModalWindow::Kind::SubPopup);
     }
 
     void CloseLevelsAbove(size_t uLevel)
@@ -356,12 +533,15 @@ private:
     {
         if (!LevelAt(pt, uLevel))
             return false;
-        const Rect rc = m_levels[uLevel].pWindow->GetScreenRect();
-        const Point local = pt - rc.TopLeft();
-        const PopupMenu& menu = *m_levels[uLevel].pMenu;
+        const Level& level = m_levels[uLevel];
+        const Point local = pt - level.pWindow->GetScreenRect().TopLeft();
+        // Entries scrolled under an arrow strip are out of reach.
+        if (!ViewOf(level).Contains(local))
+            return false;
+        const PopupMenu& menu = *level.pMenu;
         for (uint32_t u = 0; u < menu.GetItemCount(); ++u)
         {
-            if (MenuLayout::RowRect(menu, u, rc.Width()).Contains(local))
+            if (RowOf(level, u).Contains(local))
             {
                 iRow = int32_t(u);
                 return true;
@@ -391,7 +571,29 @@ private:
             {
                 CloseLevelsAbove(uLevel);
                 SetHighlight(uLevel, iRow);
+                ScrollIntoView(uLevel, iRow);
                 return;
+            }
+        }
+    }
+
+    // Highlights the choosable entry nearest to iRow in the direction (or, when none is left
+    // that way, the other), and shows it.
+    void HighlightNearest(size_t uLevel, int32_t iRow, int32_t iDirection)
+    {
+        const Level& level = m_levels[uLevel];
+        const int32_t iCount = int32_t(level.pMenu->GetItemCount());
+        for (int32_t iWay : {iDirection, -iDirection})
+        {
+            for (int32_t i = iRow; i >= 0 && i < iCount; i += iWay)
+            {
+                if (IsChoosable(level.pMenu->GetItems()[size_t(i)]))
+                {
+                    CloseLevelsAbove(uLevel);
+                    SetHighlight(uLevel, i);
+                    ScrollIntoView(uLevel, i);
+                    return;
+                }
             }
         }
     }
@@ -406,6 +608,7 @@ private:
     {
         m_pick = pick;
         m_bDone = true;
+        StopAutoScroll();
         for (Level& level : m_levels)
             level.pWindow->Hide();
     }
@@ -417,6 +620,11 @@ private:
     bool m_bPressedInside = false;
     bool m_bDone = false;
     std::optional<MenuPick> m_pick;
+    // The arrow the pointer rests on: its level, the direction (0 for none) and the timer
+    // that scrolls (0 when none runs).
+    size_t m_uAutoScrollLevel = 0;
+    int32_t m_iAutoScroll = 0;
+    uint64_t m_uAutoScrollTimer = 0;
 };
 } // namespace
 

@@ -29,10 +29,17 @@ struct MenuLayout
     static constexpr int32_t kSeparatorHeight = 7;
     static constexpr int32_t kCheckColumn = 20;
     static constexpr int32_t kMinWidth = 120;
+    // A menu taller than the screen shows as much as the screen holds, between two strips
+    // with the arrows that scroll it.
+    static constexpr int32_t kScrollArrowHeight = 16;
 
     // The row of entry uIndex (0-based) relative to the menu's top-left corner.
     static Rect RowRect(const PopupMenu& menu, uint32_t uIndex, int32_t iWidth);
+    // The height of all the entries with the border.
     static int32_t Height(const PopupMenu& menu);
+    // The height of the menu's window on a screen of that height: all of it, or the screen's
+    // height when it is taller (it then scrolls).
+    static int32_t WindowHeight(const PopupMenu& menu, int32_t iScreenHeight);
     static int32_t Width(const PopupMenu& menu);
     // The menu's place: its top-left corner at pt, moved to lie on the screen (bounds).
     static Rect PlaceAt(const Point& pt, const Size& size, const Rect& rcScreen);
@@ -44,7 +51,10 @@ struct MenuLayout
 // Shows the menu with its top-left corner at ptScreen (kept on the screen) in our own
 // popup windows, and runs the event loop until the user chooses an entry (a click or
 // Return) or dismisses the menu (Escape, a click outside every open menu). Submenus open
-// beside their entry when the pointer rests on it or the Right key is pressed. Nothing when
-// no display can be opened. The menu's ids must be assigned (PopupMenu::AssignMenuIds).
+// beside their entry when the pointer rests on it or the Right key is pressed. A menu taller
+// than the screen scrolls: while the pointer rests on one of its arrows, by the wheel, and
+// with the keys (the highlighted entry stays in view; Page Up, Page Down, Home and End move it
+// by a screenful or to either end). Nothing when no display can be opened. The menu's ids
+// must be assigned (PopupMenu::AssignMenuIds).
 std::optional<MenuPick> ShowMenuOnScreen(const PopupMenu& menu, const Point& ptScreen);
 } // namespace UI::Native

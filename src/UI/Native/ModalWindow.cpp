@@ -325,11 +325,18 @@ void ModalWindow::HandleXEvent(const XEvent& event)
     case ButtonPress:
     case ButtonRelease:
     {
-        // Wheel buttons are not presses.
+        // Wheel buttons are not presses: a notch is the press of button 4 (away from the user)
+        // or 5 (towards); 6 and 7 turn sideways.
         const uint32_t uButton = event.xbutton.button;
+        const Point pt(event.xbutton.x_root, event.xbutton.y_root);
+        if (uButton == 4 || uButton == 5)
+        {
+            if (event.type == ButtonPress)
+                m_pHandler->OnModalWheel(*this, pt, uButton == 4 ? 1 : -1);
+            break;
+        }
         if (uButton > 3)
             break;
-        const Point pt(event.xbutton.x_root, event.xbutton.y_root);
         const uint32_t uMapped = uButton == 3 ? 3 : uButton == 2 ? 2 : 1;
         if (event.type == ButtonPress)
             m_pHandler->OnModalPress(*this, pt, uMapped);

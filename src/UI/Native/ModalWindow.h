@@ -61,6 +61,8 @@ public:
         // A handler takes the input it needs; the rest is ignored.
         virtual void OnModalRelease(ModalWindow& /*window*/, const Point& /*ptScreen*/, uint32_t /*uButton*/) {}
         virtual void OnModalMotion(ModalWindow& /*window*/, const Point& /*ptScreen*/) {}
+        // A notch of the wheel: +1 away from the user, -1 towards.
+        virtual void OnModalWheel(ModalWindow& /*window*/, const Point& /*ptScreen*/, int32_t /*iNotches*/) {}
         // uKey 0 for keys without a program code (modifier keys among them: bModifierKey).
         virtual void OnModalKey(ModalWindow& /*window*/, uint32_t /*uKey*/, const String& /*strText*/,
                                 uint32_t /*uModifiers*/, bool /*bModifierKey*/)

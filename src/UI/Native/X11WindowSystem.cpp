@@ -36,7 +36,8 @@ struct X11WindowSystem::Binding
     X11WindowSystem* pSystem = nullptr;
     unsigned long xid = 0;
     HostWindow* pHostWindow = nullptr;
-    bool keysDown[256] = {}; // by key code, to tell repeats from presses
+    bool keysDown[256] = {};         // by key code, to tell repeats from presses
+    unsigned long focusDelegate = 0; // takes the keyboard focus this window is given; 0: none
 };
 
 // A shared-memory image the server reads copies from.
@@ -850,6 +851,46 @@ void X11WindowSystem::SetUserFocusWindow(PlatformWindow* pWindow)
     Platform::X11::Flush();
 }
 
+bool X11WindowSystem::SetFocusDelegate(PlatformWindow* pWindow, PlatformWindow* pDelegate)
+{
+    const unsigned long xid = ToXWindow(pWindow);
+    const unsigned long delegate = ToXWindow(pDelegate);
+    if (delegate)
+    {
+        // Only a window inside this one: the focus handed to it stays in this window.
+        bool bInside = false;
+        unsigned long window = delegate;
+        for (int iDepth = 0; iDepth < 32 && window && !bInside; ++iDepth)
+        {
+            Window root = None, parent = None;
+            Window* pChildren = nullptr;
+            unsigned int uCount = 0;
+            if (!XQueryTree(m_pDisplay, window, &root, &parent, &pChildren, &uCount))
+                break;
+            if (pChildren)
+                XFree(pChildren);
+            bInside = parent == xid;
+            window = parent == root ? 0 : parent;
+        }
+        if (!bInside)
+            return false;
+    }
+    {
+        std::lock_guard<std::recursive_mutex> guard(m_mutex);
+        auto it = m_bindings.find(xid);
+        if (it == m_bindings.end())
+            return false;
+        it->second->focusDelegate = delegate;
+    }
+    Window focus = None;
+    int iRevert = 0;
+    XGetInputFocus(m_pDisplay, &focus, &iRevert);
+    if (delegate && focus == xid && WindowIsViewable(delegate))
+        XSetInputFocus(m_pDisplay, delegate, RevertToParent, CurrentTime);
+    Platform::X11::Flush();
+    return true;
+}
+
 bool X11WindowSystem::GetContentOrigin(PlatformWindow* pWindow, Point& origin)
 {
     Rect rc;
@@ -983,6 +1024,31 @@ void X11WindowSystem::HandleXEvent(Binding& binding, const XEvent& xevent)
     }
     if (xevent.type == FocusIn || xevent.type == FocusOut)
     {
+        // The focus this window is given from elsewhere goes on to its delegate: keys then reach
+        // the window that fills this one wherever the pointer is (X sends them to the focus
+        // window, or to the window under the pointer only when that lies inside the focus
+        // window). Only when this window itself became the focus window (not one inside it, as
+        // the virtual details say), and only while it still is: the event may come after the
+        // manager moved the focus on to a dialog, which keeps it.
+        if (xevent.type == FocusIn &&
+            (xevent.xfocus.detail == NotifyAncestor || xevent.xfocus.detail == NotifyNonlinear) &&
+            xevent.xfocus.mode != NotifyGrab)
+        {
+            unsigned long delegate = 0;
+            {
+                std::lock_guard<std::recursive_mutex> guard(m_mutex);
+                delegate = binding.focusDelegate;
+            }
+            Window focus = None;
+            int iRevert = 0;
+            if (delegate)
+                XGetInputFocus(m_pDisplay, &focus, &iRevert);
+            if (delegate && focus == binding.xid && WindowIsViewable(delegate))
+            {
+                XSetInputFocus(m_pDisplay, delegate, RevertToParent, CurrentTime);
+                Platform::X11::Flush();
+            }
+        }
         if (xevent.xfocus.detail == NotifyInferior || xevent.xfocus.detail == NotifyPointer ||
             xevent.xfocus.mode == NotifyGrab || xevent.xfocus.mode == NotifyUngrab)
             return;

@@ -100,6 +100,10 @@ public:
     // is (north-west gravity), so the window starts at the content's place less the frame
     // extents of its kind (known, or asked of the manager; none without one).
     void PlaceContent(unsigned long xid, const WindowStyle& style, const Point& ptContent);
+    // The keyboard focus that pWindow (a window of ours) takes from elsewhere goes on to
+    // pDelegate, a window inside it (null: stays); handed over at once when pWindow has the
+    // focus now. False when pWindow is not ours or pDelegate not inside it.
+    bool SetFocusDelegate(PlatformWindow* pWindow, PlatformWindow* pDelegate);
     // ---- WindowSystem
 
     uint32_t GetTimeMs() override;

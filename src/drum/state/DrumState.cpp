@@ -94,6 +94,11 @@ int32_t DrumState::GetShuttleState() const
     return m_pDrum ? m_pDrum->GetShuttleState() : 0;
 }
 
+bool DrumState::IsRequestWaiting() const
+{
+    return m_pDrum && int32_t(m_uRequestsPosted - m_pDrum->GetRequestsServed()) > 0;
+}
+
 checked_uint DrumState::GetPendingPattern() const
 {
     if (!m_pDrum)
@@ -110,7 +115,7 @@ void DrumState::PollEngine()
     // The engine's pattern and tempo are taken over only once every pattern and tempo the
     // drum state asked for has arrived, and the pattern only when none waits for the end of
     // the bar: until then the mirror holds the newer choice.
-    const bool bRequestWaiting = int32_t(m_uRequestsPosted - m_pDrum->GetRequestsServed()) > 0;
+    const bool bRequestWaiting = IsRequestWaiting();
     const int32_t iPattern = int32_t(m_pDrum->GetCurrentPattern());
     if (!bRequestWaiting && !m_pDrum->GetPendingPattern().bPending && iPattern != m_iCurrentPattern)
     {
@@ -118,9 +123,10 @@ void DrumState::PollEngine()
         sigCurrentPatternChanged();
     }
 
-    // The song position only when the engine changed it since the last poll.
+    // The song position only when the engine changed it since the last poll, and only once it
+    // has served every position asked for: until then its position may be an older request's.
     const int32_t iSongPosition = int32_t(m_pDrum->GetSongPosition());
-    if (iSongPosition != m_iSeenEngineSongPosition)
+    if (!bRequestWaiting && iSongPosition != m_iSeenEngineSongPosition)
     {
         m_iSeenEngineSongPosition = iSongPosition;
         if (iSongPosition != m_pSong->GetPosition())

@@ -628,15 +628,17 @@ private:
     static String DescribeChannelNumbers(const std::vector<uint32_t>& positions);
 
     void PostPart(const ChannelState& channel, uint32_t uPattern);
-    // Posts a pattern or tempo command and counts it (m_uRequestsPosted).
+    // Posts a pattern, tempo or song position command and counts it (m_uRequestsPosted).
     void PostRequest(DSP::ElementCommand* pCommand);
+    // Whether the engine has not yet served every request posted.
+    bool IsRequestWaiting() const;
 
     Drum* m_pDrum;
     PluginCore* m_pPlugin;
     PluginDefinition* m_pDefinition = nullptr;
     int32_t m_iCurrentPattern = 0;
-    // The pattern and tempo requests posted to the engine (modulo 2^32). While the engine has
-    // served fewer, the mirror keeps the values asked for.
+    // The pattern, tempo and song position requests posted to the engine (modulo 2^32). While
+    // the engine has served fewer, the mirror keeps the values asked for.
     uint32_t m_uRequestsPosted = 0;
     // The song position PollEngine saw last time: only a change the engine made by itself
     // since then is taken into the mirror.

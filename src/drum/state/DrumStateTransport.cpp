@@ -103,8 +103,12 @@ void DrumState::SetPattern(uint32_t uPattern, bool bWriteSong)
 
 uint32_t DrumState::StepPattern(int32_t iStep)
 {
+    // A step goes from the pattern the editor asked for last. The engine takes requests once a
+    // block: until it has served them, its queued pattern is an older one, and notches that
+    // come faster than blocks would step from it again. Once it has, its queued pattern is the
+    // newest choice, also one made by the host or MIDI.
     int64_t iBase = m_iCurrentPattern;
-    if (m_pDrum)
+    if (m_pDrum && !IsRequestWaiting())
     {
         const Drum::PendingPattern pending = m_pDrum->GetPendingPattern();
         if (pending.bPending)
@@ -140,7 +144,7 @@ void DrumState::SetSongPosition(float fPosition)
     else if (fPosition >= 0.0f)
         uBar = static_cast<uint32_t>(fPosition);
     m_pSong->SetPosition(static_cast<int32_t>(uBar));
-    PostCommand(new SetSongPositionCommand(m_pDrum, uBar));
+    PostRequest(new SetSongPositionCommand(m_pDrum, uBar));
     SetPattern(static_cast<uint32_t>(m_pSong->GetPatternAt(static_cast<int32_t>(uBar))), false);
     sigUIUpdateSongProperties();
 }

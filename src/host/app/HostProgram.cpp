@@ -563,6 +563,10 @@ int RunHostProgram(int argc, char** argv)
         pHost->EnableFileDrops();
         if (bEditorFillsWindow)
             pHost->DelegateFileDrops(static_cast<UI::Native::PlatformWindow*>(query.hEditorWindow));
+        // So do keys: the focus the window manager gives the window goes on to the editor, so
+        // that its keys work wherever the pointer is.
+        if (bEditorFillsWindow)
+            pHost->DelegateKeyboardFocus(static_cast<UI::Native::PlatformWindow*>(query.hEditorWindow));
 
         // The core joins the engine's master inserts; the engine owns it from then on.
         const uint32_t uRate = RateAsUnsigned(pEngineUI->GetSampleRate());
@@ -597,6 +601,7 @@ int RunHostProgram(int argc, char** argv)
         pMainWindow->SetPollObserver({});
         engine.Stop();
         pHost->DelegateFileDrops(nullptr);
+        pHost->DelegateKeyboardFocus(nullptr);
         view.Close();
         core.SetView(nullptr);
         pHook->SetMainWindow(nullptr);

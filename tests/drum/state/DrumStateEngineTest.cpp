@@ -199,3 +199,51 @@ TEST_F(DrumStateEngine, AHitRecordedInSongModeLandsInThePatternOfTheBarThatPlays
     for (uint32_t uStep = 0; uStep < 64; ++uStep)
         EXPECT_FALSE(StepWord::IsOn(pChannel->m_Parts[0][uStep])) << "the first bar's pattern, step " << uStep;
 }
+
+// Arrow notches quicker than the engine's blocks: each steps from the pattern asked for last,
+// not from the older one the engine has queued so far.
+TEST_F(DrumStateEngine, PatternStepsWhileTheEngineHasNotServedThemAllCount)
+{
+    m_state.SetShuttleState(1);
+    m_state.PollEngine();
+    m_host.SetProcessing(true); // from here on commands wait for the next block
+    std::vector<float> left(512), right(512);
+    float* buffers[] = {left.data(), right.data()};
+    for (uint32_t uNotch = 1; uNotch <= 6; ++uNotch)
+    {
+        EXPECT_EQ(m_state.StepPattern(1), uNotch);
+        m_state.PollEngine();
+        // Every other notch, a block takes what was posted so far.
+        if (uNotch % 2 == 0)
+            m_host.ProcessLocked(m_drum, 512, buffers);
+    }
+    m_host.ProcessLocked(m_drum, 512, buffers);
+    EXPECT_EQ(m_state.GetPendingPattern(), checked_uint(6)) << "the engine queued another pattern";
+    EXPECT_EQ(m_state.StepPattern(-1), 5u);
+}
+
+// Song position notches while stopped: a poll between the engine's block and the next notch
+// does not take back the position of an older notch.
+TEST_F(DrumStateEngine, SongPositionNotchesWhileTheEngineHasNotServedThemAllCount)
+{
+    Song song;
+    song.SetLength(40);
+    m_state.SetSong(song);
+    m_state.SetSongMode(true);
+    m_host.SetProcessing(true);
+    std::vector<float> left(512), right(512);
+    float* buffers[] = {left.data(), right.data()};
+    for (int iBar = 1; iBar <= 10; ++iBar)
+    {
+        m_state.SetSongPosition(float(iBar));
+        m_state.PollEngine();
+        EXPECT_EQ(m_state.GetSongPosition(), iBar) << "after notch " << iBar;
+        // Every third notch, a block takes what was posted so far.
+        if (iBar % 3 == 0)
+            m_host.ProcessLocked(m_drum, 512, buffers);
+    }
+    m_host.ProcessLocked(m_drum, 512, buffers);
+    m_state.PollEngine();
+    EXPECT_EQ(m_state.GetSongPosition(), 10);
+    EXPECT_EQ(m_drum.GetSongPosition(), 10u);
+}

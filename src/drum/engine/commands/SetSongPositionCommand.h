@@ -7,7 +7,8 @@
 
 namespace DSP::Drum
 {
-// Sets the engine song's position as it is (the poster keeps it within the song).
+// Sets the engine song's position as it is (the poster keeps it within the song); a request
+// the engine counts as served.
 class SetSongPositionCommand : public DrumCommand
 {
 public:
@@ -16,6 +17,7 @@ public:
     bool Execute() override
     {
         m_pDrum->SetSongPosition(m_uPosition);
+        m_pDrum->CountServedRequest();
         return false;
     }
 

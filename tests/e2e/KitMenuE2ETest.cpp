@@ -1,0 +1,188 @@
+// The kit name's menu with a hundred kits in the kits folder: its window fits the screen, and a
+// kit far down the list is reached and chosen with the keys and with the wheel, as in any
+// desktop menu that is taller than the screen. Which kit opened is judged by its tempo on the
+// tempo display: every kit was saved with a tempo of its own neighbours do not share.
+#include "KitFileDriver.h"
+#include "ProgramDriver.h"
+
+namespace
+{
+using namespace E2E;
+
+constexpr int kScreenHeight = 1024;
+constexpr int kKits = 100; // the start-up kit and kit-01 to kit-99, in the menu's order
+// The menu's rows and the strip of its lower arrow, in pixels.
+constexpr int kRowHeight = 20;
+constexpr int kArrowStrip = 16;
+
+// Tempos written with the digits the start-up kit's 120.00 shows (1, 2 and 0), so that the
+// display's pictures of them tell them apart; kit i plays the (i mod 17)th.
+constexpr int kTempos[] = {100, 101, 102, 110, 111, 112, 121, 122, 200, 201, 202, 210, 211, 212, 220, 221, 222};
+int TempoOfKit(int iKit)
+{
+    return kTempos[iKit % int(std::size(kTempos))];
+}
+
+class KitMenu : public ProgramTest
+{
+protected:
+    fs::path KitsFolder() const { return TamboroData() / "Kits"; }
+
+    // kit-01.tamboro ... kit-99.tamboro beside the start-up kit: its bundle with its samples
+    // linked and its kit file given the kit's tempo (the big-endian float after the version,
+    // as the kit file driver writes it; checked once through it).
+    bool MakeKits() const
+    {
+        const fs::path factory = KitsFolder() / "default.tamboro";
+        const fs::path factoryKit = factory / "Contents/Resources/Tamboro.kit";
+        const std::string strKit = ReadFile(factoryKit);
+        if (strKit.size() < 8)
+            return false;
+        for (int i = 1; i < kKits; ++i)
+        {
+            char szName[32];
+            std::snprintf(szName, sizeof szName, "kit-%02d.tamboro", i);
+            const fs::path bundle = KitsFolder() / szName;
+            for (const fs::directory_entry& entry : fs::recursive_directory_iterator(factory))
+            {
+                const fs::path target = bundle / fs::relative(entry.path(), factory);
+                if (entry.is_directory())
+                    fs::create_directories(target);
+                else if (entry.path().filename() != "Tamboro.kit")
+                    fs::create_hard_link(entry.path(), target);
+            }
+            std::string strOut = strKit;
+            const float fTempo = float(TempoOfKit(i));
+            uint32_t uBits = 0;
+            std::memcpy(&uBits, &fTempo, sizeof uBits);
+            for (int k = 0; k < 4; ++k)
+                strOut[size_t(4 + k)] = char((uBits >> (8 * (3 - k))) & 0xFF);
+            std::ofstream(bundle / "Contents/Resources/Tamboro.kit", std::ios::binary)
+                .write(strOut.data(), std::streamsize(strOut.size()));
+        }
+        // The same bytes as python's struct writes them.
+        const fs::path check = Root() / "check.kit";
+        fs::copy_file(factoryKit, check);
+        return PatchKitFile(check, TempoOfKit(1)) &&
+               ReadFile(check) == ReadFile(KitsFolder() / "kit-01.tamboro/Contents/Resources/Tamboro.kit");
+    }
+
+    // The tempo display's five digit cells as the screen shows them now.
+    std::vector<std::vector<uint32_t>> TempoDigits() const
+    {
+        const DefaultSkin::RectEntry display = SkinRect("MasterTempoDisplayRect");
+        const Shot shot = GrabEditor();
+        std::vector<std::vector<uint32_t>> digits;
+        for (const char* pszCell : {"MasterTempoDisplayDigitRectHundreds", "MasterTempoDisplayDigitRectTens",
+                                    "MasterTempoDisplayDigitRectOnes", "MasterTempoDisplayDigitRectTenths",
+                                    "MasterTempoDisplayDigitRectHundredths"})
+        {
+            const DefaultSkin::RectEntry cell = SkinRect(pszCell);
+            std::vector<uint32_t> pixels;
+            for (int y = 0; y < cell.height; ++y)
+                for (int x = 0; x < cell.width; ++x)
+                    pixels.push_back(
+                        shot.At(display.x + cell.x + x, DefaultSkin::kChannelViewHeight + display.y + cell.y + y));
+            digits.push_back(pixels);
+        }
+        return digits;
+    }
+    static bool Same(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b)
+    {
+        if (a.size() != b.size())
+            return false;
+        int iDiffer = 0;
+        for (size_t i = 0; i < a.size(); ++i)
+            iDiffer += Shot::Distance(a[i], b[i]) > 40;
+        return iDiffer <= 3;
+    }
+    // Whether the display shows the whole tempo, by the pictures of 0, 1 and 2.
+    bool ShowsTempo(int iTempo) const
+    {
+        const std::vector<std::vector<uint32_t>> now = TempoDigits();
+        const int digits[] = {iTempo / 100, iTempo / 10 % 10, iTempo % 10, 0, 0};
+        for (size_t i = 0; i < now.size(); ++i)
+            if (!Same(now[i], m_digitPictures[size_t(digits[i])]))
+                return false;
+        return true;
+    }
+
+    // Opens the kit name's menu with a click; its window once it shows its rows, 0 when none.
+    ::Window OpenKitMenu()
+    {
+        const DefaultSkin::RectEntry name = SkinRect("ChannelViewProjectNameRect");
+        const ::Window menu = ClickForWindow({name.x + name.width / 2, name.y + name.height / 2}, "kit menu");
+        if (menu)
+            WaitForPainted(menu);
+        return menu;
+    }
+    void ExpectOnTheScreen(::Window menu, const std::string& strShot) const
+    {
+        const ScreenRect rect = m_screen.Rect(menu);
+        m_screen.Grab(ScreenRect{0, 0, 1280, kScreenHeight}).Save(strShot);
+        EXPECT_LE(rect.height, kScreenHeight) << "the menu is taller than the screen";
+        EXPECT_GE(rect.y, 0);
+        EXPECT_LE(rect.y + rect.height, kScreenHeight) << "the menu reaches below the screen";
+    }
+
+    std::vector<uint32_t> m_digitPictures[3];
+};
+
+TEST_F(KitMenu, AKitFarDownAMenuTallerThanTheScreenIsReachedAndOpens)
+{
+    E2E_REQUIRE_SCREEN();
+    InstallFactoryKit();
+    ASSERT_TRUE(MakeKits());
+    Program& program = Launch();
+    ASSERT_TRUE(WaitForEditor(program));
+    // 120.00: the pictures of 1, 2 and 0.
+    const std::vector<std::vector<uint32_t>> start = TempoDigits();
+    m_digitPictures[0] = start[2];
+    m_digitPictures[1] = start[0];
+    m_digitPictures[2] = start[1];
+    ASSERT_TRUE(ShowsTempo(120)) << "the start-up kit does not show 120.00";
+
+    // The keys: Down to the 80th entry (kit-79), Return.
+    {
+        const ::Window menu = OpenKitMenu();
+        ASSERT_NE(menu, 0u) << program.Err();
+        ExpectOnTheScreen(menu, "kit-menu-opened");
+        for (int i = 0; i < 80; ++i)
+            m_screen.Tap(XK_Down);
+        m_screen.Grab(ScreenRect{0, 0, 1280, kScreenHeight}).Save("kit-menu-keys");
+        m_screen.Key(XK_Return);
+        EXPECT_TRUE(m_screen.WaitUntilGone(menu));
+        EXPECT_TRUE(WaitFor([&] { return ShowsTempo(TempoOfKit(79)); }, 10000ms))
+            << "kit-79 did not open: the tempo display does not show " << TempoOfKit(79);
+        GrabEditor("kit-menu-keys-opened");
+    }
+
+    // The wheel: turned down over the menu to its end, where the last kit is the row above
+    // the lower arrow.
+    {
+        const ::Window menu = OpenKitMenu();
+        ASSERT_NE(menu, 0u) << program.Err();
+        ExpectOnTheScreen(menu, "kit-menu-reopened");
+        const ScreenRect rect = m_screen.Rect(menu);
+        m_screen.MoveTo(rect.x + rect.width / 2, rect.y + rect.height / 2);
+        std::this_thread::sleep_for(50ms);
+        for (int i = 0; i < 50; ++i)
+        {
+            m_screen.Button(5, true);
+            m_screen.Button(5, false);
+            std::this_thread::sleep_for(10ms);
+        }
+        WaitForPainted(menu);
+        const int yLast = std::min(rect.y + rect.height, kScreenHeight) - 1 - kArrowStrip - kRowHeight / 2;
+        m_screen.MoveTo(rect.x + rect.width / 2, yLast);
+        std::this_thread::sleep_for(100ms);
+        m_screen.Grab(ScreenRect{0, 0, 1280, kScreenHeight}).Save("kit-menu-wheel");
+        m_screen.Click(rect.x + rect.width / 2, yLast);
+        EXPECT_TRUE(m_screen.WaitUntilGone(menu));
+        EXPECT_TRUE(WaitFor([&] { return ShowsTempo(TempoOfKit(kKits - 1)); }, 10000ms))
+            << "kit-99 did not open: the tempo display does not show " << TempoOfKit(kKits - 1);
+        GrabEditor("kit-menu-wheel-opened");
+    }
+    EXPECT_TRUE(program.IsRunning()) << program.Err();
+}
+} // namespace

@@ -290,7 +290,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadWav{"ShortFormatChunk", ByteBuilder().ID("RIFF").LE32(0).ID("WAVE").ID("fmt ").LE32(14).Zeros(14)},
         BadWav{"CompressedTag", WavStart(2, 1, 44100, 4)}, BadWav{"ZeroChannels", WavStart(1, 0, 44100, 16)},
         BadWav{"ZeroRate", WavStart(1, 1, 0, 16)}, BadWav{"RateBelowAThousand", WavStart(1, 1, 999, 16)},
-        BadWav{"RateAbove384k", WavStart(1, 1, 384001, 16)},
+        BadWav{"RateAbove768k", WavStart(1, 1, 768001, 16)},
         BadWav{"RateOfFourGigahertz", WavStart(1, 1, 4000000000u, 16)},
         BadWav{"FortyBitInteger", WavStart(1, 1, 44100, 40)}, BadWav{"SixtyFourBitFloat", WavStart(3, 1, 44100, 64)},
         BadWav{"ExtensionTooShort", Extensible(16, 1)}, BadWav{"UnknownSubFormat", Extensible(22, 2)}),
@@ -510,7 +510,7 @@ TEST_F(EngineDecoder, ReopensAnotherFileThroughTheSameDecoder)
 TEST_F(EngineDecoder, TheRatesAtTheLimitsOpen)
 {
     const auto wavPath = m_dir.Path() / "limits.wav";
-    for (const uint32_t uRate : {1000u, 384000u})
+    for (const uint32_t uRate : {1000u, 705600u, 768000u})
     {
         ByteBuilder b = WavStart(1, 1, uRate, 16);
         b.ID("data").LE32(2).Zeros(2);

@@ -50,9 +50,15 @@ bool ThreadedPcmLayer::StartIO()
 {
     if (m_pThread)
         return true;
+    if (m_bAbandoned)
+        return false;
     if (m_proc == nullptr || !PrepareIO())
         return false;
     m_bRunning.store(true, std::memory_order_release);
+    {
+        std::lock_guard<std::mutex> guard(m_endLock);
+        m_bEnded = false;
+    }
     m_pThread = std::make_unique<Util::Task>("Device I/O", [this] { ThreadMain(); });
     // Without a thread the device does not play: the loop must not run on the caller.
     if (!m_pThread->HasThread())
@@ -71,6 +77,20 @@ void ThreadedPcmLayer::StopIO()
         return;
     m_bRunning.store(false, std::memory_order_release);
     WakeIO();
+    bool bEnded = false;
+    {
+        std::unique_lock<std::mutex> lock(m_endLock);
+        bEnded = m_ended.wait_for(lock, kStopDeadline, [this] { return m_bEnded; });
+    }
+    if (!bEnded)
+    {
+        // The thread is stuck in the sound system and keeps its task, the layer and the
+        // stream: they stay for the rest of the process, reachable from here.
+        static auto* pAbandoned = new std::vector<std::unique_ptr<Util::Task>>;
+        pAbandoned->push_back(std::move(m_pThread));
+        m_bAbandoned = true;
+        return;
+    }
     m_pThread.reset();
     FinishIO();
 }
@@ -94,6 +114,11 @@ void ThreadedPcmLayer::ThreadMain() noexcept
     _MM_SET_FLUSH_ZERO_MODE(_MM_FLUSH_ZERO_ON);
 #endif
     IOLoop();
+    {
+        std::lock_guard<std::mutex> guard(m_endLock);
+        m_bEnded = true;
+    }
+    m_ended.notify_all();
 }
 
 void ThreadedPcmLayer::AdvanceClock(PeriodClock& clock) noexcept

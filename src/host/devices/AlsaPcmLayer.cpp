@@ -68,6 +68,8 @@ int AlsaPcmLayer::Open(snd_pcm_t** ppPcm) const
 
 AlsaPcmLayer::~AlsaPcmLayer()
 {
+    // The device keeps a layer whose I/O thread is stuck; another owner waits for it here.
+    AwaitAbandonedIO();
     Release();
 }
 

@@ -13,6 +13,7 @@ namespace Travik::DriverBridge
 ThreadedPcmLayer::~ThreadedPcmLayer()
 {
     // A subclass stops its own loop in its destructor; this is the last safeguard.
+    AwaitAbandonedIO();
     if (m_pThread)
     {
         m_bRunning.store(false, std::memory_order_release);
@@ -50,8 +51,9 @@ bool ThreadedPcmLayer::StartIO()
 {
     if (m_pThread)
         return true;
-    if (m_bAbandoned)
+    if (IsIOAbandoned())
         return false;
+    m_bAbandoned = false;
     if (m_proc == nullptr || !PrepareIO())
         return false;
     m_bRunning.store(true, std::memory_order_release);
@@ -114,11 +116,27 @@ void ThreadedPcmLayer::ThreadMain() noexcept
     _MM_SET_FLUSH_ZERO_MODE(_MM_FLUSH_ZERO_ON);
 #endif
     IOLoop();
-    {
-        std::lock_guard<std::mutex> guard(m_endLock);
-        m_bEnded = true;
-    }
+    // Notified under the lock: once the owner holds it again, the thread no longer touches
+    // the layer.
+    std::lock_guard<std::mutex> guard(m_endLock);
+    m_bEnded = true;
     m_ended.notify_all();
+}
+
+bool ThreadedPcmLayer::IsIOAbandoned() const
+{
+    if (!m_bAbandoned)
+        return false;
+    std::lock_guard<std::mutex> guard(m_endLock);
+    return !m_bEnded;
+}
+
+void ThreadedPcmLayer::AwaitAbandonedIO()
+{
+    if (!m_bAbandoned)
+        return;
+    std::unique_lock<std::mutex> lock(m_endLock);
+    m_ended.wait(lock, [this] { return m_bEnded; });
 }
 
 void ThreadedPcmLayer::AdvanceClock(PeriodClock& clock) noexcept

@@ -148,10 +148,8 @@ void AlsaPcmLayer::Release()
         m_pParams = nullptr;
     }
     if (m_pPcm != nullptr)
-    {
-        snd_pcm_close(m_pPcm);
-        m_pPcm = nullptr;
-    }
+        CallPcmWithDeadline([](snd_pcm_t* pPcm) { snd_pcm_close(pPcm); });
+    m_pPcm = nullptr;
     m_bRateFixed = false;
     m_bUnanswered.store(false, std::memory_order_release);
 }
@@ -409,7 +407,7 @@ void AlsaPcmLayer::RemoveIOProc()
     m_iWakeFd = -1;
     m_pollFds.clear();
     if (m_bCommitted && m_pPcm != nullptr)
-        snd_pcm_hw_free(m_pPcm);
+        CallPcmWithDeadline([](snd_pcm_t* pPcm) { snd_pcm_hw_free(pPcm); });
     m_bCommitted = false;
 }
 
@@ -425,7 +423,44 @@ bool AlsaPcmLayer::PrepareIO()
 void AlsaPcmLayer::FinishIO()
 {
     if (m_pPcm != nullptr)
-        snd_pcm_drop(m_pPcm);
+        CallPcmWithDeadline([](snd_pcm_t* pPcm) { snd_pcm_drop(pPcm); });
+}
+
+void AlsaPcmLayer::CallPcmWithDeadline(void (*call)(snd_pcm_t*))
+{
+    // A sink that takes no more data can block here too (a file plug-in writes out what it
+    // holds): past the deadline the PCM is the helper's, and the layer forgets it.
+    struct Call
+    {
+        std::mutex lock;
+        std::condition_variable done;
+        bool bDone = false;
+    };
+    auto pCall = std::make_shared<Call>();
+    auto pTask = std::make_unique<Util::Task>("Device closer", [pCall, call, pPcm = m_pPcm] {
+        call(pPcm);
+        std::lock_guard<std::mutex> guard(pCall->lock);
+        pCall->bDone = true;
+        pCall->done.notify_all();
+    });
+    if (!pTask->HasThread())
+    {
+        pTask->Join();
+        return;
+    }
+    bool bDone = false;
+    {
+        std::unique_lock<std::mutex> lock(pCall->lock);
+        bDone = pCall->done.wait_for(lock, kStopDeadline, [&] { return pCall->bDone; });
+    }
+    if (bDone)
+    {
+        pTask->Join();
+        return;
+    }
+    static auto* pStuck = new std::vector<std::unique_ptr<Util::Task>>;
+    pStuck->push_back(std::move(pTask));
+    m_pPcm = nullptr;
 }
 
 void AlsaPcmLayer::WakeIO()

@@ -97,6 +97,9 @@ private:
     bool TakeAnswer() noexcept;
     // The stream on the PCM.
     void StreamLoop() noexcept;
+    // Owner's thread: runs the call on the PCM on a helper, waiting at most kStopDeadline; a
+    // call that does not return by then keeps the PCM, which the layer forgets.
+    void CallPcmWithDeadline(void (*call)(_snd_pcm*));
 
     std::string m_strName;
     Opener m_opener;

@@ -12,7 +12,7 @@
 // 1; 14 to 16 only 0; 21 to 23 only 1; 17 to 20 any. Operations 0, 1 and 6 take no lock;
 // every other one holds the lock named (index 1 the UI lock, any other the processing
 // lock) while it works. Exceptions are not caught; the lock is released as they pass.
-// A sample rate outside 1 kHz to 384 kHz (or no number) in operation 1 or 11 is refused
+// A sample rate outside 1 kHz to 768 kHz (or no number) in operation 1 or 11 is refused
 // with 6: operation 1 then makes no instance (and stores null), operation 11 leaves the
 // instance at its format, still usable.
 // Any thread may call it.

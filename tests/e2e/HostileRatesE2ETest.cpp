@@ -89,7 +89,7 @@ protected:
 };
 } // namespace
 
-// An instance asked for at a rate outside 1 kHz to 384 kHz, or at none, is refused at once: the
+// An instance asked for at a rate outside 1 kHz to 768 kHz, or at none, is refused at once: the
 // host gets 6 and no instance, and the process holds no more memory than one that plays the
 // kit at 44.1 kHz.
 TEST_F(HostileRates, AnInstanceAtAnUnusableRateIsRefusedAtOnceAndCostsNothing)
@@ -99,7 +99,7 @@ TEST_F(HostileRates, AnInstanceAtAnUnusableRateIsRefusedAtOnceAndCostsNothing)
     ASSERT_NE(usual.strOut.find("create 0 instance"), std::string::npos) << usual.strOut;
     std::printf("[ memory   ] at 44100 Hz the host held %ld KiB\n", usual.lPeakKb);
 
-    for (const char* pszRate : {"1", "50", "999", "0", "-44100", "nan", "384001", "1e9", "inf"})
+    for (const char* pszRate : {"1", "50", "999", "0", "-44100", "nan", "768001", "1e9", "inf"})
     {
         SCOPED_TRACE(pszRate);
         const HostRun run = RunHost({pszRate});
@@ -121,7 +121,7 @@ TEST_F(HostileRates, AnUnusableRateChangeIsRefusedAndTheInstancePlaysOnAtItsRate
     ASSERT_GT(Line(usual.strOut, "onsets").size(), std::string("onsets").size()) << "the start-up kit plays\n"
                                                                                  << usual.strOut;
 
-    const std::vector<std::string> refused = {"1", "50", "0", "nan", "-48000", "400000"};
+    const std::vector<std::string> refused = {"1", "50", "0", "nan", "-48000", "768001"};
     std::vector<std::string> arguments = {"44100"};
     arguments.insert(arguments.end(), refused.begin(), refused.end());
     const HostRun run = RunHost(arguments);
@@ -135,4 +135,23 @@ TEST_F(HostileRates, AnUnusableRateChangeIsRefusedAndTheInstancePlaysOnAtItsRate
     ASSERT_EQ(taken.iStatus, 0) << taken.strOut;
     EXPECT_NE(taken.strOut.find("format 48000 0\n"), std::string::npos) << taken.strOut;
     EXPECT_NE(Line(taken.strOut, "output"), strPlayed) << "a rate that is taken changes what is played";
+}
+
+// Interfaces run at 705.6 kHz and 768 kHz: an instance is made at those rates and a format change
+// to them is taken, and the instance plays the kit there; just above 768 kHz is refused.
+TEST_F(HostileRates, TheFastestInterfaceRatesAreTaken)
+{
+    for (const char* pszRate : {"705600", "768000"})
+    {
+        SCOPED_TRACE(pszRate);
+        const HostRun run = RunHost({pszRate});
+        ASSERT_EQ(run.iStatus, 0) << "still running at the deadline, or failed\n" << run.strOut;
+        EXPECT_NE(run.strOut.find("create 0 instance\n"), std::string::npos) << run.strOut;
+        EXPECT_GT(Line(run.strOut, "onsets").size(), std::string("onsets").size()) << "the kit plays\n" << run.strOut;
+    }
+    const HostRun run = RunHost({"44100", "705600", "768000", "768001"});
+    ASSERT_EQ(run.iStatus, 0) << "still running at the deadline, or failed\n" << run.strOut;
+    EXPECT_NE(run.strOut.find("format 705600 0\n"), std::string::npos) << run.strOut;
+    EXPECT_NE(run.strOut.find("format 768000 0\n"), std::string::npos) << run.strOut;
+    EXPECT_NE(run.strOut.find("format 768001 6\n"), std::string::npos) << run.strOut;
 }

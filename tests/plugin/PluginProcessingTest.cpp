@@ -156,12 +156,12 @@ TEST_F(Processing, LatencyIsTheSumOfTheElementsUnlessThePreferencesFixIt)
 
 // A rate far below what audio uses had the drum machine convert its samples to it for minutes
 // and gigabytes (1 Hz) through both operations that take a rate from a host. Outside 1 kHz to
-// 384 kHz (or no number at all) operation 1 makes no instance and operation 11 changes
+// 768 kHz (or no number at all) operation 1 makes no instance and operation 11 changes
 // nothing: the instance goes on at its rate. The edges themselves are taken.
 TEST_F(Processing, AHostRateOutsideTheUsableRangeIsRefusedAndTheInstanceKeepsItsRate)
 {
     const float afRefused[] = {0.0f,   std::nanf(""), -44100.0f, 1.0f,     50.0f,
-                               999.5f, 384000.5f,     1e9f,      INFINITY, -INFINITY};
+                               999.5f, 768000.5f,     1e9f,      INFINITY, -INFINITY};
     for (float fRate : afRefused)
     {
         SCOPED_TRACE(fRate);
@@ -177,7 +177,7 @@ TEST_F(Processing, AHostRateOutsideTheUsableRangeIsRefusedAndTheInstanceKeepsIts
         EXPECT_EQ(pInstance, nullptr) << "no instance, and none left where the host looks";
     }
     EXPECT_NE(Make(1000.0f), nullptr);
-    EXPECT_NE(Make(384000.0f), nullptr);
+    EXPECT_NE(Make(768000.0f), nullptr);
 
     Make(44100.0f, 1);
     m_journal.calls.clear();

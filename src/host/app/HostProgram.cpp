@@ -172,6 +172,7 @@ public:
         if (const char* psz = std::getenv("TAMBORO_HOST_SCREENSHOT"); psz && *psz)
             m_strScreenshot = psz;
         m_uStart = Util::GetTimeMs();
+        m_bCardSaid = PlaysThroughCard();
     }
     ~Diagnostics()
     {
@@ -196,6 +197,13 @@ public:
         }
         if (!m_bDeviceSaid)
             SayDeviceFigures();
+        // A sound card that did not answer at the start takes over from the null device.
+        if (!m_bCardSaid && PlaysThroughCard())
+        {
+            m_bCardSaid = true;
+            std::printf("tamborohost: the sound card answered: playing through ALSA\n");
+            std::fflush(stdout);
+        }
         if (m_pLog && uElapsed >= m_uNextLog)
         {
             m_uNextLog = uElapsed + 1000;
@@ -228,6 +236,12 @@ private:
         std::fflush(stdout);
     }
 
+    bool PlaysThroughCard() const
+    {
+        Travik::DriverBridge::Device* pDevice = m_pPool ? m_pPool->GetAudioDevice() : nullptr;
+        return pDevice && pDevice->GetDriverType() == Travik::DriverBridge::DeviceDescriptor::kDriverALSA;
+    }
+
     uint64_t GetDeviceBlocks() const
     {
         auto* pDevice = m_pPool ? dynamic_cast<Travik::DriverBridge::PcmDevice*>(m_pPool->GetAudioDevice()) : nullptr;
@@ -244,6 +258,7 @@ private:
     uint32_t m_uNextLog = 0;
     bool m_bStartupSaid = false;
     bool m_bDeviceSaid = false;
+    bool m_bCardSaid = false;
 };
 
 // An engine rate as a whole number of Hz: negative gives 0, beyond 32 bits the largest.

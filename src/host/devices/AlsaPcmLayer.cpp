@@ -2,6 +2,7 @@
 
 #include "host/devices/DeviceDescriptor.h"
 #include "platform/SoundSystem.h"
+#include "Util/Task.h"
 
 #include <alsa/asoundlib.h>
 #include <poll.h>
@@ -11,6 +12,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <condition_variable>
+#include <mutex>
 
 namespace Travik::DriverBridge
 {
@@ -28,6 +31,20 @@ void DrainWakeFd(int iFd)
     }
 }
 } // namespace
+
+// A configuration committed on a helper thread, shared by the layer and the helper. The helper
+// frees the PCM and its copy of the configuration when it answers after the layer let it go.
+struct AlsaPcmLayer::Commit
+{
+    std::mutex lock;
+    std::condition_variable answered;
+    bool bAnswered = false;
+    bool bGivenUp = false;
+    bool bTaken = false;
+    int iResult = 0;
+    snd_pcm_t* pPcm = nullptr;
+    snd_pcm_hw_params_t* pParams = nullptr;
+};
 
 int AlsaPcmLayer::OpenPcm(snd_pcm_t** ppPcm, const char* pszName)
 {
@@ -51,12 +68,15 @@ int AlsaPcmLayer::Open(snd_pcm_t** ppPcm) const
 
 AlsaPcmLayer::~AlsaPcmLayer()
 {
+    // The device keeps a layer whose I/O thread is stuck; another owner waits for it here.
+    AwaitAbandonedIO();
     Release();
 }
 
 int32_t AlsaPcmLayer::GetDriverType() const
 {
-    return DeviceDescriptor::kDriverALSA;
+    // A PCM that did not answer plays nothing: the stream runs as the null device's.
+    return IsUnanswered() ? DeviceDescriptor::kNoDriver : DeviceDescriptor::kDriverALSA;
 }
 
 // ---- Set-up
@@ -65,6 +85,11 @@ bool AlsaPcmLayer::Acquire(std::string& strError)
 {
     if (m_pPcm != nullptr)
         return true;
+    if (IsIOAbandoned())
+    {
+        strError = "The ALSA device \"" + m_strName + "\" does not answer";
+        return false;
+    }
     const auto fail = [&](const std::string& strWhat, int iError) {
         strError = "The ALSA device \"" + m_strName + "\" " + strWhat;
         if (iError < 0)
@@ -101,18 +126,32 @@ bool AlsaPcmLayer::Acquire(std::string& strError)
 
 void AlsaPcmLayer::Release()
 {
+    // The stuck I/O thread still uses the PCM: it is left as it is.
+    if (IsIOAbandoned())
+        return;
     RemoveIOProc();
+    if (m_pAnswer)
+    {
+        // Answered and never taken, the PCM is closed here; otherwise by the helper when it answers.
+        std::lock_guard<std::mutex> guard(m_pAnswer->lock);
+        if (m_pAnswer->bAnswered && !m_pAnswer->bTaken)
+        {
+            snd_pcm_close(m_pAnswer->pPcm);
+            snd_pcm_hw_params_free(m_pAnswer->pParams);
+        }
+        m_pAnswer->bGivenUp = true;
+        m_pAnswer.reset();
+    }
     if (m_pParams != nullptr)
     {
         snd_pcm_hw_params_free(m_pParams);
         m_pParams = nullptr;
     }
     if (m_pPcm != nullptr)
-    {
-        snd_pcm_close(m_pPcm);
-        m_pPcm = nullptr;
-    }
+        CallPcmWithDeadline([](snd_pcm_t* pPcm) { snd_pcm_close(pPcm); });
+    m_pPcm = nullptr;
     m_bRateFixed = false;
+    m_bUnanswered.store(false, std::memory_order_release);
 }
 
 template <typename Change>
@@ -200,7 +239,7 @@ bool AlsaPcmLayer::GetLatencyFrames(uint32_t& uFrames)
 
 bool AlsaPcmLayer::GetStreamLayout(std::vector<uint32_t>& channelsPerBuffer)
 {
-    if (m_pPcm == nullptr)
+    if (m_pPcm == nullptr && !IsUnanswered())
         return false;
     channelsPerBuffer.assign(1, m_uChannels);
     return true;
@@ -262,15 +301,82 @@ bool AlsaPcmLayer::GetChannelName(uint32_t uChannel, std::string& strName)
 
 // ---- The stream
 
+bool AlsaPcmLayer::CommitWithDeadline()
+{
+    auto pCommit = std::make_shared<Commit>();
+    if (snd_pcm_hw_params_malloc(&pCommit->pParams) < 0)
+        return false;
+    snd_pcm_hw_params_copy(pCommit->pParams, m_pParams);
+    pCommit->pPcm = m_pPcm;
+    auto pTask = std::make_unique<Util::Task>("Device opener", [pCommit] {
+        const int iResult = snd_pcm_hw_params(pCommit->pPcm, pCommit->pParams);
+        std::lock_guard<std::mutex> guard(pCommit->lock);
+        pCommit->iResult = iResult;
+        pCommit->bAnswered = true;
+        if (pCommit->bGivenUp)
+        {
+            snd_pcm_close(pCommit->pPcm);
+            snd_pcm_hw_params_free(pCommit->pParams);
+        }
+        pCommit->answered.notify_all();
+    });
+    bool bAnswered = !pTask->HasThread();
+    if (!bAnswered)
+    {
+        std::unique_lock<std::mutex> lock(pCommit->lock);
+        bAnswered = pCommit->answered.wait_for(lock, kAnswerDeadline, [&] { return pCommit->bAnswered; });
+    }
+    if (!bAnswered)
+    {
+        // The PCM is the helper's until it answers; its task stays, reachable from here, until
+        // the process ends.
+        static auto* pWaiting = new std::vector<std::unique_ptr<Util::Task>>;
+        pWaiting->push_back(std::move(pTask));
+        m_pAnswer = std::move(pCommit);
+        m_pPcm = nullptr;
+        m_bUnanswered.store(true, std::memory_order_release);
+        return false;
+    }
+    pTask->Join();
+    if (pCommit->iResult >= 0)
+        snd_pcm_hw_params_copy(m_pParams, pCommit->pParams);
+    snd_pcm_hw_params_free(pCommit->pParams);
+    return pCommit->iResult >= 0;
+}
+
 bool AlsaPcmLayer::AddIOProc(IOProc proc, void* pClient)
 {
     uint32_t uPeriod = 0;
     if (proc == nullptr || m_pPcm == nullptr || m_bCommitted || !m_bRateFixed || !GetPeriodFrames(uPeriod) ||
         uPeriod == 0)
         return false;
-    if (snd_pcm_hw_params(m_pPcm, m_pParams) < 0)
+    m_iWakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    if (m_iWakeFd < 0)
         return false;
+    if (!CommitWithDeadline())
+    {
+        if (!IsUnanswered())
+        {
+            RemoveIOProc();
+            return false;
+        }
+        // Until the PCM answers the stream is paced by the clock, as the null device's.
+        m_bCommitted = true;
+        InstallProc(proc, pClient, uPeriod, m_uChannels);
+        return true;
+    }
     m_bCommitted = true;
+    if (!SetUpStream(uPeriod))
+    {
+        RemoveIOProc();
+        return false;
+    }
+    InstallProc(proc, pClient, uPeriod, m_uChannels);
+    return true;
+}
+
+bool AlsaPcmLayer::SetUpStream(uint32_t uPeriod)
+{
     snd_pcm_uframes_t uBuffer = 0;
     snd_pcm_hw_params_get_buffer_size(m_pParams, &uBuffer);
     snd_pcm_sw_params_t* pSw = nullptr;
@@ -282,25 +388,18 @@ bool AlsaPcmLayer::AddIOProc(IOProc proc, void* pClient)
     if (pSw != nullptr)
         snd_pcm_sw_params_free(pSw);
     const int iCount = bOk ? snd_pcm_poll_descriptors_count(m_pPcm) : -1;
-    if (iCount >= 0)
-    {
-        m_pollFds.assign(size_t(iCount) + 1, pollfd{});
-        bOk = snd_pcm_poll_descriptors(m_pPcm, m_pollFds.data(), unsigned(iCount)) == iCount;
-        m_iWakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-        m_pollFds.back() = pollfd{m_iWakeFd, POLLIN, 0};
-        bOk = bOk && m_iWakeFd >= 0;
-    }
-    if (!bOk || iCount < 0)
-    {
-        RemoveIOProc();
+    if (iCount < 0)
         return false;
-    }
-    InstallProc(proc, pClient, uPeriod, m_uChannels);
-    return true;
+    m_pollFds.assign(size_t(iCount) + 1, pollfd{});
+    bOk = snd_pcm_poll_descriptors(m_pPcm, m_pollFds.data(), unsigned(iCount)) == iCount;
+    m_pollFds.back() = pollfd{m_iWakeFd, POLLIN, 0};
+    return bOk;
 }
 
 void AlsaPcmLayer::RemoveIOProc()
 {
+    if (IsIOAbandoned())
+        return;
     StopIO();
     RemoveProc();
     if (m_iWakeFd >= 0)
@@ -308,13 +407,13 @@ void AlsaPcmLayer::RemoveIOProc()
     m_iWakeFd = -1;
     m_pollFds.clear();
     if (m_bCommitted && m_pPcm != nullptr)
-        snd_pcm_hw_free(m_pPcm);
+        CallPcmWithDeadline([](snd_pcm_t* pPcm) { snd_pcm_hw_free(pPcm); });
     m_bCommitted = false;
 }
 
 bool AlsaPcmLayer::PrepareIO()
 {
-    if (!m_bCommitted || snd_pcm_prepare(m_pPcm) < 0)
+    if (!m_bCommitted || (m_pPcm != nullptr && snd_pcm_prepare(m_pPcm) < 0))
         return false;
     DrainWakeFd(m_iWakeFd);
     m_bClockPaced.store(false, std::memory_order_relaxed);
@@ -323,7 +422,45 @@ bool AlsaPcmLayer::PrepareIO()
 
 void AlsaPcmLayer::FinishIO()
 {
-    snd_pcm_drop(m_pPcm);
+    if (m_pPcm != nullptr)
+        CallPcmWithDeadline([](snd_pcm_t* pPcm) { snd_pcm_drop(pPcm); });
+}
+
+void AlsaPcmLayer::CallPcmWithDeadline(void (*call)(snd_pcm_t*))
+{
+    // A sink that takes no more data can block here too (a file plug-in writes out what it
+    // holds): past the deadline the PCM is the helper's, and the layer forgets it.
+    struct Call
+    {
+        std::mutex lock;
+        std::condition_variable done;
+        bool bDone = false;
+    };
+    auto pCall = std::make_shared<Call>();
+    auto pTask = std::make_unique<Util::Task>("Device closer", [pCall, call, pPcm = m_pPcm] {
+        call(pPcm);
+        std::lock_guard<std::mutex> guard(pCall->lock);
+        pCall->bDone = true;
+        pCall->done.notify_all();
+    });
+    if (!pTask->HasThread())
+    {
+        pTask->Join();
+        return;
+    }
+    bool bDone = false;
+    {
+        std::unique_lock<std::mutex> lock(pCall->lock);
+        bDone = pCall->done.wait_for(lock, kStopDeadline, [&] { return pCall->bDone; });
+    }
+    if (bDone)
+    {
+        pTask->Join();
+        return;
+    }
+    static auto* pStuck = new std::vector<std::unique_ptr<Util::Task>>;
+    pStuck->push_back(std::move(pTask));
+    m_pPcm = nullptr;
 }
 
 void AlsaPcmLayer::WakeIO()
@@ -343,6 +480,8 @@ bool AlsaPcmLayer::Recover(long iError) noexcept
 
 bool AlsaPcmLayer::WritePeriod(const float* pFrames) noexcept
 {
+    if (m_pPcm == nullptr)
+        return true;
     const snd_pcm_uframes_t uPeriod = GetFrames();
     const bool bClockPaced = m_bClockPaced.load(std::memory_order_relaxed);
     snd_pcm_uframes_t uDone = 0;
@@ -372,6 +511,64 @@ bool AlsaPcmLayer::WritePeriod(const float* pFrames) noexcept
 }
 
 void AlsaPcmLayer::IOLoop()
+{
+    if (m_pPcm == nullptr && !PlayUntilAnswered())
+        return;
+    StreamLoop();
+}
+
+bool AlsaPcmLayer::PlayUntilAnswered() noexcept
+{
+    m_bClockPaced.store(true, std::memory_order_relaxed);
+    m_clock.Begin(GetFrames(), m_dRate);
+    while (IsRunning())
+    {
+        if (m_pAnswer && TakeAnswer())
+        {
+            m_bClockPaced.store(false, std::memory_order_relaxed);
+            return true;
+        }
+        if (!m_clock.WaitNext(kStopSliceNs))
+            continue;
+        if (!IsRunning())
+            break;
+        RunCycle(m_clock.PeriodStartNs(m_clock.GetIndex()));
+        AdvanceClock(m_clock);
+    }
+    return false;
+}
+
+bool AlsaPcmLayer::TakeAnswer() noexcept
+{
+    // Never waits: the helper holds the lock only to leave its answer.
+    std::unique_lock<std::mutex> lock(m_pAnswer->lock, std::try_to_lock);
+    if (!lock.owns_lock() || !m_pAnswer->bAnswered || m_pAnswer->bTaken)
+        return false;
+    m_pAnswer->bTaken = true;
+    if (m_pAnswer->iResult < 0)
+    {
+        // It answered with a failure: the stream stays on the clock.
+        snd_pcm_close(m_pAnswer->pPcm);
+        snd_pcm_hw_params_free(m_pAnswer->pParams);
+        return false;
+    }
+    m_pPcm = m_pAnswer->pPcm;
+    snd_pcm_hw_params_copy(m_pParams, m_pAnswer->pParams);
+    snd_pcm_hw_params_free(m_pAnswer->pParams);
+    lock.unlock();
+    if (!SetUpStream(GetFrames()) || snd_pcm_prepare(m_pPcm) < 0)
+    {
+        // It cannot play: the stream stays on the clock.
+        snd_pcm_close(m_pPcm);
+        m_pPcm = nullptr;
+        m_pollFds.clear();
+        return false;
+    }
+    m_bUnanswered.store(false, std::memory_order_release);
+    return true;
+}
+
+void AlsaPcmLayer::StreamLoop() noexcept
 {
     const snd_pcm_uframes_t uPeriod = GetFrames();
     const nfds_t uPcmFds = nfds_t(m_pollFds.size() - 1);

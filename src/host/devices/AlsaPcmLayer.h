@@ -3,6 +3,7 @@
 #include "host/devices/PeriodClock.h"
 #include "host/devices/ThreadedPcmLayer.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -57,8 +58,15 @@ public:
     // True when the I/O thread paces the PCM by the clock (it never made the thread wait).
     bool IsClockPaced() const { return m_bClockPaced.load(std::memory_order_relaxed); }
 
+    // True while the PCM has not answered its configuration: the stream is paced by the clock
+    // without it, as the null device's is, until the PCM answers and the I/O thread takes it.
+    bool IsUnanswered() const { return m_bUnanswered.load(std::memory_order_acquire); }
+
     // Periods in the ring: the one playing and the one rendered next.
     static constexpr uint32_t kPeriods = 2;
+    // How long the owner waits for the PCM to take its configuration. One that blocks longer
+    // (a file sink whose FIFO nobody opened, a stuck USB device) is left to a helper thread.
+    static constexpr std::chrono::milliseconds kAnswerDeadline{1000};
     // Opens the PCM for playback, quietly (ALSA's own messages are not printed), without
     // ALSA's resampling and channel mapping; 0 or a negative ALSA error.
     static int OpenPcm(_snd_pcm** ppPcm, const char* pszName);
@@ -76,6 +84,22 @@ private:
     bool Narrow(Change change);
 
     int Open(_snd_pcm** ppPcm) const;
+    struct Commit;
+    // Commits m_pParams to the PCM on a helper thread: its result, or false with
+    // m_bUnanswered set when it did not answer by the deadline (the PCM then waits in
+    // m_pAnswer, the helper's until it answers).
+    bool CommitWithDeadline();
+    // Software parameters and poll descriptors of the committed PCM.
+    bool SetUpStream(uint32_t uPeriod);
+    // I/O thread: plays by the clock until the PCM answers; true when it was taken.
+    bool PlayUntilAnswered() noexcept;
+    // I/O thread: takes the PCM once it answered; true when it plays from now on.
+    bool TakeAnswer() noexcept;
+    // The stream on the PCM.
+    void StreamLoop() noexcept;
+    // Owner's thread: runs the call on the PCM on a helper, waiting at most kStopDeadline; a
+    // call that does not return by then keeps the PCM, which the layer forgets.
+    void CallPcmWithDeadline(void (*call)(_snd_pcm*));
 
     std::string m_strName;
     Opener m_opener;
@@ -87,7 +111,9 @@ private:
     bool m_bRateFixed = false;
     uint32_t m_uAskedRate = 0;
     bool m_bCommitted = false;
-    std::vector<pollfd> m_pollFds; // the PCM's descriptors, then the wake-up descriptor
+    std::atomic<bool> m_bUnanswered{false};
+    std::shared_ptr<Commit> m_pAnswer; // the commit the PCM has not answered yet
+    std::vector<pollfd> m_pollFds;     // the PCM's descriptors, then the wake-up descriptor
     int m_iWakeFd = -1;
     std::atomic<bool> m_bClockPaced{false};
     uint64_t m_uUnpacedStreak = 0; // I/O thread: periods written in a row without a wait

@@ -23,9 +23,17 @@ PcmDevice::PcmDevice(std::unique_ptr<PcmLayer> pLayer)
 
 PcmDevice::~PcmDevice()
 {
-    Util::ScopedLock lock(m_lock);
-    StopLocked();
-    Close();
+    {
+        Util::ScopedLock lock(m_lock);
+        StopLocked();
+        Close();
+    }
+    // An I/O thread given up on may still come back to its layer: the layer stays.
+    if (m_pLayer->IsIOAbandoned())
+    {
+        static auto* pAbandoned = new std::vector<std::unique_ptr<PcmLayer>>;
+        pAbandoned->push_back(std::move(m_pLayer));
+    }
 }
 
 // ---- Open and close

@@ -90,5 +90,9 @@ public:
     virtual void StopIO() = 0;
 
     virtual PcmStats GetStats() const = 0;
+    // True once StopIO gave up waiting for an I/O thread stuck in the sound system (a write
+    // that never returns): that thread may still come back to the layer, so the layer is
+    // kept for the rest of the process and touches its stream no more.
+    virtual bool IsIOAbandoned() const { return false; }
 };
 } // namespace Travik::DriverBridge

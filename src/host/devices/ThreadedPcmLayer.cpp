@@ -13,6 +13,7 @@ namespace Travik::DriverBridge
 ThreadedPcmLayer::~ThreadedPcmLayer()
 {
     // A subclass stops its own loop in its destructor; this is the last safeguard.
+    AwaitAbandonedIO();
     if (m_pThread)
     {
         m_bRunning.store(false, std::memory_order_release);
@@ -50,9 +51,16 @@ bool ThreadedPcmLayer::StartIO()
 {
     if (m_pThread)
         return true;
+    if (IsIOAbandoned())
+        return false;
+    m_bAbandoned = false;
     if (m_proc == nullptr || !PrepareIO())
         return false;
     m_bRunning.store(true, std::memory_order_release);
+    {
+        std::lock_guard<std::mutex> guard(m_endLock);
+        m_bEnded = false;
+    }
     m_pThread = std::make_unique<Util::Task>("Device I/O", [this] { ThreadMain(); });
     // Without a thread the device does not play: the loop must not run on the caller.
     if (!m_pThread->HasThread())
@@ -71,6 +79,20 @@ void ThreadedPcmLayer::StopIO()
         return;
     m_bRunning.store(false, std::memory_order_release);
     WakeIO();
+    bool bEnded = false;
+    {
+        std::unique_lock<std::mutex> lock(m_endLock);
+        bEnded = m_ended.wait_for(lock, kStopDeadline, [this] { return m_bEnded; });
+    }
+    if (!bEnded)
+    {
+        // The thread is stuck in the sound system and keeps its task, the layer and the
+        // stream: they stay for the rest of the process, reachable from here.
+        static auto* pAbandoned = new std::vector<std::unique_ptr<Util::Task>>;
+        pAbandoned->push_back(std::move(m_pThread));
+        m_bAbandoned = true;
+        return;
+    }
     m_pThread.reset();
     FinishIO();
 }
@@ -94,6 +116,27 @@ void ThreadedPcmLayer::ThreadMain() noexcept
     _MM_SET_FLUSH_ZERO_MODE(_MM_FLUSH_ZERO_ON);
 #endif
     IOLoop();
+    // Notified under the lock: once the owner holds it again, the thread no longer touches
+    // the layer.
+    std::lock_guard<std::mutex> guard(m_endLock);
+    m_bEnded = true;
+    m_ended.notify_all();
+}
+
+bool ThreadedPcmLayer::IsIOAbandoned() const
+{
+    if (!m_bAbandoned)
+        return false;
+    std::lock_guard<std::mutex> guard(m_endLock);
+    return !m_bEnded;
+}
+
+void ThreadedPcmLayer::AwaitAbandonedIO()
+{
+    if (!m_bAbandoned)
+        return;
+    std::unique_lock<std::mutex> lock(m_endLock);
+    m_ended.wait(lock, [this] { return m_bEnded; });
 }
 
 void ThreadedPcmLayer::AdvanceClock(PeriodClock& clock) noexcept

@@ -5,7 +5,10 @@
 #include "Util/Task.h"
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 namespace Travik::DriverBridge
@@ -30,12 +33,17 @@ public:
     bool StartIO() override;
     void StopIO() override;
     PcmStats GetStats() const override;
+    bool IsIOAbandoned() const override;
 
     // Owner's thread, while the I/O is stopped.
     void SetCycleObserver(CycleObserver observer, void* pContext);
 
     // The real-time priority the I/O thread asks for.
     static constexpr int kRealTimePriority = 70;
+    // How long StopIO waits for the I/O thread to end. A thread still inside the sound system
+    // then (a write into a sink that takes no more data) is given up on: the owner goes on,
+    // and a closing program ends whatever the device does.
+    static constexpr std::chrono::milliseconds kStopDeadline{2000};
 
 protected:
     ThreadedPcmLayer() = default;
@@ -48,6 +56,9 @@ protected:
     virtual bool PrepareIO() { return true; }
     // Owner's thread, after the thread ended.
     virtual void FinishIO() {}
+    // Waits, however long it takes, for an I/O thread that was given up on: a subclass's
+    // destructor, so that the thread never comes back to a layer that is gone.
+    void AwaitAbandonedIO();
 
     // Sizes the buffer and installs the procedure (owner's thread).
     void InstallProc(IOProc proc, void* pClient, uint32_t uFrames, uint32_t uChannels);
@@ -82,6 +93,10 @@ private:
     CycleObserver m_observer = nullptr;
     void* m_pObserverContext = nullptr;
     std::unique_ptr<Util::Task> m_pThread;
+    mutable std::mutex m_endLock;
+    std::condition_variable m_ended;
+    bool m_bEnded = false;     // the I/O thread's body returned (m_endLock)
+    bool m_bAbandoned = false; // StopIO gave up on the thread (owner's thread)
     std::atomic<bool> m_bRunning{false};
     std::atomic<bool> m_bRealTime{false};
     std::atomic<uint64_t> m_uCycles{0};

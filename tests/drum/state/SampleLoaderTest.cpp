@@ -88,7 +88,7 @@ INSTANTIATE_TEST_SUITE_P(
                  DSP::Drum::kErrorSampleNotAudio},
         LoadCase{"LinkToDevZero", [](const std::string& f) { std::filesystem::create_symlink("/dev/zero", f); },
                  44100.0f, DSP::Drum::kErrorSampleNotAudio},
-        // Rates outside 1 kHz ... 384 kHz are no audio files: 60 frames at 1 Hz once cost
+        // Rates outside 1 kHz ... 768 kHz are no audio files: 60 frames at 1 Hz once cost
         // gigabytes of converter set-up.
         LoadCase{"OneHertz", [](const std::string& f) { SampleFiles::WriteWav16(f, 1, 1, 60, kSilence); }, 44100.0f,
                  DSP::Drum::kErrorSampleNotAudio},
@@ -97,11 +97,11 @@ INSTANTIATE_TEST_SUITE_P(
                  DSP::Drum::kErrorSampleNotAudio},
         LoadCase{"OneKilohertz", [](const std::string& f) { SampleFiles::WriteWav16(f, 1, 1000, 100, kSilence); },
                  44100.0f, DSP::Drum::kErrorNone},
-        LoadCase{"ThreeHundredEightyFourKilohertzToOneKilohertz",
-                 [](const std::string& f) { SampleFiles::WriteWav16(f, 2, 384000, 1000, kSilence); }, 1000.0f,
+        LoadCase{"SevenHundredSixtyEightKilohertzToOneKilohertz",
+                 [](const std::string& f) { SampleFiles::WriteWav16(f, 2, 768000, 1000, kSilence); }, 1000.0f,
                  DSP::Drum::kErrorNone},
-        LoadCase{"JustAboveThreeHundredEightyFourKilohertz",
-                 [](const std::string& f) { SampleFiles::WriteWav16(f, 1, 384001, 100, kSilence); }, 44100.0f,
+        LoadCase{"JustAboveSevenHundredSixtyEightKilohertz",
+                 [](const std::string& f) { SampleFiles::WriteWav16(f, 1, 768001, 100, kSilence); }, 44100.0f,
                  DSP::Drum::kErrorSampleNotAudio},
         LoadCase{"FourGigahertz",
                  [](const std::string& f) { SampleFiles::WriteWav16(f, 1, 4000000000u, 100, kSilence); }, 44100.0f,
@@ -156,7 +156,7 @@ TEST(SampleLoader, StereoSampleAtTheElementRateIsDecodedUnchanged)
 }
 
 // The converter's buffers grow with its block times the ratio of the rates: with the rates
-// limited to 1 kHz ... 384 kHz and blocks no longer than the sample, a short sample costs a
+// limited to 1 kHz ... 768 kHz and blocks no longer than the sample, a short sample costs a
 // small set-up even at the most extreme ratio (a 1 Hz file once cost 11 GB).
 TEST(SampleLoader, TheMostExtremeRatesCostABoundedConversion)
 {
@@ -168,7 +168,7 @@ TEST(SampleLoader, TheMostExtremeRatesCostABoundedConversion)
         uint32_t uFileRate;
         float fElementRate;
         size_t uBound;
-    } cases[] = {{1000, 384000.0f, size_t(8) << 20}, {1000, 44100.0f, size_t(8) << 20}};
+    } cases[] = {{1000, 768000.0f, size_t(8) << 20}, {1000, 44100.0f, size_t(8) << 20}};
     for (const auto& c : cases)
     {
         const std::string strFile = (dir.Path() / ("s" + std::to_string(c.uFileRate) + ".wav")).string();

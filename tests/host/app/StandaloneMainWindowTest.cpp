@@ -469,7 +469,7 @@ TEST_F(StandaloneMainWindowThreads, ProcessReportsAnEmptyOrUnreadableSourceAndDo
     EXPECT_EQ(Standalone::ProcessFile(File("missing.wav"), File("out.wav"), core),
               Standalone::ProcessResult::kUnreadable);
     // A rate no audio file has: the core would be set to it.
-    for (const uint32_t uRate : {999u, 384001u, 4000000000u})
+    for (const uint32_t uRate : {999u, 768001u, 4000000000u})
     {
         const std::string strOdd = FileText("odd-rate.wav");
         ASSERT_EQ(TestSupport::RunCommand("sox -n -r 44100 -c 2 -b 16 '" + strOdd + "' trim 0 10s"), 0);

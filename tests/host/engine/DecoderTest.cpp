@@ -60,9 +60,9 @@ ByteBuilder AiffWithComm(bool bCompressed, int16_t nChannels, uint32_t uFrames, 
 constexpr std::initializer_list<uint8_t> kRate44100 = {0x40, 0x0E, 0xAC, 0x44, 0, 0, 0, 0, 0, 0};
 // 500 as an 80-bit extended number: 500 = 0x1F4 = 1.953125 x 2^8.
 constexpr std::initializer_list<uint8_t> kRate500 = {0x40, 0x07, 0xFA, 0x00, 0, 0, 0, 0, 0, 0};
-// 384000 = 0x5DC00 = 1.46484375 x 2^18, and twice that.
+// 384000 = 0x5DC00 = 1.46484375 x 2^18, and four times that.
 constexpr std::initializer_list<uint8_t> kRate384000 = {0x40, 0x11, 0xBB, 0x80, 0, 0, 0, 0, 0, 0};
-constexpr std::initializer_list<uint8_t> kRate768000 = {0x40, 0x12, 0xBB, 0x80, 0, 0, 0, 0, 0, 0};
+constexpr std::initializer_list<uint8_t> kRate1536000 = {0x40, 0x13, 0xBB, 0x80, 0, 0, 0, 0, 0, 0};
 
 class EngineDecoder : public ::testing::Test
 {
@@ -290,7 +290,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadWav{"ShortFormatChunk", ByteBuilder().ID("RIFF").LE32(0).ID("WAVE").ID("fmt ").LE32(14).Zeros(14)},
         BadWav{"CompressedTag", WavStart(2, 1, 44100, 4)}, BadWav{"ZeroChannels", WavStart(1, 0, 44100, 16)},
         BadWav{"ZeroRate", WavStart(1, 1, 0, 16)}, BadWav{"RateBelowAThousand", WavStart(1, 1, 999, 16)},
-        BadWav{"RateAbove384k", WavStart(1, 1, 384001, 16)},
+        BadWav{"RateAbove768k", WavStart(1, 1, 768001, 16)},
         BadWav{"RateOfFourGigahertz", WavStart(1, 1, 4000000000u, 16)},
         BadWav{"FortyBitInteger", WavStart(1, 1, 44100, 40)}, BadWav{"SixtyFourBitFloat", WavStart(3, 1, 44100, 64)},
         BadWav{"ExtensionTooShort", Extensible(16, 1)}, BadWav{"UnknownSubFormat", Extensible(22, 2)}),
@@ -474,7 +474,7 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, EngineDecoderBadAiff,
     ::testing::Values(BadAiff{"ThreeChannels", WithSound(AiffWithComm(false, 3, 1, 16, kRate44100, nullptr))},
                       BadAiff{"RateBelowAThousand", WithSound(AiffWithComm(false, 1, 2, 16, kRate500, nullptr))},
-                      BadAiff{"RateAbove384k", WithSound(AiffWithComm(false, 1, 2, 16, kRate768000, nullptr))},
+                      BadAiff{"RateAbove768k", WithSound(AiffWithComm(false, 1, 2, 16, kRate1536000, nullptr))},
                       BadAiff{"UnknownCompression", WithSound(AiffWithComm(true, 1, 2, 16, kRate44100, "ima4"))},
                       BadAiff{"EightBit", WithSound(AiffWithComm(false, 1, 4, 8, kRate44100, nullptr))},
                       BadAiff{"NoSoundChunk", AiffWithComm(false, 1, 2, 16, kRate44100, nullptr)},
@@ -510,7 +510,7 @@ TEST_F(EngineDecoder, ReopensAnotherFileThroughTheSameDecoder)
 TEST_F(EngineDecoder, TheRatesAtTheLimitsOpen)
 {
     const auto wavPath = m_dir.Path() / "limits.wav";
-    for (const uint32_t uRate : {1000u, 384000u})
+    for (const uint32_t uRate : {1000u, 705600u, 768000u})
     {
         ByteBuilder b = WavStart(1, 1, uRate, 16);
         b.ID("data").LE32(2).Zeros(2);

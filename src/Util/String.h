@@ -171,6 +171,9 @@ public:
     String Arg(unsigned long long ullValue, int iRadix = 10, const checked_uint& uWidth = checked_uint()) const;
     String Arg(double dValue, int iPrecision = -1, const checked_char& cFormat = checked_char()) const;
     String Arg(float fValue, int iPrecision = -1, const checked_char& cFormat = checked_char()) const;
+    // "%1" and "%2" replaced in one pass: a value that holds a placeholder itself (a file
+    // name with "%2" in it) stays as it is.
+    String Args(const String& strFirst, const String& strSecond) const;
 
     // ---- Parsing. The whole text must be one number of the type and range (white space
     // around it allowed, a comma or a full stop as the decimal point, full-width digits

@@ -251,6 +251,24 @@ String String::ArgBytes(const char* pValue, size_t nValue) const
     return strResult;
 }
 
+String String::Args(const String& strFirst, const String& strSecond) const
+{
+    String strOut;
+    const uint32_t uLength = GetLength();
+    uint32_t uFrom = 0;
+    for (uint32_t u = 0; u + 1 < uLength; ++u)
+    {
+        if ((*this)[u] != '%' || ((*this)[u + 1] != '1' && (*this)[u + 1] != '2'))
+            continue;
+        strOut += Mid(uFrom, checked_uint(u - uFrom));
+        strOut += (*this)[u + 1] == '1' ? strFirst : strSecond;
+        uFrom = u + 2;
+        ++u;
+    }
+    strOut += Mid(uFrom);
+    return strOut;
+}
+
 String String::Arg(const String& strValue) const
 {
     if (IsEmpty())

@@ -68,6 +68,14 @@ TEST(StringArg, FillsTheLeftmostOccurrenceOfTheLowestDigit)
     EXPECT_EQ(Bytes(String("%1%2").Arg('c').Arg(String("s"))), "cs");
 }
 
+TEST(StringArg, ArgsFillsBothPlaceholdersInOnePassAndLeavesThoseOfTheValues)
+{
+    EXPECT_EQ(Bytes(String("error bouncing %1: %2.").Args("take %2.aif", "the disk is full")),
+              "error bouncing take %2.aif: the disk is full.");
+    EXPECT_EQ(Bytes(String("%2 before %1, %1 again").Args("a", "b")), "b before a, a again");
+    EXPECT_EQ(Bytes(String("100% %3 %").Args("a", "b")), "100% %3 %");
+}
+
 TEST(StringArg, ElevenCallsCompleteAnIdentifier)
 {
     String s("%1/%2/%3/%4%4%4%4%4%4%4%4");

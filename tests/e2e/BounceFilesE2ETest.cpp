@@ -10,6 +10,7 @@
 #include "UI/Native/Alert.h"
 #include "UI/Native/ModalWindow.h"
 
+#include "AlertDriver.h"
 #include "FileWorkflowsDriver.h"
 #include "LifecycleDriver.h"
 #include "support/ScratchDisk.h"
@@ -23,74 +24,23 @@ class BounceFiles : public FileWorkflowTest
 protected:
     fs::path Out() const { return Root() / "bounces"; }
 
-    // The program's open alerts: as wide as an alert, titled with the product's name (its
-    // questions) or with the alert's caption ("Error").
-    std::vector<::Window> Alerts() const
-    {
-        std::vector<::Window> alerts;
-        for (::Window window : m_screen.TopLevels())
-        {
-            const std::string strTitle = m_screen.Title(window);
-            if ((strTitle == kProductTitle || strTitle == "Error") && m_screen.Rect(window).width == kAlertWidth)
-                alerts.push_back(window);
-        }
-        return alerts;
-    }
+    // The program's open alerts (its questions, titled with the product's name, and its
+    // errors, titled with the caption "Error"), read by the one alert driver.
+    std::vector<::Window> Alerts() const { return AlertDriver(m_screen).Alerts(); }
     ::Window WaitForAlert(std::chrono::milliseconds limit = 15000ms) const
     {
-        ::Window found = 0;
-        WaitFor(
-            [&] {
-                const std::vector<::Window> alerts = Alerts();
-                found = alerts.empty() ? 0 : alerts.front();
-                return found != 0;
-            },
-            limit);
-        return found;
+        return AlertDriver(m_screen).WaitForAlert(std::string(), limit);
     }
-
-    // The alert shows exactly the text: each line as the alert lays it out in the program's
-    // font starts at the margin and ends where that line's width ends, and no line follows.
     void ExpectAlertText(::Window alert, const std::string& strText, const std::string& strShot) const
     {
-        Shot shot;
-        ASSERT_TRUE(WaitFor([&] {
-            std::this_thread::sleep_for(100ms);
-            shot = m_screen.Grab(alert);
-            return !shot.IsEmpty() && shot.CountUnlike(0, kAlertMargin, shot.iWidth, 20, kAlertBackground, 0) > 20;
-        })) << "the alert never painted its text";
-        shot.Save(strShot);
-        UI::Font* pFont = UI::Native::ModalWindow::GetFont();
-        ASSERT_NE(pFont, nullptr);
-        const std::vector<String> lines =
-            UI::Native::WrapText(pFont, String(strText.c_str()), kAlertWidth - 2 * kAlertMargin);
-        const int iLineHeight = pFont->GetLineHeight();
-        const auto inkIn = [&](int x0, int x1, int y0) {
-            return shot.CountUnlike(x0, y0, x1 - x0, iLineHeight, kAlertBackground, 0);
-        };
-        const auto inkEnd = [&](int y0) {
-            for (int x = kAlertWidth - 1; x >= 0; --x)
-                if (shot.CountUnlike(x, y0, 1, iLineHeight, kAlertBackground, 0) > 0)
-                    return x;
-            return -1;
-        };
-        for (size_t i = 0; i < lines.size(); ++i)
-        {
-            const int y0 = kAlertMargin + int(i) * iLineHeight;
-            if (lines[i].IsEmpty())
-                continue;
-            const int iWidth = pFont->GetTextWidth(lines[i]);
-            EXPECT_GT(inkIn(kAlertMargin, kAlertMargin + 12, y0), 0) << "line " << i << ": " << lines[i].GetCString();
-            EXPECT_NEAR(inkEnd(y0), kAlertMargin + iWidth, 3) << "line " << i << ": " << lines[i].GetCString();
-        }
-        const int yAfter = kAlertMargin + int(lines.size()) * iLineHeight;
-        EXPECT_EQ(inkIn(0, kAlertWidth, yAfter), 0) << "more text than \"" << strText << "\"";
+        AlertDriver(m_screen).ExpectText(alert, strText, strShot);
     }
 
     // Answers the alert with a key (Return: its default button, Escape: its cancel button)
     // after a click on its corner gives it the keyboard.
     void Answer(::Window alert, KeySym key)
     {
+        m_screen.WaitForPainted(alert);
         const ScreenRect rect = m_screen.Rect(alert);
         m_screen.Click(rect.x + 4, rect.y + 4);
         m_screen.Key(key);

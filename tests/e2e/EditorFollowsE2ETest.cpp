@@ -32,15 +32,9 @@ std::vector<uint32_t> Cut(const Shot& shot, int x, int y, int w, int h)
     return pixels;
 }
 
-// Two cuts show the same picture: at most a few pixels differ noticeably.
 bool Same(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b)
 {
-    if (a.size() != b.size())
-        return false;
-    int iDiffer = 0;
-    for (size_t i = 0; i < a.size(); ++i)
-        iDiffer += Shot::Distance(a[i], b[i]) > 40;
-    return iDiffer <= 3;
+    return Shot::SameCut(a, b);
 }
 
 class EditorFollows : public ProgramTest

@@ -146,11 +146,19 @@ protected:
     // look at.
     Shot GrabDrawn(::Window window, const std::string& strSaveAs) const
     {
-        Shot shot;
+        // Drawn down to its last row (a dialog's background is light; a window not yet drawn
+        // is black), then steady from one look to the next.
         WaitFor([&] {
-            shot = m_screen.Grab(window);
-            return !shot.IsEmpty() && shot.CountUnlike(0, 0, shot.iWidth, shot.iHeight, shot.At(0, 0)) > 100;
+            const Shot shot = m_screen.Grab(window);
+            const bool bDrawn = !shot.IsEmpty() &&
+                                shot.CountUnlike(0, 0, shot.iWidth, shot.iHeight, shot.At(0, 0)) > 100 &&
+                                shot.CountUnlike(0, shot.iHeight - 1, shot.iWidth, 1, 0x000000, 0) > shot.iWidth / 2;
+            if (!bDrawn)
+                std::this_thread::sleep_for(10ms);
+            return bDrawn;
         });
+        m_screen.WaitForPainted(window);
+        Shot shot = m_screen.Grab(window);
         shot.Save(strSaveAs);
         return shot;
     }

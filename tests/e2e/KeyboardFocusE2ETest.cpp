@@ -36,22 +36,6 @@ protected:
         return m_other;
     }
 
-    // Asks the manager to make the window the active one, as a task list or pager does
-    // (_NET_ACTIVE_WINDOW to the root), and waits until it has the keyboard.
-    bool ActivateFromTaskList(::Window window) const
-    {
-        XEvent event{};
-        event.xclient.type = ClientMessage;
-        event.xclient.window = window;
-        event.xclient.message_type = Named("_NET_ACTIVE_WINDOW");
-        event.xclient.format = 32;
-        event.xclient.data.l[0] = 2; // from a pager or task list
-        event.xclient.data.l[1] = CurrentTime;
-        XSendEvent(X(), DefaultRootWindow(X()), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
-        XSync(X(), False);
-        return m_screen.WaitForKeyboard(window);
-    }
-
     // The top of the window's frame: its title bar (_NET_FRAME_EXTENTS' top), 0 without one.
     int TitleBarHeight(::Window window) const
     {

@@ -87,15 +87,7 @@ protected:
         }
         return digits;
     }
-    static bool Same(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b)
-    {
-        if (a.size() != b.size())
-            return false;
-        int iDiffer = 0;
-        for (size_t i = 0; i < a.size(); ++i)
-            iDiffer += Shot::Distance(a[i], b[i]) > 40;
-        return iDiffer <= 3;
-    }
+    static bool Same(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) { return Shot::SameCut(a, b); }
     // Whether the display shows the whole tempo, by the pictures of 0, 1 and 2.
     bool ShowsTempo(int iTempo) const
     {

@@ -11,6 +11,7 @@
 #include "UI/Native/ModalWindow.h"
 
 #include "FileWorkflowsDriver.h"
+#include "AlertDriver.h"
 #include "LifecycleDriver.h"
 
 namespace
@@ -122,36 +123,11 @@ protected:
         return bReached;
     }
 
-    // The top-level windows titled so: an alert's title is its caption.
-    std::vector<::Window> WindowsTitled(const std::string& strTitle) const
-    {
-        std::vector<::Window> windows;
-        for (::Window window : m_screen.TopLevels())
-            if (m_screen.Title(window) == strTitle)
-                windows.push_back(window);
-        return windows;
-    }
-
     // Whether the alert shows the message as the alerts lay it out: every line's ink begins at
     // the margin and ends where the line's text does.
     static bool ShowsMessage(const Shot& shot, const std::string& strMessage)
     {
-        UI::Font* pFont = UI::Native::ModalWindow::GetFont();
-        if (!pFont || shot.IsEmpty())
-            return false;
-        const std::vector<String> lines =
-            UI::Native::WrapText(pFont, String(strMessage.c_str()), kAlertWidth - 2 * kAlertMargin);
-        const int iLineHeight = pFont->GetLineHeight();
-        for (size_t i = 0; i < lines.size(); ++i)
-        {
-            const int y0 = kAlertMargin + int(i) * iLineHeight;
-            const int iEnd = kAlertMargin + pFont->GetTextWidth(lines[i]);
-            auto inkIn = [&](int x0, int x1) { return shot.CountUnlike(x0, y0, x1 - x0, iLineHeight, shot.At(2, 2)); };
-            if (inkIn(kAlertMargin, kAlertMargin + 8) == 0 || inkIn(iEnd - 8, iEnd + 1) == 0 ||
-                inkIn(iEnd + 3, kAlertWidth - 2) != 0)
-                return false;
-        }
-        return true;
+        return AlertDriver::TextDifferences(shot, strMessage).empty();
     }
 };
 

@@ -148,6 +148,17 @@ struct Shot
             iMax = std::max(iMax, std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)));
         return iMax;
     }
+    // Two cuts of pixels (a digit of a display, a cell) show the same picture: at most a few
+    // pixels differ noticeably.
+    static bool SameCut(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b)
+    {
+        if (a.size() != b.size())
+            return false;
+        int iDiffer = 0;
+        for (size_t i = 0; i < a.size(); ++i)
+            iDiffer += Distance(a[i], b[i]) > 40;
+        return iDiffer <= 3;
+    }
 };
 
 // ---- The screen and its input

@@ -9,6 +9,8 @@
 #include "UI/Native/Alert.h"
 #include "UI/Native/ModalWindow.h"
 
+#include "AlertDriver.h"
+#include "KitFileDriver.h"
 #include "LifecycleDriver.h"
 #include "OpeningDriver.h"
 
@@ -37,7 +39,7 @@ protected:
         const fs::path first = samples / "long-001.wav";
         if (!MakeSample(first, 110.0, 55.0, -12.0, 44100, 2))
             return {};
-        std::string strPaths;
+        std::vector<KitChannelWrite> channels;
         for (int i = 1; i <= kChannels; ++i)
         {
             char acName[32];
@@ -45,28 +47,12 @@ protected:
             names.emplace_back(acName);
             if (i > 1)
                 fs::create_hard_link(first, samples / acName);
-            strPaths.append("'").append((samples / acName).string()).append("',\n");
+            channels.push_back({(samples / acName).string(), 36});
         }
         const fs::path bundle = Home() / "Long.tamboro";
         fs::create_directories(bundle / "Contents/Resources");
-        // The big-endian kit stream: header (version 1.625), then per channel its path, an
-        // empty relative path, its values and the 100 x 64 step words.
-        const std::string strHex = TestSupport::PythonReads({}, "paths = [\n" + strPaths + R"(]
-out = bytearray(struct.pack('>ffII', 1.625, 120.0, len(paths), 0))
-out += struct.pack('>hH', 0, 0) + bytes(2000) + struct.pack('>hh', 0, 0)
-def text(s):
-    units = s.encode('utf-16-be')
-    return struct.pack('>I', len(units) // 2) + units
-for p in paths:
-    out += text(p) + text('')
-    out += struct.pack('>ffBBBI', 1.0, 0.0, 0, 0, 36, 0) + bytes(6400 * 4)
-    out += struct.pack('>ifffiB', 0, 1.0, 0.0, 1.0, 0, 0)
-print(out.hex())
-)");
-        std::string strBytes;
-        for (size_t i = 0; i + 1 < strHex.size(); i += 2)
-            strBytes += char(std::stoi(strHex.substr(i, 2), nullptr, 16));
-        std::ofstream(bundle / "Contents/Resources/Tamboro.kit", std::ios::binary) << strBytes;
+        if (!WriteKitFile(bundle / "Contents/Resources/Tamboro.kit", channels))
+            return {};
         return bundle;
     }
 
@@ -74,22 +60,7 @@ print(out.hex())
     // at the margin and ends where the line's text does.
     static bool ShowsMessage(const Shot& shot, const std::string& strMessage)
     {
-        UI::Font* pFont = UI::Native::ModalWindow::GetFont();
-        if (!pFont || shot.IsEmpty())
-            return false;
-        const std::vector<String> lines =
-            UI::Native::WrapText(pFont, String(strMessage.c_str()), kAlertWidth - 2 * kAlertMargin);
-        const int iLineHeight = pFont->GetLineHeight();
-        for (size_t i = 0; i < lines.size(); ++i)
-        {
-            const int y0 = kAlertMargin + int(i) * iLineHeight;
-            const int iEnd = kAlertMargin + pFont->GetTextWidth(lines[i]);
-            auto inkIn = [&](int x0, int x1) { return shot.CountUnlike(x0, y0, x1 - x0, iLineHeight, shot.At(2, 2)); };
-            if (inkIn(kAlertMargin, kAlertMargin + 8) == 0 || inkIn(iEnd - 8, iEnd + 1) == 0 ||
-                inkIn(iEnd + 3, kAlertWidth - 2) != 0)
-                return false;
-        }
-        return true;
+        return AlertDriver::TextDifferences(shot, strMessage).empty();
     }
 
     // How many channels a list such as "3, 9-128" names.

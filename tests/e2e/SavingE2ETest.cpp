@@ -286,12 +286,8 @@ TEST_F(Saving, ASaveOntoAFullOrReadOnlyDiskSaysWhichKitAndWhyAndKeepsTheOldBundl
 {
     E2E_REQUIRE_SCREEN();
     TestSupport::ScratchDisk disk(8 * 1024 * 1024);
-    if (!disk.IsMounted())
-    {
-        if (TestSupport::XvfbServer::MustRun())
-            FAIL() << "CI runs as root and mounts a scratch disk: " << disk.WhyNot();
-        GTEST_SKIP() << "no scratch disk: " << disk.WhyNot();
-    }
+    E2E_REQUIRE(disk.IsMounted(), "CI runs as root and mounts a scratch disk: " << disk.WhyNot(),
+                "no scratch disk: " << disk.WhyNot());
     InstallFactoryKit();
     const fs::path bundle = disk.Path() / "Stage.tamboro";
     Program& program = Launch();
@@ -545,12 +541,8 @@ TEST_F(Saving, NewAfterASaveThatFailedKeepsTheChangedKit)
 {
     E2E_REQUIRE_SCREEN();
     TestSupport::ScratchDisk disk(8 * 1024 * 1024);
-    if (!disk.IsMounted())
-    {
-        if (TestSupport::XvfbServer::MustRun())
-            FAIL() << "CI runs as root and mounts a scratch disk: " << disk.WhyNot();
-        GTEST_SKIP() << "no scratch disk: " << disk.WhyNot();
-    }
+    E2E_REQUIRE(disk.IsMounted(), "CI runs as root and mounts a scratch disk: " << disk.WhyNot(),
+                "no scratch disk: " << disk.WhyNot());
     if (!TestSupport::HaveProgram("python3"))
         GTEST_SKIP() << "python3 is not installed";
     InstallFactoryKit();

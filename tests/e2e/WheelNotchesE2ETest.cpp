@@ -31,16 +31,7 @@ protected:
                     shot.At(display.x + cell.x + x, DefaultSkin::kChannelViewHeight + display.y + cell.y + y));
         return pixels;
     }
-    // Two pictures of a digit are the same: at most a few pixels differ noticeably.
-    static bool Same(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b)
-    {
-        if (a.size() != b.size())
-            return false;
-        int iDiffer = 0;
-        for (size_t i = 0; i < a.size(); ++i)
-            iDiffer += Shot::Distance(a[i], b[i]) > 40;
-        return iDiffer <= 3;
-    }
+    static bool Same(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) { return Shot::SameCut(a, b); }
     // Waits until the display's digits stay the same for half a second (a queued pattern
     // flashes); returns them, most significant first.
     std::vector<std::vector<uint32_t>> SteadyDigits(const char* pszDisplay, const std::vector<const char*>& cells) const

@@ -107,13 +107,26 @@ protected:
     // (_NET_CLOSE_WINDOW to the root); the manager then asks the window.
     void RequestCloseThroughManager(::Window window) const
     {
+        SendToManager(window, "_NET_CLOSE_WINDOW", CurrentTime, 2); // from a pager
+    }
+    // Asks the manager to make the window the active one, as a task list or pager does
+    // (_NET_ACTIVE_WINDOW to the root), and waits until it has the keyboard.
+    bool ActivateFromTaskList(::Window window) const
+    {
+        SendToManager(window, "_NET_ACTIVE_WINDOW", 2, CurrentTime); // from a pager or task list
+        return m_screen.WaitForKeyboard(window);
+    }
+    // A request about the window to the manager, as a pager sends it: a client message of the
+    // type to the root, with its first two values.
+    void SendToManager(::Window window, const char* pszType, long lFirst, long lSecond) const
+    {
         XEvent event{};
         event.xclient.type = ClientMessage;
         event.xclient.window = window;
-        event.xclient.message_type = Named("_NET_CLOSE_WINDOW");
+        event.xclient.message_type = Named(pszType);
         event.xclient.format = 32;
-        event.xclient.data.l[0] = CurrentTime;
-        event.xclient.data.l[1] = 2; // from a pager
+        event.xclient.data.l[0] = lFirst;
+        event.xclient.data.l[1] = lSecond;
         XSendEvent(X(), DefaultRootWindow(X()), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
         XSync(X(), False);
     }

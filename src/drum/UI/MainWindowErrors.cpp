@@ -14,24 +14,6 @@ constexpr char kInvalidSample[] = "Invalid sample";
 constexpr char kError[] = "Error";
 constexpr char kSamplesNotLoaded[] = "Samples not loaded";
 
-// The text with "%1" and "%2" replaced in one pass: a name that holds "%2" itself stays as it is.
-String FillIn(const String& strText, const String& strFirst, const String& strSecond)
-{
-    String strOut;
-    const uint32_t uLength = strText.GetLength();
-    uint32_t uFrom = 0;
-    for (uint32_t u = 0; u + 1 < uLength; ++u)
-    {
-        if (strText[u] != '%' || (strText[u + 1] != '1' && strText[u + 1] != '2'))
-            continue;
-        strOut += strText.Mid(uFrom, checked_uint(u - uFrom));
-        strOut += strText[u + 1] == '1' ? strFirst : strSecond;
-        uFrom = u + 2;
-        ++u;
-    }
-    strOut += strText.Mid(uFrom);
-    return strOut;
-}
 } // namespace
 
 void MainWindow::slotError(DSP::Drum::ErrorCode error)
@@ -94,9 +76,9 @@ void MainWindow::slotError(DSP::Drum::ErrorCode error, const String& strAddition
         const String strCount = uBreak.bValid ? strAdditional.Left(uBreak.uValue) : strAdditional;
         const String strChannels = uBreak.bValid ? strAdditional.Mid(uBreak.uValue + 1) : String();
         const String strText =
-            FillIn(GetText("There was not enough memory to load the samples of %1 channels (%2). Their sample files "
-                           "are there and the kit keeps them: close other programs, then open the kit again."),
-                   strCount, strChannels);
+            GetText("There was not enough memory to load the samples of %1 channels (%2). Their sample files "
+                    "are there and the kit keeps them: close other programs, then open the kit again.")
+                .Args(strCount, strChannels);
         // Also for whoever reads the terminal: the channels drawn as missing are not.
         std::fprintf(stderr, "%s: %s\n", kSamplesNotLoaded, strText.GetCString());
         Native::ShowMessage(GetAlertParent(), kSamplesNotLoaded, strText);
@@ -112,7 +94,7 @@ void MainWindow::slotError(DSP::Drum::ErrorCode error, const String& strAddition
         const String strReason = uBreak.bValid ? strAdditional.Mid(uBreak.uValue + 1) : String();
         const char* pszText = error == DSP::Drum::kErrorSaveKit ? "There was an error saving the kit %1: %2."
                                                                 : "There was an error bouncing the file %1: %2.";
-        Native::ShowMessage(GetAlertParent(), kError, FillIn(GetText(pszText), strName, strReason));
+        Native::ShowMessage(GetAlertParent(), kError, GetText(pszText).Args(strName, strReason));
     }
     if (error == DSP::Drum::kErrorCopySample)
     {
@@ -122,7 +104,7 @@ void MainWindow::slotError(DSP::Drum::ErrorCode error, const String& strAddition
         const String strChannels = uBreak.bValid ? strAdditional.Mid(uBreak.uValue + 1) : String();
         Native::ShowMessage(
             GetAlertParent(), kError,
-            FillIn(GetText("Unable to copy the samples of these channels to the kit %1: %2."), strKit, strChannels));
+            GetText("Unable to copy the samples of these channels to the kit %1: %2.").Args(strKit, strChannels));
     }
     if (error != DSP::Drum::kErrorOpenKit)
         return;

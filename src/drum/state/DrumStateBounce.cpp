@@ -10,25 +10,6 @@ namespace DSP::Drum
 {
 namespace
 {
-// The text with "%1" and "%2" replaced in one pass: a file name that holds "%2" itself stays
-// as it is.
-String FillIn(const String& strText, const String& strFirst, const String& strSecond)
-{
-    String strOut;
-    const uint32_t uLength = strText.GetLength();
-    uint32_t uFrom = 0;
-    for (uint32_t u = 0; u + 1 < uLength; ++u)
-    {
-        if (strText[u] != '%' || (strText[u + 1] != '1' && strText[u + 1] != '2'))
-            continue;
-        strOut += strText.Mid(uFrom, checked_uint(u - uFrom));
-        strOut += strText[u + 1] == '1' ? strFirst : strSecond;
-        uFrom = u + 2;
-        ++u;
-    }
-    strOut += strText.Mid(uFrom);
-    return strOut;
-}
 
 // The files of the list that a bounce would write over: those that exist and are no folders
 // (a folder is never replaced; writing there fails and says so).
@@ -96,7 +77,7 @@ bool DrumState::Bounce(bool bSong)
         String strFiles = failures.front().file.GetFileName();
         if (failures.size() > 1)
             strFiles =
-                FillIn(Translate("%1 and %2 other files"), strFiles, String::FromUInt(uint32_t(failures.size() - 1)));
+                Translate("%1 and %2 other files").Args(strFiles, String::FromUInt(uint32_t(failures.size() - 1)));
         ReportError(kErrorBounce, strFiles + "\n" + DescribeBounceFailure(failures.front().iErrno));
     }
     else if (bFailed)
@@ -114,8 +95,8 @@ bool DrumState::AskToReplaceBounceFiles(const std::vector<FilePath>& existing)
     {
         sigPromptYesNo(
             bReplace,
-            FillIn(Translate("The file \"%1\" already exists in this location.  Are you sure you want to replace it?"),
-                   existing.front().GetFileName(), String()),
+            Translate("The file \"%1\" already exists in this location.  Are you sure you want to replace it?")
+                .Args(existing.front().GetFileName(), String()),
             Translate("If you choose to replace this file, it will overwrite all contents."));
         return bReplace;
     }
@@ -126,11 +107,11 @@ bool DrumState::AskToReplaceBounceFiles(const std::vector<FilePath>& existing)
     for (size_t i = 0; i < existing.size() && i < kNamed; ++i)
         strNames += String(i == 0 ? "\"" : ", \"") + existing[i].GetFileName() + "\"";
     if (existing.size() > kNamed)
-        strNames = FillIn(Translate("%1 and %2 more"), strNames, String::FromUInt(uint32_t(existing.size() - kNamed)));
+        strNames = Translate("%1 and %2 more").Args(strNames, String::FromUInt(uint32_t(existing.size() - kNamed)));
     sigPromptYesNo(bReplace,
-                   FillIn(Translate("%1 files of this bounce already exist in this location: %2.  Are you sure you "
-                                    "want to replace them?"),
-                          String::FromUInt(uint32_t(existing.size())), strNames),
+                   Translate("%1 files of this bounce already exist in this location: %2.  Are you sure you "
+                             "want to replace them?")
+                       .Args(String::FromUInt(uint32_t(existing.size())), strNames),
                    Translate("If you choose to replace these files, it will overwrite all their contents."));
     return bReplace;
 }

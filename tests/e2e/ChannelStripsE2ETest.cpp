@@ -64,7 +64,9 @@ struct Stereo
 
 Stereo ReadStereo(const fs::path& file)
 {
-    const std::string strRaw = TestSupport::CommandOutput("sox '" + file.string() + "' -t f32 -c 2 - 2>/dev/null");
+    std::string strCommand = "sox '";
+    strCommand.append(file.string()).append("' -t f32 -c 2 - 2>/dev/null");
+    const std::string strRaw = TestSupport::CommandOutput(strCommand);
     std::vector<float> interleaved(strRaw.size() / sizeof(float));
     if (!interleaved.empty())
         std::memcpy(interleaved.data(), strRaw.data(), interleaved.size() * sizeof(float));
@@ -93,7 +95,7 @@ std::string PartName(const std::string& strName, size_t uPart)
     return acName;
 }
 
-class ChannelList : public FileWorkflowTest
+class ChannelStrips : public FileWorkflowTest
 {
 protected:
     fs::path KitFile() const { return TamboroData() / "Kits/default.tamboro/Contents/Resources/Tamboro.kit"; }
@@ -166,7 +168,7 @@ protected:
         if (!popup)
             return false;
         WaitForPainted(popup);
-        m_screen.Grab(popup).Save(std::string("channel-list-popup-") + pszRect);
+        m_screen.Grab(popup).Save(std::string("channel-strips-popup-") + pszRect);
         // The list is as wide as its items, from the box's left edge.
         const ScreenRect list = m_screen.Rect(popup);
         m_screen.Click(list.x + list.width / 2, y + iRows * DefaultSkin::kPopupItemHeight);
@@ -202,7 +204,7 @@ protected:
         const ::Window dialog = ChooseCommandForWindow("Bounce Pattern...");
         if (!dialog)
             return {};
-        GrabDrawn(dialog, "channel-list-bounce-" + strName);
+        GrabDrawn(dialog, std::string("channel-strips-bounce-").append(strName));
         if (bChooseParts)
             ClickDialogOption(dialog, 0);
         if (!AnswerFileDialog(dialog, (out / strName).string()))
@@ -257,7 +259,7 @@ protected:
 
 // The output, choke group and MIDI note chosen in the info panel are written by Save for that
 // channel alone, and the next session's info panel shows them as they were chosen.
-TEST_F(ChannelList, NoteChokeGroupAndOutputChosenInTheInfoPanelAreSavedAndShownInTheNextSession)
+TEST_F(ChannelStrips, NoteChokeGroupAndOutputChosenInTheInfoPanelAreSavedAndShownInTheNextSession)
 {
     E2E_REQUIRE_SCREEN();
     InstallFactoryKit();
@@ -282,7 +284,7 @@ TEST_F(ChannelList, NoteChokeGroupAndOutputChosenInTheInfoPanelAreSavedAndShownI
     ASSERT_TRUE(ShowsChangedThenSaves(clean, "the MIDI note pop-up", kCowbell));
     WaitForPainted(panel);
     const Shot chosenBoxes = RoutingBoxes(panel);
-    chosenBoxes.Save("channel-list-routing-chosen");
+    chosenBoxes.Save("channel-strips-routing-chosen");
     EXPECT_GT(Differing(chosenBoxes, factoryBoxes), 30) << "the panel does not show the choices";
 
     const std::vector<Routing> saved = ReadRouting(KitFile());
@@ -311,13 +313,13 @@ TEST_F(ChannelList, NoteChokeGroupAndOutputChosenInTheInfoPanelAreSavedAndShownI
         shown = RoutingBoxes(reopened);
         return Differing(shown, chosenBoxes) <= 5;
     })) << "the next session's info panel shows other choices";
-    shown.Save("channel-list-routing-reopened");
+    shown.Save("channel-strips-routing-reopened");
 }
 
 // Delete Selected Channel of the command menu deletes the selected channel once the question
 // is answered Yes: Save keeps the kit without it, and the bounce has one file fewer, each
 // channel after it one place up and sounding as before.
-TEST_F(ChannelList, DeleteSelectedChannelOfTheCommandMenuRemovesItFromTheSavedKitAndTheBounce)
+TEST_F(ChannelStrips, DeleteSelectedChannelOfTheCommandMenuRemovesItFromTheSavedKitAndTheBounce)
 {
     E2E_REQUIRE_SCREEN();
     if (!TestSupport::HaveProgram("sox"))
@@ -339,7 +341,7 @@ TEST_F(ChannelList, DeleteSelectedChannelOfTheCommandMenuRemovesItFromTheSavedKi
     ASSERT_NE(question, 0u) << program.Err();
     ASSERT_EQ(m_screen.Title(question), kProductTitle);
     WaitForPainted(question);
-    m_screen.Grab(question).Save("channel-list-delete-question");
+    m_screen.Grab(question).Save("channel-strips-delete-question");
     const ScreenRect rect = m_screen.Rect(question);
     m_screen.Click(rect.x + rect.width - kAlertMargin - 20, rect.y + rect.height - kAlertMargin - 13);
     ASSERT_TRUE(m_screen.WaitUntilGone(question));
@@ -364,7 +366,7 @@ TEST_F(ChannelList, DeleteSelectedChannelOfTheCommandMenuRemovesItFromTheSavedKi
 
 // A strip dragged down by its handle and another dragged up land where they were let go: the
 // saved kit holds the channels in the new order and the strips show their names there.
-TEST_F(ChannelList, StripsDraggedByTheirHandlesMoveDownAndUpInTheSavedKitAndOnScreen)
+TEST_F(ChannelStrips, StripsDraggedByTheirHandlesMoveDownAndUpInTheSavedKitAndOnScreen)
 {
     E2E_REQUIRE_SCREEN();
     InstallFactoryKit();
@@ -385,7 +387,7 @@ TEST_F(ChannelList, StripsDraggedByTheirHandlesMoveDownAndUpInTheSavedKitAndOnSc
     ASSERT_TRUE(ShowsChangedThenSaves(clean, "the drag down", 4));
     DragStrip(kCrash, 1);
     ASSERT_TRUE(ShowsChangedThenSaves(clean, "the drag up", 1));
-    GrabEditor("channel-list-strips-dragged");
+    GrabEditor("channel-strips-strips-dragged");
 
     const std::vector<size_t> order = {0, 9, 2, 3, 4, 1, 5, 6, 7, 8};
     const std::vector<Routing> saved = ReadRouting(KitFile());

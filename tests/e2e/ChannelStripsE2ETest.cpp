@@ -1,0 +1,405 @@
+// The channel list's own workflows, end to end: the info panel's MIDI note, choke group and
+// output kept by Save and shown again in the next session; Delete Selected Channel of the
+// command menu, judged in the saved kit and in a bounce of one file per channel; a strip
+// dragged by its handle, judged in the saved kit's channel order and in the strips' names.
+#include "AlertDriver.h"
+#include "FileWorkflowsDriver.h"
+#include "KitFileDriver.h"
+#include "MenuDriver.h"
+
+#include <cmath>
+
+namespace
+{
+using namespace E2E;
+
+// The factory kit's channels the tests work on.
+enum Strip
+{
+    kSnare = 1,
+    kOpenHat = 4,
+    kCowbell = 8,
+    kCrash = 9,
+};
+
+// A channel's routing as the saved kit file holds it, read by python3.
+struct Routing
+{
+    std::string strSample;
+    int iNote = -1;
+    int iChoke = -1;
+    int iBus = -1;
+};
+
+std::vector<Routing> ReadRouting(const fs::path& kit)
+{
+    const std::string strOut = RunKitScript(kit, R"(
+kit, channels = read_kit()
+for c in channels:
+    print(raw(c['path']).rsplit(b'/', 1)[-1].hex() or '-', c['note'], c['choke'], c['bus'])
+)");
+    std::vector<Routing> channels;
+    std::istringstream lines(strOut);
+    std::string strLine;
+    while (std::getline(lines, strLine))
+    {
+        std::istringstream words(strLine);
+        Routing r;
+        std::string strHex;
+        if (words >> strHex >> r.iNote >> r.iChoke >> r.iBus)
+        {
+            r.strSample = strHex == "-" ? std::string() : FromHex(strHex);
+            channels.push_back(r);
+        }
+    }
+    return channels;
+}
+
+// A stereo file as sox decodes it: left and right as floats.
+struct Stereo
+{
+    std::vector<float> left;
+    std::vector<float> right;
+};
+
+Stereo ReadStereo(const fs::path& file)
+{
+    std::string strCommand = "sox '";
+    strCommand.append(file.string()).append("' -t f32 -c 2 - 2>/dev/null");
+    const std::string strRaw = TestSupport::CommandOutput(strCommand);
+    std::vector<float> interleaved(strRaw.size() / sizeof(float));
+    if (!interleaved.empty())
+        std::memcpy(interleaved.data(), strRaw.data(), interleaved.size() * sizeof(float));
+    Stereo stereo;
+    for (size_t i = 0; i + 1 < interleaved.size(); i += 2)
+    {
+        stereo.left.push_back(interleaved[i]);
+        stereo.right.push_back(interleaved[i + 1]);
+    }
+    return stereo;
+}
+
+// The largest difference between two files, sample by sample (a missing sample counts whole).
+float LargestDifference(const Stereo& a, const Stereo& b)
+{
+    float fLargest = a.left.size() == b.left.size() ? 0.0f : 1.0f;
+    for (size_t i = 0; i < std::min(a.left.size(), b.left.size()); ++i)
+        fLargest = std::max({fLargest, std::fabs(a.left[i] - b.left[i]), std::fabs(a.right[i] - b.right[i])});
+    return fLargest;
+}
+
+std::string PartName(const std::string& strName, size_t uPart)
+{
+    char acName[64];
+    std::snprintf(acName, sizeof acName, "%s_%02zu", strName.c_str(), uPart);
+    return acName;
+}
+
+class ChannelStrips : public FileWorkflowTest
+{
+protected:
+    fs::path KitFile() const { return TamboroData() / "Kits/default.tamboro/Contents/Resources/Tamboro.kit"; }
+
+    // A point of the channel strip i where no control lies: a click there selects the channel.
+    static EditorPoint StripBody(int iStrip)
+    {
+        return {130, DefaultSkin::kChannelTopHeight + iStrip * DefaultSkin::kStripHeight + 27};
+    }
+
+    static int Differing(const Shot& a, const Shot& b)
+    {
+        int iDiffer = 0;
+        for (int y = 0; y < std::min(a.iHeight, b.iHeight); ++y)
+            for (int x = 0; x < std::min(a.iWidth, b.iWidth); ++x)
+                iDiffer += Shot::Distance(a.At(x, y), b.At(x, y)) > 40;
+        return iDiffer;
+    }
+
+    // The kit's name above the channel list, where a changed kit shows its mark.
+    Shot KitName() const
+    {
+        const DefaultSkin::RectEntry name = SkinRect("ChannelViewProjectNameRect");
+        return m_screen.Grab(ScreenRect{Editor().x + name.x, Editor().y + name.y, name.width, name.height});
+    }
+
+    // Chooses an entry of the command menu, opened with a right click on strip i's name.
+    bool ChooseCommandOn(int iStrip, const std::string& strEntry)
+    {
+        const MenuDriver menus(m_screen);
+        const EditorPoint name = StripControl(iStrip, "ChannelSampleNameRect");
+        const ::Window menu = menus.OpenAt(Editor().x + name.x, Editor().y + name.y, 3);
+        if (!menu)
+            return false;
+        menus.ClickEntry(menu, strEntry);
+        return true;
+    }
+
+    // After an edit: the kit shows itself changed, and Save (of the command menu, opened on
+    // strip i) writes it and takes the mark away. False (with a failure that names the edit)
+    // when either is missing.
+    bool ShowsChangedThenSaves(const Shot& clean, const std::string& strEdit, int iStrip)
+    {
+        if (!WaitFor([&] { return Differing(KitName(), clean) > 5; }))
+        {
+            ADD_FAILURE() << strEdit << " does not mark the kit changed";
+            return false;
+        }
+        const auto before = fs::last_write_time(KitFile());
+        if (!ChooseCommandOn(iStrip, "Save") ||
+            !WaitFor([&] { return fs::last_write_time(KitFile()) != before && Differing(KitName(), clean) <= 5; },
+                     10000ms))
+        {
+            ADD_FAILURE() << "Save after " << strEdit << " did not write the kit";
+            return false;
+        }
+        return true;
+    }
+
+    // Opens the pop-up of a combo box of the info panel and clicks the row iRows below the
+    // one that lies over the box (the selected item's): the item that many after it.
+    bool ChooseComboRow(::Window panel, const char* pszRect, int iRows)
+    {
+        const DefaultSkin::RectEntry rect = SkinRect(pszRect);
+        const ScreenRect where = m_screen.Rect(panel);
+        const std::vector<::Window> before = m_screen.TopLevels();
+        const int x = where.x + rect.x + rect.width / 2, y = where.y + rect.y + rect.height / 2;
+        m_screen.Click(x, y);
+        const ::Window popup = m_screen.WaitForNewWindow(before);
+        if (!popup)
+            return false;
+        WaitForPainted(popup);
+        m_screen.Grab(popup).Save(std::string("channel-strips-popup-") + pszRect);
+        // The list is as wide as its items, from the box's left edge.
+        const ScreenRect list = m_screen.Rect(popup);
+        m_screen.Click(list.x + list.width / 2, y + iRows * DefaultSkin::kPopupItemHeight);
+        return m_screen.WaitUntilGone(popup);
+    }
+
+    // The info panel's output, choke group and MIDI note boxes as the screen shows them.
+    Shot RoutingBoxes(::Window panel) const
+    {
+        const DefaultSkin::RectEntry output = SkinRect("InfoPanelOutputComboBoxRect");
+        const DefaultSkin::RectEntry note = SkinRect("InfoPanelMIDINoteComboBoxRect");
+        const ScreenRect where = m_screen.Rect(panel);
+        return m_screen.Grab(
+            ScreenRect{where.x + output.x, where.y + output.y, output.width, note.y + note.height - output.y});
+    }
+
+    // Selects the strip and opens the info panel on it.
+    ::Window InfoPanelOn(int iStrip)
+    {
+        ClickEditor(StripBody(iStrip));
+        const ::Window panel = ClickForWindow(MasterControl("MasterInfoButtonRect"), "info panel");
+        if (panel)
+            WaitForPainted(panel);
+        return panel;
+    }
+
+    // Bounces the pattern with one file per channel under the name (the dialog's choice of one
+    // file per channel is clicked when asked); the files by channel, uParts of them.
+    std::vector<Stereo> BounceParts(Program& program, const std::string& strName, size_t uParts, bool bChooseParts)
+    {
+        const fs::path out = Root() / "bounces";
+        fs::create_directories(out);
+        const ::Window dialog = ChooseCommandForWindow("Bounce Pattern...");
+        if (!dialog)
+            return {};
+        GrabDrawn(dialog, std::string("channel-strips-bounce-").append(strName));
+        if (bChooseParts)
+            ClickDialogOption(dialog, 0);
+        if (!AnswerFileDialog(dialog, (out / strName).string()))
+        {
+            ADD_FAILURE() << "the bounce dialog stayed\n" << program.Err();
+            return {};
+        }
+        if (WaitForBounce(out, PartName(strName, uParts)).empty())
+        {
+            ADD_FAILURE() << "no file per channel for " << strName << "\n" << Listing(out) << program.Err();
+            return {};
+        }
+        std::vector<Stereo> parts;
+        for (size_t v = 1; v <= uParts; ++v)
+            parts.push_back(ReadStereo(WaitForBounce(out, PartName(strName, v))));
+        return parts;
+    }
+
+    // The name field of strip i as the screen shows it.
+    Shot StripName(int iStrip) const
+    {
+        const EditorPoint centre = StripControl(iStrip, "ChannelSampleNameRect");
+        const DefaultSkin::RectEntry rect = SkinRect("ChannelSampleNameRect");
+        return m_screen.Grab(ScreenRect{Editor().x + centre.x - rect.width / 2, Editor().y + centre.y - rect.height / 2,
+                                        rect.width, rect.height});
+    }
+
+    // Drags strip iStrip by its handle to the boundary above strip iBoundary, at the pace of
+    // a hand, and lets it go there.
+    void DragStrip(int iStrip, int iBoundary) const
+    {
+        const EditorPoint handle = StripControl(iStrip, "ChannelDragHandleRect");
+        const int x = Editor().x + handle.x;
+        const int yFrom = Editor().y + handle.y;
+        const int yTo = Editor().y + DefaultSkin::kChannelTopHeight + iBoundary * DefaultSkin::kStripHeight;
+        m_screen.MoveTo(x, yFrom);
+        std::this_thread::sleep_for(30ms);
+        m_screen.Button(1, true);
+        std::this_thread::sleep_for(60ms);
+        const int iStep = yTo > yFrom ? 6 : -6;
+        for (int y = yFrom; (iStep > 0 ? y < yTo : y > yTo); y += iStep)
+        {
+            m_screen.MoveTo(x + 2, y);
+            std::this_thread::sleep_for(15ms);
+        }
+        m_screen.MoveTo(x + 2, yTo);
+        std::this_thread::sleep_for(100ms);
+        m_screen.Button(1, false);
+        std::this_thread::sleep_for(60ms);
+    }
+};
+
+// The output, choke group and MIDI note chosen in the info panel are written by Save for that
+// channel alone, and the next session's info panel shows them as they were chosen.
+TEST_F(ChannelStrips, NoteChokeGroupAndOutputChosenInTheInfoPanelAreSavedAndShownInTheNextSession)
+{
+    E2E_REQUIRE_SCREEN();
+    InstallFactoryKit();
+    const std::vector<Routing> factory = ReadRouting(KitFile());
+    ASSERT_EQ(factory.size(), FactoryVoices().size());
+    ASSERT_EQ(factory[kCowbell].iBus, 0);
+    ASSERT_EQ(factory[kCowbell].iChoke, 0);
+    Program& first = Launch();
+    ASSERT_TRUE(WaitForReadyEditor(first));
+    const Shot clean = KitName();
+
+    const ::Window panel = InfoPanelOn(kCowbell);
+    ASSERT_NE(panel, 0u) << first.Err();
+    const Shot factoryBoxes = RoutingBoxes(panel);
+    // The output pop-up: Main, then Aux 1 to 7; the choke group's: None, then 1 to 10; the
+    // note's: 0 to 127, the channel's note over the box.
+    ASSERT_TRUE(WaitFor([&] { return ChooseComboRow(panel, "InfoPanelOutputComboBoxRect", 2); }));
+    ASSERT_TRUE(ShowsChangedThenSaves(clean, "the output pop-up", kCowbell));
+    ASSERT_TRUE(WaitFor([&] { return ChooseComboRow(panel, "InfoPanelChokeGroupComboBoxRect", 3); }));
+    ASSERT_TRUE(ShowsChangedThenSaves(clean, "the choke group pop-up", kCowbell));
+    ASSERT_TRUE(WaitFor([&] { return ChooseComboRow(panel, "InfoPanelMIDINoteComboBoxRect", 2); }));
+    ASSERT_TRUE(ShowsChangedThenSaves(clean, "the MIDI note pop-up", kCowbell));
+    WaitForPainted(panel);
+    const Shot chosenBoxes = RoutingBoxes(panel);
+    chosenBoxes.Save("channel-strips-routing-chosen");
+    EXPECT_GT(Differing(chosenBoxes, factoryBoxes), 30) << "the panel does not show the choices";
+
+    const std::vector<Routing> saved = ReadRouting(KitFile());
+    ASSERT_EQ(saved.size(), FactoryVoices().size());
+    for (size_t v = 0; v < saved.size(); ++v)
+    {
+        const FactoryVoice& voice = FactoryVoices()[v];
+        EXPECT_EQ(saved[v].strSample, std::string(voice.pszName) + ".wav");
+        const bool bEdited = int(v) == kCowbell;
+        EXPECT_EQ(saved[v].iBus, bEdited ? 2 : factory[v].iBus) << voice.pszName;
+        EXPECT_EQ(saved[v].iChoke, bEdited ? 3 : factory[v].iChoke) << voice.pszName;
+        EXPECT_EQ(saved[v].iNote, factory[v].iNote + (bEdited ? 2 : 0)) << voice.pszName;
+    }
+
+    // The saved kit leaves nothing to ask: the program ends at the close.
+    CloseWindow(EditorWindow());
+    EXPECT_EQ(first.Wait(), 0) << first.Err();
+
+    // The next session opens it at start-up; its info panel shows the same choices.
+    Program& second = Launch();
+    ASSERT_TRUE(WaitForReadyEditor(second));
+    const ::Window reopened = InfoPanelOn(kCowbell);
+    ASSERT_NE(reopened, 0u) << second.Err();
+    Shot shown;
+    EXPECT_TRUE(WaitFor([&] {
+        shown = RoutingBoxes(reopened);
+        return Differing(shown, chosenBoxes) <= 5;
+    })) << "the next session's info panel shows other choices";
+    shown.Save("channel-strips-routing-reopened");
+}
+
+// Delete Selected Channel of the command menu deletes the selected channel once the question
+// is answered Yes: Save keeps the kit without it, and the bounce has one file fewer, each
+// channel after it one place up and sounding as before.
+TEST_F(ChannelStrips, DeleteSelectedChannelOfTheCommandMenuRemovesItFromTheSavedKitAndTheBounce)
+{
+    E2E_REQUIRE_SCREEN();
+    if (!TestSupport::HaveProgram("sox"))
+        GTEST_SKIP() << "sox is not installed";
+    InstallFactoryKit();
+    Program& program = Launch();
+    ASSERT_TRUE(WaitForReadyEditor(program));
+    const size_t uVoices = FactoryVoices().size();
+    const std::vector<Stereo> before = BounceParts(program, "Before", uVoices, true);
+    ASSERT_EQ(before.size(), uVoices);
+    const Shot clean = KitName();
+
+    ClickEditor(StripBody(kOpenHat));
+    const MenuDriver menus(m_screen);
+    const EditorPoint name = StripControl(kOpenHat, "ChannelSampleNameRect");
+    const ::Window menu = menus.OpenAt(Editor().x + name.x, Editor().y + name.y, 3);
+    ASSERT_NE(menu, 0u) << program.Err();
+    const ::Window question = menus.ClickEntryForWindow(menu, "Delete Selected Channel");
+    ASSERT_NE(question, 0u) << program.Err();
+    ASSERT_EQ(m_screen.Title(question), kProductTitle);
+    WaitForPainted(question);
+    m_screen.Grab(question).Save("channel-strips-delete-question");
+    const ScreenRect rect = m_screen.Rect(question);
+    m_screen.Click(rect.x + rect.width - kAlertMargin - 20, rect.y + rect.height - kAlertMargin - 13);
+    ASSERT_TRUE(m_screen.WaitUntilGone(question));
+    ASSERT_TRUE(ShowsChangedThenSaves(clean, "the deletion", kOpenHat));
+
+    const std::vector<Routing> saved = ReadRouting(KitFile());
+    ASSERT_EQ(saved.size(), uVoices - 1);
+    for (size_t v = 0; v < saved.size(); ++v)
+        EXPECT_EQ(saved[v].strSample, std::string(FactoryVoices()[v < size_t(kOpenHat) ? v : v + 1].pszName) + ".wav");
+
+    // One file fewer; each channel sounds as it did at its old place.
+    const std::vector<Stereo> after = BounceParts(program, "After", uVoices - 1, false);
+    ASSERT_EQ(after.size(), uVoices - 1);
+    for (size_t v = 0; v < after.size(); ++v)
+        EXPECT_LE(LargestDifference(after[v], before[v < size_t(kOpenHat) ? v : v + 1]), 2.0f / 32768.0f)
+            << PartName("After", v + 1);
+    const fs::path out = Root() / "bounces";
+    const std::string strExtra = PartName("After", uVoices);
+    EXPECT_FALSE(fs::exists(out / (strExtra + ".wav")) || fs::exists(out / (strExtra + ".aif")))
+        << "a file for a channel that is gone";
+}
+
+// A strip dragged down by its handle and another dragged up land where they were let go: the
+// saved kit holds the channels in the new order and the strips show their names there.
+TEST_F(ChannelStrips, StripsDraggedByTheirHandlesMoveDownAndUpInTheSavedKitAndOnScreen)
+{
+    E2E_REQUIRE_SCREEN();
+    InstallFactoryKit();
+    Program& program = Launch();
+    ASSERT_TRUE(WaitForReadyEditor(program));
+    const Shot clean = KitName();
+    const size_t uVoices = FactoryVoices().size();
+    // The names as the strips show them, the crash selected (a drag selects what it moves).
+    ClickEditor(StripBody(kCrash));
+    ASSERT_TRUE(WaitForPainted(EditorWindow()));
+    std::vector<Shot> names;
+    for (size_t v = 0; v < uVoices; ++v)
+        names.push_back(StripName(int(v)));
+
+    // The snare down to the boundary above the low tom; then the crash up to the one below
+    // the kick.
+    DragStrip(kSnare, 5);
+    ASSERT_TRUE(ShowsChangedThenSaves(clean, "the drag down", 4));
+    DragStrip(kCrash, 1);
+    ASSERT_TRUE(ShowsChangedThenSaves(clean, "the drag up", 1));
+    GrabEditor("channel-strips-strips-dragged");
+
+    const std::vector<size_t> order = {0, 9, 2, 3, 4, 1, 5, 6, 7, 8};
+    const std::vector<Routing> saved = ReadRouting(KitFile());
+    ASSERT_EQ(saved.size(), uVoices);
+    for (size_t v = 0; v < uVoices; ++v)
+    {
+        const FactoryVoice& voice = FactoryVoices()[order[v]];
+        EXPECT_EQ(saved[v].strSample, std::string(voice.pszName) + ".wav") << "place " << v;
+        EXPECT_EQ(saved[v].iNote, voice.iNote) << "place " << v;
+    }
+    for (size_t v = 0; v < uVoices; ++v)
+        EXPECT_LE(Differing(StripName(int(v)), names[order[v]]), 5)
+            << "strip " << v << " does not show " << FactoryVoices()[order[v]].pszName;
+}
+} // namespace

@@ -25,7 +25,8 @@ void PrintTo(const LimitCase& limit, std::ostream* pOut)
     *pOut << limit.pszName;
 }
 
-class TempoLimits : public FileWorkflowTest, public ::testing::WithParamInterface<LimitCase>
+// A kit of one hat, the tempo display, a save and what the card hears.
+class TempoTest : public FileWorkflowTest
 {
 protected:
     // A copy of the factory kit in the user's kits folder at the tempo with only the
@@ -127,6 +128,10 @@ protected:
     }
 };
 
+class TempoLimits : public TempoTest, public ::testing::WithParamInterface<LimitCase>
+{
+};
+
 TEST_P(TempoLimits, TheWheelOrADragPastALimitStopsThereAndPlaysThere)
 {
     E2E_REQUIRE_SCREEN();
@@ -181,6 +186,48 @@ INSTANTIATE_TEST_SUITE_P(E2E, TempoLimits,
                                            LimitCase{"WheelBelow20", 23.0, false, -1, 20.0},
                                            LimitCase{"DragBelow20", 28.0, true, -1, 20.0}),
                          [](const ::testing::TestParamInfo<LimitCase>& param) {
+                             return std::string(param.param.pszName);
+                         });
+
+// A kit whose file says a tempo beyond the limits (written by hand or by another program)
+// opens at the nearest limit: shown, played and saved so.
+struct SavedBeyondCase
+{
+    const char* pszName;
+    double dInFile;
+    double dExpected;
+};
+void PrintTo(const SavedBeyondCase& beyond, std::ostream* pOut)
+{
+    *pOut << beyond.pszName;
+}
+
+class KitTempoBeyondLimits : public TempoTest, public ::testing::WithParamInterface<SavedBeyondCase>
+{
+};
+
+TEST_P(KitTempoBeyondLimits, AKitSavedBeyondALimitOpensAtTheLimit)
+{
+    E2E_REQUIRE_SCREEN();
+    if (!SoundCard::Available())
+        GTEST_SKIP() << "no ALSA configuration";
+    const SavedBeyondCase& beyond = GetParam();
+    const fs::path bundle = MakeHatKit("Beyond", beyond.dInFile);
+    SoundCard card(Root() / "card");
+    Program& program = Launch({bundle.string()}, card.ProgramEnvironment());
+    ASSERT_TRUE(WaitForReadyEditor(program));
+    GrabEditor(std::string("tempo-beyond-") + beyond.pszName);
+
+    const double dHeard =
+        beyond.dExpected > 100.0 ? HeardTempo(program, card, 3.0, 6) : HeardTempo(program, card, 6.5, 4);
+    EXPECT_NEAR(dHeard, beyond.dExpected, beyond.dExpected * 0.01) << "the engine plays another tempo than the limit";
+    EXPECT_NEAR(SavedTempo(program, "Saved"), beyond.dExpected, 0.001) << "the kit is saved with another tempo";
+}
+
+INSTANTIATE_TEST_SUITE_P(E2E, KitTempoBeyondLimits,
+                         ::testing::Values(SavedBeyondCase{"Above240", 300.0, 240.0},
+                                           SavedBeyondCase{"Below20", 10.0, 20.0}),
+                         [](const ::testing::TestParamInfo<SavedBeyondCase>& param) {
                              return std::string(param.param.pszName);
                          });
 } // namespace

@@ -1,6 +1,7 @@
 // The arrows beside the kit name step through the kits of the kit's folder in name order: up
 // to the next, down to the one before, round at either end. Which kit opened is judged by its
 // tempo on the tempo display: each kit was saved with a tempo of its own.
+#include "AlertDriver.h"
 #include "KitFileDriver.h"
 #include "ProgramDriver.h"
 
@@ -111,6 +112,64 @@ TEST_F(KitArrows, TheArrowsBesideTheKitNameStepThroughTheFolderAndRoundItsEnds)
             << ": the tempo display does not show " << kKitTempos[iAt];
         GrabEditor(strShot);
     }
+    EXPECT_TRUE(program.IsRunning()) << program.Err();
+}
+} // namespace
+
+namespace
+{
+using namespace E2E;
+
+// A changed kit is asked about before the arrow opens another: "Don't Save" opens the other
+// and leaves the changed kit's file as it was; "Save" writes the change into it first.
+TEST_F(KitArrows, AChangedKitIsAskedAboutBeforeTheArrowOpensAnother)
+{
+    E2E_REQUIRE_SCREEN();
+    InstallFactoryKit();
+    ASSERT_TRUE(MakeKits());
+    Program& program = Launch();
+    ASSERT_TRUE(WaitForEditor(program));
+    const std::vector<std::vector<uint32_t>> start = TempoDigits();
+    m_digitPictures[0] = start[2];
+    m_digitPictures[1] = start[0];
+    m_digitPictures[2] = start[1];
+    ASSERT_TRUE(ShowsTempo(120)) << "the start-up kit does not show 120.00";
+    const AlertDriver alerts(m_screen);
+    const fs::path defaultKit = KitsFolder() / "default.tamboro/Contents/Resources/Tamboro.kit";
+    const fs::path kitA = KitsFolder() / "kit-a.tamboro/Contents/Resources/Tamboro.kit";
+    const std::string strDefaultBefore = ReadFile(defaultKit);
+
+    // The kick's first step off, then up: the question names the kit; "Don't Save" opens kit-a.
+    ClickEditor(StepCell(0, 0));
+    std::this_thread::sleep_for(300ms);
+    ClickArrow(true);
+    ::Window question = alerts.WaitForAlert(kProductTitle);
+    ASSERT_NE(question, 0u) << "no question before another kit opened\n" << program.Err();
+    alerts.ExpectText(question,
+                      "Do you want to save the changes you made in the document \"default.tamboro\"?\n"
+                      "Your changes will be lost if you don't save them.",
+                      "kit-arrows-question");
+    EXPECT_TRUE(ShowsTempo(120)) << "another kit opened before the answer";
+    alerts.ClickThirdButton(question);
+    EXPECT_TRUE(m_screen.WaitUntilGone(question));
+    EXPECT_TRUE(WaitFor([&] { return ShowsTempo(kKitTempos[1]); }, 10000ms)) << "Don't Save did not open kit-a";
+    EXPECT_EQ(ReadFile(defaultKit), strDefaultBefore) << "Don't Save wrote the kit";
+
+    // The same change in kit-a, then down: "Save" writes kit-a, then the start-up kit opens.
+    ClickEditor(StepCell(0, 0));
+    std::this_thread::sleep_for(300ms);
+    ClickArrow(false);
+    question = alerts.WaitForAlert(kProductTitle);
+    ASSERT_NE(question, 0u) << "no question before another kit opened\n" << program.Err();
+    alerts.ClickDefaultButton(question);
+    EXPECT_TRUE(m_screen.WaitUntilGone(question));
+    EXPECT_TRUE(WaitFor([&] { return ShowsTempo(120); }, 10000ms)) << "Save did not open the start-up kit";
+    const KitRead saved = ReadKitFile(kitA);
+    ASSERT_FALSE(saved.channels.empty());
+    EXPECT_TRUE(saved.channels[0].steps.empty() || saved.channels[0].steps.front() != 0)
+        << "Save did not write the kick's first step off into kit-a";
+    EXPECT_NEAR(saved.dTempo, kKitTempos[1], 0.001);
+    EXPECT_EQ(ReadFile(defaultKit), strDefaultBefore);
     EXPECT_TRUE(program.IsRunning()) << program.Err();
 }
 } // namespace

@@ -1,8 +1,10 @@
 // The arrows beside the kit name step through the kits of the kit's folder in name order: up
 // to the next, down to the one before, round at either end. Which kit opened is judged by its
-// tempo on the tempo display: each kit was saved with a tempo of its own.
+// tempo on the tempo display: each kit was saved with a tempo of its own. A changed kit is
+// asked about before another opens; Open... of a bare kit file and New do what they say.
 #include "AlertDriver.h"
 #include "KitFileDriver.h"
+#include "MenuDriver.h"
 #include "ProgramDriver.h"
 
 namespace
@@ -170,6 +172,77 @@ TEST_F(KitArrows, AChangedKitIsAskedAboutBeforeTheArrowOpensAnother)
         << "Save did not write the kick's first step off into kit-a";
     EXPECT_NEAR(saved.dTempo, kKitTempos[1], 0.001);
     EXPECT_EQ(ReadFile(defaultKit), strDefaultBefore);
+    EXPECT_TRUE(program.IsRunning()) << program.Err();
+}
+
+// Open... of the command menu with a bare kit file (a "Tamboro.kit" in a plain folder, its
+// samples elsewhere) opens the kit it holds; New then empties the editor.
+class OpenAndNew : public KitArrows
+{
+protected:
+    // Opens the command menu on the editor's first strip and clicks the entry.
+    ::Window ChooseCommandForWindow(const std::string& strEntry)
+    {
+        const MenuDriver menus(m_screen);
+        const ::Window menu = menus.OpenCommandMenuOnStrip(Editor());
+        return menu ? menus.ClickEntryForWindow(menu, strEntry) : 0;
+    }
+    bool ChooseCommand(const std::string& strEntry)
+    {
+        const MenuDriver menus(m_screen);
+        const ::Window menu = menus.OpenCommandMenuOnStrip(Editor());
+        if (!menu)
+            return false;
+        menus.ClickEntry(menu, strEntry);
+        return true;
+    }
+    // Whether strip i's name field shows as in the shot.
+    bool StripNameAsIn(int iStrip, const Shot& shot) const
+    {
+        const EditorPoint name = StripControl(iStrip, "ChannelSampleNameRect");
+        const DefaultSkin::RectEntry rect = SkinRect("ChannelSampleNameRect");
+        const Shot now = GrabEditor();
+        int iChanged = 0;
+        for (int y = name.y - rect.height / 2; y < name.y + rect.height / 2; ++y)
+            for (int x = name.x - rect.width / 2; x < name.x + rect.width / 2; ++x)
+                iChanged += Shot::Distance(now.At(x, y), shot.At(x, y)) > 40;
+        return iChanged <= 3;
+    }
+};
+
+TEST_F(OpenAndNew, OpenOfABareKitFileOpensItsKitAndNewEmptiesTheEditor)
+{
+    E2E_REQUIRE_SCREEN();
+    const fs::path samples = Root() / "samples";
+    fs::create_directories(samples);
+    ASSERT_TRUE(MakeSample(samples / "Tone.wav", 330.0, 0.3));
+    const fs::path loose = Root() / "loose";
+    fs::create_directories(loose);
+    const fs::path kitFile = loose / "Tamboro.kit";
+    ASSERT_TRUE(WriteKitFile(kitFile, {{(samples / "Tone.wav").string(), 36}}));
+    ASSERT_TRUE(PatchKitFile(kitFile, 101.0));
+
+    // No start-up kit: the editor starts empty at 120.00.
+    Program& program = Launch();
+    ASSERT_TRUE(WaitForEditor(program));
+    const Shot empty = GrabEditor("open-bare-kit-empty");
+    const std::vector<std::vector<uint32_t>> start = TempoDigits();
+    m_digitPictures[0] = start[2];
+    m_digitPictures[1] = start[0];
+    m_digitPictures[2] = start[1];
+    ASSERT_TRUE(ShowsTempo(120)) << "the empty editor does not show 120.00";
+
+    const ::Window open = ChooseCommandForWindow("Open...");
+    ASSERT_NE(open, 0u) << "Open... opened no window\n" << program.Err();
+    ASSERT_TRUE(AnswerFileDialog(open, kitFile.string())) << program.Err();
+    EXPECT_TRUE(WaitFor([&] { return ShowsTempo(101); }, 10000ms)) << "the kit file's tempo does not show";
+    EXPECT_TRUE(WaitForStripName(0, empty, "open-bare-kit-opened")) << "the kit's strip shows no sample name";
+
+    // New: the strip goes; nothing is asked (the opened kit is unchanged).
+    ASSERT_TRUE(ChooseCommand("New")) << "no command menu";
+    EXPECT_TRUE(WaitFor([&] { return StripNameAsIn(0, empty); }, 10000ms)) << "New left the kit's strip";
+    GrabEditor("open-bare-kit-new");
+    EXPECT_TRUE(AlertDriver(m_screen).Alerts().empty()) << "New asked about an unchanged kit";
     EXPECT_TRUE(program.IsRunning()) << program.Err();
 }
 } // namespace

@@ -8,7 +8,7 @@
 #include "KitFileDriver.h"
 
 #include <cmath>
-#include <set>
+#include <numbers>
 
 namespace
 {
@@ -50,6 +50,48 @@ double Energy(const std::vector<float>& x, long lFrom, long lTo)
     for (long i = std::max(0L, lFrom); i < std::min(lTo, long(x.size())); ++i)
         d += double(x[size_t(i)]) * double(x[size_t(i)]);
     return d;
+}
+
+// The power spectrum of the kN frames from lFrom of the left channel (a plain DFT under a Hann
+// window); bin k is k * rate / kN Hz.
+constexpr size_t kN = 8192;
+std::vector<double> PowerSpectrum(const std::vector<float>& x, long lFrom)
+{
+    std::vector<double> cosines(kN), sines(kN), windowed(kN, 0.0);
+    for (size_t n = 0; n < kN; ++n)
+    {
+        cosines[n] = std::cos(2.0 * std::numbers::pi * double(n) / double(kN));
+        sines[n] = std::sin(2.0 * std::numbers::pi * double(n) / double(kN));
+        const size_t uAt = size_t(lFrom) + n;
+        windowed[n] = uAt < x.size() ? (0.5 - 0.5 * cosines[n]) * double(x[uAt]) : 0.0;
+    }
+    std::vector<double> power(kN / 2);
+    for (size_t k = 0; k < kN / 2; ++k)
+    {
+        double re = 0.0, im = 0.0;
+        size_t uPhase = 0;
+        for (size_t n = 0; n < kN; ++n)
+        {
+            re += windowed[n] * cosines[uPhase];
+            im -= windowed[n] * sines[uPhase];
+            uPhase = (uPhase + k) % kN;
+        }
+        power[k] = re * re + im * im;
+    }
+    return power;
+}
+
+// The spectrum's energy between two frequencies.
+double BandEnergy(const std::vector<double>& power, double dFromHz, double dToHz)
+{
+    double dBand = 0.0;
+    for (size_t k = 1; k < power.size(); ++k)
+    {
+        const double dHz = double(k) * double(SoundCard::kRate) / double(kN);
+        if (dHz >= dFromHz && dHz < dToHz)
+            dBand += power[k];
+    }
+    return dBand;
 }
 
 class Playing : public FileWorkflowTest
@@ -183,5 +225,101 @@ TEST_F(Playing, SoloAndAChokeGroupSetWhilePlayingAreHeardByTheNextBar)
     const double dRinging = tail(1), dChoked = tail(2);
     EXPECT_GT(dRinging, 0.0) << "the crash does not ring past the snare's hit";
     EXPECT_LT(dChoked, 0.01 * dRinging) << "the snare does not choke the crash while playing";
+}
+// The info panel's decay, filters and bit depth reach the playing engine: a kit whose crash
+// alone is heard plays through the card while the crash's decay is shortened (and left so, that
+// no ring of the hit before blurs the next), then its low-pass lowered, then its high-pass
+// raised, then its bit depth set to 4 bits, each filter put back before the next edit. The
+// first hit that the card hears from a second after each edit on has the new setting.
+TEST_F(Playing, DecayFiltersAndBitDepthSetWhilePlayingAreHeardByTheNextHit)
+{
+    E2E_REQUIRE_SCREEN();
+    if (!SoundCard::Available())
+        GTEST_SKIP() << "no ALSA configuration";
+    InstallFactoryKit();
+    std::vector<KitFieldEdit> mutes;
+    for (int iChannel = 0; iChannel < int(FactoryVoices().size()); ++iChannel)
+        if (iChannel != kCrash)
+            mutes.push_back({iChannel, "mute", 1});
+    ASSERT_TRUE(PatchKitFile(KitFile(), std::nan(""), mutes));
+    SoundCard card(Root() / "card");
+    Program& program = Launch({}, card.ProgramEnvironment());
+    ASSERT_TRUE(WaitForReadyEditor(program));
+    const ::Window panel = OpenInfoPanel(kCrash);
+    ASSERT_NE(panel, 0u) << program.Err();
+
+    // The crash hits once a bar: each phase holds a whole hit from a second after its edit on.
+    const long lPhase = kSettle + kBar + SoundCard::kRate;
+    std::vector<long> edits;
+    ClickEditor(MasterControl("MasterPlayButtonRect"));
+    edits.push_back(card.Frames());
+    ASSERT_TRUE(card.WaitForFramesAfter(edits.back(), lPhase)) << program.Err();
+    edits.push_back(card.Frames());
+    ClickSlider(panel, "InfoPanelDecaySliderRect", 0.1);
+    ASSERT_TRUE(card.WaitForFramesAfter(edits.back(), lPhase)) << program.Err();
+    edits.push_back(card.Frames());
+    ClickSlider(panel, "InfoPanelLowpassSliderRect", 0.35);
+    ASSERT_TRUE(card.WaitForFramesAfter(edits.back(), lPhase)) << program.Err();
+    ClickSlider(panel, "InfoPanelLowpassSliderRect", 1.0);
+    edits.push_back(card.Frames());
+    ClickSlider(panel, "InfoPanelHighpassSliderRect", 0.8);
+    ASSERT_TRUE(card.WaitForFramesAfter(edits.back(), lPhase)) << program.Err();
+    ClickSlider(panel, "InfoPanelHighpassSliderRect", 0.0);
+    edits.push_back(card.Frames());
+    ASSERT_TRUE(card.WaitForFramesAfter(edits.back(), lPhase)) << program.Err();
+    edits.push_back(card.Frames());
+    ASSERT_TRUE(WaitFor([&] { return ChooseComboItem(panel, "InfoPanelBitDepthComboBoxRect", 3); }))
+        << "the bit depth pop-up";
+    ASSERT_TRUE(card.WaitForFramesAfter(edits.back(), lPhase)) << program.Err();
+    edits.push_back(card.Frames());
+    m_screen.Grab(panel).Save("playing-info-panel");
+
+    const Heard heard = ReadHeard(Root() / "card" / "card.f32");
+    const std::vector<long> onsets = FindOnsets(heard.magnitudes, SoundCard::kRate);
+    // The engine keeps the bar to the frame: the crash's hits lie two seconds apart from its
+    // first on, however loud the ring of the hit before.
+    ASSERT_FALSE(onsets.empty()) << "the crash is not heard";
+    std::vector<long> hits;
+    for (size_t p = 0; p + 1 < edits.size(); ++p)
+    {
+        const long lFrom = edits[p] + (p == 0 ? 0 : kSettle);
+        long lHit = onsets.front();
+        while (lHit < lFrom)
+            lHit += kBar;
+        ASSERT_LT(lHit + SoundCard::kRate * 6 / 10, edits[p + 1]) << "no whole hit of the crash in phase " << p;
+        hits.push_back(lHit);
+    }
+    const long lAttack = SoundCard::kRate / 50, lTail = SoundCard::kRate * 15 / 100, lEnd = SoundCard::kRate / 2;
+    const auto energy = [&](size_t p, long lFrom, long lTo) {
+        return Energy(heard.left, hits[p] + lFrom, hits[p] + lTo);
+    };
+    // Decay: the tail after 150 ms is gone, the attack is there.
+    EXPECT_GT(energy(1, 0, lAttack), 0.5 * energy(0, 0, lAttack)) << "the crash's attack";
+    EXPECT_LT(energy(1, lTail, lEnd), 0.05 * energy(0, lTail, lEnd)) << "the decay is not heard";
+    // Low-pass: the crash above 3 kHz is gone.
+    const std::vector<double> was = PowerSpectrum(heard.left, hits[1]);
+    const std::vector<double> lowpassed = PowerSpectrum(heard.left, hits[2]);
+    EXPECT_LT(BandEnergy(lowpassed, 3000.0, 24000.0), 0.01 * BandEnergy(was, 3000.0, 24000.0))
+        << "the low-pass is not heard";
+    // High-pass: the crash below 1 kHz is gone, above 12 kHz it is there.
+    const std::vector<double> highpassed = PowerSpectrum(heard.left, hits[3]);
+    EXPECT_LT(BandEnergy(highpassed, 20.0, 1000.0), 0.05 * BandEnergy(was, 20.0, 1000.0))
+        << "the high-pass is not heard";
+    EXPECT_GT(BandEnergy(highpassed, 12000.0, 24000.0), 0.1 * BandEnergy(was, 12000.0, 24000.0))
+        << "the high-pass takes the crash's top";
+    // Bit depth: with both filters put back at the sliders' ends the hit is the one after the
+    // decay edit within a hair (a quarter of a percent of its energy); at 4 bits it differs from
+    // it by the coarse steps of its levels (a quarter of its energy).
+    const auto residual = [&](size_t p) {
+        double d = 0.0;
+        for (long i = 0; i < lTail; ++i)
+        {
+            const double dDiffer = double(heard.left[size_t(hits[p] + i)]) - double(heard.left[size_t(hits[1] + i)]);
+            d += dDiffer * dDiffer;
+        }
+        return d / energy(1, 0, lTail);
+    };
+    EXPECT_LT(residual(4), 0.01) << "the filters put back do not give the crash back";
+    EXPECT_GT(residual(5), 0.05) << "the 4 bits are not heard";
 }
 } // namespace

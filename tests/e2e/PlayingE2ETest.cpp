@@ -17,8 +17,10 @@ using namespace E2E;
 // The factory kit's channels these tests edit.
 enum Strip
 {
-    kSnare = 1, // steps 16 and 48: half a second and a second and a half into the bar
-    kCrash = 9, // step 0, long
+    kSnare = 1,     // steps 16 and 48: half a second and a second and a half into the bar
+    kClosedHat = 3, // every eighth note, from step 0 to step 48
+    kRim = 7,       // steps 12 and 36, off-beat sixteenths
+    kCrash = 9,     // step 0, long
 };
 
 // What the card heard: left, right and the larger magnitude of the two at every frame.
@@ -321,5 +323,77 @@ TEST_F(Playing, DecayFiltersAndBitDepthSetWhilePlayingAreHeardByTheNextHit)
     };
     EXPECT_LT(residual(4), 0.01) << "the filters put back do not give the crash back";
     EXPECT_GT(residual(5), 0.05) << "the 4 bits are not heard";
+}
+// Swing chosen in the master view while the pattern plays moves the off-beat sixteenths: with
+// the closed hat (every eighth note) and the rim (steps 12 and 36) alone heard, the swing
+// stepper is clicked up to the last map. Each hit of the bar moves from where it was by what the
+// map says: the rim's sixteenths 3 and 9 come 52 and 56 ticks later, the hat's sixteenth 6
+// comes 7 ticks earlier (a bar is 1920 ticks, a tick 50 frames of the card at 120 beats a
+// minute).
+TEST_F(Playing, SwingChosenWhilePlayingMovesTheOffBeatsByWhatItsMapSays)
+{
+    E2E_REQUIRE_SCREEN();
+    if (!SoundCard::Available())
+        GTEST_SKIP() << "no ALSA configuration";
+    InstallFactoryKit();
+    std::vector<KitFieldEdit> mutes;
+    for (int iChannel = 0; iChannel < int(FactoryVoices().size()); ++iChannel)
+        if (iChannel != kClosedHat && iChannel != kRim)
+            mutes.push_back({iChannel, "mute", 1});
+    ASSERT_TRUE(PatchKitFile(KitFile(), std::nan(""), mutes));
+    SoundCard card(Root() / "card");
+    Program& program = Launch({}, card.ProgramEnvironment());
+    ASSERT_TRUE(WaitForReadyEditor(program));
+
+    std::vector<long> edits;
+    ClickEditor(MasterControl("MasterPlayButtonRect"));
+    edits.push_back(card.Frames());
+    ASSERT_TRUE(card.WaitForFramesAfter(edits.back(), kPhase)) << program.Err();
+    const DefaultSkin::RectEntry swing = SkinRect("MasterSwingDisplayStepperRect");
+    for (int i = 0; i < 26; ++i)
+        ClickEditor({swing.x + swing.width / 2, DefaultSkin::kChannelViewHeight + swing.y + swing.height / 4});
+    edits.push_back(card.Frames());
+    ASSERT_TRUE(card.WaitForFramesAfter(edits.back(), kPhase)) << program.Err();
+    edits.push_back(card.Frames());
+    GrabEditor("playing-swing");
+
+    const Heard heard = ReadHeard(Root() / "card" / "card.f32");
+    const std::vector<long> onsets = FindOnsets(heard.magnitudes, SoundCard::kRate);
+    // A bar of the phase whose hits lie within 5 ticks of the map's ticks for steps 0, 12, 24
+    // and 36, as frames after its first.
+    const long alStraight[4] = {0, 360, 720, 1080}, alSwung[4] = {0, 412, 713, 1136};
+    constexpr long kTick = kBar / 1920;
+    const auto bar = [&](size_t p, const long(&alTicks)[4]) {
+        const std::vector<long> within = OnsetsIn(onsets, edits[p] + kSettle, edits[p + 1]);
+        for (long lStart : within)
+        {
+            std::vector<long> offsets;
+            for (long lTick : alTicks)
+                for (long l : within)
+                    if (std::labs(l - lStart - lTick * kTick) <= 5 * kTick)
+                    {
+                        offsets.push_back(l - lStart);
+                        break;
+                    }
+            if (offsets.size() == 4)
+                return offsets;
+        }
+        return std::vector<long>();
+    };
+    const std::vector<long> straight = bar(0, alStraight), swung = bar(1, alSwung);
+    const auto listing = [&](size_t p) {
+        std::string strList;
+        for (long l : OnsetsIn(onsets, edits[p] + kSettle, edits[p + 1]))
+            strList.append(std::to_string(l / kTick)).append(" ");
+        return strList;
+    };
+    ASSERT_EQ(straight.size(), 4u) << "no bar of the straight map is heard, hits at ticks " << listing(0);
+    ASSERT_EQ(swung.size(), 4u) << "no bar of the last swing map is heard, hits at ticks " << listing(1);
+    for (size_t i = 1; i < 4; ++i)
+    {
+        SCOPED_TRACE("hit " + std::to_string(i));
+        EXPECT_NEAR(double(swung[i] - straight[i]), double((alSwung[i] - alStraight[i]) * kTick), double(kTick))
+            << "the swing does not move the hit by what its map says";
+    }
 }
 } // namespace

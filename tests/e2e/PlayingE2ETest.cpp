@@ -1,13 +1,15 @@
 // What the musician hears while the pattern plays, judged in the frames the sound card is
 // given: the solo buttons leave only the soloed channels in the mix, a choke group cuts one
-// channel off at the other's hit, and the info panel's decay, filters and bit depth change the
-// next hit of the channel. Each edit is made in the editor while the pattern plays; the card's
-// frames from a second after it on are judged against those before it.
+// channel off at the other's hit, the info panel's decay, filters and bit depth change the
+// next hit of the channel, a swing map moves the off-beat hits, and steps painted by a drag sound
+// at their velocities. Each edit is made in the editor while the pattern plays (the drag before
+// it); the card's frames from a second after it on are judged against those before it.
 #include "CardDriver.h"
 #include "FileWorkflowsDriver.h"
 #include "KitFileDriver.h"
 
 #include <cmath>
+#include <thread>
 #include <numbers>
 
 namespace
@@ -18,6 +20,7 @@ using namespace E2E;
 enum Strip
 {
     kSnare = 1,     // steps 16 and 48: half a second and a second and a half into the bar
+    kClap = 2,      // step 48 alone
     kClosedHat = 3, // every eighth note, from step 0 to step 48
     kRim = 7,       // steps 12 and 36, off-beat sixteenths
     kCrash = 9,     // step 0, long
@@ -394,6 +397,89 @@ TEST_F(Playing, SwingChosenWhilePlayingMovesTheOffBeatsByWhatItsMapSays)
         SCOPED_TRACE("hit " + std::to_string(i));
         EXPECT_NEAR(double(swung[i] - straight[i]), double((alSwung[i] - alStraight[i]) * kTick), double(kTick))
             << "the swing does not move the hit by what its map says";
+    }
+}
+// Dragging across the clap's row from low in its first step to high in its eighth paints the
+// eight steps with rising velocities: Save keeps them (read by python3), each step's bar is as
+// high as its velocity, and the playing engine hits the clap on each, louder step by step.
+TEST_F(Playing, DraggingAcrossARowPaintsStepsWhoseHeightIsTheirVelocity)
+{
+    E2E_REQUIRE_SCREEN();
+    if (!SoundCard::Available())
+        GTEST_SKIP() << "no ALSA configuration";
+    InstallFactoryKit();
+    std::vector<KitFieldEdit> mutes;
+    for (int iChannel = 0; iChannel < int(FactoryVoices().size()); ++iChannel)
+        if (iChannel != kClap)
+            mutes.push_back({iChannel, "mute", 1});
+    ASSERT_TRUE(PatchKitFile(KitFile(), std::nan(""), mutes));
+    SoundCard card(Root() / "card");
+    Program& program = Launch({}, card.ProgramEnvironment());
+    ASSERT_TRUE(WaitForReadyEditor(program));
+
+    // The bar of a step: its bottom row and its height in pixels.
+    const int yBottom =
+        StepCell(kClap, 0).y - DefaultSkin::kStepHeight / 2 + DefaultSkin::kBarY + DefaultSkin::kBarHeight - 1;
+    const int x0 = Editor().x + StepCell(kClap, 0).x, x7 = Editor().x + StepCell(kClap, 7).x;
+    m_screen.MoveTo(x0, Editor().y + yBottom - 2);
+    m_screen.Button(1, true);
+    for (int i = 1; i <= 14; ++i)
+    {
+        std::this_thread::sleep_for(15ms);
+        m_screen.MoveTo(x0 + (x7 - x0) * i / 14, Editor().y + yBottom - 2 - (DefaultSkin::kBarHeight - 4) * i / 14);
+    }
+    m_screen.Button(1, false);
+    const auto before = fs::last_write_time(KitFile());
+    ASSERT_TRUE(ChooseCommand("Save"));
+    ASSERT_TRUE(WaitFor([&] { return fs::last_write_time(KitFile()) != before; }, 10000ms)) << "Save wrote nothing";
+    const Shot editor = GrabEditor("playing-painted-steps");
+
+    // The saved steps: 0, 4, ... 28 (one a column) at rising velocities, and the clap's own 48.
+    const KitRead kit = ReadKitFile(KitFile());
+    ASSERT_EQ(kit.channels.size(), FactoryVoices().size());
+    const std::vector<int> expected = {0, 4, 8, 12, 16, 20, 24, 28, 48};
+    ASSERT_EQ(kit.channels[kClap].steps, expected) << "the drag does not paint one step a column";
+    const std::vector<int>& velocities = kit.channels[kClap].velocities;
+    EXPECT_LT(velocities[0], 30);
+    EXPECT_GT(velocities[7], 100);
+    for (size_t c = 1; c < 8; ++c)
+        EXPECT_GT(velocities[c], velocities[c - 1]) << "column " << c;
+
+    // The height of each bar: the rows of the step's cell lit in the bar's orange.
+    for (int c = 0; c < 8; ++c)
+    {
+        int iHeight = 0;
+        for (int y = yBottom; y > yBottom - DefaultSkin::kBarHeight; --y)
+        {
+            const uint32_t uPixel = editor.At(StepCell(kClap, c).x, y);
+            if (((uPixel >> 16) & 0xFF) > 160 && (uPixel & 0xFF) < 110)
+                iHeight = yBottom - y + 1;
+        }
+        EXPECT_NEAR(iHeight, velocities[size_t(c)] * DefaultSkin::kBarHeight / 127.0, 1.5) << "column " << c;
+    }
+
+    // Played: a hit on each painted step, an eighth of a second apart, each louder than the last.
+    ClickEditor(MasterControl("MasterPlayButtonRect"));
+    const long lFrom = card.Frames();
+    ASSERT_TRUE(card.WaitForFramesAfter(lFrom, 2 * kBar)) << program.Err();
+    const Heard heard = ReadHeard(Root() / "card" / "card.f32");
+    const std::vector<long> onsets = FindOnsets(heard.magnitudes, SoundCard::kRate);
+    const long lEighth = kBar / 16;
+    const auto start = std::find_if(onsets.begin(), onsets.end(), [&](long l) {
+        return l >= lFrom &&
+               std::any_of(onsets.begin(), onsets.end(), [&](long m) { return std::labs(m - l - lEighth) < 100; }) &&
+               std::none_of(onsets.begin(), onsets.end(), [&](long m) { return m < l && m > l - lEighth * 3; });
+    });
+    ASSERT_TRUE(start != onsets.end()) << "no painted step is heard";
+    std::vector<float> peaks;
+    for (long c = 0; c < 8; ++c)
+    {
+        const long lAt = *start + c * lEighth;
+        peaks.push_back(*std::max_element(heard.magnitudes.begin() + lAt, heard.magnitudes.begin() + lAt + 2000));
+        if (c > 0)
+        {
+            EXPECT_GT(peaks[size_t(c)], peaks[size_t(c) - 1]) << "step " << 4 * c << " is not louder";
+        }
     }
 }
 } // namespace

@@ -203,7 +203,7 @@ TEST_F(Playing, SoloAndAChokeGroupSetWhilePlayingAreHeardByTheNextBar)
     // Soloed: three hits a bar, half a second, a second and half a second apart.
     for (size_t p : {size_t(1), size_t(2)})
     {
-        SCOPED_TRACE("phase " + std::to_string(p));
+        SCOPED_TRACE(std::string("phase ").append(std::to_string(p)));
         const std::vector<long> soloed = span(p);
         EXPECT_GE(soloed.size(), 5u) << "the soloed channels are not heard";
         EXPECT_LE(soloed.size(), 6u) << "channels that are not soloed are heard";
@@ -394,7 +394,7 @@ TEST_F(Playing, SwingChosenWhilePlayingMovesTheOffBeatsByWhatItsMapSays)
     ASSERT_EQ(swung.size(), 4u) << "no bar of the last swing map is heard, hits at ticks " << listing(1);
     for (size_t i = 1; i < 4; ++i)
     {
-        SCOPED_TRACE("hit " + std::to_string(i));
+        SCOPED_TRACE(std::string("hit ").append(std::to_string(i)));
         EXPECT_NEAR(double(swung[i] - straight[i]), double((alSwung[i] - alStraight[i]) * kTick), double(kTick))
             << "the swing does not move the hit by what its map says";
     }

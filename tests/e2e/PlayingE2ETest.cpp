@@ -1,0 +1,485 @@
+// What the musician hears while the pattern plays, judged in the frames the sound card is
+// given: the solo buttons leave only the soloed channels in the mix, a choke group cuts one
+// channel off at the other's hit, the info panel's decay, filters and bit depth change the
+// next hit of the channel, a swing map moves the off-beat hits, and steps painted by a drag sound
+// at their velocities. Each edit is made in the editor while the pattern plays (the drag before
+// it); the card's frames from a second after it on are judged against those before it.
+#include "CardDriver.h"
+#include "FileWorkflowsDriver.h"
+#include "KitFileDriver.h"
+
+#include <cmath>
+#include <thread>
+#include <numbers>
+
+namespace
+{
+using namespace E2E;
+
+// The factory kit's channels these tests edit.
+enum Strip
+{
+    kSnare = 1,     // steps 16 and 48: half a second and a second and a half into the bar
+    kClap = 2,      // step 48 alone
+    kClosedHat = 3, // every eighth note, from step 0 to step 48
+    kRim = 7,       // steps 12 and 36, off-beat sixteenths
+    kCrash = 9,     // step 0, long
+};
+
+// What the card heard: left, right and the larger magnitude of the two at every frame.
+struct Heard
+{
+    std::vector<float> left;
+    std::vector<float> right;
+    std::vector<float> magnitudes;
+};
+
+Heard ReadHeard(const fs::path& audio)
+{
+    const std::string strBytes = ReadFile(audio);
+    Heard heard;
+    for (size_t i = 0; i + 8 <= strBytes.size(); i += 8)
+    {
+        float frame[2];
+        std::memcpy(frame, strBytes.data() + i, sizeof frame);
+        heard.left.push_back(frame[0]);
+        heard.right.push_back(frame[1]);
+        heard.magnitudes.push_back(std::max(std::fabs(frame[0]), std::fabs(frame[1])));
+    }
+    return heard;
+}
+
+double Energy(const std::vector<float>& x, long lFrom, long lTo)
+{
+    double d = 0.0;
+    for (long i = std::max(0L, lFrom); i < std::min(lTo, long(x.size())); ++i)
+        d += double(x[size_t(i)]) * double(x[size_t(i)]);
+    return d;
+}
+
+// The power spectrum of the kN frames from lFrom of the left channel (a plain DFT under a Hann
+// window); bin k is k * rate / kN Hz.
+constexpr size_t kN = 8192;
+std::vector<double> PowerSpectrum(const std::vector<float>& x, long lFrom)
+{
+    std::vector<double> cosines(kN), sines(kN), windowed(kN, 0.0);
+    for (size_t n = 0; n < kN; ++n)
+    {
+        cosines[n] = std::cos(2.0 * std::numbers::pi * double(n) / double(kN));
+        sines[n] = std::sin(2.0 * std::numbers::pi * double(n) / double(kN));
+        const size_t uAt = size_t(lFrom) + n;
+        windowed[n] = uAt < x.size() ? (0.5 - 0.5 * cosines[n]) * double(x[uAt]) : 0.0;
+    }
+    std::vector<double> power(kN / 2);
+    for (size_t k = 0; k < kN / 2; ++k)
+    {
+        double re = 0.0, im = 0.0;
+        size_t uPhase = 0;
+        for (size_t n = 0; n < kN; ++n)
+        {
+            re += windowed[n] * cosines[uPhase];
+            im -= windowed[n] * sines[uPhase];
+            uPhase = (uPhase + k) % kN;
+        }
+        power[k] = re * re + im * im;
+    }
+    return power;
+}
+
+// The spectrum's energy between two frequencies.
+double BandEnergy(const std::vector<double>& power, double dFromHz, double dToHz)
+{
+    double dBand = 0.0;
+    for (size_t k = 1; k < power.size(); ++k)
+    {
+        const double dHz = double(k) * double(SoundCard::kRate) / double(kN);
+        if (dHz >= dFromHz && dHz < dToHz)
+            dBand += power[k];
+    }
+    return dBand;
+}
+
+class Playing : public FileWorkflowTest
+{
+protected:
+    fs::path KitFile() const { return TamboroData() / "Kits/default.tamboro/Contents/Resources/Tamboro.kit"; }
+
+    // A point of the channel strip i where no control lies: a click there selects the channel.
+    static EditorPoint StripBody(int iStrip)
+    {
+        return {130, DefaultSkin::kChannelTopHeight + iStrip * DefaultSkin::kStripHeight + 27};
+    }
+
+    // Chooses item iItem of a combo box of the info panel from the pop-up its click opens.
+    bool ChooseComboItem(::Window panel, const char* pszRect, int iItem)
+    {
+        const DefaultSkin::RectEntry rect = SkinRect(pszRect);
+        const ScreenRect where = m_screen.Rect(panel);
+        const std::vector<::Window> before = m_screen.TopLevels();
+        m_screen.Click(where.x + rect.x + rect.width / 2, where.y + rect.y + rect.height / 2);
+        const ::Window popup = m_screen.WaitForNewWindow(before);
+        if (!popup)
+            return false;
+        WaitForPainted(popup);
+        const ScreenRect place = m_screen.Rect(popup);
+        m_screen.Click(place.x + place.width / 2,
+                       place.y + 1 + iItem * DefaultSkin::kPopupItemHeight + DefaultSkin::kPopupItemHeight / 2);
+        return m_screen.WaitUntilGone(popup);
+    }
+
+    // Clicks a slider of the open info panel at the given part of its track.
+    void ClickSlider(::Window panel, const char* pszRect, double dPart) const
+    {
+        const DefaultSkin::RectEntry rect = SkinRect(pszRect);
+        const ScreenRect where = m_screen.Rect(panel);
+        const int iTrack = rect.width - DefaultSkin::kSliderHandleWidth;
+        m_screen.Click(where.x + rect.x + DefaultSkin::kSliderHandleWidth / 2 + int(dPart * iTrack),
+                       where.y + rect.y + DefaultSkin::kSliderTrackTop + DefaultSkin::kSliderTrackHeight / 2);
+    }
+
+    // Opens the info panel on the channel of strip i.
+    ::Window OpenInfoPanel(int iStrip)
+    {
+        ClickEditor(StripBody(iStrip));
+        const ::Window panel = ClickForWindow(MasterControl("MasterInfoButtonRect"), "info panel");
+        if (panel)
+            WaitForPainted(panel);
+        return panel;
+    }
+};
+
+// A bar at 120 beats a minute lasts two seconds. Each phase starts at an edit and lasts three
+// bars; its judged span starts a second after the edit and holds two whole bars.
+constexpr long kBar = 2 * SoundCard::kRate;
+constexpr long kPhase = 3 * kBar;
+constexpr long kSettle = SoundCard::kRate;
+
+std::vector<long> OnsetsIn(const std::vector<long>& onsets, long lFrom, long lTo)
+{
+    std::vector<long> within;
+    for (long l : onsets)
+        if (l >= lFrom && l < lTo)
+            within.push_back(l - lFrom);
+    return within;
+}
+
+// With the snare and the crash soloed while the pattern plays, only their hits are heard: the
+// crash at the bar's start and the snare half a second and a second and a half in. With both
+// put in one choke group, the snare's hit cuts off the crash, which rang on before.
+TEST_F(Playing, SoloAndAChokeGroupSetWhilePlayingAreHeardByTheNextBar)
+{
+    E2E_REQUIRE_SCREEN();
+    if (!SoundCard::Available())
+        GTEST_SKIP() << "no ALSA configuration";
+    InstallFactoryKit();
+    SoundCard card(Root() / "card");
+    Program& program = Launch({}, card.ProgramEnvironment());
+    ASSERT_TRUE(WaitForReadyEditor(program));
+    const ::Window panel = OpenInfoPanel(kCrash);
+    ASSERT_NE(panel, 0u) << program.Err();
+
+    std::vector<long> edits;
+    ClickEditor(MasterControl("MasterPlayButtonRect"));
+    edits.push_back(card.Frames());
+    ASSERT_TRUE(card.WaitForFramesAfter(edits.back(), kPhase)) << program.Err();
+    edits.push_back(card.Frames());
+    ClickEditor(StripControl(kSnare, "ChannelSoloButtonRect"));
+    ClickEditor(StripControl(kCrash, "ChannelSoloButtonRect"));
+    ASSERT_TRUE(card.WaitForFramesAfter(edits.back(), kPhase)) << program.Err();
+    // The choke group pop-up: None, then groups 1 to 10. The crash's panel is open.
+    ASSERT_TRUE(WaitFor([&] { return ChooseComboItem(panel, "InfoPanelChokeGroupComboBoxRect", 2); }));
+    ClickEditor(StripBody(kSnare));
+    ASSERT_TRUE(WaitFor([&] { return ChooseComboItem(panel, "InfoPanelChokeGroupComboBoxRect", 2); }));
+    edits.push_back(card.Frames());
+    ASSERT_TRUE(card.WaitForFramesAfter(edits.back(), kPhase)) << program.Err();
+    GrabEditor("playing-solo-choke");
+
+    const Heard heard = ReadHeard(Root() / "card" / "card.f32");
+    const std::vector<long> onsets = FindOnsets(heard.magnitudes, SoundCard::kRate);
+    const auto span = [&](size_t p) { return OnsetsIn(onsets, edits[p] + kSettle, edits[p] + kSettle + 2 * kBar); };
+
+    // All channels: the kick, the snare and the hats hit many times a bar.
+    EXPECT_GE(span(0).size(), 8u) << "the factory pattern does not play";
+    // Soloed: three hits a bar, half a second, a second and half a second apart.
+    for (size_t p : {size_t(1), size_t(2)})
+    {
+        SCOPED_TRACE(std::string("phase ").append(std::to_string(p)));
+        const std::vector<long> soloed = span(p);
+        EXPECT_GE(soloed.size(), 5u) << "the soloed channels are not heard";
+        EXPECT_LE(soloed.size(), 6u) << "channels that are not soloed are heard";
+        for (size_t i = 1; i < soloed.size(); ++i)
+        {
+            const double dGap = double(soloed[i] - soloed[i - 1]) / double(SoundCard::kRate);
+            EXPECT_TRUE(std::fabs(dGap - 0.5) < 0.02 || std::fabs(dGap - 1.0) < 0.02) << "a gap of " << dGap << " s";
+        }
+    }
+
+    // The snare's first hit of a bar is the one a second before the next; the crash rings on
+    // after it until the choke group cuts it off.
+    const auto tail = [&](size_t p) {
+        const std::vector<long> soloed = span(p);
+        for (size_t i = 1; i < soloed.size(); ++i)
+            if (std::fabs(double(soloed[i] - soloed[i - 1]) / double(SoundCard::kRate) - 1.0) < 0.02)
+            {
+                const long lSnare = edits[p] + kSettle + soloed[i - 1];
+                return Energy(heard.left, lSnare + SoundCard::kRate * 4 / 10, lSnare + SoundCard::kRate * 9 / 10);
+            }
+        ADD_FAILURE() << "no snare hit a second before the next in phase " << p;
+        return 0.0;
+    };
+    const double dRinging = tail(1), dChoked = tail(2);
+    EXPECT_GT(dRinging, 0.0) << "the crash does not ring past the snare's hit";
+    EXPECT_LT(dChoked, 0.01 * dRinging) << "the snare does not choke the crash while playing";
+}
+// The info panel's decay, filters and bit depth reach the playing engine: a kit whose crash
+// alone is heard plays through the card while the crash's decay is shortened (and left so, that
+// no ring of the hit before blurs the next), then its low-pass lowered, then its high-pass
+// raised, then its bit depth set to 4 bits, each filter put back before the next edit. The
+// first hit that the card hears from a second after each edit on has the new setting.
+TEST_F(Playing, DecayFiltersAndBitDepthSetWhilePlayingAreHeardByTheNextHit)
+{
+    E2E_REQUIRE_SCREEN();
+    if (!SoundCard::Available())
+        GTEST_SKIP() << "no ALSA configuration";
+    InstallFactoryKit();
+    std::vector<KitFieldEdit> mutes;
+    for (int iChannel = 0; iChannel < int(FactoryVoices().size()); ++iChannel)
+        if (iChannel != kCrash)
+            mutes.push_back({iChannel, "mute", 1});
+    ASSERT_TRUE(PatchKitFile(KitFile(), std::nan(""), mutes));
+    SoundCard card(Root() / "card");
+    Program& program = Launch({}, card.ProgramEnvironment());
+    ASSERT_TRUE(WaitForReadyEditor(program));
+    const ::Window panel = OpenInfoPanel(kCrash);
+    ASSERT_NE(panel, 0u) << program.Err();
+
+    // The crash hits once a bar: each phase holds a whole hit from a second after its edit on.
+    const long lPhase = kSettle + kBar + SoundCard::kRate;
+    std::vector<long> edits;
+    ClickEditor(MasterControl("MasterPlayButtonRect"));
+    edits.push_back(card.Frames());
+    ASSERT_TRUE(card.WaitForFramesAfter(edits.back(), lPhase)) << program.Err();
+    edits.push_back(card.Frames());
+    ClickSlider(panel, "InfoPanelDecaySliderRect", 0.1);
+    ASSERT_TRUE(card.WaitForFramesAfter(edits.back(), lPhase)) << program.Err();
+    edits.push_back(card.Frames());
+    ClickSlider(panel, "InfoPanelLowpassSliderRect", 0.35);
+    ASSERT_TRUE(card.WaitForFramesAfter(edits.back(), lPhase)) << program.Err();
+    ClickSlider(panel, "InfoPanelLowpassSliderRect", 1.0);
+    edits.push_back(card.Frames());
+    ClickSlider(panel, "InfoPanelHighpassSliderRect", 0.8);
+    ASSERT_TRUE(card.WaitForFramesAfter(edits.back(), lPhase)) << program.Err();
+    ClickSlider(panel, "InfoPanelHighpassSliderRect", 0.0);
+    edits.push_back(card.Frames());
+    ASSERT_TRUE(card.WaitForFramesAfter(edits.back(), lPhase)) << program.Err();
+    edits.push_back(card.Frames());
+    ASSERT_TRUE(WaitFor([&] { return ChooseComboItem(panel, "InfoPanelBitDepthComboBoxRect", 3); }))
+        << "the bit depth pop-up";
+    ASSERT_TRUE(card.WaitForFramesAfter(edits.back(), lPhase)) << program.Err();
+    edits.push_back(card.Frames());
+    m_screen.Grab(panel).Save("playing-info-panel");
+
+    const Heard heard = ReadHeard(Root() / "card" / "card.f32");
+    const std::vector<long> onsets = FindOnsets(heard.magnitudes, SoundCard::kRate);
+    // The engine keeps the bar to the frame: the crash's hits lie two seconds apart from its
+    // first on, however loud the ring of the hit before.
+    ASSERT_FALSE(onsets.empty()) << "the crash is not heard";
+    std::vector<long> hits;
+    for (size_t p = 0; p + 1 < edits.size(); ++p)
+    {
+        const long lFrom = edits[p] + (p == 0 ? 0 : kSettle);
+        long lHit = onsets.front();
+        while (lHit < lFrom)
+            lHit += kBar;
+        ASSERT_LT(lHit + SoundCard::kRate * 6 / 10, edits[p + 1]) << "no whole hit of the crash in phase " << p;
+        hits.push_back(lHit);
+    }
+    const long lAttack = SoundCard::kRate / 50, lTail = SoundCard::kRate * 15 / 100, lEnd = SoundCard::kRate / 2;
+    const auto energy = [&](size_t p, long lFrom, long lTo) {
+        return Energy(heard.left, hits[p] + lFrom, hits[p] + lTo);
+    };
+    // Decay: the tail after 150 ms is gone, the attack is there.
+    EXPECT_GT(energy(1, 0, lAttack), 0.5 * energy(0, 0, lAttack)) << "the crash's attack";
+    EXPECT_LT(energy(1, lTail, lEnd), 0.05 * energy(0, lTail, lEnd)) << "the decay is not heard";
+    // Low-pass: the crash above 3 kHz is gone.
+    const std::vector<double> was = PowerSpectrum(heard.left, hits[1]);
+    const std::vector<double> lowpassed = PowerSpectrum(heard.left, hits[2]);
+    EXPECT_LT(BandEnergy(lowpassed, 3000.0, 24000.0), 0.01 * BandEnergy(was, 3000.0, 24000.0))
+        << "the low-pass is not heard";
+    // High-pass: the crash below 1 kHz is gone, above 12 kHz it is there.
+    const std::vector<double> highpassed = PowerSpectrum(heard.left, hits[3]);
+    EXPECT_LT(BandEnergy(highpassed, 20.0, 1000.0), 0.05 * BandEnergy(was, 20.0, 1000.0))
+        << "the high-pass is not heard";
+    EXPECT_GT(BandEnergy(highpassed, 12000.0, 24000.0), 0.1 * BandEnergy(was, 12000.0, 24000.0))
+        << "the high-pass takes the crash's top";
+    // Bit depth: with both filters put back at the sliders' ends the hit is the one after the
+    // decay edit within a hair (a quarter of a percent of its energy); at 4 bits it differs from
+    // it by the coarse steps of its levels (a quarter of its energy).
+    const auto residual = [&](size_t p) {
+        double d = 0.0;
+        for (long i = 0; i < lTail; ++i)
+        {
+            const double dDiffer = double(heard.left[size_t(hits[p] + i)]) - double(heard.left[size_t(hits[1] + i)]);
+            d += dDiffer * dDiffer;
+        }
+        return d / energy(1, 0, lTail);
+    };
+    EXPECT_LT(residual(4), 0.01) << "the filters put back do not give the crash back";
+    EXPECT_GT(residual(5), 0.05) << "the 4 bits are not heard";
+}
+// Swing chosen in the master view while the pattern plays moves the off-beat sixteenths: with
+// the closed hat (every eighth note) and the rim (steps 12 and 36) alone heard, the swing
+// stepper is clicked up to the last map. Each hit of the bar moves from where it was by what the
+// map says: the rim's sixteenths 3 and 9 come 52 and 56 ticks later, the hat's sixteenth 6
+// comes 7 ticks earlier (a bar is 1920 ticks, a tick 50 frames of the card at 120 beats a
+// minute).
+TEST_F(Playing, SwingChosenWhilePlayingMovesTheOffBeatsByWhatItsMapSays)
+{
+    E2E_REQUIRE_SCREEN();
+    if (!SoundCard::Available())
+        GTEST_SKIP() << "no ALSA configuration";
+    InstallFactoryKit();
+    std::vector<KitFieldEdit> mutes;
+    for (int iChannel = 0; iChannel < int(FactoryVoices().size()); ++iChannel)
+        if (iChannel != kClosedHat && iChannel != kRim)
+            mutes.push_back({iChannel, "mute", 1});
+    ASSERT_TRUE(PatchKitFile(KitFile(), std::nan(""), mutes));
+    SoundCard card(Root() / "card");
+    Program& program = Launch({}, card.ProgramEnvironment());
+    ASSERT_TRUE(WaitForReadyEditor(program));
+
+    std::vector<long> edits;
+    ClickEditor(MasterControl("MasterPlayButtonRect"));
+    edits.push_back(card.Frames());
+    ASSERT_TRUE(card.WaitForFramesAfter(edits.back(), kPhase)) << program.Err();
+    const DefaultSkin::RectEntry swing = SkinRect("MasterSwingDisplayStepperRect");
+    for (int i = 0; i < 26; ++i)
+        ClickEditor({swing.x + swing.width / 2, DefaultSkin::kChannelViewHeight + swing.y + swing.height / 4});
+    edits.push_back(card.Frames());
+    ASSERT_TRUE(card.WaitForFramesAfter(edits.back(), kPhase)) << program.Err();
+    edits.push_back(card.Frames());
+    GrabEditor("playing-swing");
+
+    const Heard heard = ReadHeard(Root() / "card" / "card.f32");
+    const std::vector<long> onsets = FindOnsets(heard.magnitudes, SoundCard::kRate);
+    // A bar of the phase whose hits lie within 5 ticks of the map's ticks for steps 0, 12, 24
+    // and 36, as frames after its first.
+    const long alStraight[4] = {0, 360, 720, 1080}, alSwung[4] = {0, 412, 713, 1136};
+    constexpr long kTick = kBar / 1920;
+    const auto bar = [&](size_t p, const long(&alTicks)[4]) {
+        const std::vector<long> within = OnsetsIn(onsets, edits[p] + kSettle, edits[p + 1]);
+        for (long lStart : within)
+        {
+            std::vector<long> offsets;
+            for (long lTick : alTicks)
+                for (long l : within)
+                    if (std::labs(l - lStart - lTick * kTick) <= 5 * kTick)
+                    {
+                        offsets.push_back(l - lStart);
+                        break;
+                    }
+            if (offsets.size() == 4)
+                return offsets;
+        }
+        return std::vector<long>();
+    };
+    const std::vector<long> straight = bar(0, alStraight), swung = bar(1, alSwung);
+    const auto listing = [&](size_t p) {
+        std::string strList;
+        for (long l : OnsetsIn(onsets, edits[p] + kSettle, edits[p + 1]))
+            strList.append(std::to_string(l / kTick)).append(" ");
+        return strList;
+    };
+    ASSERT_EQ(straight.size(), 4u) << "no bar of the straight map is heard, hits at ticks " << listing(0);
+    ASSERT_EQ(swung.size(), 4u) << "no bar of the last swing map is heard, hits at ticks " << listing(1);
+    for (size_t i = 1; i < 4; ++i)
+    {
+        SCOPED_TRACE(std::string("hit ").append(std::to_string(i)));
+        EXPECT_NEAR(double(swung[i] - straight[i]), double((alSwung[i] - alStraight[i]) * kTick), double(kTick))
+            << "the swing does not move the hit by what its map says";
+    }
+}
+// Dragging across the clap's row from low in its first step to high in its eighth paints the
+// eight steps with rising velocities: Save keeps them (read by python3), each step's bar is as
+// high as its velocity, and the playing engine hits the clap on each, louder step by step.
+TEST_F(Playing, DraggingAcrossARowPaintsStepsWhoseHeightIsTheirVelocity)
+{
+    E2E_REQUIRE_SCREEN();
+    if (!SoundCard::Available())
+        GTEST_SKIP() << "no ALSA configuration";
+    InstallFactoryKit();
+    std::vector<KitFieldEdit> mutes;
+    for (int iChannel = 0; iChannel < int(FactoryVoices().size()); ++iChannel)
+        if (iChannel != kClap)
+            mutes.push_back({iChannel, "mute", 1});
+    ASSERT_TRUE(PatchKitFile(KitFile(), std::nan(""), mutes));
+    SoundCard card(Root() / "card");
+    Program& program = Launch({}, card.ProgramEnvironment());
+    ASSERT_TRUE(WaitForReadyEditor(program));
+
+    // The bar of a step: its bottom row and its height in pixels.
+    const int yBottom =
+        StepCell(kClap, 0).y - DefaultSkin::kStepHeight / 2 + DefaultSkin::kBarY + DefaultSkin::kBarHeight - 1;
+    const int x0 = Editor().x + StepCell(kClap, 0).x, x7 = Editor().x + StepCell(kClap, 7).x;
+    m_screen.MoveTo(x0, Editor().y + yBottom - 2);
+    m_screen.Button(1, true);
+    for (int i = 1; i <= 14; ++i)
+    {
+        std::this_thread::sleep_for(15ms);
+        m_screen.MoveTo(x0 + (x7 - x0) * i / 14, Editor().y + yBottom - 2 - (DefaultSkin::kBarHeight - 4) * i / 14);
+    }
+    m_screen.Button(1, false);
+    const auto before = fs::last_write_time(KitFile());
+    ASSERT_TRUE(ChooseCommand("Save"));
+    ASSERT_TRUE(WaitFor([&] { return fs::last_write_time(KitFile()) != before; }, 10000ms)) << "Save wrote nothing";
+    const Shot editor = GrabEditor("playing-painted-steps");
+
+    // The saved steps: 0, 4, ... 28 (one a column) at rising velocities, and the clap's own 48.
+    const KitRead kit = ReadKitFile(KitFile());
+    ASSERT_EQ(kit.channels.size(), FactoryVoices().size());
+    const std::vector<int> expected = {0, 4, 8, 12, 16, 20, 24, 28, 48};
+    ASSERT_EQ(kit.channels[kClap].steps, expected) << "the drag does not paint one step a column";
+    const std::vector<int>& velocities = kit.channels[kClap].velocities;
+    EXPECT_LT(velocities[0], 30);
+    EXPECT_GT(velocities[7], 100);
+    for (size_t c = 1; c < 8; ++c)
+        EXPECT_GT(velocities[c], velocities[c - 1]) << "column " << c;
+
+    // The height of each bar: the rows of the step's cell lit in the bar's orange.
+    for (int c = 0; c < 8; ++c)
+    {
+        int iHeight = 0;
+        for (int y = yBottom; y > yBottom - DefaultSkin::kBarHeight; --y)
+        {
+            const uint32_t uPixel = editor.At(StepCell(kClap, c).x, y);
+            if (((uPixel >> 16) & 0xFF) > 160 && (uPixel & 0xFF) < 110)
+                iHeight = yBottom - y + 1;
+        }
+        EXPECT_NEAR(iHeight, velocities[size_t(c)] * DefaultSkin::kBarHeight / 127.0, 1.5) << "column " << c;
+    }
+
+    // Played: a hit on each painted step, an eighth of a second apart, each louder than the last.
+    ClickEditor(MasterControl("MasterPlayButtonRect"));
+    const long lFrom = card.Frames();
+    ASSERT_TRUE(card.WaitForFramesAfter(lFrom, 2 * kBar)) << program.Err();
+    const Heard heard = ReadHeard(Root() / "card" / "card.f32");
+    const std::vector<long> onsets = FindOnsets(heard.magnitudes, SoundCard::kRate);
+    const long lEighth = kBar / 16;
+    const auto start = std::find_if(onsets.begin(), onsets.end(), [&](long l) {
+        return l >= lFrom &&
+               std::any_of(onsets.begin(), onsets.end(), [&](long m) { return std::labs(m - l - lEighth) < 100; }) &&
+               std::none_of(onsets.begin(), onsets.end(), [&](long m) { return m < l && m > l - lEighth * 3; });
+    });
+    ASSERT_TRUE(start != onsets.end()) << "no painted step is heard";
+    std::vector<float> peaks;
+    for (long c = 0; c < 8; ++c)
+    {
+        const long lAt = *start + c * lEighth;
+        peaks.push_back(*std::max_element(heard.magnitudes.begin() + lAt, heard.magnitudes.begin() + lAt + 2000));
+        if (c > 0)
+        {
+            EXPECT_GT(peaks[size_t(c)], peaks[size_t(c) - 1]) << "step " << 4 * c << " is not louder";
+        }
+    }
+}
+} // namespace

@@ -102,6 +102,8 @@ void MainWindow::slotError(DSP::Drum::ErrorCode error, const String& strAddition
         const checked_uint uBreak = strAdditional.FindCharReverse('\n');
         const String strKit = uBreak.bValid ? strAdditional.Left(uBreak.uValue) : strAdditional;
         const String strChannels = uBreak.bValid ? strAdditional.Mid(uBreak.uValue + 1) : String();
+        if (strChannels.IsEmpty())
+            return; // no channel named: nothing was left behind
         Native::ShowMessage(
             GetAlertParent(), kError,
             GetText("Unable to copy the samples of these channels to the kit %1: %2.").Args(strKit, strChannels));

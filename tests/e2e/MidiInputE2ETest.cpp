@@ -1,0 +1,430 @@
+// Notes played on a MIDI keyboard into the shipped program, heard in the frames the sound card
+// is given and seen in the saved kit: every channel answers to its MIDI note, the note chosen
+// in the info panel or learned by its Auto-Map button takes over from the old one, a channel
+// added to the kit takes the next note of the running count, and notes played while recording
+// become steps that play on the pattern's next pass, one click switching a recorded step off.
+// The keyboard is tests/e2e/peer/MidiKeyboard.c (MidiKeyboardDriver.h), the card
+// ClockedAlsaModule.cpp (CardDriver.h).
+#include "CardDriver.h"
+#include "FileWorkflowsDriver.h"
+#include "KitFileDriver.h"
+#include "MidiKeyboardDriver.h"
+
+#include <cmath>
+#include <map>
+
+namespace
+{
+using namespace E2E;
+
+// The factory kit's channels and notes the tests play.
+enum Strip
+{
+    kKick = 0,
+    kSnare = 1,
+    kClap = 2,
+    kCowbell = 8,
+};
+constexpr int kKickNote = 36;
+constexpr int kSnareNote = 38;
+constexpr int kCowbellNote = 56;
+
+// What the card heard of a hit: the left channel for the first quarter second from its onset.
+constexpr long kHitFrames = SoundCard::kRate / 4;
+
+// How alike two hits sound: the largest normalised correlation of the two within a millisecond
+// of shift (1 for the same sample at any level, far less for another one).
+double Likeness(const std::vector<float>& a, const std::vector<float>& b)
+{
+    const long lShift = SoundCard::kRate / 1000;
+    double dBest = 0.0;
+    for (long lLag = -lShift; lLag <= lShift; ++lLag)
+    {
+        double dAB = 0.0, dAA = 0.0, dBB = 0.0;
+        for (long i = lShift; i + lShift < long(std::min(a.size(), b.size())); ++i)
+        {
+            const double x = a[size_t(i)], y = b[size_t(i + lLag)];
+            dAB += x * y;
+            dAA += x * x;
+            dBB += y * y;
+        }
+        if (dAA > 0.0 && dBB > 0.0)
+            dBest = std::max(dBest, dAB / std::sqrt(dAA * dBB));
+    }
+    return dBest;
+}
+
+// The frequency of a steady tone from its crossings of zero.
+double CrossingHz(const std::vector<float>& x)
+{
+    int iCrossings = 0;
+    for (size_t i = 1; i < x.size(); ++i)
+        iCrossings += (x[i - 1] < 0.0f) != (x[i] < 0.0f);
+    return x.size() > 1 ? 0.5 * iCrossings * double(SoundCard::kRate) / double(x.size() - 1) : 0.0;
+}
+
+class MidiInput : public FileWorkflowTest
+{
+protected:
+    fs::path KitFile() const { return TamboroData() / "Kits/default.tamboro/Contents/Resources/Tamboro.kit"; }
+
+    // Launches the program on the factory kit (its fields patched first, at another tempo when
+    // one is given) with the card and the keyboard, and waits until its editor is up and it has
+    // opened the keyboard's input.
+    bool Start(const std::vector<KitFieldEdit>& edits = {}, double dTempo = std::nan(""))
+    {
+        InstallFactoryKit();
+        if ((!edits.empty() || !std::isnan(dTempo)) && !PatchKitFile(KitFile(), dTempo, edits))
+            return false;
+        m_pCard = std::make_unique<SoundCard>(Root() / "card");
+        m_pKeyboard = std::make_unique<MidiKeyboard>(Root() / "keyboard");
+        Environment environment = m_pCard->ProgramEnvironment();
+        const Environment keyboard = m_pKeyboard->ProgramEnvironment();
+        environment.insert(environment.end(), keyboard.begin(), keyboard.end());
+        m_pProgram = &Launch({}, environment);
+        if (!WaitForReadyEditor(*m_pProgram))
+            return false;
+        if (!m_pKeyboard->WaitForInput())
+        {
+            ADD_FAILURE() << "the program never opened the keyboard's input\n" << m_pProgram->Err();
+            return false;
+        }
+        return true;
+    }
+
+    // What the card heard of a struck note: whether a hit began within the next 0.6 seconds,
+    // and that hit's sound.
+    struct Hit
+    {
+        bool bHeard = false;
+        long lOnset = 0;
+        std::vector<float> sound;
+    };
+    Hit Strike(int iNote, int iVelocity = 100)
+    {
+        const long lFrom = m_pCard->Frames(), lSpan = 3 * SoundCard::kRate / 5;
+        EXPECT_TRUE(m_pKeyboard->Strike(iNote, iVelocity)) << "the keyboard could not send note " << iNote;
+        EXPECT_TRUE(m_pCard->WaitForFramesAfter(lFrom, lSpan + kHitFrames)) << m_pProgram->Err();
+        const std::vector<long> onsets = OnsetsFrom(lFrom, lFrom + lSpan);
+        Hit hit;
+        if (onsets.empty())
+            return hit;
+        hit.bHeard = true;
+        hit.lOnset = onsets.front();
+        hit.sound = Left(hit.lOnset, hit.lOnset + kHitFrames);
+        return hit;
+    }
+
+    // Where the hits begin that the card heard from frame lFrom to lTo (the end of what it heard
+    // when lTo is negative). A note is played from the first frame the engine makes after it
+    // came, the frame after those the card had then: the onsets are looked for from a little
+    // before, so that one at lFrom is seen to rise.
+    std::vector<long> OnsetsFrom(long lFrom, long lTo = -1) const
+    {
+        const long lBefore = std::min(lFrom, SoundCard::kRate / 50);
+        std::vector<long> onsets;
+        for (const long lOnset : FindOnsets(m_pCard->Magnitudes(lFrom - lBefore, lTo), SoundCard::kRate))
+            if (lOnset >= lBefore)
+                onsets.push_back(lFrom - lBefore + lOnset);
+        return onsets;
+    }
+
+    // The left channel of what the card heard, from frame lFrom to lTo.
+    std::vector<float> Left(long lFrom, long lTo) const
+    {
+        const std::string strBytes = ReadFile(Root() / "card" / "card.f32");
+        std::vector<float> left;
+        for (long i = lFrom; i < lTo && size_t(i + 1) * 8 <= strBytes.size(); ++i)
+        {
+            float fLeft = 0.0f;
+            std::memcpy(&fLeft, strBytes.data() + size_t(i) * 8, sizeof fLeft);
+            left.push_back(fLeft);
+        }
+        return left;
+    }
+
+    // "Save" of the command menu: true once the kit file is written.
+    bool SaveKit()
+    {
+        const auto before = fs::last_write_time(KitFile());
+        if (!ChooseCommand("Save"))
+            return false;
+        return WaitFor([&] { return fs::last_write_time(KitFile()) != before; }, 10000ms);
+    }
+
+    // A point of the channel strip i where no control lies: a click there selects the channel.
+    static EditorPoint StripBody(int iStrip)
+    {
+        return {130, DefaultSkin::kChannelTopHeight + iStrip * DefaultSkin::kStripHeight + 27};
+    }
+
+    // Selects the strip and opens the info panel on it.
+    ::Window InfoPanelOn(int iStrip)
+    {
+        ClickEditor(StripBody(iStrip));
+        const ::Window panel = ClickForWindow(MasterControl("MasterInfoButtonRect"), "info panel");
+        if (panel)
+            WaitForPainted(panel);
+        return panel;
+    }
+
+    // A control of the open info panel as the screen shows it.
+    Shot PanelControl(::Window panel, const char* pszRect) const
+    {
+        const DefaultSkin::RectEntry rect = SkinRect(pszRect);
+        const ScreenRect where = m_screen.Rect(panel);
+        return m_screen.Grab(ScreenRect{where.x + rect.x, where.y + rect.y, rect.width, rect.height});
+    }
+    void ClickPanel(::Window panel, const char* pszRect) const
+    {
+        const DefaultSkin::RectEntry rect = SkinRect(pszRect);
+        const ScreenRect where = m_screen.Rect(panel);
+        m_screen.Click(where.x + rect.x + rect.width / 2, where.y + rect.y + rect.height / 2);
+    }
+
+    // Opens the info panel's MIDI note pop-up, which lies with the channel's note over the box,
+    // and clicks the row iRows below it: the note that many above the channel's.
+    bool ChooseNoteRowsUp(::Window panel, int iRows)
+    {
+        const DefaultSkin::RectEntry rect = SkinRect("InfoPanelMIDINoteComboBoxRect");
+        const ScreenRect where = m_screen.Rect(panel);
+        const std::vector<::Window> before = m_screen.TopLevels();
+        const int x = where.x + rect.x + rect.width / 2, y = where.y + rect.y + rect.height / 2;
+        m_screen.Click(x, y);
+        const ::Window popup = m_screen.WaitForNewWindow(before);
+        if (!popup)
+            return false;
+        WaitForPainted(popup);
+        const ScreenRect list = m_screen.Rect(popup);
+        m_screen.Click(list.x + list.width / 2, y + iRows * DefaultSkin::kPopupItemHeight);
+        return m_screen.WaitUntilGone(popup);
+    }
+
+    static int Differing(const Shot& a, const Shot& b)
+    {
+        int iDiffer = 0;
+        for (int y = 0; y < std::min(a.iHeight, b.iHeight); ++y)
+            for (int x = 0; x < std::min(a.iWidth, b.iWidth); ++x)
+                iDiffer += Shot::Distance(a.At(x, y), b.At(x, y)) > 40;
+        return iDiffer;
+    }
+
+    std::unique_ptr<SoundCard> m_pCard;
+    std::unique_ptr<MidiKeyboard> m_pKeyboard;
+    Program* m_pProgram = nullptr;
+};
+
+// The cowbell answers to its note; the note chosen in the info panel's pop-up, then the note
+// learned by Auto-Map (its caption "Cancel" while it waits for the note), plays it instead,
+// and the note it had before plays nothing. Save keeps the learned note for the cowbell alone.
+TEST_F(MidiInput, AChannelAnswersToItsNoteAndToTheNoteChosenOrLearnedInTheInfoPanel)
+{
+    E2E_REQUIRE_SCREEN();
+    if (!SoundCard::Available())
+        GTEST_SKIP() << "no ALSA configuration";
+    ASSERT_TRUE(Start());
+    const Hit kick = Strike(kKickNote);
+    const Hit cowbell = Strike(kCowbellNote);
+    ASSERT_TRUE(kick.bHeard) << "the kick's note plays nothing\n" << m_pProgram->Err();
+    ASSERT_TRUE(cowbell.bHeard) << "the cowbell's note plays nothing";
+    ASSERT_LT(Likeness(kick.sound, cowbell.sound), 0.5) << "the kick and the cowbell sound alike";
+
+    // Which of the notes play the cowbell, and that the others play nothing. The kick's note
+    // comes first: once its hit is heard, the engine has taken every edit made before it.
+    constexpr int kChosenNote = kCowbellNote + 2, kLearnedNote = 64;
+    const auto expectAnswers = [&](int iCowbellNote, const std::string& strAfter) {
+        const Hit barrier = Strike(kKickNote);
+        EXPECT_TRUE(barrier.bHeard && Likeness(barrier.sound, kick.sound) > 0.9)
+            << "the kick's note does not play the kick after " << strAfter;
+        for (const int iNote : {kCowbellNote, kChosenNote, kLearnedNote})
+        {
+            const Hit hit = Strike(iNote);
+            if (iNote == iCowbellNote)
+                EXPECT_TRUE(hit.bHeard && Likeness(hit.sound, cowbell.sound) > 0.9)
+                    << "note " << iNote << " does not play the cowbell after " << strAfter;
+            else
+                EXPECT_FALSE(hit.bHeard) << "note " << iNote << " plays after " << strAfter;
+        }
+    };
+    expectAnswers(kCowbellNote, "the start");
+
+    const ::Window panel = InfoPanelOn(kCowbell);
+    ASSERT_NE(panel, 0u) << m_pProgram->Err();
+    ASSERT_TRUE(WaitFor([&] { return ChooseNoteRowsUp(panel, kChosenNote - kCowbellNote); }));
+    expectAnswers(kChosenNote, "the note's pop-up");
+
+    // Auto-Map waits for a note with the caption "Cancel", learns the next note played and
+    // shows "Auto-Map" again.
+    const Shot idle = PanelControl(panel, "InfoPanelAutoMapButtonRect");
+    const Shot chosenNote = PanelControl(panel, "InfoPanelMIDINoteComboBoxRect");
+    ClickPanel(panel, "InfoPanelAutoMapButtonRect");
+    Shot learning;
+    ASSERT_TRUE(WaitFor([&] {
+        learning = PanelControl(panel, "InfoPanelAutoMapButtonRect");
+        return Differing(learning, idle) > 20;
+    })) << "Auto-Map does not change its caption";
+    learning.Save("midi-input-auto-map-learning");
+    // A hand's pace from the click to the key.
+    std::this_thread::sleep_for(300ms);
+    ASSERT_TRUE(m_pKeyboard->Strike(kLearnedNote));
+    EXPECT_TRUE(WaitFor([&] { return Differing(PanelControl(panel, "InfoPanelAutoMapButtonRect"), idle) <= 3; }))
+        << "Auto-Map still waits after a note";
+    EXPECT_TRUE(WaitFor([&] {
+        return Differing(PanelControl(panel, "InfoPanelMIDINoteComboBoxRect"), chosenNote) > 10;
+    })) << "the panel does not show the learned note";
+    PanelControl(panel, "InfoPanelMIDINoteComboBoxRect").Save("midi-input-auto-map-learned");
+    expectAnswers(kLearnedNote, "Auto-Map");
+
+    // Save keeps the learned note for the cowbell; every other channel keeps its own.
+    ASSERT_TRUE(SaveKit()) << m_pProgram->Err();
+    const KitRead saved = ReadKitFile(KitFile());
+    ASSERT_EQ(saved.channels.size(), FactoryVoices().size());
+    for (size_t v = 0; v < saved.channels.size(); ++v)
+        EXPECT_EQ(saved.channels[v].iNote, int(v) == kCowbell ? kLearnedNote : FactoryVoices()[v].iNote)
+            << FactoryVoices()[v].pszName;
+}
+
+// A channel added to the kit takes the next note of one running count: the ten channels of the
+// kit opened at start-up have counted as made from 60, so the new one answers to 70, which
+// played nothing before, and Save keeps it.
+TEST_F(MidiInput, ANewChannelAnswersToTheNextNoteOfTheRunningCount)
+{
+    E2E_REQUIRE_SCREEN();
+    if (!SoundCard::Available())
+        GTEST_SKIP() << "no ALSA configuration";
+    const fs::path sample = Root() / "samples" / "Tone.wav";
+    fs::create_directories(sample.parent_path());
+    ASSERT_TRUE(MakeSample(sample, 1000.0, 0.5, -3.0));
+    ASSERT_TRUE(Start());
+    const int iNewNote = 60 + int(FactoryVoices().size());
+    EXPECT_FALSE(Strike(iNewNote).bHeard) << "note " << iNewNote << " plays before the channel is added";
+
+    const ::Window dialog = OpenAddSampleDialog(*m_pProgram);
+    ASSERT_NE(dialog, 0u);
+    ASSERT_TRUE(AnswerFileDialog(dialog, sample.string())) << m_pProgram->Err();
+    ASSERT_TRUE(SaveKit()) << m_pProgram->Err();
+    const KitRead saved = ReadKitFile(KitFile());
+    ASSERT_EQ(saved.channels.size(), FactoryVoices().size() + 1);
+    std::map<std::string, int> notes;
+    for (const KitChannelRead& channel : saved.channels)
+        notes[channel.strSample] = channel.iNote;
+    EXPECT_EQ(notes["Tone.wav"], iNewNote) << "the new channel's note";
+    for (const FactoryVoice& voice : FactoryVoices())
+        EXPECT_EQ(notes[std::string(voice.pszName) + ".wav"], voice.iNote) << voice.pszName;
+
+    // The kick's note first: once its hit is heard, the engine has the new channel.
+    EXPECT_TRUE(Strike(kKickNote).bHeard) << "the kick's note plays nothing";
+    const Hit tone = Strike(iNewNote);
+    ASSERT_TRUE(tone.bHeard) << "note " << iNewNote << " does not play the new channel";
+    EXPECT_NEAR(CrossingHz(tone.sound), 1000.0, 30.0) << "note " << iNewNote << " plays another sound";
+}
+
+// With Record on and the pattern playing, the notes played become steps of the current
+// pattern in the channels of those notes, at the notes' velocities and in the order played;
+// they play on the pattern's next pass. Save keeps them, and a click on a recorded step switches
+// it off.
+TEST_F(MidiInput, NotesPlayedWhileRecordingBecomeStepsThatPlayAndAClickSwitchesOneOff)
+{
+    E2E_REQUIRE_SCREEN();
+    if (!SoundCard::Available())
+        GTEST_SKIP() << "no ALSA configuration";
+    // Pattern 01, empty in every channel, at 60 beats a minute: a bar of four seconds.
+    constexpr long kBar = 4 * SoundCard::kRate;
+    ASSERT_TRUE(Start({{-1, "pattern", 1}}, 60.0));
+    std::vector<KitChannelRead> factory = ReadKitFile(KitFile()).channels;
+    ASSERT_EQ(factory.size(), FactoryVoices().size());
+
+    // Record, then Play: the step indicator runs once the engine plays.
+    const DefaultSkin::RectEntry indicator = SkinRect("StepIndicatorRect");
+    const ScreenRect indicatorRect{Editor().x + indicator.x, Editor().y + indicator.y, indicator.width,
+                                   indicator.height};
+    const Shot stopped = m_screen.Grab(indicatorRect);
+    ClickEditor(MasterControl("MasterRecordButtonRect"));
+    ClickEditor(MasterControl("MasterPlayButtonRect"));
+    ASSERT_TRUE(WaitFor([&] { return Differing(m_screen.Grab(indicatorRect), stopped) > 5; }))
+        << "the pattern does not play\n"
+        << m_pProgram->Err();
+
+    // Three notes at a hand's pace, within half a bar; each is heard as it is played.
+    struct Played
+    {
+        int iStrip;
+        int iNote;
+        int iVelocity;
+    };
+    const std::vector<Played> played = {{kKick, kKickNote, 40}, {kSnare, kSnareNote, 80}, {kKick, kKickNote, 120}};
+    const long lFirst = m_pCard->Frames();
+    for (const Played& note : played)
+    {
+        ASSERT_TRUE(m_pKeyboard->Strike(note.iNote, note.iVelocity));
+        std::this_thread::sleep_for(600ms);
+    }
+    std::vector<long> live;
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            live = OnsetsFrom(lFirst, lFirst + kBar / 2);
+            return live.size() >= played.size();
+        },
+        10000ms))
+        << "the notes played are not heard";
+    // On the pattern's next pass the recorded steps play, and nothing else.
+    const long lPass = live[played.size() - 1] + kBar / 4;
+    ASSERT_TRUE(m_pCard->WaitForFramesAfter(lPass, kBar)) << m_pProgram->Err();
+    EXPECT_EQ(OnsetsFrom(lPass, lPass + kBar).size(), played.size())
+        << "the pattern's next pass does not play the recorded steps";
+    ClickEditor(MasterControl("MasterStopButtonRect"));
+    ClickEditor(MasterControl("MasterRecordButtonRect"));
+
+    ASSERT_TRUE(SaveKit()) << m_pProgram->Err();
+    std::vector<KitChannelRead> saved = ReadKitFile(KitFile()).channels;
+    ASSERT_EQ(saved.size(), factory.size());
+    // Each channel's pattern 01 holds the steps of its notes, at their velocities.
+    std::map<int, int> stepOfVelocity;
+    for (size_t v = 0; v < saved.size(); ++v)
+    {
+        std::map<int, int> expected;
+        for (const Played& note : played)
+            if (note.iStrip == int(v))
+                expected[note.iVelocity] = 1;
+        std::map<int, int> velocities;
+        for (const auto& [iStep, iVelocity] : saved[v].patterns[1])
+        {
+            velocities[iVelocity] = 1;
+            stepOfVelocity[iVelocity] = iStep;
+        }
+        EXPECT_EQ(velocities, expected) << "the velocities of the recorded steps of " << FactoryVoices()[v].pszName;
+        EXPECT_EQ(saved[v].patterns[1].size(), expected.size()) << FactoryVoices()[v].pszName;
+        EXPECT_EQ(saved[v].patterns[0], factory[v].patterns[0]) << "pattern 00 of " << FactoryVoices()[v].pszName;
+    }
+    ASSERT_EQ(stepOfVelocity.size(), played.size());
+    // Around the bar, the steps follow in the order the notes were played.
+    const auto after = [&](int iVelocity) { return (stepOfVelocity[iVelocity] - stepOfVelocity[40] + 64) % 64; };
+    EXPECT_GT(after(80), 0);
+    EXPECT_GT(after(120), after(80)) << "the steps are not in the order played";
+
+    // The grid's page of 16 steps that holds the kick's first recorded step, and a click on it.
+    const int iStep = stepOfVelocity[40];
+    static const char* const kPages[] = {"Mode64AButtonRect", "Mode64BButtonRect", "Mode64CButtonRect",
+                                         "Mode64DButtonRect"};
+    const DefaultSkin::RectEntry page = SkinRect(kPages[iStep / 16]);
+    ClickEditor({page.x + page.width / 2, page.y + page.height / 2});
+    // The kick's cell against the clap's below it, which is off.
+    const auto cell = [&](int iStrip) {
+        const EditorPoint centre = StepCell(iStrip, iStep % 16);
+        return m_screen.Grab(ScreenRect{Editor().x + centre.x - DefaultSkin::kStepWidth / 2,
+                                        Editor().y + centre.y - DefaultSkin::kStepHeight / 2, DefaultSkin::kStepWidth,
+                                        DefaultSkin::kStepHeight});
+    };
+    EXPECT_TRUE(WaitFor([&] { return Differing(cell(kKick), cell(kClap)) > 20; })) << "the grid does not show the step";
+    GrabEditor("midi-input-recorded");
+    ClickEditor(StepCell(kKick, iStep % 16));
+    EXPECT_TRUE(WaitFor([&] { return Differing(cell(kKick), cell(kClap)) <= 3; })) << "the grid still shows the step";
+    GrabEditor("midi-input-switched-off");
+    ASSERT_TRUE(SaveKit()) << m_pProgram->Err();
+    saved = ReadKitFile(KitFile()).channels;
+    ASSERT_EQ(saved.size(), factory.size());
+    EXPECT_EQ(saved[kKick].patterns[1], (std::map<int, int>{{stepOfVelocity[120], 120}}))
+        << "the click does not switch the recorded step off alone";
+    EXPECT_EQ(saved[kSnare].patterns[1], (std::map<int, int>{{stepOfVelocity[80], 80}}));
+}
+} // namespace

@@ -12,6 +12,7 @@
 
 #include <cmath>
 #include <map>
+#include <set>
 
 namespace
 {
@@ -382,18 +383,16 @@ TEST_F(MidiInput, NotesPlayedWhileRecordingBecomeStepsThatPlayAndAClickSwitchesO
     std::map<int, int> stepOfVelocity;
     for (size_t v = 0; v < saved.size(); ++v)
     {
-        std::map<int, int> expected;
+        std::multiset<int> expected, velocities;
         for (const Played& note : played)
             if (note.iStrip == int(v))
-                expected[note.iVelocity] = 1;
-        std::map<int, int> velocities;
+                expected.insert(note.iVelocity);
         for (const auto& [iStep, iVelocity] : saved[v].patterns[1])
         {
-            velocities[iVelocity] = 1;
+            velocities.insert(iVelocity);
             stepOfVelocity[iVelocity] = iStep;
         }
         EXPECT_EQ(velocities, expected) << "the velocities of the recorded steps of " << FactoryVoices()[v].pszName;
-        EXPECT_EQ(saved[v].patterns[1].size(), expected.size()) << FactoryVoices()[v].pszName;
         EXPECT_EQ(saved[v].patterns[0], factory[v].patterns[0]) << "pattern 00 of " << FactoryVoices()[v].pszName;
     }
     ASSERT_EQ(stepOfVelocity.size(), played.size());

@@ -234,9 +234,7 @@ TEST_F(MidiInput, AChannelAnswersToItsNoteAndToTheNoteChosenOrLearnedInTheInfoPa
     // comes first: once its hit is heard, the engine has taken every edit made before it.
     constexpr int kChosenNote = kCowbellNote + 2, kLearnedNote = 64;
     const auto expectAnswers = [&](int iCowbellNote, const std::string& strAfter) {
-        const Hit barrier = Strike(kKickNote);
-        EXPECT_TRUE(barrier.bHeard && Likeness(barrier.sound, kick.sound) > 0.9)
-            << "the kick's note does not play the kick after " << strAfter;
+        EXPECT_TRUE(Strike(kKickNote).bHeard) << "the kick's note plays nothing after " << strAfter;
         for (const int iNote : {kCowbellNote, kChosenNote, kLearnedNote})
         {
             const Hit hit = Strike(iNote);

@@ -10,7 +10,6 @@
 #include "KitEditDriver.h"
 #include "KitFileDriver.h"
 #include "LifecycleDriver.h"
-#include "support/PythonKitStream.h"
 
 #include <cmath>
 #include <numbers>
@@ -38,17 +37,10 @@ struct SavedSettings
 
 std::vector<SavedSettings> ReadSettings(const fs::path& kit)
 {
-    const std::string strBytes = ReadFile(kit);
-    const std::string strOut = TestSupport::PythonReads(std::vector<uint8_t>(strBytes.begin(), strBytes.end()),
-                                                        std::string(TestSupport::kPythonKitStreamHelpers) + R"(
-version, tempo, count, swing = take('ffII')
-take('hH1000hhh')
-for c in range(count):
-    text(); text()
-    volume, pan, mute, solo, note, choke = take('ffBBBI')
-    take('6400I')
-    pitch, decay, hp, lp, bits, bus = take('ifffiB')
-    print(volume, pan, pitch, decay, hp, lp, bits, choke, solo)
+    const std::string strOut = RunKitScript(kit, R"(
+kit, channels = read_kit()
+for c in channels:
+    print(c['volume'], c['pan'], c['pitch'], c['decay'], c['highpass'], c['lowpass'], c['bits'], c['choke'], c['solo'])
 )");
     std::vector<SavedSettings> channels;
     std::istringstream lines(strOut);
@@ -72,33 +64,16 @@ struct TwoPatterns
 };
 std::vector<TwoPatterns> ReadTwoPatterns(const fs::path& kit)
 {
-    const std::string strBytes = ReadFile(kit);
-    const std::string strOut = TestSupport::PythonReads(std::vector<uint8_t>(strBytes.begin(), strBytes.end()),
-                                                        std::string(TestSupport::kPythonKitStreamHelpers) + R"(
-version, tempo, count, swing = take('ffII')
-take('hH1000hhh')
-for c in range(count):
-    text(); text()
-    take('ffBBBI')
-    words = take('6400I')
-    take('ifffiB')
-    on = lambda p: ','.join(str(i) for i in range(64) if (words[64 * p + i] >> 8) & 0xFF) or '-'
-    print(on(0), on(1))
-)");
     std::vector<TwoPatterns> channels;
-    std::istringstream lines(strOut);
-    std::string strFirst, strSecond;
-    const auto steps = [](const std::string& strList) {
-        std::vector<int> list;
-        std::istringstream items(strList);
-        std::string strItem;
-        while (std::getline(items, strItem, ','))
-            if (strItem != "-")
-                list.push_back(std::stoi(strItem));
-        return list;
-    };
-    while (lines >> strFirst >> strSecond)
-        channels.push_back({steps(strFirst), steps(strSecond)});
+    for (const KitChannelRead& channel : ReadKitFile(kit).channels)
+    {
+        TwoPatterns two;
+        for (const auto& [iPattern, steps] : channel.patterns)
+            for (const auto& step : steps)
+                if (iPattern <= 1)
+                    (iPattern == 0 ? two.first : two.second).push_back(step.first);
+        channels.push_back(two);
+    }
     return channels;
 }
 

@@ -13,13 +13,36 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
+#include <numbers>
 #include <string>
 #include <vector>
 
 namespace E2E
 {
+// Stereo sound as floats: what the card heard, or a bounced file as sox decodes it.
+struct Stereo
+{
+    std::vector<float> left;
+    std::vector<float> right;
+};
+
+// Interleaved 32-bit float stereo frames, from frame lFrom on.
+inline Stereo StereoFromFloats(const std::string& strBytes, long lFrom = 0)
+{
+    Stereo stereo;
+    for (size_t i = size_t(std::max(lFrom, 0L)) * 8; i + 8 <= strBytes.size(); i += 8)
+    {
+        float frame[2];
+        std::memcpy(frame, strBytes.data() + i, sizeof frame);
+        stereo.left.push_back(frame[0]);
+        stereo.right.push_back(frame[1]);
+    }
+    return stereo;
+}
+
 class SoundCard
 {
 public:
@@ -56,6 +79,8 @@ public:
     {
         return WaitFor([&] { return Frames() >= lFrom + lFrames; }, limit);
     }
+    // What the card heard from frame lFrom on.
+    Stereo Heard(long lFrom = 0) const { return StereoFromFloats(ReadFile(m_audio), lFrom); }
     // The larger of the two channels' magnitudes at every frame from lFrom to lTo (the end of
     // what was heard when lTo is negative).
     std::vector<float> Magnitudes(long lFrom = 0, long lTo = -1) const
@@ -137,5 +162,119 @@ inline double TempoOfGrid(const std::vector<long>& onsets, long lRate, double dB
     }
     const double dStepSeconds = dFrames / dSteps / double(lRate);
     return 60.0 * dBeatsPerStep / dStepSeconds;
+}
+
+// ---- Judging sound: levels, spectra and files.
+
+// A file as sox decodes it (empty when sox cannot read it).
+inline Stereo ReadStereo(const fs::path& file)
+{
+    std::string strCommand = "sox '";
+    strCommand.append(file.string()).append("' -t f32 -c 2 - 2>/dev/null");
+    return StereoFromFloats(TestSupport::CommandOutput(strCommand));
+}
+
+// The sum of left and right.
+inline std::vector<float> Mono(const Stereo& stereo)
+{
+    std::vector<float> mono(stereo.left.size());
+    for (size_t i = 0; i < mono.size(); ++i)
+        mono[i] = stereo.left[i] + stereo.right[i];
+    return mono;
+}
+
+// The larger of left's and right's magnitudes at every frame.
+inline std::vector<float> Magnitudes(const Stereo& stereo)
+{
+    std::vector<float> magnitudes(stereo.left.size());
+    for (size_t i = 0; i < magnitudes.size(); ++i)
+        magnitudes[i] = std::max(std::fabs(stereo.left[i]), std::fabs(stereo.right[i]));
+    return magnitudes;
+}
+
+// The energy of the frames from lFrom up to lTo (both held within the sound).
+inline double Energy(const std::vector<float>& x, long lFrom = 0, long lTo = LONG_MAX)
+{
+    double d = 0.0;
+    for (long i = std::max(0L, lFrom); i < std::min(lTo, long(x.size())); ++i)
+        d += double(x[size_t(i)]) * double(x[size_t(i)]);
+    return d;
+}
+
+// The first frame louder than the floor: where the first hit starts (the size when none is).
+inline size_t FirstOnset(const std::vector<float>& x, float fFloor = 0.01f)
+{
+    for (size_t i = 0; i < x.size(); ++i)
+        if (std::fabs(x[i]) > fFloor)
+            return i;
+    return x.size();
+}
+
+// The power spectrum of the kSpectrumFrames frames from lFrom (a plain DFT under a Hann
+// window); bin k is k * rate / kSpectrumFrames Hz.
+constexpr size_t kSpectrumFrames = 8192;
+inline std::vector<double> PowerSpectrum(const std::vector<float>& x, long lFrom)
+{
+    constexpr size_t kN = kSpectrumFrames;
+    std::vector<double> cosines(kN), sines(kN), windowed(kN, 0.0);
+    for (size_t n = 0; n < kN; ++n)
+    {
+        cosines[n] = std::cos(2.0 * std::numbers::pi * double(n) / double(kN));
+        sines[n] = std::sin(2.0 * std::numbers::pi * double(n) / double(kN));
+        const long lAt = lFrom + long(n);
+        windowed[n] = lAt >= 0 && lAt < long(x.size()) ? (0.5 - 0.5 * cosines[n]) * double(x[size_t(lAt)]) : 0.0;
+    }
+    std::vector<double> power(kN / 2);
+    for (size_t k = 0; k < kN / 2; ++k)
+    {
+        double re = 0.0, im = 0.0;
+        size_t uPhase = 0;
+        for (size_t n = 0; n < kN; ++n)
+        {
+            re += windowed[n] * cosines[uPhase];
+            im -= windowed[n] * sines[uPhase];
+            uPhase = (uPhase + k) % kN;
+        }
+        power[k] = re * re + im * im;
+    }
+    return power;
+}
+
+inline double BinHz(size_t k, double dRate)
+{
+    return double(k) * dRate / double(kSpectrumFrames);
+}
+
+// The spectrum's energy between two frequencies.
+inline double BandEnergy(const std::vector<double>& power, double dFromHz, double dToHz, double dRate)
+{
+    double dBand = 0.0;
+    for (size_t k = 1; k < power.size(); ++k)
+        if (BinHz(k, dRate) >= dFromHz && BinHz(k, dRate) < dToHz)
+            dBand += power[k];
+    return dBand;
+}
+
+// The frequency of the strongest partial above 40 Hz, between bins by a parabola.
+inline double StrongestHz(const std::vector<double>& power, double dRate)
+{
+    size_t uBest = 1;
+    for (size_t k = 1; k + 1 < power.size(); ++k)
+        if (BinHz(k, dRate) > 40.0 && power[k] > power[uBest])
+            uBest = k;
+    const double a = std::log(power[uBest - 1] + 1e-30), b = std::log(power[uBest] + 1e-30),
+                 c = std::log(power[uBest + 1] + 1e-30);
+    const double dDenominator = a - 2.0 * b + c;
+    const double dShift = dDenominator != 0.0 ? 0.5 * (a - c) / dDenominator : 0.0;
+    return BinHz(uBest, dRate) + dShift * dRate / double(kSpectrumFrames);
+}
+
+// The largest difference between two sounds, frame by frame (a missing frame counts whole).
+inline float LargestDifference(const Stereo& a, const Stereo& b)
+{
+    float fLargest = a.left.size() == b.left.size() ? 0.0f : 1.0f;
+    for (size_t i = 0; i < std::min(a.left.size(), b.left.size()); ++i)
+        fLargest = std::max({fLargest, std::fabs(a.left[i] - b.left[i]), std::fabs(a.right[i] - b.right[i])});
+    return fLargest;
 }
 } // namespace E2E

@@ -3,9 +3,8 @@
 // command menu, judged in the saved kit and in a bounce of one file per channel; a strip
 // dragged by its handle, judged in the saved kit's channel order and in the strips' names.
 #include "AlertDriver.h"
-#include "FileWorkflowsDriver.h"
+#include "KitEditDriver.h"
 #include "KitFileDriver.h"
-#include "MenuDriver.h"
 
 #include <cmath>
 
@@ -55,106 +54,9 @@ for c in channels:
     return channels;
 }
 
-// A stereo file as sox decodes it: left and right as floats.
-struct Stereo
-{
-    std::vector<float> left;
-    std::vector<float> right;
-};
-
-Stereo ReadStereo(const fs::path& file)
-{
-    std::string strCommand = "sox '";
-    strCommand.append(file.string()).append("' -t f32 -c 2 - 2>/dev/null");
-    const std::string strRaw = TestSupport::CommandOutput(strCommand);
-    std::vector<float> interleaved(strRaw.size() / sizeof(float));
-    if (!interleaved.empty())
-        std::memcpy(interleaved.data(), strRaw.data(), interleaved.size() * sizeof(float));
-    Stereo stereo;
-    for (size_t i = 0; i + 1 < interleaved.size(); i += 2)
-    {
-        stereo.left.push_back(interleaved[i]);
-        stereo.right.push_back(interleaved[i + 1]);
-    }
-    return stereo;
-}
-
-// The largest difference between two files, sample by sample (a missing sample counts whole).
-float LargestDifference(const Stereo& a, const Stereo& b)
-{
-    float fLargest = a.left.size() == b.left.size() ? 0.0f : 1.0f;
-    for (size_t i = 0; i < std::min(a.left.size(), b.left.size()); ++i)
-        fLargest = std::max({fLargest, std::fabs(a.left[i] - b.left[i]), std::fabs(a.right[i] - b.right[i])});
-    return fLargest;
-}
-
-std::string PartName(const std::string& strName, size_t uPart)
-{
-    char acName[64];
-    std::snprintf(acName, sizeof acName, "%s_%02zu", strName.c_str(), uPart);
-    return acName;
-}
-
-class ChannelStrips : public FileWorkflowTest
+class ChannelStrips : public KitEditTest
 {
 protected:
-    fs::path KitFile() const { return TamboroData() / "Kits/default.tamboro/Contents/Resources/Tamboro.kit"; }
-
-    // A point of the channel strip i where no control lies: a click there selects the channel.
-    static EditorPoint StripBody(int iStrip)
-    {
-        return {130, DefaultSkin::kChannelTopHeight + iStrip * DefaultSkin::kStripHeight + 27};
-    }
-
-    static int Differing(const Shot& a, const Shot& b)
-    {
-        int iDiffer = 0;
-        for (int y = 0; y < std::min(a.iHeight, b.iHeight); ++y)
-            for (int x = 0; x < std::min(a.iWidth, b.iWidth); ++x)
-                iDiffer += Shot::Distance(a.At(x, y), b.At(x, y)) > 40;
-        return iDiffer;
-    }
-
-    // The kit's name above the channel list, where a changed kit shows its mark.
-    Shot KitName() const
-    {
-        const DefaultSkin::RectEntry name = SkinRect("ChannelViewProjectNameRect");
-        return m_screen.Grab(ScreenRect{Editor().x + name.x, Editor().y + name.y, name.width, name.height});
-    }
-
-    // Chooses an entry of the command menu, opened with a right click on strip i's name.
-    bool ChooseCommandOn(int iStrip, const std::string& strEntry)
-    {
-        const MenuDriver menus(m_screen);
-        const EditorPoint name = StripControl(iStrip, "ChannelSampleNameRect");
-        const ::Window menu = menus.OpenAt(Editor().x + name.x, Editor().y + name.y, 3);
-        if (!menu)
-            return false;
-        menus.ClickEntry(menu, strEntry);
-        return true;
-    }
-
-    // After an edit: the kit shows itself changed, and Save (of the command menu, opened on
-    // strip i) writes it and takes the mark away. False (with a failure that names the edit)
-    // when either is missing.
-    bool ShowsChangedThenSaves(const Shot& clean, const std::string& strEdit, int iStrip)
-    {
-        if (!WaitFor([&] { return Differing(KitName(), clean) > 5; }))
-        {
-            ADD_FAILURE() << strEdit << " does not mark the kit changed";
-            return false;
-        }
-        const auto before = fs::last_write_time(KitFile());
-        if (!ChooseCommandOn(iStrip, "Save") ||
-            !WaitFor([&] { return fs::last_write_time(KitFile()) != before && Differing(KitName(), clean) <= 5; },
-                     10000ms))
-        {
-            ADD_FAILURE() << "Save after " << strEdit << " did not write the kit";
-            return false;
-        }
-        return true;
-    }
-
     // Opens the pop-up of a combo box of the info panel and clicks the row iRows below the
     // one that lies over the box (the selected item's): the item that many after it.
     bool ChooseComboRow(::Window panel, const char* pszRect, int iRows)
@@ -185,41 +87,12 @@ protected:
             ScreenRect{where.x + output.x, where.y + output.y, output.width, note.y + note.height - output.y});
     }
 
-    // Selects the strip and opens the info panel on it.
-    ::Window InfoPanelOn(int iStrip)
-    {
-        ClickEditor(StripBody(iStrip));
-        const ::Window panel = ClickForWindow(MasterControl("MasterInfoButtonRect"), "info panel");
-        if (panel)
-            WaitForPainted(panel);
-        return panel;
-    }
-
-    // Bounces the pattern with one file per channel under the name (the dialog's choice of one
-    // file per channel is clicked when asked); the files by channel, uParts of them.
+    // Bounces the pattern with one file per channel under the name; the files by channel.
     std::vector<Stereo> BounceParts(Program& program, const std::string& strName, size_t uParts, bool bChooseParts)
     {
-        const fs::path out = Root() / "bounces";
-        fs::create_directories(out);
-        const ::Window dialog = ChooseCommandForWindow("Bounce Pattern...");
-        if (!dialog)
-            return {};
-        GrabDrawn(dialog, std::string("channel-strips-bounce-").append(strName));
-        if (bChooseParts)
-            ClickDialogOption(dialog, 0);
-        if (!AnswerFileDialog(dialog, (out / strName).string()))
-        {
-            ADD_FAILURE() << "the bounce dialog stayed\n" << program.Err();
-            return {};
-        }
-        if (WaitForBounce(out, PartName(strName, uParts)).empty())
-        {
-            ADD_FAILURE() << "no file per channel for " << strName << "\n" << Listing(out) << program.Err();
-            return {};
-        }
         std::vector<Stereo> parts;
-        for (size_t v = 1; v <= uParts; ++v)
-            parts.push_back(ReadStereo(WaitForBounce(out, PartName(strName, v))));
+        for (const fs::path& file : BouncePartFiles(program, strName, uParts, bChooseParts))
+            parts.push_back(ReadStereo(file));
         return parts;
     }
 

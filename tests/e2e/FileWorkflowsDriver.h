@@ -116,16 +116,17 @@ protected:
             ADD_FAILURE() << strEntry << " opened no window";
         return window;
     }
-    // Chooses the entry of the command menu that opens no window (a right click on the first
-    // strip opens it); false when no menu came.
-    bool ChooseCommand(const std::string& strEntry)
+    // Chooses the entry of the command menu that opens no window (a right click on strip i's
+    // sample name opens it); true once the menu is gone, false when no menu came.
+    bool ChooseCommand(const std::string& strEntry, int iStrip = 0)
     {
         const MenuDriver menus(m_screen);
-        const ::Window menu = menus.OpenCommandMenuOnStrip(Editor());
+        const EditorPoint name = StripControl(iStrip, "ChannelSampleNameRect");
+        const ::Window menu = menus.OpenAt(Editor().x + name.x, Editor().y + name.y, 3);
         if (!menu)
             return false;
         menus.ClickEntry(menu, strEntry);
-        return true;
+        return m_screen.WaitUntilGone(menu);
     }
 
     // The program's window with the editor in it: the program prints its start-up line once

@@ -3,9 +3,8 @@
 // tempo on the tempo display: each kit was saved with a tempo of its own. A changed kit is
 // asked about before another opens; Open... of a bare kit file and New do what they say.
 #include "AlertDriver.h"
+#include "FileWorkflowsDriver.h"
 #include "KitFileDriver.h"
-#include "MenuDriver.h"
-#include "ProgramDriver.h"
 
 namespace
 {
@@ -16,7 +15,7 @@ using namespace E2E;
 constexpr const char* kKitNames[] = {"default", "kit-a", "kit-b", "kit-c"};
 constexpr int kKitTempos[] = {120, 101, 102, 210};
 
-class KitArrows : public ProgramTest
+class KitArrows : public FileWorkflowTest
 {
 protected:
     fs::path KitsFolder() const { return TamboroData() / "Kits"; }
@@ -35,46 +34,6 @@ protected:
         return true;
     }
 
-    // The tempo display's five digit cells as the screen shows them now.
-    std::vector<std::vector<uint32_t>> TempoDigits() const
-    {
-        const DefaultSkin::RectEntry display = SkinRect("MasterTempoDisplayRect");
-        const Shot shot = GrabEditor();
-        std::vector<std::vector<uint32_t>> digits;
-        for (const char* pszCell : {"MasterTempoDisplayDigitRectHundreds", "MasterTempoDisplayDigitRectTens",
-                                    "MasterTempoDisplayDigitRectOnes", "MasterTempoDisplayDigitRectTenths",
-                                    "MasterTempoDisplayDigitRectHundredths"})
-        {
-            const DefaultSkin::RectEntry cell = SkinRect(pszCell);
-            std::vector<uint32_t> pixels;
-            for (int y = 0; y < cell.height; ++y)
-                for (int x = 0; x < cell.width; ++x)
-                    pixels.push_back(
-                        shot.At(display.x + cell.x + x, DefaultSkin::kChannelViewHeight + display.y + cell.y + y));
-            digits.push_back(pixels);
-        }
-        return digits;
-    }
-    static bool Same(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b)
-    {
-        if (a.size() != b.size())
-            return false;
-        int iDiffer = 0;
-        for (size_t i = 0; i < a.size(); ++i)
-            iDiffer += Shot::Distance(a[i], b[i]) > 40;
-        return iDiffer <= 3;
-    }
-    // Whether the display shows the whole tempo, by the pictures of 0, 1 and 2.
-    bool ShowsTempo(int iTempo) const
-    {
-        const std::vector<std::vector<uint32_t>> now = TempoDigits();
-        const int digits[] = {iTempo / 100, iTempo / 10 % 10, iTempo % 10, 0, 0};
-        for (size_t i = 0; i < now.size(); ++i)
-            if (!Same(now[i], m_digitPictures[size_t(digits[i])]))
-                return false;
-        return true;
-    }
-
     // Clicks the arrow beside the kit name.
     void ClickArrow(bool bUp) const
     {
@@ -82,8 +41,6 @@ protected:
             SkinRect(bUp ? "ChannelViewProjectStepUpButtonRect" : "ChannelViewProjectStepDownButtonRect");
         ClickEditor({arrow.x + arrow.width / 2, arrow.y + arrow.height / 2});
     }
-
-    std::vector<uint32_t> m_digitPictures[3];
 };
 
 TEST_F(KitArrows, TheArrowsBesideTheKitNameStepThroughTheFolderAndRoundItsEnds)
@@ -94,11 +51,7 @@ TEST_F(KitArrows, TheArrowsBesideTheKitNameStepThroughTheFolderAndRoundItsEnds)
     Program& program = Launch();
     ASSERT_TRUE(WaitForEditor(program));
     // 120.00: the pictures of 1, 2 and 0.
-    const std::vector<std::vector<uint32_t>> start = TempoDigits();
-    m_digitPictures[0] = start[2];
-    m_digitPictures[1] = start[0];
-    m_digitPictures[2] = start[1];
-    ASSERT_TRUE(ShowsTempo(120)) << "the start-up kit does not show 120.00";
+    ASSERT_TRUE(LearnTempoDigitsAt120()) << "the start-up kit does not show 120.00";
 
     // Up twice, down three times (round the start to the last kit), up once (round the end to
     // the first).
@@ -131,19 +84,14 @@ TEST_F(KitArrows, AChangedKitIsAskedAboutBeforeTheArrowOpensAnother)
     ASSERT_TRUE(MakeKits());
     Program& program = Launch();
     ASSERT_TRUE(WaitForEditor(program));
-    const std::vector<std::vector<uint32_t>> start = TempoDigits();
-    m_digitPictures[0] = start[2];
-    m_digitPictures[1] = start[0];
-    m_digitPictures[2] = start[1];
-    ASSERT_TRUE(ShowsTempo(120)) << "the start-up kit does not show 120.00";
+    ASSERT_TRUE(LearnTempoDigitsAt120()) << "the start-up kit does not show 120.00";
     const AlertDriver alerts(m_screen);
     const fs::path defaultKit = KitsFolder() / "default.tamboro/Contents/Resources/Tamboro.kit";
     const fs::path kitA = KitsFolder() / "kit-a.tamboro/Contents/Resources/Tamboro.kit";
     const std::string strDefaultBefore = ReadFile(defaultKit);
 
     // The kick's first step off, then up: the question names the kit; "Don't Save" opens kit-a.
-    ClickEditor(StepCell(0, 0));
-    std::this_thread::sleep_for(300ms);
+    ASSERT_TRUE(ToggleStep(StepCell(0, 0)));
     ClickArrow(true);
     ::Window question = alerts.WaitForAlert(kProductTitle);
     ASSERT_NE(question, 0u) << "no question before another kit opened\n" << program.Err();
@@ -158,8 +106,7 @@ TEST_F(KitArrows, AChangedKitIsAskedAboutBeforeTheArrowOpensAnother)
     EXPECT_EQ(ReadFile(defaultKit), strDefaultBefore) << "Don't Save wrote the kit";
 
     // The same change in kit-a, then down: "Save" writes kit-a, then the start-up kit opens.
-    ClickEditor(StepCell(0, 0));
-    std::this_thread::sleep_for(300ms);
+    ASSERT_TRUE(ToggleStep(StepCell(0, 0)));
     ClickArrow(false);
     question = alerts.WaitForAlert(kProductTitle);
     ASSERT_NE(question, 0u) << "no question before another kit opened\n" << program.Err();
@@ -180,22 +127,6 @@ TEST_F(KitArrows, AChangedKitIsAskedAboutBeforeTheArrowOpensAnother)
 class OpenAndNew : public KitArrows
 {
 protected:
-    // Opens the command menu on the editor's first strip and clicks the entry.
-    ::Window ChooseCommandForWindow(const std::string& strEntry)
-    {
-        const MenuDriver menus(m_screen);
-        const ::Window menu = menus.OpenCommandMenuOnStrip(Editor());
-        return menu ? menus.ClickEntryForWindow(menu, strEntry) : 0;
-    }
-    bool ChooseCommand(const std::string& strEntry)
-    {
-        const MenuDriver menus(m_screen);
-        const ::Window menu = menus.OpenCommandMenuOnStrip(Editor());
-        if (!menu)
-            return false;
-        menus.ClickEntry(menu, strEntry);
-        return true;
-    }
     // Whether strip i's name field shows as in the shot.
     bool StripNameAsIn(int iStrip, const Shot& shot) const
     {
@@ -226,11 +157,7 @@ TEST_F(OpenAndNew, OpenOfABareKitFileOpensItsKitAndNewEmptiesTheEditor)
     Program& program = Launch();
     ASSERT_TRUE(WaitForEditor(program));
     const Shot empty = GrabEditor("open-bare-kit-empty");
-    const std::vector<std::vector<uint32_t>> start = TempoDigits();
-    m_digitPictures[0] = start[2];
-    m_digitPictures[1] = start[0];
-    m_digitPictures[2] = start[1];
-    ASSERT_TRUE(ShowsTempo(120)) << "the empty editor does not show 120.00";
+    ASSERT_TRUE(LearnTempoDigitsAt120()) << "the empty editor does not show 120.00";
 
     const ::Window open = ChooseCommandForWindow("Open...");
     ASSERT_NE(open, 0u) << "Open... opened no window\n" << program.Err();

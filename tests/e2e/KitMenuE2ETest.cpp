@@ -67,38 +67,6 @@ protected:
                ReadFile(check) == ReadFile(KitsFolder() / "kit-01.tamboro/Contents/Resources/Tamboro.kit");
     }
 
-    // The tempo display's five digit cells as the screen shows them now.
-    std::vector<std::vector<uint32_t>> TempoDigits() const
-    {
-        const DefaultSkin::RectEntry display = SkinRect("MasterTempoDisplayRect");
-        const Shot shot = GrabEditor();
-        std::vector<std::vector<uint32_t>> digits;
-        for (const char* pszCell : {"MasterTempoDisplayDigitRectHundreds", "MasterTempoDisplayDigitRectTens",
-                                    "MasterTempoDisplayDigitRectOnes", "MasterTempoDisplayDigitRectTenths",
-                                    "MasterTempoDisplayDigitRectHundredths"})
-        {
-            const DefaultSkin::RectEntry cell = SkinRect(pszCell);
-            std::vector<uint32_t> pixels;
-            for (int y = 0; y < cell.height; ++y)
-                for (int x = 0; x < cell.width; ++x)
-                    pixels.push_back(
-                        shot.At(display.x + cell.x + x, DefaultSkin::kChannelViewHeight + display.y + cell.y + y));
-            digits.push_back(pixels);
-        }
-        return digits;
-    }
-    static bool Same(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) { return Shot::SameCut(a, b); }
-    // Whether the display shows the whole tempo, by the pictures of 0, 1 and 2.
-    bool ShowsTempo(int iTempo) const
-    {
-        const std::vector<std::vector<uint32_t>> now = TempoDigits();
-        const int digits[] = {iTempo / 100, iTempo / 10 % 10, iTempo % 10, 0, 0};
-        for (size_t i = 0; i < now.size(); ++i)
-            if (!Same(now[i], m_digitPictures[size_t(digits[i])]))
-                return false;
-        return true;
-    }
-
     // Opens the kit name's menu with a click; its window once it shows its rows, 0 when none.
     ::Window OpenKitMenu()
     {
@@ -116,8 +84,6 @@ protected:
         EXPECT_GE(rect.y, 0);
         EXPECT_LE(rect.y + rect.height, kScreenHeight) << "the menu reaches below the screen";
     }
-
-    std::vector<uint32_t> m_digitPictures[3];
 };
 
 TEST_F(KitMenu, AKitFarDownAMenuTallerThanTheScreenIsReachedAndOpens)
@@ -128,11 +94,7 @@ TEST_F(KitMenu, AKitFarDownAMenuTallerThanTheScreenIsReachedAndOpens)
     Program& program = Launch();
     ASSERT_TRUE(WaitForEditor(program));
     // 120.00: the pictures of 1, 2 and 0.
-    const std::vector<std::vector<uint32_t>> start = TempoDigits();
-    m_digitPictures[0] = start[2];
-    m_digitPictures[1] = start[0];
-    m_digitPictures[2] = start[1];
-    ASSERT_TRUE(ShowsTempo(120)) << "the start-up kit does not show 120.00";
+    ASSERT_TRUE(LearnTempoDigitsAt120()) << "the start-up kit does not show 120.00";
 
     // The keys: Down to the 80th entry (kit-79), Return.
     {

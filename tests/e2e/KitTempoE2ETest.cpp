@@ -19,18 +19,6 @@ enum class Arrival
 
 class KitTempo : public FileWorkflowTest, public ::testing::WithParamInterface<Arrival>
 {
-protected:
-    // The tempo display as the screen shows it now.
-    std::vector<uint32_t> TempoDisplay() const
-    {
-        const DefaultSkin::RectEntry rect = SkinRect("MasterTempoDisplayRect");
-        const Shot shot = GrabEditor();
-        std::vector<uint32_t> pixels;
-        for (int y = 0; y < rect.height; ++y)
-            for (int x = 0; x < rect.width; ++x)
-                pixels.push_back(shot.At(rect.x + x, DefaultSkin::kChannelViewHeight + rect.y + y));
-        return pixels;
-    }
 };
 
 TEST_P(KitTempo, TheEnginePlaysTheKitAtTheTempoItWasSavedWith)

@@ -5,9 +5,7 @@
 // become steps that play on the pattern's next pass, one click switching a recorded step off.
 // The keyboard is tests/e2e/peer/MidiKeyboard.c (MidiKeyboardDriver.h), the card
 // ClockedAlsaModule.cpp (CardDriver.h).
-#include "CardDriver.h"
-#include "FileWorkflowsDriver.h"
-#include "KitFileDriver.h"
+#include "KitEditDriver.h"
 #include "MidiKeyboardDriver.h"
 
 #include <cmath>
@@ -64,11 +62,9 @@ double CrossingHz(const std::vector<float>& x)
     return x.size() > 1 ? 0.5 * iCrossings * double(SoundCard::kRate) / double(x.size() - 1) : 0.0;
 }
 
-class MidiInput : public FileWorkflowTest
+class MidiInput : public KitEditTest
 {
 protected:
-    fs::path KitFile() const { return TamboroData() / "Kits/default.tamboro/Contents/Resources/Tamboro.kit"; }
-
     // Launches the program on the factory kit (its fields patched first, at another tempo when
     // one is given) with the card and the keyboard, and waits until its editor is up and it has
     // opened the keyboard's input.
@@ -112,7 +108,8 @@ protected:
             return hit;
         hit.bHeard = true;
         hit.lOnset = onsets.front();
-        hit.sound = Left(hit.lOnset, hit.lOnset + kHitFrames);
+        hit.sound = m_pCard->Heard(hit.lOnset).left;
+        hit.sound.resize(std::min(hit.sound.size(), size_t(kHitFrames)));
         return hit;
     }
 
@@ -130,20 +127,6 @@ protected:
         return onsets;
     }
 
-    // The left channel of what the card heard, from frame lFrom to lTo.
-    std::vector<float> Left(long lFrom, long lTo) const
-    {
-        const std::string strBytes = ReadFile(Root() / "card" / "card.f32");
-        std::vector<float> left;
-        for (long i = lFrom; i < lTo && size_t(i + 1) * 8 <= strBytes.size(); ++i)
-        {
-            float fLeft = 0.0f;
-            std::memcpy(&fLeft, strBytes.data() + size_t(i) * 8, sizeof fLeft);
-            left.push_back(fLeft);
-        }
-        return left;
-    }
-
     // "Save" of the command menu: true once the kit file is written.
     bool SaveKit()
     {
@@ -151,22 +134,6 @@ protected:
         if (!ChooseCommand("Save"))
             return false;
         return WaitFor([&] { return fs::last_write_time(KitFile()) != before; }, 10000ms);
-    }
-
-    // A point of the channel strip i where no control lies: a click there selects the channel.
-    static EditorPoint StripBody(int iStrip)
-    {
-        return {130, DefaultSkin::kChannelTopHeight + iStrip * DefaultSkin::kStripHeight + 27};
-    }
-
-    // Selects the strip and opens the info panel on it.
-    ::Window InfoPanelOn(int iStrip)
-    {
-        ClickEditor(StripBody(iStrip));
-        const ::Window panel = ClickForWindow(MasterControl("MasterInfoButtonRect"), "info panel");
-        if (panel)
-            WaitForPainted(panel);
-        return panel;
     }
 
     // A control of the open info panel as the screen shows it.
@@ -199,15 +166,6 @@ protected:
         const ScreenRect list = m_screen.Rect(popup);
         m_screen.Click(list.x + list.width / 2, y + iRows * DefaultSkin::kPopupItemHeight);
         return m_screen.WaitUntilGone(popup);
-    }
-
-    static int Differing(const Shot& a, const Shot& b)
-    {
-        int iDiffer = 0;
-        for (int y = 0; y < std::min(a.iHeight, b.iHeight); ++y)
-            for (int x = 0; x < std::min(a.iWidth, b.iWidth); ++x)
-                iDiffer += Shot::Distance(a.At(x, y), b.At(x, y)) > 40;
-        return iDiffer;
     }
 
     std::unique_ptr<SoundCard> m_pCard;

@@ -4,8 +4,7 @@
 // next hit of the channel, a swing map moves the off-beat hits, and steps painted by a drag sound
 // at their velocities. Each edit is made in the editor while the pattern plays (the drag before
 // it); the card's frames from a second after it on are judged against those before it.
-#include "CardDriver.h"
-#include "FileWorkflowsDriver.h"
+#include "KitEditDriver.h"
 #include "KitFileDriver.h"
 
 #include <cmath>
@@ -26,127 +25,7 @@ enum Strip
     kCrash = 9,     // step 0, long
 };
 
-// What the card heard: left, right and the larger magnitude of the two at every frame.
-struct Heard
-{
-    std::vector<float> left;
-    std::vector<float> right;
-    std::vector<float> magnitudes;
-};
-
-Heard ReadHeard(const fs::path& audio)
-{
-    const std::string strBytes = ReadFile(audio);
-    Heard heard;
-    for (size_t i = 0; i + 8 <= strBytes.size(); i += 8)
-    {
-        float frame[2];
-        std::memcpy(frame, strBytes.data() + i, sizeof frame);
-        heard.left.push_back(frame[0]);
-        heard.right.push_back(frame[1]);
-        heard.magnitudes.push_back(std::max(std::fabs(frame[0]), std::fabs(frame[1])));
-    }
-    return heard;
-}
-
-double Energy(const std::vector<float>& x, long lFrom, long lTo)
-{
-    double d = 0.0;
-    for (long i = std::max(0L, lFrom); i < std::min(lTo, long(x.size())); ++i)
-        d += double(x[size_t(i)]) * double(x[size_t(i)]);
-    return d;
-}
-
-// The power spectrum of the kN frames from lFrom of the left channel (a plain DFT under a Hann
-// window); bin k is k * rate / kN Hz.
-constexpr size_t kN = 8192;
-std::vector<double> PowerSpectrum(const std::vector<float>& x, long lFrom)
-{
-    std::vector<double> cosines(kN), sines(kN), windowed(kN, 0.0);
-    for (size_t n = 0; n < kN; ++n)
-    {
-        cosines[n] = std::cos(2.0 * std::numbers::pi * double(n) / double(kN));
-        sines[n] = std::sin(2.0 * std::numbers::pi * double(n) / double(kN));
-        const size_t uAt = size_t(lFrom) + n;
-        windowed[n] = uAt < x.size() ? (0.5 - 0.5 * cosines[n]) * double(x[uAt]) : 0.0;
-    }
-    std::vector<double> power(kN / 2);
-    for (size_t k = 0; k < kN / 2; ++k)
-    {
-        double re = 0.0, im = 0.0;
-        size_t uPhase = 0;
-        for (size_t n = 0; n < kN; ++n)
-        {
-            re += windowed[n] * cosines[uPhase];
-            im -= windowed[n] * sines[uPhase];
-            uPhase = (uPhase + k) % kN;
-        }
-        power[k] = re * re + im * im;
-    }
-    return power;
-}
-
-// The spectrum's energy between two frequencies.
-double BandEnergy(const std::vector<double>& power, double dFromHz, double dToHz)
-{
-    double dBand = 0.0;
-    for (size_t k = 1; k < power.size(); ++k)
-    {
-        const double dHz = double(k) * double(SoundCard::kRate) / double(kN);
-        if (dHz >= dFromHz && dHz < dToHz)
-            dBand += power[k];
-    }
-    return dBand;
-}
-
-class Playing : public FileWorkflowTest
-{
-protected:
-    fs::path KitFile() const { return TamboroData() / "Kits/default.tamboro/Contents/Resources/Tamboro.kit"; }
-
-    // A point of the channel strip i where no control lies: a click there selects the channel.
-    static EditorPoint StripBody(int iStrip)
-    {
-        return {130, DefaultSkin::kChannelTopHeight + iStrip * DefaultSkin::kStripHeight + 27};
-    }
-
-    // Chooses item iItem of a combo box of the info panel from the pop-up its click opens.
-    bool ChooseComboItem(::Window panel, const char* pszRect, int iItem)
-    {
-        const DefaultSkin::RectEntry rect = SkinRect(pszRect);
-        const ScreenRect where = m_screen.Rect(panel);
-        const std::vector<::Window> before = m_screen.TopLevels();
-        m_screen.Click(where.x + rect.x + rect.width / 2, where.y + rect.y + rect.height / 2);
-        const ::Window popup = m_screen.WaitForNewWindow(before);
-        if (!popup)
-            return false;
-        WaitForPainted(popup);
-        const ScreenRect place = m_screen.Rect(popup);
-        m_screen.Click(place.x + place.width / 2,
-                       place.y + 1 + iItem * DefaultSkin::kPopupItemHeight + DefaultSkin::kPopupItemHeight / 2);
-        return m_screen.WaitUntilGone(popup);
-    }
-
-    // Clicks a slider of the open info panel at the given part of its track.
-    void ClickSlider(::Window panel, const char* pszRect, double dPart) const
-    {
-        const DefaultSkin::RectEntry rect = SkinRect(pszRect);
-        const ScreenRect where = m_screen.Rect(panel);
-        const int iTrack = rect.width - DefaultSkin::kSliderHandleWidth;
-        m_screen.Click(where.x + rect.x + DefaultSkin::kSliderHandleWidth / 2 + int(dPart * iTrack),
-                       where.y + rect.y + DefaultSkin::kSliderTrackTop + DefaultSkin::kSliderTrackHeight / 2);
-    }
-
-    // Opens the info panel on the channel of strip i.
-    ::Window OpenInfoPanel(int iStrip)
-    {
-        ClickEditor(StripBody(iStrip));
-        const ::Window panel = ClickForWindow(MasterControl("MasterInfoButtonRect"), "info panel");
-        if (panel)
-            WaitForPainted(panel);
-        return panel;
-    }
-};
+using Playing = KitEditTest;
 
 // A bar at 120 beats a minute lasts two seconds. Each phase starts at an edit and lasts three
 // bars; its judged span starts a second after the edit and holds two whole bars.
@@ -175,7 +54,7 @@ TEST_F(Playing, SoloAndAChokeGroupSetWhilePlayingAreHeardByTheNextBar)
     SoundCard card(Root() / "card");
     Program& program = Launch({}, card.ProgramEnvironment());
     ASSERT_TRUE(WaitForReadyEditor(program));
-    const ::Window panel = OpenInfoPanel(kCrash);
+    const ::Window panel = InfoPanelOn(kCrash);
     ASSERT_NE(panel, 0u) << program.Err();
 
     std::vector<long> edits;
@@ -194,8 +73,9 @@ TEST_F(Playing, SoloAndAChokeGroupSetWhilePlayingAreHeardByTheNextBar)
     ASSERT_TRUE(card.WaitForFramesAfter(edits.back(), kPhase)) << program.Err();
     GrabEditor("playing-solo-choke");
 
-    const Heard heard = ReadHeard(Root() / "card" / "card.f32");
-    const std::vector<long> onsets = FindOnsets(heard.magnitudes, SoundCard::kRate);
+    const Stereo heard = card.Heard();
+    const std::vector<float> magnitudes = Magnitudes(heard);
+    const std::vector<long> onsets = FindOnsets(magnitudes, SoundCard::kRate);
     const auto span = [&](size_t p) { return OnsetsIn(onsets, edits[p] + kSettle, edits[p] + kSettle + 2 * kBar); };
 
     // All channels: the kick, the snare and the hats hit many times a bar.
@@ -242,15 +122,11 @@ TEST_F(Playing, DecayFiltersAndBitDepthSetWhilePlayingAreHeardByTheNextHit)
     if (!SoundCard::Available())
         GTEST_SKIP() << "no ALSA configuration";
     InstallFactoryKit();
-    std::vector<KitFieldEdit> mutes;
-    for (int iChannel = 0; iChannel < int(FactoryVoices().size()); ++iChannel)
-        if (iChannel != kCrash)
-            mutes.push_back({iChannel, "mute", 1});
-    ASSERT_TRUE(PatchKitFile(KitFile(), std::nan(""), mutes));
+    ASSERT_TRUE(KeepOnlyChannelHeard(kCrash));
     SoundCard card(Root() / "card");
     Program& program = Launch({}, card.ProgramEnvironment());
     ASSERT_TRUE(WaitForReadyEditor(program));
-    const ::Window panel = OpenInfoPanel(kCrash);
+    const ::Window panel = InfoPanelOn(kCrash);
     ASSERT_NE(panel, 0u) << program.Err();
 
     // The crash hits once a bar: each phase holds a whole hit from a second after its edit on.
@@ -279,8 +155,9 @@ TEST_F(Playing, DecayFiltersAndBitDepthSetWhilePlayingAreHeardByTheNextHit)
     edits.push_back(card.Frames());
     m_screen.Grab(panel).Save("playing-info-panel");
 
-    const Heard heard = ReadHeard(Root() / "card" / "card.f32");
-    const std::vector<long> onsets = FindOnsets(heard.magnitudes, SoundCard::kRate);
+    const Stereo heard = card.Heard();
+    const std::vector<float> magnitudes = Magnitudes(heard);
+    const std::vector<long> onsets = FindOnsets(magnitudes, SoundCard::kRate);
     // The engine keeps the bar to the frame: the crash's hits lie two seconds apart from its
     // first on, however loud the ring of the hit before.
     ASSERT_FALSE(onsets.empty()) << "the crash is not heard";
@@ -304,13 +181,16 @@ TEST_F(Playing, DecayFiltersAndBitDepthSetWhilePlayingAreHeardByTheNextHit)
     // Low-pass: the crash above 3 kHz is gone.
     const std::vector<double> was = PowerSpectrum(heard.left, hits[1]);
     const std::vector<double> lowpassed = PowerSpectrum(heard.left, hits[2]);
-    EXPECT_LT(BandEnergy(lowpassed, 3000.0, 24000.0), 0.01 * BandEnergy(was, 3000.0, 24000.0))
+    EXPECT_LT(BandEnergy(lowpassed, 3000.0, 24000.0, SoundCard::kRate),
+              0.01 * BandEnergy(was, 3000.0, 24000.0, SoundCard::kRate))
         << "the low-pass is not heard";
     // High-pass: the crash below 1 kHz is gone, above 12 kHz it is there.
     const std::vector<double> highpassed = PowerSpectrum(heard.left, hits[3]);
-    EXPECT_LT(BandEnergy(highpassed, 20.0, 1000.0), 0.05 * BandEnergy(was, 20.0, 1000.0))
+    EXPECT_LT(BandEnergy(highpassed, 20.0, 1000.0, SoundCard::kRate),
+              0.05 * BandEnergy(was, 20.0, 1000.0, SoundCard::kRate))
         << "the high-pass is not heard";
-    EXPECT_GT(BandEnergy(highpassed, 12000.0, 24000.0), 0.1 * BandEnergy(was, 12000.0, 24000.0))
+    EXPECT_GT(BandEnergy(highpassed, 12000.0, 24000.0, SoundCard::kRate),
+              0.1 * BandEnergy(was, 12000.0, 24000.0, SoundCard::kRate))
         << "the high-pass takes the crash's top";
     // Bit depth: with both filters put back at the sliders' ends the hit is the one after the
     // decay edit within a hair (a quarter of a percent of its energy); at 4 bits it differs from
@@ -360,8 +240,9 @@ TEST_F(Playing, SwingChosenWhilePlayingMovesTheOffBeatsByWhatItsMapSays)
     edits.push_back(card.Frames());
     GrabEditor("playing-swing");
 
-    const Heard heard = ReadHeard(Root() / "card" / "card.f32");
-    const std::vector<long> onsets = FindOnsets(heard.magnitudes, SoundCard::kRate);
+    const Stereo heard = card.Heard();
+    const std::vector<float> magnitudes = Magnitudes(heard);
+    const std::vector<long> onsets = FindOnsets(magnitudes, SoundCard::kRate);
     // A bar of the phase whose hits lie within 5 ticks of the map's ticks for steps 0, 12, 24
     // and 36, as frames after its first.
     const long alStraight[4] = {0, 360, 720, 1080}, alSwung[4] = {0, 412, 713, 1136};
@@ -408,11 +289,7 @@ TEST_F(Playing, DraggingAcrossARowPaintsStepsWhoseHeightIsTheirVelocity)
     if (!SoundCard::Available())
         GTEST_SKIP() << "no ALSA configuration";
     InstallFactoryKit();
-    std::vector<KitFieldEdit> mutes;
-    for (int iChannel = 0; iChannel < int(FactoryVoices().size()); ++iChannel)
-        if (iChannel != kClap)
-            mutes.push_back({iChannel, "mute", 1});
-    ASSERT_TRUE(PatchKitFile(KitFile(), std::nan(""), mutes));
+    ASSERT_TRUE(KeepOnlyChannelHeard(kClap));
     SoundCard card(Root() / "card");
     Program& program = Launch({}, card.ProgramEnvironment());
     ASSERT_TRUE(WaitForReadyEditor(program));
@@ -462,8 +339,9 @@ TEST_F(Playing, DraggingAcrossARowPaintsStepsWhoseHeightIsTheirVelocity)
     ClickEditor(MasterControl("MasterPlayButtonRect"));
     const long lFrom = card.Frames();
     ASSERT_TRUE(card.WaitForFramesAfter(lFrom, 2 * kBar)) << program.Err();
-    const Heard heard = ReadHeard(Root() / "card" / "card.f32");
-    const std::vector<long> onsets = FindOnsets(heard.magnitudes, SoundCard::kRate);
+    const Stereo heard = card.Heard();
+    const std::vector<float> magnitudes = Magnitudes(heard);
+    const std::vector<long> onsets = FindOnsets(magnitudes, SoundCard::kRate);
     const long lEighth = kBar / 16;
     const auto start = std::find_if(onsets.begin(), onsets.end(), [&](long l) {
         return l >= lFrom &&
@@ -475,7 +353,7 @@ TEST_F(Playing, DraggingAcrossARowPaintsStepsWhoseHeightIsTheirVelocity)
     for (long c = 0; c < 8; ++c)
     {
         const long lAt = *start + c * lEighth;
-        peaks.push_back(*std::max_element(heard.magnitudes.begin() + lAt, heard.magnitudes.begin() + lAt + 2000));
+        peaks.push_back(*std::max_element(magnitudes.begin() + lAt, magnitudes.begin() + lAt + 2000));
         if (c > 0)
         {
             EXPECT_GT(peaks[size_t(c)], peaks[size_t(c) - 1]) << "step " << 4 * c << " is not louder";

@@ -622,6 +622,17 @@ protected:
     {
         m_screen.Click(m_editor.x + pt.x, m_editor.y + pt.y, uButton);
     }
+    // Clicks a step cell (StepCell) and waits until the cell is drawn anew, switched on or
+    // off; false when it stays as it was.
+    bool ToggleStep(EditorPoint cell) const
+    {
+        const ScreenRect rect{m_editor.x + cell.x - DefaultSkin::kStepWidth / 2,
+                              m_editor.y + cell.y - DefaultSkin::kStepHeight / 2, DefaultSkin::kStepWidth,
+                              DefaultSkin::kStepHeight};
+        const Shot before = m_screen.Grab(rect);
+        ClickEditor(cell);
+        return WaitFor([&] { return m_screen.Grab(rect).pixels != before.pixels; }, 10000ms);
+    }
     // The editor as the screen shows it, also saved under the name when one is given.
     Shot GrabEditor(const std::string& strSaveAs = std::string()) const
     {
@@ -629,6 +640,63 @@ protected:
         if (!strSaveAs.empty())
             shot.Save(strSaveAs);
         return shot;
+    }
+
+    // The master view's tempo display as the screen shows it now.
+    std::vector<uint32_t> TempoDisplay() const
+    {
+        const DefaultSkin::RectEntry rect = SkinRect("MasterTempoDisplayRect");
+        const Shot shot = GrabEditor();
+        std::vector<uint32_t> pixels;
+        for (int y = 0; y < rect.height; ++y)
+            for (int x = 0; x < rect.width; ++x)
+                pixels.push_back(shot.At(rect.x + x, DefaultSkin::kChannelViewHeight + rect.y + y));
+        return pixels;
+    }
+    // The display's five digit cells, hundreds to hundredths, as the screen shows them now.
+    std::vector<std::vector<uint32_t>> TempoDigits() const
+    {
+        const DefaultSkin::RectEntry display = SkinRect("MasterTempoDisplayRect");
+        const Shot shot = GrabEditor();
+        std::vector<std::vector<uint32_t>> digits;
+        for (const char* pszCell : {"MasterTempoDisplayDigitRectHundreds", "MasterTempoDisplayDigitRectTens",
+                                    "MasterTempoDisplayDigitRectOnes", "MasterTempoDisplayDigitRectTenths",
+                                    "MasterTempoDisplayDigitRectHundredths"})
+        {
+            const DefaultSkin::RectEntry cell = SkinRect(pszCell);
+            std::vector<uint32_t> pixels;
+            for (int y = 0; y < cell.height; ++y)
+                for (int x = 0; x < cell.width; ++x)
+                    pixels.push_back(
+                        shot.At(display.x + cell.x + x, DefaultSkin::kChannelViewHeight + display.y + cell.y + y));
+            digits.push_back(pixels);
+        }
+        return digits;
+    }
+    // Learns the pictures of 0, 1 and 2 from the display while it shows 120.00; false (and the
+    // pictures unlearnt) when it does not.
+    bool LearnTempoDigitsAt120()
+    {
+        const std::vector<std::vector<uint32_t>> start = TempoDigits();
+        m_tempoDigitPictures[0] = start[2];
+        m_tempoDigitPictures[1] = start[0];
+        m_tempoDigitPictures[2] = start[1];
+        if (ShowsTempo(120) && !Shot::SameCut(start[0], start[1]) && !Shot::SameCut(start[0], start[2]))
+            return true;
+        for (std::vector<uint32_t>& picture : m_tempoDigitPictures)
+            picture.clear();
+        return false;
+    }
+    // Whether the display shows the whole tempo iTempo (written with 0, 1 and 2 alone), by the
+    // learnt pictures.
+    bool ShowsTempo(int iTempo) const
+    {
+        const std::vector<std::vector<uint32_t>> now = TempoDigits();
+        const int digits[] = {iTempo / 100, iTempo / 10 % 10, iTempo % 10, 0, 0};
+        for (size_t i = 0; i < now.size(); ++i)
+            if (!Shot::SameCut(now[i], m_tempoDigitPictures[size_t(digits[i])]))
+                return false;
+        return true;
     }
 
     // Whether strip i shows a name (its name field differs from the empty kit's).
@@ -756,6 +824,7 @@ private:
     std::vector<std::unique_ptr<Program>> m_runs;
     ::Window m_editorWindow = 0;
     ScreenRect m_editor;
+    std::vector<uint32_t> m_tempoDigitPictures[3];
 };
 
 // Ends the test here when what it needs cannot be had: a failure in CI, a skip elsewhere.

@@ -303,8 +303,7 @@ TEST_F(Saving, ASaveOntoAFullOrReadOnlyDiskSaysWhichKitAndWhyAndKeepsTheOldBundl
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.pszWhy);
-        ClickEditor(StepCell(0, 1)); // a change, so that Save is offered
-        std::this_thread::sleep_for(300ms);
+        ASSERT_TRUE(ToggleStep(StepCell(0, 1))); // a change, so that Save is offered
         if (std::string(c.pszWhy) == "the disk is full")
         {
             ASSERT_TRUE(disk.Fill());
@@ -371,8 +370,7 @@ TEST_F(Saving, ASampleNamedInLatin1IsKeptThroughSaveAsAndTheNextSession)
         ASSERT_EQ(drag.Finished().first & 1, 1) << "the drop was refused\n" << first.Err();
     }
     ASSERT_TRUE(WaitForStripName(0, before, "saving-latin1-dropped")) << first.Err();
-    ClickEditor(StepCell(0, 2)); // the new channel's step 8 (of 64)
-    std::this_thread::sleep_for(300ms);
+    ASSERT_TRUE(ToggleStep(StepCell(0, 2))); // the new channel's step 8 (of 64)
     ASSERT_TRUE(SaveAs(first, bundle)) << first.Err();
 
     const fs::path copy = bundle / "Contents/Resources/Samples" / strName;
@@ -497,8 +495,7 @@ TEST_F(Saving, SavesKilledHalfWayLeaveNothingBehindOnceTheKitIsSavedAgain)
     {
         Program& program = Launch({bundle.string()});
         ASSERT_TRUE(WaitForReadyEditor(program));
-        ClickEditor(StepCell(1, 1 + iRound));
-        std::this_thread::sleep_for(200ms);
+        ASSERT_TRUE(ToggleStep(StepCell(1, 1 + iRound)));
         ASSERT_TRUE(ChooseCommand("Save"));
         // Looked at without pause: a write lasts milliseconds.
         bool bWriting = false;
@@ -521,8 +518,7 @@ TEST_F(Saving, SavesKilledHalfWayLeaveNothingBehindOnceTheKitIsSavedAgain)
     // One more session saves the kit.
     Program& program = Launch({bundle.string()});
     ASSERT_TRUE(WaitForReadyEditor(program));
-    ClickEditor(StepCell(1, 12));
-    std::this_thread::sleep_for(200ms);
+    ASSERT_TRUE(ToggleStep(StepCell(1, 12)));
     const std::string strBefore = ReadFile(KitFileOf(bundle));
     ASSERT_TRUE(ChooseCommand("Save"));
     ASSERT_TRUE(WaitFor([&] { return ReadFile(KitFileOf(bundle)) != strBefore; }, 20000ms)) << program.Err();
@@ -552,8 +548,7 @@ TEST_F(Saving, NewAfterASaveThatFailedKeepsTheChangedKit)
     ASSERT_TRUE(SaveAs(program, bundle)) << program.Err();
     const std::string strSaved = ReadFile(KitFileOf(bundle));
 
-    ClickEditor(StepCell(0, 1)); // a change, so that New asks
-    std::this_thread::sleep_for(300ms);
+    ASSERT_TRUE(ToggleStep(StepCell(0, 1))); // a change, so that New asks
     ASSERT_TRUE(disk.Fill());
     ASSERT_TRUE(ChooseCommand("New"));
     const ::Window question = WaitForAlert();

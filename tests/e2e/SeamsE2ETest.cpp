@@ -7,11 +7,9 @@
 // as sox decodes them: pitch by the frequency of the strongest partial, decay by the energy of
 // the tail, the filters by the spectrum, the bit depth by the levels, pan by the energy left
 // and right, volume in dB, with the settings read from the saved kit file by python3.
-#include "CardDriver.h"
-#include "FileWorkflowsDriver.h"
+#include "KitEditDriver.h"
 #include "KitFileDriver.h"
 #include "LifecycleDriver.h"
-#include "support/PythonKitStream.h"
 
 #include <cmath>
 #include <numbers>
@@ -39,17 +37,10 @@ struct SavedSettings
 
 std::vector<SavedSettings> ReadSettings(const fs::path& kit)
 {
-    const std::string strBytes = ReadFile(kit);
-    const std::string strOut = TestSupport::PythonReads(std::vector<uint8_t>(strBytes.begin(), strBytes.end()),
-                                                        std::string(TestSupport::kPythonKitStreamHelpers) + R"(
-version, tempo, count, swing = take('ffII')
-take('hH1000hhh')
-for c in range(count):
-    text(); text()
-    volume, pan, mute, solo, note, choke = take('ffBBBI')
-    take('6400I')
-    pitch, decay, hp, lp, bits, bus = take('ifffiB')
-    print(volume, pan, pitch, decay, hp, lp, bits, choke, solo)
+    const std::string strOut = RunKitScript(kit, R"(
+kit, channels = read_kit()
+for c in channels:
+    print(c['volume'], c['pan'], c['pitch'], c['decay'], c['highpass'], c['lowpass'], c['bits'], c['choke'], c['solo'])
 )");
     std::vector<SavedSettings> channels;
     std::istringstream lines(strOut);
@@ -73,141 +64,17 @@ struct TwoPatterns
 };
 std::vector<TwoPatterns> ReadTwoPatterns(const fs::path& kit)
 {
-    const std::string strBytes = ReadFile(kit);
-    const std::string strOut = TestSupport::PythonReads(std::vector<uint8_t>(strBytes.begin(), strBytes.end()),
-                                                        std::string(TestSupport::kPythonKitStreamHelpers) + R"(
-version, tempo, count, swing = take('ffII')
-take('hH1000hhh')
-for c in range(count):
-    text(); text()
-    take('ffBBBI')
-    words = take('6400I')
-    take('ifffiB')
-    on = lambda p: ','.join(str(i) for i in range(64) if (words[64 * p + i] >> 8) & 0xFF) or '-'
-    print(on(0), on(1))
-)");
     std::vector<TwoPatterns> channels;
-    std::istringstream lines(strOut);
-    std::string strFirst, strSecond;
-    const auto steps = [](const std::string& strList) {
-        std::vector<int> list;
-        std::istringstream items(strList);
-        std::string strItem;
-        while (std::getline(items, strItem, ','))
-            if (strItem != "-")
-                list.push_back(std::stoi(strItem));
-        return list;
-    };
-    while (lines >> strFirst >> strSecond)
-        channels.push_back({steps(strFirst), steps(strSecond)});
+    for (const KitChannelRead& channel : ReadKitFile(kit).channels)
+    {
+        TwoPatterns two;
+        for (const auto& [iPattern, steps] : channel.patterns)
+            for (const auto& step : steps)
+                if (iPattern <= 1)
+                    (iPattern == 0 ? two.first : two.second).push_back(step.first);
+        channels.push_back(two);
+    }
     return channels;
-}
-
-// A stereo file as sox decodes it: left and right as floats.
-struct Stereo
-{
-    std::vector<float> left;
-    std::vector<float> right;
-};
-
-Stereo ReadStereo(const fs::path& file)
-{
-    const std::string strRaw = TestSupport::CommandOutput("sox '" + file.string() + "' -t f32 -c 2 - 2>/dev/null");
-    std::vector<float> interleaved(strRaw.size() / sizeof(float));
-    if (!interleaved.empty())
-        std::memcpy(interleaved.data(), strRaw.data(), interleaved.size() * sizeof(float));
-    Stereo stereo;
-    for (size_t i = 0; i + 1 < interleaved.size(); i += 2)
-    {
-        stereo.left.push_back(interleaved[i]);
-        stereo.right.push_back(interleaved[i + 1]);
-    }
-    return stereo;
-}
-
-// The sum of left and right.
-std::vector<float> Mono(const Stereo& stereo)
-{
-    std::vector<float> mono(stereo.left.size());
-    for (size_t i = 0; i < mono.size(); ++i)
-        mono[i] = stereo.left[i] + stereo.right[i];
-    return mono;
-}
-
-double Energy(const std::vector<float>& x, size_t uFrom = 0, size_t uTo = SIZE_MAX)
-{
-    double d = 0.0;
-    const size_t uEnd = std::min(uTo, x.size());
-    for (size_t i = uFrom; i < uEnd; ++i)
-        d += double(x[i]) * double(x[i]);
-    return d;
-}
-
-// The first frame louder than the floor: where the channel's first hit starts.
-size_t FirstOnset(const std::vector<float>& x, float fFloor = 0.01f)
-{
-    for (size_t i = 0; i < x.size(); ++i)
-        if (std::fabs(x[i]) > fFloor)
-            return i;
-    return x.size();
-}
-
-// The power spectrum of the kN frames from uFrom (a plain DFT under a Hann window); bin k is
-// k * rate / kN Hz.
-constexpr size_t kN = 8192;
-std::vector<double> PowerSpectrum(const std::vector<float>& x, size_t uFrom)
-{
-    std::vector<double> cosines(kN), sines(kN), windowed(kN, 0.0);
-    for (size_t n = 0; n < kN; ++n)
-    {
-        cosines[n] = std::cos(2.0 * std::numbers::pi * double(n) / double(kN));
-        sines[n] = std::sin(2.0 * std::numbers::pi * double(n) / double(kN));
-        const double dHann = 0.5 - 0.5 * cosines[n];
-        windowed[n] = uFrom + n < x.size() ? dHann * double(x[uFrom + n]) : 0.0;
-    }
-    std::vector<double> power(kN / 2);
-    for (size_t k = 0; k < kN / 2; ++k)
-    {
-        double re = 0.0, im = 0.0;
-        size_t uPhase = 0;
-        for (size_t n = 0; n < kN; ++n)
-        {
-            re += windowed[n] * cosines[uPhase];
-            im -= windowed[n] * sines[uPhase];
-            uPhase = (uPhase + k) % kN;
-        }
-        power[k] = re * re + im * im;
-    }
-    return power;
-}
-
-double BinHz(size_t k, double dRate = kBounceRate)
-{
-    return double(k) * dRate / double(kN);
-}
-
-// The spectrum's energy between two frequencies.
-double BandEnergy(const std::vector<double>& power, double dFromHz, double dToHz)
-{
-    double dBand = 0.0;
-    for (size_t k = 1; k < power.size(); ++k)
-        if (BinHz(k) >= dFromHz && BinHz(k) < dToHz)
-            dBand += power[k];
-    return dBand;
-}
-
-// The frequency of the strongest partial above 40 Hz, between bins by a parabola.
-double StrongestHz(const std::vector<double>& power, double dRate = kBounceRate)
-{
-    size_t uBest = 1;
-    for (size_t k = 1; k + 1 < power.size(); ++k)
-        if (BinHz(k, dRate) > 40.0 && power[k] > power[uBest])
-            uBest = k;
-    const double a = std::log(power[uBest - 1] + 1e-30), b = std::log(power[uBest] + 1e-30),
-                 c = std::log(power[uBest + 1] + 1e-30);
-    const double dDenominator = a - 2.0 * b + c;
-    const double dShift = dDenominator != 0.0 ? 0.5 * (a - c) / dDenominator : 0.0;
-    return BinHz(uBest, dRate) + dShift * dRate / double(kN);
 }
 
 // How many different values the loud part of the channel takes.
@@ -218,15 +85,6 @@ size_t DistinctLevels(const std::vector<float>& x)
         if (std::fabs(f) > 0.002f)
             levels.insert(f);
     return levels.size();
-}
-
-// The largest difference between two files, sample by sample (a missing sample counts whole).
-float LargestDifference(const Stereo& a, const Stereo& b)
-{
-    float fLargest = a.left.size() == b.left.size() ? 0.0f : 1.0f;
-    for (size_t i = 0; i < std::min(a.left.size(), b.left.size()); ++i)
-        fLargest = std::max({fLargest, std::fabs(a.left[i] - b.left[i]), std::fabs(a.right[i] - b.right[i])});
-    return fLargest;
 }
 
 // The factory kit's channels that get a setting, and the one each gets.
@@ -241,93 +99,9 @@ enum Strip
     kCrash = 9,     // decay short
 };
 
-class Seams : public FileWorkflowTest
+class Seams : public KitEditTest
 {
 protected:
-    fs::path KitFile() const { return TamboroData() / "Kits/default.tamboro/Contents/Resources/Tamboro.kit"; }
-
-    // A point of the channel strip i where no control lies: a click there selects the channel.
-    static EditorPoint StripBody(int iStrip)
-    {
-        return {130, DefaultSkin::kChannelTopHeight + iStrip * DefaultSkin::kStripHeight + 27};
-    }
-
-    // The kit's name above the channel list, where a changed kit shows its mark.
-    Shot KitName() const
-    {
-        const DefaultSkin::RectEntry name = SkinRect("ChannelViewProjectNameRect");
-        return m_screen.Grab(ScreenRect{Editor().x + name.x, Editor().y + name.y, name.width, name.height});
-    }
-    static int Differing(const Shot& a, const Shot& b)
-    {
-        int iDiffer = 0;
-        for (int y = 0; y < std::min(a.iHeight, b.iHeight); ++y)
-            for (int x = 0; x < std::min(a.iWidth, b.iWidth); ++x)
-                iDiffer += Shot::Distance(a.At(x, y), b.At(x, y)) > 40;
-        return iDiffer;
-    }
-
-    // After an edit: the kit shows itself changed, and Save (of the command menu) writes it and
-    // takes the mark away. False (with a failure that names the edit) when either is missing.
-    bool ShowsChangedThenSaves(const Shot& clean, const std::string& strEdit)
-    {
-        if (!WaitFor([&] { return Differing(KitName(), clean) > 5; }))
-        {
-            ADD_FAILURE() << strEdit << " does not mark the kit changed";
-            return false;
-        }
-        const auto before = fs::last_write_time(KitFile());
-        ChooseCommand("Save");
-        if (!WaitFor([&] { return fs::last_write_time(KitFile()) != before && Differing(KitName(), clean) <= 5; },
-                     10000ms))
-        {
-            ADD_FAILURE() << "Save after " << strEdit << " did not write the kit";
-            return false;
-        }
-        return true;
-    }
-
-    // Chooses an entry of the command menu that opens no window: true once the menu is gone.
-    bool ChooseCommand(const std::string& strEntry, int iStrip = 0)
-    {
-        const std::vector<::Window> before = m_screen.TopLevels();
-        ClickEditor(StripControl(iStrip, "ChannelSampleNameRect"), 3);
-        const ::Window menu = m_screen.WaitForNewWindow(before);
-        if (!menu)
-            return false;
-        WaitForPainted(menu);
-        const ScreenRect rect = m_screen.Rect(menu);
-        m_screen.Click(rect.x + 40, rect.y + CommandMenuRowCentre(strEntry));
-        return m_screen.WaitUntilGone(menu);
-    }
-
-    // The point of a slider of the open info panel at the given part of its track.
-    void ClickSlider(::Window panel, const char* pszRect, double dPart) const
-    {
-        const DefaultSkin::RectEntry rect = SkinRect(pszRect);
-        const ScreenRect where = m_screen.Rect(panel);
-        const int iTrack = rect.width - DefaultSkin::kSliderHandleWidth;
-        m_screen.Click(where.x + rect.x + DefaultSkin::kSliderHandleWidth / 2 + int(dPart * iTrack),
-                       where.y + rect.y + DefaultSkin::kSliderTrackTop + DefaultSkin::kSliderTrackHeight / 2);
-    }
-
-    // Chooses item iItem of a combo box of the info panel from the pop-up its click opens.
-    bool ChooseComboItem(::Window panel, const char* pszRect, int iItem)
-    {
-        const DefaultSkin::RectEntry rect = SkinRect(pszRect);
-        const ScreenRect where = m_screen.Rect(panel);
-        const std::vector<::Window> before = m_screen.TopLevels();
-        m_screen.Click(where.x + rect.x + rect.width / 2, where.y + rect.y + rect.height / 2);
-        const ::Window popup = m_screen.WaitForNewWindow(before);
-        if (!popup)
-            return false;
-        WaitForPainted(popup);
-        const ScreenRect place = m_screen.Rect(popup);
-        m_screen.Click(place.x + place.width / 2,
-                       place.y + 1 + iItem * DefaultSkin::kPopupItemHeight + DefaultSkin::kPopupItemHeight / 2);
-        return m_screen.WaitUntilGone(popup);
-    }
-
     // Drags the pan knob of strip i by the pixels to the right (left when negative).
     void DragPan(int iStrip, int iPixels) const
     {
@@ -344,39 +118,13 @@ protected:
     }
 
     // Bounces the pattern with one file per channel under the name (the dialog's choice of one
-    // file per channel is clicked when asked; the dialog keeps it). The files by channel.
+    // file per channel is clicked when asked; the dialog keeps it), each file as the manual
+    // says: stereo, 16 bits at 44.1 kHz, one bar at 120 beats a minute. The files by channel.
     std::vector<Stereo> BounceParts(Program& program, const std::string& strName, bool bChooseParts)
     {
-        const fs::path out = Root() / "bounces";
-        fs::create_directories(out);
-        const ::Window dialog = ChooseCommandForWindow("Bounce Pattern...");
-        if (!dialog)
-            return {};
-        GrabDrawn(dialog, "seams-bounce-" + strName);
-        if (bChooseParts)
-            ClickDialogOption(dialog, 0);
-        if (!AnswerFileDialog(dialog, (out / strName).string()))
-        {
-            ADD_FAILURE() << "the bounce dialog stayed\n" << program.Err();
-            return {};
-        }
-        const size_t uVoices = FactoryVoices().size();
-        const auto partName = [&](size_t v) {
-            char acName[64];
-            std::snprintf(acName, sizeof acName, "%s_%02zu", strName.c_str(), v + 1);
-            return std::string(acName);
-        };
-        if (WaitForBounce(out, partName(uVoices - 1)).empty())
-        {
-            ADD_FAILURE() << "no file per channel for " << strName << "\n" << Listing(out) << program.Err();
-            return {};
-        }
-        // Each file as the manual says: stereo, 16 bits at 44.1 kHz, one bar at 120 beats a
-        // minute.
         std::vector<Stereo> parts;
-        for (size_t v = 0; v < uVoices; ++v)
+        for (const fs::path& file : BouncePartFiles(program, strName, FactoryVoices().size(), bChooseParts))
         {
-            const fs::path file = WaitForBounce(out, partName(v));
             const AudioInfo info = SoxInfo(file);
             EXPECT_EQ(info.lRate, 44100) << file;
             EXPECT_EQ(info.lChannels, 2) << file;
@@ -469,9 +217,11 @@ TEST_F(Seams, SettingsEditedInTheEditorMarkTheKitChangedSoundInItsChannelsBounce
             const std::vector<float> was = Mono(before[kKick]), is = Mono(now[kKick]);
             const std::vector<double> wasPower = PowerSpectrum(was, FirstOnset(was)),
                                       isPower = PowerSpectrum(is, FirstOnset(was));
-            EXPECT_LT(BandEnergy(isPower, 20.0, 150.0), 0.01 * BandEnergy(wasPower, 20.0, 150.0))
+            EXPECT_LT(BandEnergy(isPower, 20.0, 150.0, kBounceRate),
+                      0.01 * BandEnergy(wasPower, 20.0, 150.0, kBounceRate))
                 << "the high-pass does not take the kick's body";
-            EXPECT_GT(BandEnergy(isPower, 2000.0, 6000.0), 0.1 * BandEnergy(wasPower, 2000.0, 6000.0))
+            EXPECT_GT(BandEnergy(isPower, 2000.0, 6000.0, kBounceRate),
+                      0.1 * BandEnergy(wasPower, 2000.0, 6000.0, kBounceRate))
                 << "the high-pass takes the kick's click";
         }
         // Low-pass: the snare's wires above 3 kHz are gone, its body below 250 Hz is there.
@@ -479,16 +229,18 @@ TEST_F(Seams, SettingsEditedInTheEditorMarkTheKitChangedSoundInItsChannelsBounce
             const std::vector<float> was = Mono(before[kSnare]), is = Mono(now[kSnare]);
             const std::vector<double> wasPower = PowerSpectrum(was, FirstOnset(was)),
                                       isPower = PowerSpectrum(is, FirstOnset(was));
-            EXPECT_LT(BandEnergy(isPower, 3000.0, 22050.0), 0.01 * BandEnergy(wasPower, 3000.0, 22050.0))
+            EXPECT_LT(BandEnergy(isPower, 3000.0, 22050.0, kBounceRate),
+                      0.01 * BandEnergy(wasPower, 3000.0, 22050.0, kBounceRate))
                 << "the low-pass does not take the snare's wires";
-            EXPECT_GT(BandEnergy(isPower, 100.0, 250.0), 0.1 * BandEnergy(wasPower, 100.0, 250.0))
+            EXPECT_GT(BandEnergy(isPower, 100.0, 250.0, kBounceRate),
+                      0.1 * BandEnergy(wasPower, 100.0, 250.0, kBounceRate))
                 << "the low-pass takes the snare's body";
         }
         // Pitch: two octaves up, the tom's strongest partial at four times its frequency.
         {
             const std::vector<float> was = Mono(before[kLowTom]), is = Mono(now[kLowTom]);
-            const double dWas = StrongestHz(PowerSpectrum(was, FirstOnset(was)));
-            const double dIs = StrongestHz(PowerSpectrum(is, FirstOnset(is)));
+            const double dWas = StrongestHz(PowerSpectrum(was, FirstOnset(was)), kBounceRate);
+            const double dIs = StrongestHz(PowerSpectrum(is, FirstOnset(is)), kBounceRate);
             // The tom's opening sweep, shortened with the rest, weighs less in the window.
             EXPECT_NEAR(dIs / dWas / std::pow(2.0, saved[kLowTom].iPitch / 1200.0), 1.0, 0.1)
                 << "the tom at " << dIs << " Hz, at first " << dWas << " Hz";
@@ -548,16 +300,11 @@ TEST_F(Seams, EditsInTheEditorReachThePlayingEngineByTheNextHit)
     if (!SoundCard::Available())
         GTEST_SKIP() << "no ALSA configuration";
     InstallFactoryKit();
-    std::vector<KitFieldEdit> mutes;
-    for (int iChannel = 0; iChannel < int(FactoryVoices().size()); ++iChannel)
-        if (iChannel != kLowTom)
-            mutes.push_back({iChannel, "mute", 1});
-    ASSERT_TRUE(PatchKitFile(KitFile(), std::nan(""), mutes));
+    ASSERT_TRUE(KeepOnlyChannelHeard(kLowTom));
     SoundCard card(Root() / "card");
     Program& program = Launch({}, card.ProgramEnvironment());
     ASSERT_TRUE(WaitForReadyEditor(program));
-    ClickEditor(StripBody(kLowTom));
-    const ::Window panel = ClickForWindow(MasterControl("MasterInfoButtonRect"), "info panel");
+    const ::Window panel = InfoPanelOn(kLowTom);
     ASSERT_NE(panel, 0u) << program.Err();
     WaitForPainted(panel);
 
@@ -599,19 +346,8 @@ TEST_F(Seams, EditsInTheEditorReachThePlayingEngineByTheNextHit)
         << "Stop does not stop the pattern";
 
     // What the card heard, and the first hit of each phase.
-    const std::string strBytes = ReadFile(Root() / "card" / "card.f32");
-    Stereo heard;
-    for (size_t i = 0; i + 8 <= strBytes.size(); i += 8)
-    {
-        float frame[2];
-        std::memcpy(frame, strBytes.data() + i, sizeof frame);
-        heard.left.push_back(frame[0]);
-        heard.right.push_back(frame[1]);
-    }
-    std::vector<float> magnitudes(heard.left.size());
-    for (size_t i = 0; i < magnitudes.size(); ++i)
-        magnitudes[i] = std::max(std::fabs(heard.left[i]), std::fabs(heard.right[i]));
-    const std::vector<long> onsets = FindOnsets(magnitudes, SoundCard::kRate);
+    const Stereo heard = card.Heard();
+    const std::vector<long> onsets = FindOnsets(Magnitudes(heard), SoundCard::kRate);
     std::vector<size_t> hits;
     for (size_t p = 0; p + 1 < edits.size(); ++p)
     {
@@ -758,14 +494,7 @@ TEST_F(Seams, TheKeysPlayTheChannelsSelectThemAndStartAndStopThePattern)
         const long lFrom = card.Frames();
         m_screen.Key(key);
         card.WaitForFramesAfter(lFrom, 3 * SoundCard::kRate / 2);
-        const std::string strBytes = ReadFile(Root() / "card" / "card.f32");
-        std::vector<float> mono;
-        for (size_t i = size_t(lFrom) * 8; i + 8 <= strBytes.size(); i += 8)
-        {
-            float frame[2];
-            std::memcpy(frame, strBytes.data() + i, sizeof frame);
-            mono.push_back(frame[0] + frame[1]);
-        }
+        const std::vector<float> mono = Mono(card.Heard(lFrom));
         const size_t uOnset = FirstOnset(mono);
         return uOnset < mono.size() ? StrongestHz(PowerSpectrum(mono, uOnset), double(SoundCard::kRate)) : 0.0;
     };

@@ -54,18 +54,6 @@ protected:
                 DefaultSkin::kChannelViewHeight + tempo.y + digit.y + digit.height / 2};
     }
 
-    // The tempo display as the screen shows it now.
-    std::vector<uint32_t> TempoDisplay() const
-    {
-        const DefaultSkin::RectEntry rect = SkinRect("MasterTempoDisplayRect");
-        const Shot shot = GrabEditor();
-        std::vector<uint32_t> pixels;
-        for (int y = 0; y < rect.height; ++y)
-            for (int x = 0; x < rect.width; ++x)
-                pixels.push_back(shot.At(rect.x + x, DefaultSkin::kChannelViewHeight + rect.y + y));
-        return pixels;
-    }
-
     // Waits until the display has stopped changing (the wheel's notches are applied in turn).
     std::vector<uint32_t> SteadyTempoDisplay() const
     {

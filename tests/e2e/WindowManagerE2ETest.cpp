@@ -203,8 +203,7 @@ TEST_F(ManagedWindows, TheAboutPanelAndTheSaveQuestionStandOverTheEditorAndTheMa
     EXPECT_TRUE(m_screen.WaitUntilGone(about)) << "the about panel did not close through the manager";
 
     // A change to the kit, then the manager asks the editor's window to close.
-    ClickEditor(StepCell(0, 4));
-    std::this_thread::sleep_for(300ms);
+    ASSERT_TRUE(ToggleStep(StepCell(0, 4)));
     const std::vector<::Window> before = m_screen.TopLevels();
     RequestCloseThroughManager(editorWindow);
     // The question is judged as the manager shows it, then its "No" is clicked.

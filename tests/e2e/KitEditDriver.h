@@ -1,0 +1,153 @@
+#pragma once
+
+// Editing the factory kit's channels as a musician does, for the suites that then judge what
+// is heard, bounced or saved: selecting a strip, the info panel's sliders and combo boxes, the
+// kit's changed mark and Save, and a bounce with one file per channel.
+
+#include "CardDriver.h"
+#include "FileWorkflowsDriver.h"
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace E2E
+{
+// The file of channel uPart (from 1) of a bounce with one file per channel.
+inline std::string PartName(const std::string& strName, size_t uPart)
+{
+    char acName[64];
+    std::snprintf(acName, sizeof acName, "%s_%02zu", strName.c_str(), uPart);
+    return acName;
+}
+
+class KitEditTest : public FileWorkflowTest
+{
+protected:
+    fs::path KitFile() const { return TamboroData() / "Kits/default.tamboro/Contents/Resources/Tamboro.kit"; }
+
+    // A point of the channel strip i where no control lies: a click there selects the channel.
+    static EditorPoint StripBody(int iStrip)
+    {
+        return {130, DefaultSkin::kChannelTopHeight + iStrip * DefaultSkin::kStripHeight + 27};
+    }
+
+    // How many pixels of two shots differ clearly.
+    static int Differing(const Shot& a, const Shot& b)
+    {
+        int iDiffer = 0;
+        for (int y = 0; y < std::min(a.iHeight, b.iHeight); ++y)
+            for (int x = 0; x < std::min(a.iWidth, b.iWidth); ++x)
+                iDiffer += Shot::Distance(a.At(x, y), b.At(x, y)) > 40;
+        return iDiffer;
+    }
+
+    // The kit's name above the channel list, where a changed kit shows its mark.
+    Shot KitName() const
+    {
+        const DefaultSkin::RectEntry name = SkinRect("ChannelViewProjectNameRect");
+        return m_screen.Grab(ScreenRect{Editor().x + name.x, Editor().y + name.y, name.width, name.height});
+    }
+
+    // After an edit: the kit shows itself changed, and Save (of the command menu, opened on
+    // strip i) writes it and takes the mark away. False (with a failure that names the edit)
+    // when either is missing.
+    bool ShowsChangedThenSaves(const Shot& clean, const std::string& strEdit, int iStrip = 0)
+    {
+        if (!WaitFor([&] { return Differing(KitName(), clean) > 5; }))
+        {
+            ADD_FAILURE() << strEdit << " does not mark the kit changed";
+            return false;
+        }
+        const auto before = fs::last_write_time(KitFile());
+        if (!ChooseCommand("Save", iStrip) ||
+            !WaitFor([&] { return fs::last_write_time(KitFile()) != before && Differing(KitName(), clean) <= 5; },
+                     10000ms))
+        {
+            ADD_FAILURE() << "Save after " << strEdit << " did not write the kit";
+            return false;
+        }
+        return true;
+    }
+
+    // Mutes every channel of the installed factory kit's file but strip i's, so that only its
+    // hits are heard.
+    bool KeepOnlyChannelHeard(int iStrip) const
+    {
+        std::vector<KitFieldEdit> mutes;
+        for (int iChannel = 0; iChannel < int(FactoryVoices().size()); ++iChannel)
+            if (iChannel != iStrip)
+                mutes.push_back({iChannel, "mute", 1});
+        return PatchKitFile(KitFile(), std::nan(""), mutes);
+    }
+
+    // Selects the strip and opens the info panel on it, painted; 0 when it did not open.
+    ::Window InfoPanelOn(int iStrip)
+    {
+        ClickEditor(StripBody(iStrip));
+        const ::Window panel = ClickForWindow(MasterControl("MasterInfoButtonRect"), "info panel");
+        if (panel)
+            WaitForPainted(panel);
+        return panel;
+    }
+
+    // Clicks a slider of the open info panel at the given part of its track.
+    void ClickSlider(::Window panel, const char* pszRect, double dPart) const
+    {
+        const DefaultSkin::RectEntry rect = SkinRect(pszRect);
+        const ScreenRect where = m_screen.Rect(panel);
+        const int iTrack = rect.width - DefaultSkin::kSliderHandleWidth;
+        m_screen.Click(where.x + rect.x + DefaultSkin::kSliderHandleWidth / 2 + int(dPart * iTrack),
+                       where.y + rect.y + DefaultSkin::kSliderTrackTop + DefaultSkin::kSliderTrackHeight / 2);
+    }
+
+    // Chooses item iItem (from the top) of a combo box of the info panel from the pop-up its
+    // click opens; true once the pop-up is gone.
+    bool ChooseComboItem(::Window panel, const char* pszRect, int iItem)
+    {
+        const DefaultSkin::RectEntry rect = SkinRect(pszRect);
+        const ScreenRect where = m_screen.Rect(panel);
+        const std::vector<::Window> before = m_screen.TopLevels();
+        m_screen.Click(where.x + rect.x + rect.width / 2, where.y + rect.y + rect.height / 2);
+        const ::Window popup = m_screen.WaitForNewWindow(before);
+        if (!popup)
+            return false;
+        WaitForPainted(popup);
+        const ScreenRect place = m_screen.Rect(popup);
+        m_screen.Click(place.x + place.width / 2,
+                       place.y + 1 + iItem * DefaultSkin::kPopupItemHeight + DefaultSkin::kPopupItemHeight / 2);
+        return m_screen.WaitUntilGone(popup);
+    }
+
+    // Bounces the pattern with one file per channel under the name (the dialog's choice of one
+    // file per channel is clicked when asked; the dialog keeps it) into Root()/bounces, and
+    // waits for the uParts files; their paths by channel, none when the bounce failed.
+    std::vector<fs::path> BouncePartFiles(Program& program, const std::string& strName, size_t uParts,
+                                          bool bChooseParts)
+    {
+        const fs::path out = Root() / "bounces";
+        fs::create_directories(out);
+        const ::Window dialog = ChooseCommandForWindow("Bounce Pattern...");
+        if (!dialog)
+            return {};
+        GrabDrawn(dialog, std::string("bounce-parts-").append(strName));
+        if (bChooseParts)
+            ClickDialogOption(dialog, 0);
+        if (!AnswerFileDialog(dialog, (out / strName).string()))
+        {
+            ADD_FAILURE() << "the bounce dialog stayed\n" << program.Err();
+            return {};
+        }
+        if (WaitForBounce(out, PartName(strName, uParts)).empty())
+        {
+            ADD_FAILURE() << "no file per channel for " << strName << "\n" << Listing(out) << program.Err();
+            return {};
+        }
+        std::vector<fs::path> files;
+        for (size_t v = 1; v <= uParts; ++v)
+            files.push_back(WaitForBounce(out, PartName(strName, v)));
+        return files;
+    }
+};
+} // namespace E2E

@@ -57,26 +57,6 @@ for c in channels:
 class ChannelStrips : public KitEditTest
 {
 protected:
-    // Opens the pop-up of a combo box of the info panel and clicks the row iRows below the
-    // one that lies over the box (the selected item's): the item that many after it.
-    bool ChooseComboRow(::Window panel, const char* pszRect, int iRows)
-    {
-        const DefaultSkin::RectEntry rect = SkinRect(pszRect);
-        const ScreenRect where = m_screen.Rect(panel);
-        const std::vector<::Window> before = m_screen.TopLevels();
-        const int x = where.x + rect.x + rect.width / 2, y = where.y + rect.y + rect.height / 2;
-        m_screen.Click(x, y);
-        const ::Window popup = m_screen.WaitForNewWindow(before);
-        if (!popup)
-            return false;
-        WaitForPainted(popup);
-        m_screen.Grab(popup).Save(std::string("channel-strips-popup-") + pszRect);
-        // The list is as wide as its items, from the box's left edge.
-        const ScreenRect list = m_screen.Rect(popup);
-        m_screen.Click(list.x + list.width / 2, y + iRows * DefaultSkin::kPopupItemHeight);
-        return m_screen.WaitUntilGone(popup);
-    }
-
     // The info panel's output, choke group and MIDI note boxes as the screen shows them.
     Shot RoutingBoxes(::Window panel) const
     {

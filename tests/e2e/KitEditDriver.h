@@ -120,6 +120,26 @@ protected:
         return m_screen.WaitUntilGone(popup);
     }
 
+    // Opens the pop-up of a combo box of the info panel and clicks the row iRows below the
+    // one that lies over the box (the selected item's): the item that many after it.
+    bool ChooseComboRow(::Window panel, const char* pszRect, int iRows)
+    {
+        const DefaultSkin::RectEntry rect = SkinRect(pszRect);
+        const ScreenRect where = m_screen.Rect(panel);
+        const std::vector<::Window> before = m_screen.TopLevels();
+        const int x = where.x + rect.x + rect.width / 2, y = where.y + rect.y + rect.height / 2;
+        m_screen.Click(x, y);
+        const ::Window popup = m_screen.WaitForNewWindow(before);
+        if (!popup)
+            return false;
+        WaitForPainted(popup);
+        m_screen.Grab(popup).Save(std::string("combo-popup-") + pszRect);
+        // The list is as wide as its items, from the box's left edge.
+        const ScreenRect list = m_screen.Rect(popup);
+        m_screen.Click(list.x + list.width / 2, y + iRows * DefaultSkin::kPopupItemHeight);
+        return m_screen.WaitUntilGone(popup);
+    }
+
     // Bounces the pattern with one file per channel under the name (the dialog's choice of one
     // file per channel is clicked when asked; the dialog keeps it) into Root()/bounces, and
     // waits for the uParts files; their paths by channel, none when the bounce failed.

@@ -150,24 +150,6 @@ protected:
         m_screen.Click(where.x + rect.x + rect.width / 2, where.y + rect.y + rect.height / 2);
     }
 
-    // Opens the info panel's MIDI note pop-up, which lies with the channel's note over the box,
-    // and clicks the row iRows below it: the note that many above the channel's.
-    bool ChooseNoteRowsUp(::Window panel, int iRows)
-    {
-        const DefaultSkin::RectEntry rect = SkinRect("InfoPanelMIDINoteComboBoxRect");
-        const ScreenRect where = m_screen.Rect(panel);
-        const std::vector<::Window> before = m_screen.TopLevels();
-        const int x = where.x + rect.x + rect.width / 2, y = where.y + rect.y + rect.height / 2;
-        m_screen.Click(x, y);
-        const ::Window popup = m_screen.WaitForNewWindow(before);
-        if (!popup)
-            return false;
-        WaitForPainted(popup);
-        const ScreenRect list = m_screen.Rect(popup);
-        m_screen.Click(list.x + list.width / 2, y + iRows * DefaultSkin::kPopupItemHeight);
-        return m_screen.WaitUntilGone(popup);
-    }
-
     std::unique_ptr<SoundCard> m_pCard;
     std::unique_ptr<MidiKeyboard> m_pKeyboard;
     Program* m_pProgram = nullptr;
@@ -207,7 +189,8 @@ TEST_F(MidiInput, AChannelAnswersToItsNoteAndToTheNoteChosenOrLearnedInTheInfoPa
 
     const ::Window panel = InfoPanelOn(kCowbell);
     ASSERT_NE(panel, 0u) << m_pProgram->Err();
-    ASSERT_TRUE(WaitFor([&] { return ChooseNoteRowsUp(panel, kChosenNote - kCowbellNote); }));
+    ASSERT_TRUE(
+        WaitFor([&] { return ChooseComboRow(panel, "InfoPanelMIDINoteComboBoxRect", kChosenNote - kCowbellNote); }));
     expectAnswers(kChosenNote, "the note's pop-up");
 
     // Auto-Map waits for a note with the caption "Cancel", learns the next note played and

@@ -319,6 +319,17 @@ TEST_F(HostSync, SlaveToHostTakesTheHostsTransportAndTempo)
     EXPECT_TRUE(after.empty()) << after.size() << " hits after the host stopped";
     EXPECT_TRUE(ShowsDigits({1, 0, 0, 0, 0}));
     GrabIn("host-sync-stopped");
+
+    // The drum stopped, not merely held at the host's standing position: with Slave to Host
+    // switched off it stays silent at its own tempo.
+    const Shot slaved = GrabIn();
+    ClickIn(slave);
+    ASSERT_TRUE(WaitFor([&] { return buttonChanged(slaved); })) << "the Slave to Host button did not change";
+    ASSERT_TRUE(WaitFor([&] { return ShowsDigits({1, 2, 0, 0, 0}); }, 10000ms)) << "the kit's 120.00 did not come back";
+    const long lLeft = RecordedFrames(0);
+    ASSERT_TRUE(WaitForRecorded(lLeft, 2 * kHostRate));
+    const std::vector<long> left = Onsets(0, lLeft, lLeft + 2 * kHostRate);
+    EXPECT_TRUE(left.empty()) << left.size() << " hits after the host stopped and Slave to Host was switched off";
 }
 
 TEST_F(HostSync, AChannelOnAnAuxiliaryOutputIsHeardInThatPairOnly)

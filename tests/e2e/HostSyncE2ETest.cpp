@@ -90,7 +90,8 @@ protected:
     fs::path Recordings() const { return Root() / "recordings"; }
     fs::path Recording(int iPair) const
     {
-        return Recordings() / (iPair == 0 ? std::string("main.f32") : "aux" + std::to_string(iPair) + ".f32");
+        return Recordings() /
+               (iPair == 0 ? std::string("main.f32") : std::string("aux").append(std::to_string(iPair)).append(".f32"));
     }
     // The frames the host has recorded of the pair.
     long RecordedFrames(int iPair) const
@@ -264,12 +265,18 @@ TEST_F(HostSync, SlaveToHostTakesTheHostsTransportAndTempo)
 
     // A new instance follows the host: the display shows the host's 100.00 (the pictures of 1
     // and 0), not the kit's 120.00.
+    std::vector<std::vector<uint32_t>> start;
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            start = TempoDigits();
+            return !Shot::SameCut(start[0], start[1]) && Shot::SameCut(start[1], start[2]) &&
+                   Shot::SameCut(start[2], start[3]) && Shot::SameCut(start[3], start[4]);
+        },
+        10000ms))
+        << "the display does not show the host's 100.00";
     GrabIn("host-sync-start");
-    const std::vector<std::vector<uint32_t>> start = TempoDigits();
     m_digitPictures[0] = start[1];
     m_digitPictures[1] = start[0];
-    EXPECT_FALSE(Shot::SameCut(start[0], start[1])) << "the display does not show 100.00";
-    EXPECT_TRUE(ShowsDigits({1, 0, 0, 0, 0})) << "the display does not show 100.00";
 
     // Slave to Host switched off, as a musician would: the kit's own 120.00 comes back (the
     // picture of 2 from it), and the host's play button does nothing: two seconds of silence.

@@ -3,7 +3,8 @@
 // master view, the host's transport starts and stops the pattern, which plays at the host's
 // tempo, and the tempo display shows that tempo; switched off, the host's transport does
 // nothing. A channel routed to an auxiliary output is heard in that output pair of the host,
-// not in the main pair, while the other channels stay in the main pair.
+// not in the main pair, while the other channels stay in the main pair; a host that hands the
+// core another count of pairs than seven gets nothing written into them.
 
 #include "CardDriver.h"
 #include "ForeignHostDriver.h"
@@ -56,12 +57,13 @@ protected:
 
     // Starts the foreign host at the tempo with seven auxiliary pairs, recording what the core
     // renders; waits for the core's editor in its window and for its first paint.
-    bool StartHost(double dTempo)
+    bool StartHost(double dTempo, int iAuxPairs = kAuxPairs)
     {
+        m_iAuxPairs = iAuxPairs;
         fs::create_directories(Recordings());
         Environment environment = RunEnvironment(1);
         environment.push_back({"FOREIGN_HOST_TEMPO", std::to_string(dTempo)});
-        environment.push_back({"FOREIGN_HOST_AUX_BUSES", std::to_string(kAuxPairs)});
+        environment.push_back({"FOREIGN_HOST_AUX_BUSES", std::to_string(iAuxPairs)});
         environment.push_back({"FOREIGN_HOST_RECORD", Recordings().string()});
         m_host.emplace(TAMBORO_FOREIGN_HOST, ForeignHostArguments(Root() / "state.bin"), environment,
                        Root() / "foreign");
@@ -105,7 +107,7 @@ protected:
     {
         return WaitFor(
             [&] {
-                for (int iPair = 0; iPair <= kAuxPairs; ++iPair)
+                for (int iPair = 0; iPair <= m_iAuxPairs; ++iPair)
                     if (RecordedFrames(iPair) < lFrom + lFrames)
                         return false;
                 return true;
@@ -202,6 +204,7 @@ protected:
     }
 
     std::optional<Program> m_host;
+    int m_iAuxPairs = 0;
     ScreenRect m_editorRect;
     std::vector<uint32_t> m_digitPictures[3];
 
@@ -339,34 +342,58 @@ TEST_F(HostSync, SlaveToHostTakesTheHostsTransportAndTempo)
     EXPECT_TRUE(left.empty()) << left.size() << " hits after the host stopped and Slave to Host was switched off";
 }
 
-TEST_F(HostSync, AChannelOnAnAuxiliaryOutputIsHeardInThatPairOnly)
+// A host's auxiliary stereo pairs, and the pair the rim (on auxiliary output 3) is heard in: the
+// core takes the pairs only when the host hands it seven; from any other count it writes none.
+struct AuxCase
+{
+    const char* pszName;
+    int iHostPairs;
+    int iRimPair; // 0: no pair is written
+};
+constexpr AuxCase kAuxCases[] = {{"SevenPairs", 7, 3}, {"EightPairs", 8, 0}};
+void PrintTo(const AuxCase& aux, std::ostream* pOut)
+{
+    *pOut << aux.pszName;
+}
+
+class HostSyncOutputs : public HostSync, public ::testing::WithParamInterface<AuxCase>
+{
+};
+
+TEST_P(HostSyncOutputs, AChannelOnAnAuxiliaryOutputIsHeardInThatPairOnly)
 {
     E2E_REQUIRE_SCREEN();
-    // The kick on the main pair, the rim on auxiliary pair 3; their steps never meet.
-    constexpr int kRimPair = 3;
-    ASSERT_TRUE(MakeStartupKit({{kKick, 0}, {kRim, kRimPair}}));
-    ASSERT_TRUE(StartHost(120.0));
+    const AuxCase& aux = GetParam();
+    // The kick on the main pair, the rim on auxiliary output 3; their steps never meet.
+    ASSERT_TRUE(MakeStartupKit({{kKick, 0}, {kRim, 3}}));
+    ASSERT_TRUE(StartHost(120.0, aux.iHostPairs));
 
     // The host plays four seconds, two bars (a new instance follows the host).
     const long lFrom = SetHostTransport(true);
     ASSERT_GE(lFrom, 0);
     ASSERT_TRUE(WaitForRecorded(lFrom, 4 * kHostRate));
-    GrabIn("host-sync-aux-playing");
+    GrabIn(std::string("host-sync-outputs-").append(aux.pszName));
     const long lTo = lFrom + 4 * kHostRate;
 
     const std::vector<long> main = Onsets(0, lFrom, lTo);
-    const std::vector<long> rim = Onsets(kRimPair, lFrom, lTo);
-    std::printf("[ heard    ] main %zu hits, auxiliary pair %d %zu hits\n", main.size(), kRimPair, rim.size());
+    std::printf("[ heard    ] main pair %zu hits\n", main.size());
     EXPECT_GE(main.size(), 4u) << "the kick is not in the main pair";
-    EXPECT_GE(rim.size(), 3u) << "the rim is not in auxiliary pair " << kRimPair;
-    EXPECT_FALSE(AnyNear(main, rim)) << "the main pair and auxiliary pair " << kRimPair << " share hits";
-    for (int iPair = 1; iPair <= kAuxPairs; ++iPair)
+    for (int iPair = 1; iPair <= aux.iHostPairs; ++iPair)
     {
-        if (iPair == kRimPair)
+        if (iPair == aux.iRimPair)
+        {
+            const std::vector<long> rim = Onsets(iPair, lFrom, lTo);
+            std::printf("[ heard    ] auxiliary pair %d %zu hits\n", iPair, rim.size());
+            EXPECT_GE(rim.size(), 3u) << "the rim is not in auxiliary pair " << iPair;
+            EXPECT_FALSE(AnyNear(main, rim)) << "the main pair and auxiliary pair " << iPair << " share hits";
             continue;
+        }
         float fPeak = 0.0f;
         for (float fMagnitude : Magnitudes(iPair, lFrom, lTo))
             fPeak = std::max(fPeak, fMagnitude);
         EXPECT_LT(fPeak, 0.001f) << "auxiliary pair " << iPair << " is not silent";
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Buses, HostSyncOutputs, ::testing::ValuesIn(kAuxCases),
+                         [](const ::testing::TestParamInfo<AuxCase>& aCase) { return aCase.param.pszName; });

@@ -55,7 +55,7 @@ protected:
         return PatchKitFile(TamboroData() / "Kits/default.tamboro/Contents/Resources/Tamboro.kit", 120.0, edits);
     }
 
-    // Starts the foreign host at the tempo with seven auxiliary pairs, recording what the core
+    // Starts the foreign host at the tempo with the auxiliary pairs, recording what the core
     // renders; waits for the core's editor in its window and for its first paint.
     bool StartHost(double dTempo, int iAuxPairs = kAuxPairs)
     {

@@ -8,7 +8,18 @@
  *
  * Prints "ready <window id>" once the editor is open and runs until SIGTERM or SIGINT; then it
  * writes the instance's state (the state operation) to STATE-FILE, closes the editor, destroys
- * the instance and exits 0. Any failure is reported on stderr with exit status 1. */
+ * the instance and exits 0. Any failure is reported on stderr with exit status 1.
+ *
+ * Its transport is stopped (state 1) until SIGUSR1 starts it (state 2); SIGUSR2 stops it
+ * again. While it plays, its sample and quarter-note positions run on from where it stood.
+ * The first block that carries a new state prints "transport playing <frame>" or "transport
+ * stopped <frame>", the frame being where that block starts in the recordings below. The
+ * environment may add:
+ *   FOREIGN_HOST_TEMPO      the host's tempo in beats a minute (120 without it)
+ *   FOREIGN_HOST_AUX_BUSES  how many auxiliary stereo buses each block hands the core (0 to 16)
+ *   FOREIGN_HOST_RECORD     a folder: every block the core rendered is appended to main.f32 and
+ *                           aux<N>.f32 (N from 1), 32-bit float stereo interleaved at 44100
+ *                           frames a second, flushed after each block */
 #define _GNU_SOURCE
 #include <X11/Xlib.h>
 #include <dlfcn.h>
@@ -62,12 +73,30 @@ typedef struct
 _Static_assert(sizeof(StateCommandRecord) == 32 && offsetof(StateCommandRecord, pBuffer) == 16, "state record");
 
 static volatile sig_atomic_t g_bStop = 0;
+static volatile sig_atomic_t g_bPlay = 0;
 static volatile int g_bProcessing = 1;
+
+enum
+{
+    kRate = 44100,
+    kMaxAuxBuses = 16,
+};
+
+/* What the environment chose: the tempo, the auxiliary buses and the recordings. */
+static double g_dTempo = 120.0;
+static int g_iAuxBuses = 0;
+static FILE* g_pMainRecording = NULL;
+static FILE* g_apAuxRecordings[kMaxAuxBuses];
 
 static void OnStop(int iSignal)
 {
     (void)iSignal;
     g_bStop = 1;
+}
+
+static void OnTransport(int iSignal)
+{
+    g_bPlay = iSignal == SIGUSR1;
 }
 
 static void SleepMs(long lMs)
@@ -76,29 +105,77 @@ static void SleepMs(long lMs)
     nanosleep(&ts, NULL);
 }
 
-/* The host's audio thread: stopped transport, one block every 11 ms. */
+/* Appends a stereo block, interleaved, and flushes it so that a reader sees whole blocks. */
+static void Record(FILE* pFile, const float* pLeft, const float* pRight)
+{
+    if (!pFile)
+        return;
+    float frames[2 * kBlock];
+    for (int i = 0; i < kBlock; ++i)
+    {
+        frames[2 * i] = pLeft[i];
+        frames[2 * i + 1] = pRight[i];
+    }
+    fwrite(frames, sizeof frames, 1, pFile);
+    fflush(pFile);
+}
+
+/* The host's audio thread: one block every 11 ms, its transport as the signals set it. */
 static void* Process(void* pUnused)
 {
     (void)pUnused;
     static float left[kBlock], right[kBlock];
+    static float auxLeft[kMaxAuxBuses][kBlock], auxRight[kMaxAuxBuses][kBlock];
+    static float* auxPairs[kMaxAuxBuses][2];
     float* channels[2] = {left, right};
     double dPosition = 0.0;
+    long lRecorded = 0;
+    int bPlaying = 0;
+    for (int k = 0; k < g_iAuxBuses; ++k)
+    {
+        auxPairs[k][0] = auxLeft[k];
+        auxPairs[k][1] = auxRight[k];
+    }
     while (g_bProcessing)
     {
+        const int bPlay = g_bPlay != 0;
+        if (bPlay != bPlaying)
+        {
+            bPlaying = bPlay;
+            printf("transport %s %ld\n", bPlaying ? "playing" : "stopped", lRecorded);
+            fflush(stdout);
+        }
         HostTimeInfo time;
         memset(&time, 0, sizeof time);
-        time.dTempo = 120.0;
-        time.nTransportState = 1;
+        time.dTempo = g_dTempo;
+        time.nTransportState = bPlaying ? 2 : 1;
         time.nTimeSigNumerator = 4;
         time.nTimeSigDenominator = 4;
         time.dSamplePosition = dPosition;
         time.bSamplePositionValid = 1;
+        time.dPPQPosition = dPosition / kRate * g_dTempo / 60.0;
+        time.bPPQPositionValid = 1;
+        memset(left, 0, sizeof left);
+        memset(right, 0, sizeof right);
         ProcessRecord record;
         memset(&record, 0, sizeof record);
         record.uFrames = kBlock;
         record.ppChannels = channels;
         record.pTimeInfo = &time;
+        record.uAuxBusCount = (uint32_t)g_iAuxBuses;
+        for (int k = 0; k < g_iAuxBuses; ++k)
+        {
+            memset(auxLeft[k], 0, sizeof auxLeft[k]);
+            memset(auxRight[k], 0, sizeof auxRight[k]);
+            record.ppAuxBuses[k] = auxPairs[k];
+        }
         Call(kOpProcess, kLockProcessing, &record);
+        Record(g_pMainRecording, left, right);
+        for (int k = 0; k < g_iAuxBuses; ++k)
+            Record(g_apAuxRecordings[k], auxLeft[k], auxRight[k]);
+        lRecorded += kBlock;
+        if (bPlaying)
+            dPosition += kBlock;
         SleepMs(11);
     }
     return NULL;
@@ -141,6 +218,31 @@ int main(int argc, char** argv)
         return Fail("usage: foreign-host CORE.so STATE-FILE");
     signal(SIGTERM, OnStop);
     signal(SIGINT, OnStop);
+    signal(SIGUSR1, OnTransport);
+    signal(SIGUSR2, OnTransport);
+    const char* pszTempo = getenv("FOREIGN_HOST_TEMPO");
+    if (pszTempo && *pszTempo)
+        g_dTempo = strtod(pszTempo, NULL);
+    const char* pszAux = getenv("FOREIGN_HOST_AUX_BUSES");
+    if (pszAux && *pszAux)
+        g_iAuxBuses = atoi(pszAux);
+    if (!(g_dTempo > 0.0) || g_iAuxBuses < 0 || g_iAuxBuses > kMaxAuxBuses)
+        return Fail("FOREIGN_HOST_TEMPO or FOREIGN_HOST_AUX_BUSES is out of range");
+    const char* pszRecord = getenv("FOREIGN_HOST_RECORD");
+    if (pszRecord && *pszRecord)
+    {
+        char szPath[4096];
+        snprintf(szPath, sizeof szPath, "%s/main.f32", pszRecord);
+        g_pMainRecording = fopen(szPath, "wb");
+        for (int k = 0; k < g_iAuxBuses && g_pMainRecording; ++k)
+        {
+            snprintf(szPath, sizeof szPath, "%s/aux%d.f32", pszRecord, k + 1);
+            if (!(g_apAuxRecordings[k] = fopen(szPath, "wb")))
+                return Fail("a recording cannot be written");
+        }
+        if (!g_pMainRecording)
+            return Fail("a recording cannot be written");
+    }
 
     Display* pDisplay = XOpenDisplay(NULL);
     if (!pDisplay)
@@ -218,5 +320,10 @@ int main(int argc, char** argv)
     g_pfnEntry(kVersion, kOpDestroyInstance, 0, g_pInstance, NULL);
     XDestroyWindow(pDisplay, window);
     XCloseDisplay(pDisplay);
+    if (g_pMainRecording)
+        fclose(g_pMainRecording);
+    for (int k = 0; k < g_iAuxBuses; ++k)
+        if (g_apAuxRecordings[k])
+            fclose(g_apAuxRecordings[k]);
     return iResult;
 }

@@ -174,25 +174,7 @@ protected:
     }
 
     // The tempo display's five digit cells as the screen shows them now.
-    std::vector<std::vector<uint32_t>> TempoDigits() const
-    {
-        const DefaultSkin::RectEntry display = SkinRect("MasterTempoDisplayRect");
-        const Shot shot = GrabIn();
-        std::vector<std::vector<uint32_t>> digits;
-        for (const char* pszCell : {"MasterTempoDisplayDigitRectHundreds", "MasterTempoDisplayDigitRectTens",
-                                    "MasterTempoDisplayDigitRectOnes", "MasterTempoDisplayDigitRectTenths",
-                                    "MasterTempoDisplayDigitRectHundredths"})
-        {
-            const DefaultSkin::RectEntry cell = SkinRect(pszCell);
-            std::vector<uint32_t> pixels;
-            for (int y = 0; y < cell.height; ++y)
-                for (int x = 0; x < cell.width; ++x)
-                    pixels.push_back(
-                        shot.At(display.x + cell.x + x, DefaultSkin::kChannelViewHeight + display.y + cell.y + y));
-            digits.push_back(pixels);
-        }
-        return digits;
-    }
+    std::vector<std::vector<uint32_t>> TempoDigits() const { return TempoDigitsIn(GrabIn()); }
     // Whether the display shows the digits (each a picture learned from 120.00).
     bool ShowsDigits(const std::vector<int>& digits) const
     {

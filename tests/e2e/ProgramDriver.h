@@ -519,6 +519,26 @@ inline EditorPoint StepCell(int iStrip, int iStep)
                 DefaultSkin::kStepHeight / 2};
 }
 
+// The five digit cells of the tempo display, hundreds to hundredths, in a shot of the editor.
+inline std::vector<std::vector<uint32_t>> TempoDigitsIn(const Shot& editor)
+{
+    const DefaultSkin::RectEntry display = SkinRect("MasterTempoDisplayRect");
+    std::vector<std::vector<uint32_t>> digits;
+    for (const char* pszCell :
+         {"MasterTempoDisplayDigitRectHundreds", "MasterTempoDisplayDigitRectTens", "MasterTempoDisplayDigitRectOnes",
+          "MasterTempoDisplayDigitRectTenths", "MasterTempoDisplayDigitRectHundredths"})
+    {
+        const DefaultSkin::RectEntry cell = SkinRect(pszCell);
+        std::vector<uint32_t> pixels;
+        for (int y = 0; y < cell.height; ++y)
+            for (int x = 0; x < cell.width; ++x)
+                pixels.push_back(
+                    editor.At(display.x + cell.x + x, DefaultSkin::kChannelViewHeight + display.y + cell.y + y));
+        digits.push_back(pixels);
+    }
+    return digits;
+}
+
 // ---- The fixture
 
 // A test of the shipped program: a fresh user (home, XDG config, data and cache folders) and a
@@ -654,25 +674,7 @@ protected:
         return pixels;
     }
     // The display's five digit cells, hundreds to hundredths, as the screen shows them now.
-    std::vector<std::vector<uint32_t>> TempoDigits() const
-    {
-        const DefaultSkin::RectEntry display = SkinRect("MasterTempoDisplayRect");
-        const Shot shot = GrabEditor();
-        std::vector<std::vector<uint32_t>> digits;
-        for (const char* pszCell : {"MasterTempoDisplayDigitRectHundreds", "MasterTempoDisplayDigitRectTens",
-                                    "MasterTempoDisplayDigitRectOnes", "MasterTempoDisplayDigitRectTenths",
-                                    "MasterTempoDisplayDigitRectHundredths"})
-        {
-            const DefaultSkin::RectEntry cell = SkinRect(pszCell);
-            std::vector<uint32_t> pixels;
-            for (int y = 0; y < cell.height; ++y)
-                for (int x = 0; x < cell.width; ++x)
-                    pixels.push_back(
-                        shot.At(display.x + cell.x + x, DefaultSkin::kChannelViewHeight + display.y + cell.y + y));
-            digits.push_back(pixels);
-        }
-        return digits;
-    }
+    std::vector<std::vector<uint32_t>> TempoDigits() const { return TempoDigitsIn(GrabEditor()); }
     // Learns the pictures of 0, 1 and 2 from the display while it shows 120.00; false (and the
     // pictures unlearnt) when it does not.
     bool LearnTempoDigitsAt120()

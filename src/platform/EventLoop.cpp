@@ -120,11 +120,15 @@ void EventLoop::LetOwnThreadGo()
         std::lock_guard<std::mutex> guard(m_mutex);
         bRunning = m_bOwnThreadRunning;
     }
-    // The one task not joined: the process ends with it still running. It is kept where it
-    // stays reachable and is never destroyed, which would wait for it.
+    // The one task not joined: the process ends with it still running (or ending just now).
+    // Its thread is detached, and the task kept where it stays reachable and is never
+    // destroyed, which would wait for it.
     [[maybe_unused]] static Task* s_pLetGo = nullptr;
     if (bRunning)
+    {
+        m_pOwnThread->LetGo();
         s_pLetGo = m_pOwnThread.release();
+    }
     else
         m_pOwnThread.reset();
 }

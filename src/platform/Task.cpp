@@ -62,6 +62,12 @@ void Task::RunBody() noexcept
     m_bFinished.store(true, std::memory_order_release);
 }
 
+void Task::LetGo()
+{
+    if (m_thread.joinable())
+        m_thread.detach();
+}
+
 void Task::Join()
 {
     if (m_bJoined)

@@ -41,6 +41,10 @@ public:
     // Waits for the body (runs it here when it had no thread) and throws what it threw. Once:
     // a later call returns at once.
     void Join();
+    // Lets the thread run on unjoined, to end with the process (a thread that nobody joins
+    // must be detached, or its end is a leak). The task must then never be destroyed: its
+    // thread still runs the body it holds.
+    void LetGo();
 
 private:
     void RunBody() noexcept;

@@ -1,7 +1,8 @@
 // The channel list's own workflows, end to end: the info panel's MIDI note, choke group and
 // output kept by Save and shown again in the next session; Delete Selected Channel of the
 // command menu, judged in the saved kit and in a bounce of one file per channel; a strip
-// dragged by its handle, judged in the saved kit's channel order and in the strips' names.
+// dragged by its handle, judged in the saved kit's channel order and in the strips' names; the
+// pan knobs of a kit opened, judged in their pixels.
 #include "AlertDriver.h"
 #include "KitEditDriver.h"
 #include "KitFileDriver.h"
@@ -254,5 +255,57 @@ TEST_F(ChannelStrips, StripsDraggedByTheirHandlesMoveDownAndUpInTheSavedKitAndOn
     for (size_t v = 0; v < uVoices; ++v)
         EXPECT_LE(Differing(StripName(int(v)), names[order[v]]), 5)
             << "strip " << v << " does not show " << FactoryVoices()[order[v]].pszName;
+}
+// A kit opened shows each strip's pan on its knob: the arc runs from the top of the knob to the
+// side the channel is panned to, and a centred channel shows none.
+TEST_F(ChannelStrips, EachPanKnobOfAKitOpenedShowsItsChannelsSide)
+{
+    E2E_REQUIRE_SCREEN();
+    InstallFactoryKit();
+    struct Case
+    {
+        int iStrip;
+        double dPan;
+    };
+    const Case cases[] = {{kSnare, -1.0}, {kOpenHat, 0.5}, {kCowbell, 0.0}, {kCrash, 1.0}};
+    std::vector<KitFieldEdit> pans;
+    for (const Case& c : cases)
+        pans.push_back({c.iStrip, "pan", c.dPan});
+    ASSERT_TRUE(PatchKitFile(KitFile(), std::nan(""), pans));
+    Program& program = Launch();
+    ASSERT_TRUE(WaitForReadyEditor(program));
+    ASSERT_TRUE(WaitForPainted(EditorWindow()));
+    const Shot editor = GrabEditor("channel-strips-pan-knobs");
+
+    const DefaultSkin::RectEntry knob = SkinRect("ChannelPanKnobRect");
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::string("pan ").append(std::to_string(c.dPan)));
+        const EditorPoint centre = StripControl(c.iStrip, "ChannelPanKnobRect");
+        // The arc's pixels left and right of the knob's middle column.
+        int iLeft = 0, iRight = 0;
+        for (int y = centre.y - knob.height / 2; y < centre.y + knob.height / 2; ++y)
+            for (int x = centre.x - knob.width / 2; x < centre.x + knob.width / 2; ++x)
+            {
+                if (Shot::Distance(editor.At(x, y), DefaultSkin::kAccent) > 24)
+                    continue;
+                if (x < centre.x - 1)
+                    ++iLeft;
+                else if (x > centre.x + 1)
+                    ++iRight;
+            }
+        if (c.dPan < 0.0)
+        {
+            EXPECT_GT(iLeft, 10) << "the arc of a channel panned left";
+            EXPECT_LT(iRight, iLeft / 5) << "a channel panned left shows its arc on the right";
+        }
+        else if (c.dPan > 0.0)
+        {
+            EXPECT_GT(iRight, 10) << "the arc of a channel panned right";
+            EXPECT_LT(iLeft, iRight / 5) << "a channel panned right shows its arc on the left";
+        }
+        else
+            EXPECT_LT(iLeft + iRight, 6) << "a centred channel shows an arc";
+    }
 }
 } // namespace

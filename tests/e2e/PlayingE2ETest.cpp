@@ -1,9 +1,10 @@
 // What the musician hears while the pattern plays, judged in the frames the sound card is
 // given: the solo buttons leave only the soloed channels in the mix, a choke group cuts one
-// channel off at the other's hit, the info panel's decay, filters and bit depth change the
-// next hit of the channel, a swing map moves the off-beat hits, and steps painted by a drag sound
-// at their velocities. Each edit is made in the editor while the pattern plays (the drag before
-// it); the card's frames from a second after it on are judged against those before it.
+// channel off at the other's hit, a mute button silences its channel, the info panel's decay,
+// filters and bit depth change the next hit of the channel, a swing map moves the off-beat hits,
+// and steps painted by a drag sound at their velocities. Each edit is made in the editor while
+// the pattern plays (the drag before it); the card's frames from a second after it on are judged
+// against those before it.
 #include "KitEditDriver.h"
 #include "KitFileDriver.h"
 
@@ -44,8 +45,9 @@ std::vector<long> OnsetsIn(const std::vector<long>& onsets, long lFrom, long lTo
 
 // With the snare and the crash soloed while the pattern plays, only their hits are heard: the
 // crash at the bar's start and the snare half a second and a second and a half in. With both
-// put in one choke group, the snare's hit cuts off the crash, which rang on before.
-TEST_F(Playing, SoloAndAChokeGroupSetWhilePlayingAreHeardByTheNextBar)
+// put in one choke group, the snare's hit cuts off the crash, which rang on before. With the
+// snare then muted, the crash alone is heard, once a bar.
+TEST_F(Playing, SoloAndAChokeGroupAndAMuteSetWhilePlayingAreHeardByTheNextBar)
 {
     E2E_REQUIRE_SCREEN();
     if (!SoundCard::Available())
@@ -71,7 +73,10 @@ TEST_F(Playing, SoloAndAChokeGroupSetWhilePlayingAreHeardByTheNextBar)
     ASSERT_TRUE(WaitFor([&] { return ChooseComboItem(panel, "InfoPanelChokeGroupComboBoxRect", 2); }));
     edits.push_back(card.Frames());
     ASSERT_TRUE(card.WaitForFramesAfter(edits.back(), kPhase)) << program.Err();
-    GrabEditor("playing-solo-choke");
+    ClickEditor(StripControl(kSnare, "ChannelMuteButtonRect"));
+    edits.push_back(card.Frames());
+    ASSERT_TRUE(card.WaitForFramesAfter(edits.back(), kPhase)) << program.Err();
+    GrabEditor("playing-solo-choke-mute");
 
     const Stereo heard = card.Heard();
     const std::vector<float> magnitudes = Magnitudes(heard);
@@ -110,6 +115,13 @@ TEST_F(Playing, SoloAndAChokeGroupSetWhilePlayingAreHeardByTheNextBar)
     const double dRinging = tail(1), dChoked = tail(2);
     EXPECT_GT(dRinging, 0.0) << "the crash does not ring past the snare's hit";
     EXPECT_LT(dChoked, 0.01 * dRinging) << "the snare does not choke the crash while playing";
+
+    // The snare muted: the crash's hit at each bar's start alone.
+    const std::vector<long> muted = span(3);
+    EXPECT_GE(muted.size(), 1u) << "the crash is not heard";
+    EXPECT_LE(muted.size(), 2u) << "the snare muted while playing is heard";
+    for (size_t i = 1; i < muted.size(); ++i)
+        EXPECT_NEAR(double(muted[i] - muted[i - 1]), double(kBar), 0.02 * SoundCard::kRate) << "a hit between the bars";
 }
 // The info panel's decay, filters and bit depth reach the playing engine: a kit whose crash
 // alone is heard plays through the card while the crash's decay is shortened (and left so, that

@@ -314,6 +314,38 @@ bool HasDetectableKeyRepeat()
     return s_pDisplay.load() && s_bDetectableRepeat;
 }
 
+namespace
+{
+// XCheckIfEvent's predicate: true for the first event of the queue alone, when it is a motion
+// of the window (any window when 0).
+struct FirstMotion
+{
+    unsigned long window = 0;
+    bool bExamined = false;
+};
+Bool IsFirstMotion(Display*, XEvent* pEvent, XPointer pArg)
+{
+    auto* pFirst = reinterpret_cast<FirstMotion*>(pArg);
+    if (pFirst->bExamined)
+        return False;
+    pFirst->bExamined = true;
+    return pEvent->type == MotionNotify && (pFirst->window == 0 || pEvent->xmotion.window == pFirst->window);
+}
+} // namespace
+
+void TakeLatestMotion(Display* pDisplay, XEvent& event, unsigned long window)
+{
+    for (;;)
+    {
+        FirstMotion first;
+        first.window = window;
+        XEvent next;
+        if (!XCheckIfEvent(pDisplay, &next, IsFirstMotion, reinterpret_cast<XPointer>(&first)))
+            return;
+        event = next;
+    }
+}
+
 void Flush()
 {
     Display* pDisplay = s_pDisplay.load();

@@ -5,6 +5,7 @@
 #include "platform/PlatformExport.h"
 
 typedef struct _XDisplay Display;
+typedef union _XEvent XEvent;
 
 // The process's one connection to the X server, shared by every module that loads the
 // platform layer (the host and the core it loads use the same connection, as they once
@@ -61,6 +62,12 @@ TAMBORO_PLATFORM_API uint64_t GetErrorCount();
 // True when the key repeat of the server is detectable: a held key then sends repeated
 // presses without releases between them.
 TAMBORO_PLATFORM_API bool HasDetectableKeyRepeat();
+
+// Given a MotionNotify just taken from the queue, takes the motion events that directly follow
+// it (of the window, or of any window when it is 0) and leaves the last of them in the event:
+// a burst of moves is handled as one, and no move is ever taken from beyond a press, a release
+// or any other event, which would then be handled before it.
+TAMBORO_PLATFORM_API void TakeLatestMotion(Display* pDisplay, XEvent& event, unsigned long window);
 
 // Sends the pending requests. Called off the loop's thread, it also wakes the loop, since
 // the calls before it may have read events into the queue that the loop would not see.

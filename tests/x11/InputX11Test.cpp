@@ -2,6 +2,8 @@
 
 #include <X11/keysym.h>
 
+#include <optional>
+
 #include "UI/Native/HostWindow.h"
 #include "UI/Native/KeyCodes.h"
 #include "platform/X11Connection.h"
@@ -140,4 +142,35 @@ TEST_F(InputX11, AHeldKeyRepeatsWithoutReleasesBetween)
     EXPECT_TRUE(bRepeated) << Sequence();
     EXPECT_EQ(m_pRecorder->Of("KeyUp").size(), 1u) << "no release between the repeats";
     EXPECT_FALSE(m_pRecorder->calls.front().bRepeat) << "the first press is no repeat";
+}
+
+// Moves queued behind one another are handled as their last, but never one from beyond a
+// release: a drag whose moves, release and next move all wait in the queue still ends where
+// the button went up (a drag across the steps paints up to the last one).
+TEST_F(InputX11, AMoveIsNeverTakenFromBeyondARelease)
+{
+    m_pRecorder->bRecordMoves = true;
+    // All sent before the program reads any: press at (50, 50), drag to (70, 50) and (90, 50),
+    // release there, move on to (150, 120).
+    Button(1, true);
+    MoveTo(170, 130);
+    MoveTo(190, 130);
+    Button(1, false);
+    MoveTo(250, 200);
+    SyncWithServer();
+    ASSERT_TRUE(PumpUntil([&] { return !m_pRecorder->Of("Up").empty(); })) << Sequence();
+    PumpFor(100); // the move after the release has its chance
+
+    std::optional<Point> lastBeforeUp;
+    bool bUp = false;
+    for (const RecordingWindow::Call& call : m_pRecorder->calls)
+    {
+        if (call.strWhat == "Up")
+            bUp = true;
+        else if (call.strWhat == "Move" && !bUp)
+            lastBeforeUp = call.pt;
+    }
+    ASSERT_TRUE(bUp) << Sequence();
+    ASSERT_TRUE(lastBeforeUp.has_value()) << "no move while the button was down: " << Sequence();
+    EXPECT_EQ(*lastBeforeUp, Point(90, 50)) << "the drag did not end where the button went up: " << Sequence();
 }

@@ -56,6 +56,7 @@ public:
     std::vector<Call> calls;
     bool bTakeMouse = true;
     bool bTakeKeys = true;
+    bool bRecordMoves = false; // moves (with the button down or not) as "Move"
 
     void Paint(UI::DrawContext* pDC) override
     {
@@ -68,6 +69,7 @@ public:
     bool OnRightMouseDown(const Point& pt, uint32_t u) override { return Record("RightDown", pt, u); }
     bool OnRightMouseUp(const Point& pt, uint32_t u) override { return Record("RightUp", pt, u); }
     bool OnRightMouseDoubleClick(const Point& pt, uint32_t u) override { return Record("RightDoubleClick", pt, u); }
+    bool OnMouseMove(const Point& pt, uint32_t u) override { return bRecordMoves && Record("Move", pt, u); }
     bool OnMouseWheel(const Point& pt, int32_t iDelta, uint32_t u) override { return Record("Wheel", pt, u, iDelta); }
     bool OnKeyDown(uint32_t uKey, uint32_t u, bool bRepeat) override
     {

@@ -155,9 +155,7 @@ public:
                 return; // the server went away: the drag ends with it
             if (event.type == MotionNotify)
             {
-                while (XCheckTypedEvent(m_pDisplay, MotionNotify, &event))
-                {
-                }
+                Platform::X11::TakeLatestMotion(m_pDisplay, event, 0);
                 MoveTo(Point(event.xmotion.x_root, event.xmotion.y_root), event.xmotion.time);
             }
             else if (event.type == ButtonRelease)

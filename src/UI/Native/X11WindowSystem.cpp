@@ -1151,9 +1151,7 @@ bool X11WindowSystem::TranslateXEvent(Binding& binding, const XEvent& xevent, Na
     case MotionNotify:
     {
         XEvent latest = xevent;
-        while (XCheckTypedWindowEvent(m_pDisplay, binding.xid, MotionNotify, &latest))
-        {
-        }
+        Platform::X11::TakeLatestMotion(m_pDisplay, latest, binding.xid);
         m_pointerWindow = binding.xid;
         TrackState(latest.xmotion.state);
         event.ptContent = Point(latest.xmotion.x, latest.xmotion.y);

@@ -16,8 +16,6 @@ namespace
 {
 using namespace E2E;
 
-constexpr int kEditorWidth = 650;
-constexpr int kEditorHeight = 480;
 // The file dialog window's width (it opens centred over the window that asks).
 constexpr int kDialogWidth = 640;
 constexpr const char* kReadoutTitle = "Dynamic Layout";
@@ -47,25 +45,6 @@ protected:
         unsigned int uMask = 0;
         XQueryPointer(m_screen.X(), DefaultRootWindow(m_screen.X()), &root, &child, &rx, &ry, &wx, &wy, &uMask);
         return (uMask & LockMask) != 0;
-    }
-    // The first child window of the size (the core's editor in the window it was given).
-    std::optional<ScreenRect> ChildOfSize(::Window parentWindow, int iWidth, int iHeight) const
-    {
-        ::Window root = 0, parent = 0;
-        ::Window* pChildren = nullptr;
-        unsigned int uCount = 0;
-        std::optional<ScreenRect> found;
-        if (!XQueryTree(m_screen.X(), parentWindow, &root, &parent, &pChildren, &uCount))
-            return found;
-        for (unsigned int i = 0; i < uCount && !found; ++i)
-        {
-            const ScreenRect rect = m_screen.Rect(pChildren[i]);
-            if (rect.width == iWidth && rect.height == iHeight)
-                found = rect;
-        }
-        if (pChildren)
-            XFree(pChildren);
-        return found;
     }
 };
 
@@ -109,8 +88,12 @@ TEST_F(UIStateE2E, TheCoreInAForeignHostOpensTheKitDialogAndLoadsTheTypedKit)
     ASSERT_NE(parent, 0u) << host.Err();
 
     std::optional<ScreenRect> editor;
-    ASSERT_TRUE(
-        WaitFor([&] { return (editor = ChildOfSize(parent, kEditorWidth, kEditorHeight)).has_value(); }, 10000ms))
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            return (editor = m_screen.ChildOfSize(parent, DefaultSkin::kEditorWidth, DefaultSkin::kEditorHeight))
+                .has_value();
+        },
+        10000ms))
         << "the core made no editor window in the host's window";
     // Painted by the platform layer's own loop thread.
     ASSERT_TRUE(WaitForPainted(*editor));

@@ -20,8 +20,6 @@ namespace
 {
 using namespace E2E;
 
-constexpr int kEditorWidth = 650;
-constexpr int kEditorHeight = 480;
 // The host's rate and the auxiliary pairs the core takes.
 constexpr long kHostRate = 44100;
 constexpr int kAuxPairs = 7;
@@ -73,7 +71,17 @@ protected:
             ADD_FAILURE() << "the foreign host did not start\n" << m_host->Err();
             return false;
         }
-        if (!WaitFor([&] { return FindEditor(parent); }, 10000ms))
+        // The core's editor: the child of the host's window of the editor's size.
+        const bool bEditor = WaitFor(
+            [&] {
+                const std::optional<ScreenRect> editor =
+                    m_screen.ChildOfSize(parent, DefaultSkin::kEditorWidth, DefaultSkin::kEditorHeight);
+                if (editor)
+                    m_editorRect = *editor;
+                return editor.has_value();
+            },
+            10000ms);
+        if (!bEditor)
         {
             ADD_FAILURE() << "the core made no editor window in the host's window";
             return false;
@@ -189,30 +197,6 @@ protected:
     int m_iAuxPairs = 0;
     ScreenRect m_editorRect;
     std::vector<uint32_t> m_digitPictures[3];
-
-private:
-    // The core's editor: the child of the host's window of the editor's size.
-    bool FindEditor(::Window parentWindow)
-    {
-        ::Window root = 0, parent = 0;
-        ::Window* pChildren = nullptr;
-        unsigned int uCount = 0;
-        bool bFound = false;
-        if (!XQueryTree(m_screen.X(), parentWindow, &root, &parent, &pChildren, &uCount))
-            return false;
-        for (unsigned int i = 0; i < uCount && !bFound; ++i)
-        {
-            const ScreenRect rect = m_screen.Rect(pChildren[i]);
-            if (rect.width == kEditorWidth && rect.height == kEditorHeight)
-            {
-                m_editorRect = rect;
-                bFound = true;
-            }
-        }
-        if (pChildren)
-            XFree(pChildren);
-        return bFound;
-    }
 };
 
 // Whether any onset of a lies within 20 milliseconds of one of b.

@@ -25,6 +25,7 @@
 #include <memory>
 #include <set>
 #include <sstream>
+#include <optional>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
@@ -207,6 +208,26 @@ public:
 
     // The viewable top-level windows (children of the root), bottom to top. Under a window
     // manager that puts windows into frames of its own, a frame stands for the client in it.
+    // The first child window of the parent that has the size (the core's editor in the window
+    // a host gave it).
+    std::optional<ScreenRect> ChildOfSize(::Window parentWindow, int iWidth, int iHeight) const
+    {
+        ::Window root = 0, parent = 0;
+        ::Window* pChildren = nullptr;
+        unsigned int uCount = 0;
+        std::optional<ScreenRect> found;
+        if (!XQueryTree(m_pDisplay, parentWindow, &root, &parent, &pChildren, &uCount))
+            return found;
+        for (unsigned int i = 0; i < uCount && !found; ++i)
+        {
+            const ScreenRect rect = Rect(pChildren[i]);
+            if (rect.width == iWidth && rect.height == iHeight)
+                found = rect;
+        }
+        if (pChildren)
+            XFree(pChildren);
+        return found;
+    }
     std::vector<::Window> TopLevels() const
     {
         std::vector<::Window> windows;

@@ -17,8 +17,6 @@ namespace
 {
 using namespace E2E;
 
-constexpr int kEditorWidth = 650;
-constexpr int kEditorHeight = 480;
 constexpr int kDialogWidth = 640;
 constexpr uint32_t kDialogBackground = 0xE8E8E8;
 constexpr uint32_t kDialogButton = 0xD0D0D0;
@@ -111,8 +109,8 @@ protected:
         EXPECT_EQ(TransientFor(dialog), owner) << strShot;
         EXPECT_NE(FrameOf(dialog), dialog) << strShot << ": the manager did not frame the dialog";
         // Centred over the editor's content, as far as the screen's top allows.
-        EXPECT_EQ(rect.x, editor.x + (kEditorWidth - kDialogWidth) / 2) << strShot;
-        EXPECT_EQ(rect.y, std::max(0, editor.y + (kEditorHeight - iHeight) / 2)) << strShot;
+        EXPECT_EQ(rect.x, editor.x + (DefaultSkin::kEditorWidth - kDialogWidth) / 2) << strShot;
+        EXPECT_EQ(rect.y, std::max(0, editor.y + (DefaultSkin::kEditorHeight - iHeight) / 2)) << strShot;
         // The margin under the buttons is the dialog's background, not the manager's frame.
         if (!shot.IsEmpty())
         {
@@ -129,8 +127,8 @@ TEST_F(ManagedWindows, EveryDialogComesUpWholeOverTheEditorAndTakesClicksAndTypi
     Program& program = *pProgram;
     const ::Window editorWindow = EditorWindow();
     const ScreenRect editor = Editor();
-    EXPECT_EQ(editor.width, kEditorWidth);
-    EXPECT_EQ(editor.height, kEditorHeight);
+    EXPECT_EQ(editor.width, DefaultSkin::kEditorWidth);
+    EXPECT_EQ(editor.height, DefaultSkin::kEditorHeight);
     ASSERT_NE(FrameOf(editorWindow), editorWindow) << "the manager did not frame the editor's window";
 
     // Before, the second dialog of a session and every one after it came up 2 pixels narrower
@@ -195,8 +193,8 @@ TEST_F(ManagedWindows, TheAboutPanelAndTheSaveQuestionStandOverTheEditorAndTheMa
     m_screen.Grab(about).Save("wm-about");
     EXPECT_EQ(aboutRect.width, 303);
     EXPECT_EQ(aboutRect.height, 200);
-    EXPECT_EQ(aboutRect.x, editor.x + kEditorWidth / 2 - 303 / 2);
-    EXPECT_EQ(aboutRect.y, editor.y + kEditorHeight / 2 - 200 / 2);
+    EXPECT_EQ(aboutRect.x, editor.x + DefaultSkin::kEditorWidth / 2 - 303 / 2);
+    EXPECT_EQ(aboutRect.y, editor.y + DefaultSkin::kEditorHeight / 2 - 200 / 2);
     EXPECT_EQ(TransientFor(about), editorWindow);
     EXPECT_NE(FrameOf(about), about);
     RequestCloseThroughManager(about);
@@ -219,9 +217,9 @@ TEST_F(ManagedWindows, TheAboutPanelAndTheSaveQuestionStandOverTheEditorAndTheMa
         EXPECT_EQ(TransientFor(question), editorWindow);
         EXPECT_NE(FrameOf(question), question);
         // Centred over the editor, inside its height.
-        EXPECT_EQ(rect.x, editor.x + (kEditorWidth - rect.width) / 2);
+        EXPECT_EQ(rect.x, editor.x + (DefaultSkin::kEditorWidth - rect.width) / 2);
         EXPECT_GE(rect.y, editor.y);
-        EXPECT_LE(rect.y + rect.height, editor.y + kEditorHeight);
+        EXPECT_LE(rect.y + rect.height, editor.y + DefaultSkin::kEditorHeight);
     });
     ASSERT_TRUE(bJudged) << program.Err();
 
@@ -279,7 +277,7 @@ TEST_F(ManagedWindows, TheCoresDialogsInAForeignHostsManagedWindowComeUpWhole)
             for (unsigned int i = 0; i < uCount && !bFound; ++i)
             {
                 editor = m_screen.Rect(pChildren[i]);
-                bFound = editor.width == kEditorWidth && editor.height == kEditorHeight;
+                bFound = editor.width == DefaultSkin::kEditorWidth && editor.height == DefaultSkin::kEditorHeight;
             }
         if (pChildren)
             XFree(pChildren);

@@ -22,6 +22,27 @@ inline std::string PartName(const std::string& strName, size_t uPart)
     return acName;
 }
 
+// Opens the pop-up of a combo box of an info panel window (the standalone program's or one a
+// host shows) and clicks the row iRows below the one that lies over the box (the selected
+// item's): the item that many after it. True once the pop-up is gone.
+inline bool ChooseInfoPanelComboRow(const Screen& screen, ::Window panel, const char* pszRect, int iRows)
+{
+    const DefaultSkin::RectEntry rect = SkinRect(pszRect);
+    const ScreenRect where = screen.Rect(panel);
+    const std::vector<::Window> before = screen.TopLevels();
+    const int x = where.x + rect.x + rect.width / 2, y = where.y + rect.y + rect.height / 2;
+    screen.Click(x, y);
+    const ::Window popup = screen.WaitForNewWindow(before);
+    if (!popup)
+        return false;
+    screen.WaitForPainted(popup);
+    screen.Grab(popup).Save(std::string("combo-popup-") + pszRect);
+    // The list is as wide as its items, from the box's left edge.
+    const ScreenRect list = screen.Rect(popup);
+    screen.Click(list.x + list.width / 2, y + iRows * DefaultSkin::kPopupItemHeight);
+    return screen.WaitUntilGone(popup);
+}
+
 class KitEditTest : public FileWorkflowTest
 {
 protected:
@@ -124,20 +145,7 @@ protected:
     // one that lies over the box (the selected item's): the item that many after it.
     bool ChooseComboRow(::Window panel, const char* pszRect, int iRows)
     {
-        const DefaultSkin::RectEntry rect = SkinRect(pszRect);
-        const ScreenRect where = m_screen.Rect(panel);
-        const std::vector<::Window> before = m_screen.TopLevels();
-        const int x = where.x + rect.x + rect.width / 2, y = where.y + rect.y + rect.height / 2;
-        m_screen.Click(x, y);
-        const ::Window popup = m_screen.WaitForNewWindow(before);
-        if (!popup)
-            return false;
-        WaitForPainted(popup);
-        m_screen.Grab(popup).Save(std::string("combo-popup-") + pszRect);
-        // The list is as wide as its items, from the box's left edge.
-        const ScreenRect list = m_screen.Rect(popup);
-        m_screen.Click(list.x + list.width / 2, y + iRows * DefaultSkin::kPopupItemHeight);
-        return m_screen.WaitUntilGone(popup);
+        return ChooseInfoPanelComboRow(m_screen, panel, pszRect, iRows);
     }
 
     // Bounces the pattern with one file per channel under the name (the dialog's choice of one

@@ -384,13 +384,8 @@ TEST_F(RoundTrip, AKitWhoseChannelsDifferInEverySettingPlaysBouncesAndComesBackA
     ASSERT_FALSE(HasFatalFailure());
     JudgeTwoBars(played, "played after opening");
 
-    const fs::path out = Root() / "bounces";
-    fs::create_directories(out);
-    const ::Window mixDialog = ChooseCommandForWindow("Bounce Pattern...");
-    ASSERT_NE(mixDialog, 0u) << first.Err();
-    ASSERT_TRUE(AnswerFileDialog(mixDialog, (out / "Mix").string())) << first.Err();
-    const fs::path mixFile = WaitForBounce(out, "Mix");
-    ASSERT_FALSE(mixFile.empty()) << Listing(out) << first.Err();
+    const fs::path mixFile = BounceFile(first, "Bounce Pattern...", "Mix");
+    ASSERT_FALSE(mixFile.empty());
     EXPECT_EQ(SoxInfo(mixFile).lFrames, std::lround(kBarSeconds * kBounceRate));
     const Stereo mix = ReadStereo(mixFile);
     JudgeMix(mix, 0, kBounceRate, "the bounce's mix");
@@ -501,13 +496,7 @@ TEST_F(RoundTripOfAPart, APartPresetLoadedWhilePlayingIsHeardBouncedSavedAndPlay
         GTEST_SKIP() << "no ALSA configuration";
     if (!TestSupport::HaveProgram("sox"))
         GTEST_SKIP() << "sox is not installed";
-    InstallFactoryKit();
-    const fs::path tone = Root() / "samples" / "Tick.wav";
-    fs::create_directories(tone.parent_path());
-    ASSERT_TRUE(MakeSample(tone, 2000.0, 0.04));
-    ASSERT_TRUE(RewriteKitFile(KitFile(), "kit = new_kit()\nchannels = [new_channel('" + tone.string() +
-                                              "', 36)]\nfor s in (0, 16, 32, 48):\n"
-                                              "    channels[0]['steps'][s] |= 1 << 8\n"));
+    ASSERT_TRUE(InstallToneKit(120.0, "for s in (0, 16, 32, 48):\n    c['steps'][s] |= 1 << 8\n"));
     // The preset, as python3 writes a part: 64 big-endian words of velocity, on and step.
     std::string strWords = "words = [127 << 16 | s for s in range(64)]\n";
     for (const auto& [iStep, iVelocity] : PresetSteps())
@@ -544,13 +533,8 @@ TEST_F(RoundTripOfAPart, APartPresetLoadedWhilePlayingIsHeardBouncedSavedAndPlay
     ASSERT_TRUE(start != onsets.end()) << "no hit at full velocity after the load";
     JudgePresetBar(heard, *start, kCardRate, "played after the load");
 
-    const fs::path out = Root() / "bounces";
-    fs::create_directories(out);
-    const ::Window dialog = ChooseCommandForWindow("Bounce Pattern...");
-    ASSERT_NE(dialog, 0u) << first.Err();
-    ASSERT_TRUE(AnswerFileDialog(dialog, (out / "Part").string())) << first.Err();
-    const fs::path bounce = WaitForBounce(out, "Part");
-    ASSERT_FALSE(bounce.empty()) << Listing(out) << first.Err();
+    const fs::path bounce = BounceFile(first, "Bounce Pattern...", "Part");
+    ASSERT_FALSE(bounce.empty());
     JudgePresetBar(Magnitudes(ReadStereo(bounce)), 0, kBounceRate, "the bounce");
 
     const auto before = fs::last_write_time(KitFile());

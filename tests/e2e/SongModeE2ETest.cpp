@@ -5,7 +5,7 @@
 // Judged from outside: the card's frames, the kit file read by python3, the bounce read by
 // sox, and the displays' pixels.
 #include "CardDriver.h"
-#include "FileWorkflowsDriver.h"
+#include "KitEditDriver.h"
 #include "KitFileDriver.h"
 
 #include <cmath>
@@ -68,11 +68,9 @@ void JudgeSong(const std::vector<float>& magnitudes, double dRate, size_t uBars,
             << "bar " << uBar + 1 << " does not play pattern " << kSongBars[uBar % kSongBars.size()];
 }
 
-class SongMode : public FileWorkflowTest
+class SongMode : public KitEditTest
 {
 protected:
-    fs::path KitFile() const { return TamboroData() / "Kits/default.tamboro/Contents/Resources/Tamboro.kit"; }
-
     // A display of the master view as the screen shows it now.
     Shot Display(const char* pszRect) const
     {
@@ -129,16 +127,11 @@ TEST_F(SongMode, BarsGivenPatternsWithTheArrowsPlayLiveAreSavedBouncedAndPlayedI
         GTEST_SKIP() << "no ALSA configuration";
     if (!TestSupport::HaveProgram("sox") || !TestSupport::HaveProgram("soxi"))
         GTEST_SKIP() << "sox is not installed";
-    InstallFactoryKit();
-    const fs::path tone = Root() / "samples" / "Tick.wav";
-    fs::create_directories(tone.parent_path());
-    ASSERT_TRUE(MakeSample(tone, 2000.0, 0.04));
-    std::string strScript = "kit = new_kit()\nkit['tempo'] = " + std::to_string(kTempo) + "\nc = new_channel('" +
-                            tone.string() + "', 36)\n";
+    std::string strSteps;
     for (int iPattern = 0; iPattern < 3; ++iPattern)
         for (int iStep : StepsOf(iPattern))
-            strScript += "c['steps'][" + std::to_string(64 * iPattern + iStep) + "] |= 1 << 8\n";
-    ASSERT_TRUE(RewriteKitFile(KitFile(), strScript + "channels = [c]\n"));
+            strSteps += "c['steps'][" + std::to_string(64 * iPattern + iStep) + "] |= 1 << 8\n";
+    ASSERT_TRUE(InstallToneKit(kTempo, strSteps));
 
     SoundCard card(Root() / "card");
     Program& first = Launch({}, card.ProgramEnvironment());
@@ -190,13 +183,8 @@ TEST_F(SongMode, BarsGivenPatternsWithTheArrowsPlayLiveAreSavedBouncedAndPlayedI
               "1 4 0 1 -1 2 -1 -1\n")
         << "song mode, length and the first bars' patterns";
 
-    const fs::path out = Root() / "bounces";
-    fs::create_directories(out);
-    const ::Window dialog = ChooseCommandForWindow("Bounce Song...");
-    ASSERT_NE(dialog, 0u) << first.Err();
-    ASSERT_TRUE(AnswerFileDialog(dialog, (out / "Song").string())) << first.Err();
-    const fs::path song = WaitForBounce(out, "Song");
-    ASSERT_FALSE(song.empty()) << Listing(out) << first.Err();
+    const fs::path song = BounceFile(first, "Bounce Song...", "Song");
+    ASSERT_FALSE(song.empty());
     EXPECT_EQ(SoxInfo(song).lFrames, std::lround(4 * kBarSeconds * 44100.0)) << "the song's four bars";
     JudgeSong(SoxMagnitudes(song), 44100.0, 4, "the bounce");
 

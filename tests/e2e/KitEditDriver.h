@@ -148,6 +148,41 @@ protected:
         return ChooseInfoPanelComboRow(m_screen, panel, pszRect, iRows);
     }
 
+    // Installs the factory kit's bundle as the start-up kit with a kit file of its own: one
+    // channel c that plays a short tone of 2 kHz (Root()/samples/Tick.wav), straight at the
+    // tempo; the python script then gives c its steps. False when sox or python3 could not.
+    bool InstallToneKit(double dTempo, const std::string& strSteps) const
+    {
+        InstallFactoryKit();
+        const fs::path tone = Root() / "samples" / "Tick.wav";
+        fs::create_directories(tone.parent_path());
+        return MakeSample(tone, 2000.0, 0.04) &&
+               RewriteKitFile(KitFile(), "kit = new_kit()\nkit['tempo'] = " + std::to_string(dTempo) +
+                                             "\nc = new_channel('" + tone.string() + "', 36)\nchannels = [c]\n" +
+                                             strSteps);
+    }
+
+    // Bounces with the command menu's entry ("Bounce Pattern..." or "Bounce Song...") under the
+    // name into Root()/bounces, as the dialog's box for one file per channel stands, and waits
+    // for the file of that name; its path, empty (with the test failed) when none came.
+    fs::path BounceFile(Program& program, const std::string& strEntry, const std::string& strName)
+    {
+        const fs::path out = Root() / "bounces";
+        fs::create_directories(out);
+        const ::Window dialog = ChooseCommandForWindow(strEntry);
+        if (!dialog)
+            return {};
+        if (!AnswerFileDialog(dialog, (out / strName).string()))
+        {
+            ADD_FAILURE() << "the bounce dialog stayed\n" << program.Err();
+            return {};
+        }
+        const fs::path file = WaitForBounce(out, strName);
+        if (file.empty())
+            ADD_FAILURE() << "no bounce " << strName << "\n" << Listing(out) << program.Err();
+        return file;
+    }
+
     // Bounces the pattern with one file per channel under the name (the dialog's choice of one
     // file per channel is clicked when asked; the dialog keeps it) into Root()/bounces, and
     // waits for the uParts files; their paths by channel, none when the bounce failed.

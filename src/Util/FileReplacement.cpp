@@ -1,3 +1,5 @@
+// Files written whole beside their target and put in its place in one step, or written in
+// place into a device or a pipe; the temporary files of killed writers taken away.
 #include "Util/FileReplacement.h"
 
 #include "Util/Exception/FileIO.h"

@@ -34,6 +34,15 @@ constexpr long kAddressSpace = 400000L * 1024;
 class SampleMemoryE2ETest : public LifecycleTest
 {
 protected:
+    void SetUp() override
+    {
+#if defined(__SANITIZE_ADDRESS__)
+        GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit gives: these tests run against "
+                        "the release build";
+#endif
+        LifecycleTest::SetUp();
+    }
+
     // A kit bundle whose channels each name their own file: hard links of one long stereo
     // sample, so that the disk holds it once while the program loads each path on its own.
     // A sample at a low rate takes far more memory as the program plays it than on disk.
@@ -145,10 +154,6 @@ protected:
 // once which channels could not be loaded and why, and a save keeps every channel's file.
 TEST_F(SampleMemoryE2ETest, SamplesThatDoNotFitInMemoryAreToldOnceAndKeepTheirPaths)
 {
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit gives: this test runs against "
-                    "the release build";
-#endif
     E2E_REQUIRE_SCREEN();
     InstallFactoryKit();
     std::vector<std::string> names;
@@ -194,10 +199,6 @@ TEST_F(SampleMemoryE2ETest, SamplesThatDoNotFitInMemoryAreToldOnceAndKeepTheirPa
 // Samples at 8 kHz: small on disk, large as the program plays them.
 TEST_F(SampleMemoryE2ETest, SaveAsWithCopiesCarriesTheSamplesThatDidNotFitInMemory)
 {
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit gives: this test runs against "
-                    "the release build";
-#endif
     E2E_REQUIRE_SCREEN();
     InstallFactoryKit();
     constexpr int kCopiedChannels = 32;

@@ -15,6 +15,7 @@ namespace
 constexpr char kInvalidSample[] = "Invalid sample";
 constexpr char kError[] = "Error";
 constexpr char kSamplesNotLoaded[] = "Samples not loaded";
+constexpr char kUnexpected[] = "An unexpected error occurred. Please contact technical support.";
 
 // The alert of an error report; no text shows nothing.
 struct ErrorAlert
@@ -28,9 +29,20 @@ struct ErrorAlert
 ErrorAlert AlertFor(const MainWindow& window, DSP::Drum::ErrorCode error, const String* pText)
 {
     using namespace DSP::Drum;
+    ErrorAlert alert;
+    // Only these reports come with a text (ErrorCode.h), and the first three always do: a text
+    // with any other code is no report of this program and shows nothing, and one of those
+    // three without its text is unexpected.
+    const bool bTextAlways = error == kErrorOpenKit || error == kErrorInvalidSkin || error == kErrorSaveKit;
+    if (pText && !bTextAlways && error != kErrorCopySample && error != kErrorBounce && error != kErrorSampleMemory)
+        return alert;
+    if (!pText && bTextAlways)
+    {
+        alert.strText = kUnexpected;
+        return alert;
+    }
     const std::optional<ErrorDetail> detail = pText ? std::optional(ErrorDetail::Split(*pText)) : std::nullopt;
     const ErrorDetail* pDetail = detail ? &*detail : nullptr;
-    ErrorAlert alert;
     switch (error)
     {
     case kErrorNone:
@@ -78,19 +90,20 @@ ErrorAlert AlertFor(const MainWindow& window, DSP::Drum::ErrorCode error, const 
     case kErrorOpenKit:
         alert.pszCaption = kError;
         // The kit's name alone.
-        alert.strText = pText ? String("There was an error opening the kit %1.").Arg(*pText)
-                              : String("An unexpected error occurred. Please contact technical support.");
+        alert.strText = String("There was an error opening the kit %1.").Arg(*pText);
         break;
     case kErrorBounce:
         alert.pszCaption = kError;
-        alert.strText = pDetail ? window.GetText("There was an error bouncing the file %1: %2.")
-                                      .Args(pDetail->strSubject, pDetail->strReason)
-                                : String("There was an error bouncing the file.");
+        // The language table has no translation of it yet.
+        alert.strText =
+            pDetail
+                ? String("There was an error bouncing the file %1: %2.").Args(pDetail->strSubject, pDetail->strReason)
+                : String("There was an error bouncing the file.");
         break;
     case kErrorSaveKit:
         alert.pszCaption = kError;
-        alert.strText = window.GetText("There was an error saving the kit %1: %2.")
-                            .Args(pDetail ? pDetail->strSubject : String(), pDetail ? pDetail->strReason : String());
+        alert.strText =
+            window.GetText("There was an error saving the kit %1: %2.").Args(pDetail->strSubject, pDetail->strReason);
         break;
     case kErrorExportMIDI:
         alert.pszCaption = kError;
@@ -104,10 +117,10 @@ ErrorAlert AlertFor(const MainWindow& window, DSP::Drum::ErrorCode error, const 
     case kErrorInvalidSkin:
         // The reason alone.
         alert.pszCaption = "Invalid skin";
-        alert.strText = pText ? *pText : String();
+        alert.strText = *pText;
         break;
     default:
-        alert.strText = "An unexpected error occurred. Please contact technical support.";
+        alert.strText = kUnexpected;
         break;
     }
     return alert;

@@ -1,3 +1,5 @@
+// The writer of one save of a kit bundle: its folders, files and sample copies, all kept inside
+// the bundle, and what the save created, taken away again when it fails.
 #include "drum/state/BundleWriter.h"
 
 #include "Audio/Encode/Exception/EncodeError.h"

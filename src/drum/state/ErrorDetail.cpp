@@ -1,3 +1,5 @@
+// The one encoding of the text that comes with an error report: joined by the drum state,
+// split by the view.
 #include "drum/state/ErrorDetail.h"
 
 namespace DSP::Drum

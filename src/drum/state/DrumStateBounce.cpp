@@ -3,6 +3,7 @@
 #include "Util/Dir_linux.h"
 #include "Util/File.h"
 #include "drum/state/DrumBounce.h"
+#include "drum/state/ErrorDetail.h"
 
 #include <cerrno>
 
@@ -78,7 +79,7 @@ bool DrumState::Bounce(bool bSong)
         if (failures.size() > 1)
             strFiles =
                 Translate("%1 and %2 other files").Args(strFiles, String::FromUInt(uint32_t(failures.size() - 1)));
-        ReportError(kErrorBounce, strFiles + "\n" + DescribeBounceFailure(failures.front().iErrno));
+        ReportError(kErrorBounce, ErrorDetail{strFiles, DescribeBounceFailure(failures.front().iErrno)}.Join());
     }
     else if (bFailed)
         sigError(kErrorBounce);

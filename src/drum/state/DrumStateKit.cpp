@@ -19,6 +19,7 @@
 #include "drum/engine/commands/SetSyncEnableCommand.h"
 #include "drum/engine/commands/SetTempoCommand.h"
 #include "drum/state/DrumConstants.h"
+#include "drum/state/ErrorDetail.h"
 #include "drum/state/KitStream.h"
 #include "drum/state/KitVersion.h"
 #include "drum/state/SampleLoader.h"
@@ -160,7 +161,8 @@ void DrumState::ApplyKit(const KitData& kit, bool bApplySlave, bool bResetProjec
     // are told, once for the kit.
     if (!shortOfMemory.empty())
         ReportError(kErrorSampleMemory,
-                    String("%1\n%2").Arg(uint32_t(shortOfMemory.size())).Arg(DescribeChannelNumbers(shortOfMemory)));
+                    ErrorDetail{String::FromUInt(uint32_t(shortOfMemory.size())), DescribeChannelNumbers(shortOfMemory)}
+                        .Join());
 
     if (!m_bProjectOpened)
     {
@@ -265,6 +267,12 @@ ErrorCode DrumState::LoadKitSample(ChannelState& channel, SamplesAhead* pAhead)
     Sample* pSample = nullptr;
     const ErrorCode eError =
         SampleLoader::LoadSample(GetSampleCache(), pSample, channel.m_SamplePath, GetEngineSampleRate(), pAhead);
+    // The file is there and the kit keeps it: a save that copies the samples carries it.
+    if (eError == kErrorSampleMemory)
+    {
+        channel.m_UnloadedSamplePath = channel.m_SamplePath;
+        channel.m_UnloadedSampleIdentity = SampleLoader::IdentityOf(channel.m_SamplePath);
+    }
     if (eError != kErrorNone || !pSample)
         return eError;
     SetChannelSample({channel.m_ID, true}, pSample, channel.m_SamplePath, nullptr, nullptr);

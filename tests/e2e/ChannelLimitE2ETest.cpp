@@ -1,6 +1,6 @@
 // A kit holds at most 128 channels, filled here the ways a musician adds channels: samples
-// dropped from a file manager become channels up to the 128th, and the one beyond it is refused
-// with the program's message; so is a sample chosen with "+" in the full kit. Nothing is added
+// dropped from a file manager become channels up to the 128th, and those beyond it are refused
+// with the program's message, once for the drop; so is a sample chosen with "+" in the full kit. Nothing is added
 // beyond the limit, and Save writes the 128 channels. Judged from outside: the alerts' titles
 // and pixels against their text, and the saved kit as python3 reads it.
 #include "AlertDriver.h"
@@ -79,13 +79,14 @@ TEST_F(ChannelLimit, ChannelsBeyondTheHundredAndTwentyEighthAreRefusedWithTheMes
         GTEST_SKIP() << "sox or python3 is not installed";
     InstallFactoryKit();
     const size_t uFactory = FactoryVoices().size();
-    // One sample file more than the factory kit has room for, each of its own name.
+    // Three sample files more than the factory kit has room for, each of its own name: the
+    // first beyond the limit brings the message, and the two after it no second one.
     const fs::path samples = Home() / "Samples";
     fs::create_directories(samples);
     const fs::path tone = samples / "tone.wav";
     ASSERT_TRUE(MakeSample(tone, 500.0, 0.05));
     std::vector<std::string> dropped;
-    for (size_t i = 1; i <= kChannelLimit - uFactory + 1; ++i)
+    for (size_t i = 1; i <= kChannelLimit - uFactory + 3; ++i)
     {
         char acName[32];
         std::snprintf(acName, sizeof acName, "hit%03zu.wav", i);

@@ -13,6 +13,7 @@ namespace
 constexpr char kInvalidSample[] = "Invalid sample";
 constexpr char kError[] = "Error";
 constexpr char kSamplesNotLoaded[] = "Samples not loaded";
+constexpr char kInvalidSkin[] = "Invalid skin";
 
 } // namespace
 
@@ -84,7 +85,11 @@ void MainWindow::slotError(DSP::Drum::ErrorCode error, const String& strAddition
         Native::ShowMessage(GetAlertParent(), kSamplesNotLoaded, strText);
     }
     if (error == DSP::Drum::kErrorInvalidSkin)
-        Native::ShowMessage(GetAlertParent(), "Invalid skin", strAdditional);
+    {
+        // Also for whoever reads the terminal: the skin chosen is not the one shown.
+        std::fprintf(stderr, "%s: %s\n", kInvalidSkin, strAdditional.GetCString());
+        Native::ShowMessage(GetAlertParent(), kInvalidSkin, strAdditional);
+    }
     if (error == DSP::Drum::kErrorSaveKit || error == DSP::Drum::kErrorBounce)
     {
         // The kit's or the file's name and the reason, on a line each; a name may hold a line

@@ -45,6 +45,24 @@ protected:
         std::ofstream(ConfigFolder() / "com.korvane.audioplugins.Tamboro.prefs")
             << "t\tCurrentSkinName\t" << strName << "\n";
     }
+    // The program's "Invalid skin" alert, once it maps; 0 when none came within the limit.
+    ::Window WaitForSkinAlert(std::chrono::milliseconds limit) const
+    {
+        return m_screen.WaitForWindow(
+            [&](::Window window) { return m_screen.Title(window).find("Invalid skin") != std::string::npos; }, limit);
+    }
+    // Shoots the alert once it has drawn itself, under the name, then answers it with Escape
+    // (the alert takes the keys under the pointer).
+    void ShootAndDismiss(::Window alert, const std::string& strShot) const
+    {
+        AlertDriver(m_screen).Shoot(alert, strShot);
+        const ScreenRect alertRect = m_screen.Rect(alert);
+        m_screen.MoveTo(alertRect.x + alertRect.width / 2, alertRect.y + alertRect.height / 2);
+        EXPECT_TRUE(WaitFor([&] {
+            m_screen.Key(XK_Escape);
+            return m_screen.WaitUntilGone(alert, 500ms);
+        })) << "the alert stays";
+    }
     std::string Preferences() const
     {
         std::ifstream in(ConfigFolder() / "com.korvane.audioplugins.Tamboro.prefs");
@@ -66,19 +84,11 @@ TEST_F(HostileSkin, ASelectedSkinNestingAMillionElementsIsRefusedAndTheBuiltInSk
         }
         Program& program = Launch();
         // The alert that names the refusal comes up first; Escape answers it.
-        const ::Window alert = m_screen.WaitForWindow(
-            [&](::Window window) { return m_screen.Title(window).find("Invalid skin") != std::string::npos; }, 15000ms);
+        const ::Window alert = WaitForSkinAlert(15000ms);
         if (!alert)
             m_screen.Grab(ScreenRect{0, 0, 1280, 1024}).Save("hostile-skin-no-alert-" + std::to_string(iStart));
         ASSERT_NE(alert, 0u) << "no \"Invalid skin\" alert\n" << program.Err();
-        // Once drawn, the alert takes the keys under the pointer.
-        AlertDriver(m_screen).Shoot(alert, "hostile-skin-alert-" + std::to_string(iStart));
-        const ScreenRect alertRect = m_screen.Rect(alert);
-        m_screen.MoveTo(alertRect.x + alertRect.width / 2, alertRect.y + alertRect.height / 2);
-        EXPECT_TRUE(WaitFor([&] {
-            m_screen.Key(XK_Escape);
-            return m_screen.WaitUntilGone(alert, 500ms);
-        })) << "the alert stays";
+        ShootAndDismiss(alert, "hostile-skin-alert-" + std::to_string(iStart));
         // Still running, with the built-in skin chosen from now on.
         ASSERT_TRUE(WaitForEditor(program)) << program.Err();
         // For a person to look at: the editor after the fallback.
@@ -191,24 +201,14 @@ TEST_F(HostileSkin, ASkinBeyondWhatASkinMayCostIsRefusedAndOneWithinTheBoundsIsS
         Program& program = Launch();
         if (!c.strRefusal.empty())
         {
-            const AlertDriver alerts(m_screen);
-            const ::Window alert = m_screen.WaitForWindow(
-                [&](::Window window) { return m_screen.Title(window) == "Invalid skin"; }, 30000ms);
+            const ::Window alert = WaitForSkinAlert(30000ms);
             EXPECT_NE(alert, 0u) << "no \"Invalid skin\" alert\n" << program.Err();
             // The alert shows the message as the program also writes it to standard error. (Its
             // picture is for a person: a path wraps where the random name of the test's folder
             // makes it, which a reading of the pixels cannot follow.)
             EXPECT_NE(program.Err().find("Invalid skin: " + c.strRefusal + "\n"), std::string::npos) << program.Err();
             if (alert != 0)
-            {
-                alerts.Shoot(alert, std::string("hostile-skin-refused-") + c.pszSkin);
-                const ScreenRect alertRect = m_screen.Rect(alert);
-                m_screen.MoveTo(alertRect.x + alertRect.width / 2, alertRect.y + alertRect.height / 2);
-                EXPECT_TRUE(WaitFor([&] {
-                    m_screen.Key(XK_Escape);
-                    return m_screen.WaitUntilGone(alert, 500ms);
-                })) << "the alert stays";
-            }
+                ShootAndDismiss(alert, std::string("hostile-skin-refused-") + c.pszSkin);
         }
         ASSERT_TRUE(WaitForEditor(program)) << program.Err();
         // The first strip's background: the mark where the chosen skin is shown, else the

@@ -215,7 +215,7 @@ TEST_F(SkinTest, OversizedArchiveAndInflatedEntriesAreRefused)
 
 // What an archive may cost is bounded whatever it holds: the number of its entries, and the
 // sizes they claim added up. At each bound the skin loads; one beyond is refused with a message
-// that names the bound. The archives are written by python3's zipfile.
+// that names the bound. The archives are written by python3's zipfile, stored.
 TEST_F(SkinTest, AnArchiveBeyondWhatASkinMayCostIsRefusedWithTheBoundItPasses)
 {
     const std::string strDescription = Description("<Int Name=\"Answer\" Value=\"42\"/>");
@@ -245,15 +245,14 @@ TEST_F(SkinTest, AnArchiveBeyondWhatASkinMayCostIsRefusedWithTheBoundItPasses)
         SCOPED_TRACE(c.pszName);
         const fs::path archive = m_dir.Path() / (std::string(c.pszName) + ".tamboroskin");
         WriteFile(m_dir.Path() / "skin.xml", strDescription);
-        ASSERT_EQ(TestSupport::RunCommand(
-                      "python3 -c \"import sys, zipfile\n"
-                      "with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED, compresslevel=1) as z:\n"
-                      "    z.write(sys.argv[2], 'skin.xml')\n"
-                      "    for name, data in " +
-                      c.strEntries +
-                      ":\n"
-                      "        z.writestr(name, data)\" '" +
-                      archive.string() + "' '" + (m_dir.Path() / "skin.xml").string() + "'"),
+        ASSERT_EQ(TestSupport::RunCommand("python3 -c \"import sys, zipfile\n"
+                                          "with zipfile.ZipFile(sys.argv[1], 'w') as z:\n"
+                                          "    z.write(sys.argv[2], 'skin.xml')\n"
+                                          "    for name, data in " +
+                                          c.strEntries +
+                                          ":\n"
+                                          "        z.writestr(name, data)\" '" +
+                                          archive.string() + "' '" + (m_dir.Path() / "skin.xml").string() + "'"),
                   0);
         const std::optional<std::string> failure = LoadFailure(archive.string());
         if (c.strRefusal.empty())

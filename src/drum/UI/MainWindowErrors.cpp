@@ -16,6 +16,7 @@ constexpr char kInvalidSample[] = "Invalid sample";
 constexpr char kError[] = "Error";
 constexpr char kSamplesNotLoaded[] = "Samples not loaded";
 constexpr char kUnexpected[] = "An unexpected error occurred. Please contact technical support.";
+constexpr char kInvalidSkin[] = "Invalid skin";
 
 // The alert of an error report; no text shows nothing.
 struct ErrorAlert
@@ -116,7 +117,7 @@ ErrorAlert AlertFor(const MainWindow& window, DSP::Drum::ErrorCode error, const 
         break;
     case kErrorInvalidSkin:
         // The reason alone.
-        alert.pszCaption = "Invalid skin";
+        alert.pszCaption = kInvalidSkin;
         alert.strText = *pText;
         break;
     default:
@@ -130,8 +131,9 @@ void Show(const MainWindow& window, const ErrorAlert& alert)
 {
     if (alert.strText.IsEmpty())
         return;
-    // Also for whoever reads the terminal: the channels drawn as missing are not.
-    if (alert.pszCaption == kSamplesNotLoaded)
+    // Also for whoever reads the terminal: the channels drawn as missing are not, and the skin
+    // chosen is not the one shown.
+    if (alert.pszCaption == kSamplesNotLoaded || alert.pszCaption == kInvalidSkin)
         std::fprintf(stderr, "%s: %s\n", kSamplesNotLoaded, alert.strText.GetCString());
     Native::ShowMessage(window.GetAlertParent(), alert.pszCaption, alert.strText);
 }

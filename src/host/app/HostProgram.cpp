@@ -43,6 +43,7 @@
 #include "host/devices/PluginManager.h"
 #include "host/engine/commands/PluginInsertCommand.h"
 #include "host/engine/Engine.h"
+#include "host/engine/DiskReader.h"
 #include "host/engine/EngineDiskReader.h"
 #include "host/engine/TempFiles.h"
 #include "platform/EventLoop.h"
@@ -377,20 +378,37 @@ private:
     std::unique_ptr<Util::Task> m_pWait;
 };
 
-// The standard engine environment, whose disk reader comes up only where its private
-// temporary folder can be made: an engine that could open no file is refused at once.
-Travik::EngineEnvironment EnvironmentWithWritableTemp()
+// The standard engine environment over the first temporary folder that can be used: TMPDIR's,
+// else the system's (a TMPDIR removed since or read-only is said on standard error). Where
+// none can, the disk reader does not come up and the engine fails: strWhy then names each
+// folder tried and the reason.
+Travik::EngineEnvironment EnvironmentWithUsableTemp(String& strWhy)
 {
+    const Travik::TempBaseChoice temp = Travik::ChooseTempBase({Util::GetTempFolder(), Util::GetSystemTempFolder()});
+    String strPassedOver;
+    for (const String& strFolder : temp.vPassedOver)
+    {
+        if (!strPassedOver.IsEmpty())
+            strPassedOver += ", ";
+        strPassedOver += strFolder;
+    }
     Travik::EngineEnvironment environment = Travik::EngineEnvironment::Standard();
-    environment.makeDiskReader = [make = environment.makeDiskReader](
-                                     Travik::Engine& engine, Atomic::CommandPipeLow& toEngine,
-                                     Atomic::CommandPipeLow*& pPipeOut) -> std::unique_ptr<Travik::EngineDiskReader> {
-        int iError = 0;
-        // The probe's folder goes again with the probe, as it is empty.
-        if (Travik::PrivateTempFolder(Util::GetTempFolder()).Get(&iError).IsEmpty())
-            return nullptr;
-        return make(engine, toEngine, pPipeOut);
-    };
+    if (temp.folder.IsEmpty())
+    {
+        strWhy = String("No temporary folder can be used: ") + strPassedOver + ".";
+        environment.makeDiskReader = [](Travik::Engine&, Atomic::CommandPipeLow&, Atomic::CommandPipeLow*&) {
+            return std::unique_ptr<Travik::EngineDiskReader>();
+        };
+        return environment;
+    }
+    if (!strPassedOver.IsEmpty())
+    {
+        std::fprintf(stderr,
+                     "tamborohost: the temporary folder %s cannot be used; the engine's temporary files go to %s\n",
+                     strPassedOver.GetCString(), temp.folder.GetString().GetCString());
+        std::fflush(stderr);
+    }
+    environment.makeDiskReader = Travik::DiskReader::MakerFor(temp.folder);
     return environment;
 }
 
@@ -491,8 +509,9 @@ int RunHostProgram(int argc, char** argv)
         Travik::DevicePoolUI* pDevicePool = nullptr;
         Atomic::CommandPipeLow* pEnginePipe = nullptr;
         Atomic::CommandPipeLow* pDiskReaderPipe = nullptr;
+        String strNoTemp;
         Travik::Engine engine(bEngineOk, pEngineUI, pDevicePool, pEnginePipe, pDiskReaderPipe, &pluginManager,
-                              EnvironmentWithWritableTemp());
+                              EnvironmentWithUsableTemp(strNoTemp));
         startup.Mark("engine");
 
         const int32_t iEditorWidth = int32_t(description.uEditorWidth);
@@ -522,19 +541,22 @@ int RunHostProgram(int argc, char** argv)
 
         // Failures are told in the order of the steps: the instance (what its making threw
         // is thrown here), then the engine. The hook's alerts of the instance's making are
-        // shown now, on this thread. A configuration resource that could not be read, or a
-        // media entry it refused, has been told and start-up goes on with what the hook took;
-        // a configuration whose parsing stopped half-way, or no instance, ends it.
+        // shown now, on this thread. An item of the configuration that the hook refused has
+        // been told, and start-up goes on with the settings of the items before it (the hook
+        // is made stereo, which a refused channel setting leaves). No instance ends it.
         maker.Join();
         pHook = std::move(pMade);
         alerts.ShowRaised();
-        if (!pHook->IsValid() || !pHook->HasWholeSettings())
+        if (!pHook->IsValid())
             return 1;
         pHook->SetUp();
         startup.Mark("instance");
         if (!bEngineOk)
         {
-            ShowFatalError("The audio engine could not be instantiated (check temp file).");
+            String strText("The audio engine could not be instantiated (check temp file).");
+            if (!strNoTemp.IsEmpty())
+                strText += String(" ") + strNoTemp;
+            ShowFatalError(strText);
             return 1;
         }
         // The device opens with its own default buffer size.

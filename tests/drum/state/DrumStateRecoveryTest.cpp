@@ -203,6 +203,24 @@ TEST_F(DrumStateRecovery, NoRemovesEachCopyOffered)
     EXPECT_TRUE(fs::is_empty(Recovery()));
 }
 
+// Copies whose program ended while it offered them are offered again, whatever the name it
+// left: without a process number, with 0, or with more digits than any process has.
+TEST_F(DrumStateRecovery, CopiesLeftOnOfferUnderAnyNameAreOfferedAgain)
+{
+    const std::vector<uint8_t> kit = KitBytes();
+    WriteCopy("Unsaved Kit.tambororecovery.offered-", "", "Unnumbered", kit, 30);
+    WriteCopy("Unsaved Kit 2.tambororecovery.offered-0", "", "Zero", kit, 20);
+    WriteCopy("Unsaved Kit 3.tambororecovery.offered-1234567890123", "", "Too Long", kit, 10);
+    probe.bYesAnswer = false;
+
+    EXPECT_FALSE(State().OfferRecovery());
+    ASSERT_EQ(probe.log.size(), 3u);
+    EXPECT_NE(probe.log[0].find("\"Unnumbered\""), std::string::npos) << probe.log[0];
+    EXPECT_NE(probe.log[1].find("\"Zero\""), std::string::npos) << probe.log[1];
+    EXPECT_NE(probe.log[2].find("\"Too Long\""), std::string::npos) << probe.log[2];
+    EXPECT_TRUE(fs::is_empty(Recovery()));
+}
+
 namespace
 {
 // Where the display goes: at the question, or at the message that a kit could not be applied.

@@ -7,6 +7,7 @@
 #include "Util/NewName.h"
 
 #include <cerrno>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -52,5 +53,11 @@ inline std::vector<NamingFileSystem> NamingFileSystems()
 inline std::string NameOf(const NamingFileSystem& fileSystem)
 {
     return fileSystem.pszName;
+}
+
+// How GoogleTest names one in a message.
+inline void PrintTo(const NamingFileSystem& fileSystem, std::ostream* pOut)
+{
+    *pOut << fileSystem.pszName;
 }
 } // namespace TestSupport

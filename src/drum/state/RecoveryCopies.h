@@ -11,9 +11,11 @@
 // try, one succeeds), and lets it go by giving it the first free copy name, which never
 // replaces another copy (Util::GiveNewName: a hard link, or on a file system without hard
 // links a rename that cannot replace). A program that ends while it holds a copy (killed, or
-// its display lost while it asks) leaves it for the next start, which takes it back; so is
-// a name of that form without a process that runs (earlier versions left ".offered" alone).
-// An empty copy is one whose name is being given, and is left to its program.
+// its display lost while it asks) leaves it for the next start, which takes back every copy
+// under such a name whose process no longer runs, or that names none (earlier versions left
+// ".offered" alone; ".offered-" and ".offered-0" name no process either).
+// An empty copy is a name being given (see Util::GiveNewName): the listing leaves it out, and
+// a claim that takes one gives it back.
 //
 // One object per program and folder, used by one thread at a time; never the audio thread.
 

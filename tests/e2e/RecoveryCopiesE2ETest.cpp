@@ -131,8 +131,7 @@ TEST_F(RecoveryCopiesE2ETest, YesOnACopyThatCannotBeAppliedKeepsItAndSaysWhy)
         AlertDriver(m_screen).ExpectText(
             message,
             "The unsaved changes of the kit \"Broken Groove\" could not be restored: the kit in their copy is damaged. "
-            "The copy stays in " +
-                Recovery().string() + "/ and is offered again at the next start.",
+            "The copy stays in ~/.local/share/Tamboro/Recovery/ and is offered again at the next start.",
             "recovery-not-applied");
         AlertDriver(m_screen).ClickDefaultButton(message);
         EXPECT_TRUE(m_screen.WaitUntilGone(message)) << "the message answers";

@@ -5,6 +5,7 @@
 #include "Util/ByteStream.h"
 #include "Util/Exception/DataStreamIO.h"
 #include "Util/File.h"
+#include "Util/Path.h"
 #include "drum/state/RecoveryCopies.h"
 
 #include <algorithm>
@@ -160,7 +161,7 @@ bool DrumState::OfferRecovery()
         sigPromptOK(Translate("Changes not restored"),
                     Translate("The unsaved changes of the kit \"%1\" could not be restored: the kit in their copy is "
                               "damaged. The copy stays in %2 and is offered again at the next start.")
-                        .Args(strTitle, recoveryFolder.value.GetString()));
+                        .Args(strTitle, Util::AbbreviateHomePath(recoveryFolder.value.GetString())));
         if (m_bRecoveryKept)
             return false;
     }

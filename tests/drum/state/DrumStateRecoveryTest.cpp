@@ -2,6 +2,7 @@
 // what Yes, No and a lost display do with a copy on offer.
 #include "drum/state/DrumStateFixture.h"
 #include "object/ObjectInvokeImpl.h"
+#include "support/EnvironmentGuard.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -77,7 +78,6 @@ protected:
     DrumStateRecovery() { State().SetDataFolder({FolderPath(String((m_data.Str() + "/").c_str())), true}); }
 
     fs::path Recovery() const { return m_data.Path() / "Recovery"; }
-    std::string RecoveryText() const { return Recovery().string() + "/"; }
 
     // The kit stream of the current document, as a host would save it.
     std::vector<uint8_t> KitBytes()
@@ -172,17 +172,36 @@ TEST_F(DrumStateRecovery, YesOnACopyThatCannotBeAppliedKeepsItAndSaysWhy)
     WriteCopy("Unsaved Kit 2.tambororecovery", "", "Good", kit, 10);
     const std::string strBroken = ReadText(Recovery() / "Unsaved Kit.tambororecovery");
     SetKitTempo(90.0);
+    // The message names the folder as its user reads it, from the home folder.
+    TestSupport::EnvironmentGuard environment;
+    environment.Set("HOME", m_data.Str());
 
     EXPECT_TRUE(State().OfferRecovery());
     ASSERT_EQ(probe.log.size(), 3u);
     EXPECT_NE(probe.log[0].find("\"Broken\""), std::string::npos) << probe.log[0];
     EXPECT_EQ(probe.log[1], "ok Changes not restored|The unsaved changes of the kit \"Broken\" could not be restored: "
-                            "the kit in their copy is damaged. The copy stays in " +
-                                RecoveryText() + " and is offered again at the next start.");
+                            "the kit in their copy is damaged. The copy stays in ~/Recovery/ and is offered again "
+                            "at the next start.");
     EXPECT_NE(probe.log[2].find("\"Good\""), std::string::npos) << probe.log[2];
     EXPECT_EQ(State().GetUserTempo(), 133.0);
     ASSERT_EQ(TestSupport::NamesIn(Recovery()), std::vector<std::string>{"Unsaved Kit.tambororecovery"});
     EXPECT_EQ(ReadText(Recovery() / "Unsaved Kit.tambororecovery"), strBroken);
+}
+
+// A file among the copies that is none of this version's (another magic, bytes that end
+// early) is neither offered nor removed: it may be a later version's, or a copy read badly.
+TEST_F(DrumStateRecovery, AFileThatIsNoCopyOfThisVersionsStaysUnoffered)
+{
+    fs::create_directories(Recovery());
+    std::ofstream(Recovery() / "Unsaved Kit.tambororecovery", std::ios::binary) << "TMBRRCV2 a later layout";
+    std::ofstream(Recovery() / "Unsaved Kit 2.tambororecovery", std::ios::binary) << "TMBRRCV1";
+
+    EXPECT_FALSE(State().OfferRecovery());
+    EXPECT_TRUE(probe.log.empty());
+    ASSERT_EQ(TestSupport::NamesIn(Recovery()),
+              (std::vector<std::string>{"Unsaved Kit 2.tambororecovery", "Unsaved Kit.tambororecovery"}));
+    EXPECT_EQ(ReadText(Recovery() / "Unsaved Kit.tambororecovery"), "TMBRRCV2 a later layout");
+    EXPECT_EQ(ReadText(Recovery() / "Unsaved Kit 2.tambororecovery"), "TMBRRCV1");
 }
 
 // No removes each copy offered, and applies nothing.

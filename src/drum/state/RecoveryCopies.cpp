@@ -13,7 +13,11 @@
 #include <string>
 #include <utility>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
+#include <time.h>
+#include <unistd.h>
 
 namespace DSP::Drum
 {
@@ -53,6 +57,41 @@ bool HolderPart(const std::string& strName, std::string& strHolder)
     strHolder = strName.substr(uAt + uMark);
     return true;
 }
+// Held while a copy changes hands, a claim or a naming: where the file system gives a name
+// only by an empty file that the copy is renamed over (see Util::GiveNewName), no claim may
+// take that file meanwhile. The lock is the folder's own (flock), so it goes with the
+// process. A program that holds it longer than kWaitMs (stopped, say) is not waited for.
+class HandOver
+{
+public:
+    explicit HandOver(const FolderPath& folder)
+        : m_fd(open(folder.GetString().GetCString(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
+    {
+        const timespec pause{0, kPauseMs * 1000 * 1000};
+        for (int iWaited = 0; m_fd >= 0 && flock(m_fd, LOCK_EX | LOCK_NB) != 0; iWaited += kPauseMs)
+        {
+            if (errno != EWOULDBLOCK || iWaited >= kWaitMs)
+            {
+                close(m_fd);
+                m_fd = -1;
+                break;
+            }
+            nanosleep(&pause, nullptr);
+        }
+    }
+    ~HandOver()
+    {
+        if (m_fd >= 0)
+            close(m_fd);
+    }
+    HandOver(const HandOver&) = delete;
+    HandOver& operator=(const HandOver&) = delete;
+
+private:
+    static constexpr int kWaitMs = 2000;
+    static constexpr int kPauseMs = 5;
+    int m_fd;
+};
 } // namespace
 
 RecoveryCopies::RecoveryCopies(const FolderPath& folder, long lProcess, const Util::NamingCalls& calls)
@@ -175,6 +214,7 @@ std::vector<FilePath> RecoveryCopies::List() const
 FilePath RecoveryCopies::Claim(const FilePath& copy)
 {
     const FilePath offered(copy.GetString() + ".offered-" + String(std::to_string(m_lProcess).c_str()));
+    const HandOver handOver(m_folder);
     try
     {
         Util::File::Rename(copy, offered);
@@ -183,19 +223,25 @@ FilePath RecoveryCopies::Claim(const FilePath& copy)
     {
         return FilePath();
     }
-    // Empty, it was a name being given (Util::GiveNewName), taken between the listing and
-    // now: its writer renames the copy over the name, which is free now, and the empty file
-    // goes back, so that no other copy takes the name meanwhile.
+    // Empty, it was a name being given (Util::GiveNewName) by a program that did not wait for
+    // the hand-over: its writer renames the copy over the name, which is free now, and the
+    // empty file goes back, so that no other copy takes the name meanwhile.
     const checked_uint64 size = Util::File(offered).GetSize();
     if (size.bValid && size.uValue == 0)
     {
-        PutBack(offered);
+        GiveCopyName(offered);
         return FilePath();
     }
     return offered;
 }
 
 FilePath RecoveryCopies::PutBack(const FilePath& held)
+{
+    const HandOver handOver(m_folder);
+    return GiveCopyName(held);
+}
+
+FilePath RecoveryCopies::GiveCopyName(const FilePath& held)
 {
     for (uint32_t n = 1; n <= kMaxCopies; ++n)
     {

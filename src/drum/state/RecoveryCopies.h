@@ -14,8 +14,10 @@
 // its display lost while it asks) leaves it for the next start, which takes back every copy
 // under such a name whose process no longer runs, or that names none (earlier versions left
 // ".offered" alone; ".offered-" and ".offered-0" name no process either).
-// An empty copy is a name being given (see Util::GiveNewName): the listing leaves it out, and
-// a claim that takes one gives it back.
+// A claim and a naming each hold the folder's lock, for a name may be given by an empty file
+// that the copy is renamed over (see Util::GiveNewName): the listing leaves an empty copy out,
+// and a claim that takes one all the same (its program did not wait for the lock) gives it
+// back.
 //
 // One object per program and folder, used by one thread at a time; never the audio thread.
 
@@ -59,6 +61,8 @@ public:
     void Remove(const FilePath& held);
 
 private:
+    // PutBack without the folder's lock, for a caller that holds it.
+    FilePath GiveCopyName(const FilePath& held);
     FilePath CopyName(uint32_t n) const;
     // The name this program writes a copy under, and brings one back through.
     FilePath PendingName() const;

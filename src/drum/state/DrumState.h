@@ -180,16 +180,19 @@ public:
     // The folder of the recovery copies: "Recovery/" in the data folder; unset without a
     // data folder.
     FlaggedValue<FolderPath> GetRecoveryFolder() const;
-    // With a changed kit: writes the kit byte stream and the project location as a recovery
-    // copy of its own, "Unsaved Kit.tambororecovery" or, where that is taken (another
-    // program kept one), "Unsaved Kit 2.tambororecovery" and so on (through a temporary file
-    // and a link, so a copy is whole or absent). While a copy is on offer, keeps that copy
-    // instead. True when a copy was kept; false when nothing was changed or writing failed.
+    // The program ends without its display. With a changed kit: writes the kit byte stream
+    // and the project location as a recovery copy of its own, "Unsaved Kit.tambororecovery"
+    // or, where that is taken (another program kept one), "Unsaved Kit 2.tambororecovery" and
+    // so on, whole or not at all (see RecoveryCopies). While a copy is on offer, keeps that
+    // copy instead. True when a copy was kept; false when nothing was changed or writing
+    // failed. Nothing more is offered afterwards.
     bool KeepRecoverable();
     // Offers the recovery copies one after another, the oldest first (sigPromptYesNo). Yes
     // applies the kit, puts back its project location and marks the document changed, so
     // that the user saves it where it belongs, and ends the offers: the copies left are
-    // offered at the next start. Either answer removes the copy answered. True when restored.
+    // offered at the next start. No removes the copy. A copy whose kit cannot be applied is
+    // kept for the next start and the user told why (sigPromptOK); one that cannot be read
+    // is kept and not offered. True when restored.
     bool OfferRecovery();
     // The project file name without its extension; empty while no name is set.
     String GetProjectName() const;
@@ -656,8 +659,11 @@ private:
     bool m_bDirty = false;
     vector<KitListEntry> m_Kits;
     FlaggedValue<FolderPath> m_DataFolder;
-    // The recovery copy whose question is open (its name before the offer), empty otherwise.
-    std::string m_strOfferedRecovery;
+    // The recovery copy whose question is open, under its offered name; empty otherwise.
+    FilePath m_offeredRecovery;
+    // Set once the program kept its changes because it ends (KeepRecoverable): nothing more
+    // is offered then, for a question that nobody can see reads as No.
+    bool m_bRecoveryKept = false;
     FlaggedValue<FolderPath> m_ProjectFolder;
     FlaggedValue<String> m_ProjectName;
     ChannelList m_Channels;

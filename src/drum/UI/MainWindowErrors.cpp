@@ -134,7 +134,7 @@ void Show(const MainWindow& window, const ErrorAlert& alert)
     // Also for whoever reads the terminal: the channels drawn as missing are not, and the skin
     // chosen is not the one shown.
     if (alert.pszCaption == kSamplesNotLoaded || alert.pszCaption == kInvalidSkin)
-        std::fprintf(stderr, "%s: %s\n", kSamplesNotLoaded, alert.strText.GetCString());
+        std::fprintf(stderr, "%s: %s\n", alert.pszCaption, alert.strText.GetCString());
     Native::ShowMessage(window.GetAlertParent(), alert.pszCaption, alert.strText);
 }
 } // namespace

@@ -8,6 +8,7 @@
 #include "drum/engine/DrumLimits.h"
 #include "drum/engine/SampleCache.h"
 #include "drum/engine/Song.h"
+#include "drum/state/ChannelEngineSettings.h"
 #include "drum/state/DrumState.h"
 #include "drum/state/SampleConverter.h"
 #include "drum/state/SampleLoader.h"
@@ -141,15 +142,7 @@ bool DrumBounce::Prepare(DrumState& document)
         if (channel.m_bHasSample && pSample == nullptr)
             bAllSamples = false;
         drum.SetChannelSample(uSlot, true, pSample);
-        drum.SetChannelSteps(uSlot, channel.m_Parts);
-        drum.SetChannelMixer(uSlot, channel.m_bMute, channel.m_bSolo, channel.m_fPan, channel.m_fVolume);
-        drum.SetChannelNote(uSlot, static_cast<uint8_t>(channel.m_iMIDINote));
-        drum.SetChannelChokeGroup(uSlot, channel.m_iChokeGroup);
-        drum.SetChannelBus(uSlot, static_cast<int32_t>(channel.m_uOutputBus));
-        drum.SetChannelDecay(uSlot, channel.m_fDecay);
-        drum.SetChannelPitch(uSlot, channel.m_iPitch);
-        drum.SetChannelBitDepth(uSlot, channel.m_iBitDepthIndex);
-        drum.SetChannelFilters(uSlot, channel.m_fHighpass, channel.m_fLowpass);
+        PostChannelSettings(drum, uSlot, channel);
     }
     drum.SetShuttleState(0);
     drum.SetShuttleState(1);

@@ -79,10 +79,7 @@ protected:
 // once which channels could not be loaded and why, and a save keeps every channel's file.
 TEST_F(SampleMemoryE2ETest, SamplesThatDoNotFitInMemoryAreToldOnceAndKeepTheirPaths)
 {
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit gives: this test runs against "
-                    "the release build";
-#endif
+    E2E_REQUIRE_FULL_ADDRESS_SPACE();
     E2E_REQUIRE_SCREEN();
     InstallFactoryKit();
     std::vector<std::string> names;

@@ -155,14 +155,16 @@ void DrumBounce::IgnoreMuteAndSolo(uint32_t uSlot)
         m_pDrum->SetChannelMixer(uSlot, false, false, std::nullopt, std::nullopt);
 }
 
-void DrumBounce::ReleaseSamples()
+void DrumBounce::Release()
 {
     if (!m_pDrum)
         return;
-    // The private element lets go of the document's samples, which the cache may free later.
+    // The private element lets go of the document's samples, which the cache may free later,
+    // and goes with its own cache: its copies at the bounce's rate are as large as the kit's.
     m_pDrum->StopAllVoices();
     for (uint32_t uSlot = 0; uSlot < kMaxChannels; ++uSlot)
         m_pDrum->SetChannelSample(uSlot, true, nullptr);
+    m_pDrum.reset();
 }
 
 bool DrumBounce::Render(const std::vector<FilePath>& files, uint32_t uTotal, BounceType type, bool bStems,

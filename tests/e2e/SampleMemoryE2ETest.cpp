@@ -36,10 +36,7 @@ class SampleMemoryE2ETest : public LifecycleTest
 protected:
     void SetUp() override
     {
-#if defined(__SANITIZE_ADDRESS__)
-        GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit gives: these tests run against "
-                        "the release build";
-#endif
+        E2E_REQUIRE_FULL_ADDRESS_SPACE();
         LifecycleTest::SetUp();
     }
 

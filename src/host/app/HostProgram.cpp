@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <string>
 #include <thread>
 #include <utility>
@@ -276,7 +277,13 @@ uint32_t RateAsUnsigned(float fRate)
 void ShowFatalError(const String& strText)
 {
     std::fprintf(stderr, "tamborohost: %s\n", strText.GetCString());
-    UI::Native::ShowMessage(nullptr, "Fatal Error", strText);
+    try
+    {
+        UI::Native::ShowMessage(nullptr, "Fatal Error", strText);
+    }
+    catch (const std::bad_alloc&) // no memory left for a window: standard error has said it
+    {
+    }
 }
 
 // The hook's alerts, each a failure of the start-up. An alert goes to standard error when it is
@@ -544,7 +551,17 @@ int RunHostProgram(int argc, char** argv)
         // shown now, on this thread. An item of the configuration that the hook refused has
         // been told, and start-up goes on with the settings of the items before it (the hook
         // is made stereo, which a refused channel setting leaves). No instance ends it.
-        maker.Join();
+        try
+        {
+            maker.Join();
+        }
+        catch (const std::bad_alloc&)
+        {
+            // The instance and its start-up kit did not fit in memory: nothing can run without
+            // them, and nothing is lost yet.
+            ShowFatalError("There is not enough memory to start.");
+            return 1;
+        }
         pHook = std::move(pMade);
         alerts.ShowRaised();
         if (!pHook->IsValid())
@@ -590,6 +607,19 @@ int RunHostProgram(int argc, char** argv)
         EditorCommandRecord query{};
         query.uSubOperation = kEditorWindowQuery;
         pHook->EditorCommand(&query);
+        if (query.hEditorWindow == nullptr && bEditorFillsWindow)
+        {
+            // The core could not build the editor that is the whole window (it says why on
+            // standard error: no memory for it). Nothing can be used without it, and nothing
+            // is lost yet: no document has been opened and no change made. The start-up ends.
+            engine.Stop();
+            view.Close();
+            core.SetView(nullptr);
+            pHook->SetMainWindow(nullptr);
+            ShowFatalError("The editor could not be opened.");
+            pHost.reset();
+            return 1;
+        }
         pHost->SetStoredMode(kEditorWindowMode, uint32_t(reinterpret_cast<uintptr_t>(query.hEditorWindow)));
         // The core's editor draws the whole window.
         if (bEditorFillsWindow)

@@ -1,7 +1,7 @@
 #pragma once
 // What the lifecycle tests add to the shared harness: the program's questions found from
-// outside, close requests of another client, whether someone holds the pointer, and whether
-// the program still renders.
+// outside, close requests of another client, whether someone holds the pointer, whether the
+// program still renders, and its address space for the tests that limit it.
 
 #include "AlertDriver.h"
 #include "MenuDriver.h"
@@ -10,6 +10,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstring>
+#include <fstream>
+#include <string>
 
 namespace E2E
 {
@@ -114,6 +117,27 @@ protected:
         menus.KeyToSubmenuItem("Skins", iEntry);
         std::this_thread::sleep_for(500ms);
         return WaitForMainWindow(iRun);
+    }
+
+    // The address space the process has now ("VmSize:") or at most so far ("VmPeak:"), in KiB;
+    // 0 when it cannot be read.
+    static long AddressSpaceKiB(pid_t pid, const char* pszField)
+    {
+        std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+        std::string strLine;
+        while (std::getline(status, strLine))
+            if (strLine.rfind(pszField, 0) == 0)
+                return std::stol(strLine.substr(std::strlen(pszField)));
+        return 0;
+    }
+    // A run of the program with the allocator in one arena: its address space is then what it
+    // uses, the same from start to start, and not the 64 MB reservations of further arenas,
+    // which come and go with the order in which threads first allocate.
+    Environment OneArena(int iRun) const
+    {
+        Environment environment = RunEnvironment(iRun);
+        environment.emplace_back("MALLOC_ARENA_MAX", "1");
+        return environment;
     }
 };
 } // namespace E2E

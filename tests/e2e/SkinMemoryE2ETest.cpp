@@ -62,26 +62,6 @@ protected:
         std::ifstream in(ConfigFolder() / kPreferencesFile);
         return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
-    // The most address space the process has taken so far, in KiB; 0 when it cannot be read.
-    static long PeakAddressSpaceKiB(pid_t pid)
-    {
-        std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-        std::string strLine;
-        while (std::getline(status, strLine))
-            if (strLine.rfind("VmPeak:", 0) == 0)
-                return std::stol(strLine.substr(7));
-        return 0;
-    }
-    // A run of the program with the allocator in one arena: its address space is then what it
-    // uses, the same from start to start, and not the 64 MB reservations of further arenas,
-    // which come and go with the order in which threads first allocate.
-    Environment OneArena(int iRun) const
-    {
-        Environment environment = RunEnvironment(iRun);
-        environment.emplace_back("MALLOC_ARENA_MAX", "1");
-        return environment;
-    }
-
     // Waits for the alert that gives up the skin, checks its text, answers it and waits for
     // the editor the program builds with the built-in skin; 0 when something does not come.
     ::Window ExpectGivenUp(Program& program, int iRun, const std::string& strShot)
@@ -128,7 +108,7 @@ TEST_F(SkinMemoryE2ETest, ASkinThatDoesNotFitInMemoryGivesWayToTheBuiltInOneAtSt
         const ::Window window = WaitForMainWindow(1);
         ASSERT_NE(window, 0u) << probe.Err();
         ASSERT_TRUE(WaitForPainted(window));
-        lNeedKiB = PeakAddressSpaceKiB(probe.Pid());
+        lNeedKiB = AddressSpaceKiB(probe.Pid(), "VmPeak:");
         probe.Signal(SIGTERM);
         ASSERT_EQ(probe.Wait(), 0) << probe.Err();
     }

@@ -14,9 +14,10 @@ thread_local size_t t_nCount = 0;
 std::atomic<bool> g_bWatching{false};
 std::atomic<size_t> g_nLargest{0};
 std::atomic<size_t> g_nLive{0};
-// FailingAllocations: the smallest request that fails (0: none fails), the thread name prefix
-// (null: every thread) and the count of failed requests.
+// FailingAllocations: the smallest request that fails (0: none fails), the largest (0: no
+// bound), the thread name prefix (null: every thread) and the count of failed requests.
 std::atomic<size_t> g_nFailFrom{0};
+std::atomic<size_t> g_nFailUpTo{0};
 std::atomic<const char*> g_pszFailPrefix{nullptr};
 std::atomic<size_t> g_nFailed{0};
 
@@ -24,6 +25,8 @@ bool MustFail(std::size_t nSize) noexcept
 {
     const size_t nFrom = g_nFailFrom.load(std::memory_order_acquire);
     if (nFrom == 0 || nSize < nFrom)
+        return false;
+    if (const size_t nUpTo = g_nFailUpTo.load(std::memory_order_relaxed); nUpTo != 0 && nSize > nUpTo)
         return false;
     if (const char* pszPrefix = g_pszFailPrefix.load(std::memory_order_relaxed))
     {
@@ -170,7 +173,13 @@ size_t LiveAllocatedBytes()
 }
 
 FailingAllocations::FailingAllocations(size_t uFromBytes, const char* pszThreadPrefix)
+    : FailingAllocations(uFromBytes, 0, pszThreadPrefix)
 {
+}
+
+FailingAllocations::FailingAllocations(size_t uFromBytes, size_t uUpToBytes, const char* pszThreadPrefix)
+{
+    g_nFailUpTo.store(uUpToBytes);
     g_pszFailPrefix.store(pszThreadPrefix);
     g_nFailed.store(0);
     g_nFailFrom.store(uFromBytes == 0 ? 1 : uFromBytes, std::memory_order_release);

@@ -47,6 +47,9 @@ class FailingAllocations
 {
 public:
     explicit FailingAllocations(size_t uFromBytes, const char* pszThreadPrefix = nullptr);
+    // Only the requests from uFromBytes up to uUpToBytes (both included) fail: one kind of
+    // block, such as an engine channel's steps, runs short while the others are had.
+    FailingAllocations(size_t uFromBytes, size_t uUpToBytes, const char* pszThreadPrefix = nullptr);
     ~FailingAllocations();
     FailingAllocations(const FailingAllocations&) = delete;
     FailingAllocations& operator=(const FailingAllocations&) = delete;

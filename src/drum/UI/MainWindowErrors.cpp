@@ -17,6 +17,7 @@ constexpr char kError[] = "Error";
 constexpr char kSamplesNotLoaded[] = "Samples not loaded";
 constexpr char kUnexpected[] = "An unexpected error occurred. Please contact technical support.";
 constexpr char kInvalidSkin[] = "Invalid skin";
+constexpr char kKitNotOpened[] = "Kit not opened";
 
 // The alert of an error report; no text shows nothing.
 struct ErrorAlert
@@ -35,7 +36,8 @@ ErrorAlert AlertFor(const MainWindow& window, DSP::Drum::ErrorCode error, const 
     // with any other code is no report of this program and shows nothing, and one of those
     // three without its text is unexpected.
     const bool bTextAlways = error == kErrorOpenKit || error == kErrorInvalidSkin || error == kErrorSaveKit;
-    if (pText && !bTextAlways && error != kErrorCopySample && error != kErrorBounce && error != kErrorSampleMemory)
+    if (pText && !bTextAlways && error != kErrorCopySample && error != kErrorBounce && error != kErrorSampleMemory &&
+        error != kErrorKitMemory)
         return alert;
     if (!pText && bTextAlways)
     {
@@ -77,6 +79,18 @@ ErrorAlert AlertFor(const MainWindow& window, DSP::Drum::ErrorCode error, const 
                 .GetText("There was not enough memory to load the samples of %1 channels (%2). Their sample files "
                          "are there and the kit keeps them: close other programs, then open the kit again.")
                 .Args(pDetail->strSubject, pDetail->strReason);
+        break;
+    case kErrorKitMemory:
+        alert.pszCaption = kKitNotOpened;
+        // A reason comes only when the document could not be brought back whole.
+        alert.strText =
+            pText && !pText->IsEmpty()
+                ? window
+                      .GetText("There is not enough memory to open the kit, and %1. Save what is shown under a new "
+                               "name, close other programs, then open the kits again.")
+                      .Arg(*pText)
+                : window.GetText("There is not enough memory to open the kit. The kit that was open stays as it was: "
+                                 "close other programs, then open the kit again.");
         break;
     case kErrorCopySample:
         alert.pszCaption = kError;
@@ -131,9 +145,9 @@ void Show(const MainWindow& window, const ErrorAlert& alert)
 {
     if (alert.strText.IsEmpty())
         return;
-    // Also for whoever reads the terminal: the channels drawn as missing are not, and the skin
-    // chosen is not the one shown.
-    if (alert.pszCaption == kSamplesNotLoaded || alert.pszCaption == kInvalidSkin)
+    // Also for whoever reads the terminal: the channels drawn as missing are not, the skin
+    // chosen is not the one shown, and the kit chosen is not the one open.
+    if (alert.pszCaption == kSamplesNotLoaded || alert.pszCaption == kInvalidSkin || alert.pszCaption == kKitNotOpened)
         std::fprintf(stderr, "%s: %s\n", alert.pszCaption, alert.strText.GetCString());
     Native::ShowMessage(window.GetAlertParent(), alert.pszCaption, alert.strText);
 }

@@ -31,6 +31,7 @@
 #include "object/Object.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -53,6 +54,7 @@ namespace DSP::Drum
 class BundleWriter;
 class Drum;
 class DrumBounce;
+class KeptKit;
 class SampleCache;
 class SamplesAhead;
 
@@ -361,6 +363,10 @@ public:
     // document to the bundle two levels up. A kit that is missing or cannot be read keeps
     // the previous location and reports error 7 with the bundle's name.
     bool LoadKitFile(const FolderPath& folder);
+    // Runs the load of a kit over the document; when it runs out of memory, the document is
+    // brought back as it was before (KeptKit) and kErrorKitMemory is reported. The load's
+    // result; false after running out of memory.
+    bool LoadKeepingKit(const std::function<bool()>& fnLoad);
 
     // Kit browsing and the start-up document.
 
@@ -626,6 +632,11 @@ private:
 
     // Selects the channel at that list position and no other.
     void SelectOnlyForKit(uint32_t uIndex);
+    // Fills the kept kit from the document (throws std::bad_alloc when it does not fit, with
+    // nothing changed), and brings the document back from it (throws std::bad_alloc when what
+    // that takes does not fit either).
+    void KeepKit(KeptKit& kept);
+    void BringBack(const KeptKit& kept);
     // Loads the channel's sample from its path and hands it to the engine; a channel whose
     // sample cannot be loaded stays without one. With samples decoded ahead, its result is
     // taken from there. Returns what loading gave (kErrorNone without a path).

@@ -394,13 +394,13 @@ bool DrumState::OpenPath(const FolderPath& folder, const String& strName)
     }
 
     sigUIChangeCursor(kDrumCursorBusy);
-    bool bLoaded = false;
-    if (strTarget.EndsWith(kKitFileExtension, true))
-        bLoaded = LoadKitFile(folder);
-    else if (strTarget.EndsWith(kProjectExtension, true))
-        bLoaded = LoadKitBundle(folder);
-    else
-        bLoaded = LoadKitInFolder(folder, strTarget);
+    const bool bLoaded = LoadKeepingKit([&] {
+        if (strTarget.EndsWith(kKitFileExtension, true))
+            return LoadKitFile(folder);
+        if (strTarget.EndsWith(kProjectExtension, true))
+            return LoadKitBundle(folder);
+        return LoadKitInFolder(folder, strTarget);
+    });
 
     if (!m_Channels.IsEmpty())
         SelectOnlyForKit(0);

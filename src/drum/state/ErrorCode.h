@@ -26,5 +26,8 @@ enum ErrorCode : uint32_t
     // Not enough memory to decode or convert a sample. For a kit's channels it comes once, with
     // their count and their numbers (1 the top channel), as "3, 9-128".
     kErrorSampleMemory = 13,
+    // Not enough memory to open a kit: the document is as it was. Comes with a reason only
+    // when the document could not be brought back whole.
+    kErrorKitMemory = 14,
 };
 } // namespace DSP::Drum

@@ -1,4 +1,4 @@
-// A kit of 128 channels opened through the file dialog by the shipped tamborohost whose
+// An old kit of 128 channels opened through the file dialog by the shipped tamborohost whose
 // address space is limited by prlimit (as a user's `ulimit -v` does) to less than opening it
 // takes. The program says that the kit could not be opened and goes on with the changed kit it
 // had, which its close then saves, where it once ended on SIGABRT with the changes. Judged from
@@ -18,6 +18,7 @@
 #include "MenuDriver.h"
 
 #include <cmath>
+#include <fstream>
 #include <cstdio>
 
 namespace
@@ -27,12 +28,14 @@ using namespace E2E;
 constexpr const char* kAlertTitle = "Kit not opened";
 constexpr const char* kMessage = "There is not enough memory to open the kit. The kit that was open stays as it was: "
                                  "close other programs, then open the kit again.";
-constexpr int kChannels = 128;
 
 class KitMemoryE2ETest : public LifecycleTest
 {
 protected:
-    // "Large.tamboro" in the home folder: 128 channels of one short sample.
+    // "Large.tamboro" in the home folder: 128 channels of one short sample, in the layout of
+    // kit version 0.9 (16 patterns of steps; no pitch, filters or song), written by python3.
+    // Its file is small, what it becomes once opened is not: each channel gets all 100
+    // patterns, and each engine slot steps of its own.
     fs::path LargeKit() const
     {
         const fs::path sample = Home() / "Samples/tick.wav";
@@ -41,8 +44,20 @@ protected:
             return {};
         const fs::path bundle = Home() / "Large.tamboro";
         fs::create_directories(bundle / "Contents/Resources");
-        if (!WriteKitFile(bundle / "Contents/Resources/Tamboro.kit",
-                          std::vector<KitChannelWrite>(kChannels, {sample.string(), 36})))
+        const fs::path script = Root() / "old-kit.py";
+        std::ofstream(script) << "import struct, sys\n"
+                                 "def text(s):\n"
+                                 "    u = s.encode('utf-16-be')\n"
+                                 "    return struct.pack('>I', len(u) // 2) + u\n"
+                                 "out = struct.pack('>ffIIh', 0.9, 120.0, 128, 0, 0)\n"
+                                 "for c in range(128):\n"
+                                 "    out += text(sys.argv[1]) + text('')\n"
+                                 "    out += struct.pack('>ffBBBI', 0.8, 0.0, 0, 0, 36, 0)\n"
+                                 "    out += struct.pack('>1024I', *[127 << 16 | (256 if s == 0 else 0) | s % 64\n"
+                                 "                                   for s in range(1024)])\n"
+                                 "open(sys.argv[2], 'wb').write(out)\n";
+        if (TestSupport::RunCommand("python3 '" + script.string() + "' '" + sample.string() + "' '" +
+                                    (bundle / "Contents/Resources/Tamboro.kit").string() + "'") != 0)
             return {};
         return bundle;
     }

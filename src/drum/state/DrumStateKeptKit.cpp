@@ -24,8 +24,9 @@ bool DrumState::LoadKeepingKit(const std::function<bool()>& fnLoad)
         }
         catch (const std::bad_alloc&)
         {
-            // What the new kit took goes as the kept one is applied, which asks for no more
-            // memory than the document had.
+            // What the new kit took goes as the kept one is applied, in the room the reserve
+            // kept for it.
+            kept.ReleaseReserve();
             try
             {
                 BringBack(kept);
@@ -48,6 +49,11 @@ bool DrumState::LoadKeepingKit(const std::function<bool()>& fnLoad)
 
 void DrumState::KeepKit(KeptKit& kept)
 {
+    // Bringing a channel back takes its record and its engine command (each about as large as
+    // its part of the stream) and its strip; the editor's updates take some more.
+    constexpr size_t kReserveFactor = 4;
+    constexpr size_t kReserveBase = size_t(1) << 20;
+    kept.Reserve(kReserveFactor * GetStateSize() + kReserveBase);
     kept.m_Stream.resize(GetStateSize());
     if (!SerializeKit(static_cast<uint32_t>(kept.m_Stream.size()), kept.m_Stream.data()))
         kept.m_Stream.clear();

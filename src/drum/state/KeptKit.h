@@ -4,7 +4,9 @@
 #include "Util/String.h"
 #include "drum/state/FlaggedValue.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace DSP::Drum
@@ -20,6 +22,12 @@ class SampleCache;
 // reads no sample file, the project location, the changed flag and the selected channel.
 // The uses go with it. Made and brought back by the drum state (DrumState::KeepKit and
 // DrumState::BringBack); UI thread only.
+//
+// It also holds a reserve of address space for bringing the kit back, let go just before: what
+// the failed opening took is not all free by then (its engine commands wait for the processing
+// thread and the slots keep the steps they were given), and the kept kit's channel records,
+// engine commands and strips must fit beside it. The reserve is never written, so it costs no
+// memory, only room in the address space.
 class KeptKit
 {
 public:
@@ -30,6 +38,9 @@ public:
 
     // One more use of the sample while this lives (null changes nothing).
     void Hold(Sample* pSample);
+    // Takes the reserve (throws std::bad_alloc when it does not fit), and lets it go.
+    void Reserve(size_t uBytes) { m_pReserve.reset(new char[uBytes]); }
+    void ReleaseReserve() { m_pReserve.reset(); }
 
     std::vector<uint8_t> m_Stream;
     FlaggedValue<FolderPath> m_ProjectFolder;
@@ -40,5 +51,6 @@ public:
 private:
     SampleCache* m_pCache;
     std::vector<Sample*> m_Held;
+    std::unique_ptr<char[]> m_pReserve;
 };
 } // namespace DSP::Drum

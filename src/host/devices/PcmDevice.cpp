@@ -15,7 +15,7 @@ namespace
 constexpr uint32_t kMaxDeviceChannels = 10000;
 } // namespace
 
-PcmDevice::PcmDevice(std::unique_ptr<PcmLayer> pLayer)
+PcmDevice::PcmDevice(PcmLayerPtr pLayer)
     : m_pLayer(std::move(pLayer))
     , m_lock(String("%1 Device Critical Section").Arg(m_pLayer->GetName().c_str()))
 {
@@ -23,17 +23,11 @@ PcmDevice::PcmDevice(std::unique_ptr<PcmLayer> pLayer)
 
 PcmDevice::~PcmDevice()
 {
-    {
-        Util::ScopedLock lock(m_lock);
-        StopLocked();
-        Close();
-    }
-    // An I/O thread given up on may still come back to its layer: the layer stays.
-    if (m_pLayer->IsIOAbandoned())
-    {
-        static auto* pAbandoned = new std::vector<std::unique_ptr<PcmLayer>>;
-        pAbandoned->push_back(std::move(m_pLayer));
-    }
+    // The layer goes after this (PcmLayer::Dispose): left to an I/O thread given up on, it
+    // outlives the device until that thread comes back.
+    Util::ScopedLock lock(m_lock);
+    StopLocked();
+    Close();
 }
 
 // ---- Open and close

@@ -28,7 +28,7 @@ namespace Travik::DriverBridge
 class PcmDevice : public Device
 {
 public:
-    explicit PcmDevice(std::unique_ptr<PcmLayer> pLayer);
+    explicit PcmDevice(PcmLayerPtr pLayer);
     ~PcmDevice() override;
 
     int32_t GetState() override { return m_iState.load(std::memory_order_acquire); }
@@ -75,7 +75,7 @@ private:
     uint32_t GetTotalOutputChannels();
     void StopLocked();
 
-    std::unique_ptr<PcmLayer> m_pLayer;
+    PcmLayerPtr m_pLayer;
     std::atomic<int32_t> m_iState{kClosed};
     Util::CriticalSection m_lock;
     DeviceCallback m_callback = nullptr;

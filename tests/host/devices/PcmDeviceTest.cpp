@@ -46,8 +46,8 @@ struct DeviceRig
 {
     DeviceRig()
     {
-        auto pNew = std::make_unique<FakePcmLayer>();
-        layer = pNew.get();
+        Travik::DriverBridge::PcmLayerPtr pNew = Travik::DriverBridge::MakePcmLayer<FakePcmLayer>();
+        layer = static_cast<FakePcmLayer*>(pNew.get());
         device = std::make_unique<PcmDevice>(std::move(pNew));
     }
 

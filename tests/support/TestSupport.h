@@ -55,6 +55,9 @@ int ThreadsNamed(const std::string& strName);
 // more, with its report on standard error; true where it does not run.
 bool NothingLeaked();
 
+// The names of the folder's entries, sorted byte-wise.
+std::vector<std::string> NamesIn(const std::filesystem::path& folder);
+
 // What a python3 script prints when it reads the bytes: the bytes are written to a file, and
 // the script runs with `struct` and `sys` imported and the file's content in `b`.
 std::string PythonReads(const std::vector<uint8_t>& bytes, const std::string& strScript);

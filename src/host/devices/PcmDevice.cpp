@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <new>
 
 namespace Travik::DriverBridge
 {
@@ -37,6 +38,24 @@ int32_t PcmDevice::Open(DeviceCallback callback, void* pContext, float fRate, co
                         const checked_uint& uBufferFrames, const checked_uint& /*uSecond*/, String& strError)
 {
     Util::ScopedLock lock(m_lock);
+    try
+    {
+        return OpenLocked(callback, pContext, fRate, fallbackRate1, fallbackRate2, uChannels, channelMap,
+                          uBufferFrames, strError);
+    }
+    catch (const std::bad_alloc&)
+    {
+        Close();
+        strError = "There is not enough memory to open the audio device";
+        return kOpenUnavailable;
+    }
+}
+
+int32_t PcmDevice::OpenLocked(DeviceCallback callback, void* pContext, float fRate, const checked_float& fallbackRate1,
+                              const checked_float& fallbackRate2, uint32_t uChannels,
+                              const std::vector<uint32_t>& channelMap, const checked_uint& uBufferFrames,
+                              String& strError)
+{
     const uint32_t uFrames = uBufferFrames.IsValid() ? uBufferFrames.Value() : kDefaultBufferFrames;
     std::vector<uint32_t> map = channelMap.empty() ? GetDefaultChannelMap() : channelMap;
     // The map is checked before the state: a wrong map is reported even on an open device.

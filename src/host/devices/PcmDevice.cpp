@@ -40,8 +40,8 @@ int32_t PcmDevice::Open(DeviceCallback callback, void* pContext, float fRate, co
     Util::ScopedLock lock(m_lock);
     try
     {
-        return OpenLocked(callback, pContext, fRate, fallbackRate1, fallbackRate2, uChannels, channelMap,
-                          uBufferFrames, strError);
+        return OpenLocked(callback, pContext, fRate, fallbackRate1, fallbackRate2, uChannels, channelMap, uBufferFrames,
+                          strError);
     }
     catch (const std::bad_alloc&)
     {

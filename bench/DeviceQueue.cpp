@@ -155,7 +155,7 @@ void AlsaDeviceWhileTheCorePlays(benchmark::State& state)
             pCore->WarmUp(kPeriodFrames);
         }
         auto pTimed = std::make_unique<TimedCore>(pCore.get());
-        PcmDevice device(std::make_unique<AlsaPcmLayer>("null"));
+        PcmDevice device(Travik::DriverBridge::MakePcmLayer<AlsaPcmLayer>("null"));
         String strError;
         if (device.Open(&TimedCore::Callback, pTimed.get(), float(BenchKit::kRate), {}, {}, 2, {},
                         checked_uint(kPeriodFrames), checked_uint(), strError) != 0)

@@ -102,8 +102,8 @@ EventLoop& EventLoop::Instance()
 
 namespace
 {
-// At the end of the process a loop thread that ended by itself is collected; one that still
-// runs is let go (it may wait for a lock nobody gives back now).
+// At the end of the process the loop's own thread is let go (it may wait for a lock nobody
+// gives back now).
 struct CollectAtExit
 {
     ~CollectAtExit() { EventLoop::Instance().LetOwnThreadGo(); }
@@ -115,22 +115,9 @@ void EventLoop::LetOwnThreadGo()
     std::lock_guard<std::mutex> control(m_threadMutex);
     if (!m_pOwnThread || m_pOwnThread->IsOwnThread())
         return;
-    bool bRunning = false;
-    {
-        std::lock_guard<std::mutex> guard(m_mutex);
-        bRunning = m_bOwnThreadRunning;
-    }
-    // The one task not joined: the process ends with it still running (or ending just now).
-    // Its thread is detached, and the task kept where it stays reachable and is never
-    // destroyed, which would wait for it.
-    [[maybe_unused]] static Task* s_pLetGo = nullptr;
-    if (bRunning)
-    {
-        m_pOwnThread->LetGo();
-        s_pLetGo = m_pOwnThread.release();
-    }
-    else
-        m_pOwnThread.reset();
+    // Not joined: the process ends with the thread still running, or ending just now. Its task
+    // frees itself when the thread ends, and is reachable from the thread until then.
+    Task::LetGo(std::move(m_pOwnThread));
 }
 
 EventLoop::EventLoop()

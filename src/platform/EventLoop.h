@@ -166,8 +166,8 @@ public:
     // the handler from its next pass.
     void NoteXConnectionLost();
 
-    // At the end of the process: collects the loop's own thread when it has ended, else
-    // lets it go.
+    // At the end of the process: lets the loop's own thread go unjoined (Task::LetGo), whether
+    // it has ended or still runs; a later need starts a new one.
     void LetOwnThreadGo();
 
     // Called by the X connection when it opens or closes (null): the loop then watches

@@ -1,3 +1,5 @@
+// Platform::Task (Task.h): a thread of its own per task, the wait with a deadline, and the
+// let-go task that frees itself when its body returns.
 #include "platform/Task.h"
 
 #include <algorithm>
@@ -35,6 +37,7 @@ Task::Task(const std::string& strName, std::function<void()> fnBody, int iNiceSt
             if (iNiceSteps > 0)
                 LowerPriority(iNiceSteps);
             RunBody();
+            EndThread();
         });
     }
     catch (const std::system_error&) // no thread: the body waits for Join
@@ -59,13 +62,53 @@ void Task::RunBody() noexcept
         m_failure = std::current_exception();
     }
     m_fnBody = nullptr; // what the body holds goes on its own thread
-    m_bFinished.store(true, std::memory_order_release);
+    {
+        std::lock_guard<std::mutex> guard(m_finishLock);
+        m_bFinished.store(true, std::memory_order_release);
+    }
+    m_finished.notify_all();
 }
 
-void Task::LetGo()
+void Task::EndThread() noexcept
 {
-    if (m_thread.joinable())
-        m_thread.detach();
+    if (m_iEnds.fetch_add(1, std::memory_order_acq_rel) == 1)
+        Free(this);
+}
+
+void Task::Free(Task* pTask) noexcept
+{
+    std::function<void()> fnThen = std::move(pTask->m_fnThen);
+    delete pTask;
+    if (fnThen)
+        fnThen();
+}
+
+void Task::LetGo(std::unique_ptr<Task> pTask, std::function<void()> fnThen)
+{
+    if (pTask && pTask->m_thread.joinable())
+    {
+        Task* pLetGo = pTask.release();
+        pLetGo->m_fnThen = std::move(fnThen);
+        pLetGo->m_thread.detach();
+        if (pLetGo->m_iEnds.fetch_add(1, std::memory_order_acq_rel) == 1)
+            Free(pLetGo);
+        return;
+    }
+    pTask.reset(); // joined already, or never had a thread
+    if (fnThen)
+        fnThen();
+}
+
+bool Task::RunWithDeadline(const std::string& strName, std::function<void()> fnBody, std::chrono::milliseconds limit)
+{
+    auto pTask = std::make_unique<Task>(strName, std::move(fnBody));
+    if (pTask->HasThread() && !pTask->WaitFor(limit))
+    {
+        LetGo(std::move(pTask));
+        return false;
+    }
+    pTask->Join();
+    return true;
 }
 
 void Task::Join()
@@ -79,5 +122,13 @@ void Task::Join()
         RunBody();
     if (m_failure)
         std::rethrow_exception(std::exchange(m_failure, nullptr));
+}
+
+bool Task::WaitFor(std::chrono::milliseconds limit)
+{
+    if (!m_thread.joinable())
+        return IsFinished();
+    std::unique_lock<std::mutex> lock(m_finishLock);
+    return m_finished.wait_for(lock, limit, [this] { return m_bFinished.load(std::memory_order_relaxed); });
 }
 } // namespace Platform

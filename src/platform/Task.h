@@ -1,10 +1,17 @@
 #pragma once
 
+// Platform::Task, the process's one kind of background thread: joined by its owner, or waited
+// for with a deadline and let go.
+
 #include "platform/PlatformExport.h"
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <exception>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -20,8 +27,13 @@ namespace Platform
 // asks HasThread and lets the task go. A task destroyed without a Join waits for its thread;
 // a body that never had one does not run then, and an exception nobody asked for is dropped.
 //
-// The owner's operations (Join, the destructor) belong to one thread at a time; the body must
-// not call them on its own task. Any thread.
+// A thread that may never come back (a call into a sound system that hangs) is waited for with
+// a deadline and then let go: RunWithDeadline does both for a call, WaitFor and LetGo for a
+// task that runs on. A task let go frees itself when its body returns, so nothing of it is left
+// behind, whether the thread ends before the process or with it.
+//
+// The owner's operations (Join, WaitFor, LetGo, the destructor) belong to one thread at a time;
+// the body must not call them on its own task. Any thread.
 class TAMBORO_PLATFORM_API Task
 {
 public:
@@ -41,18 +53,37 @@ public:
     // Waits for the body (runs it here when it had no thread) and throws what it threw. Once:
     // a later call returns at once.
     void Join();
-    // Lets the thread run on unjoined, to end with the process (a thread that nobody joins
-    // must be detached, or its end is a leak). The task must then never be destroyed: its
-    // thread still runs the body it holds.
-    void LetGo();
+    // Waits at most the limit for the body to return: true once it has (Join then returns at
+    // once). A task without a thread answers whether it was joined: its body waits for Join.
+    bool WaitFor(std::chrono::milliseconds limit);
+
+    // Lets the task's thread run on unjoined. The task frees itself once its body has
+    // returned, and fnThen runs after that: on the task's thread, or here when that thread
+    // has ended already. Whatever the body and fnThen use must live until then: they own it,
+    // or it is let go with them. A task without a thread goes here (its body never runs).
+    static void LetGo(std::unique_ptr<Task> pTask, std::function<void()> fnThen = nullptr);
+    // Runs fnBody on a helper thread and waits at most the limit for it: true when it returned
+    // by then (what it threw is thrown here), false when the helper was let go with the body
+    // still running, to end whenever it does. Where the system gives no thread, the body runs
+    // here, however long it takes.
+    static bool RunWithDeadline(const std::string& strName, std::function<void()> fnBody,
+                                std::chrono::milliseconds limit);
 
 private:
     void RunBody() noexcept;
+    // The thread's last step: frees a task that was let go.
+    void EndThread() noexcept;
+    static void Free(Task* pTask) noexcept;
 
     std::function<void()> m_fnBody;
+    std::function<void()> m_fnThen;
     std::exception_ptr m_failure;
+    std::mutex m_finishLock;
+    std::condition_variable m_finished;
     std::atomic<bool> m_bFinished{false};
     std::atomic<std::thread::id> m_ownId{};
+    // The thread's end and the let-go each count one: the second frees the task.
+    std::atomic<int> m_iEnds{0};
     bool m_bJoined = false;
     std::thread m_thread;
 };

@@ -1,10 +1,12 @@
 // A sound device that stops taking data, or that blocks while it opens, as a hung sound server
-// or a stuck USB device does. The user's ALSA configuration (~/.asoundrc in the test's own home)
-// makes the default PCM a file sink into a FIFO that the test makes: held by a reader that never
-// reads, the program's writes stall once the pipe is full; held by nobody, opening it blocks.
-// Judged from outside: the window's pixels, the standard output, the process's end and status.
+// or a stuck USB device does, or whose sink goes away. The user's ALSA configuration
+// (~/.asoundrc in the test's own home) makes the default PCM a file sink into a FIFO that the
+// test makes: held by a reader that never reads, the program's writes stall once the pipe is
+// full; held by nobody, opening it blocks; let go by its reader, the next write fails. Judged
+// from outside: the window's pixels, the standard output and error, the saved kit, the
+// process's end and status.
 
-#include "ProgramDriver.h"
+#include "KitEditDriver.h"
 
 #include <fcntl.h>
 #include <sys/ioctl.h>
@@ -15,18 +17,18 @@ namespace
 {
 using namespace E2E;
 
-class StalledDevice : public ProgramTest
+class StalledDevice : public KitEditTest
 {
 protected:
     void SetUp() override
     {
-        ProgramTest::SetUp();
+        KitEditTest::SetUp();
         InstallFactoryKit(); // a kit that plays, so that the device is written to
     }
     void TearDown() override
     {
         StopHolding();
-        ProgramTest::TearDown();
+        KitEditTest::TearDown();
     }
 
     // Makes the default PCM a file sink into a new FIFO of that name.
@@ -34,8 +36,13 @@ protected:
     {
         m_fifo = Root() / strName;
         ASSERT_EQ(mkfifo(m_fifo.c_str(), 0600), 0);
+        UseSink(m_fifo.string());
+    }
+    // Makes the default PCM a file sink into the file, or into the command of a "|command".
+    void UseSink(const std::string& strFile) const
+    {
         std::ofstream(Home() / ".asoundrc")
-            << "pcm.!default { type file slave.pcm \"null\" file \"" << m_fifo.string() << "\" format \"raw\" }\n";
+            << "pcm.!default { type file slave.pcm \"null\" file \"" << strFile << "\" format \"raw\" }\n";
     }
     // Holds the FIFO open for reading and never reads: the device takes a pipe's worth, then
     // no more.
@@ -133,4 +140,53 @@ TEST_F(StalledDevice, ADeviceThatAnswersLateTakesOverFromTheNullDevice)
     EXPECT_TRUE(WaitForFullPipe()) << "the device was never written to\n" << program.Err();
     m_screen.SendDeleteWindow(EditorWindow());
     EXPECT_EQ(program.Wait(kEndDeadline), 0) << "still running, or failed\n" << program.Err();
+}
+
+// The device's sink goes away while the program plays into it: a recorder the frames are piped
+// to ends, or the reader of the FIFO leaves, and the next write raises SIGPIPE. The program
+// lives on: it says that the sound card failed and that the null device plays, the step
+// clicked is in the kit that Save writes, and it ends with status 0 when its window is closed.
+TEST_F(StalledDevice, ADeviceWhoseSinkGoesAwayFailsAsADeviceAndTheKitIsKept)
+{
+    E2E_REQUIRE_SCREEN();
+    const struct
+    {
+        const char* pszHow;
+        bool bFifo;
+    } ways[] = {{"a recorder that ends", false}, {"a FIFO whose reader leaves", true}};
+    for (const auto& way : ways)
+    {
+        SCOPED_TRACE(way.pszHow);
+        InstallFactoryKit();
+        if (way.bFifo)
+        {
+            UseFifo("left.fifo");
+            HoldFifoWithoutReading();
+        }
+        else
+            UseSink("|head -c 300000 >/dev/null");
+        Program& program = Launch();
+        ASSERT_TRUE(WaitForReadyEditor(program));
+        const Shot clean = KitName();
+        if (way.bFifo)
+        {
+            EXPECT_NE(program.Out().find("tamborohost: playing through ALSA"), std::string::npos) << program.Out();
+            ASSERT_TRUE(WaitForFullPipe()) << "the device never filled the pipe\n" << program.Err();
+        }
+        ASSERT_TRUE(ToggleStep(StepCell(0, 1))) << program.Err();
+        StopHolding();
+        const auto said = [&] {
+            return program.Err().find("tamborohost: the sound card failed: playing through the null device") !=
+                   std::string::npos;
+        };
+        WaitFor([&] { return said() || !program.IsRunning(); }, 15000ms);
+        ASSERT_TRUE(program.IsRunning()) << "ended with status " << program.Wait(0ms) << "\n" << program.Err();
+        ASSERT_TRUE(said()) << program.Out() << program.Err();
+        ASSERT_TRUE(ShowsChangedThenSaves(clean, "a step clicked"));
+        const KitRead kit = ReadKitFile(KitFile());
+        ASSERT_FALSE(kit.channels.empty());
+        EXPECT_EQ(kit.channels[0].steps, (std::vector<int>{0, 4, 24, 40}));
+        m_screen.SendDeleteWindow(EditorWindow());
+        EXPECT_EQ(program.Wait(kEndDeadline), 0) << "still running, or failed\n" << program.Err();
+    }
 }

@@ -1,11 +1,17 @@
 // Background work on a thread of its own: the joiner sees what the body did and meets what it
-// threw; the task's thread carries its name and priority; a task is always joined.
+// threw; the task's thread carries its name and priority; a task is joined, or waited for with
+// a deadline and let go, and then frees itself.
 #include "platform/Task.h"
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -17,6 +23,36 @@
 namespace
 {
 using Platform::Task;
+using namespace std::chrono_literals;
+
+// A door a body waits at until the test opens it; shared, so that a body let go may outlive
+// the test's frame.
+struct Door
+{
+    void Open()
+    {
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            bOpen = true;
+        }
+        opened.notify_all();
+    }
+    void Pass()
+    {
+        std::unique_lock<std::mutex> guard(lock);
+        opened.wait(guard, [this] { return bOpen; });
+    }
+    std::mutex lock;
+    std::condition_variable opened;
+    bool bOpen = false;
+};
+
+// Once the threads of that name are gone, nothing they had is left without a reference.
+void ExpectNothingLeftOf(const std::string& strThread)
+{
+    EXPECT_TRUE(TestSupport::WaitUntil([&] { return TestSupport::ThreadsNamed(strThread) == 0; }));
+    EXPECT_TRUE(TestSupport::NothingLeaked()) << "see the leak report above";
+}
 
 // The body runs once, on a thread of its own that carries the task's name (as much of it as
 // the system keeps) and its lowered priority; what it wrote is the joiner's after Join.
@@ -83,5 +119,71 @@ TEST(TaskThreads, ATaskThatGoesWaitsForItsBody)
         bGo = true;
     }
     EXPECT_TRUE(bDone);
+}
+
+// A body that ends within the deadline is joined: its work is the caller's, its failure is
+// thrown. One still running at the deadline is let go: the caller goes on at once, and the
+// body runs on to its end on its own thread, which then frees the task.
+TEST(TaskThreads, ADeadlineJoinsABodyThatEndsInTimeAndLetsGoOneThatDoesNot)
+{
+    int iWork = 0;
+    EXPECT_TRUE(Task::RunWithDeadline(
+        "in time", [&] { iWork = 7; }, 10s));
+    EXPECT_EQ(iWork, 7);
+    EXPECT_THROW(Task::RunWithDeadline(
+                     "failing", [] { throw std::runtime_error("the body failed"); }, 10s),
+                 std::runtime_error);
+
+    auto pDoor = std::make_shared<Door>();
+    auto pDone = std::make_shared<std::atomic<bool>>(false);
+    EXPECT_FALSE(Task::RunWithDeadline(
+        "blocked",
+        [pDoor, pDone] {
+            pDoor->Pass();
+            pDone->store(true);
+        },
+        20ms));
+    EXPECT_FALSE(pDone->load());
+    EXPECT_EQ(TestSupport::ThreadsNamed("blocked"), 1);
+    pDoor->Open();
+    EXPECT_TRUE(TestSupport::WaitUntil([&] { return pDone->load(); }));
+    ExpectNothingLeftOf("blocked");
+}
+
+// A task let go frees itself once its body has returned, and then runs what was asked to
+// follow: on its own thread when the body still ran at the let-go, at once on the caller when
+// the thread had ended.
+TEST(TaskThreads, ATaskLetGoRunsWhatFollowsItsBodyWhereverTheBodyEnded)
+{
+    for (const bool bEndedFirst : {false, true})
+    {
+        SCOPED_TRACE(bEndedFirst ? "the body had ended" : "the body still ran");
+        auto pDoor = std::make_shared<Door>();
+        auto pTask = std::make_unique<Task>("let go", [pDoor] { pDoor->Pass(); });
+        ASSERT_TRUE(pTask->HasThread());
+        EXPECT_FALSE(pTask->WaitFor(0ms));
+        if (bEndedFirst)
+        {
+            pDoor->Open();
+            EXPECT_TRUE(pTask->WaitFor(10s));
+            EXPECT_TRUE(pTask->IsFinished());
+            ASSERT_TRUE(TestSupport::WaitUntil([] { return TestSupport::ThreadsNamed("let go") == 0; }));
+        }
+        struct Then
+        {
+            std::atomic<bool> bRan{false};
+            std::thread::id thread;
+        };
+        auto pThen = std::make_shared<Then>();
+        Task::LetGo(std::move(pTask), [pThen] {
+            pThen->thread = std::this_thread::get_id();
+            pThen->bRan.store(true);
+        });
+        EXPECT_EQ(pThen->bRan.load(), bEndedFirst);
+        pDoor->Open();
+        ASSERT_TRUE(TestSupport::WaitUntil([&] { return pThen->bRan.load(); }));
+        EXPECT_EQ(pThen->thread == std::this_thread::get_id(), bEndedFirst);
+        ExpectNothingLeftOf("let go");
+    }
 }
 } // namespace

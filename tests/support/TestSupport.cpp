@@ -1,3 +1,4 @@
+// The helpers of TestSupport.h.
 #include "support/TestSupport.h"
 
 #include <algorithm>
@@ -8,6 +9,11 @@
 #include <cstdlib>
 #include <fstream>
 #include <stdexcept>
+#include <dirent.h>
+#if defined(__SANITIZE_ADDRESS__) && __has_include(<sanitizer/lsan_interface.h>)
+#include <sanitizer/lsan_interface.h>
+#define TAMBORO_LEAK_CHECK 1
+#endif
 #include <sys/wait.h>
 #include <thread>
 
@@ -92,6 +98,31 @@ bool WaitUntil(const std::function<bool()>& fnCondition, std::chrono::millisecon
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return true;
+}
+
+int ThreadsNamed(const std::string& strName)
+{
+    int iCount = 0;
+    DIR* pTasks = opendir("/proc/self/task");
+    if (pTasks == nullptr)
+        return 0;
+    while (const dirent* pEntry = readdir(pTasks))
+    {
+        std::string strComm;
+        std::getline(std::ifstream(std::string("/proc/self/task/") + pEntry->d_name + "/comm"), strComm);
+        iCount += strComm == strName;
+    }
+    closedir(pTasks);
+    return iCount;
+}
+
+bool NothingLeaked()
+{
+#ifdef TAMBORO_LEAK_CHECK
+    return __lsan_do_recoverable_leak_check() == 0;
+#else
+    return true;
+#endif
 }
 
 std::string PythonReads(const std::vector<uint8_t>& bytes, const std::string& strScript)

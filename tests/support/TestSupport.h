@@ -1,5 +1,8 @@
 #pragma once
 
+// Helpers every test program links: temporary folders, commands, outside programs, waits and
+// threads, and a python3 reader of bytes.
+
 #include <chrono>
 #include <filesystem>
 #include <cstdint>
@@ -43,6 +46,14 @@ bool HaveProgram(const std::string& strName);
 // For tests whose other threads make it true.
 bool WaitUntil(const std::function<bool()>& fnCondition,
                std::chrono::milliseconds limit = std::chrono::milliseconds(5000));
+
+// How many threads of this process carry the name (as /proc/self/task shows them): a thread
+// that nobody joins is gone once this says so.
+int ThreadsNamed(const std::string& strName);
+
+// False when LeakSanitizer (the AddressSanitizer build) finds memory that nothing refers to any
+// more, with its report on standard error; true where it does not run.
+bool NothingLeaked();
 
 // The names of the folder's entries, sorted byte-wise.
 std::vector<std::string> NamesIn(const std::filesystem::path& folder);

@@ -1,3 +1,5 @@
+// The platform layer's event loop across threads: delivery, timers, nested runs, signals, and
+// the loop's own thread, started, stopped, taken over and let go.
 #include <gtest/gtest.h>
 
 #include <pthread.h>
@@ -475,6 +477,27 @@ TEST(EventLoop, DeclaringTheProgramsLoopStopsTheOwnThreadSoEventsAndSignalsWaitF
     loop.SetTerminationHandler(nullptr, nullptr);
     loop.DeclareProgramLoop(false);
     loop.RemoveTarget(uTarget);
+    EXPECT_TRUE(TestSupport::WaitUntil([&] { return !loop.HasOwnThread(); }));
+}
+
+// At the end of a process the loop's own thread is let go unjoined, as it may still wait for
+// a lock nobody gives back. Whether it ends just then or later, nothing of it is left behind:
+// once it has ended, LeakSanitizer finds nothing that the process still holds without a
+// reference (a detached thread's task that only a static kept would be such a leak).
+TEST(EventLoop, TheOwnThreadLetGoAtTheEndLeavesNoLeakWhenItEnds)
+{
+    EventLoop& loop = EventLoop::Instance();
+    Recorder recorder;
+    const uint64_t uTarget = ServedByTheOwnThread(loop, recorder);
+    ASSERT_EQ(TestSupport::ThreadsNamed("Tamboro Events"), 1);
+    loop.LetOwnThreadGo();
+    // Nothing left to serve: the thread let go ends by itself.
+    loop.RemoveTarget(uTarget);
+    ASSERT_TRUE(TestSupport::WaitUntil([&] { return TestSupport::ThreadsNamed("Tamboro Events") == 0; }));
+    EXPECT_TRUE(TestSupport::NothingLeaked()) << "see the leak report above";
+    // A new own thread serves the loop afterwards.
+    Recorder later;
+    loop.RemoveTarget(ServedByTheOwnThread(loop, later));
     EXPECT_TRUE(TestSupport::WaitUntil([&] { return !loop.HasOwnThread(); }));
 }
 

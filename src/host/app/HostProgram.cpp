@@ -1,3 +1,4 @@
+// The program tamborohost (HostProgram.h): its start-up, its diagnostics and its end.
 #include "host/app/HostProgram.h"
 
 #include <algorithm>
@@ -199,12 +200,19 @@ public:
         }
         if (!m_bDeviceSaid)
             SayDeviceFigures();
-        // A sound card that did not answer at the start takes over from the null device.
+        // A sound card that did not answer at the start takes over from the null device; one
+        // that fails hands the stream back to it.
         if (!m_bCardSaid && PlaysThroughCard())
         {
             m_bCardSaid = true;
             std::printf("tamborohost: the sound card answered: playing through ALSA\n");
             std::fflush(stdout);
+        }
+        else if (m_bCardSaid && CardFailed())
+        {
+            m_bCardSaid = false;
+            std::fprintf(stderr, "tamborohost: the sound card failed: playing through the null device\n");
+            std::fflush(stderr);
         }
         if (m_pLog && uElapsed >= m_uNextLog)
         {
@@ -242,6 +250,13 @@ private:
     {
         Travik::DriverBridge::Device* pDevice = m_pPool ? m_pPool->GetAudioDevice() : nullptr;
         return pDevice && pDevice->GetDriverType() == Travik::DriverBridge::DeviceDescriptor::kDriverALSA;
+    }
+
+    // The open device no longer plays through the card.
+    bool CardFailed() const
+    {
+        Travik::DriverBridge::Device* pDevice = m_pPool ? m_pPool->GetAudioDevice() : nullptr;
+        return pDevice && pDevice->GetState() != Travik::DriverBridge::Device::kClosed && !PlaysThroughCard();
     }
 
     uint64_t GetDeviceBlocks() const

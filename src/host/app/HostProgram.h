@@ -7,6 +7,11 @@
 //
 // At its first idle moment the program prints the milliseconds from its entry to each step of
 // the start-up on standard output ("tamborohost: start-up: bind=... editor=... first-poll=...").
+// It says which audio device plays ("playing through ALSA", or "no sound card: playing through
+// the null device"), and later when a sound card that did not answer in time takes over ("the
+// sound card answered: playing through ALSA") or when the sound card fails and the null device
+// takes over, the kit playing on ("the sound card failed: playing through the null device", on
+// standard error).
 //
 // Diagnostics for scripts and tests, from the environment:
 // - TAMBORO_HOST_RENDER_LOG=<file>: about once a second, a line with the blocks the audio

@@ -103,6 +103,6 @@ void AlsaDriver::EnumerateDevices(std::vector<DeviceDescriptor>& out)
 
 std::unique_ptr<Device> AlsaDriver::CreateDevice(uint32_t uDeviceId)
 {
-    return std::make_unique<PcmDevice>(std::make_unique<AlsaPcmLayer>(PcmName(uDeviceId)));
+    return std::make_unique<PcmDevice>(MakePcmLayer<AlsaPcmLayer>(PcmName(uDeviceId)));
 }
 } // namespace Travik::DriverBridge

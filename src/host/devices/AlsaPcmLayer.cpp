@@ -1,6 +1,7 @@
 #include "host/devices/AlsaPcmLayer.h"
 
 #include "host/devices/DeviceDescriptor.h"
+#include "host/devices/PipeSignalBlock.h"
 #include "platform/SoundSystem.h"
 #include "Util/Task.h"
 
@@ -12,14 +13,13 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
-#include <condition_variable>
+#include <functional>
 #include <mutex>
 
 namespace Travik::DriverBridge
 {
 namespace
 {
-constexpr int64_t kStopSliceNs = 20'000'000;
 constexpr int kPollTimeoutMs = 200;
 
 // Drains the wake-up counter.
@@ -30,14 +30,28 @@ void DrainWakeFd(int iFd)
     {
     }
 }
+
+// Runs a call into ALSA on a helper thread, waiting for it at most the limit: a PCM may block
+// there (a file plug-in opens its file, or writes out what it holds, into a sink that takes
+// nothing). The helper keeps SIGPIPE off, as the I/O thread does.
+bool RunOnHelper(const char* pszName, std::chrono::milliseconds limit, std::function<void()> fnCall)
+{
+    return Util::Task::RunWithDeadline(
+        pszName,
+        [fnCall = std::move(fnCall)] {
+            const PipeSignalBlock pipeSignal;
+            fnCall();
+        },
+        limit);
+}
 } // namespace
 
 // A configuration committed on a helper thread, shared by the layer and the helper. The helper
-// frees the PCM and its copy of the configuration when it answers after the layer let it go.
+// frees the PCM and its copy of the configuration when it answers after the layer let it go;
+// the I/O thread takes them when it answers before.
 struct AlsaPcmLayer::Commit
 {
     std::mutex lock;
-    std::condition_variable answered;
     bool bAnswered = false;
     bool bGivenUp = false;
     bool bTaken = false;
@@ -68,28 +82,28 @@ int AlsaPcmLayer::Open(snd_pcm_t** ppPcm) const
 
 AlsaPcmLayer::~AlsaPcmLayer()
 {
-    // The device keeps a layer whose I/O thread is stuck; another owner waits for it here.
-    AwaitAbandonedIO();
     Release();
 }
 
 int32_t AlsaPcmLayer::GetDriverType() const
 {
-    // A PCM that did not answer plays nothing: the stream runs as the null device's.
-    return IsUnanswered() ? DeviceDescriptor::kNoDriver : DeviceDescriptor::kDriverALSA;
+    // A PCM that did not answer, or failed, plays nothing: the stream runs as the null device's.
+    const Stream stream = GetStream();
+    return stream == Stream::Unanswered || stream == Stream::Failed ? DeviceDescriptor::kNoDriver
+                                                                    : DeviceDescriptor::kDriverALSA;
 }
 
 // ---- Set-up
 
 bool AlsaPcmLayer::Acquire(std::string& strError)
 {
-    if (m_pPcm != nullptr)
-        return true;
     if (IsIOAbandoned())
     {
         strError = "The ALSA device \"" + m_strName + "\" does not answer";
         return false;
     }
+    // Whatever a stream given up on left behind goes first: its thread has come back.
+    Release();
     const auto fail = [&](const std::string& strWhat, int iError) {
         strError = "The ALSA device \"" + m_strName + "\" " + strWhat;
         if (iError < 0)
@@ -120,27 +134,27 @@ bool AlsaPcmLayer::Acquire(std::string& strError)
     m_dRate = 0.0;
     m_bRateFixed = false;
     m_uAskedRate = 0;
-    m_bClockPaced.store(false, std::memory_order_relaxed);
     return true;
 }
 
 void AlsaPcmLayer::Release()
 {
-    // The stuck I/O thread still uses the PCM: it is left as it is.
+    // The stuck I/O thread still uses the PCM: it is left as it is until the thread came back.
+    RemoveIOProc();
     if (IsIOAbandoned())
         return;
-    RemoveIOProc();
-    if (m_pAnswer)
+    if (const std::shared_ptr<Commit> pAnswer = std::move(m_pAnswer))
     {
-        // Answered and never taken, the PCM is closed here; otherwise by the helper when it answers.
-        std::lock_guard<std::mutex> guard(m_pAnswer->lock);
-        if (m_pAnswer->bAnswered && !m_pAnswer->bTaken)
+        // Answered and never taken, the PCM is closed here; otherwise by the helper when it
+        // answers. The helper may have let go of the commit already: it lives on here until
+        // its lock is given back.
+        std::lock_guard<std::mutex> guard(pAnswer->lock);
+        if (pAnswer->bAnswered && !pAnswer->bTaken)
         {
-            snd_pcm_close(m_pAnswer->pPcm);
-            snd_pcm_hw_params_free(m_pAnswer->pParams);
+            snd_pcm_close(pAnswer->pPcm);
+            snd_pcm_hw_params_free(pAnswer->pParams);
         }
-        m_pAnswer->bGivenUp = true;
-        m_pAnswer.reset();
+        pAnswer->bGivenUp = true;
     }
     if (m_pParams != nullptr)
     {
@@ -151,7 +165,7 @@ void AlsaPcmLayer::Release()
         CallPcmWithDeadline([](snd_pcm_t* pPcm) { snd_pcm_close(pPcm); });
     m_pPcm = nullptr;
     m_bRateFixed = false;
-    m_bUnanswered.store(false, std::memory_order_release);
+    m_stream.store(Stream::Card, std::memory_order_release);
 }
 
 template <typename Change>
@@ -239,7 +253,8 @@ bool AlsaPcmLayer::GetLatencyFrames(uint32_t& uFrames)
 
 bool AlsaPcmLayer::GetStreamLayout(std::vector<uint32_t>& channelsPerBuffer)
 {
-    if (m_pPcm == nullptr && !IsUnanswered())
+    // A stream left to the helper or taken by the I/O thread keeps its layout.
+    if (m_pPcm == nullptr && !m_bCommitted)
         return false;
     channelsPerBuffer.assign(1, m_uChannels);
     return true;
@@ -308,7 +323,7 @@ bool AlsaPcmLayer::CommitWithDeadline()
         return false;
     snd_pcm_hw_params_copy(pCommit->pParams, m_pParams);
     pCommit->pPcm = m_pPcm;
-    auto pTask = std::make_unique<Util::Task>("Device opener", [pCommit] {
+    const bool bAnswered = RunOnHelper("Device opener", kAnswerDeadline, [pCommit] {
         const int iResult = snd_pcm_hw_params(pCommit->pPcm, pCommit->pParams);
         std::lock_guard<std::mutex> guard(pCommit->lock);
         pCommit->iResult = iResult;
@@ -318,26 +333,15 @@ bool AlsaPcmLayer::CommitWithDeadline()
             snd_pcm_close(pCommit->pPcm);
             snd_pcm_hw_params_free(pCommit->pParams);
         }
-        pCommit->answered.notify_all();
     });
-    bool bAnswered = !pTask->HasThread();
     if (!bAnswered)
     {
-        std::unique_lock<std::mutex> lock(pCommit->lock);
-        bAnswered = pCommit->answered.wait_for(lock, kAnswerDeadline, [&] { return pCommit->bAnswered; });
-    }
-    if (!bAnswered)
-    {
-        // The PCM is the helper's until it answers; its task stays, reachable from here, until
-        // the process ends.
-        static auto* pWaiting = new std::vector<std::unique_ptr<Util::Task>>;
-        pWaiting->push_back(std::move(pTask));
+        // The PCM is the helper's until it answers, and then the I/O thread's.
         m_pAnswer = std::move(pCommit);
         m_pPcm = nullptr;
-        m_bUnanswered.store(true, std::memory_order_release);
+        m_stream.store(Stream::Unanswered, std::memory_order_release);
         return false;
     }
-    pTask->Join();
     if (pCommit->iResult >= 0)
         snd_pcm_hw_params_copy(m_pParams, pCommit->pParams);
     snd_pcm_hw_params_free(pCommit->pParams);
@@ -353,59 +357,63 @@ bool AlsaPcmLayer::AddIOProc(IOProc proc, void* pClient)
     m_iWakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     if (m_iWakeFd < 0)
         return false;
-    if (!CommitWithDeadline())
-    {
-        if (!IsUnanswered())
-        {
-            RemoveIOProc();
-            return false;
-        }
-        // Until the PCM answers the stream is paced by the clock, as the null device's.
-        m_bCommitted = true;
-        InstallProc(proc, pClient, uPeriod, m_uChannels);
-        return true;
-    }
-    m_bCommitted = true;
-    if (!SetUpStream(uPeriod))
+    const bool bAnswered = CommitWithDeadline();
+    // Until a PCM that did not answer does, the stream is paced by the clock, as the null device's.
+    if (!bAnswered && GetStream() != Stream::Unanswered)
     {
         RemoveIOProc();
         return false;
     }
-    InstallProc(proc, pClient, uPeriod, m_uChannels);
+    m_bCommitted = true;
+    if (bAnswered)
+    {
+        m_pStreamPcm = m_pPcm;
+        if (!SetUpStream(m_pPcm, m_pParams))
+        {
+            RemoveIOProc();
+            return false;
+        }
+    }
+    InstallProc(proc, pClient, uPeriod, m_uChannels, m_dRate);
     return true;
 }
 
-bool AlsaPcmLayer::SetUpStream(uint32_t uPeriod)
+bool AlsaPcmLayer::SetUpStream(snd_pcm_t* pPcm, const snd_pcm_hw_params_t* pParams)
 {
-    snd_pcm_uframes_t uBuffer = 0;
-    snd_pcm_hw_params_get_buffer_size(m_pParams, &uBuffer);
+    snd_pcm_uframes_t uBuffer = 0, uPeriod = 0;
+    int iDir = 0;
+    if (snd_pcm_hw_params_get_buffer_size(pParams, &uBuffer) < 0 ||
+        snd_pcm_hw_params_get_period_size(pParams, &uPeriod, &iDir) < 0)
+        return false;
+    m_uRingFrames = uBuffer;
     snd_pcm_sw_params_t* pSw = nullptr;
     bool bOk = snd_pcm_sw_params_malloc(&pSw) >= 0;
     // Playback starts once the ring is full; the thread is woken when a period has room.
-    bOk = bOk && snd_pcm_sw_params_current(m_pPcm, pSw) >= 0 &&
-          snd_pcm_sw_params_set_start_threshold(m_pPcm, pSw, uBuffer) >= 0 &&
-          snd_pcm_sw_params_set_avail_min(m_pPcm, pSw, uPeriod) >= 0 && snd_pcm_sw_params(m_pPcm, pSw) >= 0;
+    bOk = bOk && snd_pcm_sw_params_current(pPcm, pSw) >= 0 &&
+          snd_pcm_sw_params_set_start_threshold(pPcm, pSw, uBuffer) >= 0 &&
+          snd_pcm_sw_params_set_avail_min(pPcm, pSw, uPeriod) >= 0 && snd_pcm_sw_params(pPcm, pSw) >= 0;
     if (pSw != nullptr)
         snd_pcm_sw_params_free(pSw);
-    const int iCount = bOk ? snd_pcm_poll_descriptors_count(m_pPcm) : -1;
+    const int iCount = bOk ? snd_pcm_poll_descriptors_count(pPcm) : -1;
     if (iCount < 0)
         return false;
     m_pollFds.assign(size_t(iCount) + 1, pollfd{});
-    bOk = snd_pcm_poll_descriptors(m_pPcm, m_pollFds.data(), unsigned(iCount)) == iCount;
+    bOk = snd_pcm_poll_descriptors(pPcm, m_pollFds.data(), unsigned(iCount)) == iCount;
     m_pollFds.back() = pollfd{m_iWakeFd, POLLIN, 0};
     return bOk;
 }
 
 void AlsaPcmLayer::RemoveIOProc()
 {
+    StopIO();
     if (IsIOAbandoned())
         return;
-    StopIO();
     RemoveProc();
     if (m_iWakeFd >= 0)
         close(m_iWakeFd);
     m_iWakeFd = -1;
     m_pollFds.clear();
+    m_pStreamPcm = nullptr;
     if (m_bCommitted && m_pPcm != nullptr)
         CallPcmWithDeadline([](snd_pcm_t* pPcm) { snd_pcm_hw_free(pPcm); });
     m_bCommitted = false;
@@ -413,54 +421,35 @@ void AlsaPcmLayer::RemoveIOProc()
 
 bool AlsaPcmLayer::PrepareIO()
 {
-    if (!m_bCommitted || (m_pPcm != nullptr && snd_pcm_prepare(m_pPcm) < 0))
+    if (!m_bCommitted)
+        return false;
+    // A PCM without a clock shows it again; one that failed or has not answered stays so.
+    const Stream stream = GetStream();
+    if (stream == Stream::ClockPaced)
+        m_stream.store(Stream::Card, std::memory_order_release);
+    if ((stream == Stream::Card || stream == Stream::ClockPaced) && snd_pcm_prepare(m_pStreamPcm) < 0)
         return false;
     DrainWakeFd(m_iWakeFd);
-    m_bClockPaced.store(false, std::memory_order_relaxed);
     return true;
 }
 
 void AlsaPcmLayer::FinishIO()
 {
+    // A PCM the I/O thread took over while it played is the owner's from now on.
+    if (m_pPcm == nullptr)
+        m_pPcm = m_pStreamPcm;
     if (m_pPcm != nullptr)
         CallPcmWithDeadline([](snd_pcm_t* pPcm) { snd_pcm_drop(pPcm); });
 }
 
 void AlsaPcmLayer::CallPcmWithDeadline(void (*call)(snd_pcm_t*))
 {
-    // A sink that takes no more data can block here too (a file plug-in writes out what it
-    // holds): past the deadline the PCM is the helper's, and the layer forgets it.
-    struct Call
+    // Past the deadline the PCM is the helper's, and the layer forgets it.
+    if (!RunOnHelper("Device closer", kStopDeadline, [call, pPcm = m_pPcm] { call(pPcm); }))
     {
-        std::mutex lock;
-        std::condition_variable done;
-        bool bDone = false;
-    };
-    auto pCall = std::make_shared<Call>();
-    auto pTask = std::make_unique<Util::Task>("Device closer", [pCall, call, pPcm = m_pPcm] {
-        call(pPcm);
-        std::lock_guard<std::mutex> guard(pCall->lock);
-        pCall->bDone = true;
-        pCall->done.notify_all();
-    });
-    if (!pTask->HasThread())
-    {
-        pTask->Join();
-        return;
+        m_pPcm = nullptr;
+        m_pStreamPcm = nullptr;
     }
-    bool bDone = false;
-    {
-        std::unique_lock<std::mutex> lock(pCall->lock);
-        bDone = pCall->done.wait_for(lock, kStopDeadline, [&] { return pCall->bDone; });
-    }
-    if (bDone)
-    {
-        pTask->Join();
-        return;
-    }
-    static auto* pStuck = new std::vector<std::unique_ptr<Util::Task>>;
-    pStuck->push_back(std::move(pTask));
-    m_pPcm = nullptr;
 }
 
 void AlsaPcmLayer::WakeIO()
@@ -471,24 +460,64 @@ void AlsaPcmLayer::WakeIO()
 
 // ---- The I/O thread
 
+void AlsaPcmLayer::IOLoop()
+{
+    while (IsRunning())
+    {
+        if (GetStream() == Stream::Card)
+            StreamLoop();
+        else
+            PaceByClock();
+    }
+}
+
+bool AlsaPcmLayer::StayOnClock() noexcept
+{
+    return GetStream() != Stream::Unanswered || !TakeAnswer();
+}
+
+void AlsaPcmLayer::PlayClockedPeriod(const float* pFrames) noexcept
+{
+    if (GetStream() == Stream::ClockPaced && !WritePeriod(pFrames))
+        m_stream.store(Stream::Failed, std::memory_order_release);
+}
+
+bool AlsaPcmLayer::TakeAnswer() noexcept
+{
+    // Never waits: the helper holds the lock only to leave its answer.
+    std::unique_lock<std::mutex> lock(m_pAnswer->lock, std::try_to_lock);
+    if (!lock.owns_lock() || !m_pAnswer->bAnswered || m_pAnswer->bTaken)
+        return false;
+    m_pAnswer->bTaken = true;
+    const bool bConfigured = m_pAnswer->iResult >= 0;
+    snd_pcm_t* pPcm = m_pAnswer->pPcm;
+    snd_pcm_hw_params_t* pParams = m_pAnswer->pParams;
+    lock.unlock();
+    const bool bPlays = bConfigured && SetUpStream(pPcm, pParams) && snd_pcm_prepare(pPcm) >= 0;
+    snd_pcm_hw_params_free(pParams);
+    // The owner closes the PCM once the I/O stopped; one that cannot play leaves the stream on
+    // the clock.
+    m_pStreamPcm = pPcm;
+    m_stream.store(bPlays ? Stream::Card : Stream::Failed, std::memory_order_release);
+    return bPlays;
+}
+
 bool AlsaPcmLayer::Recover(long iError) noexcept
 {
     if (iError == -EPIPE || iError == -ESTRPIPE)
         CountUnderrun();
-    return snd_pcm_recover(m_pPcm, int(iError), 1) >= 0;
+    return snd_pcm_recover(m_pStreamPcm, int(iError), 1) >= 0;
 }
 
 bool AlsaPcmLayer::WritePeriod(const float* pFrames) noexcept
 {
-    if (m_pPcm == nullptr)
-        return true;
     const snd_pcm_uframes_t uPeriod = GetFrames();
-    const bool bClockPaced = m_bClockPaced.load(std::memory_order_relaxed);
+    const bool bClockPaced = GetStream() == Stream::ClockPaced;
     snd_pcm_uframes_t uDone = 0;
     while (uDone < uPeriod && IsRunning())
     {
         const snd_pcm_sframes_t iWritten =
-            snd_pcm_writei(m_pPcm, pFrames + size_t(uDone) * m_uChannels, uPeriod - uDone);
+            snd_pcm_writei(m_pStreamPcm, pFrames + size_t(uDone) * m_uChannels, uPeriod - uDone);
         if (iWritten == -EAGAIN)
         {
             // Paced by the clock, a full ring drops the rest of the period.
@@ -510,64 +539,6 @@ bool AlsaPcmLayer::WritePeriod(const float* pFrames) noexcept
     return true;
 }
 
-void AlsaPcmLayer::IOLoop()
-{
-    if (m_pPcm == nullptr && !PlayUntilAnswered())
-        return;
-    StreamLoop();
-}
-
-bool AlsaPcmLayer::PlayUntilAnswered() noexcept
-{
-    m_bClockPaced.store(true, std::memory_order_relaxed);
-    m_clock.Begin(GetFrames(), m_dRate);
-    while (IsRunning())
-    {
-        if (m_pAnswer && TakeAnswer())
-        {
-            m_bClockPaced.store(false, std::memory_order_relaxed);
-            return true;
-        }
-        if (!m_clock.WaitNext(kStopSliceNs))
-            continue;
-        if (!IsRunning())
-            break;
-        RunCycle(m_clock.PeriodStartNs(m_clock.GetIndex()));
-        AdvanceClock(m_clock);
-    }
-    return false;
-}
-
-bool AlsaPcmLayer::TakeAnswer() noexcept
-{
-    // Never waits: the helper holds the lock only to leave its answer.
-    std::unique_lock<std::mutex> lock(m_pAnswer->lock, std::try_to_lock);
-    if (!lock.owns_lock() || !m_pAnswer->bAnswered || m_pAnswer->bTaken)
-        return false;
-    m_pAnswer->bTaken = true;
-    if (m_pAnswer->iResult < 0)
-    {
-        // It answered with a failure: the stream stays on the clock.
-        snd_pcm_close(m_pAnswer->pPcm);
-        snd_pcm_hw_params_free(m_pAnswer->pParams);
-        return false;
-    }
-    m_pPcm = m_pAnswer->pPcm;
-    snd_pcm_hw_params_copy(m_pParams, m_pAnswer->pParams);
-    snd_pcm_hw_params_free(m_pAnswer->pParams);
-    lock.unlock();
-    if (!SetUpStream(GetFrames()) || snd_pcm_prepare(m_pPcm) < 0)
-    {
-        // It cannot play: the stream stays on the clock.
-        snd_pcm_close(m_pPcm);
-        m_pPcm = nullptr;
-        m_pollFds.clear();
-        return false;
-    }
-    m_bUnanswered.store(false, std::memory_order_release);
-    return true;
-}
-
 void AlsaPcmLayer::StreamLoop() noexcept
 {
     const snd_pcm_uframes_t uPeriod = GetFrames();
@@ -576,34 +547,19 @@ void AlsaPcmLayer::StreamLoop() noexcept
     // played meanwhile (the start, an underrun, a slow cycle). One that takes more than that
     // has none (ALSA's null and file plug-ins): its stream is paced by the clock from there
     // on, a ring's worth ahead like any card, rather than rendered ahead as fast as it goes.
-    snd_pcm_uframes_t uBuffer = 0;
-    if (m_pParams == nullptr || snd_pcm_hw_params_get_buffer_size(m_pParams, &uBuffer) < 0 || uBuffer < uPeriod)
-        uBuffer = uPeriod * kPeriods;
-    const uint64_t uRingPeriods = (uint64_t(uBuffer) + uPeriod - 1) / std::max<snd_pcm_uframes_t>(uPeriod, 1);
-    const double dPeriodNs = m_dRate > 0.0 ? double(uPeriod) * 1e9 / m_dRate : 1e9;
+    const uint64_t uRing = std::max<uint64_t>(m_uRingFrames, uint64_t(uPeriod) * kPeriods);
+    const uint64_t uRingPeriods = (uRing + uPeriod - 1) / std::max<snd_pcm_uframes_t>(uPeriod, 1);
+    const double dPeriodNs = GetRate() > 0.0 ? double(uPeriod) * 1e9 / GetRate() : 1e9;
     int64_t iStreakStartNs = 0;
     m_uUnpacedStreak = 0;
-    const auto paceByClock = [&] {
-        m_bClockPaced.store(true, std::memory_order_relaxed);
-        m_clock.Begin(GetFrames(), m_dRate);
-    };
+    const auto leaveFor = [&](Stream stream) { m_stream.store(stream, std::memory_order_release); };
     while (IsRunning())
     {
-        if (m_bClockPaced.load(std::memory_order_relaxed))
-        {
-            if (!m_clock.WaitNext(kStopSliceNs))
-                continue;
-            if (!IsRunning())
-                break;
-            WritePeriod(RunCycle(m_clock.PeriodStartNs(m_clock.GetIndex())));
-            AdvanceClock(m_clock);
-            continue;
-        }
-        const snd_pcm_sframes_t iAvail = snd_pcm_avail_update(m_pPcm);
+        const snd_pcm_sframes_t iAvail = snd_pcm_avail_update(m_pStreamPcm);
         if (iAvail < 0)
         {
             if (!Recover(iAvail))
-                paceByClock();
+                return leaveFor(Stream::Failed);
             m_uUnpacedStreak = 0;
             continue;
         }
@@ -615,7 +571,7 @@ void AlsaPcmLayer::StreamLoop() noexcept
                 if (m_pollFds.back().revents & POLLIN)
                     DrainWakeFd(m_iWakeFd);
                 unsigned short uEvents = 0;
-                snd_pcm_poll_descriptors_revents(m_pPcm, m_pollFds.data(), unsigned(uPcmFds), &uEvents);
+                snd_pcm_poll_descriptors_revents(m_pStreamPcm, m_pollFds.data(), unsigned(uPcmFds), &uEvents);
             }
             continue;
         }
@@ -624,12 +580,9 @@ void AlsaPcmLayer::StreamLoop() noexcept
             iStreakStartNs = iNowNs;
         const uint64_t uPlayedMeanwhile = uint64_t(double(iNowNs - iStreakStartNs) / dPeriodNs);
         if (m_uUnpacedStreak > uRingPeriods + 1 + uPlayedMeanwhile)
-        {
-            paceByClock();
-            continue;
-        }
+            return leaveFor(Stream::ClockPaced);
         if (!WritePeriod(RunCycle()))
-            paceByClock();
+            return leaveFor(Stream::Failed);
     }
 }
 } // namespace Travik::DriverBridge

@@ -36,7 +36,7 @@ void DriverBridge::RefreshDevices()
 std::unique_ptr<Device> DriverBridge::CreateDevice(int32_t iDriverType, uint32_t uDeviceId)
 {
     if (iDriverType == DeviceDescriptor::kNoDriver)
-        return std::make_unique<PcmDevice>(std::make_unique<NullPcmLayer>());
+        return std::make_unique<PcmDevice>(MakePcmLayer<NullPcmLayer>());
     for (const std::unique_ptr<AudioDriver>& pDriver : m_drivers)
     {
         if (pDriver->GetDriverType() == iDriverType)

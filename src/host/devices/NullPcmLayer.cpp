@@ -6,17 +6,7 @@
 
 namespace Travik::DriverBridge
 {
-namespace
-{
-constexpr int64_t kStopSliceNs = 20'000'000;
-} // namespace
-
 NullPcmLayer::NullPcmLayer(uint32_t uChannels) : m_uChannels(uChannels) {}
-
-NullPcmLayer::~NullPcmLayer()
-{
-    StopIO();
-}
 
 int32_t NullPcmLayer::GetDriverType() const
 {
@@ -94,7 +84,7 @@ bool NullPcmLayer::AddIOProc(IOProc proc, void* pClient)
     if (proc == nullptr || m_dRate == 0.0 || m_uPeriodFrames == 0)
         return false;
     StopIO();
-    InstallProc(proc, pClient, m_uPeriodFrames, m_uChannels);
+    InstallProc(proc, pClient, m_uPeriodFrames, m_uChannels, m_dRate);
     return true;
 }
 
@@ -102,20 +92,5 @@ void NullPcmLayer::RemoveIOProc()
 {
     StopIO();
     RemoveProc();
-}
-
-void NullPcmLayer::IOLoop()
-{
-    m_clock.Begin(GetFrames(), m_dRate);
-    while (IsRunning())
-    {
-        // Sleeps in slices, so that a stop never waits for a long period to end.
-        if (!m_clock.WaitNext(kStopSliceNs))
-            continue;
-        if (!IsRunning())
-            break;
-        RunCycle(m_clock.PeriodStartNs(m_clock.GetIndex()));
-        AdvanceClock(m_clock);
-    }
 }
 } // namespace Travik::DriverBridge

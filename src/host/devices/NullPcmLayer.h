@@ -1,6 +1,5 @@
 #pragma once
 
-#include "host/devices/PeriodClock.h"
 #include "host/devices/ThreadedPcmLayer.h"
 
 namespace Travik::DriverBridge
@@ -17,7 +16,6 @@ class NullPcmLayer : public ThreadedPcmLayer
 {
 public:
     explicit NullPcmLayer(uint32_t uChannels = 2);
-    ~NullPcmLayer() override;
 
     int32_t GetDriverType() const override;
     std::string GetName() const override { return "null device"; }
@@ -39,11 +37,11 @@ public:
     static constexpr uint32_t kMaxPeriodFrames = 65536;
 
 private:
-    void IOLoop() override;
+    ~NullPcmLayer() override = default;
+    void IOLoop() override { PaceByClock(); }
 
     uint32_t m_uChannels;
     double m_dRate = 0.0;
     uint32_t m_uPeriodFrames = 0;
-    PeriodClock m_clock;
 };
 } // namespace Travik::DriverBridge

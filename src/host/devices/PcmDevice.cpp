@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <new>
 
 namespace Travik::DriverBridge
 {
@@ -15,7 +16,7 @@ namespace
 constexpr uint32_t kMaxDeviceChannels = 10000;
 } // namespace
 
-PcmDevice::PcmDevice(std::unique_ptr<PcmLayer> pLayer)
+PcmDevice::PcmDevice(PcmLayerPtr pLayer)
     : m_pLayer(std::move(pLayer))
     , m_lock(String("%1 Device Critical Section").Arg(m_pLayer->GetName().c_str()))
 {
@@ -23,17 +24,11 @@ PcmDevice::PcmDevice(std::unique_ptr<PcmLayer> pLayer)
 
 PcmDevice::~PcmDevice()
 {
-    {
-        Util::ScopedLock lock(m_lock);
-        StopLocked();
-        Close();
-    }
-    // An I/O thread given up on may still come back to its layer: the layer stays.
-    if (m_pLayer->IsIOAbandoned())
-    {
-        static auto* pAbandoned = new std::vector<std::unique_ptr<PcmLayer>>;
-        pAbandoned->push_back(std::move(m_pLayer));
-    }
+    // The layer goes after this (PcmLayer::Dispose): left to an I/O thread given up on, it
+    // outlives the device until that thread comes back.
+    Util::ScopedLock lock(m_lock);
+    StopLocked();
+    Close();
 }
 
 // ---- Open and close
@@ -43,6 +38,24 @@ int32_t PcmDevice::Open(DeviceCallback callback, void* pContext, float fRate, co
                         const checked_uint& uBufferFrames, const checked_uint& /*uSecond*/, String& strError)
 {
     Util::ScopedLock lock(m_lock);
+    try
+    {
+        return OpenLocked(callback, pContext, fRate, fallbackRate1, fallbackRate2, uChannels, channelMap, uBufferFrames,
+                          strError);
+    }
+    catch (const std::bad_alloc&)
+    {
+        Close();
+        strError = "There is not enough memory to open the audio device";
+        return kOpenUnavailable;
+    }
+}
+
+int32_t PcmDevice::OpenLocked(DeviceCallback callback, void* pContext, float fRate, const checked_float& fallbackRate1,
+                              const checked_float& fallbackRate2, uint32_t uChannels,
+                              const std::vector<uint32_t>& channelMap, const checked_uint& uBufferFrames,
+                              String& strError)
+{
     const uint32_t uFrames = uBufferFrames.IsValid() ? uBufferFrames.Value() : kDefaultBufferFrames;
     std::vector<uint32_t> map = channelMap.empty() ? GetDefaultChannelMap() : channelMap;
     // The map is checked before the state: a wrong map is reported even on an open device.

@@ -19,7 +19,8 @@ namespace Travik::DriverBridge
 // uChannels entries (else 7) and the device must be closed (else 1); the layer is acquired
 // (else 10, kOpenUnavailable, with its message); the rate is the requested one, else fallback 1,
 // else fallback 2, else the device's own (else 9); the period is set and read back (0 or
-// unreadable: 6); the I/O procedure is installed (else 4).
+// unreadable: 6); the I/O procedure is installed (else 4). Memory that runs short on the way
+// fails the open as an unavailable device (10) with its message, and the device stays closed.
 //
 // Threads: the owner's thread (UI) runs Open, Start, Stop, Close, Idle, RequestStop, the
 // getters and destruction; Open, Start, Stop, Close and destruction hold the device lock.
@@ -28,7 +29,7 @@ namespace Travik::DriverBridge
 class PcmDevice : public Device
 {
 public:
-    explicit PcmDevice(std::unique_ptr<PcmLayer> pLayer);
+    explicit PcmDevice(PcmLayerPtr pLayer);
     ~PcmDevice() override;
 
     int32_t GetState() override { return m_iState.load(std::memory_order_acquire); }
@@ -74,8 +75,11 @@ private:
     int32_t SetSampleRate(float fRate, const checked_float& fallback1, const checked_float& fallback2);
     uint32_t GetTotalOutputChannels();
     void StopLocked();
+    int32_t OpenLocked(DeviceCallback callback, void* pContext, float fRate, const checked_float& fallbackRate1,
+                       const checked_float& fallbackRate2, uint32_t uChannels, const std::vector<uint32_t>& channelMap,
+                       const checked_uint& uBufferFrames, String& strError);
 
-    std::unique_ptr<PcmLayer> m_pLayer;
+    PcmLayerPtr m_pLayer;
     std::atomic<int32_t> m_iState{kClosed};
     Util::CriticalSection m_lock;
     DeviceCallback m_callback = nullptr;

@@ -1,8 +1,13 @@
 #pragma once
 
+// What a PCM output device asks of the sound system under it, and how such a layer is made and
+// ended.
+
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace Travik::DriverBridge
@@ -42,6 +47,9 @@ struct PcmStats
 // Threads: everything but the I/O procedure and GetStats is called on the owner's thread
 // (the UI thread), never on the I/O thread. Results: true means done, false refused or
 // unreadable, with nothing changed.
+//
+// A layer is made by MakePcmLayer and goes only through its Disposer (PcmLayerPtr), never by
+// delete: a layer that runs a thread stops it there before any part of the layer goes.
 class PcmLayer
 {
 public:
@@ -52,7 +60,11 @@ public:
     PcmLayer() = default;
     PcmLayer(const PcmLayer&) = delete;
     PcmLayer& operator=(const PcmLayer&) = delete;
-    virtual ~PcmLayer() = default;
+
+    struct Disposer
+    {
+        void operator()(PcmLayer* pLayer) const noexcept { pLayer->Dispose(); }
+    };
 
     virtual int32_t GetDriverType() const = 0;
     // The name the layer opens ("hw:0,0", "null"); for messages.
@@ -84,15 +96,27 @@ public:
     // cannot be made.
     virtual bool AddIOProc(IOProc proc, void* pClient) = 0;
     virtual void RemoveIOProc() = 0;
-    // Starts and stops calling the I/O procedure. StopIO returns once it is not running
-    // and will not run again; it never waits for a lock the I/O procedure may hold.
+    // Starts and stops calling the I/O procedure. StopIO returns once it will not run again,
+    // or once it gave up on a thread stuck in the sound system (see ThreadedPcmLayer); it never
+    // waits for a lock the I/O procedure may hold.
     virtual bool StartIO() = 0;
     virtual void StopIO() = 0;
 
     virtual PcmStats GetStats() const = 0;
-    // True once StopIO gave up waiting for an I/O thread stuck in the sound system (a write
-    // that never returns): that thread may still come back to the layer, so the layer is
-    // kept for the rest of the process and touches its stream no more.
-    virtual bool IsIOAbandoned() const { return false; }
+
+protected:
+    virtual ~PcmLayer() = default;
+    // Ends the layer (the owner's thread). A layer with an I/O thread stops it first; one whose
+    // thread is stuck in the sound system leaves itself to that thread, which ends it when it
+    // comes back.
+    virtual void Dispose() noexcept { delete this; }
 };
+
+using PcmLayerPtr = std::unique_ptr<PcmLayer, PcmLayer::Disposer>;
+
+template <class Layer, class... Arguments>
+PcmLayerPtr MakePcmLayer(Arguments&&... arguments)
+{
+    return PcmLayerPtr(new Layer(std::forward<Arguments>(arguments)...));
+}
 } // namespace Travik::DriverBridge

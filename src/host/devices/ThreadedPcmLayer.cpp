@@ -1,5 +1,8 @@
+// The I/O thread of a PCM layer (ThreadedPcmLayer.h): its start, its stop with a deadline, its
+// cycles and the clock-paced stream.
 #include "host/devices/ThreadedPcmLayer.h"
 
+#include "host/devices/PipeSignalBlock.h"
 #include "Util/Thread.h"
 
 #include <algorithm>
@@ -10,21 +13,27 @@
 
 namespace Travik::DriverBridge
 {
-ThreadedPcmLayer::~ThreadedPcmLayer()
+void ThreadedPcmLayer::Dispose() noexcept
 {
-    // A subclass stops its own loop in its destructor; this is the last safeguard.
-    AwaitAbandonedIO();
-    if (m_pThread)
+    StopIO();
+    if (IsIOAbandoned())
     {
-        m_bRunning.store(false, std::memory_order_release);
-        m_pThread.reset();
+        // The thread stuck in the sound system still uses the layer: it ends the layer when it
+        // comes back, finishing the stop it missed first.
+        Util::Task::LetGo(std::move(m_pThread), [this] {
+            FinishIO();
+            delete this;
+        });
+        return;
     }
+    delete this;
 }
 
-void ThreadedPcmLayer::InstallProc(IOProc proc, void* pClient, uint32_t uFrames, uint32_t uChannels)
+void ThreadedPcmLayer::InstallProc(IOProc proc, void* pClient, uint32_t uFrames, uint32_t uChannels, double dRate)
 {
     m_uFrames = uFrames;
     m_uChannels = uChannels;
+    m_dRate = dRate;
     m_buffer.assign(size_t(uFrames) * std::max<uint32_t>(uChannels, 1), 0.0f);
     m_outputBuffer.uChannels = uChannels;
     m_outputBuffer.uByteSize = uint32_t(size_t(uFrames) * uChannels * sizeof(float));
@@ -49,18 +58,13 @@ void ThreadedPcmLayer::SetCycleObserver(CycleObserver observer, void* pContext)
 
 bool ThreadedPcmLayer::StartIO()
 {
-    if (m_pThread)
-        return true;
     if (IsIOAbandoned())
         return false;
-    m_bAbandoned = false;
+    if (m_pThread)
+        return true;
     if (m_proc == nullptr || !PrepareIO())
         return false;
     m_bRunning.store(true, std::memory_order_release);
-    {
-        std::lock_guard<std::mutex> guard(m_endLock);
-        m_bEnded = false;
-    }
     m_pThread = std::make_unique<Util::Task>("Device I/O", [this] { ThreadMain(); });
     // Without a thread the device does not play: the loop must not run on the caller.
     if (!m_pThread->HasThread())
@@ -75,24 +79,28 @@ bool ThreadedPcmLayer::StartIO()
 
 void ThreadedPcmLayer::StopIO()
 {
-    if (!m_pThread)
+    if (!m_pThread || !IsRunning())
         return;
     m_bRunning.store(false, std::memory_order_release);
     WakeIO();
-    bool bEnded = false;
-    {
-        std::unique_lock<std::mutex> lock(m_endLock);
-        bEnded = m_ended.wait_for(lock, kStopDeadline, [this] { return m_bEnded; });
-    }
-    if (!bEnded)
-    {
-        // The thread is stuck in the sound system and keeps its task, the layer and the
-        // stream: they stay for the rest of the process, reachable from here.
-        static auto* pAbandoned = new std::vector<std::unique_ptr<Util::Task>>;
-        pAbandoned->push_back(std::move(m_pThread));
-        m_bAbandoned = true;
-        return;
-    }
+    // A thread that does not end in time is given up on: it keeps its task until it comes back.
+    if (m_pThread->WaitFor(kStopDeadline))
+        CollectIO();
+}
+
+bool ThreadedPcmLayer::IsIOAbandoned()
+{
+    if (!m_pThread || IsRunning())
+        return false;
+    if (!m_pThread->IsFinished())
+        return true;
+    CollectIO();
+    return false;
+}
+
+void ThreadedPcmLayer::CollectIO()
+{
+    m_pThread->Join();
     m_pThread.reset();
     FinishIO();
 }
@@ -115,39 +123,27 @@ void ThreadedPcmLayer::ThreadMain() noexcept
 #if defined(__SSE__)
     _MM_SET_FLUSH_ZERO_MODE(_MM_FLUSH_ZERO_ON);
 #endif
+    const PipeSignalBlock pipeSignal;
     IOLoop();
-    // Notified under the lock: once the owner holds it again, the thread no longer touches
-    // the layer.
-    std::lock_guard<std::mutex> guard(m_endLock);
-    m_bEnded = true;
-    m_ended.notify_all();
 }
 
-bool ThreadedPcmLayer::IsIOAbandoned() const
+void ThreadedPcmLayer::PaceByClock() noexcept
 {
-    if (!m_bAbandoned)
-        return false;
-    std::lock_guard<std::mutex> guard(m_endLock);
-    return !m_bEnded;
-}
-
-void ThreadedPcmLayer::AwaitAbandonedIO()
-{
-    if (!m_bAbandoned)
-        return;
-    std::unique_lock<std::mutex> lock(m_endLock);
-    m_ended.wait(lock, [this] { return m_bEnded; });
-}
-
-void ThreadedPcmLayer::AdvanceClock(PeriodClock& clock) noexcept
-{
-    bool bMissed = false;
-    uint64_t uLost = 0;
-    clock.Advance(bMissed, uLost);
-    if (bMissed)
-        CountMiss();
-    if (uLost != 0)
-        CountUnderrun(uLost);
+    m_clock.Begin(m_uFrames, m_dRate);
+    while (IsRunning() && StayOnClock())
+    {
+        // Sleeps in slices, so that a stop never waits for a long period to end.
+        if (!m_clock.WaitNext(kStopSliceNs) || !IsRunning())
+            continue;
+        PlayClockedPeriod(RunCycle(m_clock.PeriodStartNs(m_clock.GetIndex())));
+        bool bMissed = false;
+        uint64_t uLost = 0;
+        m_clock.Advance(bMissed, uLost);
+        if (bMissed)
+            m_uMisses.fetch_add(1, std::memory_order_relaxed);
+        if (uLost != 0)
+            CountUnderrun(uLost);
+    }
 }
 
 const float* ThreadedPcmLayer::RunCycle(int64_t iScheduledNs) noexcept

@@ -1,3 +1,6 @@
+// The ALSA layer under a real PcmDevice, on ALSA's own plug-ins and on PCMs made in the test
+// (ClockedAlsaPcm.h) that keep time like a card, block while they take their configuration,
+// stall or fail their writes: its I/O thread, its deadlines and how it fails.
 #include "ClockedAlsaPcm.h"
 #include "support/EnvironmentGuard.h"
 #include "support/TestSupport.h"
@@ -23,8 +26,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -33,6 +38,7 @@ using Travik::DriverBridge::AlsaDriver;
 using Travik::DriverBridge::AlsaPcmLayer;
 using Travik::DriverBridge::Device;
 using Travik::DriverBridge::DeviceDescriptor;
+using Travik::DriverBridge::MakePcmLayer;
 using Travik::DriverBridge::PcmDevice;
 using Travik::DriverBridge::PeriodClock;
 
@@ -76,6 +82,55 @@ int32_t OpenDevice(PcmDevice& device, TimedRenderer& renderer, uint32_t uFrames,
                        checked_uint(uFrames), checked_uint(), strError);
 }
 
+// Opens the device on the clocked PCM's stereo pair at 48 kHz.
+int32_t OpenStereo(PcmDevice& device, TimedRenderer& renderer, uint32_t uFrames, String& strError)
+{
+    return device.Open(&TimedRenderer::Callback, &renderer, 48000.0f, {}, {}, 2, {0, 1}, checked_uint(uFrames),
+                       checked_uint(), strError);
+}
+
+// Hands out a fresh clocked PCM at every open, so that a device can be opened again while a
+// PCM opened before is still held by a thread stuck in it. A PCM's configuration waits from
+// its open on when the test asks for it.
+struct ClockedPcms
+{
+    static int Open(void* pContext, snd_pcm_t** ppPcm, const char* pszName)
+    {
+        auto& self = *static_cast<ClockedPcms*>(pContext);
+        std::lock_guard<std::mutex> guard(self.lock);
+        self.pcms.push_back(std::make_unique<DeviceFakes::ClockedAlsaPcm>());
+        self.pcms.back()->HoldConfiguration(self.bHoldConfiguration);
+        return self.pcms.back()->Create(ppPcm, pszName, SND_PCM_NONBLOCK);
+    }
+    DeviceFakes::ClockedAlsaPcm& operator[](size_t uIndex)
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        return *pcms.at(uIndex);
+    }
+    size_t Count()
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        return pcms.size();
+    }
+    // Lets every held configuration and write go on and waits until each PCM was closed, by
+    // whichever thread held it last: only then may the PCMs go.
+    bool ReleaseAndAwaitClosing()
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        for (auto& pPcm : pcms)
+        {
+            pPcm->HoldConfiguration(false);
+            pPcm->HoldWrites(false);
+        }
+        return TestSupport::WaitUntil(
+            [&] { return std::all_of(pcms.begin(), pcms.end(), [](const auto& pPcm) { return pPcm->IsClosed(); }); });
+    }
+
+    std::mutex lock;
+    std::vector<std::unique_ptr<DeviceFakes::ClockedAlsaPcm>> pcms;
+    bool bHoldConfiguration = false;
+};
+
 double Percentile(std::vector<double> values, double dFraction)
 {
     if (values.empty())
@@ -89,7 +144,7 @@ double Percentile(std::vector<double> values, double dFraction)
 // paces the stream by the clock, so the callback still runs once per period.
 TEST(AlsaDeviceThreads, ARealStreamOnTheNullPlugInRunsFor5SecondsAtThePeriodRate)
 {
-    PcmDevice device(std::make_unique<AlsaPcmLayer>("null"));
+    PcmDevice device(MakePcmLayer<AlsaPcmLayer>("null"));
     TimedRenderer renderer;
     String strError;
     const int32_t iOpen = OpenDevice(device, renderer, 128, strError);
@@ -103,9 +158,9 @@ TEST(AlsaDeviceThreads, ARealStreamOnTheNullPlugInRunsFor5SecondsAtThePeriodRate
     ASSERT_EQ(device.Start(), 0);
     std::this_thread::sleep_for(std::chrono::seconds(5));
     device.Stop();
+    const AlsaPcmLayer::Stream stream = static_cast<AlsaPcmLayer&>(device.GetLayer()).GetStream();
     device.Close();
 
-    const auto& layer = static_cast<AlsaPcmLayer&>(device.GetLayer());
     const Travik::DriverBridge::PcmStats stats = device.GetStats();
     const uint64_t uCalls = std::min<uint64_t>(renderer.uCalls.load(), TimedRenderer::kMaxCalls);
     const double dPeriodMs = uFrames * 1000.0 / 48000.0;
@@ -116,10 +171,11 @@ TEST(AlsaDeviceThreads, ARealStreamOnTheNullPlugInRunsFor5SecondsAtThePeriodRate
     std::vector<double> paced(intervalsMs.begin() + std::min<size_t>(intervalsMs.size(), 100), intervalsMs.end());
     std::printf("[   INFO   ] ALSA \"null\": %u frames (%.3f ms), %llu calls in 5 s, clock paced %s, real-time %s, "
                 "underruns %llu, interval p50 %.3f ms, p99 %.3f ms, max %.3f ms\n",
-                uFrames, dPeriodMs, (unsigned long long)uCalls, layer.IsClockPaced() ? "yes" : "no",
-                stats.bRealTime ? "yes" : "no", (unsigned long long)stats.uUnderruns, Percentile(paced, 0.5),
-                Percentile(paced, 0.99), paced.empty() ? 0.0 : *std::max_element(paced.begin(), paced.end()));
-    EXPECT_TRUE(layer.IsClockPaced());
+                uFrames, dPeriodMs, (unsigned long long)uCalls,
+                stream == AlsaPcmLayer::Stream::ClockPaced ? "yes" : "no", stats.bRealTime ? "yes" : "no",
+                (unsigned long long)stats.uUnderruns, Percentile(paced, 0.5), Percentile(paced, 0.99),
+                paced.empty() ? 0.0 : *std::max_element(paced.begin(), paced.end()));
+    EXPECT_EQ(stream, AlsaPcmLayer::Stream::ClockPaced);
     // Paced from the start: the ring fills at once, as any card's does, and then one call
     // comes per period; never seconds of audio rendered ahead in the first milliseconds.
     uint64_t uWithinFirstPeriod = 0;
@@ -140,7 +196,7 @@ TEST(AlsaDeviceThreads, ARealStreamOnTheNullPlugInRunsFor5SecondsAtThePeriodRate
 TEST(AlsaDeviceThreads, AnUnderrunIsRecoveredAndCountedAndTheStreamPlaysOn)
 {
     DeviceFakes::ClockedAlsaPcm pcm;
-    PcmDevice device(std::make_unique<AlsaPcmLayer>("clocked", &DeviceFakes::ClockedAlsaPcm::Open, &pcm));
+    PcmDevice device(MakePcmLayer<AlsaPcmLayer>("clocked", &DeviceFakes::ClockedAlsaPcm::Open, &pcm));
     TimedRenderer renderer;
     String strError;
     ASSERT_EQ(OpenDevice(device, renderer, 128, strError), 0) << strError.GetCString();
@@ -157,14 +213,14 @@ TEST(AlsaDeviceThreads, AnUnderrunIsRecoveredAndCountedAndTheStreamPlaysOn)
 
     ASSERT_EQ(device.Start(), 0);
     ASSERT_TRUE(waitForCalls(40));
-    EXPECT_FALSE(layer.IsClockPaced()); // the PCM keeps the time
+    EXPECT_EQ(layer.GetStream(), AlsaPcmLayer::Stream::Card); // the PCM keeps the time
     const uint64_t uUnderrunsBefore = device.GetStats().uUnderruns;
     pcm.ForceUnderrun();
     for (int i = 0; i < 2000 && device.GetStats().uUnderruns == uUnderrunsBefore; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     EXPECT_GT(device.GetStats().uUnderruns, uUnderrunsBefore);
     EXPECT_TRUE(waitForCalls(40)) << "the stream stopped after the underrun";
-    EXPECT_FALSE(layer.IsClockPaced());
+    EXPECT_EQ(layer.GetStream(), AlsaPcmLayer::Stream::Card);
     device.Stop();
     device.Close();
     EXPECT_GE(pcm.Prepares(), 2); // set-up, then the recovery
@@ -172,6 +228,215 @@ TEST(AlsaDeviceThreads, AnUnderrunIsRecoveredAndCountedAndTheStreamPlaysOn)
     // at least the 80 rendered ones waited for above.
     EXPECT_GE(pcm.FramesReceived(), 80u * 128u);
     EXPECT_LE(pcm.FramesReceived(), device.GetStats().uCycles * 128u);
+}
+
+// A device on a PCM whose configuration waits (a hung sound server) until the test lets it
+// go on: opened and started, it plays by the clock, as the null device, and says it has no
+// driver.
+struct UnansweredDevice
+{
+    explicit UnansweredDevice(const char* pszName)
+        : pDevice(std::make_unique<PcmDevice>(MakePcmLayer<AlsaPcmLayer>(pszName, &ClockedPcms::Open, &pcms)))
+    {
+        pcms.bHoldConfiguration = true;
+    }
+    ~UnansweredDevice()
+    {
+        pDevice.reset();
+        pcms.ReleaseAndAwaitClosing();
+    }
+    void OpenAndStart()
+    {
+        String strError;
+        ASSERT_EQ(OpenStereo(*pDevice, renderer, 256, strError), 0) << strError.GetCString();
+        EXPECT_EQ(pcms[0].ConfigurationsWaiting(), 1);
+        ASSERT_EQ(pDevice->GetDriverType(), DeviceDescriptor::kNoDriver);
+        EXPECT_EQ(pDevice->GetBufferFrames(), 256u);
+        EXPECT_EQ(pDevice->GetDeviceChannelCount(), 2u);
+        ASSERT_EQ(pDevice->Start(), 0);
+        ASSERT_TRUE(TestSupport::WaitUntil([&] { return renderer.uCalls.load() >= 8; }));
+    }
+
+    ClockedPcms pcms; // outlives the device
+    TimedRenderer renderer;
+    std::unique_ptr<PcmDevice> pDevice;
+};
+
+// A PCM that never answers its configuration: stopping, closing and destroying its device
+// wait for nothing. The PCM is closed by the helper that waited in it, once it answers.
+TEST(AlsaDeviceThreads, APcmThatNeverAnswersItsConfigurationIsPlayedByTheClockAndLeftToItsHelper)
+{
+    UnansweredDevice rig("blocking");
+    ASSERT_NO_FATAL_FAILURE(rig.OpenAndStart());
+    rig.pDevice->Stop();
+    rig.pDevice->Close();
+    EXPECT_EQ(rig.pDevice->GetState(), Device::kClosed);
+    rig.pDevice.reset();
+    EXPECT_EQ(rig.pcms[0].FramesReceived(), 0u);
+    EXPECT_FALSE(rig.pcms[0].IsClosed());
+    EXPECT_TRUE(rig.pcms.ReleaseAndAwaitClosing());
+}
+
+// A PCM that answers its configuration after the deadline: the I/O thread takes it over from
+// the clock while the owner keeps reading the stream's figures, which stay as they were, and
+// the periods reach the PCM from then on.
+TEST(AlsaDeviceThreads, APcmThatAnswersLateIsTakenOverWhileTheOwnerReadsTheStream)
+{
+    UnansweredDevice rig("late");
+    ASSERT_NO_FATAL_FAILURE(rig.OpenAndStart());
+    ClockedPcms& pcms = rig.pcms;
+    PcmDevice& device = *rig.pDevice;
+    pcms[0].HoldConfiguration(false);
+    Travik::DriverBridge::PcmLayer& layer = device.GetLayer();
+    bool bTaken = false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!bTaken && std::chrono::steady_clock::now() < deadline)
+    {
+        uint32_t uPeriod = 0, uLatency = 0;
+        std::vector<uint32_t> layout;
+        ASSERT_TRUE(layer.GetPeriodFrames(uPeriod));
+        ASSERT_EQ(uPeriod, 256u);
+        ASSERT_TRUE(layer.GetLatencyFrames(uLatency));
+        ASSERT_EQ(uLatency, 256u);
+        ASSERT_TRUE(layer.GetStreamLayout(layout));
+        ASSERT_EQ(layout, std::vector<uint32_t>{2});
+        bTaken = layer.GetDriverType() == DeviceDescriptor::kDriverALSA;
+    }
+    ASSERT_TRUE(bTaken) << "the PCM was never taken over";
+    EXPECT_TRUE(TestSupport::WaitUntil([&] { return pcms[0].FramesReceived() >= 8u * 256u; }));
+    device.Stop();
+    device.Close();
+    EXPECT_TRUE(pcms[0].IsClosed());
+}
+
+// A write that never returns (a sink that takes no more): Stop gives the I/O thread up after
+// its deadline, and the device refuses to open while the thread is still inside the PCM. Once
+// the write returned and the thread came back, the device opens again at the first try, on a
+// new PCM, and plays; the PCM given up is closed.
+TEST(AlsaDeviceThreads, ADeviceGivenUpOnOpensAgainOnceItsThreadCameBack)
+{
+    for (const bool bTryWhileStuck : {false, true})
+    {
+        SCOPED_TRACE(bTryWhileStuck ? "opened while stuck, then once back" : "opened once back");
+        ClockedPcms pcms;
+        PcmDevice device(MakePcmLayer<AlsaPcmLayer>("stalling", &ClockedPcms::Open, &pcms));
+        auto& layer = static_cast<AlsaPcmLayer&>(device.GetLayer());
+        TimedRenderer renderer;
+        String strError;
+        ASSERT_EQ(OpenStereo(device, renderer, 256, strError), 0) << strError.GetCString();
+        pcms[0].HoldWrites(true);
+        ASSERT_EQ(device.Start(), 0);
+        ASSERT_TRUE(TestSupport::WaitUntil([&] { return pcms[0].WritesWaiting() == 1; }));
+        device.Stop();
+        EXPECT_TRUE(layer.IsIOAbandoned());
+        device.Close();
+        if (bTryWhileStuck)
+        {
+            EXPECT_EQ(OpenStereo(device, renderer, 256, strError), PcmDevice::kOpenUnavailable);
+            EXPECT_NE(std::string(strError.GetCString()).find("does not answer"), std::string::npos)
+                << strError.GetCString();
+            EXPECT_EQ(pcms.Count(), 1u);
+        }
+
+        pcms[0].HoldWrites(false);
+        ASSERT_TRUE(TestSupport::WaitUntil([&] { return !layer.IsIOAbandoned(); }));
+        ASSERT_EQ(OpenStereo(device, renderer, 256, strError), 0) << strError.GetCString();
+        ASSERT_EQ(pcms.Count(), 2u);
+        EXPECT_TRUE(pcms[0].IsClosed());
+        EXPECT_EQ(device.GetDriverType(), DeviceDescriptor::kDriverALSA);
+        ASSERT_EQ(device.Start(), 0);
+        EXPECT_TRUE(TestSupport::WaitUntil([&] { return pcms[1].FramesReceived() >= 8u * 256u; }));
+        device.Stop();
+        device.Close();
+        EXPECT_TRUE(pcms.ReleaseAndAwaitClosing());
+    }
+}
+
+// A device destroyed while its I/O thread is stuck in a write does not wait for it: the layer
+// is left to that thread, which ends it when the write returns, closing the PCM, and nothing
+// of the device, its layer or its threads stays behind.
+TEST(AlsaDeviceThreads, ADeviceDestroyedWhileItsThreadIsStuckIsEndedByThatThread)
+{
+    ClockedPcms pcms;
+    auto pDevice = std::make_unique<PcmDevice>(MakePcmLayer<AlsaPcmLayer>("stalling", &ClockedPcms::Open, &pcms));
+    TimedRenderer renderer;
+    String strError;
+    ASSERT_EQ(OpenStereo(*pDevice, renderer, 256, strError), 0) << strError.GetCString();
+    pcms[0].HoldWrites(true);
+    ASSERT_EQ(pDevice->Start(), 0);
+    ASSERT_TRUE(TestSupport::WaitUntil([&] { return pcms[0].WritesWaiting() == 1; }));
+    pDevice.reset();
+    EXPECT_EQ(TestSupport::ThreadsNamed("Device I/O"), 1);
+    EXPECT_FALSE(pcms[0].IsClosed());
+
+    pcms[0].HoldWrites(false);
+    EXPECT_TRUE(TestSupport::WaitUntil([&] { return pcms[0].IsClosed(); }));
+    EXPECT_TRUE(TestSupport::WaitUntil(
+        [] { return TestSupport::ThreadsNamed("Device I/O") + TestSupport::ThreadsNamed("Device closer") == 0; }));
+    EXPECT_TRUE(TestSupport::NothingLeaked()) << "see the leak report above";
+}
+
+// A PCM that fails for good while it plays (a card unplugged, a pipe whose reader left, which
+// raises SIGPIPE on the writing thread) fails as a device: the stream goes on by the clock,
+// as the null device's, the device says it has no driver now, and the process lives on.
+TEST(AlsaDeviceThreads, APcmThatFailsForGoodHandsTheStreamToTheClock)
+{
+    ClockedPcms pcms;
+    // The file plug-in pipes the frames into a command that ends after 4 KiB.
+    struct PipeSink
+    {
+        static int Open(void* pContext, snd_pcm_t** ppPcm, const char*)
+        {
+            return snd_pcm_open_lconf(ppPcm, "sink", SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK,
+                                      static_cast<PipeSink*>(pContext)->pConfig);
+        }
+        PipeSink()
+        {
+            const char* pszConfig = "pcm.sink { type file slave.pcm { type null } file \"|head -c 4096 >/dev/null\" "
+                                    "format raw }";
+            snd_input_t* pInput = nullptr;
+            if (snd_config_top(&pConfig) == 0 && snd_input_buffer_open(&pInput, pszConfig, -1) == 0)
+            {
+                snd_config_load(pConfig, pInput);
+                snd_input_close(pInput);
+            }
+        }
+        ~PipeSink()
+        {
+            if (pConfig != nullptr)
+                snd_config_delete(pConfig);
+        }
+        snd_config_t* pConfig = nullptr;
+    } pipeSink;
+    const struct
+    {
+        const char* pszWhat;
+        AlsaPcmLayer::Opener opener;
+        void* pContext;
+        std::function<void()> fnBreak;
+    } cases[] = {
+        {"every write fails", &ClockedPcms::Open, &pcms, [&] { pcms[0].FailWrites(); }},
+        {"the pipe's reader left", &PipeSink::Open, &pipeSink, [] {}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.pszWhat);
+        PcmDevice device(MakePcmLayer<AlsaPcmLayer>("failing", c.opener, c.pContext));
+        TimedRenderer renderer;
+        String strError;
+        ASSERT_EQ(OpenStereo(device, renderer, 256, strError), 0) << strError.GetCString();
+        ASSERT_EQ(device.GetDriverType(), DeviceDescriptor::kDriverALSA);
+        ASSERT_EQ(device.Start(), 0);
+        ASSERT_TRUE(TestSupport::WaitUntil([&] { return renderer.uCalls.load() >= 4; }));
+        c.fnBreak();
+        EXPECT_TRUE(TestSupport::WaitUntil([&] { return device.GetDriverType() == DeviceDescriptor::kNoDriver; }));
+        const uint64_t uCalls = renderer.uCalls.load();
+        EXPECT_TRUE(TestSupport::WaitUntil([&] { return renderer.uCalls.load() >= uCalls + 8; }))
+            << "the stream stopped with the PCM";
+        device.Stop();
+        device.Close();
+    }
+    EXPECT_TRUE(pcms.ReleaseAndAwaitClosing());
 }
 
 // What ALSA itself counts as queued ahead of each cycle (snd_pcm_delay, taken as the cycle's
@@ -200,7 +465,7 @@ TEST(AlsaDeviceThreads, WhatWaitsAheadOfEachCycleIsTheLatencyTheDeviceReports)
     {
         SCOPED_TRACE(uFrames);
         DeviceFakes::ClockedAlsaPcm pcm;
-        PcmDevice device(std::make_unique<AlsaPcmLayer>("clocked", &DeviceFakes::ClockedAlsaPcm::Open, &pcm));
+        PcmDevice device(MakePcmLayer<AlsaPcmLayer>("clocked", &DeviceFakes::ClockedAlsaPcm::Open, &pcm));
         TimedRenderer renderer;
         String strError;
         ASSERT_EQ(OpenDevice(device, renderer, uFrames, strError), 0) << strError.GetCString();
@@ -246,7 +511,7 @@ TEST(AlsaDeviceThreads, EveryBufferSizeFrom64FramesOpensAsARingOfTwoPeriods)
     {
         SCOPED_TRACE(c.uFrames);
         Opened opened;
-        PcmDevice device(std::make_unique<AlsaPcmLayer>("null", &Opened::Open, &opened));
+        PcmDevice device(MakePcmLayer<AlsaPcmLayer>("null", &Opened::Open, &opened));
         TimedRenderer renderer;
         String strError;
         const int32_t iOpen = device.Open(&TimedRenderer::Callback, &renderer, 48000.0f, {}, {}, 2, {}, c.uAsked,
@@ -272,7 +537,7 @@ TEST(AlsaDeviceThreads, EveryBufferSizeFrom64FramesOpensAsARingOfTwoPeriods)
 
 TEST(AlsaDeviceThreads, ADeviceThatCannotBeOpenedSaysWhich)
 {
-    PcmDevice device(std::make_unique<AlsaPcmLayer>("tamboro_no_such_pcm"));
+    PcmDevice device(MakePcmLayer<AlsaPcmLayer>("tamboro_no_such_pcm"));
     TimedRenderer renderer;
     String strError;
     EXPECT_EQ(OpenDevice(device, renderer, 128, strError), PcmDevice::kOpenUnavailable);

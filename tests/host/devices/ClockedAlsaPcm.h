@@ -3,7 +3,9 @@
 // An ALSA playback PCM made in the process (ALSA's I/O plug-in interface) whose hardware
 // pointer follows the monotonic clock at 48 kHz, as a sound card's would, and whose poll
 // descriptor is a timer that fires once per period. The test can make its pointer report an
-// underrun. It takes 32-bit float stereo, interleaved, at 48 kHz only.
+// underrun, hold its configuration or its writes (a sound server that hangs, a sink that takes
+// no more), or make every write fail (a card unplugged). It takes 32-bit float stereo,
+// interleaved, at 48 kHz only.
 //
 // Built into an ALSA plug-in module (tests/e2e/peer/ClockedAlsaModule.cpp), it stands in for a
 // sound card under the shipped program and writes, for each period it takes, what it still
@@ -17,10 +19,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <cerrno>
 #include <ctime>
+#include <mutex>
 
 namespace DeviceFakes
 {
@@ -38,6 +42,7 @@ public:
         m_callbacks.prepare = &Prepare;
         m_callbacks.poll_revents = &PollRevents;
         m_callbacks.close = &CloseCallback;
+        m_callbacks.hw_params = &HwParams;
     }
 
     // The opener for AlsaPcmLayer: makes the PCM (one at a time).
@@ -50,6 +55,7 @@ public:
     int Create(snd_pcm_t** ppPcm, const char* pszName, int iMode)
     {
         ClockedAlsaPcm& self = *this;
+        self.m_bClosed = false;
         self.m_io = snd_pcm_ioplug_t{};
         self.m_io.version = SND_PCM_IOPLUG_VERSION;
         self.m_io.name = "Tamboro clocked test PCM";
@@ -96,7 +102,52 @@ public:
     void DeleteOnClose() { m_bDeleteOnClose = true; }
     int Prepares() const { return m_iPrepares.load(); }
 
+    // While held, taking a configuration (snd_pcm_hw_params) waits: a sound server that hangs
+    // there. Released, the waiting configuration goes on.
+    void HoldConfiguration(bool bHold) { m_configuration.Hold(bHold); }
+    // While held, a write waits inside ALSA: a sink that takes no more data.
+    void HoldWrites(bool bHold) { m_writes.Hold(bHold); }
+    // How many threads wait in a held configuration or write now.
+    int ConfigurationsWaiting() const { return m_configuration.Waiting(); }
+    int WritesWaiting() const { return m_writes.Waiting(); }
+    // Every write from now on fails, as on a card that is gone.
+    void FailWrites() { m_bFailWrites = true; }
+    // The PCM was closed (by whichever thread closed it last).
+    bool IsClosed() const { return m_bClosed.load(); }
+
 private:
+    // A door that threads wait at while it is held.
+    class Gate
+    {
+    public:
+        void Hold(bool bHold)
+        {
+            {
+                std::lock_guard<std::mutex> guard(m_lock);
+                m_bHeld = bHold;
+            }
+            m_opened.notify_all();
+        }
+        void Pass()
+        {
+            std::unique_lock<std::mutex> lock(m_lock);
+            ++m_iWaiting;
+            m_opened.wait(lock, [this] { return !m_bHeld; });
+            --m_iWaiting;
+        }
+        int Waiting() const
+        {
+            std::lock_guard<std::mutex> guard(m_lock);
+            return m_iWaiting;
+        }
+
+    private:
+        mutable std::mutex m_lock;
+        std::condition_variable m_opened;
+        bool m_bHeld = false;
+        int m_iWaiting = 0;
+    };
+
     static ClockedAlsaPcm& Self(snd_pcm_ioplug_t* pIo) { return *static_cast<ClockedAlsaPcm*>(pIo->private_data); }
     static int64_t NowNs()
     {
@@ -149,10 +200,18 @@ private:
         const int64_t iFrames = (NowNs() - self.m_iStartNs) * int64_t(kRate) / 1000000000;
         return snd_pcm_sframes_t(uint64_t(iFrames) % pIo->buffer_size);
     }
+    static int HwParams(snd_pcm_ioplug_t* pIo, snd_pcm_hw_params_t*)
+    {
+        Self(pIo).m_configuration.Pass();
+        return 0;
+    }
     static snd_pcm_sframes_t Transfer(snd_pcm_ioplug_t* pIo, const snd_pcm_channel_area_t* pAreas,
                                       snd_pcm_uframes_t uOffset, snd_pcm_uframes_t uSize)
     {
         ClockedAlsaPcm& self = Self(pIo);
+        self.m_writes.Pass();
+        if (self.m_bFailWrites)
+            return -EIO;
         self.m_uFrames.fetch_add(uSize);
         if (self.m_pAudio != nullptr)
             self.WriteAudio(pAreas, uOffset, uSize);
@@ -194,16 +253,20 @@ private:
     }
     static int CloseCallback(snd_pcm_ioplug_t* pIo)
     {
-        close(Self(pIo).m_iTimerFd);
-        Self(pIo).m_iTimerFd = -1;
-        if (Self(pIo).m_bDeleteOnClose)
+        ClockedAlsaPcm& self = Self(pIo);
+        close(self.m_iTimerFd);
+        self.m_iTimerFd = -1;
+        if (self.m_bDeleteOnClose)
         {
-            if (Self(pIo).m_pLog != nullptr)
-                std::fclose(Self(pIo).m_pLog);
-            if (Self(pIo).m_pAudio != nullptr)
-                std::fclose(Self(pIo).m_pAudio);
-            delete &Self(pIo);
+            if (self.m_pLog != nullptr)
+                std::fclose(self.m_pLog);
+            if (self.m_pAudio != nullptr)
+                std::fclose(self.m_pAudio);
+            delete &self;
+            return 0;
         }
+        // Last: from here on whoever made the PCM may free it.
+        self.m_bClosed = true;
         return 0;
     }
 
@@ -219,5 +282,9 @@ private:
     std::FILE* m_pAudio = nullptr;
     uint64_t m_uQueuedSincePrepare = 0;
     bool m_bDeleteOnClose = false;
+    Gate m_configuration;
+    Gate m_writes;
+    std::atomic<bool> m_bFailWrites{false};
+    std::atomic<bool> m_bClosed{false};
 };
 } // namespace DeviceFakes

@@ -56,9 +56,9 @@ public:
     std::unique_ptr<Device> CreateDevice(uint32_t uDeviceId) override
     {
         createdIds.push_back(uDeviceId);
-        auto pLayer = std::make_unique<FakePcmLayer>();
+        Travik::DriverBridge::PcmLayerPtr pLayer = Travik::DriverBridge::MakePcmLayer<FakePcmLayer>();
         records.push_back(std::make_unique<FakePcmLayer::Record>());
-        pLayer->pRecord = records.back().get();
+        static_cast<FakePcmLayer*>(pLayer.get())->pRecord = records.back().get();
         return std::make_unique<PcmDevice>(std::move(pLayer));
     }
 

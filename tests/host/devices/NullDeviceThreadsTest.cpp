@@ -34,8 +34,8 @@ struct NullRig
 
     explicit NullRig(uint32_t uPeriodFrames, float fDeviceRate = 48000.0f) : uFrames(uPeriodFrames), fRate(fDeviceRate)
     {
-        auto pNew = std::make_unique<NullPcmLayer>();
-        pLayer = pNew.get();
+        Travik::DriverBridge::PcmLayerPtr pNew = Travik::DriverBridge::MakePcmLayer<NullPcmLayer>();
+        pLayer = static_cast<NullPcmLayer*>(pNew.get());
         pDevice = std::make_unique<PcmDevice>(std::move(pNew));
         callTimesNs.assign(kMaxCycles, 0);
         periods.assign(kMaxCycles, Period{});

@@ -1,6 +1,8 @@
 #include "FakePcmLayer.h"
 
+#include "host/devices/NullPcmLayer.h"
 #include "host/devices/PcmDevice.h"
+#include "support/AllocationCounter.h"
 
 #include "Util/GetTimeMs.h"
 
@@ -46,8 +48,8 @@ struct DeviceRig
 {
     DeviceRig()
     {
-        auto pNew = std::make_unique<FakePcmLayer>();
-        layer = pNew.get();
+        Travik::DriverBridge::PcmLayerPtr pNew = Travik::DriverBridge::MakePcmLayer<FakePcmLayer>();
+        layer = static_cast<FakePcmLayer*>(pNew.get());
         device = std::make_unique<PcmDevice>(std::move(pNew));
     }
 
@@ -229,6 +231,34 @@ TEST_F(PcmDeviceOpen, ALayerThatCannotBeHadOrWillNotRunFailsWithItsCode)
     layer->bIOProcAccepted = false;
     EXPECT_EQ(Open(), Device::kOpenNoIOProc);
     EXPECT_EQ(device->GetState(), Device::kClosed);
+}
+
+// Memory that runs short while the layer installs the I/O procedure (its buffer of a long
+// period) fails the open as an unavailable device that says why, and leaves it closed: the
+// failure never leaves Open, and the next open with memory to spare plays.
+TEST(PcmDeviceMemory, MemoryThatRunsShortWhileTheLayerInstallsFailsTheOpenAndSaysSo)
+{
+    PcmDevice device(Travik::DriverBridge::MakePcmLayer<Travik::DriverBridge::NullPcmLayer>());
+    Renderer renderer;
+    renderer.uChannels = 1;
+    const auto open = [&](String& strError) {
+        return device.Open(&Renderer::Callback, &renderer, 44100.0f, {}, {}, 1, {0},
+                           checked_uint(Travik::DriverBridge::NullPcmLayer::kMaxPeriodFrames), checked_uint(),
+                           strError);
+    };
+    {
+        // The device's own storage of one channel fits; the layer's stereo buffer does not.
+        const TestSupport::FailingAllocations shortage(Travik::DriverBridge::NullPcmLayer::kMaxPeriodFrames * 6);
+        String strError;
+        EXPECT_EQ(open(strError), Device::kOpenUnavailable);
+        EXPECT_STREQ(strError.GetCString(), "There is not enough memory to open the audio device");
+        EXPECT_GT(shortage.Failed(), 0u);
+    }
+    EXPECT_EQ(device.GetState(), Device::kClosed);
+    String strError;
+    ASSERT_EQ(open(strError), 0) << strError.GetCString();
+    EXPECT_EQ(device.GetBufferFrames(), Travik::DriverBridge::NullPcmLayer::kMaxPeriodFrames);
+    device.Close();
 }
 
 // ---- States

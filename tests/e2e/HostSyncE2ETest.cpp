@@ -19,15 +19,11 @@
 namespace
 {
 using namespace E2E;
+using namespace E2E::FactoryKit;
 
 // The host's rate and the auxiliary pairs the core takes.
 constexpr long kHostRate = 44100;
 constexpr int kAuxPairs = 7;
-// The factory kit's channels the tests hear (their list positions).
-constexpr int kKick = 0;
-constexpr int kClosedHat = 3;
-constexpr int kRim = 7;
-constexpr int kChannels = 10;
 
 class HostSync : public ProgramTest
 {
@@ -50,7 +46,7 @@ protected:
             if (!bHeard)
                 edits.push_back({iChannel, "mute", 1});
         }
-        return PatchKitFile(TamboroData() / "Kits/default.tamboro/Contents/Resources/Tamboro.kit", 120.0, edits);
+        return PatchKitFile(KitFile(), 120.0, edits);
     }
 
     // Starts the foreign host at the tempo with the auxiliary pairs, recording what the core

@@ -4,9 +4,11 @@
 // is heard, bounced or saved: selecting a strip, the info panel's sliders and combo boxes, the
 // kit's changed mark and Save, and a bounce with one file per channel.
 
+#include "BounceDriver.h"
 #include "CardDriver.h"
 #include "FileWorkflowsDriver.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -14,25 +16,9 @@
 
 namespace E2E
 {
-// The file of channel uPart (from 1) of a bounce with one file per channel.
-inline std::string PartName(const std::string& strName, size_t uPart)
-{
-    char acName[64];
-    std::snprintf(acName, sizeof acName, "%s_%02zu", strName.c_str(), uPart);
-    return acName;
-}
-
 class KitEditTest : public FileWorkflowTest
 {
 protected:
-    fs::path KitFile() const { return TamboroData() / "Kits/default.tamboro/Contents/Resources/Tamboro.kit"; }
-
-    // A point of the channel strip i where no control lies: a click there selects the channel.
-    static EditorPoint StripBody(int iStrip)
-    {
-        return {130, DefaultSkin::kChannelTopHeight + iStrip * DefaultSkin::kStripHeight + 27};
-    }
-
     // How many pixels of two shots differ clearly.
     static int Differing(const Shot& a, const Shot& b)
     {
@@ -71,16 +57,17 @@ protected:
         return true;
     }
 
-    // Mutes every channel of the installed factory kit's file but strip i's, so that only its
-    // hits are heard.
-    bool KeepOnlyChannelHeard(int iStrip) const
+    // Mutes every channel of the installed factory kit's file but the strips', so that only
+    // their hits are heard.
+    bool KeepOnlyChannelsHeard(const std::vector<int>& heard) const
     {
         std::vector<KitFieldEdit> mutes;
         for (int iChannel = 0; iChannel < int(FactoryVoices().size()); ++iChannel)
-            if (iChannel != iStrip)
+            if (std::find(heard.begin(), heard.end(), iChannel) == heard.end())
                 mutes.push_back({iChannel, "mute", 1});
         return PatchKitFile(KitFile(), std::nan(""), mutes);
     }
+    bool KeepOnlyChannelHeard(int iStrip) const { return KeepOnlyChannelsHeard({iStrip}); }
 
     // Selects the strip and opens the info panel on it, painted; 0 when it did not open.
     ::Window InfoPanelOn(int iStrip)
@@ -102,18 +89,34 @@ protected:
                        where.y + rect.y + DefaultSkin::kSliderTrackTop + DefaultSkin::kSliderTrackHeight / 2);
     }
 
-    // Chooses item iItem (from the top) of a combo box of the info panel from the pop-up its
-    // click opens; true once the pop-up is gone.
-    bool ChooseComboItem(::Window panel, const char* pszRect, int iItem)
+    // Clicks a control of the open info panel (a button's rectangle of the skin) at its centre.
+    void ClickPanel(::Window panel, const char* pszRect) const
     {
         const DefaultSkin::RectEntry rect = SkinRect(pszRect);
         const ScreenRect where = m_screen.Rect(panel);
-        const std::vector<::Window> before = m_screen.TopLevels();
         m_screen.Click(where.x + rect.x + rect.width / 2, where.y + rect.y + rect.height / 2);
-        const ::Window popup = m_screen.WaitForNewWindow(before);
+    }
+
+    // Opens the pop-up of a combo box of the info panel with a click on the box, once it shows
+    // its items; 0 when none came.
+    ::Window OpenComboPopup(::Window panel, const char* pszRect) const
+    {
+        const DefaultSkin::RectEntry rect = SkinRect(pszRect);
+        const ScreenRect where = m_screen.Rect(panel);
+        const ::Window popup = m_screen.WaitForWindowAfter(
+            [&] { m_screen.Click(where.x + rect.x + rect.width / 2, where.y + rect.y + rect.height / 2); });
+        if (popup)
+            WaitForPainted(popup);
+        return popup;
+    }
+
+    // Chooses item iItem (from the top) of a combo box of the info panel from the pop-up its
+    // click opens; true once the pop-up is gone.
+    bool ChooseComboItem(::Window panel, const char* pszRect, int iItem) const
+    {
+        const ::Window popup = OpenComboPopup(panel, pszRect);
         if (!popup)
             return false;
-        WaitForPainted(popup);
         const ScreenRect place = m_screen.Rect(popup);
         m_screen.Click(place.x + place.width / 2,
                        place.y + 1 + iItem * DefaultSkin::kPopupItemHeight + DefaultSkin::kPopupItemHeight / 2);
@@ -122,51 +125,38 @@ protected:
 
     // Opens the pop-up of a combo box of the info panel and clicks the row iRows below the
     // one that lies over the box (the selected item's): the item that many after it.
-    bool ChooseComboRow(::Window panel, const char* pszRect, int iRows)
+    bool ChooseComboRow(::Window panel, const char* pszRect, int iRows) const
     {
-        const DefaultSkin::RectEntry rect = SkinRect(pszRect);
-        const ScreenRect where = m_screen.Rect(panel);
-        const std::vector<::Window> before = m_screen.TopLevels();
-        const int x = where.x + rect.x + rect.width / 2, y = where.y + rect.y + rect.height / 2;
-        m_screen.Click(x, y);
-        const ::Window popup = m_screen.WaitForNewWindow(before);
+        const ::Window popup = OpenComboPopup(panel, pszRect);
         if (!popup)
             return false;
-        WaitForPainted(popup);
         m_screen.Grab(popup).Save(std::string("combo-popup-") + pszRect);
         // The list is as wide as its items, from the box's left edge.
+        const DefaultSkin::RectEntry rect = SkinRect(pszRect);
         const ScreenRect list = m_screen.Rect(popup);
-        m_screen.Click(list.x + list.width / 2, y + iRows * DefaultSkin::kPopupItemHeight);
+        m_screen.Click(list.x + list.width / 2,
+                       m_screen.Rect(panel).y + rect.y + rect.height / 2 + iRows * DefaultSkin::kPopupItemHeight);
         return m_screen.WaitUntilGone(popup);
     }
 
-    // Bounces the pattern with one file per channel under the name (the dialog's choice of one
-    // file per channel is clicked when asked; the dialog keeps it) into Root()/bounces, and
-    // waits for the uParts files; their paths by channel, none when the bounce failed.
+    // Bounces the pattern with one file per channel under the name (the dialog's box for one
+    // file per channel clicked when asked; the dialog keeps it) into Root()/bounces, and waits
+    // for the uParts files; their paths by channel, none when the bounce failed.
     std::vector<fs::path> BouncePartFiles(Program& program, const std::string& strName, size_t uParts,
                                           bool bChooseParts)
     {
         const fs::path out = Root() / "bounces";
         fs::create_directories(out);
-        const ::Window dialog = ChooseCommandForWindow("Bounce Pattern...");
-        if (!dialog)
-            return {};
-        GrabDrawn(dialog, std::string("bounce-parts-").append(strName));
-        if (bChooseParts)
-            ClickDialogOption(dialog, 0);
-        if (!AnswerFileDialog(dialog, (out / strName).string()))
+        const BounceDriver bounces(m_screen, Editor());
+        if (!bounces.Bounce(
+                BounceRequest(out / strName).ClickOnePerChannel(bChooseParts).ShotAs("bounce-parts-" + strName)))
         {
             ADD_FAILURE() << "the bounce dialog stayed\n" << program.Err();
             return {};
         }
-        if (WaitForBounce(out, PartName(strName, uParts)).empty())
-        {
-            ADD_FAILURE() << "no file per channel for " << strName << "\n" << Listing(out) << program.Err();
-            return {};
-        }
-        std::vector<fs::path> files;
-        for (size_t v = 1; v <= uParts; ++v)
-            files.push_back(WaitForBounce(out, PartName(strName, v)));
+        const std::vector<fs::path> files = BounceDriver::WaitForParts(out, strName, uParts);
+        if (files.empty())
+            ADD_FAILURE() << program.Err();
         return files;
     }
 };

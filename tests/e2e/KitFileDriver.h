@@ -233,9 +233,10 @@ struct KitChannelWrite
 };
 
 // Writes a kit file of the channels at 120 beats a minute, its song one bar of the first
-// pattern. False when python3 could not.
+// pattern, making the folders it lies in. False when python3 could not.
 inline bool WriteKitFile(const fs::path& kit, const std::vector<KitChannelWrite>& channels)
 {
+    fs::create_directories(kit.parent_path());
     std::string strChannels;
     for (const KitChannelWrite& channel : channels)
     {

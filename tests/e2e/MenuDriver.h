@@ -146,6 +146,25 @@ public:
     {
         return ClickRowForWindow(menu, CommandMenuRowCentre(strEntry), limit);
     }
+    // Opens the command menu of the editor at the rectangle (a right click on the first strip),
+    // clicks the entry and waits for the window that opens; the time from the click on the
+    // entry to the window goes to the test's output. 0 (with the test failed) when no menu or
+    // no window came.
+    ::Window ChooseCommandForWindow(const ScreenRect& editor, const std::string& strEntry) const
+    {
+        const ::Window menu = OpenCommandMenuOnStrip(editor);
+        if (!menu)
+        {
+            ADD_FAILURE() << "no command menu";
+            return 0;
+        }
+        const auto start = std::chrono::steady_clock::now();
+        const ::Window window = ClickEntryForWindow(menu, strEntry);
+        ReportLatency(strEntry, start, window);
+        if (!window)
+            ADD_FAILURE() << strEntry << " opened no window";
+        return window;
+    }
     // Chooses the entry of the command menu just opened with the keys, then Return.
     void KeyToEntry(const std::string& strEntry) const
     {

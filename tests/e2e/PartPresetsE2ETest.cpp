@@ -216,12 +216,9 @@ TEST_F(PartPresets, APresetThatIsNoPartIsRefusedWithItsOwnMessage)
         if (!bAlert)
             m_screen.Grab(ScreenRect{0, 0, 1280, 1024}).Save("part-preset-no-alert-" + strName);
         ASSERT_TRUE(bAlert) << "no alert for " << strName << "\n" << program.Err();
-        WaitForPainted(alert);
         Shot shot;
-        WaitFor([&] {
-            std::this_thread::sleep_for(100ms);
-            shot = m_screen.Grab(alert);
-            return !shot.IsEmpty() && shot.CountUnlike(0, 0, shot.iWidth, shot.iHeight, 0xFFFFFF, 8) > 1000;
+        m_screen.WaitForDrawn(alert, shot, [](const Shot& drawn) {
+            return drawn.CountUnlike(0, 0, drawn.iWidth, drawn.iHeight, 0xFFFFFF, 8) > 1000;
         });
         shot.Save("part-preset-alert-" + strName);
         EXPECT_EQ(m_screen.Title(alert), "Error");

@@ -33,6 +33,7 @@
 #include <utility>
 #include <vector>
 
+#include "FactoryKit.h"
 #include "UI/PngEncoder.h"
 #include "skingen/DefaultSkinLayout.h"
 #include "support/ChildProcess.h"
@@ -123,10 +124,11 @@ struct Shot
 
     bool IsEmpty() const { return pixels.empty(); }
     uint32_t At(int x, int y) const { return pixels[size_t(y) * size_t(iWidth) + size_t(x)]; }
-    // Writes it for a person to look at: build/test/screenshots/e2e/<name>.png.
+    // Writes it for a person to look at: build/test/screenshots/e2e/<name>.png (nothing without
+    // a name).
     void Save(const std::string& strName) const
     {
-        if (IsEmpty())
+        if (IsEmpty() || strName.empty())
             return;
         UI::WritePngFile(String((ScreenshotFolder() / (strName + ".png")).c_str()), pixels.data(), iWidth,
                          Size(iWidth, iHeight), false);
@@ -311,34 +313,61 @@ public:
         fnAction();
         return WaitForNewWindow(before, limit);
     }
-    // Waits until the area shows a picture (not one flat colour) that stays nearly the same
-    // from one look to the next (a meter or a light may move): drawn, and not in the middle of
-    // drawing.
-    bool WaitForPainted(const ScreenRect& rect, std::chrono::milliseconds limit = 15000ms) const
+    // Waits until the area shows a picture that is drawn -- not one flat colour, and what the
+    // caller asks of it besides (fnDrawn: a dialog's last row, an alert's first line of text) --
+    // and that stays nearly the same from one look to the next (a meter or a light may move):
+    // drawn, and not in the middle of drawing. The last look goes to shot, also when the area
+    // never got there in time (false then).
+    bool WaitForDrawn(const ScreenRect& rect, Shot& shot, const std::function<bool(const Shot&)>& fnDrawn = nullptr,
+                      std::chrono::milliseconds limit = 15000ms) const
     {
         Shot last;
         return WaitFor(
             [&] {
-                Shot shot = Grab(rect);
-                const bool bDrawn =
-                    !shot.IsEmpty() &&
-                    shot.CountUnlike(0, 0, shot.iWidth, shot.iHeight, shot.At(0, 0)) > shot.iWidth * shot.iHeight / 100;
+                shot = Grab(rect);
+                const bool bDrawn = !shot.IsEmpty() &&
+                                    shot.CountUnlike(0, 0, shot.iWidth, shot.iHeight, shot.At(0, 0)) >
+                                        shot.iWidth * shot.iHeight / 100 &&
+                                    (!fnDrawn || fnDrawn(shot));
                 size_t uDiffer = 0;
                 if (bDrawn && shot.pixels.size() == last.pixels.size())
                     for (size_t i = 0; i < shot.pixels.size(); ++i)
                         uDiffer += shot.pixels[i] != last.pixels[i] ? 1 : 0;
                 const bool bSteady =
                     bDrawn && shot.pixels.size() == last.pixels.size() && uDiffer <= shot.pixels.size() / 200;
-                last = std::move(shot);
+                last = shot;
+                // The next look after the time a frame takes to draw.
                 if (!bSteady)
                     std::this_thread::sleep_for(20ms);
                 return bSteady;
             },
             limit);
     }
+    bool WaitForDrawn(::Window window, Shot& shot, const std::function<bool(const Shot&)>& fnDrawn = nullptr,
+                      std::chrono::milliseconds limit = 15000ms) const
+    {
+        return WaitForDrawn(Rect(window), shot, fnDrawn, limit);
+    }
+    // The same without a condition of the caller's, the last look thrown away.
+    bool WaitForPainted(const ScreenRect& rect, std::chrono::milliseconds limit = 15000ms) const
+    {
+        Shot shot;
+        return WaitForDrawn(rect, shot, nullptr, limit);
+    }
     bool WaitForPainted(::Window window, std::chrono::milliseconds limit = 15000ms) const
     {
         return WaitForPainted(Rect(window), limit);
+    }
+    // The window once it has drawn itself down to its last row (a dialog's background is light,
+    // a window not yet drawn is black) and stays so, saved for a person to look at.
+    Shot ShootWhenDrawn(::Window window, const std::string& strSaveAs) const
+    {
+        Shot shot;
+        WaitForDrawn(window, shot, [](const Shot& drawn) {
+            return drawn.CountUnlike(0, drawn.iHeight - 1, drawn.iWidth, 1, 0x000000, 0) > drawn.iWidth / 2;
+        });
+        shot.Save(strSaveAs);
+        return shot;
     }
     // Whether the window, or a window inside it, has the keyboard focus.
     bool HasKeyboard(::Window window) const
@@ -418,7 +447,71 @@ public:
         XTestFakeButtonEvent(m_pDisplay, uButton, bDown ? True : False, CurrentTime);
         XSync(m_pDisplay, False);
     }
-    // A click: the pointer goes there, presses and lets go, then a little time for the program.
+    // The pointer from (x0, y0) to (x1, y1) in iSteps even moves, each after the pause of a
+    // hand's pace (none for a flick): the moves of a drag, which a program takes one by one as
+    // they come, as it does a musician's.
+    void MoveAlong(int x0, int y0, int x1, int y1, int iSteps, std::chrono::milliseconds pace) const
+    {
+        for (int i = 1; i <= iSteps; ++i)
+        {
+            if (pace.count() > 0)
+                std::this_thread::sleep_for(pace);
+            MoveTo(x0 + (x1 - x0) * i / iSteps, y0 + (y1 - y0) * i / iSteps);
+        }
+    }
+    // A drag: the button pressed at (x0, y0), the pointer moved along to (x1, y1), let go there.
+    void Drag(int x0, int y0, int x1, int y1, int iSteps, std::chrono::milliseconds pace, unsigned uButton = 1) const
+    {
+        MoveTo(x0, y0);
+        Button(uButton, true);
+        MoveAlong(x0, y0, x1, y1, iSteps, pace);
+        Button(uButton, false);
+    }
+    // Notches of the wheel where the pointer is (X's button 4 turns it away from the user, 5
+    // towards), the given time apart: a finger's pace on the wheel.
+    void TurnWheel(unsigned uButton, int iNotches, std::chrono::milliseconds gap) const
+    {
+        for (int i = 0; i < iNotches; ++i)
+        {
+            Button(uButton, true);
+            Button(uButton, false);
+            std::this_thread::sleep_for(gap);
+        }
+    }
+    // Whether the server has the pointer at the point of the screen.
+    bool PointerIsAt(int x, int y) const
+    {
+        ::Window root = 0, child = 0;
+        int xRoot = 0, yRoot = 0, xWindow = 0, yWindow = 0;
+        unsigned int uMask = 0;
+        return XQueryPointer(m_pDisplay, DefaultRootWindow(m_pDisplay), &root, &child, &xRoot, &yRoot, &xWindow,
+                             &yWindow, &uMask) &&
+               xRoot == x && yRoot == y;
+    }
+    // The pointer moved to the point, once the server has it there: what the pointer enters or
+    // leaves on the way reaches the program before any input that follows.
+    bool MovePointer(int x, int y) const
+    {
+        MoveTo(x, y);
+        return WaitFor([&] { return PointerIsAt(x, y); });
+    }
+    // Whether a client holds the pointer (a menu open, a drag under way): a grab of the test's
+    // own fails then.
+    bool PointerIsGrabbed() const
+    {
+        const int iResult = XGrabPointer(m_pDisplay, DefaultRootWindow(m_pDisplay), False, ButtonPressMask,
+                                         GrabModeAsync, GrabModeAsync, None, None, CurrentTime);
+        if (iResult == GrabSuccess)
+            XUngrabPointer(m_pDisplay, CurrentTime);
+        XSync(m_pDisplay, False);
+        return iResult == AlreadyGrabbed;
+    }
+    bool WaitUntilPointerFree(std::chrono::milliseconds limit = 5000ms) const
+    {
+        return WaitFor([&] { return !PointerIsGrabbed(); }, limit);
+    }
+    // A click at a hand's pace: the pointer goes there, presses and lets go, and the next input
+    // comes no sooner than a hand's would.
     void Click(int x, int y, unsigned uButton = 1) const
     {
         MoveTo(x, y);
@@ -428,7 +521,8 @@ public:
         Button(uButton, false);
         std::this_thread::sleep_for(60ms);
     }
-    // Presses the keys in order and lets them go in the reverse order (a chord).
+    // Presses the keys in order and lets them go in the reverse order (a chord), the next input
+    // no sooner than a hand's.
     void Chord(const std::vector<KeySym>& keys) const
     {
         for (KeySym key : keys)
@@ -439,7 +533,8 @@ public:
         std::this_thread::sleep_for(30ms);
     }
     void Key(KeySym key) const { Chord({key}); }
-    // One key press and release without the pause of a chord (X keeps the order).
+    // One key press and release with the short pause of quick typing, not a chord's (X keeps
+    // the order).
     void Tap(KeySym key, bool bShift = false) const
     {
         const KeyCode code = XKeysymToKeycode(m_pDisplay, key);
@@ -453,7 +548,8 @@ public:
         XSync(m_pDisplay, False);
         std::this_thread::sleep_for(5ms);
     }
-    // Types the text key by key (printable ASCII), with Shift where the keyboard map needs it.
+    // Types the text key by key (printable ASCII), with Shift where the keyboard map needs it, at
+    // a typist's pace.
     void Type(const std::string& strText) const
     {
         for (char c : strText)
@@ -532,6 +628,12 @@ inline EditorPoint StripControl(int iStrip, const char* pszRect)
             DefaultSkin::kChannelTopHeight + iStrip * DefaultSkin::kStripHeight + rect.y + rect.height / 2};
 }
 
+// A point of channel strip i where no control lies: a click there selects the channel.
+inline EditorPoint StripBody(int iStrip)
+{
+    return {130, DefaultSkin::kChannelTopHeight + iStrip * DefaultSkin::kStripHeight + 27};
+}
+
 // The centre of step cell iStep (0-15 of the shown page) of strip i.
 inline EditorPoint StepCell(int iStrip, int iStep)
 {
@@ -558,6 +660,45 @@ inline std::vector<std::vector<uint32_t>> TempoDigitsIn(const Shot& editor)
         digits.push_back(pixels);
     }
     return digits;
+}
+
+// ---- The program's file dialogs and the windows a click opens
+
+// Selects the name a file dialog proposes (Ctrl+A in its name field), for the typing that
+// follows to replace it.
+inline void SelectTypedName(const Screen& screen)
+{
+    screen.Chord({XK_Control_L, XK_a});
+}
+
+// Answers a file dialog of the program by typing a path (absolute, "~/..." or relative to the
+// folder it shows) and Return; true once the dialog is gone.
+inline bool AnswerFileDialog(const Screen& screen, ::Window dialog, const std::string& strPath)
+{
+    if (!dialog)
+        return false;
+    // The dialog takes the keyboard once it is viewable; the typed path replaces the name it
+    // proposes.
+    if (!screen.WaitForKeyboard(dialog))
+        ADD_FAILURE() << "the dialog never took the keyboard";
+    screen.WaitForPainted(dialog);
+    SelectTypedName(screen);
+    screen.Type(strPath);
+    screen.Key(XK_Return);
+    return screen.WaitUntilGone(dialog);
+}
+
+// Prints the time from the start (a click, a key) to the window it opened, when one came: a
+// "[ latency  ]" line of the test's output, never asserted.
+inline void ReportLatency(const std::string& strWhat, std::chrono::steady_clock::time_point start, ::Window window)
+{
+    const auto ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+    if (window)
+    {
+        std::printf("[ latency  ] %s: window after %lld ms\n", strWhat.c_str(), static_cast<long long>(ms));
+        std::fflush(stdout); // before a later fork copies the buffer
+    }
 }
 
 // ---- The fixture
@@ -591,12 +732,14 @@ protected:
     fs::path DataFolder() const { return Home() / ".local/share"; }
     // The program's own data folder, where its start-up kit lives.
     fs::path TamboroData() const { return DataFolder() / "Tamboro"; }
+    // The user's start-up kit, and its kit file, which Save writes back.
+    fs::path StartupBundle() const { return TamboroData() / "Kits/default.tamboro"; }
+    fs::path KitFile() const { return KitFileOf(StartupBundle()); }
     // Installs the factory kit as the user's start-up kit, as the run command does.
     void InstallFactoryKit() const
     {
-        const fs::path kits = TamboroData() / "Kits";
-        fs::create_directories(kits);
-        fs::copy(fs::path(TAMBORO_BINARY_DIR) / "generated/factory/Kits/default.tamboro", kits / "default.tamboro",
+        fs::create_directories(StartupBundle().parent_path());
+        fs::copy(FactoryKitBundle(), StartupBundle(),
                  fs::copy_options::recursive | fs::copy_options::overwrite_existing);
     }
     // The program's system temporary folder.
@@ -663,16 +806,40 @@ protected:
     {
         m_screen.Click(m_editor.x + pt.x, m_editor.y + pt.y, uButton);
     }
+    // Clicks at the point and waits until the area (in editor coordinates) is drawn anew; false
+    // when it stays as it was.
+    bool ClickForRedraw(EditorPoint pt, const ScreenRect& area) const
+    {
+        const ScreenRect rect{m_editor.x + area.x, m_editor.y + area.y, area.width, area.height};
+        const Shot before = m_screen.Grab(rect);
+        ClickEditor(pt);
+        return WaitFor([&] { return m_screen.Grab(rect).pixels != before.pixels; }, 10000ms);
+    }
     // Clicks a step cell (StepCell) and waits until the cell is drawn anew, switched on or
     // off; false when it stays as it was.
     bool ToggleStep(EditorPoint cell) const
     {
-        const ScreenRect rect{m_editor.x + cell.x - DefaultSkin::kStepWidth / 2,
-                              m_editor.y + cell.y - DefaultSkin::kStepHeight / 2, DefaultSkin::kStepWidth,
-                              DefaultSkin::kStepHeight};
-        const Shot before = m_screen.Grab(rect);
-        ClickEditor(cell);
-        return WaitFor([&] { return m_screen.Grab(rect).pixels != before.pixels; }, 10000ms);
+        return ClickForRedraw(cell, {cell.x - DefaultSkin::kStepWidth / 2, cell.y - DefaultSkin::kStepHeight / 2,
+                                     DefaultSkin::kStepWidth, DefaultSkin::kStepHeight});
+    }
+    // Clicks a button of the master view (a "Master...ButtonRect" of the skin) and waits until it
+    // shows the click: Play turns into Stop and Stop into Play, Record is drawn down or up. False
+    // when it stays as it was.
+    bool ClickMasterButton(const char* pszRect) const
+    {
+        const DefaultSkin::RectEntry rect = SkinRect(pszRect);
+        return ClickForRedraw(MasterControl(pszRect),
+                              {rect.x, DefaultSkin::kChannelViewHeight + rect.y, rect.width, rect.height});
+    }
+    // Clicks Play and waits until the engine plays: the step indicator above the grid lights
+    // the steps in turn. False when it stays as it was.
+    bool StartPlaying() const
+    {
+        const DefaultSkin::RectEntry indicator = SkinRect("StepIndicatorRect");
+        const ScreenRect rect{m_editor.x + indicator.x, m_editor.y + indicator.y, indicator.width, indicator.height};
+        const Shot stopped = m_screen.Grab(rect);
+        ClickEditor(MasterControl("MasterPlayButtonRect"));
+        return WaitFor([&] { return !Shot::SameCut(m_screen.Grab(rect).pixels, stopped.pixels); });
     }
     // The editor as the screen shows it, also saved under the name when one is given.
     Shot GrabEditor(const std::string& strSaveAs = std::string()) const
@@ -772,25 +939,12 @@ protected:
         return dialog;
     }
 
-    // Answers a file dialog of the program by typing a path (absolute, "~/..." or relative to
-    // the folder it shows) and Return; true once the dialog is gone.
-    bool AnswerFileDialog(::Window dialog, const std::string& strPath)
+    // Answers a file dialog of the program by typing a path (E2E::AnswerFileDialog).
+    bool AnswerFileDialog(::Window dialog, const std::string& strPath) const
     {
-        if (!dialog)
-            return false;
-        // The dialog takes the keyboard once it is viewable; the typed path replaces the name it
-        // proposes.
-        if (!m_screen.WaitForKeyboard(dialog))
-            ADD_FAILURE() << "the dialog never took the keyboard";
-        WaitForPainted(dialog);
-        SelectTypedName();
-        m_screen.Type(strPath);
-        m_screen.Key(XK_Return);
-        return m_screen.WaitUntilGone(dialog);
+        return E2E::AnswerFileDialog(m_screen, dialog, strPath);
     }
-    // Selects the name the dialog proposes (Ctrl+A in its name field), for the typing that
-    // follows to replace it.
-    void SelectTypedName() const { m_screen.Chord({XK_Control_L, XK_a}); }
+    void SelectTypedName() const { E2E::SelectTypedName(m_screen); }
 
     // Makes a sample with sox: a sine of the frequency for the seconds, at the level in dBFS.
     static bool MakeSample(const fs::path& path, double dFrequency = 440.0, double dSeconds = 0.3,
@@ -835,14 +989,6 @@ protected:
     Screen m_screen;
 
 private:
-    static void ReportLatency(const std::string& strWhat, std::chrono::steady_clock::time_point start, ::Window window)
-    {
-        const auto ms =
-            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
-        if (window)
-            std::printf("[ latency  ] %s: window after %lld ms\n", strWhat.c_str(), static_cast<long long>(ms));
-    }
-
     TestSupport::TempDir m_root;
     std::vector<std::unique_ptr<Program>> m_runs;
     ::Window m_editorWindow = 0;

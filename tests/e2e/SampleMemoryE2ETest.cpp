@@ -50,8 +50,7 @@ protected:
             channels.push_back({(samples / acName).string(), 36});
         }
         const fs::path bundle = Home() / "Long.tamboro";
-        fs::create_directories(bundle / "Contents/Resources");
-        if (!WriteKitFile(bundle / "Contents/Resources/Tamboro.kit", channels))
+        if (!WriteKitFile(KitFileOf(bundle), channels))
             return {};
         return bundle;
     }
@@ -88,7 +87,7 @@ TEST_F(SampleMemoryE2ETest, SamplesThatDoNotFitInMemoryAreToldOnceAndKeepTheirPa
     std::vector<std::string> names;
     const fs::path bundle = LongSampleKit(names);
     ASSERT_FALSE(bundle.empty()) << "sox could not make the sample";
-    ASSERT_EQ(Opening::KitSampleNames(bundle / "Contents/Resources/Tamboro.kit"), names) << "the kit as written";
+    ASSERT_EQ(Opening::KitSampleNames(KitFileOf(bundle)), names) << "the kit as written";
 
     const int iRun = 1;
     Program program("/usr/bin/prlimit",
@@ -140,7 +139,7 @@ TEST_F(SampleMemoryE2ETest, SamplesThatDoNotFitInMemoryAreToldOnceAndKeepTheirPa
     ASSERT_NE(save, 0u) << program.Err();
     AnswerYes(save);
     EXPECT_EQ(program.Wait(30000ms), 0) << program.Err();
-    EXPECT_EQ(Opening::KitSampleNames(bundle / "Contents/Resources/Tamboro.kit"), names);
+    EXPECT_EQ(Opening::KitSampleNames(KitFileOf(bundle)), names);
     const std::string strAll = program.Err();
     EXPECT_EQ(strAll.find(strMark, uAt + 1), std::string::npos) << "told once\n" << strAll;
 }

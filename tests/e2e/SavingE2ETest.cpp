@@ -12,7 +12,7 @@
 #include "UI/Native/ModalWindow.h"
 
 #include "AlertDriver.h"
-#include "FileWorkflowsDriver.h"
+#include "BounceDriver.h"
 #include "LifecycleDriver.h"
 #include "OpeningDriver.h"
 #include "support/ScratchDisk.h"
@@ -23,11 +23,6 @@
 namespace
 {
 using namespace E2E;
-
-fs::path KitFileOf(const fs::path& bundle)
-{
-    return bundle / "Contents/Resources/Tamboro.kit";
-}
 
 // Every file and folder below the folder, by relative path, with its bytes.
 std::map<std::string, std::string> Snapshot(const fs::path& folder)
@@ -152,25 +147,18 @@ protected:
             30000ms);
     }
 
-    // Bounces through the command menu's entry into the file, with or without the box for one
-    // file per channel ticked (the box keeps its state between dialogs; it starts unticked),
-    // as WAV; waits for the last file the bounce writes.
+    // Bounces through the command menu's entry into the file, with the box for one file per
+    // channel clicked or not (the box keeps its state between dialogs; it starts unticked), as
+    // WAV; waits for the last file the bounce writes.
     void Bounce(const std::string& strEntry, const fs::path& file, bool bTickSeparate, const fs::path& last)
     {
-        const ::Window dialog = ChooseCommandForWindow(strEntry);
-        ASSERT_NE(dialog, 0u);
-        GrabDrawn(dialog, "saving-bounce-dialog");
-        if (!m_bWav)
-        {
-            ASSERT_TRUE(ChooseDialogFormat(dialog, 1, 0)) << "no format menu";
-            m_bWav = true;
-        }
-        if (bTickSeparate)
-        {
-            ClickDialogOption(dialog, 0);
-            std::this_thread::sleep_for(200ms);
-        }
-        ASSERT_TRUE(AnswerFileDialog(dialog, file.string()));
+        ASSERT_TRUE(BounceDriver(m_screen, Editor())
+                        .Bounce(BounceRequest(file)
+                                    .Entry(strEntry)
+                                    .ClickOnePerChannel(bTickSeparate)
+                                    .Format(m_bWav ? -1 : 0)
+                                    .ShotAs("saving-bounce-dialog")));
+        m_bWav = true;
         ASSERT_TRUE(WaitForFinishedFile(last)) << Listing(last.parent_path());
     }
 
@@ -201,14 +189,6 @@ protected:
             }
     }
 
-    static std::vector<int> FactorySteps(size_t uVoice)
-    {
-        std::vector<int> steps;
-        for (int iSlot : FactoryVoices()[uVoice].slots)
-            steps.push_back(iSlot * 4);
-        return steps;
-    }
-
     bool m_bWav = false;
 };
 } // namespace
@@ -232,7 +212,7 @@ TEST_F(Saving, BouncesRightAfterSaveAsWithCopiedSamplesHaveEveryChannelAtItsStep
 
     // "Copy Samples to Tamboro Kit" is on for a new user.
     ASSERT_TRUE(SaveAs(program, bundle)) << program.Err();
-    ASSERT_EQ(Names(bundle / "Contents/Resources/Samples").size(), FactoryVoices().size()) << Listing(bundle);
+    ASSERT_EQ(Names(SamplesOf(bundle)).size(), FactoryVoices().size()) << Listing(bundle);
     const size_t uVoices = FactoryVoices().size();
     char acName[64];
 
@@ -298,20 +278,16 @@ TEST_F(Saving, ASaveOntoAFullOrReadOnlyDiskSaysWhichKitAndWhyAndKeepsTheOldBundl
     const struct
     {
         const char* pszWhy;
+        bool (*fnBreak)(TestSupport::ScratchDisk&);
         const char* pszShot;
-    } cases[] = {{"the disk is full", "saving-failed-full-disk"}, {"the disk is read-only", "saving-failed-read-only"}};
+    } cases[] = {{"the disk is full", [](TestSupport::ScratchDisk& d) { return d.Fill(); }, "saving-failed-full-disk"},
+                 {"the disk is read-only", [](TestSupport::ScratchDisk& d) { return d.MakeReadOnly(); },
+                  "saving-failed-read-only"}};
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.pszWhy);
         ASSERT_TRUE(ToggleStep(StepCell(0, 1))); // a change, so that Save is offered
-        if (std::string(c.pszWhy) == "the disk is full")
-        {
-            ASSERT_TRUE(disk.Fill());
-        }
-        else
-        {
-            ASSERT_TRUE(disk.MakeReadOnly());
-        }
+        ASSERT_TRUE(c.fnBreak(disk));
         ASSERT_TRUE(ChooseCommand("Save"));
         const ::Window alert = WaitForAlert();
         ASSERT_NE(alert, 0u) << "a failed save says nothing\n" << program.Err();
@@ -373,7 +349,7 @@ TEST_F(Saving, ASampleNamedInLatin1IsKeptThroughSaveAsAndTheNextSession)
     ASSERT_TRUE(ToggleStep(StepCell(0, 2))); // the new channel's step 8 (of 64)
     ASSERT_TRUE(SaveAs(first, bundle)) << first.Err();
 
-    const fs::path copy = bundle / "Contents/Resources/Samples" / strName;
+    const fs::path copy = SamplesOf(bundle) / strName;
     ASSERT_TRUE(fs::is_regular_file(copy)) << Listing(bundle);
     EXPECT_EQ(ReadFile(copy), ReadFile(sample));
     const std::vector<std::string> paths = KitSamplePathBytes(KitFileOf(bundle));
@@ -420,7 +396,6 @@ TEST_F(Saving, SaveAsCopiesOnlyTheSamplesThatLoadedAndNeverWidensTheirPermission
 
     // The kit as another program wrote it, by python3: five channels, each with a step.
     const fs::path given = Root() / "given/Given.tamboro";
-    fs::create_directories(given / "Contents/Resources");
     const std::vector<std::string> named = {privateSample.string(), key.string(), "/proc/self/mem", pipe.string(),
                                             openSample.string()};
     std::vector<KitChannelWrite> channels;
@@ -435,7 +410,7 @@ TEST_F(Saving, SaveAsCopiesOnlyTheSamplesThatLoadedAndNeverWidensTheirPermission
     const fs::path bundle = out / "Copy.tamboro";
     ASSERT_TRUE(SaveAs(program, bundle)) << program.Err();
 
-    const fs::path copies = bundle / "Contents/Resources/Samples";
+    const fs::path copies = SamplesOf(bundle);
     EXPECT_EQ(Names(copies), (std::vector<std::string>{"open.wav", "private.wav"})) << Listing(bundle);
     struct stat status
     {
@@ -479,7 +454,7 @@ TEST_F(Saving, SavesKilledHalfWayLeaveNothingBehindOnceTheKitIsSavedAgain)
     InstallFactoryKit();
     const fs::path bundle = Root() / "kits/Killed.tamboro";
     fs::create_directories(bundle.parent_path());
-    fs::copy(TamboroData() / "Kits/default.tamboro", bundle, fs::copy_options::recursive);
+    fs::copy(StartupBundle(), bundle, fs::copy_options::recursive);
     // What an earlier program left when its saves were killed, and the user's own files.
     const std::vector<fs::path> planted = {bundle / "Contents/Resources/.Tamboro.kit.Xy7Qw2Ab",
                                            bundle / "Contents/.Info.plist.P0o9I8u7",
@@ -623,26 +598,10 @@ TEST_F(Saving, SaveAsWithCopiedSamplesCarriesWhatEachChannelPlaysWhateverBecameO
     const std::string strKept = ReadFile(samples / "kept.wav");
 
     const fs::path given = Root() / "given/Given.tamboro";
-    fs::create_directories(given / "Contents/Resources");
-    std::string strList;
+    std::vector<KitChannelWrite> channels;
     for (const std::string& strPath : named)
-        strList += "'" + strPath + "',";
-    ASSERT_EQ(
-        TestSupport::RunCommand("python3 -c \"\nimport struct\npaths = [" + strList +
-                                "]\n"
-                                "def text(s):\n"
-                                "    u = s.encode('utf-16-be')\n"
-                                "    return struct.pack('>I', len(u) // 2) + u\n"
-                                "b = struct.pack('>ffIIhH', 1.625, 120.0, len(paths), 0, 0, 0)\n"
-                                "b += struct.pack('>1000h', *([0] + [-1] * 999)) + struct.pack('>hh', 1, 0)\n"
-                                "for i, p in enumerate(paths):\n"
-                                "    b += text(p) + text('') + struct.pack('>ffBBBI', 0.8, 0.0, 0, 0, 36 + i, 0)\n"
-                                "    b += struct.pack('>6400I', *[(127 << 16) | ((s == 0) << 8) | (s % 64) "
-                                "for s in range(6400)])\n"
-                                "    b += struct.pack('>ifffiB', 0, 1.0, 20.0, 19000.0, 0, 0)\n"
-                                "open('" +
-                                KitFileOf(given).string() + "', 'wb').write(b)\n\""),
-        0);
+        channels.push_back({strPath, 36 + int(channels.size())});
+    ASSERT_TRUE(WriteKitFile(KitFileOf(given), channels));
 
     Program& program = Launch({given.string()});
     ASSERT_TRUE(WaitForReadyEditor(program));
@@ -667,7 +626,7 @@ TEST_F(Saving, SaveAsWithCopiedSamplesCarriesWhatEachChannelPlaysWhateverBecameO
                     "saving-copy-uncarried");
     Dismiss(alert);
 
-    const fs::path copies = bundle / "Contents/Resources/Samples";
+    const fs::path copies = SamplesOf(bundle);
     EXPECT_EQ(Names(copies), (std::vector<std::string>{"changed.wav", "deleted.wav", "fifo.wav", "folder.wav",
                                                        "grown.wav", "kept.wav"}))
         << Listing(bundle);

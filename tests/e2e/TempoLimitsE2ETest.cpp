@@ -36,12 +36,12 @@ protected:
         InstallFactoryKit();
         const fs::path bundle = Home() / "Kits" / (strName + ".tamboro");
         fs::create_directories(bundle.parent_path());
-        fs::copy(TamboroData() / "Kits/default.tamboro", bundle, fs::copy_options::recursive);
+        fs::copy(StartupBundle(), bundle, fs::copy_options::recursive);
         std::vector<KitFieldEdit> edits;
         for (int iChannel = 0; iChannel < int(FactoryVoices().size()); ++iChannel)
             if (std::string(FactoryVoices()[size_t(iChannel)].pszName) != "Closed Hat")
                 edits.push_back({iChannel, "mute", 1});
-        EXPECT_TRUE(PatchKitFile(bundle / "Contents/Resources/Tamboro.kit", dTempo, edits));
+        EXPECT_TRUE(PatchKitFile(KitFileOf(bundle), dTempo, edits));
         return bundle;
     }
 
@@ -81,7 +81,7 @@ protected:
             ADD_FAILURE() << program.Err();
             return std::nan("");
         }
-        const fs::path kitFile = bundle / "Contents/Resources/Tamboro.kit";
+        const fs::path kitFile = KitFileOf(bundle);
         if (!WaitFor([&] { return fs::is_regular_file(kitFile); }, 15000ms))
         {
             ADD_FAILURE() << "no kit saved at " << bundle;
@@ -138,14 +138,7 @@ TEST_P(TempoLimits, TheWheelOrADragPastALimitStopsThereAndPlaysThere)
     {
         // Pressed on the digit and dragged 300 pixels (fifteen steps) up or down.
         const int x = Editor().x + ones.x, y = Editor().y + ones.y;
-        m_screen.MoveTo(x, y);
-        m_screen.Button(1, true);
-        for (int i = 1; i <= 30; ++i)
-        {
-            m_screen.MoveTo(x, y - limit.iDirection * 10 * i);
-            std::this_thread::sleep_for(10ms);
-        }
-        m_screen.Button(1, false);
+        m_screen.Drag(x, y, x, y - limit.iDirection * 300, 30, 10ms);
     }
     else
         for (int i = 0; i < 6; ++i)

@@ -15,8 +15,6 @@ constexpr unsigned kWheelUp = 4;
 class WheelNotches : public ProgramTest
 {
 protected:
-    fs::path KitFile() const { return TamboroData() / "Kits/default.tamboro/Contents/Resources/Tamboro.kit"; }
-
     // The digit cell of a master view display ("MasterPatternDisplayRect" and its
     // "MasterPatternDisplayDigitRectTens", ...) as the screen shows it now.
     std::vector<uint32_t> Digit(const char* pszDisplay, const char* pszCell) const
@@ -62,14 +60,8 @@ protected:
     // Notches of the wheel with the pointer at the point, the given time apart.
     void TurnWheel(EditorPoint pt, unsigned uButton, int iNotches, std::chrono::milliseconds gap) const
     {
-        m_screen.MoveTo(Editor().x + pt.x, Editor().y + pt.y);
-        std::this_thread::sleep_for(50ms);
-        for (int i = 0; i < iNotches; ++i)
-        {
-            m_screen.Button(uButton, true);
-            m_screen.Button(uButton, false);
-            std::this_thread::sleep_for(gap);
-        }
+        ASSERT_TRUE(m_screen.MovePointer(Editor().x + pt.x, Editor().y + pt.y));
+        m_screen.TurnWheel(uButton, iNotches, gap);
     }
 };
 
@@ -96,8 +88,7 @@ TEST_F(WheelNotches, TenQuickNotchesOnThePatternArrowsWhilePlayingMoveTenPattern
     ASSERT_FALSE(Same(one, zero)) << "a click on the up arrow does not step";
 
     // Playing, ten notches 20 ms apart: faster than the engine takes a queued pattern.
-    ClickEditor(MasterControl("MasterPlayButtonRect"));
-    std::this_thread::sleep_for(300ms);
+    ASSERT_TRUE(StartPlaying()) << "the pattern does not play\n" << program.Err();
     TurnWheel(arrows, kWheelUp, 10, 20ms);
     // Stopped, the engine takes the queued pattern at once: the display settles on it.
     ClickEditor(MasterControl("MasterStopButtonRect"));

@@ -151,20 +151,20 @@ TEST_F(Seams, SettingsEditedInTheEditorMarkTheKitChangedSoundInItsChannelsBounce
     {
         const char* pszControl;
         FactoryKit::Channel channel;
-        std::function<void()> fnEdit;
+        std::function<void(FactoryKit::Channel)> fnEdit;
         std::function<double(const SavedSettings&)> fnValue;
         std::function<bool(double dSaved, double dFactory)> fnKept;
         std::function<void(const Stereo& was, const Stereo& is, double dSaved, double dFactory)> fnHeard;
     };
-    const auto slider = [&](FactoryKit::Channel channel, const char* pszSlider, double dPart) {
-        return [=, this] {
+    const auto slider = [&](const char* pszSlider, double dPart) {
+        return [=, this](FactoryKit::Channel channel) {
             ClickEditor(StripBody(channel));
             ClickSlider(panel, pszSlider, dPart);
         };
     };
     const DefaultSkin::RectEntry volume = SkinRect("ChannelVolumeSliderRect");
     const Setting settings[] = {
-        {"the high-pass slider", kKick, slider(kKick, "InfoPanelHighpassSliderRect", 0.8),
+        {"the high-pass slider", kKick, slider("InfoPanelHighpassSliderRect", 0.8),
          [](const SavedSettings& s) { return s.dHighpass; }, [](double d, double) { return d > 9000.0; },
          [](const Stereo& was, const Stereo& is, double, double) {
              // The kick's body below 150 Hz is gone, its click around 3 kHz is there.
@@ -176,7 +176,7 @@ TEST_F(Seams, SettingsEditedInTheEditorMarkTheKitChangedSoundInItsChannelsBounce
                        0.1 * BandEnergy(wasPower, 2000.0, 6000.0, kBounceRate))
                  << "the high-pass takes the kick's click";
          }},
-        {"the low-pass slider", kSnare, slider(kSnare, "InfoPanelLowpassSliderRect", 0.35),
+        {"the low-pass slider", kSnare, slider("InfoPanelLowpassSliderRect", 0.35),
          [](const SavedSettings& s) { return s.dLowpass; }, [](double d, double) { return d < 8000.0; },
          [](const Stereo& was, const Stereo& is, double, double) {
              // The snare's wires above 3 kHz are gone, its body below 250 Hz is there.
@@ -188,7 +188,7 @@ TEST_F(Seams, SettingsEditedInTheEditorMarkTheKitChangedSoundInItsChannelsBounce
                        0.1 * BandEnergy(wasPower, 100.0, 250.0, kBounceRate))
                  << "the low-pass takes the snare's body";
          }},
-        {"the pitch slider", kLowTom, slider(kLowTom, "InfoPanelPitchSliderRect", 1.0),
+        {"the pitch slider", kLowTom, slider("InfoPanelPitchSliderRect", 1.0),
          [](const SavedSettings& s) { return s.iPitch; }, [](double d, double) { return d > 2300; },
          [](const Stereo& was, const Stereo& is, double dCents, double) {
              // Two octaves up, the tom's strongest partial at four times its frequency.
@@ -199,7 +199,7 @@ TEST_F(Seams, SettingsEditedInTheEditorMarkTheKitChangedSoundInItsChannelsBounce
              EXPECT_NEAR(dIs / dWas / std::pow(2.0, dCents / 1200.0), 1.0, 0.1)
                  << "the tom at " << dIs << " Hz, at first " << dWas << " Hz";
          }},
-        {"the decay slider", kCrash, slider(kCrash, "InfoPanelDecaySliderRect", 0.1),
+        {"the decay slider", kCrash, slider("InfoPanelDecaySliderRect", 0.1),
          [](const SavedSettings& s) { return s.dDecay; }, [](double d, double) { return d < 0.3; },
          [](const Stereo& was, const Stereo& is, double, double) {
              // The crash's tail after 150 ms is gone, its attack is there.
@@ -212,8 +212,8 @@ TEST_F(Seams, SettingsEditedInTheEditorMarkTheKitChangedSoundInItsChannelsBounce
                  << "the decay does not shorten the crash";
          }},
         {"the bit depth pop-up", kClosedHat,
-         [&] {
-             ClickEditor(StripBody(kClosedHat));
+         [&](FactoryKit::Channel channel) {
+             ClickEditor(StripBody(channel));
              ASSERT_TRUE(WaitFor([&] { return ChooseComboItem(panel, "InfoPanelBitDepthComboBoxRect", 3); }));
          },
          [](const SavedSettings& s) { return s.iBits; }, [](double d, double) { return d == 3; },
@@ -222,16 +222,16 @@ TEST_F(Seams, SettingsEditedInTheEditorMarkTheKitChangedSoundInItsChannelsBounce
              EXPECT_GT(DistinctLevels(was.left), 1000u);
              EXPECT_LT(DistinctLevels(is.left), 80u) << "the hat is not at four bits";
          }},
-        {"the pan knob", kClap, [&] { DragPan(kClap, -120); }, [](const SavedSettings& s) { return s.dPan; },
-         [](double d, double) { return d < -0.9; },
+        {"the pan knob", kClap, [&](FactoryKit::Channel channel) { DragPan(channel, -120); },
+         [](const SavedSettings& s) { return s.dPan; }, [](double d, double) { return d < -0.9; },
          [](const Stereo& was, const Stereo& is, double, double) {
              // The clap hard left.
              EXPECT_GT(Energy(was.right), 0.5 * Energy(was.left));
              EXPECT_LT(Energy(is.right), 0.01 * Energy(is.left)) << "the clap is not panned left";
          }},
         {"the volume slider", kRim,
-         [&] {
-             ClickEditor({volume.x + volume.width / 4, StripControl(kRim, "ChannelVolumeSliderRect").y});
+         [&](FactoryKit::Channel channel) {
+             ClickEditor({volume.x + volume.width / 4, StripControl(channel, "ChannelVolumeSliderRect").y});
          },
          [](const SavedSettings& s) { return s.dVolume; }, [](double d, double dFactory) { return d < dFactory * 0.8; },
          [](const Stereo& was, const Stereo& is, double dSaved, double dFactory) {
@@ -249,7 +249,7 @@ TEST_F(Seams, SettingsEditedInTheEditorMarkTheKitChangedSoundInItsChannelsBounce
     // Each edited on its own, each saved on its own.
     for (const Setting& setting : settings)
     {
-        ASSERT_NO_FATAL_FAILURE(setting.fnEdit()) << setting.pszControl;
+        ASSERT_NO_FATAL_FAILURE(setting.fnEdit(setting.channel)) << setting.pszControl;
         ASSERT_TRUE(ShowsChangedThenSaves(clean, setting.pszControl));
     }
     m_screen.Grab(panel).Save("seams-info-panel-edited");

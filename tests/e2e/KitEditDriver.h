@@ -97,26 +97,18 @@ protected:
         m_screen.Click(where.x + rect.x + rect.width / 2, where.y + rect.y + rect.height / 2);
     }
 
-    // Opens the pop-up of a combo box of the info panel with a click on the box, once it shows
-    // its items; 0 when none came.
-    ::Window OpenComboPopup(::Window panel, const char* pszRect) const
+    // Chooses item iItem (from the top) of a combo box of the info panel from the pop-up its
+    // click opens; true once the pop-up is gone.
+    bool ChooseComboItem(::Window panel, const char* pszRect, int iItem)
     {
         const DefaultSkin::RectEntry rect = SkinRect(pszRect);
         const ScreenRect where = m_screen.Rect(panel);
-        const ::Window popup = m_screen.WaitForWindowAfter(
-            [&] { m_screen.Click(where.x + rect.x + rect.width / 2, where.y + rect.y + rect.height / 2); });
-        if (popup)
-            WaitForPainted(popup);
-        return popup;
-    }
-
-    // Chooses item iItem (from the top) of a combo box of the info panel from the pop-up its
-    // click opens; true once the pop-up is gone.
-    bool ChooseComboItem(::Window panel, const char* pszRect, int iItem) const
-    {
-        const ::Window popup = OpenComboPopup(panel, pszRect);
+        const std::vector<::Window> before = m_screen.TopLevels();
+        m_screen.Click(where.x + rect.x + rect.width / 2, where.y + rect.y + rect.height / 2);
+        const ::Window popup = m_screen.WaitForNewWindow(before);
         if (!popup)
             return false;
+        WaitForPainted(popup);
         const ScreenRect place = m_screen.Rect(popup);
         m_screen.Click(place.x + place.width / 2,
                        place.y + 1 + iItem * DefaultSkin::kPopupItemHeight + DefaultSkin::kPopupItemHeight / 2);
@@ -125,17 +117,21 @@ protected:
 
     // Opens the pop-up of a combo box of the info panel and clicks the row iRows below the
     // one that lies over the box (the selected item's): the item that many after it.
-    bool ChooseComboRow(::Window panel, const char* pszRect, int iRows) const
+    bool ChooseComboRow(::Window panel, const char* pszRect, int iRows)
     {
-        const ::Window popup = OpenComboPopup(panel, pszRect);
+        const DefaultSkin::RectEntry rect = SkinRect(pszRect);
+        const ScreenRect where = m_screen.Rect(panel);
+        const std::vector<::Window> before = m_screen.TopLevels();
+        const int x = where.x + rect.x + rect.width / 2, y = where.y + rect.y + rect.height / 2;
+        m_screen.Click(x, y);
+        const ::Window popup = m_screen.WaitForNewWindow(before);
         if (!popup)
             return false;
+        WaitForPainted(popup);
         m_screen.Grab(popup).Save(std::string("combo-popup-") + pszRect);
         // The list is as wide as its items, from the box's left edge.
-        const DefaultSkin::RectEntry rect = SkinRect(pszRect);
         const ScreenRect list = m_screen.Rect(popup);
-        m_screen.Click(list.x + list.width / 2,
-                       m_screen.Rect(panel).y + rect.y + rect.height / 2 + iRows * DefaultSkin::kPopupItemHeight);
+        m_screen.Click(list.x + list.width / 2, y + iRows * DefaultSkin::kPopupItemHeight);
         return m_screen.WaitUntilGone(popup);
     }
 

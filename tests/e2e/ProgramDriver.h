@@ -321,32 +321,13 @@ public:
     bool WaitForDrawn(const ScreenRect& rect, Shot& shot, const std::function<bool(const Shot&)>& fnDrawn = nullptr,
                       std::chrono::milliseconds limit = 15000ms) const
     {
-        Shot last;
-        return WaitFor(
-            [&] {
-                shot = Grab(rect);
-                const bool bDrawn = !shot.IsEmpty() &&
-                                    shot.CountUnlike(0, 0, shot.iWidth, shot.iHeight, shot.At(0, 0)) >
-                                        shot.iWidth * shot.iHeight / 100 &&
-                                    (!fnDrawn || fnDrawn(shot));
-                size_t uDiffer = 0;
-                if (bDrawn && shot.pixels.size() == last.pixels.size())
-                    for (size_t i = 0; i < shot.pixels.size(); ++i)
-                        uDiffer += shot.pixels[i] != last.pixels[i] ? 1 : 0;
-                const bool bSteady =
-                    bDrawn && shot.pixels.size() == last.pixels.size() && uDiffer <= shot.pixels.size() / 200;
-                last = shot;
-                // The next look after the time a frame takes to draw.
-                if (!bSteady)
-                    std::this_thread::sleep_for(20ms);
-                return bSteady;
-            },
-            limit);
+        return WaitForDrawnAt([&] { return rect; }, shot, fnDrawn, limit);
     }
+    // The same for a window, wherever it stands at each look (a manager may still move it).
     bool WaitForDrawn(::Window window, Shot& shot, const std::function<bool(const Shot&)>& fnDrawn = nullptr,
                       std::chrono::milliseconds limit = 15000ms) const
     {
-        return WaitForDrawn(Rect(window), shot, fnDrawn, limit);
+        return WaitForDrawnAt([&] { return Rect(window); }, shot, fnDrawn, limit);
     }
     // The same without a condition of the caller's, the last look thrown away.
     bool WaitForPainted(const ScreenRect& rect, std::chrono::milliseconds limit = 15000ms) const
@@ -356,7 +337,8 @@ public:
     }
     bool WaitForPainted(::Window window, std::chrono::milliseconds limit = 15000ms) const
     {
-        return WaitForPainted(Rect(window), limit);
+        Shot shot;
+        return WaitForDrawn(window, shot, nullptr, limit);
     }
     // The window once it has drawn itself down to its last row (a dialog's background is light,
     // a window not yet drawn is black) and stays so, saved for a person to look at.
@@ -567,6 +549,31 @@ public:
     }
 
 private:
+    bool WaitForDrawnAt(const std::function<ScreenRect()>& fnRect, Shot& shot,
+                        const std::function<bool(const Shot&)>& fnDrawn, std::chrono::milliseconds limit) const
+    {
+        Shot last;
+        return WaitFor(
+            [&] {
+                shot = Grab(fnRect());
+                const bool bDrawn = !shot.IsEmpty() &&
+                                    shot.CountUnlike(0, 0, shot.iWidth, shot.iHeight, shot.At(0, 0)) >
+                                        shot.iWidth * shot.iHeight / 100 &&
+                                    (!fnDrawn || fnDrawn(shot));
+                size_t uDiffer = 0;
+                if (bDrawn && shot.pixels.size() == last.pixels.size())
+                    for (size_t i = 0; i < shot.pixels.size(); ++i)
+                        uDiffer += shot.pixels[i] != last.pixels[i] ? 1 : 0;
+                const bool bSteady =
+                    bDrawn && shot.pixels.size() == last.pixels.size() && uDiffer <= shot.pixels.size() / 200;
+                last = shot;
+                // The next look after the time a frame takes to draw.
+                if (!bSteady)
+                    std::this_thread::sleep_for(20ms);
+                return bSteady;
+            },
+            limit);
+    }
     static KeySym KeySymOf(char c)
     {
         switch (c)

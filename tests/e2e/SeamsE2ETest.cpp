@@ -119,12 +119,25 @@ protected:
     }
 };
 
-// The power spectra of a channel's hit before an edit and after it, both from the onset of the
-// hit before.
-std::pair<std::vector<double>, std::vector<double>> Spectra(const Stereo& was, const Stereo& is)
+// A filter heard in a channel's bounce: against the hit before the edit (both from the onset
+// of the hit before), the band it takes is gone (less than a hundredth of its energy is left)
+// and the band it passes is there (more than a tenth is).
+struct Band
+{
+    double dLowHz;
+    double dHighHz;
+    const char* pszWhat;
+};
+void ExpectFiltered(const Stereo& was, const Stereo& is, const Band& taken, const Band& passed)
 {
     const std::vector<float> wasMono = Mono(was), isMono = Mono(is);
-    return {PowerSpectrum(wasMono, FirstOnset(wasMono)), PowerSpectrum(isMono, FirstOnset(wasMono))};
+    const std::vector<double> wasPower = PowerSpectrum(wasMono, FirstOnset(wasMono)),
+                              isPower = PowerSpectrum(isMono, FirstOnset(wasMono));
+    const auto energy = [](const std::vector<double>& power, const Band& band) {
+        return BandEnergy(power, band.dLowHz, band.dHighHz, kBounceRate);
+    };
+    EXPECT_LT(energy(isPower, taken), 0.01 * energy(wasPower, taken)) << "the filter leaves " << taken.pszWhat;
+    EXPECT_GT(energy(isPower, passed), 0.1 * energy(wasPower, passed)) << "the filter takes " << passed.pszWhat;
 }
 
 TEST_F(Seams, SettingsEditedInTheEditorMarkTheKitChangedSoundInItsChannelsBounceAndComeBackWithTheSavedKit)
@@ -167,26 +180,12 @@ TEST_F(Seams, SettingsEditedInTheEditorMarkTheKitChangedSoundInItsChannelsBounce
         {"the high-pass slider", kKick, slider("InfoPanelHighpassSliderRect", 0.8),
          [](const SavedSettings& s) { return s.dHighpass; }, [](double d, double) { return d > 9000.0; },
          [](const Stereo& was, const Stereo& is, double, double) {
-             // The kick's body below 150 Hz is gone, its click around 3 kHz is there.
-             const auto [wasPower, isPower] = Spectra(was, is);
-             EXPECT_LT(BandEnergy(isPower, 20.0, 150.0, kBounceRate),
-                       0.01 * BandEnergy(wasPower, 20.0, 150.0, kBounceRate))
-                 << "the high-pass does not take the kick's body";
-             EXPECT_GT(BandEnergy(isPower, 2000.0, 6000.0, kBounceRate),
-                       0.1 * BandEnergy(wasPower, 2000.0, 6000.0, kBounceRate))
-                 << "the high-pass takes the kick's click";
+             ExpectFiltered(was, is, {20.0, 150.0, "the kick's body"}, {2000.0, 6000.0, "the kick's click"});
          }},
         {"the low-pass slider", kSnare, slider("InfoPanelLowpassSliderRect", 0.35),
          [](const SavedSettings& s) { return s.dLowpass; }, [](double d, double) { return d < 8000.0; },
          [](const Stereo& was, const Stereo& is, double, double) {
-             // The snare's wires above 3 kHz are gone, its body below 250 Hz is there.
-             const auto [wasPower, isPower] = Spectra(was, is);
-             EXPECT_LT(BandEnergy(isPower, 3000.0, 22050.0, kBounceRate),
-                       0.01 * BandEnergy(wasPower, 3000.0, 22050.0, kBounceRate))
-                 << "the low-pass does not take the snare's wires";
-             EXPECT_GT(BandEnergy(isPower, 100.0, 250.0, kBounceRate),
-                       0.1 * BandEnergy(wasPower, 100.0, 250.0, kBounceRate))
-                 << "the low-pass takes the snare's body";
+             ExpectFiltered(was, is, {3000.0, 22050.0, "the snare's wires"}, {100.0, 250.0, "the snare's body"});
          }},
         {"the pitch slider", kLowTom, slider("InfoPanelPitchSliderRect", 1.0),
          [](const SavedSettings& s) { return s.iPitch; }, [](double d, double) { return d > 2300; },

@@ -47,13 +47,10 @@ protected:
             return;
         }
         Shot shot;
-        ScreenRect rect;
-        const bool bPainted = WaitFor([&] {
-            rect = m_screen.Rect(question);
-            shot = m_screen.Grab(rect);
-            return !shot.IsEmpty() &&
-                   Shot::Distance(shot.At(kAlertMargin, rect.height - kAlertMargin - 13), kAlertButtonBorder) <= 8;
+        const bool bPainted = m_screen.WaitForDrawn(question, shot, [](const Shot& drawn) {
+            return Shot::Distance(drawn.At(kAlertMargin, drawn.iHeight - kAlertMargin - 13), kAlertButtonBorder) <= 8;
         });
+        const ScreenRect rect = m_screen.Rect(question);
         shot.Save(strShot);
         m_screen.Grab(ScreenRect{0, 0, 1280, 1024}).Save(strShot + "-screen");
         if (!bPainted)

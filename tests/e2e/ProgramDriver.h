@@ -813,39 +813,48 @@ protected:
     {
         m_screen.Click(m_editor.x + pt.x, m_editor.y + pt.y, uButton);
     }
-    // Clicks at the point and waits until the area (in editor coordinates) is drawn anew; false
-    // when it stays as it was.
-    bool ClickForRedraw(EditorPoint pt, const ScreenRect& area) const
+    // Does the action (a click, a key) and waits until the area (in editor coordinates) is drawn
+    // anew; false when it stays as it was.
+    bool RedrawnAfter(const std::function<void()>& fnAction, const ScreenRect& area) const
     {
         const ScreenRect rect{m_editor.x + area.x, m_editor.y + area.y, area.width, area.height};
         const Shot before = m_screen.Grab(rect);
-        ClickEditor(pt);
+        fnAction();
         return WaitFor([&] { return m_screen.Grab(rect).pixels != before.pixels; }, 10000ms);
     }
     // Clicks a step cell (StepCell) and waits until the cell is drawn anew, switched on or
     // off; false when it stays as it was.
     bool ToggleStep(EditorPoint cell) const
     {
-        return ClickForRedraw(cell, {cell.x - DefaultSkin::kStepWidth / 2, cell.y - DefaultSkin::kStepHeight / 2,
-                                     DefaultSkin::kStepWidth, DefaultSkin::kStepHeight});
+        return RedrawnAfter([&] { ClickEditor(cell); },
+                            {cell.x - DefaultSkin::kStepWidth / 2, cell.y - DefaultSkin::kStepHeight / 2,
+                             DefaultSkin::kStepWidth, DefaultSkin::kStepHeight});
+    }
+    // The rectangle of a master view control (a "Master...Rect" of the skin) in editor
+    // coordinates.
+    static ScreenRect MasterArea(const char* pszRect)
+    {
+        const DefaultSkin::RectEntry rect = SkinRect(pszRect);
+        return {rect.x, DefaultSkin::kChannelViewHeight + rect.y, rect.width, rect.height};
     }
     // Clicks a button of the master view (a "Master...ButtonRect" of the skin) and waits until it
     // shows the click: Play turns into Stop and Stop into Play, Record is drawn down or up. False
     // when it stays as it was.
     bool ClickMasterButton(const char* pszRect) const
     {
-        const DefaultSkin::RectEntry rect = SkinRect(pszRect);
-        return ClickForRedraw(MasterControl(pszRect),
-                              {rect.x, DefaultSkin::kChannelViewHeight + rect.y, rect.width, rect.height});
+        return RedrawnAfter([&] { ClickEditor(MasterControl(pszRect)); }, MasterArea(pszRect));
     }
-    // Clicks Play and waits until the engine plays: the step indicator above the grid lights
-    // the steps in turn. False when it stays as it was.
-    bool StartPlaying() const
+    // Starts the engine (a click on Play, or the action given: Space) and waits until it plays:
+    // the step indicator above the grid lights the steps in turn. False when it stays as it was.
+    bool StartPlaying(const std::function<void()>& fnStart = nullptr) const
     {
         const DefaultSkin::RectEntry indicator = SkinRect("StepIndicatorRect");
         const ScreenRect rect{m_editor.x + indicator.x, m_editor.y + indicator.y, indicator.width, indicator.height};
         const Shot stopped = m_screen.Grab(rect);
-        ClickEditor(MasterControl("MasterPlayButtonRect"));
+        if (fnStart)
+            fnStart();
+        else
+            ClickEditor(MasterControl("MasterPlayButtonRect"));
         return WaitFor([&] { return !Shot::SameCut(m_screen.Grab(rect).pixels, stopped.pixels); });
     }
     // The editor as the screen shows it, also saved under the name when one is given.

@@ -510,16 +510,19 @@ TEST_F(Seams, TheKeysPlayTheChannelsSelectThemAndStartAndStopThePattern)
     EXPECT_LT(dA, 120.0) << "A does not play the kick";
     EXPECT_GT(hit(XK_f), 3000.0) << "F does not play the closed hat";
 
-    // Space starts the pattern (hits every few steps) and stops it (no hit begins after).
+    // Space starts the pattern (hits every few steps) and stops it (no hit begins after), each
+    // judged in the bar heard once the editor shows what the key did: the step indicator running,
+    // then the Play button back.
     const auto onsetsOver = [&](long lFrom, long lFrames) {
         card.WaitForFramesAfter(lFrom, lFrames);
         std::vector<float> magnitudes = card.Magnitudes(lFrom, lFrom + lFrames);
         return FindOnsets(magnitudes, SoundCard::kRate).size();
     };
+    EXPECT_TRUE(StartPlaying([&] { m_screen.Key(XK_space); })) << "Space does not start the pattern";
     long lFrom = card.Frames();
-    m_screen.Key(XK_space);
     EXPECT_GE(onsetsOver(lFrom, 2 * SoundCard::kRate), 5u) << "Space does not start the pattern";
-    m_screen.Key(XK_space);
+    EXPECT_TRUE(RedrawnAfter([&] { m_screen.Key(XK_space); }, MasterArea("MasterStopButtonRect")))
+        << "Space does not stop the pattern";
     // From a second after the key on: whatever was queued before it has played.
     lFrom = card.Frames() + SoundCard::kRate;
     EXPECT_EQ(onsetsOver(lFrom, 2 * SoundCard::kRate), 0u) << "Space does not stop the pattern";

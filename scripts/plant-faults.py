@@ -218,7 +218,7 @@ def main():
     parser.add_argument("--quick", action="store_true", help="run only the tests each fault names")
     parser.add_argument("--only", nargs="+", metavar="NAME", help="only these faults")
     parser.add_argument("--check", action="store_true", help="only check that every snippet matches")
-    parser.add_argument("--scratch", type=Path, help="the scratch clone (default /work/scratch/plant-faults)")
+    parser.add_argument("--scratch", type=Path, help="the scratch clone (default /work/scratch/plant-faults-<checkout folder>)")
     parser.add_argument("--commit", default="HEAD", help="the commit to plant into (default HEAD)")
     parser.add_argument("--jobs", type=int, default=3, help="build and test jobs (default 3)")
     args = parser.parse_args()
@@ -241,7 +241,7 @@ def main():
 
     commit = subprocess.run(["git", "rev-parse", args.commit], cwd=ROOT, text=True,
                             stdout=subprocess.PIPE, check=True).stdout.strip()
-    scratch = args.scratch or Path("/work/scratch/plant-faults")
+    scratch = args.scratch or Path("/work/scratch/plant-faults-" + ROOT.name)
     scratch.parent.mkdir(parents=True, exist_ok=True)
     log = scratch.parent / (scratch.name + ".log")
     log.write_text("")

@@ -5,16 +5,22 @@ tests catch each of them.
 Every file in tests/e2e/faults/ describes one fault a user would notice: the file it goes into,
 a snippet that must occur there exactly once, what replaces it, and the tests expected to catch
 it. The tool clones the current commit to a scratch folder under /work (the compiler cache
-shares objects between trees there), builds the end-to-end suite once, then for each fault:
-applies it, rebuilds incrementally, runs the tests and puts the file back. At the end it prints
-a markdown table of the faults and the tests that failed because of each; a fault that no test
-caught is a survivor, and the exit status is 1 when there is any (or when a snippet no longer
-matches the source).
+shares objects between trees there), builds the end-to-end suite once in the release build
+that CI judges (`build/release-ci`, CI's flags), then for each fault: applies it, rebuilds
+incrementally, runs the tests and puts the file back. At the end it prints a markdown table of
+the faults and the tests that failed because of each; a fault that no test caught is a
+survivor, and the exit status is 1 when there is any (or when a snippet no longer matches the
+source).
 
+  scripts/plant-faults.py                    the judged run: for each fault the tests it names,
+                                             then, when none of them failed, the rest of the e2e
+                                             label until the first failure (a survivor costs a
+                                             whole run, a fault caught only its tests)
+  scripts/plant-faults.py --whole            the whole e2e label for each fault (every catcher)
   scripts/plant-faults.py --quick            only the tests each fault names (minutes a fault)
-  scripts/plant-faults.py                    the whole e2e label for each fault (the judged run)
   scripts/plant-faults.py --only NAME...     some faults (file names without .fault)
   scripts/plant-faults.py --check            only whether every snippet still matches, no build
+  scripts/plant-faults.py --sanitizer        judge in the sanitizer build (build/test) instead
 
 A test that fails before any fault is planted does not count as catching one: the tool runs the
 same tests once on the unchanged tree first and reports those failures apart.
@@ -141,10 +147,22 @@ def prepare_scratch(scratch, commit, log):
     run(["git", "clean", "--quiet", "-fdx", "--exclude=build/"], scratch, log)
 
 
+# The build the faults are judged in: the release build CI runs the end-to-end label against
+# (scripts/test.sh), or the sanitizer build with --sanitizer.
+BUILD = {"release": ("build/release-ci", ["cmake", "--preset", "release", "-B", "build/release-ci"]
+                     + CI_FLAGS + ["-DTAMBORO_BENCH=OFF"]),
+         "sanitizer": ("build/test", ["cmake", "--preset", "test"] + CI_FLAGS)}
+build_kind = "release"
+
+
+def build_dir_of(scratch):
+    return scratch / BUILD[build_kind][0]
+
+
 def build(scratch, jobs, log):
-    build_dir = scratch / "build" / "test"
+    build_dir = build_dir_of(scratch)
     if not (build_dir / "build.ninja").exists():
-        code, _ = run(["cmake", "--preset", "test"] + CI_FLAGS, scratch, log)
+        code, _ = run(BUILD[build_kind][1], scratch, log)
         if code != 0:
             return False
     code, _ = run(["ninja", "-C", str(build_dir), f"-j{jobs}", "test_e2e"], scratch, log)
@@ -157,9 +175,10 @@ def ctest_regex(patterns):
     return "|".join(".*".join(re.escape(p) for p in pattern.split("*")) for pattern in patterns)
 
 
-def run_tests(scratch, patterns, jobs, log, tag):
-    """Runs the e2e tests (those matching the patterns, or all) and returns (failed, ran)."""
-    build_dir = scratch / "build" / "test"
+def run_tests(scratch, patterns, jobs, log, tag, exclude=(), stop_on_failure=False):
+    """Runs the e2e tests (those matching the patterns, or all, less those matching exclude)
+    and returns (failed, ran)."""
+    build_dir = build_dir_of(scratch)
     junit = build_dir / f"plant-faults-{tag}.xml"
     if junit.exists():
         junit.unlink()
@@ -167,6 +186,11 @@ def run_tests(scratch, patterns, jobs, log, tag):
                "--timeout", "600"]
     if patterns:
         command += ["-R", ctest_regex(patterns)]
+    if exclude:
+        # A parameterised test's CTest name goes on after the name the report carries.
+        command += ["-E", "^(" + "|".join(re.escape(name) for name in sorted(exclude)) + ")($| )"]
+    if stop_on_failure:
+        command += ["--stop-on-failure"]
     env = dict(os.environ, CI="true")
     run(command, scratch, log, env)
     failed, ran = set(), set()
@@ -216,12 +240,16 @@ def table(rows, baseline_failed):
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--quick", action="store_true", help="run only the tests each fault names")
+    parser.add_argument("--whole", action="store_true", help="run the whole e2e label for each fault")
+    parser.add_argument("--sanitizer", action="store_true", help="judge in the sanitizer build")
     parser.add_argument("--only", nargs="+", metavar="NAME", help="only these faults")
     parser.add_argument("--check", action="store_true", help="only check that every snippet matches")
     parser.add_argument("--scratch", type=Path, help="the scratch clone (default /work/scratch/plant-faults-<checkout folder>)")
     parser.add_argument("--commit", default="HEAD", help="the commit to plant into (default HEAD)")
     parser.add_argument("--jobs", type=int, default=3, help="build and test jobs (default 3)")
     args = parser.parse_args()
+    global build_kind
+    build_kind = "sanitizer" if args.sanitizer else "release"
 
     faults = [parse_fault(path) for path in sorted(FAULTS.glob("*.fault"))]
     if args.only:
@@ -272,7 +300,15 @@ def main():
                 rows.append((fault, set(), "**does not build** (see the log)"))
                 print(f"{fault.name}: does not build", flush=True)
                 continue
-            failed, ran = run_tests(scratch, fault.tests if args.quick else [], args.jobs, log, fault.name)
+            if args.whole:
+                failed, ran = run_tests(scratch, [], args.jobs, log, fault.name)
+            else:
+                failed, ran = run_tests(scratch, fault.tests, args.jobs, log, fault.name)
+                if not args.quick and not (failed - baseline_failed):
+                    # None of its own tests caught it: the rest of the label, until one fails.
+                    rest_failed, rest_ran = run_tests(scratch, [], args.jobs, log, fault.name + "-rest",
+                                                      exclude=ran | baseline_failed, stop_on_failure=True)
+                    failed, ran = failed | rest_failed, ran | rest_ran
         finally:
             restore(scratch, originals)
         if not ran:
@@ -287,7 +323,9 @@ def main():
     build(scratch, args.jobs, log)
 
     print()
-    print(f"Planted faults at {commit[:12]} ({'quick: the named tests' if args.quick else 'the whole e2e label'}):")
+    mode = ("quick: the named tests" if args.quick else "the whole e2e label" if args.whole
+            else "the named tests, then the rest of the e2e label until a failure")
+    print(f"Planted faults at {commit[:12]} in the {build_kind} build ({mode}):")
     print()
     print(table(rows, baseline_failed))
     survivors = [f.name for f, caught, note in rows if not caught]

@@ -30,14 +30,10 @@ phase_done "packages and checks"
 cmake --preset test "${ci_flags[@]}"
 cmake --build --preset test -j "$jobs"
 phase_done "test build"
-# Every unit test runs once. A unit test that fails is run once more before the run counts it
-# failed (the sanitizers' timing on a loaded machine can upset a thread test). The end-to-end
-# tests run against the release build below, which is what ships.
-status=0
-ctest --preset test -j "$jobs" -LE e2e || status=$?
-if [ "$status" -ne 0 ]; then
-    ctest --preset test -j "$jobs" -LE e2e --rerun-failed --output-on-failure
-fi
+# Every unit test runs once, and a failure fails the run: a test that passes on a rerun hides a
+# fault (in the test or in the product) and is to be mended, not retried. The end-to-end tests
+# run against the release build below, which is what ships.
+ctest --preset test -j "$jobs" -LE e2e
 phase_done "tests"
 
 # Only the programs that hold threads tests are built again under ThreadSanitizer, each from
@@ -61,7 +57,7 @@ if [ "$found" != "$expected" ]; then
     echo "The ThreadSanitizer build holds $found of the $expected threads tests" >&2
     exit 1
 fi
-ctest --preset tsan -j "$jobs" --repeat until-pass:2
+ctest --preset tsan -j "$jobs"
 phase_done "ThreadSanitizer build and tests"
 
 # What ships is the release build, where the optimiser may remove what the sanitizers keep and
@@ -79,8 +75,7 @@ phase_done "release build"
 # from the same objects (not run: their timings mean something only on a quiet machine).
 cmake --build "$release" -j "$jobs" --target benchmarks
 phase_done "benchmarks build"
-ctest --test-dir "$release" -j "$jobs" -R '^CoreModule\.' --output-on-failure --no-tests=error \
-    --repeat until-pass:2
+ctest --test-dir "$release" -j "$jobs" -R '^CoreModule\.' --output-on-failure --no-tests=error
 junit="$PWD/$release/e2e-junit.xml"
 status=0
 ctest --test-dir "$release" -L e2e --output-on-failure --no-tests=error --timeout 600 \

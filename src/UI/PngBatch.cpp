@@ -27,14 +27,8 @@ Image DecodeOne(const PngBytes& file) noexcept
 // What a file costs to decode, about: the pixels its header announces, else its bytes.
 uint64_t DecodingWeight(const PngBytes& file)
 {
-    if (file.pData == nullptr || file.uSize < 24)
-        return file.uSize;
-    const auto* pBytes = static_cast<const uint8_t*>(file.pData);
-    const auto word = [pBytes](uint32_t u) {
-        return uint32_t(pBytes[u]) << 24 | uint32_t(pBytes[u + 1]) << 16 | uint32_t(pBytes[u + 2]) << 8 |
-               uint32_t(pBytes[u + 3]);
-    };
-    return uint64_t(word(16)) * word(20);
+    const uint64_t uPixels = PngHeaderPixels(file.uSize, file.pData);
+    return uPixels != 0 ? uPixels : file.uSize;
 }
 } // namespace
 

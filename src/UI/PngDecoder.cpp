@@ -304,4 +304,17 @@ Image DecodePngFromMemory(uint32_t uSize, const void* pData)
 {
     return DecodePng(uSize, pData);
 }
+
+uint64_t PngHeaderPixels(uint32_t uSize, const void* pData)
+{
+    static constexpr uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+    const auto* pBytes = static_cast<const uint8_t*>(pData);
+    if (pBytes == nullptr || uSize < kPngHeaderBytes || std::memcmp(pBytes, kSignature, sizeof kSignature) != 0)
+        return 0;
+    const auto word = [pBytes](uint32_t u) {
+        return uint32_t(pBytes[u]) << 24 | uint32_t(pBytes[u + 1]) << 16 | uint32_t(pBytes[u + 2]) << 8 |
+               uint32_t(pBytes[u + 3]);
+    };
+    return uint64_t(word(16)) * word(20);
+}
 } // namespace UI

@@ -30,6 +30,13 @@ struct PngDecodeCost
 // DecodePng, reporting its cost (also when it gives the empty image).
 Image DecodePng(uint32_t uSize, const void* pData, PngDecodeCost& cost);
 
+// A PNG file's first bytes: the signature and the header chunk up to its width and height.
+constexpr uint32_t kPngHeaderBytes = 24;
+// Width x height as the first kPngHeaderBytes of a PNG file announce them (only those are
+// read, so a caller may hand just the start of a file); 0 when the bytes are fewer or do not
+// begin like a PNG file.
+uint64_t PngHeaderPixels(uint32_t uSize, const void* pData);
+
 // The largest width and height accepted, and the most pixels, so that a hostile header
 // cannot ask for gigabytes. Beyond these, the decoder reads rows as their data arrive,
 // refuses a header whose rows the file's bytes could not inflate to, and allocates no chunk

@@ -87,7 +87,7 @@ const char* File::GetOpenMode(uint32_t uFlags)
     return bText ? "r+t" : "r+b";
 }
 
-void File::Open(uint32_t uFlags)
+void File::Open(uint32_t uFlags, const NewFile& newFile)
 {
     if (m_pStream)
         Close();
@@ -96,7 +96,7 @@ void File::Open(uint32_t uFlags)
     if ((uFlags & kOpenReplace) && (uFlags & (kOpenWrite | kOpenReadWrite)) && !(uFlags & kOpenAppend))
     {
         // A new, empty file beside the path: opening it for writing leaves the path alone.
-        auto pReplacement = std::make_unique<FileReplacement>(m_path);
+        auto pReplacement = std::make_unique<FileReplacement>(m_path, newFile);
         const int fd = pReplacement->TakeDescriptor();
         m_pStream = fdopen(fd, (uFlags & (kOpenRead | kOpenReadWrite)) ? "w+b" : "wb");
         if (!m_pStream)

@@ -65,8 +65,9 @@ public:
 
     // Opens the stream in the mode GetOpenMode gives for the flags. A stream that is already
     // open is closed first (a failure of that close is thrown). Reading alone takes only a
-    // regular file (OpenRegularFileForReading).
-    void Open(uint32_t uFlags);
+    // regular file (OpenRegularFileForReading). A replacing stream (kOpenReplace) makes its
+    // new file as newFile says: its mode when it replaces none, and a link at the path.
+    void Open(uint32_t uFlags, const NewFile& newFile = {});
     // Nothing when closed. The file counts as closed afterwards even when the close fails.
     // A replacing stream is synced and put in place here (see kOpenReplace).
     void Close();

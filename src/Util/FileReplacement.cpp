@@ -1,3 +1,5 @@
+// Files written whole beside their target and put in its place in one step, or written in
+// place into a device or a pipe; the temporary files of killed writers taken away.
 #include "Util/FileReplacement.h"
 
 #include "Util/Exception/FileIO.h"
@@ -84,14 +86,14 @@ std::string RandomPart()
     return strPart;
 }
 
-// The file a write to this path lands in: the destination of a symbolic link, the path
-// itself otherwise (or when the link leads nowhere).
-std::string WriteTargetOf(const std::string& strPath)
+// The file a write to this path lands in: the destination of a symbolic link that is
+// followed, the path itself otherwise (or when the link leads nowhere).
+std::string WriteTargetOf(const std::string& strPath, LinkAtTarget eLink)
 {
     struct stat status
     {
     };
-    if (lstat(strPath.c_str(), &status) != 0 || !S_ISLNK(status.st_mode))
+    if (eLink == LinkAtTarget::Replace || lstat(strPath.c_str(), &status) != 0 || !S_ISLNK(status.st_mode))
         return strPath;
     char* pResolved = realpath(strPath.c_str(), nullptr);
     if (!pResolved)
@@ -117,39 +119,6 @@ std::string SpoolFolder()
     return strFolder.empty() ? std::string("/tmp") : strFolder;
 }
 
-// Writes every byte or answers the error number. A pipe whose reader left raises SIGPIPE,
-// which would end the program: it is blocked for this thread while writing, and a signal
-// raised meanwhile is taken back before the old mask returns.
-int WriteWhole(int fd, const uint8_t* pData, size_t uCount)
-{
-    sigset_t pipeSignal;
-    sigset_t oldMask;
-    sigemptyset(&pipeSignal);
-    sigaddset(&pipeSignal, SIGPIPE);
-    pthread_sigmask(SIG_BLOCK, &pipeSignal, &oldMask);
-    int iErrno = 0;
-    while (uCount > 0)
-    {
-        const ssize_t nWritten = write(fd, pData, uCount);
-        if (nWritten < 0 && errno == EINTR)
-            continue;
-        if (nWritten <= 0)
-        {
-            iErrno = nWritten < 0 ? errno : EIO;
-            break;
-        }
-        pData += nWritten;
-        uCount -= size_t(nWritten);
-    }
-    if (iErrno == EPIPE && !sigismember(&oldMask, SIGPIPE))
-    {
-        const timespec noWait{};
-        sigtimedwait(&pipeSignal, nullptr, &noWait);
-    }
-    pthread_sigmask(SIG_SETMASK, &oldMask, nullptr);
-    return iErrno;
-}
-
 void SyncFolder(const std::string& strFolder)
 {
     // Makes the new name itself durable; a folder that cannot be synced changes nothing
@@ -162,16 +131,20 @@ void SyncFolder(const std::string& strFolder)
 }
 } // namespace
 
-FileReplacement::FileReplacement(const FilePath& target, unsigned uNewFileMode, Temporary eTemporary) : m_target(target)
+FileReplacement::FileReplacement(const FilePath& target, const NewFile& newFile, Temporary eTemporary)
+    : m_target(target)
 {
-    const std::string strTarget = WriteTargetOf(std::string(target.GetString().GetCString()));
+    const std::string strTarget = WriteTargetOf(std::string(target.GetString().GetCString()), newFile.eLink);
     m_strWriteTarget = String(strTarget.c_str());
     const std::string strName = NameOf(strTarget).substr(0, kMaxNameInTemporary);
 
+    // A link that is replaced is looked at itself: it is no device to write into, and no
+    // file whose permissions the new one takes.
     struct stat status
     {
     };
-    const bool bExists = stat(strTarget.c_str(), &status) == 0;
+    const bool bExists = (newFile.eLink == LinkAtTarget::Replace ? lstat(strTarget.c_str(), &status)
+                                                                 : stat(strTarget.c_str(), &status)) == 0;
     if (bExists && IsWrittenInPlace(status.st_mode))
     {
         // Renaming a file over a device would take the device node away.
@@ -189,7 +162,7 @@ FileReplacement::FileReplacement(const FilePath& target, unsigned uNewFileMode, 
         return;
     }
 
-    CreateTemporary(FolderOf(strTarget), strName, uNewFileMode & 0777, eTemporary);
+    CreateTemporary(FolderOf(strTarget), strName, newFile.uMode & 0777, eTemporary);
     // The replacement keeps the permissions of the file it replaces, and its owner where
     // this process may give it (root saving another user's file).
     if (bExists && S_ISREG(status.st_mode))
@@ -362,6 +335,40 @@ void FileReplacement::CopyIntoTarget()
     if (!m_bUnnamed)
         unlink(strTemporary.c_str());
     Discard();
+}
+
+int FileReplacement::WriteWhole(int fd, const void* pData, size_t uCount)
+{
+    // A pipe whose reader left raises SIGPIPE, which would end the program: it is blocked for
+    // this thread while writing, and a signal raised meanwhile is taken back before the old
+    // mask returns.
+    sigset_t pipeSignal;
+    sigset_t oldMask;
+    sigemptyset(&pipeSignal);
+    sigaddset(&pipeSignal, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipeSignal, &oldMask);
+    const uint8_t* pBytes = static_cast<const uint8_t*>(pData);
+    int iErrno = 0;
+    while (uCount > 0)
+    {
+        const ssize_t nWritten = write(fd, pBytes, uCount);
+        if (nWritten < 0 && errno == EINTR)
+            continue;
+        if (nWritten <= 0)
+        {
+            iErrno = nWritten < 0 ? errno : EIO;
+            break;
+        }
+        pBytes += nWritten;
+        uCount -= size_t(nWritten);
+    }
+    if (iErrno == EPIPE && !sigismember(&oldMask, SIGPIPE))
+    {
+        const timespec noWait{};
+        sigtimedwait(&pipeSignal, nullptr, &noWait);
+    }
+    pthread_sigmask(SIG_SETMASK, &oldMask, nullptr);
+    return iErrno;
 }
 
 FileReplacement::~FileReplacement()

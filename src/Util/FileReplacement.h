@@ -3,16 +3,34 @@
 #include "Util/FilePath.h"
 #include "Util/FolderPath.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
 namespace Util
 {
-// The one way this system writes a file that may replace an existing one. The new content
-// goes into a new temporary file in the target's own folder; only Commit, called once that
-// file is whole and closed, forces it to the disk and renames it over the target in one
-// step. Until then, and whenever anything fails, the target keeps its previous bytes; a
-// replacement that is not committed removes its temporary file when it goes.
+// What a replacement does with a symbolic link at its target.
+enum class LinkAtTarget
+{
+    Follow,  // the file the link leads to is replaced, and the link stays
+    Replace, // the link itself is replaced by the new file; what it leads to stays untouched
+};
+
+// How a replacement makes its new file.
+struct NewFile
+{
+    // The permissions of a file that replaces none, before the umask.
+    unsigned uMode = 0666;
+    LinkAtTarget eLink = LinkAtTarget::Follow;
+};
+
+// Writes a file that may replace an existing one, so that the target keeps its bytes until
+// the new ones are whole: Util::File's kOpenReplace mode (and with it the audio encoders and
+// the document files) and the copies of files write through it. The new content goes into a
+// new temporary file in the target's own folder; only Commit, called once that file is whole
+// and closed, forces it to the disk and renames it over the target in one step. Until then,
+// and whenever anything fails, the target keeps its previous bytes; a replacement that is
+// not committed removes its temporary file when it goes.
 //
 // The temporary file has no name where the file system allows (O_TMPFILE): a writer that is
 // killed leaves nothing behind, and Commit names it only to put it in place. Elsewhere it is
@@ -20,21 +38,23 @@ namespace Util
 // takes such files away once no live replacement holds them (each holds a lock on its file).
 //
 // The temporary file gets the permissions (and, where permitted, the owner) of the file it
-// replaces, or those a new file gets: the given mode (0666 unless the caller says) less the
-// umask. A target that is a symbolic link keeps the link: the file it points to is replaced.
+// replaces, or those a new file gets: NewFile's mode (0666 unless the caller says) less the
+// umask. A target that is a symbolic link keeps the link, and the file it points to is
+// replaced, unless the caller asks for the link itself to be replaced (LinkAtTarget::Replace,
+// for a file that must never be written through a link someone else put there).
 //
 // Only a regular file or a missing target is replaced. A device, a named pipe or a socket
-// (the link's destination, for a link) is written in place instead, never renamed over: the
-// content still goes into a temporary file first (in the system's temporary folder, so that
-// writers may seek in it), and Commit copies it into the target, reporting a write the
-// target refuses (a full device, a pipe whose reader left). The target is opened at
+// (the link's destination, for a followed link) is written in place instead, never renamed
+// over: the content still goes into a temporary file first (in the system's temporary
+// folder, so that writers may seek in it), and Commit copies it into the target, reporting a
+// write the target refuses (a full device, a pipe whose reader left). The target is opened at
 // construction, so that one that cannot take data fails before any work: a socket always,
 // a named pipe when no program opens it for reading within kReaderWaitMs.
 //
-// Any writer can fill the temporary file: through the descriptor TakeDescriptor hands
-// over, or by opening GetTemporaryPath itself. Util::File does so for its kOpenReplace mode.
-// Failures throw Util::Exception::FileIO naming the target. One thread at a time; never
-// the audio thread.
+// Any writer can fill the temporary file: through the descriptor TakeDescriptor hands over
+// (WriteWhole writes a buffer into it), or by opening GetTemporaryPath itself, as Util::File
+// does for its kOpenReplace mode. Failures throw Util::Exception::FileIO naming the target.
+// One thread at a time; never the audio thread.
 class FileReplacement
 {
 public:
@@ -45,11 +65,11 @@ public:
         Named,
     };
     // The permissions of a new file before the umask.
-    static constexpr unsigned kNewFileMode = 0666;
+    static constexpr unsigned kNewFileMode = NewFile{}.uMode;
 
     // Creates the temporary file (OpenError when the folder refuses it: missing, read-only,
-    // full). A file that replaces no earlier one gets uNewFileMode less the umask.
-    explicit FileReplacement(const FilePath& target, unsigned uNewFileMode = kNewFileMode,
+    // full). A file that replaces no earlier one gets newFile's mode less the umask.
+    explicit FileReplacement(const FilePath& target, const NewFile& newFile = {},
                              Temporary eTemporary = Temporary::Unnamed);
     // Removes the temporary file unless it was committed; closes a descriptor still held.
     ~FileReplacement();
@@ -79,6 +99,11 @@ public:
     // True when the target is a device, a named pipe or a socket, written in place.
     bool IsInPlace() const { return m_bInPlace; }
 
+    // Writes every byte to the descriptor, or answers the system's error number (EIO when it
+    // named none). A pipe whose reader left answers EPIPE and never ends the program: SIGPIPE
+    // is held back for the calling thread while it writes.
+    static int WriteWhole(int fd, const void* pData, size_t uCount);
+
     // How long a named pipe's writer waits for a reader before it gives up.
     static constexpr int kReaderWaitMs = 5000;
 
@@ -100,7 +125,7 @@ private:
 
     FilePath m_target;
     FilePath m_temporary;
-    String m_strWriteTarget; // the link's destination when the target is a symbolic link
+    String m_strWriteTarget; // the link's destination when the target is a followed link
     std::string m_strLinked; // the name an unnamed file took during Commit, until renamed
     int m_fd = -1;
     int m_iHoldFd = -1;   // the temporary file, locked while this replacement lives

@@ -76,6 +76,22 @@ String MakeAbsolutePath(const String& strPath, bool /*bFlag*/)
     return Make(base + text);
 }
 
+String AbbreviateHomePath(const String& strPath)
+{
+    const char* pHome = std::getenv("HOME");
+    std::string_view home = pHome ? std::string_view(pHome) : std::string_view();
+    while (!home.empty() && home.back() == '/')
+        home.remove_suffix(1);
+    const std::string_view text = View(strPath);
+    if (home.empty() || text.compare(0, home.size(), home) != 0 ||
+        (text.size() > home.size() && text[home.size()] != '/'))
+        return strPath;
+    // Appended piece by piece: g++ 12 warns (-Wrestrict) of a false overlap at -O3.
+    std::string strShort = "~";
+    strShort.append(text.substr(home.size()));
+    return Make(strShort);
+}
+
 String NormalizePath(const String& strPath)
 {
     std::string text(View(strPath));

@@ -14,6 +14,11 @@ bool IsRelativePath(const String& strPath);
 // returned unchanged. The flag has no effect.
 String MakeAbsolutePath(const String& strPath, bool bFlag = false);
 
+// The other way, for showing a path to the user: a text inside $HOME begins "~" instead
+// ("/h/a/" gives "~/a/", "/h" gives "~"); other texts, and every text while HOME is unset or
+// the root, are returned unchanged.
+String AbbreviateHomePath(const String& strPath);
+
 // Backslashes read as slashes, trailing slashes dropped (a text of only slashes gives "/"),
 // runs of slashes collapsed (a leading "//" is kept), ".." pieces resolved against the piece
 // before them; "." pieces stay. A ".." right after the root stays at the root: "/../c" gives

@@ -26,6 +26,9 @@ FolderPath GetLocalAppSupportFolder();
 FolderPath GetUserAppSupportFolder();
 // $TMPDIR, else '/tmp/'.
 FolderPath GetTempFolder();
+// The system's own temporary folder, '/tmp/', whatever $TMPDIR says: where to turn when the
+// folder $TMPDIR names cannot be used.
+FolderPath GetSystemTempFolder();
 // XDG_DOCUMENTS_DIR of user-dirs.dirs, else '~/Documents/'; the empty path when the
 // home folder is unknown.
 FolderPath GetDocumentsFolder();

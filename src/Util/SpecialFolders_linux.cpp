@@ -12,6 +12,8 @@ namespace
 // An address inside this module's own code, whichever module links this file.
 void ModuleAnchor() {}
 
+constexpr char kSystemTempFolder[] = "/tmp";
+
 String FolderOrFallback(Platform::SystemFolder eFolder, const char* pFallback)
 {
     std::string strFolder = Platform::FindSystemFolder(eFolder);
@@ -56,7 +58,12 @@ FolderPath GetUserAppSupportFolder()
 
 FolderPath GetTempFolder()
 {
-    return FolderPath(FolderOrFallback(Platform::SystemFolder::Temp, "/tmp"), false);
+    return FolderPath(FolderOrFallback(Platform::SystemFolder::Temp, kSystemTempFolder), false);
+}
+
+FolderPath GetSystemTempFolder()
+{
+    return FolderPath(String(kSystemTempFolder), false);
 }
 
 FolderPath GetDocumentsFolder()

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <unordered_map>
 
 namespace Util
 {
@@ -30,8 +31,8 @@ struct EntryRecord
 {
     String strFolder;
     String strName;
-    uint32_t uCompressedSize;
-    uint32_t uUncompressedSize;
+    uint64_t uCompressedSize;
+    uint64_t uUncompressedSize;
     uint32_t uEntryNumber;
     uint32_t uDirectoryOffset;
 };
@@ -105,11 +106,6 @@ int ZCALLBACK ErrorMemory(voidpf, voidpf)
 {
     return 0;
 }
-
-bool EqualFolded(const String& strA, const String& strB, bool bCaseSensitive)
-{
-    return bCaseSensitive ? strA == strB : strA.ToLower() == strB.ToLower();
-}
 } // namespace
 
 struct ZipReader::State
@@ -118,9 +114,28 @@ struct ZipReader::State
     zlib_filefunc_def functions;
     unzFile hArchive = nullptr;
     std::vector<EntryRecord> entries;
+    // The index of the first entry of each full name, as stored and with 'A' to 'Z' folded.
+    std::unordered_map<String, uint32_t> byName;
+    std::unordered_map<String, uint32_t> byFoldedName;
+    uint64_t uTotalSize = 0;
+    bool bTooManyEntries = false;
+
+    const EntryRecord* Find(const String& strName, bool bCaseSensitive) const
+    {
+        const auto& index = bCaseSensitive ? byName : byFoldedName;
+        const auto found = index.find(bCaseSensitive ? strName : strName.ToLower());
+        return found != index.end() ? &entries[found->second] : nullptr;
+    }
+    // Opens the entry for reading; false when it cannot be reached.
+    bool Open(const EntryRecord& entry)
+    {
+        unz_file_pos position{entry.uDirectoryOffset, entry.uEntryNumber};
+        return unzGoToFilePos(hArchive, &position) == UNZ_OK && unzOpenCurrentFile(hArchive) == UNZ_OK;
+    }
 };
 
-ZipReader::ZipReader(uint32_t uSize, const uint8_t* pData, bool* pbOk) : m_pState(std::make_unique<State>())
+ZipReader::ZipReader(uint32_t uSize, const uint8_t* pData, bool* pbOk, uint32_t uMaxEntries)
+    : m_pState(std::make_unique<State>())
 {
     if (pbOk != nullptr)
         *pbOk = false;
@@ -130,12 +145,27 @@ ZipReader::ZipReader(uint32_t uSize, const uint8_t* pData, bool* pbOk) : m_pStat
                        SeekMemory, CloseMemory, ErrorMemory, &state.source};
 
     state.hArchive = unzOpen2("", &state.functions);
-    if (state.hArchive == nullptr || unzGoToFirstFile(state.hArchive) != UNZ_OK)
+    if (state.hArchive == nullptr)
+        return;
+    // The count the end of the archive claims is known before any record is read.
+    unz_global_info global{};
+    if (unzGetGlobalInfo(state.hArchive, &global) == UNZ_OK && global.number_entry > uMaxEntries)
+    {
+        state.bTooManyEntries = true;
+        return;
+    }
+    if (unzGoToFirstFile(state.hArchive) != UNZ_OK)
         return;
 
     char acName[4096];
-    for (;;)
+    for (uint64_t uRecords = 1;; ++uRecords)
     {
+        // A claim of 65535 records is also the mark of a larger archive: the listing counts.
+        if (uRecords > uMaxEntries)
+        {
+            state.bTooManyEntries = true;
+            return;
+        }
         unz_file_info info{};
         if (unzGetCurrentFileInfo(state.hArchive, &info, acName, sizeof(acName), nullptr, 0, nullptr, 0) != UNZ_OK)
             return;
@@ -151,8 +181,8 @@ ZipReader::ZipReader(uint32_t uSize, const uint8_t* pData, bool* pbOk) : m_pStat
         {
             EntryRecord entry{String(),
                               strFull,
-                              static_cast<uint32_t>(info.compressed_size),
-                              static_cast<uint32_t>(info.uncompressed_size),
+                              static_cast<uint64_t>(info.compressed_size),
+                              static_cast<uint64_t>(info.uncompressed_size),
                               static_cast<uint32_t>(position.num_of_file),
                               static_cast<uint32_t>(position.pos_in_zip_directory)};
             const checked_uint uSlash = strFull.FindCharReverse('/');
@@ -161,7 +191,11 @@ ZipReader::ZipReader(uint32_t uSize, const uint8_t* pData, bool* pbOk) : m_pStat
                 entry.strFolder = strFull.Left(uSlash.uValue + 1);
                 entry.strName = strFull.Mid(uSlash.uValue + 1);
             }
-            state.entries.push_back(entry);
+            const auto uIndex = static_cast<uint32_t>(state.entries.size());
+            state.byName.emplace(strFull, uIndex);
+            state.byFoldedName.emplace(strFull.ToLower(), uIndex);
+            state.uTotalSize += entry.uUncompressedSize;
+            state.entries.push_back(std::move(entry));
         }
 
         const int iNext = unzGoToNextFile(state.hArchive);
@@ -185,17 +219,7 @@ ZipReader::~ZipReader()
 bool ZipReader::ReadFile(const String& strName, std::vector<uint8_t>& data, bool bCaseSensitive, uint32_t uMaxSize)
 {
     State& state = *m_pState;
-    const EntryRecord* pEntry = nullptr;
-    for (const EntryRecord& entry : state.entries)
-    {
-        String strFull = entry.strFolder;
-        strFull += entry.strName;
-        if (EqualFolded(strFull, strName, bCaseSensitive))
-        {
-            pEntry = &entry;
-            break;
-        }
-    }
+    const EntryRecord* pEntry = state.Find(strName, bCaseSensitive);
     if (pEntry == nullptr || pEntry->uUncompressedSize > kMaxEntrySize || pEntry->uUncompressedSize > uMaxSize)
         return false;
     // The sizes are the archive's own claims: the compressed bytes lie inside the archive,
@@ -204,12 +228,10 @@ bool ZipReader::ReadFile(const String& strName, std::vector<uint8_t>& data, bool
     const uint64_t uCompressed = std::min<uint64_t>(pEntry->uCompressedSize, state.source.uSize);
     if (pEntry->uUncompressedSize > uCompressed * kMaxInflateRatio + kInflateSlack)
         return false;
-
-    unz_file_pos position{pEntry->uDirectoryOffset, pEntry->uEntryNumber};
-    if (unzGoToFilePos(state.hArchive, &position) != UNZ_OK || unzOpenCurrentFile(state.hArchive) != UNZ_OK)
+    if (!state.Open(*pEntry))
         return false;
 
-    data.resize(pEntry->uUncompressedSize);
+    data.resize(static_cast<size_t>(pEntry->uUncompressedSize));
     if (!data.empty())
     {
         const int iRead = unzReadCurrentFile(state.hArchive, data.data(), static_cast<unsigned>(data.size()));
@@ -217,6 +239,27 @@ bool ZipReader::ReadFile(const String& strName, std::vector<uint8_t>& data, bool
             return false;
     }
     return unzCloseCurrentFile(state.hArchive) == UNZ_OK;
+}
+
+bool ZipReader::ReadFileStart(const String& strName, uint32_t uBytes, std::vector<uint8_t>& data, bool bCaseSensitive)
+{
+    State& state = *m_pState;
+    const EntryRecord* pEntry = state.Find(strName, bCaseSensitive);
+    if (pEntry == nullptr || !state.Open(*pEntry))
+        return false;
+    const bool bWhole = pEntry->uUncompressedSize <= uBytes;
+    data.resize(bWhole ? static_cast<size_t>(pEntry->uUncompressedSize) : uBytes);
+    int iRead = 0;
+    if (!data.empty())
+        iRead = unzReadCurrentFile(state.hArchive, data.data(), static_cast<unsigned>(data.size()));
+    // Closing checks the CRC-32 only of an entry read to its end.
+    const int iClosed = unzCloseCurrentFile(state.hArchive);
+    return iRead >= 0 && static_cast<size_t>(iRead) == data.size() && (!bWhole || iClosed == UNZ_OK);
+}
+
+bool ZipReader::Contains(const String& strName, bool bCaseSensitive) const
+{
+    return m_pState->Find(strName, bCaseSensitive) != nullptr;
 }
 
 uint32_t ZipReader::GetFileNames(std::vector<String>& vNames) const
@@ -229,5 +272,15 @@ uint32_t ZipReader::GetFileNames(std::vector<String>& vNames) const
         vNames[i] += entries[i].strName;
     }
     return static_cast<uint32_t>(entries.size());
+}
+
+uint64_t ZipReader::GetTotalSize() const
+{
+    return m_pState->uTotalSize;
+}
+
+bool ZipReader::HasTooManyEntries() const
+{
+    return m_pState->bTooManyEntries;
 }
 } // namespace Util

@@ -20,10 +20,17 @@ public:
     // than their compressed bytes inside the archive could inflate to.
     static constexpr uint32_t kMaxEntrySize = 128u * 1024u * 1024u;
 
+    // No limit on the number of entries.
+    static constexpr uint32_t kAnyEntryCount = UINT32_MAX;
+
     // Opens the archive and lists its entries (folders left out). *pbOk is true only when
     // the whole central directory was listed; the entries listed before a failure stay
-    // available either way. pbOk may be null.
-    ZipReader(uint32_t uSize, const uint8_t* pData, bool* pbOk);
+    // available either way. pbOk may be null. An archive whose central directory holds or
+    // claims more than uMaxEntries records (folders included) fails at once, as soon as that
+    // is known: listing costs a little for every record, and a few megabytes of archive hold
+    // hundreds of thousands of them. Listing takes time in proportion to the records, and
+    // every look-up by name below takes about the same time whatever their number.
+    ZipReader(uint32_t uSize, const uint8_t* pData, bool* pbOk, uint32_t uMaxEntries = kAnyEntryCount);
     ~ZipReader();
     ZipReader(const ZipReader&) = delete;
     ZipReader& operator=(const ZipReader&) = delete;
@@ -35,8 +42,23 @@ public:
     bool ReadFile(const String& strName, std::vector<uint8_t>& data, bool bCaseSensitive,
                   uint32_t uMaxSize = kMaxEntrySize);
 
+    // Inflates only the first uBytes of the entry found as ReadFile finds it (all of a shorter
+    // entry), so that a file's header is read without the rest: what that costs does not grow
+    // with the entry. True when that many bytes were read; an entry read whole must match its
+    // CRC-32 as well.
+    bool ReadFileStart(const String& strName, uint32_t uBytes, std::vector<uint8_t>& data, bool bCaseSensitive);
+
+    // Whether an entry of that name is listed, matched as ReadFile matches; nothing is inflated.
+    bool Contains(const String& strName, bool bCaseSensitive) const;
+
     // The full names of the listed entries, in archive order; returns their count.
     uint32_t GetFileNames(std::vector<String>& vNames) const;
+
+    // The uncompressed sizes the listed entries claim, added up: what inflating all of them
+    // would take.
+    uint64_t GetTotalSize() const;
+    // Whether opening failed because the archive holds more entries than the limit allowed.
+    bool HasTooManyEntries() const;
 
 private:
     struct State;

@@ -12,6 +12,9 @@
 #include "plugin/PluginFactory.h"
 #include "plugin/ThreadController.h"
 
+#include <cstdio>
+#include <new>
+
 bool Plugin::OpenEditor(WindowRef hParent, int32_t iX, int32_t iY, uint32_t uWindowMode,
                         SharedPtr<HostWindowHolder>& holder)
 {
@@ -25,11 +28,23 @@ bool Plugin::OpenEditor(WindowRef hParent, int32_t iX, int32_t iY, uint32_t uWin
         // The editor's event handlers and timers hold the instance's UI lock.
         m_pEditorContext->m_pUILock = &GetThreadController().GetUILock();
     }
-    m_pMainWindow = PluginFactory::GetFactory(GetCoreConfig())
-                        .CreateMainWindow(m_pEditorContext.get(), hParent, iX, iY, this, holder);
-    if (!m_pMainWindow)
+    try
+    {
+        m_pMainWindow = PluginFactory::GetFactory(GetCoreConfig())
+                            .CreateMainWindow(m_pEditorContext.get(), hParent, iX, iY, this, holder);
+        if (!m_pMainWindow)
+            return false;
+        m_pMainWindow->FinishOpen();
+    }
+    catch (const std::bad_alloc&)
+    {
+        // No memory for the editor's window, skin or views: no editor rather than half of
+        // one. The instance goes on without it, and the host learns that it did not open.
+        DestroyMainWindow();
+        std::fprintf(stderr, "%s: there is not enough memory to open the editor\n",
+                     GetDefinition().GetProductName().GetCString());
         return false;
-    m_pMainWindow->FinishOpen();
+    }
     m_pMainWindow->SetHostWindowMode(uWindowMode);
     m_hEditorWindow = m_pMainWindow->GetNativeWindow();
     m_pEventQueue.store(&EditorEventQueue::GetMain());

@@ -92,7 +92,10 @@ TEST(Keyboard, LettersDigitsAndFunctionKeysAreNamedThroughTheirWholeRanges)
         EXPECT_EQ(UI::VirtualKeyToMenuKeyChar(uKey), uKey);
     for (uint32_t uKey = 112; uKey <= 135; ++uKey)
     {
-        EXPECT_EQ(UI::GetKeyName(uKey), String(("F" + std::to_string(uKey - 111)).c_str()));
+        // Appended rather than "F" + string: g++ 12 at -O3 warns falsely about an overlap there.
+        std::string name = "F";
+        name += std::to_string(uKey - 111);
+        EXPECT_EQ(UI::GetKeyName(uKey), String(name.c_str()));
         EXPECT_EQ(UI::VirtualKeyToMenuKeyChar(uKey), 0xF704 + (uKey - 112));
     }
 }

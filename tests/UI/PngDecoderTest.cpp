@@ -92,6 +92,28 @@ TEST_F(PngDecoderTest, BadDataGivesAnEmptyImage)
     EXPECT_TRUE(Decode("huge.png").IsEmpty());
 }
 
+// The size a file announces is read from its first bytes alone, whatever follows them (the
+// decoder refuses huge.png, whose header is all the same).
+TEST_F(PngDecoderTest, TheHeaderAloneGivesThePixelsAFileAnnounces)
+{
+    const struct
+    {
+        const char* pszFile;
+        uint64_t uPixels;
+    } files[] = {{"rgb.png", 4}, {"rgba.png", 4}, {"grey_1bit.png", 8}, {"huge.png", 100000}};
+    for (const auto& file : files)
+    {
+        SCOPED_TRACE(file.pszFile);
+        const Bytes& bytes = Fixtures().at(file.pszFile);
+        EXPECT_EQ(UI::PngHeaderPixels(UI::kPngHeaderBytes, bytes.data()), file.uPixels);
+        EXPECT_EQ(UI::PngHeaderPixels(uint32_t(bytes.size()), bytes.data()), file.uPixels);
+        EXPECT_EQ(UI::PngHeaderPixels(UI::kPngHeaderBytes - 1, bytes.data()), 0u) << "too few bytes";
+    }
+    const Bytes garbage(100, 0x42);
+    EXPECT_EQ(UI::PngHeaderPixels(uint32_t(garbage.size()), garbage.data()), 0u);
+    EXPECT_EQ(UI::PngHeaderPixels(100, nullptr), 0u);
+}
+
 TEST_F(PngDecoderTest, InterlacedImagesDecodeLikeTheirPlainTwins)
 {
     const UI::Image interlaced = Decode("interlaced.png");

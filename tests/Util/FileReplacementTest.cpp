@@ -149,6 +149,70 @@ TEST_F(FileReplacementTest, KeepsThePermissionsAndOwnerOfTheReplacedFileAndTheLi
     }
 }
 
+// Asked to, a replacement takes the place of a link itself: whatever the link leads to (a
+// file, a device, nothing) stays as it was, and the new file gets the mode asked for, not the
+// permissions of what the link led to. Through Util::File, and with a file that has no name
+// until it is put in place or one that has.
+TEST_F(FileReplacementTest, ReplacesALinkItselfWhenAskedAndLeavesWhatItLedToUntouched)
+{
+    const fs::path outside = Disk("outside.txt");
+    const fs::path device = Disk("null");
+    const bool bDevice = TestSupport::MakeMemoryDevice(device, TestSupport::kNullDevice);
+    struct Case
+    {
+        const char* pszName;
+        fs::path leadsTo;
+    };
+    std::vector<Case> cases = {{"to-a-file", outside}, {"to-nothing", Disk("nowhere")}};
+    if (bDevice)
+        cases.push_back({"to-a-device", device});
+    for (const auto eTemporary : {Util::FileReplacement::Temporary::Unnamed, Util::FileReplacement::Temporary::Named})
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.pszName);
+            WriteText(outside, "theirs");
+            ASSERT_EQ(chmod(outside.c_str(), 0644), 0);
+            const fs::path link = Disk(c.pszName);
+            fs::remove(link);
+            fs::create_symlink(c.leadsTo, link);
+
+            if (eTemporary == Util::FileReplacement::Temporary::Unnamed)
+            {
+                File file(ToPath(link));
+                file.Open(File::kOpenWrite | File::kOpenReplace, {.uMode = 0600, .eLink = Util::LinkAtTarget::Replace});
+                file.Write("mine", 4);
+                file.Close();
+            }
+            else
+            {
+                Util::FileReplacement replacement(ToPath(link), {.uMode = 0600, .eLink = Util::LinkAtTarget::Replace},
+                                                  eTemporary);
+                const int fd = replacement.TakeDescriptor();
+                ASSERT_EQ(Util::FileReplacement::WriteWhole(fd, "mine", 4), 0);
+                ASSERT_EQ(close(fd), 0);
+                replacement.Commit();
+            }
+
+            EXPECT_FALSE(fs::is_symlink(link));
+            EXPECT_EQ(ReadText(link), "mine");
+            struct stat status
+            {
+            };
+            ASSERT_EQ(stat(link.c_str(), &status), 0);
+            EXPECT_EQ(status.st_mode & 0077, 0u) << "the new file took the permissions of what the link led to";
+            EXPECT_EQ(ReadText(outside), "theirs");
+            EXPECT_FALSE(fs::exists(Disk("nowhere")));
+            if (bDevice)
+            {
+                EXPECT_TRUE(TestSupport::IsMemoryDevice(device, TestSupport::kNullDevice));
+            }
+        }
+    std::vector<std::string> expected = {"outside.txt", "to-a-file", "to-nothing"};
+    if (bDevice)
+        expected = {"null", "outside.txt", "to-a-device", "to-a-file", "to-nothing"};
+    EXPECT_EQ(Names(m_temp.Path()), expected) << "a temporary file stayed behind";
+}
+
 TEST_F(FileReplacementTest, ReportsARenameThatFailsAndRemovesTheNewFile)
 {
     // A folder of the target's name that is not empty cannot be replaced by a file.
@@ -174,7 +238,7 @@ TEST_F(FileReplacementTest, HandsItsTemporaryFileToAnyWriterAndCommitsIt)
         const fs::path target = Disk("audio.wav");
         WriteText(target, "old");
         {
-            Util::FileReplacement replacement(ToPath(target), Util::FileReplacement::kNewFileMode, eTemporary);
+            Util::FileReplacement replacement(ToPath(target), {}, eTemporary);
             const fs::path temporary(FileTestSupport::Str(replacement.GetTemporaryPath().GetString()));
             if (eTemporary == Temporary::Unnamed)
             {
@@ -212,7 +276,7 @@ TEST_F(FileReplacementTest, AKilledWriterLeavesNothingOrWhatTheNextCleanUpTakes)
         const pid_t pid = fork();
         if (pid == 0)
         {
-            Util::FileReplacement replacement(ToPath(target), Util::FileReplacement::kNewFileMode, eTemporary);
+            Util::FileReplacement replacement(ToPath(target), {}, eTemporary);
             const int fd = replacement.TakeDescriptor();
             if (write(fd, "half a kit", 10) != 10)
                 _exit(2);
@@ -232,7 +296,7 @@ TEST_F(FileReplacementTest, AKilledWriterLeavesNothingOrWhatTheNextCleanUpTakes)
     ASSERT_EQ(left.size(), 3u);
     // Beside them: a replacement in progress, the user's own hidden files, another file's
     // leftover.
-    Util::FileReplacement live(ToPath(target), Util::FileReplacement::kNewFileMode, Temporary::Named);
+    Util::FileReplacement live(ToPath(target), {}, Temporary::Named);
     WriteText(Disk(".Tamboro.kit.notes"), "mine");
     WriteText(Disk(".Other.kit.Ab3De6Gh"), "another file's");
 

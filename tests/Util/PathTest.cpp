@@ -116,6 +116,12 @@ TEST_F(PathTest, BuildsNormalisesAndSplitsPathsAsTheTableSays)
         {"dot-dot at the root stays at the root", [] { return FilePath("/../c").GetString(); }, "/c"},
         {"dot-dot past the root stays at the root", [] { return FilePath("/a/../../c").GetString(); }, "/c"},
         {"dot-dot at the root as folder", [] { return FolderPath("/../").GetString(); }, "/"},
+        // Shown to the user.
+        {"inside home", [] { return Util::AbbreviateHomePath(String("/h/.local/share/T/")); }, "~/.local/share/T/"},
+        {"home itself", [] { return Util::AbbreviateHomePath(String("/h")); }, "~"},
+        {"home's folder text", [] { return Util::AbbreviateHomePath(String("/h/")); }, "~/"},
+        {"a name that begins like home", [] { return Util::AbbreviateHomePath(String("/hx/a")); }, "/hx/a"},
+        {"home further in", [] { return Util::AbbreviateHomePath(String("/a/h/b")); }, "/a/h/b"},
         {"relative dot-dot kept", [] { return NormalizePath(String("../a")); }, "../a"},
         {"relative dot-dot resolved", [] { return NormalizePath(String("a/..")); }, ""},
         {"normal form of a normal form", [] { return NormalizePath(NormalizePath(String("//a//b/../c/"))); }, "//a/c"},
@@ -205,6 +211,9 @@ TEST_F(PathTest, AnUnsetHomeIsTheRoot)
     unsetenv("HOME");
     EXPECT_EQ(Str(FilePath("~/m").GetRawString()), "/m");
     EXPECT_EQ(Str(FolderPath("~").GetRawString()), "/");
+    EXPECT_EQ(Str(Util::AbbreviateHomePath(String("/m"))), "/m");
+    setenv("HOME", "/", 1);
+    EXPECT_EQ(Str(Util::AbbreviateHomePath(String("/m"))), "/m");
 }
 
 TEST_F(PathTest, AnUnreadableCurrentFolderIsTheRoot)

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 #include "BuildPaths.h"
+#include "support/TestSupport.h"
 
 namespace
 {
@@ -78,6 +79,8 @@ TEST_P(ZipReaderLookup, FindsEntriesByFullName)
 {
     const Lookup& lookup = GetParam();
     std::vector<uint8_t> data{42};
+    // Whether it is there is known without inflating it, by the same match.
+    EXPECT_EQ(m_reader.Contains(lookup.pName, lookup.bCaseSensitive), lookup.bFound);
     EXPECT_EQ(m_reader.ReadFile(lookup.pName, data, lookup.bCaseSensitive), lookup.bFound);
     if (!lookup.bFound)
     {
@@ -111,6 +114,37 @@ TEST_F(ZipReaderSkin, InflatesTheExactBytes)
     EXPECT_EQ(data, KnobBytes());
 }
 
+TEST_F(ZipReaderSkin, ReadsTheStartOfAnEntryWithoutTheRest)
+{
+    const std::vector<uint8_t> knob = KnobBytes();
+    const struct
+    {
+        const char* pName;
+        uint32_t uBytes;
+        bool bRead;
+        std::vector<uint8_t> expected;
+    } cases[] = {
+        {"gfx/knob.png", 24, true, {knob.begin(), knob.begin() + 24}},
+        {"GFX/KNOB.PNG", 1, true, {knob.front()}},
+        {"gfx/knob.png", uint32_t(knob.size()), true, knob},
+        {"gfx/knob.png", 1u << 20, true, knob}, // a shorter entry is read whole
+        {"empty.txt", 24, true, {}},
+        {"dup.txt", 100, true, Bytes("first")},
+        {"missing.png", 24, false, {42}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.pName) + " " + std::to_string(c.uBytes));
+        std::vector<uint8_t> data{42};
+        EXPECT_EQ(m_reader.ReadFileStart(c.pName, c.uBytes, data, false), c.bRead);
+        EXPECT_EQ(data, c.expected);
+    }
+    // Reading whole afterwards is unaffected by an entry left half-read.
+    std::vector<uint8_t> data;
+    ASSERT_TRUE(m_reader.ReadFile("gfx/knob.png", data, true));
+    EXPECT_EQ(data, knob);
+}
+
 TEST(ZipReader, DataThatDoNotMatchTheirCrcFailAfterFillingTheOutput)
 {
     const std::vector<uint8_t> archive = Fixture("badcrc.zip");
@@ -120,6 +154,45 @@ TEST(ZipReader, DataThatDoNotMatchTheirCrcFailAfterFillingTheOutput)
     std::vector<uint8_t> data;
     EXPECT_FALSE(reader.ReadFile("data.bin", data, true));
     EXPECT_EQ(data.size(), 16u);
+    // Its start can be read, not its whole.
+    EXPECT_TRUE(reader.ReadFileStart("data.bin", 8, data, true));
+    EXPECT_EQ(data.size(), 8u);
+    EXPECT_FALSE(reader.ReadFileStart("data.bin", 16, data, true));
+}
+
+// An archive of eleven records (a folder and ten files, python3's zipfile writes it): a limit
+// below that refuses it before anything is listed, from the count its end claims; one at that
+// count lists it whole. The sizes the entries claim add up as python3 adds them.
+TEST(ZipReader, RefusesAnArchiveOfMoreEntriesThanItsLimitAndAddsUpTheSizesOfOneWithin)
+{
+    TestSupport::TempDir dir;
+    const std::string strArchive = (dir.Path() / "eleven.zip").string();
+    ASSERT_EQ(
+        TestSupport::RunCommand("python3 -c \"import sys, zipfile\n"
+                                "with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:\n"
+                                "    z.writestr('folder/', b'')\n"
+                                "    for i in range(10):\n"
+                                "        z.writestr('folder/%d.png' % i, b'x' * (1000 * i + 7))\n"
+                                "print(sum(info.file_size for info in zipfile.ZipFile(sys.argv[1]).infolist()))\" '" +
+                                strArchive + "' > '" + strArchive + ".total'"),
+        0);
+    std::ifstream in(strArchive, std::ios::binary);
+    const std::vector<uint8_t> archive{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    uint64_t uTotal = 0;
+    std::ifstream(strArchive + ".total") >> uTotal;
+    ASSERT_GT(uTotal, 0u);
+    for (const uint32_t uLimit : {11u, 10u, 1u, 0u})
+    {
+        SCOPED_TRACE(uLimit);
+        bool bOk = false;
+        Util::ZipReader reader(static_cast<uint32_t>(archive.size()), archive.data(), &bOk, uLimit);
+        const bool bWithin = uLimit >= 11;
+        EXPECT_EQ(bOk, bWithin);
+        EXPECT_EQ(reader.HasTooManyEntries(), !bWithin);
+        EXPECT_EQ(Names(reader).size(), bWithin ? 10u : 0u);
+        EXPECT_EQ(reader.GetTotalSize(), bWithin ? uTotal : 0u);
+        EXPECT_EQ(reader.Contains("folder/9.png", true), bWithin);
+    }
 }
 
 struct Listing
@@ -233,6 +306,8 @@ TEST(ZipReader, DamagedArchivesNeverReadOutsideTheirBytes)
             std::vector<uint8_t> data;
             reader.ReadFile(strName, data, true);
             EXPECT_LE(data.size(), Util::ZipReader::kMaxEntrySize);
+            reader.ReadFileStart(strName, 24, data, false);
+            EXPECT_LE(data.size(), 24u);
         }
     }
 }

@@ -2,8 +2,9 @@
 // button face with a frame and a down arrow), opens a menu of WAV and AIFF below itself by mouse
 // and by keyboard, and the chosen type decides the proposed name's extension and the file
 // written. A name typed with the other type's extension keeps it and gets the chosen type's
-// appended. Judged from outside: the dialog's pixels, its menu window, and the written files
-// by soxi.
+// appended. The choice is the next session's too. An AIFF file's header counts the frames its
+// sound data holds. Judged from outside: the dialog's pixels, its menu window, the written
+// files by soxi and their bytes by python3.
 #include "BounceDriver.h"
 
 namespace
@@ -235,3 +236,119 @@ TEST_F(BounceFormat, ThePopUpChoosesTheTypeByMouseAndKeysAndTheFileFollowsIt)
     EXPECT_EQ(program.Wait(), 0) << program.Err();
 }
 } // namespace
+
+// WAV chosen in the pop-up is the next session's choice too: after the program was closed and
+// started again, its bounce dialog shows WAV and writes a WAV file.
+TEST_F(BounceFormat, TheChosenFormatIsTheNextSessionsToo)
+{
+    E2E_REQUIRE_SCREEN();
+    if (!TestSupport::HaveProgram("soxi"))
+        GTEST_SKIP() << "sox is not installed";
+    InstallFactoryKit();
+    RememberBounceFolder();
+    // The type's name on the pop-up's face.
+    const ScreenRect button = FileDialogTypeButton(1);
+    const auto typeShown = [&](const Shot& shot) {
+        std::vector<uint32_t> pixels;
+        for (int y = button.y + 3; y < button.y + button.height - 3; ++y)
+            for (int x = button.x + 4; x < button.x + 54; ++x)
+                pixels.push_back(shot.At(x, y));
+        return pixels;
+    };
+
+    Program& first = Launch();
+    ASSERT_TRUE(WaitForReadyEditor(first));
+    const ::Window dialog = OpenBounceDialog("bounce-format-session-one");
+    ASSERT_NE(dialog, 0u) << first.Err();
+    const std::vector<uint32_t> aiff = typeShown(m_opened);
+    ASSERT_TRUE(ChooseDialogFormat(dialog, 1, 0)) << "no format menu";
+    std::vector<uint32_t> wav;
+    ASSERT_TRUE(WaitFor([&] { return !Shot::SameCut(wav = typeShown(m_screen.Grab(dialog)), aiff); }))
+        << "the pop-up still shows AIFF";
+    std::set<std::string> written = Written();
+    ASSERT_TRUE(AnswerFileDialog(dialog, "First")) << first.Err();
+    EXPECT_EQ(WaitForNewFile(written), "First.wav") << Listing(Out());
+    EXPECT_EQ(SoxType(Out() / "First.wav"), "wav");
+    CloseWindow(EditorWindow());
+    ASSERT_EQ(first.Wait(), 0) << first.Err();
+
+    Program& second = Launch();
+    ASSERT_TRUE(WaitForReadyEditor(second));
+    const ::Window again = OpenBounceDialog("bounce-format-session-two");
+    ASSERT_NE(again, 0u) << second.Err();
+    EXPECT_TRUE(Shot::SameCut(typeShown(m_opened), wav)) << "the next session's pop-up does not show WAV";
+    written = Written();
+    ASSERT_TRUE(AnswerFileDialog(again, "Second")) << second.Err();
+    EXPECT_EQ(WaitForNewFile(written), "Second.wav") << Listing(Out());
+    EXPECT_EQ(SoxType(Out() / "Second.wav"), "wav");
+    CloseWindow(EditorWindow());
+    EXPECT_EQ(second.Wait(), 0) << second.Err();
+}
+
+// An AIFF bounce's header agrees with its sound data, its bytes read by python3: the FORM holds
+// the whole file, the COMM chunk says two channels of 16 bits at 44100 frames a second and as
+// many frames as the SSND chunk's data holds, and those are the bar soxi counts (two seconds at
+// the factory kit's 120 beats a minute), with the kit's hits in them.
+TEST_F(BounceFormat, AnAiffFilesHeaderCountsTheFramesItsSoundDataHolds)
+{
+    E2E_REQUIRE_SCREEN();
+    if (!TestSupport::HaveProgram("soxi") || !TestSupport::HaveProgram("python3"))
+        GTEST_SKIP() << "sox or python3 is not installed";
+    InstallFactoryKit();
+    RememberBounceFolder();
+    Program& program = Launch();
+    ASSERT_TRUE(WaitForReadyEditor(program));
+    const ::Window dialog = OpenBounceDialog("bounce-format-aiff-header");
+    ASSERT_NE(dialog, 0u) << program.Err();
+    const std::set<std::string> written = Written();
+    ASSERT_TRUE(AnswerFileDialog(dialog, "Header")) << program.Err();
+    ASSERT_EQ(WaitForNewFile(written), "Header.aif") << Listing(Out());
+    const fs::path file = Out() / "Header.aif";
+
+    const std::string strBytes = ReadFile(file);
+    const std::string strOut = TestSupport::PythonReads(std::vector<uint8_t>(strBytes.begin(), strBytes.end()), R"(
+kind, size, form = struct.unpack_from('>4sI4s', b, 0)
+print('form', kind.decode(), form.decode(), size + 8 == len(b))
+at = 12
+while at + 8 <= len(b):
+    kind, size = struct.unpack_from('>4sI', b, at)
+    if kind == b'COMM':
+        channels, frames, bits = struct.unpack_from('>HIH', b, at + 8)
+        exponent, mantissa = struct.unpack_from('>HQ', b, at + 16)
+        rate = mantissa * 2.0 ** ((exponent & 0x7FFF) - 16383 - 63)
+        print('comm', channels, frames, bits, '%.3f' % rate)
+    elif kind == b'SSND':
+        offset = struct.unpack_from('>I', b, at + 8)[0]
+        data = b[at + 16 + offset:at + 8 + size]
+        peak = max(abs(v) for v in struct.unpack('>%dh' % (len(data) // 2), data[:len(data) // 2 * 2]))
+        print('ssnd', len(data), peak)
+    at += 8 + size + (size & 1)
+)");
+    std::istringstream lines(strOut);
+    std::string strForm, strKind, strType, strWhole;
+    long lChannels = 0, lFrames = 0, lBits = 0, lDataBytes = 0, lPeak = 0;
+    double dRate = 0.0;
+    for (std::string strLine; std::getline(lines, strLine);)
+    {
+        std::istringstream words(strLine);
+        words >> strKind;
+        if (strKind == "form")
+            words >> strForm >> strType >> strWhole;
+        else if (strKind == "comm")
+            words >> lChannels >> lFrames >> lBits >> dRate;
+        else if (strKind == "ssnd")
+            words >> lDataBytes >> lPeak;
+    }
+    EXPECT_EQ(strForm, "FORM") << strOut;
+    EXPECT_EQ(strType, "AIFF");
+    EXPECT_EQ(strWhole, "True") << "the FORM's size is not the file's";
+    EXPECT_EQ(lChannels, 2);
+    EXPECT_EQ(lBits, 16);
+    EXPECT_EQ(dRate, 44100.0);
+    EXPECT_EQ(lFrames * lChannels * lBits / 8, lDataBytes) << "the COMM chunk counts other frames than SSND holds";
+    EXPECT_EQ(lFrames, 2 * 44100) << "not one bar at 120 beats a minute";
+    EXPECT_EQ(SoxInfo(file).lFrames, lFrames);
+    EXPECT_GT(lPeak, 3000) << "the sound data is silent";
+    program.Signal(SIGTERM);
+    EXPECT_EQ(program.Wait(), 0) << program.Err();
+}

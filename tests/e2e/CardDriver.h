@@ -16,6 +16,7 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -210,6 +211,29 @@ inline size_t FirstOnset(const std::vector<float>& x, float fFloor = 0.01f)
     return x.size();
 }
 
+// Starts the sound with the action (a click on Play) and waits until the card has been given
+// the seconds that follow its first sound (the first frame louder than the floor); what the card
+// heard from that frame on. Nothing when no sound came within ten seconds, or the card stopped
+// short of the seconds.
+inline Stereo HeardFromTheFirstSound(const SoundCard& card, const std::function<void()>& fnStart, double dSeconds,
+                                     float fFloor = 0.01f)
+{
+    const long lBefore = card.Frames();
+    fnStart();
+    long lFirst = -1;
+    WaitFor(
+        [&] {
+            const std::vector<float> heard = card.Magnitudes(lBefore);
+            const size_t uFirst = FirstOnset(heard, fFloor);
+            lFirst = uFirst < heard.size() ? lBefore + long(uFirst) : -1;
+            return lFirst >= 0;
+        },
+        10000ms);
+    if (lFirst < 0 || !card.WaitForFramesAfter(lFirst, std::lround(dSeconds * double(SoundCard::kRate))))
+        return {};
+    return card.Heard(lFirst);
+}
+
 // The power spectrum of the kSpectrumFrames frames from lFrom (a plain DFT under a Hann
 // window); bin k is k * rate / kSpectrumFrames Hz.
 constexpr size_t kSpectrumFrames = 8192;
@@ -267,6 +291,27 @@ inline double StrongestHz(const std::vector<double>& power, double dRate)
     const double dDenominator = a - 2.0 * b + c;
     const double dShift = dDenominator != 0.0 ? 0.5 * (a - c) / dDenominator : 0.0;
     return BinHz(uBest, dRate) + dShift * dRate / double(kSpectrumFrames);
+}
+
+// The amplitude of the partial at dHz in the frames from lFrom up to lTo: one bin of a DFT
+// under a Hann window there, scaled so that a sine of amplitude a that fills the span gives a.
+inline double ToneAmplitude(const std::vector<float>& x, long lFrom, long lTo, double dHz, double dRate)
+{
+    lFrom = std::max(lFrom, 0L);
+    lTo = std::min(lTo, long(x.size()));
+    if (lTo - lFrom < 2)
+        return 0.0;
+    const double dCount = double(lTo - lFrom);
+    double re = 0.0, im = 0.0;
+    for (long i = lFrom; i < lTo; ++i)
+    {
+        const double dPlace = double(i - lFrom);
+        const double dWindow = 0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * dPlace / dCount);
+        const double dPhase = 2.0 * std::numbers::pi * dHz * dPlace / dRate;
+        re += dWindow * double(x[size_t(i)]) * std::cos(dPhase);
+        im -= dWindow * double(x[size_t(i)]) * std::sin(dPhase);
+    }
+    return 4.0 * std::sqrt(re * re + im * im) / dCount;
 }
 
 // The largest difference between two sounds, frame by frame (a missing frame counts whole).

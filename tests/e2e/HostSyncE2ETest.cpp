@@ -8,6 +8,7 @@
 
 #include "CardDriver.h"
 #include "ForeignHostDriver.h"
+#include "KitEditDriver.h"
 #include "KitFileDriver.h"
 #include "ProgramDriver.h"
 
@@ -50,8 +51,9 @@ protected:
     }
 
     // Starts the foreign host at the tempo with the auxiliary pairs, recording what the core
-    // renders; waits for the core's editor in its window and for its first paint.
-    bool StartHost(double dTempo, int iAuxPairs = kAuxPairs)
+    // renders (and handing the new instance the state of the file, when one is given); waits
+    // for the core's editor in its window and for its first paint.
+    bool StartHost(double dTempo, int iAuxPairs = kAuxPairs, const fs::path& restore = {})
     {
         m_iAuxPairs = iAuxPairs;
         fs::create_directories(Recordings());
@@ -59,6 +61,7 @@ protected:
         environment.push_back({"FOREIGN_HOST_TEMPO", std::to_string(dTempo)});
         environment.push_back({"FOREIGN_HOST_AUX_BUSES", std::to_string(iAuxPairs)});
         environment.push_back({"FOREIGN_HOST_RECORD", Recordings().string()});
+        environment.push_back({"FOREIGN_HOST_RESTORE", restore.string()});
         m_host.emplace(TAMBORO_FOREIGN_HOST, ForeignHostArguments(Root() / "state.bin"), environment,
                        Root() / "foreign");
         const ::Window parent = WaitForForeignHostWindow(*m_host);
@@ -359,3 +362,104 @@ TEST_P(HostSyncOutputs, AChannelOnAnAuxiliaryOutputIsHeardInThatPairOnly)
 
 INSTANTIATE_TEST_SUITE_P(Buses, HostSyncOutputs, ::testing::ValuesIn(kAuxCases),
                          [](const ::testing::TestParamInfo<AuxCase>& aCase) { return aCase.param.pszName; });
+
+namespace
+{
+// The output of every channel of the kit that the core's state holds (the state carries the
+// kit stream, found by its version and channel count), as python3 reads it; empty when none.
+std::vector<int> OutputsInState(const fs::path& state)
+{
+    const std::string strBytes = ReadFile(state);
+    const std::string strOut =
+        TestSupport::PythonReads(std::vector<uint8_t>(strBytes.begin(), strBytes.end()),
+                                 std::string(kPythonKitLayout) + "count = " + std::to_string(kChannels) + R"(
+at = b.find(struct.pack('>f', 1.625))
+while at >= 0 and struct.unpack_from('>I', b, at + 8)[0] != count:
+    at = b.find(struct.pack('>f', 1.625), at + 1)
+if at >= 0:
+    b = b[at:]
+    kit, channels = read_kit()
+    print(' '.join(str(c['bus']) for c in channels))
+)");
+    std::vector<int> outputs;
+    std::istringstream words(strOut);
+    for (int iBus = 0; words >> iBus;)
+        outputs.push_back(iBus);
+    return outputs;
+}
+} // namespace
+
+// The output chosen with the mouse in the info panel of the core inside the host: the rim,
+// moved while the host plays from the main output to auxiliary output 3, is heard in that pair
+// from then on and no longer in the main pair, where the cowbell stays. The state the host
+// keeps when it ends holds the choice, and a new instance handed that state plays the rim in
+// auxiliary pair 3 again.
+TEST_F(HostSync, AnOutputChosenInTheInfoPanelIsHeardInItsPairAndKeptByTheHostsState)
+{
+    E2E_REQUIRE_SCREEN();
+    constexpr int kChosenPair = 3;
+    // Four seconds (two bars) of the pairs from lFrom: the cowbell's two hits in the main pair,
+    // the rim's four in the chosen pair (none of them at a hit of the main pair), every other
+    // pair silent. The rim's hits never ring into the cowbell's, nor the cowbell's into the rim's.
+    const auto expectRimIn = [&](long lFrom, const std::string& strWhen) {
+        SCOPED_TRACE(strWhen);
+        ASSERT_TRUE(WaitForRecorded(lFrom, 4 * kHostRate));
+        const long lTo = lFrom + 4 * kHostRate;
+        const std::vector<long> main = Onsets(0, lFrom, lTo), rim = Onsets(kChosenPair, lFrom, lTo);
+        std::printf("[ heard    ] %s: main pair %zu hits, auxiliary pair %d %zu hits\n", strWhen.c_str(), main.size(),
+                    kChosenPair, rim.size());
+        std::fflush(stdout); // before a later fork copies the buffer
+        EXPECT_GE(main.size(), 2u) << "the cowbell is not in the main pair";
+        EXPECT_GE(rim.size(), 3u) << "the rim is not in auxiliary pair " << kChosenPair;
+        EXPECT_FALSE(AnyNear(main, rim)) << "the rim is heard in the main pair too";
+        for (int iPair = 1; iPair <= kAuxPairs; ++iPair)
+            if (iPair != kChosenPair)
+            {
+                float fPeak = 0.0f;
+                for (float fMagnitude : Magnitudes(iPair, lFrom, lTo))
+                    fPeak = std::max(fPeak, fMagnitude);
+                EXPECT_LT(fPeak, 0.001f) << "auxiliary pair " << iPair << " is not silent";
+            }
+    };
+
+    // The cowbell and the rim, both on the main output; the host plays.
+    ASSERT_TRUE(MakeStartupKit({{kCowbell, 0}, {kRim, 0}}));
+    ASSERT_TRUE(StartHost(120.0));
+    const long lFrom = SetHostTransport(true);
+    ASSERT_GE(lFrom, 0);
+    ASSERT_TRUE(WaitForRecorded(lFrom, 4 * kHostRate));
+    const std::vector<long> both = Onsets(0, lFrom, lFrom + 4 * kHostRate);
+    EXPECT_GE(both.size(), 6u) << "the cowbell and the rim are not both in the main pair";
+    EXPECT_TRUE(Onsets(kChosenPair, lFrom, lFrom + 4 * kHostRate).empty());
+
+    // The rim's strip selected, the info panel opened with its button, Aux 3 chosen from the
+    // output's pop-up (Main, then Aux 1 to 7): three rows below Main.
+    ClickIn(StripBody(kRim));
+    const ::Window panel =
+        m_screen.WaitForWindowAfter([&] { ClickIn(MasterControl("MasterInfoButtonRect")); }, 10000ms);
+    ASSERT_NE(panel, 0u) << "the Info button opened no panel\n" << m_host->Err();
+    ASSERT_TRUE(WaitForPainted(panel));
+    ASSERT_TRUE(WaitFor([&] {
+        return ChooseInfoPanelComboRow(m_screen, panel, "InfoPanelOutputComboBoxRect", kChosenPair);
+    })) << "the output's pop-up did not take the choice";
+    m_screen.Grab(panel).Save("host-sync-output-chosen");
+    // What the core renders once the pop-up has gone: a tenth of a second later, every block.
+    expectRimIn(RecordedFrames(0) + kHostRate / 10, "after the choice");
+
+    // The host ends and keeps the instance's state: the rim on auxiliary output 3, the rest on
+    // the main one.
+    m_host->Signal(SIGTERM);
+    ASSERT_EQ(m_host->Wait(), 0) << m_host->Err();
+    const fs::path kept = Root() / "kept-state.bin";
+    fs::copy_file(Root() / "state.bin", kept);
+    std::vector<int> expected(kChannels, 0);
+    expected[kRim] = kChosenPair;
+    EXPECT_EQ(OutputsInState(kept), expected) << "the host's state does not hold the outputs";
+
+    // A new instance handed that state plays the rim in auxiliary pair 3.
+    ASSERT_TRUE(StartHost(120.0, kAuxPairs, kept));
+    GrabIn("host-sync-output-restored");
+    const long lAgain = SetHostTransport(true);
+    ASSERT_GE(lAgain, 0);
+    expectRimIn(lAgain, "in the instance restored from the state");
+}

@@ -16,6 +16,27 @@
 
 namespace E2E
 {
+// Opens the pop-up of a combo box of an info panel window (the standalone program's or one a
+// host shows) and clicks the row iRows below the one that lies over the box (the selected
+// item's): the item that many after it. True once the pop-up is gone.
+inline bool ChooseInfoPanelComboRow(const Screen& screen, ::Window panel, const char* pszRect, int iRows)
+{
+    const DefaultSkin::RectEntry rect = SkinRect(pszRect);
+    const ScreenRect where = screen.Rect(panel);
+    const std::vector<::Window> before = screen.TopLevels();
+    const int x = where.x + rect.x + rect.width / 2, y = where.y + rect.y + rect.height / 2;
+    screen.Click(x, y);
+    const ::Window popup = screen.WaitForNewWindow(before);
+    if (!popup)
+        return false;
+    screen.WaitForPainted(popup);
+    screen.Grab(popup).Save(std::string("combo-popup-") + pszRect);
+    // The list is as wide as its items, from the box's left edge.
+    const ScreenRect list = screen.Rect(popup);
+    screen.Click(list.x + list.width / 2, y + iRows * DefaultSkin::kPopupItemHeight);
+    return screen.WaitUntilGone(popup);
+}
+
 class KitEditTest : public FileWorkflowTest
 {
 protected:
@@ -119,20 +140,35 @@ protected:
     // one that lies over the box (the selected item's): the item that many after it.
     bool ChooseComboRow(::Window panel, const char* pszRect, int iRows)
     {
-        const DefaultSkin::RectEntry rect = SkinRect(pszRect);
-        const ScreenRect where = m_screen.Rect(panel);
-        const std::vector<::Window> before = m_screen.TopLevels();
-        const int x = where.x + rect.x + rect.width / 2, y = where.y + rect.y + rect.height / 2;
-        m_screen.Click(x, y);
-        const ::Window popup = m_screen.WaitForNewWindow(before);
-        if (!popup)
-            return false;
-        WaitForPainted(popup);
-        m_screen.Grab(popup).Save(std::string("combo-popup-") + pszRect);
-        // The list is as wide as its items, from the box's left edge.
-        const ScreenRect list = m_screen.Rect(popup);
-        m_screen.Click(list.x + list.width / 2, y + iRows * DefaultSkin::kPopupItemHeight);
-        return m_screen.WaitUntilGone(popup);
+        return ChooseInfoPanelComboRow(m_screen, panel, pszRect, iRows);
+    }
+
+    // Installs the factory kit's bundle as the start-up kit with a kit file of its own: one
+    // channel c that plays a short tone of 2 kHz (Root()/samples/Tick.wav), straight at the
+    // tempo; the python script then gives c its steps. False when sox or python3 could not.
+    bool InstallToneKit(double dTempo, const std::string& strSteps) const
+    {
+        InstallFactoryKit();
+        const fs::path tone = Root() / "samples" / "Tick.wav";
+        fs::create_directories(tone.parent_path());
+        return MakeSample(tone, 2000.0, 0.04) &&
+               RewriteKitFile(KitFile(), "kit = new_kit()\nkit['tempo'] = " + std::to_string(dTempo) +
+                                             "\nc = new_channel('" + tone.string() + "', 36)\nchannels = [c]\n" +
+                                             strSteps);
+    }
+
+    // Bounces with the command menu's entry ("Bounce Pattern..." or "Bounce Song...") under the
+    // name into Root()/bounces, as the dialog's box for one file per channel stands, and waits
+    // for the file of that name; its path, empty (with the test failed) when none came.
+    fs::path BounceFile(Program& program, const std::string& strEntry, const std::string& strName)
+    {
+        const fs::path out = BounceFolder();
+        if (!AnswerBounceDialog(program, BounceRequest(out / strName).Entry(strEntry)))
+            return {};
+        const fs::path file = WaitForBounce(out, strName);
+        if (file.empty())
+            ADD_FAILURE() << "no bounce " << strName << "\n" << Listing(out) << program.Err();
+        return file;
     }
 
     // Bounces the pattern with one file per channel under the name (the dialog's box for one
@@ -141,19 +177,32 @@ protected:
     std::vector<fs::path> BouncePartFiles(Program& program, const std::string& strName, size_t uParts,
                                           bool bChooseParts)
     {
-        const fs::path out = Root() / "bounces";
-        fs::create_directories(out);
-        const BounceDriver bounces(m_screen, Editor());
-        if (!bounces.Bounce(
-                BounceRequest(out / strName).ClickOnePerChannel(bChooseParts).ShotAs("bounce-parts-" + strName)))
-        {
-            ADD_FAILURE() << "the bounce dialog stayed\n" << program.Err();
+        const fs::path out = BounceFolder();
+        if (!AnswerBounceDialog(program,
+                    BounceRequest(out / strName).ClickOnePerChannel(bChooseParts).ShotAs("bounce-parts-" + strName)))
             return {};
-        }
         const std::vector<fs::path> files = BounceDriver::WaitForParts(out, strName, uParts);
         if (files.empty())
             ADD_FAILURE() << program.Err();
         return files;
+    }
+
+private:
+    // Root()/bounces, where the suites' bounces go.
+    fs::path BounceFolder() const
+    {
+        const fs::path out = Root() / "bounces";
+        fs::create_directories(out);
+        return out;
+    }
+
+    // The bounce dialog answered as asked; false (with the test failed) when it stayed.
+    bool AnswerBounceDialog(Program& program, const BounceRequest& request) const
+    {
+        if (BounceDriver(m_screen, Editor()).Bounce(request))
+            return true;
+        ADD_FAILURE() << "the bounce dialog stayed\n" << program.Err();
+        return false;
     }
 };
 } // namespace E2E

@@ -222,6 +222,16 @@ print(kit_bytes(kit, channels).hex())
     return WriteHexOutput(kit, strHex, size_t(fs::file_size(kit)));
 }
 
+// Runs the python script on the kit file's header and channels (kit and channels, as
+// read_kit() gives them; a new kit without channels where the file is missing or empty) and
+// writes what they hold then back into the file. False when python3 could not.
+inline bool RewriteKitFile(const fs::path& kit, const std::string& strScript)
+{
+    const std::string strHex = RunKitScript(kit, "kit, channels = read_kit() if b else (new_kit(), [])\n" + strScript +
+                                                     "\nprint(kit_bytes(kit, channels).hex())\n");
+    return WriteHexOutput(kit, strHex, 2024);
+}
+
 // ---- Writing a kit of its own
 
 // A channel of a kit written from scratch: its sample path (any bytes), its MIDI note, and the

@@ -340,4 +340,35 @@ TEST_F(MidiInput, NotesPlayedWhileRecordingBecomeStepsThatPlayAndAClickSwitchesO
         << "the click does not switch the recorded step off alone";
     EXPECT_EQ(saved[kSnare].patterns[1], (std::map<int, int>{{stepOfVelocity[80], 80}}));
 }
+
+// Notes struck live play the same hit at levels in proportion to their velocities: the kick's
+// peak in the card's frames at velocity v is v / 127 of its peak at 127, whatever the order.
+TEST_F(MidiInput, NotesStruckAtDifferentVelocitiesSoundAtLevelsInProportionToThem)
+{
+    E2E_REQUIRE_SCREEN();
+    if (!SoundCard::Available())
+        GTEST_SKIP() << "no ALSA configuration";
+    ASSERT_TRUE(Start());
+    const auto peakOf = [](const Hit& hit) {
+        float fPeak = 0.0f;
+        for (const float f : hit.sound)
+            fPeak = std::max(fPeak, std::fabs(f));
+        return fPeak;
+    };
+    // The kick lasts half a second: each strike is heard alone.
+    const Hit loudest = Strike(kKickNote, 127);
+    ASSERT_TRUE(loudest.bHeard) << "the kick's note plays nothing\n" << m_pProgram->Err();
+    const float fLoudest = peakOf(loudest);
+    for (const int iVelocity : {64, 100, 20, 127, 40})
+    {
+        SCOPED_TRACE("velocity " + std::to_string(iVelocity));
+        const Hit hit = Strike(kKickNote, iVelocity);
+        ASSERT_TRUE(hit.bHeard);
+        EXPECT_GT(Likeness(hit.sound, loudest.sound), 0.99) << "another sound than the kick's";
+        const double dHeardDb = 20.0 * std::log10(double(peakOf(hit)) / double(fLoudest));
+        const double dExpectedDb = 20.0 * std::log10(double(iVelocity) / 127.0);
+        std::printf("[ heard    ] velocity %3d: %+.2f dB (expected %+.2f dB)\n", iVelocity, dHeardDb, dExpectedDb);
+        EXPECT_NEAR(dHeardDb, dExpectedDb, 0.25);
+    }
+}
 } // namespace

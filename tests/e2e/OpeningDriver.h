@@ -156,11 +156,12 @@ public:
     // The window that the answers named.
     ::Window AnsweredFor() const { return m_status.empty() ? 0 : m_status.back().second; }
 
-    // Drops where it hovers; true when the target finished the drop (Finished tells how).
-    bool Drop()
+    // Drops where it hovers; true when the target finished the drop (Finished tells how)
+    // within the time.
+    bool Drop(int iLimitMs = 15000)
     {
         Send("XdndDrop", 0, CurrentTime, 0, 0);
-        return Serve([&] { return m_finished.has_value(); }, 15000);
+        return Serve([&] { return m_finished.has_value(); }, iLimitMs);
     }
     // The XdndFinished words: flags (bit 0: accepted) and the action taken.
     std::pair<long, long> Finished() const { return m_finished.value_or(std::pair<long, long>{-1, -1}); }

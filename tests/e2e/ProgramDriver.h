@@ -520,4 +520,13 @@ private:
     }
 // Ends the test here when no X server can be had.
 #define E2E_REQUIRE_SCREEN() E2E_REQUIRE(StartScreen(), "CI needs an X server", "no X server")
+// Skips a test that limits the program's address space in a build with AddressSanitizer,
+// which reserves more of it than any such limit gives: the test runs against the release build.
+#if defined(__SANITIZE_ADDRESS__)
+#define E2E_REQUIRE_FULL_ADDRESS_SPACE()                                                                               \
+    GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit gives: this test runs against the "   \
+                    "release build"
+#else
+#define E2E_REQUIRE_FULL_ADDRESS_SPACE() static_cast<void>(0)
+#endif
 } // namespace E2E

@@ -653,3 +653,90 @@ TEST_F(Saving, SaveAsWithCopiedSamplesCarriesWhatEachChannelPlaysWhateverBecameO
     CloseWindow(EditorWindow());
     EXPECT_EQ(program.Wait(), 0) << program.Err();
 }
+
+namespace
+{
+// The frequency of a file's first hit: the sign changes of its first channel, as sox decodes
+// it, over the fifth of a second from the first frame louder than 0.01.
+double HitFrequencyOf(const fs::path& file)
+{
+    const std::string strRaw = TestSupport::CommandOutput("sox '" + file.string() + "' -t f32 -c 1 - 2>/dev/null");
+    std::vector<float> samples(strRaw.size() / sizeof(float));
+    if (!samples.empty())
+        std::memcpy(samples.data(), strRaw.data(), samples.size() * sizeof(float));
+    const AudioInfo info = SoxInfo(file);
+    const size_t uFrom = size_t(
+        std::find_if(samples.begin(), samples.end(), [](float f) { return std::fabs(f) > 0.01f; }) - samples.begin());
+    const size_t uTo = std::min(samples.size(), uFrom + size_t(info.lRate / 5));
+    size_t uChanges = 0;
+    for (size_t i = uFrom + 1; i < uTo; ++i)
+        uChanges += (samples[i - 1] < 0.0f) != (samples[i] < 0.0f);
+    return uTo > uFrom + 1 ? double(uChanges) / 2.0 / (double(uTo - uFrom) / double(info.lRate)) : 0.0;
+}
+} // namespace
+
+// Save As with "Copy Samples" of a kit whose two channels play files of one name from two
+// folders (Acoustic/kick.wav and Electronic/kick.wav): the bundle holds two files, each a copy
+// of its own channel's file byte for byte, and the kit names each channel's own. With the
+// folders gone, the next session opens the bundle and each channel plays its own sound.
+TEST_F(Saving, SaveAsCarriesTwoSamplesOfOneNameFromTwoFoldersAsTwoFiles)
+{
+    E2E_REQUIRE_SCREEN();
+    if (!TestSupport::HaveProgram("sox") || !TestSupport::HaveProgram("soxi") || !TestSupport::HaveProgram("python3"))
+        GTEST_SKIP() << "sox or python3 is not installed";
+    const fs::path samples = Home() / "Samples";
+    const struct
+    {
+        fs::path file;
+        double dFrequency;
+    } sounds[] = {{samples / "Acoustic/kick.wav", 220.0}, {samples / "Electronic/kick.wav", 880.0}};
+    std::vector<KitChannelWrite> channels;
+    std::vector<std::string> originals;
+    for (const auto& sound : sounds)
+    {
+        fs::create_directories(sound.file.parent_path());
+        ASSERT_TRUE(MakeSample(sound.file, sound.dFrequency, 0.3));
+        channels.push_back({sound.file.string(), 36 + int(channels.size())});
+        originals.push_back(ReadFile(sound.file));
+    }
+    const fs::path given = Root() / "given/Given.tamboro";
+    fs::create_directories(given / "Contents/Resources");
+    ASSERT_TRUE(WriteKitFile(KitFileOf(given), channels));
+
+    Program& first = Launch({given.string()});
+    ASSERT_TRUE(WaitForReadyEditor(first));
+    const fs::path bundle = Root() / "kits/Pair.tamboro";
+    fs::create_directories(bundle.parent_path());
+    ASSERT_TRUE(SaveAs(first, bundle)) << first.Err();
+    CloseWindow(EditorWindow());
+    EXPECT_EQ(first.Wait(), 0) << first.Err();
+
+    const fs::path copies = bundle / "Contents/Resources/Samples";
+    const std::vector<std::string> paths = KitSamplePathBytes(KitFileOf(bundle));
+    ASSERT_EQ(paths.size(), 2u);
+    EXPECT_NE(paths[0], paths[1]) << "both channels name one file";
+    std::vector<std::string> named;
+    for (size_t c = 0; c < paths.size(); ++c)
+    {
+        SCOPED_TRACE(sounds[c].file.string());
+        EXPECT_EQ(fs::path(paths[c]).parent_path(), copies) << "the kit names no copy in the bundle";
+        named.push_back(fs::path(paths[c]).filename().string());
+        EXPECT_TRUE(ReadFile(paths[c]) == originals[c]) << "the copy is not the channel's own file";
+        EXPECT_NEAR(HitFrequencyOf(paths[c]), sounds[c].dFrequency, sounds[c].dFrequency * 0.03);
+    }
+    std::sort(named.begin(), named.end());
+    EXPECT_EQ(Names(copies), named) << Listing(bundle);
+
+    // The next session, the folders gone (the bundle went to another computer): each channel
+    // plays its own sound in a bounce of one file per channel.
+    fs::remove_all(samples);
+    Program& second = Launch({bundle.string()});
+    ASSERT_TRUE(WaitForReadyEditor(second));
+    const fs::path out = Root() / "bounces";
+    fs::create_directories(out);
+    ASSERT_NO_FATAL_FAILURE(Bounce("Bounce Pattern...", out / "Pair.wav", true, out / "Pair_02.wav"));
+    EXPECT_NEAR(HitFrequencyOf(out / "Pair_01.wav"), sounds[0].dFrequency, sounds[0].dFrequency * 0.03);
+    EXPECT_NEAR(HitFrequencyOf(out / "Pair_02.wav"), sounds[1].dFrequency, sounds[1].dFrequency * 0.03);
+    CloseWindow(EditorWindow());
+    EXPECT_EQ(second.Wait(), 0) << second.Err();
+}

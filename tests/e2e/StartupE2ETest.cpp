@@ -1,12 +1,15 @@
-// The shipped tamborohost's start-up as a user meets it when it cannot finish: the core's
-// instance and the engine are made side by side, yet a program whose engine cannot come up, or
-// whose bundle's hook configuration is malformed, shows one alert and nothing else, and ends
-// with status 1 saying why on standard error; one whose configuration cannot be read, or holds
-// a media entry it refuses, shows one alert and goes on. The hook refuses most of a configuration while
-// the instance is made on its task: the alert is shown from the main thread once that task is
-// joined, never from the task (the test reads the program's thread names while the alert is
-// up). The tests watch every top-level window that maps on their own X server (as a second
-// client, through SubstructureNotify on the root) and answer the alert with the keyboard.
+// The shipped tamborohost's start-up as a user meets it when something it needs is missing. The
+// core's instance and the engine are made side by side, yet a program whose engine cannot come
+// up (no temporary folder can be used, neither TMPDIR's nor the system's), or whose bundle's hook
+// configuration is malformed, shows one alert and nothing else, and ends with status 1 saying
+// why on standard error. A TMPDIR that is gone, read-only or a file is passed over for the
+// system's temporary folder, and the program starts. One whose configuration cannot be read, or
+// holds an item the hook refuses (a media entry, an unknown key, a channel setting), shows one
+// alert and goes on. The hook refuses most of a configuration while the instance is made on its
+// task: the alert is shown from the main thread once that task is joined, never from the task
+// (the tests read the program's thread names while the alert is up). The tests watch every
+// top-level window that maps on their own X server (as a second client, through
+// SubstructureNotify on the root) and answer the alert with the keyboard.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,7 +17,10 @@
 #include <string>
 #include <vector>
 
+#include "AlertDriver.h"
 #include "ProgramDriver.h"
+#include "support/ReadOnlySystemTemp.h"
+#include "support/ScratchDisk.h"
 
 namespace
 {
@@ -92,17 +98,69 @@ protected:
 };
 } // namespace
 
+// A TMPDIR that a session's cleaning removed, one that is a file, one on a read-only disk: the
+// engine's temporary files go to the system's temporary folder instead, which the program says on
+// standard error, and it starts as always.
+TEST_F(StartupE2ETest, ATemporaryFolderThatCannotBeUsedIsPassedOverForTheSystemsAndTheProgramStarts)
+{
+    E2E_REQUIRE_SCREEN();
+    InstallFactoryKit();
+    TestSupport::ScratchDisk disk(1024 * 1024);
+    const bool bReadOnly = disk.IsMounted() && disk.MakeReadOnly();
+    if (!bReadOnly && TestSupport::XvfbServer::MustRun())
+        FAIL() << "CI runs as root and mounts a scratch disk: " << disk.WhyNot();
+    const fs::path notAFolder = Root() / "not-a-folder";
+    std::ofstream(notAFolder) << "x";
+    const struct
+    {
+        const char* pszCase;
+        fs::path folder;
+        const char* pszReason;
+    } cases[] = {
+        {"gone", Root() / "session-cleaned-since", "No such file or directory"},
+        {"file", notAFolder, "Not a directory"},
+        {"read-only", disk.Path(), "Read-only file system"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.pszCase);
+        if (std::string(c.pszCase) == "read-only" && !bReadOnly)
+        {
+            std::printf("[ skipped  ] %s: no scratch disk: %s\n", c.pszCase, disk.WhyNot().c_str());
+            continue;
+        }
+        Program& program = Launch({}, {{"TMPDIR", c.folder.string()}});
+        ASSERT_TRUE(WaitForEditor(program)) << program.Err();
+        GrabEditor(std::string("startup-temp-") + c.pszCase);
+        for (::Window window : m_screen.TopLevels())
+            EXPECT_NE(m_screen.Title(window), kAlertTitle);
+        const std::string strLine = "tamborohost: the temporary folder " + c.folder.string() + " (" + c.pszReason +
+                                    ") cannot be used; the engine's temporary files go to /tmp/\n";
+        EXPECT_NE(program.Err().find(strLine), std::string::npos) << program.Err();
+        m_screen.SendDeleteWindow(EditorWindow());
+        EXPECT_EQ(program.Wait(10000ms), 0) << program.Err();
+    }
+}
+
+// Where neither TMPDIR's folder nor the system's can be used (here /tmp is read-only, in a mount
+// namespace of the program's own), the engine cannot come up: only its alert shows, never an
+// empty window, and it names each folder and the reason; the program then ends with status 1.
 TEST_F(StartupE2ETest, WithoutAnEngineOnlyTheAlertShowsNeverAnEmptyWindowAndTheProgramEndsWithStatusOne)
 {
-    if (!StartScreen())
-        return;
+    E2E_REQUIRE_SCREEN();
     InstallFactoryKit();
+    const TestSupport::ReadOnlySystemTemp readOnlyTemp(Root());
+    E2E_REQUIRE(readOnlyTemp.IsAvailable(), "CI runs as root and may mount: " + readOnlyTemp.WhyNot(),
+                readOnlyTemp.WhyNot());
     // A temporary folder that is a file: the engine can make nothing in it, while the core's
     // instance (made at the same time) comes up as always.
     const fs::path notAFolder = Root() / "not-a-folder";
     std::ofstream(notAFolder) << "x";
     WatchMaps();
-    Program& program = Launch({}, {{"TMPDIR", notAFolder.string()}});
+    Environment environment = RunEnvironment(1);
+    environment.emplace_back("TMPDIR", notAFolder.string());
+    const TestSupport::ReadOnlySystemTemp::Command command = readOnlyTemp.Wrap(HostProgram(), {});
+    Program program(command.executable, command.arguments, environment, Root() / "run1");
 
     const ::Window alert = WaitForAlert();
     ASSERT_NE(alert, 0u) << "no alert\n" << program.Err();
@@ -113,7 +171,10 @@ TEST_F(StartupE2ETest, WithoutAnEngineOnlyTheAlertShowsNeverAnEmptyWindowAndTheP
             return m_mapped.size() > 1;
         },
         1000ms));
-    m_screen.Grab(alert).Save("startup-no-engine-alert");
+    const std::string strText = "The audio engine could not be instantiated (check temp file). No temporary folder "
+                                "can be used: " +
+                                notAFolder.string() + " (Not a directory), /tmp (Read-only file system).";
+    AlertDriver(m_screen).ExpectText(alert, strText, "startup-no-engine-alert");
     EXPECT_EQ(m_mapped, std::vector<std::string>{kAlertTitle});
     for (::Window window : m_screen.TopLevels())
         EXPECT_NE(m_screen.Title(window), kHostTitle);
@@ -121,8 +182,7 @@ TEST_F(StartupE2ETest, WithoutAnEngineOnlyTheAlertShowsNeverAnEmptyWindowAndTheP
     // The alert's default button answers Return; the program then ends as it said.
     m_screen.Key(XK_Return);
     EXPECT_EQ(program.Wait(10000ms), 1) << program.Err();
-    EXPECT_NE(program.Err().find("The audio engine could not be instantiated (check temp file)."), std::string::npos)
-        << program.Err();
+    EXPECT_NE(program.Err().find("tamborohost: " + strText + "\n"), std::string::npos) << program.Err();
     CollectMaps();
     EXPECT_EQ(m_mapped, std::vector<std::string>{kAlertTitle});
 }
@@ -138,12 +198,12 @@ TEST_F(StartupE2ETest, AMalformedHookConfigurationShowsOneAlertFromTheMainThread
         const char* pszHookConfig;
         const char* pszMessage;
     };
+    // An item that does not split into a key and a value is refused before the instance is
+    // begun, on the main thread, by the reading that gives the core its configuration: nothing
+    // can be asked of the core without it.
     const Case cases[] = {
-        // Parsing stops while the instance is made on its task: the hook has half a configuration.
-        {"unknown-key", "FixedChannelConfig:stereo|Bogus:1", "Invalid hook config string Bogus"},
-        {"channels", "FixedChannelConfig:quad", "Invalid hook config fixed channel config quad"},
-        // Refused before the instance is begun, on the main thread.
         {"no-colon", "FixedChannelConfig stereo", "Invalid hook config string FixedChannelConfig stereo"},
+        {"two-colons", "FixedChannelConfig:stereo:mono", "Invalid hook config string FixedChannelConfig:stereo:mono"},
     };
     WatchMaps();
     int iRun = 0;
@@ -162,7 +222,7 @@ TEST_F(StartupE2ETest, AMalformedHookConfigurationShowsOneAlertFromTheMainThread
         // its thread's.
         for (const std::string& strThread : ThreadNames(program.Pid()))
             EXPECT_NE(strThread, kMakerThread) << "the alert is up while the instance is still being made";
-        m_screen.Grab(alert).Save(std::string("startup-failure-") + c.pszName);
+        AlertDriver(m_screen).Shoot(alert, std::string("startup-failure-") + c.pszName);
         CollectMaps();
 
         // The alert's default button answers Return; the program then ends as it said, and
@@ -182,10 +242,11 @@ TEST_F(StartupE2ETest, AMalformedHookConfigurationShowsOneAlertFromTheMainThread
     }
 }
 
-// A hook configuration resource that cannot be read (missing, oversized) or holds a media
-// entry of no known format is told by one alert, and start-up goes on with what the hook took:
-// the main window comes, and a close ends the program with status 0. Every binding reads the
-// resource again; its failure is told once.
+// A hook configuration resource that cannot be read (missing, oversized), or holds an item the
+// hook refuses (a media entry of no known format, an unknown key, a channel setting that is
+// neither mono nor stereo), is told by one alert, shown from the main thread, and start-up goes
+// on with what the hook took: the main window comes, and a close ends the program with status 0.
+// Every binding reads the resource again; its failure is told once.
 TEST_F(StartupE2ETest, AnUnreadableOrPartlyValidHookConfigurationShowsOneAlertAndStartUpGoesOn)
 {
     if (!StartScreen())
@@ -205,6 +266,9 @@ TEST_F(StartupE2ETest, AnUnreadableOrPartlyValidHookConfigurationShowsOneAlertAn
         // Parsed while the instance is made on its task; parsing goes on after the entry.
         {"media", "FixedChannelConfig:stereo|Media:XX-one",
          "Invalid hook config media strings XX-one, unknown hook format"},
+        // Parsing stops at the item; the hook keeps what came before it, and is stereo.
+        {"unknown-key", "FixedChannelConfig:stereo|Bogus:1", "Invalid hook config string Bogus"},
+        {"channels", "FixedChannelConfig:quad", "Invalid hook config fixed channel config quad"},
     };
     WatchMaps();
     int iRun = 0;
@@ -221,7 +285,9 @@ TEST_F(StartupE2ETest, AnUnreadableOrPartlyValidHookConfigurationShowsOneAlertAn
 
         const ::Window alert = WaitForAlert();
         ASSERT_NE(alert, 0u) << "no alert\n" << program.Err();
-        m_screen.Grab(alert).Save(std::string("startup-goes-on-") + c.pszName);
+        for (const std::string& strThread : ThreadNames(program.Pid()))
+            EXPECT_NE(strThread, kMakerThread) << "the alert is up while the instance is still being made";
+        AlertDriver(m_screen).Shoot(alert, std::string("startup-goes-on-") + c.pszName);
         // Its map is read while it still shows, so that its title counts.
         EXPECT_TRUE(WaitFor([&] {
             CollectMaps();

@@ -2,8 +2,10 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <cstring>
 #include <malloc.h>
 #include <new>
+#include <pthread.h>
 
 namespace
 {
@@ -12,6 +14,27 @@ thread_local size_t t_nCount = 0;
 std::atomic<bool> g_bWatching{false};
 std::atomic<size_t> g_nLargest{0};
 std::atomic<size_t> g_nLive{0};
+// FailingAllocations: the smallest request that fails (0: none fails), the thread name prefix
+// (null: every thread) and the count of failed requests.
+std::atomic<size_t> g_nFailFrom{0};
+std::atomic<const char*> g_pszFailPrefix{nullptr};
+std::atomic<size_t> g_nFailed{0};
+
+bool MustFail(std::size_t nSize) noexcept
+{
+    const size_t nFrom = g_nFailFrom.load(std::memory_order_acquire);
+    if (nFrom == 0 || nSize < nFrom)
+        return false;
+    if (const char* pszPrefix = g_pszFailPrefix.load(std::memory_order_relaxed))
+    {
+        char acName[16] = {};
+        if (pthread_getname_np(pthread_self(), acName, sizeof acName) != 0 ||
+            std::strncmp(acName, pszPrefix, std::strlen(pszPrefix)) != 0)
+            return false;
+    }
+    g_nFailed.fetch_add(1, std::memory_order_relaxed);
+    return true;
+}
 
 void Note(std::size_t nSize)
 {
@@ -29,6 +52,8 @@ void Note(std::size_t nSize)
 void* AllocateNoThrow(std::size_t nSize) noexcept
 {
     Note(nSize);
+    if (MustFail(nSize))
+        return nullptr;
     void* p = std::malloc(nSize == 0 ? 1 : nSize);
     if (p)
         g_nLive.fetch_add(malloc_usable_size(p), std::memory_order_relaxed);
@@ -142,5 +167,22 @@ size_t LargestAllocationWatch::Largest() const
 size_t LiveAllocatedBytes()
 {
     return g_nLive.load();
+}
+
+FailingAllocations::FailingAllocations(size_t uFromBytes, const char* pszThreadPrefix)
+{
+    g_pszFailPrefix.store(pszThreadPrefix);
+    g_nFailed.store(0);
+    g_nFailFrom.store(uFromBytes == 0 ? 1 : uFromBytes, std::memory_order_release);
+}
+
+FailingAllocations::~FailingAllocations()
+{
+    g_nFailFrom.store(0, std::memory_order_release);
+}
+
+size_t FailingAllocations::Failed() const
+{
+    return g_nFailed.load();
 }
 } // namespace TestSupport

@@ -37,4 +37,21 @@ public:
 // The bytes allocated through operator new, by any thread and any module of the process
 // (a loaded core included), and not yet freed: a test proves that memory stays flat.
 size_t LiveAllocatedBytes();
+
+// While an instance is alive, operator new fails every request of at least uFromBytes, as a
+// process whose memory ran short does: std::bad_alloc, or null from the nothrow forms. On
+// every thread, or, with a prefix, only on threads whose name begins with it (a task's name,
+// which the system keeps to 15 bytes; the text must outlive the instance, as a literal does).
+// One instance at a time.
+class FailingAllocations
+{
+public:
+    explicit FailingAllocations(size_t uFromBytes, const char* pszThreadPrefix = nullptr);
+    ~FailingAllocations();
+    FailingAllocations(const FailingAllocations&) = delete;
+    FailingAllocations& operator=(const FailingAllocations&) = delete;
+
+    // How many requests have failed so far.
+    size_t Failed() const;
+};
 } // namespace TestSupport

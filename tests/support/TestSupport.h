@@ -44,6 +44,9 @@ bool HaveProgram(const std::string& strName);
 bool WaitUntil(const std::function<bool()>& fnCondition,
                std::chrono::milliseconds limit = std::chrono::milliseconds(5000));
 
+// The names of the folder's entries, sorted byte-wise.
+std::vector<std::string> NamesIn(const std::filesystem::path& folder);
+
 // What a python3 script prints when it reads the bytes: the bytes are written to a file, and
 // the script runs with `struct` and `sys` imported and the file's content in `b`.
 std::string PythonReads(const std::vector<uint8_t>& bytes, const std::string& strScript);

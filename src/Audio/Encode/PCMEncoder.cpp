@@ -6,7 +6,12 @@
 
 namespace Audio::Encode
 {
-PCMEncoder::PCMEncoder(const FilePath& path, const StreamFormat& format) : m_format(format), m_file(path) {}
+PCMEncoder::PCMEncoder(const FilePath& path, const StreamFormat& format, const Util::NewFile& newFile)
+    : m_format(format)
+    , m_file(path)
+    , m_newFile(newFile)
+{
+}
 
 PCMEncoder::~PCMEncoder()
 {
@@ -67,7 +72,7 @@ void PCMEncoder::StartContainer(uint32_t uID, bool bBigEndian)
     m_dataSizePosition = checked_uint();
 
     // The file at the path keeps its bytes until Finish has written the whole new one.
-    m_file.Open(Util::File::kOpenWrite | Util::File::kOpenReplace);
+    m_file.Open(Util::File::kOpenWrite | Util::File::kOpenReplace, m_newFile);
     WriteFourCC(m_file, uID);
     m_sizePosition = checked_uint(uint32_t(m_file.Tell().uValue));
     WriteU32(m_file, 0, bBigEndian);

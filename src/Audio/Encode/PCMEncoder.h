@@ -24,7 +24,8 @@ public:
     void WriteFloatDeinterleaved(uint32_t uFrames, const float* const* ppSrc) override;
 
 protected:
-    PCMEncoder(const FilePath& path, const StreamFormat& format);
+    // The file is made as newFile says (Util::File::Open with kOpenReplace).
+    PCMEncoder(const FilePath& path, const StreamFormat& format, const Util::NewFile& newFile = {});
 
     // For the destructors of the file formats: finishes a file that is still open and drops
     // any failure, since a destructor must not throw.
@@ -61,6 +62,7 @@ protected:
 
     StreamFormat m_format;
     Util::File m_file;
+    Util::NewFile m_newFile;
     bool m_bWritingData = false;
     bool m_bDataFinished = false;
     bool m_bDataStarted = false; // a sample data chunk exists in the file

@@ -373,8 +373,13 @@ void ChannelView::slotFilenamesDropped(const std::vector<String>& names)
             continue;
         FilePath path;
         path.Set(strName);
+        const bool bKitFull = pState->GetChannelCount() >= DSP::Drum::kMaxChannels;
         if (!path.IsEmpty() && pState->AddChannel(path, true, m_DropIndex))
             bAdded = true;
+        // A full kit refuses the first file beyond it with its message; the rest of the drop
+        // would only bring the same message once per file.
+        if (bKitFull)
+            break;
     }
     // The drag source learns whether the drop became channels.
     if (bAdded && GetFrame()->GetHostWindow())

@@ -26,6 +26,8 @@
 #include "plugin/Plugin.h"
 #include "plugin/PluginFrame.h"
 
+#include <new>
+
 namespace UI
 {
 namespace
@@ -84,7 +86,13 @@ namespace
 // ahead has them already, and nothing is decoded again.
 void DecodeImagesAhead(const Skin& skin)
 {
-    DecodeSkinPicturesAhead(skin, &PreloadImages);
+    try
+    {
+        DecodeSkinPicturesAhead(skin, &PreloadImages);
+    }
+    catch (const std::bad_alloc&) // no memory to hold them all at once: the look-ups decode them one by one
+    {
+    }
 }
 } // namespace
 
@@ -106,7 +114,11 @@ void MainWindow::LoadSkin()
         if (pPrepared && pPrepared->IsFor(strPath, bBuiltIn))
             m_pSkin = pPrepared->Take();
         else
+        {
+            // What the preparation holds goes before another skin asks for memory.
+            pPreparation.reset();
             m_pSkin = std::make_unique<Skin>(strPath, bBuiltIn);
+        }
         if (m_pSkin)
         {
             DecodeImagesAhead(*m_pSkin);
@@ -127,6 +139,26 @@ void MainWindow::LoadSkin()
         pState->SelectSkin(0, GetPlugin());
         pState->SetSkinError(error.GetMessage());
     }
+    catch (const std::bad_alloc&)
+    {
+        m_pSkin.reset();
+        GiveWayForMemory();
+    }
+}
+
+void MainWindow::GiveWayForMemory()
+{
+    DSP::Drum::DrumState* pState = GetDrumState();
+    // Without memory for the built-in skin no editor can be built: the opening fails.
+    if (!pState || pState->IsDefaultSkin())
+        throw std::bad_alloc();
+    // A user's skin too large for the memory left is given up like a broken one.
+    const uint32_t uSkin = pState->GetCurrentSkinIndex();
+    const String strName = uSkin < pState->GetSkins().size() ? pState->GetSkins()[uSkin].strName : String();
+    pState->SelectSkin(0, GetPlugin());
+    pState->SetSkinError(
+        GetText("There is not enough memory to load the skin '%1'. Close other programs, then choose it again.")
+            .Arg(strName));
 }
 
 DSP::Drum::DrumState* MainWindow::GetDrumState() const
@@ -225,6 +257,12 @@ void MainWindow::CreateViews()
     catch (const Exception::InvalidSkin&)
     {
         // The views and panels not built stay null; the connections are made all the same.
+    }
+    catch (const std::bad_alloc&)
+    {
+        // The views of a large kit, or a skin's pictures looked up as they are built: as for
+        // the skin itself, those built stay until the rebuild with the built-in skin.
+        GiveWayForMemory();
     }
 }
 

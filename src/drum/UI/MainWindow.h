@@ -196,6 +196,10 @@ private:
     void LoadSkin();
     // Builds the views and panels from the skin (InvalidSkin ends it where it occurs).
     void CreateViews();
+    // After the memory for a skin or its views ran out: a user's skin gives way to the
+    // built-in one, which the idle call then builds, saying why; without memory for the
+    // built-in skin, std::bad_alloc goes on to the opening of the editor, which fails.
+    void GiveWayForMemory();
     void ConnectSignals();
     // A host window for one floating panel, with painting of its frame on.
     std::unique_ptr<Native::HostWindow> MakePanelHost(const String& strName);

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <initializer_list>
 #include <limits>
+#include <set>
 #include <string>
 
 namespace UI
@@ -87,6 +88,12 @@ bool FitsInt32(int64_t iValue)
     return iValue >= std::numeric_limits<int32_t>::min() && iValue <= std::numeric_limits<int32_t>::max();
 }
 
+uint64_t PixelsOf(const Image& image)
+{
+    const Size size = image.GetSize();
+    return uint64_t(std::max(size.width, 0)) * uint64_t(std::max(size.height, 0));
+}
+
 // Characters of a UTF-8 text: every byte that does not continue a sequence.
 uint32_t CountCharacters(const String& strText)
 {
@@ -145,9 +152,16 @@ void Skin::LoadArchive(const String& strPath, bool bFromResources, std::vector<u
     }
 
     bool bOk = false;
-    auto pZip = std::make_unique<Util::ZipReader>(static_cast<uint32_t>(m_archive.size()), m_archive.data(), &bOk);
+    auto pZip = std::make_unique<Util::ZipReader>(static_cast<uint32_t>(m_archive.size()), m_archive.data(), &bOk,
+                                                  kMaxArchiveEntries);
+    if (pZip->HasTooManyEntries())
+        TAMBORO_SKIN_FAIL(String("Can't read skin zip archive '%1': it holds more than %2 files")
+                              .Args(strPath, String("%1").Arg(kMaxArchiveEntries)));
     if (!bOk)
         TAMBORO_SKIN_FAIL(String("Can't read skin zip archive '%1'").Arg(strPath));
+    if (pZip->GetTotalSize() > kMaxArchiveContent)
+        TAMBORO_SKIN_FAIL(String("Can't read skin zip archive '%1': its files unpack to more than %2 MB")
+                              .Args(strPath, String("%1").Arg(uint32_t(kMaxArchiveContent >> 20))));
     m_pZip = std::move(pZip);
 
     if (!m_pZip->ReadFile(kDescriptionName, description, false, kMaxEntrySize))
@@ -516,6 +530,7 @@ Image Skin::GetImage(const String& strKey) const
         m_decodedAhead.erase(ahead);
         m_imageCache.emplace(strCacheKey, image);
         ++m_imageCacheStats.uDecoded;
+        m_uCachedPixels += PixelsOf(image);
         return image;
     }
 
@@ -528,11 +543,16 @@ Image Skin::GetImage(const String& strKey) const
             String("Can't read image '%1' from file '%2'").Arg(strKey).Arg((m_folder + strFileName).GetString()));
     }
 
+    // Judged by the size the header announces, before a pixel is decoded.
+    if (m_uCachedPixels + PngHeaderPixels(static_cast<uint32_t>(data.size()), data.data()) > kMaxPicturePixels)
+        TAMBORO_SKIN_FAIL(String("Can't decode image '%1': the skin's pictures hold more than %2 million pixels")
+                              .Args(strKey, String("%1").Arg(uint32_t(kMaxPicturePixels / 1000000))));
     Image image = DecodePngFromMemory(static_cast<uint32_t>(data.size()), data.data());
     if (image.IsEmpty())
         TAMBORO_SKIN_FAIL(String("Can't decode image '%1'").Arg(strKey));
     m_imageCache.emplace(strCacheKey, image);
     ++m_imageCacheStats.uDecoded;
+    m_uCachedPixels += PixelsOf(image);
     return image;
 }
 
@@ -540,19 +560,6 @@ namespace
 {
 // At most this many pixels of a skin are decoded ahead of the look-ups (16 MB of pictures).
 constexpr uint64_t kMaxPixelsAhead = uint64_t(4) << 20;
-
-// Width x height from the header of a PNG file, 0 when the bytes do not begin like one.
-uint64_t PngHeaderPixels(const std::vector<uint8_t>& data)
-{
-    static constexpr uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
-    if (data.size() < 24 || !std::equal(kSignature, kSignature + 8, data.begin()))
-        return 0;
-    const auto word = [&](size_t u) {
-        return uint32_t(data[u]) << 24 | uint32_t(data[u + 1]) << 16 | uint32_t(data[u + 2]) << 8 |
-               uint32_t(data[u + 3]);
-    };
-    return uint64_t(word(16)) * word(20);
-}
 } // namespace
 
 Skin::UndecodedImages Skin::ReadUndecodedImages() const
@@ -563,19 +570,25 @@ Skin::UndecodedImages Skin::ReadUndecodedImages() const
     std::vector<String> names;
     m_pZip->GetFileNames(names);
     // The pictures a skin's views use are small; a skin that holds more than this (a hostile
-    // archive of huge pictures) gets the rest decoded only when a view asks for it.
+    // archive of huge pictures) gets the rest decoded only when a view asks for it. An entry is
+    // judged by its header alone, so that one that is no picture, or too large a one, costs
+    // only the inflating of its first bytes.
     uint64_t uPixelsLeft = kMaxPixelsAhead;
+    std::set<String> seen;
+    std::vector<uint8_t> header;
     for (const String& strName : names)
     {
         const String strKey = ImageCacheKey(strName);
         if (!strKey.EndsWith(".png") || m_imageCache.count(strKey) != 0 || m_decodedAhead.count(strKey) != 0 ||
-            std::find(undecoded.keys.begin(), undecoded.keys.end(), strKey) != undecoded.keys.end())
+            !seen.insert(strKey).second)
+            continue;
+        if (!m_pZip->ReadFileStart(strName, kPngHeaderBytes, header, false))
+            continue;
+        const uint64_t uPixels = PngHeaderPixels(static_cast<uint32_t>(header.size()), header.data());
+        if (uPixels == 0 || uPixels > uPixelsLeft)
             continue;
         std::vector<uint8_t> data;
         if (!ReadImageFile(strName, data))
-            continue;
-        const uint64_t uPixels = PngHeaderPixels(data);
-        if (uPixels == 0 || uPixels > uPixelsLeft)
             continue;
         uPixelsLeft -= uPixels;
         undecoded.keys.push_back(strKey);
@@ -594,15 +607,9 @@ void Skin::AdoptDecodedImages(const std::vector<String>& keys, std::vector<Image
 bool Skin::HoldsImageFile(const String& strKey) const
 {
     const String strFileName = ImageFileName(strKey);
+    // An entry of that name, whatever it holds: one that cannot be read is there too.
     if (m_pZip != nullptr)
-    {
-        // An entry of that name, whatever it holds: one that cannot be read is there too.
-        const String strCacheKey = ImageCacheKey(strFileName);
-        std::vector<String> names;
-        m_pZip->GetFileNames(names);
-        return std::any_of(names.begin(), names.end(),
-                           [&](const String& strName) { return ImageCacheKey(strName) == strCacheKey; });
-    }
+        return m_pZip->Contains(strFileName, false);
     if (m_bArchive || !StaysInFolder(strFileName))
         return false;
     return Util::File(m_folder + strFileName).Exists();

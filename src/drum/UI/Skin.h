@@ -48,6 +48,17 @@ public:
     // a huge file or a zip bomb fails instead of taking the memory.
     static constexpr uint64_t kMaxArchiveSize = 100000000;
     static constexpr uint32_t kMaxEntrySize = 32u * 1024u * 1024u;
+    // What an archive may cost at all, whatever its views ask for and however its files are
+    // packed: at most this many entries (listing and looking up cost a little for each), whose
+    // uncompressed sizes add up to at most the second figure (every byte the skin could ever
+    // inflate). A skin beyond either is refused at once with a message that says which. The
+    // built-in skin holds about 70 entries and 60 KB.
+    static constexpr uint32_t kMaxArchiveEntries = 4096;
+    static constexpr uint64_t kMaxArchiveContent = 64u * 1024u * 1024u;
+    // The pixels of all the pictures one skin decodes together (64 MB of them): a picture
+    // that would take the skin beyond them is refused with its look-up. The built-in skin's
+    // pictures hold about 230,000.
+    static constexpr uint64_t kMaxPicturePixels = 16000000;
 
     // The resource name of the built-in skin in the embedded resource archive.
     static String GetDefaultResourceName();
@@ -92,9 +103,10 @@ public:
     // decoded. Never throws.
     bool HoldsImageFile(const String& strKey) const;
 
-    // The image files of an archive skin that no look-up has decoded yet (every ".png" entry),
-    // for decoding them together ahead of the look-ups: their cache keys and bytes. Empty for a
-    // skin in a folder.
+    // The image files of an archive skin that no look-up has decoded yet (every ".png" entry
+    // whose header announces a picture, within a budget of pixels), for decoding them together
+    // ahead of the look-ups: their cache keys and bytes. Only the header of an entry passed
+    // over is inflated. Empty for a skin in a folder.
     struct UndecodedImages
     {
         std::vector<String> keys;
@@ -159,6 +171,8 @@ private:
     // Decoded pictures by ImageCacheKey; filled by GetImage, which is const for its callers.
     mutable std::map<String, Image> m_imageCache;
     mutable ImageCacheStats m_imageCacheStats;
+    // The pixels of the pictures in the cache, against kMaxPicturePixels.
+    mutable uint64_t m_uCachedPixels = 0;
     // Pictures decoded ahead (AdoptDecodedImages) that no look-up has asked for yet.
     mutable std::map<String, Image> m_decodedAhead;
 

@@ -5,6 +5,8 @@
 #include "drum/UI/InfoPanel.h"
 #include "drum/UI/Skin.h"
 
+#include <new>
+
 namespace UI
 {
 void DecodeSkinPicturesAhead(const Skin& skin, const DecodeAheadFunction& fnDecode)
@@ -63,7 +65,19 @@ void SkinPreparation::Prepare()
 
 std::unique_ptr<Skin> SkinPreparation::Take()
 {
-    m_task.Join();
+    try
+    {
+        m_task.Join();
+    }
+    catch (const std::bad_alloc&)
+    {
+        // The task ran beside the making of the instance, when memory is scarcest: with that
+        // done and what the task held let go, the skin is loaded here once more. What this
+        // throws is the caller's.
+        m_pSkin.reset();
+        m_pictures = DecodedResourceImages();
+        return std::make_unique<Skin>(m_strPath, m_bFromResources);
+    }
     if (m_pSkin)
         AdoptResourceImages(std::move(m_pictures));
     m_pictures = DecodedResourceImages();

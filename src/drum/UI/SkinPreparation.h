@@ -52,8 +52,9 @@ public:
 
     // Waits for the work and hands it over: the skin, or the failure its constructor threw,
     // thrown again here as it was; with the skin, the resource pictures join the process's
-    // image cache as PreloadImages would have put them there. Once; null after that.
-    // User-interface thread.
+    // image cache as PreloadImages would have put them there. A task that ran out of memory
+    // is done again here, on the caller's thread, without the pictures; only what that throws
+    // reaches the caller. Once; null after that. User-interface thread.
     std::unique_ptr<Skin> Take();
 
 private:

@@ -3,6 +3,7 @@
 #include "Util/FilePath.h"
 #include "Util/String.h"
 #include "drum/engine/DrumLimits.h"
+#include "drum/engine/Sample.h"
 #include "drum/engine/StepWord.h"
 #include "drum/state/ChannelID.h"
 
@@ -51,5 +52,10 @@ public:
     float m_fDecay = 1.0f;        // 1 is no decay
     FilePath m_SamplePath;
     String m_SampleName;
+    // The file of a sample that did not fit in memory when the kit was opened, and its
+    // identity then: the channel keeps the path, and a save that copies the kit's samples
+    // carries the file while it is unchanged.
+    FilePath m_UnloadedSamplePath;
+    Sample::FileIdentity m_UnloadedSampleIdentity;
 };
 } // namespace DSP::Drum

@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -23,8 +25,9 @@ constexpr const char* kProjectExtension = ".tamboroproject";
 constexpr const char* kPartExtension = ".cpart";
 constexpr const char* kKitExtension = ".tamboro";
 
-// True when both paths name one existing file on disk.
-bool IsSameFileOnDisk(const FilePath& left, const FilePath& right)
+// True when both paths name one existing file on disk; a link at the right path is looked
+// at itself unless it is followed.
+bool IsSameFileOnDisk(const FilePath& left, const FilePath& right, Util::LinkAtTarget eRightLink)
 {
     struct stat statLeft
     {
@@ -34,7 +37,8 @@ bool IsSameFileOnDisk(const FilePath& left, const FilePath& right)
     };
     if (::stat(left.GetString().GetCString(), &statLeft) != 0)
         return false;
-    if (::stat(right.GetString().GetCString(), &statRight) != 0)
+    const char* pszRight = right.GetString().GetCString();
+    if ((eRightLink == Util::LinkAtTarget::Replace ? ::lstat(pszRight, &statRight) : ::stat(pszRight, &statRight)) != 0)
         return false;
     return statLeft.st_dev == statRight.st_dev && statLeft.st_ino == statRight.st_ino;
 }
@@ -45,12 +49,12 @@ bool DocumentFiles::WriteTextFile(const FilePath& path, const String& strText)
     return WriteFile(path, strText.GetCString(), strText.GetLength()) == 0;
 }
 
-int DocumentFiles::WriteFile(const FilePath& path, const void* pData, uint32_t uSize)
+int DocumentFiles::WriteFile(const FilePath& path, const void* pData, uint32_t uSize, Util::LinkAtTarget eLink)
 {
     try
     {
         Util::File file(path);
-        file.Open(Util::File::kOpenWrite | Util::File::kOpenReplace);
+        file.Open(Util::File::kOpenWrite | Util::File::kOpenReplace, {.eLink = eLink});
         file.Write(pData, uSize);
         file.Close();
         return 0;
@@ -61,28 +65,32 @@ int DocumentFiles::WriteFile(const FilePath& path, const void* pData, uint32_t u
     }
 }
 
-bool DocumentFiles::CopyFile(const FilePath& source, const FilePath& destination)
+bool DocumentFiles::CopyFile(const FilePath& source, const FilePath& destination, Util::LinkAtTarget eLink)
 {
-    if (source.GetString() == destination.GetString() || IsSameFileOnDisk(source, destination))
+    // A link replaced by a copy of what it leads to is no file copied onto itself.
+    if ((eLink == Util::LinkAtTarget::Follow && source.GetString() == destination.GetString()) ||
+        IsSameFileOnDisk(source, destination, eLink))
         return true;
-    // Opened without waiting (a named pipe would wait for a writer) and taken only as a
-    // regular file: a device or a pipe named as a sample is no file to copy.
-    const int iSource = open(source.GetString().GetCString(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (iSource < 0)
+    // Taken only as a regular file (opened without waiting, as a named pipe would for a
+    // writer): a device or a pipe named as a sample is no file to copy.
+    int iErrno = 0;
+    std::FILE* pSource = Util::OpenRegularFileForReading(source.GetString().GetCString(), iErrno);
+    if (!pSource)
         return false;
+    const int iSource = fileno(pSource);
     struct stat status
     {
     };
-    if (fstat(iSource, &status) != 0 || !S_ISREG(status.st_mode))
+    if (fstat(iSource, &status) != 0)
     {
-        close(iSource);
+        std::fclose(pSource);
         return false;
     }
     try
     {
         // The copy never allows more than its source: the source's permissions less the
         // umask, as a new file of this process (a private 0600 file stays private).
-        Util::FileReplacement copy(destination, status.st_mode & 0777);
+        Util::FileReplacement copy(destination, {.uMode = status.st_mode & 0777, .eLink = eLink});
         const int iCopy = copy.TakeDescriptor();
         std::array<uint8_t, kCopyBlock> buffer;
         bool bWhole = true;
@@ -91,29 +99,14 @@ bool DocumentFiles::CopyFile(const FilePath& source, const FilePath& destination
             const ssize_t nRead = read(iSource, buffer.data(), buffer.size());
             if (nRead < 0 && errno == EINTR)
                 continue;
-            if (nRead <= 0)
+            if (nRead <= 0 || Util::FileReplacement::WriteWhole(iCopy, buffer.data(), size_t(nRead)) != 0)
             {
                 bWhole = nRead == 0;
                 break;
             }
-            ssize_t nDone = 0;
-            while (nDone < nRead)
-            {
-                const ssize_t nWritten = write(iCopy, buffer.data() + nDone, size_t(nRead - nDone));
-                if (nWritten < 0 && errno == EINTR)
-                    continue;
-                if (nWritten <= 0)
-                    break;
-                nDone += nWritten;
-            }
-            if (nDone < nRead)
-            {
-                bWhole = false;
-                break;
-            }
         }
         bWhole = close(iCopy) == 0 && bWhole;
-        close(iSource);
+        std::fclose(pSource);
         if (!bWhole)
             return false;
         copy.Commit();
@@ -121,7 +114,7 @@ bool DocumentFiles::CopyFile(const FilePath& source, const FilePath& destination
     }
     catch (const Util::Exception::FileIO&)
     {
-        close(iSource);
+        std::fclose(pSource);
         return false;
     }
 }
@@ -154,23 +147,20 @@ bool DocumentFiles::HaveSameContent(const FilePath& left, const FilePath& right)
     }
 }
 
-bool DocumentFiles::WriteProjectFile(const FolderPath& folder, const String& strName)
+bool DocumentFiles::WriteProjectFile(const FolderPath& folder, const String& strName, Util::LinkAtTarget eLink)
 {
-    const String strFileName = strName + kProjectExtension;
-    try
-    {
-        Util::FileStream stream(FilePath(folder.GetString() + strFileName),
-                                Util::File::kOpenWrite | Util::File::kOpenReplace);
-        for (const char c : {'T', 'm', 'b', 'r', 'P', 'r', 'o', 'j'})
-            stream << static_cast<uint8_t>(c);
-        KitStream::WriteFloat(stream, KitStream::kVersion);
-        stream.Close();
-        return true;
-    }
-    catch (const Util::Exception::DataStreamIO&)
-    {
-        return false;
-    }
+    // "Tmbr", "Proj" and the kit version as a big-endian float.
+    std::vector<uint8_t> marker = {'T', 'm', 'b', 'r', 'P', 'r', 'o', 'j'};
+    uint32_t uVersion = 0;
+    std::memcpy(&uVersion, &KitStream::kVersion, sizeof uVersion);
+    for (int iShift = 24; iShift >= 0; iShift -= 8)
+        marker.push_back(uint8_t(uVersion >> iShift));
+    return WriteFile(ProjectFile(folder, strName), marker.data(), uint32_t(marker.size()), eLink) == 0;
+}
+
+FilePath DocumentFiles::ProjectFile(const FolderPath& folder, const String& strName)
+{
+    return FilePath(folder.GetString() + strName + kProjectExtension);
 }
 
 bool DocumentFiles::WritePartFile(const FilePath& path, const uint32_t* pWords)

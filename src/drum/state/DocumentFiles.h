@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Util/FilePath.h"
+#include "Util/FileReplacement.h"
 #include "Util/FolderPath.h"
 #include "Util/String.h"
 #include "drum/engine/DrumLimits.h"
@@ -26,20 +27,28 @@ public:
 
     // Writes the text's bytes (no terminator, no mark) as the file's whole content.
     static bool WriteTextFile(const FilePath& path, const String& strText);
-    // Writes the bytes as the file's whole content; 0, or the system's error number of the
-    // failure (EIO when the system named none).
-    static int WriteFile(const FilePath& path, const void* pData, uint32_t uSize);
+    // Writes the bytes as the file's whole content, a link at the path followed or replaced
+    // as eLink says; 0, or the system's error number of the failure (EIO when the system
+    // named none).
+    static int WriteFile(const FilePath& path, const void* pData, uint32_t uSize,
+                         Util::LinkAtTarget eLink = Util::LinkAtTarget::Follow);
 
     // Copies the source's bytes into the destination, 2048 bytes at a time. True at once
     // when both name the same file: equal normal texts, or (on a file system that ignores
     // case, or through links) the same file on disk. Only a regular file is copied (a
     // device, a pipe or a folder gives false), and a new copy gets the source's permissions
-    // less the umask, never more. False on any file failure.
-    static bool CopyFile(const FilePath& source, const FilePath& destination);
+    // less the umask, never more. A link at the destination is followed or replaced as eLink
+    // says. False on any file failure.
+    static bool CopyFile(const FilePath& source, const FilePath& destination,
+                         Util::LinkAtTarget eLink = Util::LinkAtTarget::Follow);
 
+    // The path of the project file "<name>.tamboroproject" in the folder.
+    static FilePath ProjectFile(const FolderPath& folder, const String& strName);
     // The project file "<name>.tamboroproject" in the folder: "TmbrProj" and the float
-    // 1.625 big-endian, 12 bytes. False when the file cannot be written.
-    static bool WriteProjectFile(const FolderPath& folder, const String& strName);
+    // 1.625 big-endian, 12 bytes; a link of that name followed or replaced as eLink says.
+    // False when the file cannot be written.
+    static bool WriteProjectFile(const FolderPath& folder, const String& strName,
+                                 Util::LinkAtTarget eLink = Util::LinkAtTarget::Follow);
 
     // A part file: the 64 step words, big-endian, 256 bytes. False when the file cannot be
     // created, written or closed.

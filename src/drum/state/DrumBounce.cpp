@@ -8,6 +8,7 @@
 #include "drum/engine/DrumLimits.h"
 #include "drum/engine/SampleCache.h"
 #include "drum/engine/Song.h"
+#include "drum/state/ChannelEngineSettings.h"
 #include "drum/state/DrumState.h"
 #include "drum/state/SampleConverter.h"
 #include "drum/state/SampleLoader.h"
@@ -141,15 +142,7 @@ bool DrumBounce::Prepare(DrumState& document)
         if (channel.m_bHasSample && pSample == nullptr)
             bAllSamples = false;
         drum.SetChannelSample(uSlot, true, pSample);
-        drum.SetChannelSteps(uSlot, channel.m_Parts);
-        drum.SetChannelMixer(uSlot, channel.m_bMute, channel.m_bSolo, channel.m_fPan, channel.m_fVolume);
-        drum.SetChannelNote(uSlot, static_cast<uint8_t>(channel.m_iMIDINote));
-        drum.SetChannelChokeGroup(uSlot, channel.m_iChokeGroup);
-        drum.SetChannelBus(uSlot, static_cast<int32_t>(channel.m_uOutputBus));
-        drum.SetChannelDecay(uSlot, channel.m_fDecay);
-        drum.SetChannelPitch(uSlot, channel.m_iPitch);
-        drum.SetChannelBitDepth(uSlot, channel.m_iBitDepthIndex);
-        drum.SetChannelFilters(uSlot, channel.m_fHighpass, channel.m_fLowpass);
+        PostChannelSettings(drum, uSlot, channel);
     }
     drum.SetShuttleState(0);
     drum.SetShuttleState(1);
@@ -162,14 +155,16 @@ void DrumBounce::IgnoreMuteAndSolo(uint32_t uSlot)
         m_pDrum->SetChannelMixer(uSlot, false, false, std::nullopt, std::nullopt);
 }
 
-void DrumBounce::ReleaseSamples()
+void DrumBounce::Release()
 {
     if (!m_pDrum)
         return;
-    // The private element lets go of the document's samples, which the cache may free later.
+    // The private element lets go of the document's samples, which the cache may free later,
+    // and goes with its own cache: its copies at the bounce's rate are as large as the kit's.
     m_pDrum->StopAllVoices();
     for (uint32_t uSlot = 0; uSlot < kMaxChannels; ++uSlot)
         m_pDrum->SetChannelSample(uSlot, true, nullptr);
+    m_pDrum.reset();
 }
 
 bool DrumBounce::Render(const std::vector<FilePath>& files, uint32_t uTotal, BounceType type, bool bStems,

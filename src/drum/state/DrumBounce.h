@@ -49,7 +49,8 @@ public:
     // the sample the document holds for it; at another engine rate than the bounce's its file
     // is loaded anew at the bounce's rate, or, when that file is gone or no longer loads, the
     // held sample is converted to it. False only when a held sample could be had neither way:
-    // rendering then would give that channel silence.
+    // rendering then would give that channel silence. Throws std::bad_alloc when the element
+    // or a channel's sample at the bounce's rate does not fit in memory.
     bool Prepare(DrumState& document);
     // The prepared element hears the channel in that slot as in the mix, whatever its mute
     // or solo.
@@ -60,8 +61,9 @@ public:
     // is added to failures, in the order of the files.
     bool Render(const std::vector<FilePath>& files, uint32_t uFrames, BounceType type, bool bStems,
                 std::vector<Failure>& failures);
-    // The element lets go of the document's samples, which the document's cache may then free.
-    void ReleaseSamples();
+    // The element lets go of the document's samples, which the document's cache may then
+    // free, and goes with the samples it loaded itself; Prepare makes the next one.
+    void Release();
 
 private:
     std::unique_ptr<ElementHost> m_pHost;

@@ -3,6 +3,7 @@
 #include "Audio/Encode/Stream.h"
 #include "Util/DataStream.h"
 #include "Util/FilePath.h"
+#include "Util/FileReplacement.h"
 #include "Util/FolderPath.h"
 #include "Util/SharedPtr.h"
 #include "Util/String.h"
@@ -49,6 +50,7 @@ class ElementCommand;
 
 namespace DSP::Drum
 {
+class BundleWriter;
 class Drum;
 class DrumBounce;
 class SampleCache;
@@ -178,16 +180,19 @@ public:
     // The folder of the recovery copies: "Recovery/" in the data folder; unset without a
     // data folder.
     FlaggedValue<FolderPath> GetRecoveryFolder() const;
-    // With a changed kit: writes the kit byte stream and the project location as a recovery
-    // copy of its own, "Unsaved Kit.tambororecovery" or, where that is taken (another
-    // program kept one), "Unsaved Kit 2.tambororecovery" and so on (through a temporary file
-    // and a link, so a copy is whole or absent). While a copy is on offer, keeps that copy
-    // instead. True when a copy was kept; false when nothing was changed or writing failed.
+    // The program ends without its display. With a changed kit: writes the kit byte stream
+    // and the project location as a recovery copy of its own, "Unsaved Kit.tambororecovery"
+    // or, where that is taken (another program kept one), "Unsaved Kit 2.tambororecovery" and
+    // so on, whole or not at all (see RecoveryCopies). While a copy is on offer, keeps that
+    // copy instead. True when a copy was kept; false when nothing was changed or writing
+    // failed. Nothing more is offered afterwards.
     bool KeepRecoverable();
     // Offers the recovery copies one after another, the oldest first (sigPromptYesNo). Yes
     // applies the kit, puts back its project location and marks the document changed, so
     // that the user saves it where it belongs, and ends the offers: the copies left are
-    // offered at the next start. Either answer removes the copy answered. True when restored.
+    // offered at the next start. No removes the copy. A copy whose kit cannot be applied is
+    // kept for the next start and the user told why (sigPromptOK); one that cannot be read
+    // is kept and not offered. True when restored.
     bool OfferRecovery();
     // The project file name without its extension; empty while no name is set.
     String GetProjectName() const;
@@ -409,9 +414,12 @@ public:
 
     // Document files.
     static bool WriteTextFile(const FilePath& path, const String& strText);
-    static bool CopyFile(const FilePath& source, const FilePath& destination);
+    // A link at the destination is followed or replaced as eLink says (DocumentFiles).
+    static bool CopyFile(const FilePath& source, const FilePath& destination,
+                         Util::LinkAtTarget eLink = Util::LinkAtTarget::Follow);
     // "<name>.tamboroproject" in the folder: "TmbrProj" and 1.625 big-endian.
-    static bool WriteProjectFile(const FolderPath& folder, const String& strName);
+    static bool WriteProjectFile(const FolderPath& folder, const String& strName,
+                                 Util::LinkAtTarget eLink = Util::LinkAtTarget::Follow);
     // The current pattern with two digits, "00" to "99".
     String GetPatternNumberText() const;
     // The temporary MIDI file offered for dragging: "<project> <pattern>.mid", or
@@ -600,14 +608,13 @@ private:
     // Returns what loading the channel's sample gave.
     ErrorCode ApplyKitChannel(ChannelState& channel, uint32_t uIndex, const KitChannelData& data, float fVersion,
                               const FilePath& samplePath, SamplesAhead& ahead);
-    // Points every channel that plays a sample at its copy in the bundle's samples folder,
-    // which the sample is then known by too; returns the copies it made (files that were not
-    // there before). A copy holds the sample file's own bytes while that file is unchanged,
-    // else the sample as it plays, written from memory as WAV. strBundleReal is the bundle's
-    // real folder: a link in the samples folder that leads outside it is replaced, never
-    // used. The channels that could not be carried are added to strUncarried ("channel 2 (kick.wav)").
-    std::vector<FilePath> CopySamplesIntoBundle(const FolderPath& samples, const std::string& strBundleReal,
-                                                String& strUncarried);
+    // Points every channel that plays a sample, or whose sample did not fit in memory, at its
+    // copy in the bundle's samples folder, which the sample is then known by too; returns the
+    // copies it wrote. A copy holds the sample file's own bytes while that file is unchanged,
+    // else the sample as it plays, written from memory as WAV (a sample that never loaded
+    // has only its file). The writer keeps the copies inside the bundle. The channels that
+    // could not be carried are added to strUncarried ("channel 2 (kick.wav)").
+    std::vector<FilePath> CopySamplesIntoBundle(const FolderPath& samples, BundleWriter& writer, String& strUncarried);
     // The samples are no longer known by these copies (a failed save took them away).
     void ForgetSampleCopies(const std::vector<FilePath>& copies);
     // What the user reads of a failed save: the reason for the system's error number.
@@ -652,8 +659,11 @@ private:
     bool m_bDirty = false;
     vector<KitListEntry> m_Kits;
     FlaggedValue<FolderPath> m_DataFolder;
-    // The recovery copy whose question is open (its name before the offer), empty otherwise.
-    std::string m_strOfferedRecovery;
+    // The recovery copy whose question is open, under its offered name; empty otherwise.
+    FilePath m_offeredRecovery;
+    // Set once the program kept its changes because it ends (KeepRecoverable): nothing more
+    // is offered then, for a question that nobody can see reads as No.
+    bool m_bRecoveryKept = false;
     FlaggedValue<FolderPath> m_ProjectFolder;
     FlaggedValue<String> m_ProjectName;
     ChannelList m_Channels;

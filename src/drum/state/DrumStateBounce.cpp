@@ -3,8 +3,10 @@
 #include "Util/Dir_linux.h"
 #include "Util/File.h"
 #include "drum/state/DrumBounce.h"
+#include "drum/state/ErrorDetail.h"
 
 #include <cerrno>
+#include <new>
 
 namespace DSP::Drum
 {
@@ -54,23 +56,41 @@ bool DrumState::Bounce(bool bSong)
     if (!AskToReplaceBounceFiles(ExistingFiles(files)))
         return true;
 
-    if (!m_pBounce->Prepare(*this))
-    {
-        // Nothing is written rather than files in which a channel is silent.
-        m_pBounce->ReleaseSamples();
-        sigError(kErrorBounce);
-        return false;
-    }
-    sigShowBounceProgress();
-
-    // One pass writes every channel's file, each channel heard as in the mix (chokes
-    // included) whatever its mute or solo, so that the files add up to the whole kit.
-    if (bSeparate)
-        for (uint32_t i = 0; i < m_Channels.GetCount(); ++i)
-            m_pBounce->IgnoreMuteAndSolo(i);
     std::vector<DrumBounce::Failure> failures;
-    const bool bFailed = !RenderBounce(files, bSong, type, bSeparate, failures);
-    m_pBounce->ReleaseSamples();
+    bool bFailed = false;
+    bool bShowingProgress = false;
+    try
+    {
+        if (!m_pBounce->Prepare(*this))
+        {
+            // Nothing is written rather than files in which a channel is silent.
+            m_pBounce->Release();
+            sigError(kErrorBounce);
+            return false;
+        }
+        sigShowBounceProgress();
+        bShowingProgress = true;
+
+        // One pass writes every channel's file, each channel heard as in the mix (chokes
+        // included) whatever its mute or solo, so that the files add up to the whole kit.
+        if (bSeparate)
+            for (uint32_t i = 0; i < m_Channels.GetCount(); ++i)
+                m_pBounce->IgnoreMuteAndSolo(i);
+        bFailed = !RenderBounce(files, bSong, type, bSeparate, failures);
+    }
+    catch (const std::bad_alloc&)
+    {
+        // No memory for the private element, for its copies of the samples at the bounce's
+        // rate or for the encoders: a large kit can ask for more than there is. What they
+        // hold goes first; an encoder that went removed what it had begun. Each file is
+        // named with the reason, and the document is untouched.
+        m_pBounce->Release();
+        failures.clear();
+        for (const FilePath& file : files)
+            failures.push_back({file, ENOMEM});
+        bFailed = true;
+    }
+    m_pBounce->Release();
     if (bFailed && !failures.empty())
     {
         // The user hears which file and why; further files that failed are counted.
@@ -78,11 +98,12 @@ bool DrumState::Bounce(bool bSong)
         if (failures.size() > 1)
             strFiles =
                 Translate("%1 and %2 other files").Args(strFiles, String::FromUInt(uint32_t(failures.size() - 1)));
-        ReportError(kErrorBounce, strFiles + "\n" + DescribeBounceFailure(failures.front().iErrno));
+        ReportError(kErrorBounce, ErrorDetail{strFiles, DescribeBounceFailure(failures.front().iErrno)}.Join());
     }
     else if (bFailed)
         sigError(kErrorBounce);
-    sigHideBounceProgress();
+    if (bShowingProgress)
+        sigHideBounceProgress();
     return !bFailed;
 }
 
@@ -122,6 +143,8 @@ String DrumState::DescribeBounceFailure(int iErrno) const
     {
     case EISDIR:
         return Translate("a folder has that name");
+    case ENOMEM:
+        return Translate("there is not enough memory for it; close other programs, then bounce again");
     case 0:
         // A failure without the system's reason (a stream that broke off).
         return DescribeSaveFailure(EIO);

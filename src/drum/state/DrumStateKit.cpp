@@ -2,23 +2,16 @@
 
 #include "Util/ByteStream.h"
 #include "drum/engine/Drum.h"
-#include "drum/engine/commands/SetChannelBitDepthIndexCommand.h"
-#include "drum/engine/commands/SetChannelChokeGroupCommand.h"
-#include "drum/engine/commands/SetChannelDecayCommand.h"
-#include "drum/engine/commands/SetChannelFiltersCommand.h"
-#include "drum/engine/commands/SetChannelMIDINoteCommand.h"
-#include "drum/engine/commands/SetChannelOutputBusCommand.h"
-#include "drum/engine/commands/SetChannelParametersCommand.h"
-#include "drum/engine/commands/SetChannelPitchCommand.h"
 #include "drum/engine/commands/SetClockMapCommand.h"
 #include "drum/engine/commands/SetPatternCommand.h"
 #include "drum/engine/commands/SetSongCommand.h"
 #include "drum/engine/commands/SetSongEntryCommand.h"
 #include "drum/engine/commands/SetSongModeCommand.h"
-#include "drum/engine/commands/SetStepsCommand.h"
 #include "drum/engine/commands/SetSyncEnableCommand.h"
 #include "drum/engine/commands/SetTempoCommand.h"
+#include "drum/state/ChannelEngineSettings.h"
 #include "drum/state/DrumConstants.h"
+#include "drum/state/ErrorDetail.h"
 #include "drum/state/KitStream.h"
 #include "drum/state/KitVersion.h"
 #include "drum/state/SampleLoader.h"
@@ -160,7 +153,8 @@ void DrumState::ApplyKit(const KitData& kit, bool bApplySlave, bool bResetProjec
     // are told, once for the kit.
     if (!shortOfMemory.empty())
         ReportError(kErrorSampleMemory,
-                    String("%1\n%2").Arg(uint32_t(shortOfMemory.size())).Arg(DescribeChannelNumbers(shortOfMemory)));
+                    ErrorDetail{String::FromUInt(uint32_t(shortOfMemory.size())), DescribeChannelNumbers(shortOfMemory)}
+                        .Join());
 
     if (!m_bProjectOpened)
     {
@@ -194,11 +188,8 @@ ErrorCode DrumState::ApplyKitChannel(ChannelState& channel, uint32_t uIndex, con
     channel.m_fPan = PanRange.Clamp(data.m_fPan.m_Value);
     channel.m_bMute = data.m_uMute.m_Value != 0;
     channel.m_bSolo = data.m_uSolo.m_Value != 0;
-    channel.m_iMIDINote = data.m_uMIDINote.m_Value;
-    PostCommand(new SetChannelMIDINoteCommand(m_pDrum, id, data.m_uMIDINote.m_Value));
-    sigUIUpdateChannel(id);
+    channel.m_iMIDINote = static_cast<int32_t>(data.m_uMIDINote.m_Value);
     channel.m_iChokeGroup = static_cast<int32_t>(data.m_uChokeGroup.m_Value);
-    PostCommand(new SetChannelChokeGroupCommand(m_pDrum, id, channel.m_iChokeGroup));
 
     // Kits of 0.94 and older carry sixteenth notes, on every fourth step; the steps between
     // keep those of a new channel.
@@ -212,35 +203,28 @@ ErrorCode DrumState::ApplyKitChannel(ChannelState& channel, uint32_t uIndex, con
                 part[uStep] = pWords[uStep];
     }
 
+    // Settings an older kit lacks keep the new channel's defaults.
     if (fVersion >= KitVersion::kFirstWithPitchAndDecay)
     {
         channel.m_iPitch = PitchRange.Clamp(data.m_iPitch.m_Value);
-        PostCommand(new SetChannelPitchCommand(m_pDrum, id, channel.m_iPitch));
         channel.m_fDecay = DecayRange.Clamp(data.m_fDecay.m_Value);
-        PostCommand(new SetChannelDecayCommand(m_pDrum, id, channel.m_fDecay));
     }
     if (fVersion >= KitVersion::kFirstWithHighpass)
         channel.m_fHighpass = HighpassRange.Clamp(data.m_fHighpass.m_Value);
     if (fVersion >= KitVersion::kFirstWithLowpass)
         channel.m_fLowpass = LowpassRange.Clamp(data.m_fLowpass.m_Value);
-    if (fVersion >= KitVersion::kFirstWithHighpass)
-        PostCommand(new SetChannelFiltersCommand(m_pDrum, id, channel.m_fHighpass, channel.m_fLowpass));
     if (fVersion >= KitVersion::kFirstWithBitDepth)
-    {
         channel.m_iBitDepthIndex = kBitDepthIndexRange.Clamp(data.m_iBitDepthIndex.m_Value);
-        PostCommand(new SetChannelBitDepthIndexCommand(m_pDrum, id, channel.m_iBitDepthIndex));
-    }
+    // A bus beyond the seven auxiliary pairs (damaged data) plays on the main bus.
     if (fVersion >= KitVersion::kFirstWithOutputBus)
-    {
-        // A bus beyond the seven auxiliary pairs (damaged data) plays on the main bus.
         channel.m_uOutputBus = data.m_uOutputBus.m_Value <= kLastOutputBus ? data.m_uOutputBus.m_Value : 0;
-        PostCommand(new SetChannelOutputBusCommand(m_pDrum, id, channel.m_uOutputBus));
-    }
-    sigUIUpdateChannelDSP(id);
 
-    PostCommand(new SetStepsCommand(m_pDrum, id, channel.m_Parts));
-    PostCommand(new SetChannelParametersCommand(m_pDrum, id, channel.m_bMute, channel.m_bSolo, channel.m_fPan,
-                                                channel.m_fVolume));
+    // The engine's slot takes the whole channel, defaults included: a slot keeps what an
+    // earlier kit's channel set there until it is told otherwise.
+    if (m_pDrum)
+        PostChannelSettings(*m_pDrum, id, channel);
+    sigUIUpdateChannel(id);
+    sigUIUpdateChannelDSP(id);
     sigUIUpdateChannelParametersChanged(id);
     return eSample;
 }
@@ -265,6 +249,12 @@ ErrorCode DrumState::LoadKitSample(ChannelState& channel, SamplesAhead* pAhead)
     Sample* pSample = nullptr;
     const ErrorCode eError =
         SampleLoader::LoadSample(GetSampleCache(), pSample, channel.m_SamplePath, GetEngineSampleRate(), pAhead);
+    // The file is there and the kit keeps it: a save that copies the samples carries it.
+    if (eError == kErrorSampleMemory)
+    {
+        channel.m_UnloadedSamplePath = channel.m_SamplePath;
+        channel.m_UnloadedSampleIdentity = SampleLoader::IdentityOf(channel.m_SamplePath);
+    }
     if (eError != kErrorNone || !pSample)
         return eError;
     SetChannelSample({channel.m_ID, true}, pSample, channel.m_SamplePath, nullptr, nullptr);

@@ -93,14 +93,14 @@ bool DrumState::WriteTextFile(const FilePath& path, const String& strText)
     return DocumentFiles::WriteTextFile(path, strText);
 }
 
-bool DrumState::CopyFile(const FilePath& source, const FilePath& destination)
+bool DrumState::CopyFile(const FilePath& source, const FilePath& destination, Util::LinkAtTarget eLink)
 {
-    return DocumentFiles::CopyFile(source, destination);
+    return DocumentFiles::CopyFile(source, destination, eLink);
 }
 
-bool DrumState::WriteProjectFile(const FolderPath& folder, const String& strName)
+bool DrumState::WriteProjectFile(const FolderPath& folder, const String& strName, Util::LinkAtTarget eLink)
 {
-    return DocumentFiles::WriteProjectFile(folder, strName);
+    return DocumentFiles::WriteProjectFile(folder, strName, eLink);
 }
 
 String DrumState::GetPatternNumberText() const

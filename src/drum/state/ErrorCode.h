@@ -4,7 +4,8 @@
 
 namespace DSP::Drum
 {
-// What went wrong, as the drum state reports it to the editor through sigError.
+// What went wrong, as the drum state reports it to the editor through sigError. The codes
+// that come with a text carry an ErrorDetail (its subject, then its reason) unless said.
 enum ErrorCode : uint32_t
 {
     kErrorNone = 0,               // nothing to show
@@ -13,17 +14,17 @@ enum ErrorCode : uint32_t
     kErrorSampleEmpty = 3,
     kErrorSampleChannels = 4, // neither one nor two channels
     kErrorSampleNotAudio = 5, // not a decodable audio file
-    kErrorCopySample = 6,     // samples not copied into a kit; comes with the kit's name, a line feed and the channels
-    kErrorOpenKit = 7,        // opening a kit failed; comes with the kit's name
-    // A bounce failed; comes with the file's name, a line feed and the reason (none when a
-    // channel's sample could not be had).
+    kErrorCopySample = 6,     // samples not copied into a kit; comes with the kit's name and the channels
+    kErrorOpenKit = 7,        // opening a kit failed; comes with the kit's name alone
+    // A bounce failed; comes with the file's name and the reason (no text when a channel's
+    // sample could not be had).
     kErrorBounce = 8,
     kErrorLoadPart = 9,     // loading a part preset failed
     kErrorExportMIDI = 10,  // writing a MIDI file failed
-    kErrorInvalidSkin = 11, // the chosen skin could not be loaded; comes with the reason
-    kErrorSaveKit = 12,     // saving a kit failed; comes with the kit's name, a line feed and the reason
+    kErrorInvalidSkin = 11, // the chosen skin could not be loaded; comes with the reason alone
+    kErrorSaveKit = 12,     // saving a kit failed; comes with the kit's name and the reason
     // Not enough memory to decode or convert a sample. For a kit's channels it comes once, with
-    // their count, a line feed and their numbers (1 the top channel), as "3, 9-128".
+    // their count and their numbers (1 the top channel), as "3, 9-128".
     kErrorSampleMemory = 13,
 };
 } // namespace DSP::Drum

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <string>
 #include <thread>
 #include <utility>
@@ -43,6 +44,7 @@
 #include "host/devices/PluginManager.h"
 #include "host/engine/commands/PluginInsertCommand.h"
 #include "host/engine/Engine.h"
+#include "host/engine/DiskReader.h"
 #include "host/engine/EngineDiskReader.h"
 #include "host/engine/TempFiles.h"
 #include "platform/EventLoop.h"
@@ -275,7 +277,13 @@ uint32_t RateAsUnsigned(float fRate)
 void ShowFatalError(const String& strText)
 {
     std::fprintf(stderr, "tamborohost: %s\n", strText.GetCString());
-    UI::Native::ShowMessage(nullptr, "Fatal Error", strText);
+    try
+    {
+        UI::Native::ShowMessage(nullptr, "Fatal Error", strText);
+    }
+    catch (const std::bad_alloc&) // no memory left for a window: standard error has said it
+    {
+    }
 }
 
 // The hook's alerts, each a failure of the start-up. An alert goes to standard error when it is
@@ -377,20 +385,37 @@ private:
     std::unique_ptr<Util::Task> m_pWait;
 };
 
-// The standard engine environment, whose disk reader comes up only where its private
-// temporary folder can be made: an engine that could open no file is refused at once.
-Travik::EngineEnvironment EnvironmentWithWritableTemp()
+// The standard engine environment over the first temporary folder that can be used: TMPDIR's,
+// else the system's (a TMPDIR removed since or read-only is said on standard error). Where
+// none can, the disk reader does not come up and the engine fails: strWhy then names each
+// folder tried and the reason.
+Travik::EngineEnvironment EnvironmentWithUsableTemp(String& strWhy)
 {
+    const Travik::TempBaseChoice temp = Travik::ChooseTempBase({Util::GetTempFolder(), Util::GetSystemTempFolder()});
+    String strPassedOver;
+    for (const String& strFolder : temp.vPassedOver)
+    {
+        if (!strPassedOver.IsEmpty())
+            strPassedOver += ", ";
+        strPassedOver += strFolder;
+    }
     Travik::EngineEnvironment environment = Travik::EngineEnvironment::Standard();
-    environment.makeDiskReader = [make = environment.makeDiskReader](
-                                     Travik::Engine& engine, Atomic::CommandPipeLow& toEngine,
-                                     Atomic::CommandPipeLow*& pPipeOut) -> std::unique_ptr<Travik::EngineDiskReader> {
-        int iError = 0;
-        // The probe's folder goes again with the probe, as it is empty.
-        if (Travik::PrivateTempFolder(Util::GetTempFolder()).Get(&iError).IsEmpty())
-            return nullptr;
-        return make(engine, toEngine, pPipeOut);
-    };
+    if (temp.folder.IsEmpty())
+    {
+        strWhy = String("No temporary folder can be used: ") + strPassedOver + ".";
+        environment.makeDiskReader = [](Travik::Engine&, Atomic::CommandPipeLow&, Atomic::CommandPipeLow*&) {
+            return std::unique_ptr<Travik::EngineDiskReader>();
+        };
+        return environment;
+    }
+    if (!strPassedOver.IsEmpty())
+    {
+        std::fprintf(stderr,
+                     "tamborohost: the temporary folder %s cannot be used; the engine's temporary files go to %s\n",
+                     strPassedOver.GetCString(), temp.folder.GetString().GetCString());
+        std::fflush(stderr);
+    }
+    environment.makeDiskReader = Travik::DiskReader::MakerFor(temp.folder);
     return environment;
 }
 
@@ -491,8 +516,9 @@ int RunHostProgram(int argc, char** argv)
         Travik::DevicePoolUI* pDevicePool = nullptr;
         Atomic::CommandPipeLow* pEnginePipe = nullptr;
         Atomic::CommandPipeLow* pDiskReaderPipe = nullptr;
+        String strNoTemp;
         Travik::Engine engine(bEngineOk, pEngineUI, pDevicePool, pEnginePipe, pDiskReaderPipe, &pluginManager,
-                              EnvironmentWithWritableTemp());
+                              EnvironmentWithUsableTemp(strNoTemp));
         startup.Mark("engine");
 
         const int32_t iEditorWidth = int32_t(description.uEditorWidth);
@@ -522,19 +548,32 @@ int RunHostProgram(int argc, char** argv)
 
         // Failures are told in the order of the steps: the instance (what its making threw
         // is thrown here), then the engine. The hook's alerts of the instance's making are
-        // shown now, on this thread. A configuration resource that could not be read, or a
-        // media entry it refused, has been told and start-up goes on with what the hook took;
-        // a configuration whose parsing stopped half-way, or no instance, ends it.
-        maker.Join();
+        // shown now, on this thread. An item of the configuration that the hook refused has
+        // been told, and start-up goes on with the settings of the items before it (the hook
+        // is made stereo, which a refused channel setting leaves). No instance ends it.
+        try
+        {
+            maker.Join();
+        }
+        catch (const std::bad_alloc&)
+        {
+            // The instance and its start-up kit did not fit in memory: nothing can run without
+            // them, and nothing is lost yet.
+            ShowFatalError("There is not enough memory to start.");
+            return 1;
+        }
         pHook = std::move(pMade);
         alerts.ShowRaised();
-        if (!pHook->IsValid() || !pHook->HasWholeSettings())
+        if (!pHook->IsValid())
             return 1;
         pHook->SetUp();
         startup.Mark("instance");
         if (!bEngineOk)
         {
-            ShowFatalError("The audio engine could not be instantiated (check temp file).");
+            String strText("The audio engine could not be instantiated (check temp file).");
+            if (!strNoTemp.IsEmpty())
+                strText += String(" ") + strNoTemp;
+            ShowFatalError(strText);
             return 1;
         }
         // The device opens with its own default buffer size.
@@ -568,6 +607,19 @@ int RunHostProgram(int argc, char** argv)
         EditorCommandRecord query{};
         query.uSubOperation = kEditorWindowQuery;
         pHook->EditorCommand(&query);
+        if (query.hEditorWindow == nullptr && bEditorFillsWindow)
+        {
+            // The core could not build the editor that is the whole window (it says why on
+            // standard error: no memory for it). Nothing can be used without it, and nothing
+            // is lost yet: no document has been opened and no change made. The start-up ends.
+            engine.Stop();
+            view.Close();
+            core.SetView(nullptr);
+            pHook->SetMainWindow(nullptr);
+            ShowFatalError("The editor could not be opened.");
+            pHost.reset();
+            return 1;
+        }
         pHost->SetStoredMode(kEditorWindowMode, uint32_t(reinterpret_cast<uintptr_t>(query.hEditorWindow)));
         // The core's editor draws the whole window.
         if (bEditorFillsWindow)

@@ -484,7 +484,6 @@ void PluginHook::ParseHookConfig(HookSettings& settings)
         if (!SplitItem(strItem, strKey, strValue))
         {
             Alert(String("Invalid hook config string %1").Arg(strItem));
-            settings.bStopped = true;
             return;
         }
         if (SameNoCase(strKey, "FixedChannelConfig"))
@@ -496,7 +495,6 @@ void PluginHook::ParseHookConfig(HookSettings& settings)
             else
             {
                 Alert(String("Invalid hook config fixed channel config %1").Arg(strValue));
-                settings.bStopped = true;
                 return;
             }
             settings.bFixedChannelConfig = true;
@@ -536,7 +534,6 @@ void PluginHook::ParseHookConfig(HookSettings& settings)
         else if (!SameNoCase(strKey, "CoreConfig"))
         {
             Alert(String("Invalid hook config string %1").Arg(strKey));
-            settings.bStopped = true;
             return;
         }
     }

@@ -70,8 +70,6 @@ public:
     bool IsChannelConfigFixed() const { return m_settings.bFixedChannelConfig; }
     uint32_t GetChannelConfig() const { return m_settings.uChannelConfig; }
     const std::vector<String>& GetMediaStrings() const { return m_settings.vMediaStrings; }
-    // False when the hook configuration's parsing stopped at an item it refused.
-    bool HasWholeSettings() const { return !m_settings.bStopped; }
 
     // ---- Processing (audio thread)
 
@@ -248,11 +246,10 @@ public:
         bool bFixedChannelConfig = false;
         uint32_t uChannelConfig = 1;
         std::vector<String> vMediaStrings;
-        // Parsing stopped at an item it refused: the settings are only part of the configuration.
-        bool bStopped = false;
     };
     // Parses the process-wide hook configuration into the settings: the channel configuration
-    // and the media strings of the settings' host kind.
+    // and the media strings of the settings' host kind. An item it refuses is told by its alert
+    // and ends the parsing; the settings keep what the items before it gave.
     static void ParseHookConfig(HookSettings& settings);
 
     // The MIDI staging arrays ProcessMidi is fed from: kMidiStagingSize words and offsets.

@@ -5,6 +5,7 @@
 #include "Util/String.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace Travik
 {
@@ -31,6 +32,20 @@ private:
     FolderPath m_base;
     FolderPath m_folder;
 };
+
+// The base folder of the engine's temporary files: the first of the candidates in which a
+// private folder can be made now (the one made to find out goes again at once). A TMPDIR that
+// names a session's folder removed since, or a read-only one, is common, so the system's own
+// temporary folder follows it among the candidates. Each candidate passed over is named with
+// the system's reason, for whoever says why, in the candidates' order. Never the audio thread.
+struct TempBaseChoice
+{
+    // Empty when no candidate can be used.
+    FolderPath folder;
+    // "<folder> (<reason>)" of each candidate passed over, the folder without its closing '/'.
+    std::vector<String> vPassedOver;
+};
+TempBaseChoice ChooseTempBase(const std::vector<FolderPath>& candidates);
 
 // Creates a new, empty file in folder, named strBase followed by an unpredictable
 // upper-case hexadecimal number and "." strExtension. The file is created exclusively and

@@ -9,6 +9,7 @@
 #include <functional>
 #include <thread>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,7 @@
 #include "drum/UI/SkinValidator.h"
 #include "plugin/HostWindowHolder.h"
 #include "plugin/ThreadController.h"
+#include "support/AllocationCounter.h"
 #include "support/TestSupport.h"
 
 namespace
@@ -193,6 +195,23 @@ TEST_F(SkinPreparationThreads, APreparedSkinFailsWhereAndAsTheDirectlyLoadedOneF
     }
 }
 
+// The preparation runs beside the making of the instance, when memory is scarcest. One that
+// ran out of it is done again at the take, on the taker's thread: the editor gets the skin.
+TEST_F(SkinPreparationThreads, APreparationThatRanOutOfMemoryIsDoneAgainAtTheTake)
+{
+    std::unique_ptr<UI::Skin> pSkin;
+    {
+        // Every request fails on the preparation's thread, none on this one.
+        TestSupport::FailingAllocations failing(1, "Skin preparatio");
+        UI::SkinPreparation preparation(UI::Skin::GetDefaultResourceName(), true);
+        pSkin = preparation.Take();
+        EXPECT_GT(failing.Failed(), 0u);
+        EXPECT_EQ(preparation.Take(), nullptr) << "handed over once";
+    }
+    ASSERT_NE(pSkin, nullptr);
+    EXPECT_TRUE(UI::ValidateSkin(*pSkin).empty()) << "every key the editor reads";
+}
+
 // A drum instance made as the standalone host makes it (host kind 0), with the core's maker
 // of the editor's preparation.
 class StandaloneInstanceThreads : public EditorBench::EditorTest
@@ -289,5 +308,72 @@ TEST_F(StandaloneInstanceThreads, AUsersBrokenSkinIsLoadedItselfAndFailsAsItWoul
     pWindow.reset();
     plugin->GetPreferences().Remove("CurrentSkinName");
     fs::remove_all(skins);
+}
+
+// A user's skin larger than the memory left (here: no block as large as its archive can be
+// had) gives way to the built-in skin as a broken one does, with the reason, instead of
+// ending the program.
+TEST_F(StandaloneInstanceThreads, AUsersSkinThatDoesNotFitInMemoryGivesWayToTheBuiltInOneAndSaysSo)
+{
+    const fs::path skins = fs::path(Home()->Str()) / "data/Tamboro/Skins";
+    fs::create_directories(skins);
+    // 4 MB that deflate cannot make smaller: the archive holds them whole.
+    std::string strNoise(4u << 20, '\0');
+    std::mt19937 random(7);
+    for (char& c : strNoise)
+        c = static_cast<char>(random());
+    ASSERT_TRUE(SkinFixtures::WriteZip(skins / "Large.tamboroskin",
+                                       {{"skin.xml", SkinFixtures::Description("")}, {"noise.bin", strNoise}}));
+    ASSERT_GT(fs::file_size(skins / "Large.tamboroskin"), 4000000u);
+    State().BuildSkinList();
+    plugin->GetPreferences().SetString("CurrentSkinName", "Large");
+    ASSERT_FALSE(State().IsDefaultSkin());
+
+    UI::Native::ModalScript script{UI::Native::ModalAnswer::Press(UI::Native::kKeyEscape)};
+    SharedPtr<HostWindowHolder> holder;
+    std::unique_ptr<UI::MainWindow> pWindow;
+    {
+        TestSupport::FailingAllocations failing(3u << 20);
+        pWindow = std::make_unique<UI::MainWindow>(&context, nullptr, 0, 0, plugin, holder);
+        EXPECT_GT(failing.Failed(), 0u);
+    }
+    EXPECT_EQ(pWindow->GetSkin(), nullptr);
+    EXPECT_EQ(
+        State().GetSkinError(),
+        String("There is not enough memory to load the skin 'Large'. Close other programs, then choose it again."));
+    EXPECT_EQ(plugin->GetPreferences().GetString("CurrentSkinName", ""), String("Default"));
+    pWindow.reset();
+    plugin->GetPreferences().Remove("CurrentSkinName");
+    fs::remove_all(skins);
+}
+
+// Without memory for the built-in skin no editor can be built: the opening fails, nothing is
+// left of the editor, and the instance goes on; with the memory back, the editor opens.
+TEST_F(StandaloneInstanceThreads, WithoutMemoryForTheBuiltInSkinTheEditorDoesNotOpenAndTheInstanceGoesOn)
+{
+    plugin->TakeEditorPreparation().reset();
+    const uint8_t* pBuiltIn = nullptr;
+    uint32_t uBuiltIn = 0;
+    Util::ResourceArchive::Get().Find(UI::Skin::GetDefaultResourceName(), pBuiltIn, uBuiltIn);
+    ASSERT_NE(pBuiltIn, nullptr);
+
+    Util::ScopedLock lock(plugin->GetThreadController().GetUILock());
+    PluginFactoryImpl::SetMainWindowMaker(&UI::MainWindow::Make);
+    SharedPtr<HostWindowHolder> holder;
+    {
+        // No block as large as the skin's archive.
+        TestSupport::FailingAllocations failing(uBuiltIn);
+        EXPECT_FALSE(plugin->OpenEditor(nullptr, 0, 0, 0, holder));
+        EXPECT_GT(failing.Failed(), 0u);
+    }
+    EXPECT_EQ(plugin->GetMainWindow(), nullptr);
+    EXPECT_EQ(plugin->GetEditorWindow(), nullptr);
+    EXPECT_EQ(State().GetChannelCount(), 0u);
+
+    ASSERT_TRUE(plugin->OpenEditor(nullptr, 0, 0, 0, holder));
+    auto* pWindow = static_cast<UI::MainWindow*>(plugin->GetMainWindow());
+    ASSERT_NE(pWindow->GetSkin(), nullptr);
+    EXPECT_NE(pWindow->GetInfoPanel(), nullptr);
+    plugin->CloseEditor(false, false);
 }
 } // namespace

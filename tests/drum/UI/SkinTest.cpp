@@ -1,6 +1,7 @@
 #include "drum/UI/InvalidSkin.h"
 #include "drum/UI/Skin.h"
 
+#include "UI/PngEncoder.h"
 #include "Util/FilePath.h"
 #include "support/TestSupport.h"
 #include "drum/UI/SkinFixtures.h"
@@ -210,6 +211,86 @@ TEST_F(SkinTest, OversizedArchiveAndInflatedEntriesAreRefused)
     UI::Skin skin(Archive(Description(""), {{"Bomb.png", bomb}}).c_str(), false);
     EXPECT_EQ(LookupFailure([&] { skin.GetImage("Bomb"); }), "Can't find image 'Bomb'");
     EXPECT_FALSE(skin.ImageExists("Bomb"));
+}
+
+// What an archive may cost is bounded whatever it holds: the number of its entries, and the
+// sizes they claim added up. At each bound the skin loads; one beyond is refused with a message
+// that names the bound. The archives are written by python3's zipfile, stored.
+TEST_F(SkinTest, AnArchiveBeyondWhatASkinMayCostIsRefusedWithTheBoundItPasses)
+{
+    const std::string strDescription = Description("<Int Name=\"Answer\" Value=\"42\"/>");
+    const uint64_t uFill = UI::Skin::kMaxArchiveContent - strDescription.size();
+    const struct
+    {
+        const char* pszName;
+        std::string strEntries; // python3: the entries after skin.xml, as (name, bytes) pairs
+        std::string strRefusal; // empty: loads
+    } cases[] = {
+        {"AtTheEntryBound",
+         "[('%d.png' % i, b'x') for i in range(" + std::to_string(UI::Skin::kMaxArchiveEntries - 1) + ")]", ""},
+        {"OneEntryBeyond",
+         "[('%d.png' % i, b'x') for i in range(" + std::to_string(UI::Skin::kMaxArchiveEntries) + ")]",
+         ": it holds more than 4096 files"},
+        {"AtTheContentBound",
+         "[('a.bin', bytes(" + std::to_string(uFill / 2) + ")), ('b.bin', bytes(" + std::to_string(uFill - uFill / 2) +
+             "))]",
+         ""},
+        {"OneByteBeyond",
+         "[('a.bin', bytes(" + std::to_string(uFill / 2) + ")), ('b.bin', bytes(" +
+             std::to_string(uFill - uFill / 2 + 1) + "))]",
+         ": its files unpack to more than 64 MB"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.pszName);
+        const fs::path archive = m_dir.Path() / (std::string(c.pszName) + ".tamboroskin");
+        WriteFile(m_dir.Path() / "skin.xml", strDescription);
+        ASSERT_EQ(TestSupport::RunCommand("python3 -c \"import sys, zipfile\n"
+                                          "with zipfile.ZipFile(sys.argv[1], 'w') as z:\n"
+                                          "    z.write(sys.argv[2], 'skin.xml')\n"
+                                          "    for name, data in " +
+                                          c.strEntries +
+                                          ":\n"
+                                          "        z.writestr(name, data)\" '" +
+                                          archive.string() + "' '" + (m_dir.Path() / "skin.xml").string() + "'"),
+                  0);
+        const std::optional<std::string> failure = LoadFailure(archive.string());
+        if (c.strRefusal.empty())
+            EXPECT_EQ(failure, std::nullopt);
+        else
+            EXPECT_EQ(failure, "Can't read skin zip archive '" + archive.string() + "'" + c.strRefusal);
+    }
+}
+
+// The pixels of the pictures one skin decodes are bounded: a picture that would take the skin
+// beyond them is refused with its look-up, judged by its header before it is decoded, and the
+// pictures decoded before stay.
+TEST_F(SkinTest, APictureBeyondTheSkinsPixelsIsRefusedByItsHeader)
+{
+    // 4000 x 4000 pixels: the bound exactly.
+    static_assert(UI::Skin::kMaxPicturePixels == 4000u * 4000u);
+    const std::vector<uint32_t> pixels(size_t(4000) * 4000, 0x00203040);
+    const std::vector<uint8_t> big = UI::EncodePng(pixels.data(), 4000, Size(4000, 4000), false);
+    ASSERT_FALSE(big.empty());
+    // A header that announces a picture beyond the bound, and nothing after it.
+    std::string strClaim = TinyPng().substr(0, 33);
+    strClaim[19] = char(0x50); // 80 wide
+    UI::Skin skin(
+        Archive(Description(""),
+                {{"Big.png", std::string(big.begin(), big.end())}, {"Small.png", TinyPng()}, {"Claim.png", strClaim}})
+            .c_str(),
+        false);
+    const std::string strBeyond = "': the skin's pictures hold more than 16 million pixels";
+    EXPECT_EQ(skin.GetImage("Big").GetSize(), Size(4000, 4000));
+    EXPECT_EQ(LookupFailure([&] { skin.GetImage("Small"); }), "Can't decode image 'Small" + strBeyond);
+    EXPECT_EQ(LookupFailure([&] { skin.GetImage("Claim"); }), "Can't decode image 'Claim" + strBeyond);
+    EXPECT_EQ(skin.GetImage("BIG").GetSize(), Size(4000, 4000)) << "the decoded picture is kept";
+
+    // A skin of its own: a header alone that claims more than the bound.
+    std::string strHuge = strClaim;
+    strHuge.replace(16, 4, std::string("\x00\x80\x00\x00", 4)); // 2^23 wide, 2 high
+    UI::Skin other(Archive(Description(""), {{"Huge.png", strHuge}}, "Other.tamboroskin").c_str(), false);
+    EXPECT_EQ(LookupFailure([&] { other.GetImage("Huge"); }), "Can't decode image 'Huge" + strBeyond);
 }
 
 TEST_F(SkinTest, ThrownFailureRecordsTheSkinSourceAndNoError)

@@ -1,6 +1,7 @@
 #include "drum/state/DrumStateFixture.h"
 
 #include "drum/state/SampleFiles.h"
+#include "support/AllocationCounter.h"
 #include "support/TestSupport.h"
 
 #include <algorithm>
@@ -362,5 +363,48 @@ TEST(BounceAtAnotherRate, ASampleGoneFromTheDiskIsBouncedFromWhatTheChannelHolds
     EXPECT_NEAR(SampleFiles::Loudest(strGone, 0, 2000), dThere, dThere * 0.05);
     const double dRest = SampleFiles::Loudest(strThere, 2200, 80000);
     EXPECT_NEAR(SampleFiles::Loudest(strGone, 2200, 80000), dRest, dRest * 0.1 + 100.0);
+}
+
+// At another engine rate a bounce loads its own copies of the kit's samples at its rate, or
+// converts what the channels hold: for a large kit that is more memory than there may be.
+// Here the process has none for a block the size of a sample, so both ways fail. The user is
+// told which file and why, nothing is written, and the document goes on as it was: with the
+// memory back, the same bounce writes the file.
+TEST(BounceAtAnotherRate, WithoutMemoryForItsSamplesNothingIsWrittenTheUserIsToldAndTheKitGoesOn)
+{
+    TestSupport::FakeElementHost host{false};
+    auto pDrum = std::make_unique<DSP::Drum::Drum>(&host, 48000, 1);
+    auto pState = std::make_unique<DrumState>(pDrum.get(), nullptr);
+    DrumStateTest::Probe probe(*pState);
+    DrumStateTest::ErrorTexts errors(*pState);
+    TestSupport::TempDir dir;
+    // Forty seconds: 7.7 MB held at the engine's rate, 7.1 MB at the bounce's, where the
+    // process has no block of 4 MB; the private element's largest (the steps of its 128
+    // channels, 3.3 MB) and the file's bytes (3.5 MB) fit below that.
+    const std::string strLong = (dir.Path() / "long.wav").string();
+    SampleFiles::WriteWav16(strLong, 1, 44100, 40 * 44100,
+                            [](uint32_t, uint32_t f) { return f % 100 < 50 ? 0.5 : -0.5; });
+    ASSERT_TRUE(pState->AddChannel(FilePath(strLong.c_str()), false, checked_uint(0u)));
+    pState->SetStep(pState->GetChannelIDAt(0).uValue, 0, 127);
+    pState->SetDirty(true);
+
+    const std::string strFile = (dir.Path() / "Short.wav").string();
+    probe.strBrowseAnswer = strFile;
+    {
+        TestSupport::FailingAllocations failing(4u << 20);
+        EXPECT_FALSE(pState->Bounce(false));
+        EXPECT_GE(failing.Failed(), 2u) << "the reload and the conversion";
+    }
+    EXPECT_EQ(errors.log,
+              std::vector<std::string>{
+                  "8 Short.wav\nthere is not enough memory for it; close other programs, then bounce again"});
+    EXPECT_FALSE(std::filesystem::exists(strFile));
+    ASSERT_EQ(pState->GetChannelCount(), 1u);
+    EXPECT_TRUE(pState->GetChannelAt(0)->m_bHasSample);
+    EXPECT_TRUE(pState->IsDirty());
+
+    EXPECT_TRUE(pState->Bounce(false));
+    EXPECT_EQ(errors.log.size(), 1u);
+    EXPECT_GT(SampleFiles::Loudest(strFile, 0, 2000), 3000.0);
 }
 } // namespace

@@ -19,7 +19,10 @@
  *   FOREIGN_HOST_AUX_BUSES  how many auxiliary stereo buses each block hands the core (0 to 16)
  *   FOREIGN_HOST_RECORD     a folder: every block the core rendered is appended to main.f32 and
  *                           aux<N>.f32 (N from 1), 32-bit float stereo interleaved at 44100
- *                           frames a second, flushed after each block */
+ *                           frames a second, flushed after each block
+ *   FOREIGN_HOST_RESTORE    a state file an earlier run wrote: handed to the new instance before
+ *                           its first block and before its editor opens, as a host reopens a
+ *                           session */
 #define _GNU_SOURCE
 #include <X11/Xlib.h>
 #include <dlfcn.h>
@@ -187,6 +190,28 @@ static int Fail(const char* pszWhat)
     return 1;
 }
 
+/* Hands the instance the state kept in the file (the set-state operation). */
+static int RestoreState(const char* pszPath)
+{
+    FILE* pFile = fopen(pszPath, "rb");
+    if (!pFile)
+        return Fail("the state to restore cannot be read");
+    fseek(pFile, 0, SEEK_END);
+    const long lSize = ftell(pFile);
+    fseek(pFile, 0, SEEK_SET);
+    uint8_t* pState = lSize > 0 ? malloc((size_t)lSize) : NULL;
+    const int bRead = pState && fread(pState, 1, (size_t)lSize, pFile) == (size_t)lSize;
+    fclose(pFile);
+    StateCommandRecord set;
+    memset(&set, 0, sizeof set);
+    set.uSubOperation = 3;
+    set.uSize = (uint32_t)lSize;
+    set.pBuffer = pState;
+    const int bSet = bRead && Call(kOpStateCommand, kLockUI, &set) == 0 && !set.bFailed;
+    free(pState);
+    return bSet ? 0 : Fail("the instance did not take the restored state");
+}
+
 static int WriteState(const char* pszPath)
 {
     StateCommandRecord size;
@@ -285,6 +310,9 @@ int main(int argc, char** argv)
     Call(kOpSetAudioFormat, kLockProcessing, &format);
     ProcessingStateRecord start = {1, 0};
     Call(kOpSetProcessingState, kLockProcessing, &start);
+    const char* pszRestore = getenv("FOREIGN_HOST_RESTORE");
+    if (pszRestore && *pszRestore && RestoreState(pszRestore) != 0)
+        return 1;
     pthread_t audio;
     if (pthread_create(&audio, NULL, Process, NULL) != 0)
         return Fail("no audio thread");

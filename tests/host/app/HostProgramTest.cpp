@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cmath>
 #include <csignal>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -30,6 +31,7 @@
 #include "Util/Preferences.h"
 #include "support/ChildProcess.h"
 #include "support/EnvironmentGuard.h"
+#include "support/ReadOnlySystemTemp.h"
 #include "support/TestSupport.h"
 #include "support/XRequests.h"
 #include "support/XvfbServer.h"
@@ -58,6 +60,13 @@ public:
             const fs::path& suppressions)
         : ChildProcess(bundle / "Contents/Linux/tamborohost", {},
                        WithSuppressions(std::move(environment), suppressions), folder)
+    {
+    }
+    // The program run through the command (which ends in the program itself).
+    HostRun(const TestSupport::ReadOnlySystemTemp::Command& command, TestSupport::Environment environment,
+            const fs::path& folder, const fs::path& suppressions)
+        : ChildProcess(command.executable, command.arguments, WithSuppressions(std::move(environment), suppressions),
+                       folder)
     {
     }
     int Wait(int iLimitMs = 20000) { return ChildProcess::Wait(std::chrono::milliseconds(iLimitMs)); }
@@ -314,16 +323,27 @@ TEST_F(HostProgramTest, WithoutAnEngineOrACoreTheProgramSaysWhyAndEndsWithStatus
     // No display: the alerts answer at once, and the reason is on standard error.
     auto environment = Environment(false);
     environment.pop_back(); // no screenshot
+    const TestSupport::ReadOnlySystemTemp readOnlyTemp(m_folder.Path());
+    if (readOnlyTemp.IsAvailable())
     {
-        // A temporary folder that is a file: nothing can be made in it, not even by root.
+        // A temporary folder that is a file, and the system's read-only (in a mount namespace of
+        // the program's own): nothing can be made in either, not even by root.
         const fs::path notAFolder = m_folder.Path() / "not-a-folder";
         std::ofstream(notAFolder) << "x";
         environment.emplace_back("TMPDIR", notAFolder.string());
-        HostRun run(kHostBundle, environment, Folder("no-engine"), Suppressions());
+        HostRun run(readOnlyTemp.Wrap(kHostBundle / "Contents/Linux/tamborohost", {}), environment, Folder("no-engine"),
+                    Suppressions());
         EXPECT_EQ(run.Wait(), 1);
-        EXPECT_NE(run.Err().find("The audio engine could not be instantiated (check temp file)."), std::string::npos)
+        EXPECT_NE(run.Err().find("The audio engine could not be instantiated (check temp file). No temporary folder "
+                                 "can be used: " +
+                                 notAFolder.string() + " (Not a directory), /tmp (Read-only file system)."),
+                  std::string::npos)
             << run.Err();
         environment.pop_back();
+    }
+    else
+    {
+        std::printf("[ skipped  ] without an engine: %s\n", readOnlyTemp.WhyNot().c_str());
     }
     {
         // A copy of the host bundle without its core path resource.

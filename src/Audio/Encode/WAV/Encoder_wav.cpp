@@ -14,7 +14,10 @@ namespace Audio::Encode::WAV
 // Converted samples are written from host-order arrays: the host must be little-endian.
 static_assert(std::endian::native == std::endian::little);
 
-Encoder::Encoder(const FilePath& path, const StreamFormat& format) : PCMEncoder(path, format) {}
+Encoder::Encoder(const FilePath& path, const StreamFormat& format, const Util::NewFile& newFile)
+    : PCMEncoder(path, format, newFile)
+{
+}
 
 Encoder::~Encoder()
 {

@@ -13,7 +13,8 @@ namespace Audio::Encode::WAV
 class Encoder : public PCMEncoder
 {
 public:
-    Encoder(const FilePath& path, const StreamFormat& format);
+    // The file is made as newFile says: the mode of a new file, and a link at the path.
+    Encoder(const FilePath& path, const StreamFormat& format, const Util::NewFile& newFile = {});
     // Finishes a file that is still open; a failure is dropped.
     ~Encoder() override;
 

@@ -65,25 +65,13 @@ protected:
     }
 
     // The pattern display's digit cell ("Tens" or "Ones") as the screen shows it now.
-    std::vector<uint32_t> PatternDigit(const char* pszCell) const
+    static ScreenRect PatternDigit(const char* pszCell)
     {
-        const DefaultSkin::RectEntry display = SkinRect("MasterPatternDisplayRect");
-        const DefaultSkin::RectEntry cell = SkinRect(pszCell);
-        return Cut(GrabEditor(), display.x + cell.x, DefaultSkin::kChannelViewHeight + display.y + cell.y, cell.width,
-                   cell.height);
+        return MasterDisplayCell("MasterPatternDisplayRect", pszCell);
     }
-    std::vector<uint32_t> Ones() const { return PatternDigit("MasterPatternDisplayDigitRectOnes"); }
     // The ones digit cell alone, grabbed straight from the screen (quick enough to follow a
     // flash of 50 ms frames).
-    std::vector<uint32_t> OnesNow() const
-    {
-        const DefaultSkin::RectEntry display = SkinRect("MasterPatternDisplayRect");
-        const DefaultSkin::RectEntry cell = SkinRect("MasterPatternDisplayDigitRectOnes");
-        const Shot shot = m_screen.Grab(ScreenRect{Editor().x + display.x + cell.x,
-                                                   Editor().y + DefaultSkin::kChannelViewHeight + display.y + cell.y,
-                                                   cell.width, cell.height});
-        return shot.pixels;
-    }
+    std::vector<uint32_t> OnesNow() const { return PixelsAt(PatternDigit("MasterPatternDisplayDigitRectOnes")); }
 
     // What the ones digit showed from a pattern step while playing until it settled: frames
     // that showed the queued pattern's digit, the playing one's, or neither clearly (the
@@ -149,30 +137,14 @@ protected:
         }
         return flash;
     }
-    std::vector<uint32_t> Tens() const { return PatternDigit("MasterPatternDisplayDigitRectTens"); }
+    std::vector<uint32_t> Tens() const { return PixelsAt(PatternDigit("MasterPatternDisplayDigitRectTens")); }
     // Waits until the ones digit stays the same for half a second; returns it.
     std::vector<uint32_t> SteadyOnes() const
     {
-        std::vector<uint32_t> last = Ones();
-        int iSame = 0;
-        WaitFor(
-            [&] {
-                std::this_thread::sleep_for(50ms);
-                const std::vector<uint32_t> now = Ones();
-                iSame = Same(now, last) ? iSame + 1 : 0;
-                last = now;
-                return iSame >= 10;
-            },
-            6000ms);
-        return last;
+        return SettledPixels({PatternDigit("MasterPatternDisplayDigitRectOnes")}, 6000ms).front();
     }
 
-    void StepPattern(bool bUp)
-    {
-        const DefaultSkin::RectEntry stepper = SkinRect("MasterPatternDisplayStepperRect");
-        ClickEditor({stepper.x + stepper.width / 2, DefaultSkin::kChannelViewHeight + stepper.y +
-                                                        (bUp ? stepper.height / 4 : 3 * stepper.height / 4)});
-    }
+    void StepPattern(bool bUp) { ClickEditor(StepperArrow("MasterPatternDisplayStepperRect", bUp)); }
     // Steps the pattern while stopped, where the engine takes it at once, and waits until the
     // display shows it; false when it stays.
     bool StepPatternShown(bool bUp)

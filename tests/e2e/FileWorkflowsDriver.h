@@ -110,6 +110,32 @@ inline fs::path WaitForBounce(const fs::path& folder, const std::string& strName
     return !file.empty() && WaitForFinishedFile(file, limit) ? file : fs::path();
 }
 
+// Save As... of the command menu of the editor into the bundle (its dialog shot once drawn
+// when a name is given): the bundle's kit file once it is there (the kit file is written last,
+// beside its place and then moved there, so there means whole); empty, with the test failed,
+// when the dialog stayed or no kit file came in time.
+inline fs::path SaveKitAs(const Screen& screen, const ScreenRect& editor, const fs::path& bundle,
+                          const std::string& strShot = std::string(), std::chrono::milliseconds limit = 15000ms)
+{
+    const ::Window dialog = MenuDriver(screen).ChooseCommandForWindow(editor, "Save As...");
+    if (!dialog)
+        return {};
+    if (!strShot.empty())
+        screen.ShootWhenDrawn(dialog, strShot);
+    if (!AnswerFileDialog(screen, dialog, bundle.string()))
+    {
+        ADD_FAILURE() << "the Save As dialog stays";
+        return {};
+    }
+    const fs::path kitFile = KitFileOf(bundle);
+    if (!WaitFor([&] { return fs::is_regular_file(kitFile); }, limit))
+    {
+        ADD_FAILURE() << "no kit saved at " << bundle << "\n" << Listing(bundle.parent_path());
+        return {};
+    }
+    return kitFile;
+}
+
 // A fixture with the workflows' own actions on the running program.
 class FileWorkflowTest : public ProgramTest
 {
@@ -131,6 +157,16 @@ protected:
             return false;
         menus.ClickEntry(menu, strEntry);
         return m_screen.WaitUntilGone(menu);
+    }
+
+    // Save As... into the bundle (E2E::SaveKitAs), the program's errors told on a failure.
+    fs::path SaveKitAs(Program& program, const fs::path& bundle, const std::string& strShot = std::string(),
+                       std::chrono::milliseconds limit = 15000ms) const
+    {
+        const fs::path kitFile = E2E::SaveKitAs(m_screen, Editor(), bundle, strShot, limit);
+        if (kitFile.empty())
+            ADD_FAILURE() << program.Err();
+        return kitFile;
     }
 
     // The program's window with the editor in it: the program prints its start-up line once

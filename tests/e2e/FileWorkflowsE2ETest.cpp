@@ -73,15 +73,10 @@ TEST_F(FileWorkflows, SaveAsUnderANewNameThenOpenInTheNextSessionBringsTheKitBac
     ClickEditor(StepCell(1, 0));
     ClickEditor(StripControl(2, "ChannelMuteButtonRect"));
     ClickEditor(StripControl(3, "ChannelSoloButtonRect"));
-    const DefaultSkin::RectEntry swing = SkinRect("MasterSwingDisplayStepperRect");
     for (int i = 0; i < 3; ++i)
-        ClickEditor({swing.x + swing.width / 2, DefaultSkin::kChannelViewHeight + swing.y + swing.height / 4});
-    const DefaultSkin::RectEntry tempo = SkinRect("MasterTempoDisplayRect");
-    const DefaultSkin::RectEntry tens = SkinRect("MasterTempoDisplayDigitRectTens");
-    const EditorPoint tensDigit{tempo.x + tens.x + tens.width / 2,
-                                DefaultSkin::kChannelViewHeight + tempo.y + tens.y + tens.height / 2};
+        ClickEditor(StepperArrow("MasterSwingDisplayStepperRect"));
     for (int i = 0; i < 2; ++i)
-        ClickEditor(tensDigit, 4);
+        ClickEditor(MasterDisplayDigit("MasterTempoDisplayRect", "MasterTempoDisplayDigitRectTens"), kWheelUp);
     Shot edited;
     EXPECT_TRUE(WaitFor([&] {
         edited = GrabEditor();
@@ -95,15 +90,9 @@ TEST_F(FileWorkflows, SaveAsUnderANewNameThenOpenInTheNextSessionBringsTheKitBac
         EXPECT_GT(ChangedPixels(factory, edited, place), 0)
             << "the edit at " << place.x << "," << place.y << " does not show";
 
-    const ::Window saveAs = ChooseCommandForWindow("Save As...");
-    ASSERT_NE(saveAs, 0u) << first.Err();
-    GrabDrawn(saveAs, "save-as-dialog");
     // "Copy Samples to Tamboro Kit" is on for a new user: the bundle gets its own copies.
-    ASSERT_TRUE(AnswerFileDialog(saveAs, bundle.string())) << first.Err();
-    const fs::path kitFile = KitFileOf(bundle);
-    // The kit file is written last, beside its final place and then moved there: once it is
-    // there, the save is done.
-    ASSERT_TRUE(WaitFor([&] { return fs::is_regular_file(kitFile); })) << "no kit bundle at " << bundle;
+    const fs::path kitFile = SaveKitAs(first, bundle, "save-as-dialog");
+    ASSERT_FALSE(kitFile.empty());
 
     // The saved kit, read from outside.
     const KitRead kit = ReadKitFile(kitFile);

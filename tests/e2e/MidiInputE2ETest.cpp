@@ -356,13 +356,13 @@ TEST_F(MidiInput, NotesStruckAtDifferentVelocitiesSoundAtLevelsInProportionToThe
         return fPeak;
     };
     // The kick lasts half a second: each strike is heard alone.
-    const Hit loudest = Strike(kKickNote, 127);
+    const Hit loudest = Strike(NoteOf(kKick), 127);
     ASSERT_TRUE(loudest.bHeard) << "the kick's note plays nothing\n" << m_pProgram->Err();
     const float fLoudest = peakOf(loudest);
     for (const int iVelocity : {64, 100, 20, 127, 40})
     {
         SCOPED_TRACE("velocity " + std::to_string(iVelocity));
-        const Hit hit = Strike(kKickNote, iVelocity);
+        const Hit hit = Strike(NoteOf(kKick), iVelocity);
         ASSERT_TRUE(hit.bHeard);
         EXPECT_GT(Likeness(hit.sound, loudest.sound), 0.99) << "another sound than the kick's";
         const double dHeardDb = 20.0 * std::log10(double(peakOf(hit)) / double(fLoudest));

@@ -74,7 +74,8 @@ protected:
     std::pair<int, int> OnStrip(::Window host, int i) const
     {
         const ScreenRect rect = m_screen.Rect(host);
-        return {rect.x + 100, rect.y + DefaultSkin::kChannelTopHeight + i * DefaultSkin::kStripHeight + 2};
+        const EditorPoint edge = StripTopEdge(i);
+        return {rect.x + edge.x, rect.y + edge.y};
     }
     // Drops the files at the point as a file manager does; the XdndFinished words, or
     // {-1, -1} when the drop did not get that far. With a name, the editor is saved as it

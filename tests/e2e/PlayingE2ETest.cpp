@@ -234,9 +234,8 @@ TEST_F(Playing, SwingChosenWhilePlayingMovesTheOffBeatsByWhatItsMapSays)
     ClickEditor(MasterControl("MasterPlayButtonRect"));
     edits.push_back(card.Frames());
     ASSERT_TRUE(card.WaitForFramesAfter(edits.back(), kPhase)) << program.Err();
-    const DefaultSkin::RectEntry swing = SkinRect("MasterSwingDisplayStepperRect");
     for (int i = 0; i < 26; ++i)
-        ClickEditor({swing.x + swing.width / 2, DefaultSkin::kChannelViewHeight + swing.y + swing.height / 4});
+        ClickEditor(StepperArrow("MasterSwingDisplayStepperRect"));
     edits.push_back(card.Frames());
     ASSERT_TRUE(card.WaitForFramesAfter(edits.back(), kPhase)) << program.Err();
     edits.push_back(card.Frames());

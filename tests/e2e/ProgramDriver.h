@@ -124,6 +124,29 @@ inline EditorPoint MasterControl(const char* pszRect)
     return {rect.x + rect.width / 2, DefaultSkin::kChannelViewHeight + rect.y + rect.height / 2};
 }
 
+// A cell of a master view display (a "Master...DisplayDigitRect..." of the skin, inside its
+// "Master...DisplayRect"), in editor coordinates.
+inline ScreenRect MasterDisplayCell(const char* pszDisplay, const char* pszCell)
+{
+    const DefaultSkin::RectEntry display = SkinRect(pszDisplay);
+    const DefaultSkin::RectEntry cell = SkinRect(pszCell);
+    return {display.x + cell.x, DefaultSkin::kChannelViewHeight + display.y + cell.y, cell.width, cell.height};
+}
+// The centre of that cell: the wheel turned there changes that digit.
+inline EditorPoint MasterDisplayDigit(const char* pszDisplay, const char* pszCell)
+{
+    const ScreenRect cell = MasterDisplayCell(pszDisplay, pszCell);
+    return {cell.x + cell.width / 2, cell.y + cell.height / 2};
+}
+// The up arrow (or the down one) of a stepper of the master view (a "Master...StepperRect" of
+// the skin): its upper half steps up, its lower half down.
+inline EditorPoint StepperArrow(const char* pszStepper, bool bUp = true)
+{
+    const DefaultSkin::RectEntry stepper = SkinRect(pszStepper);
+    return {stepper.x + stepper.width / 2,
+            DefaultSkin::kChannelViewHeight + stepper.y + (bUp ? stepper.height / 4 : 3 * stepper.height / 4)};
+}
+
 // The centre of a control of channel strip i (a "Channel...Rect" of the skin) while the list
 // is scrolled to its top.
 inline EditorPoint StripControl(int iStrip, const char* pszRect)
@@ -139,6 +162,13 @@ inline EditorPoint StripBody(int iStrip)
     return {130, DefaultSkin::kChannelTopHeight + iStrip * DefaultSkin::kStripHeight + 27};
 }
 
+// A point of the channel list just below strip i's top edge: files dropped there go in above
+// the strip.
+inline EditorPoint StripTopEdge(int iStrip)
+{
+    return {100, DefaultSkin::kChannelTopHeight + iStrip * DefaultSkin::kStripHeight + 2};
+}
+
 // The centre of step cell iStep (0-15 of the shown page) of strip i.
 inline EditorPoint StepCell(int iStrip, int iStep)
 {
@@ -150,18 +180,16 @@ inline EditorPoint StepCell(int iStrip, int iStep)
 // The five digit cells of the tempo display, hundreds to hundredths, in a shot of the editor.
 inline std::vector<std::vector<uint32_t>> TempoDigitsIn(const Shot& editor)
 {
-    const DefaultSkin::RectEntry display = SkinRect("MasterTempoDisplayRect");
     std::vector<std::vector<uint32_t>> digits;
     for (const char* pszCell :
          {"MasterTempoDisplayDigitRectHundreds", "MasterTempoDisplayDigitRectTens", "MasterTempoDisplayDigitRectOnes",
           "MasterTempoDisplayDigitRectTenths", "MasterTempoDisplayDigitRectHundredths"})
     {
-        const DefaultSkin::RectEntry cell = SkinRect(pszCell);
+        const ScreenRect cell = MasterDisplayCell("MasterTempoDisplayRect", pszCell);
         std::vector<uint32_t> pixels;
         for (int y = 0; y < cell.height; ++y)
             for (int x = 0; x < cell.width; ++x)
-                pixels.push_back(
-                    editor.At(display.x + cell.x + x, DefaultSkin::kChannelViewHeight + display.y + cell.y + y));
+                pixels.push_back(editor.At(cell.x + x, cell.y + y));
         digits.push_back(pixels);
     }
     return digits;
@@ -320,6 +348,49 @@ protected:
         fnAction();
         return WaitFor([&] { return m_screen.Grab(rect).pixels != before.pixels; }, 10000ms);
     }
+    // The pixels an area of the editor (in editor coordinates) shows now.
+    std::vector<uint32_t> PixelsAt(const ScreenRect& area) const
+    {
+        return m_screen.Grab(ScreenRect{m_editor.x + area.x, m_editor.y + area.y, area.width, area.height}).pixels;
+    }
+    // Looks at the areas of the editor every 50 ms until each shows the same picture
+    // (Shot::SameCut) for half a second: a display has taken in every notch of the wheel, a
+    // queued pattern's flash is over. The last look, a picture per area, also when they never
+    // settled in time; the looks start from the pictures given, or from a look now.
+    std::vector<std::vector<uint32_t>> SettledPixels(const std::vector<ScreenRect>& areas,
+                                                     std::chrono::milliseconds limit = 6000ms,
+                                                     std::vector<std::vector<uint32_t>> last = {}) const
+    {
+        const auto look = [&] {
+            std::vector<std::vector<uint32_t>> pictures;
+            for (const ScreenRect& area : areas)
+                pictures.push_back(PixelsAt(area));
+            return pictures;
+        };
+        if (last.empty())
+            last = look();
+        int iSame = 0;
+        WaitFor(
+            [&] {
+                std::this_thread::sleep_for(50ms);
+                const std::vector<std::vector<uint32_t>> now = look();
+                bool bSame = now.size() == last.size();
+                for (size_t i = 0; bSame && i < now.size(); ++i)
+                    bSame = Shot::SameCut(now[i], last[i]);
+                iSame = bSame ? iSame + 1 : 0;
+                last = now;
+                return iSame >= 10;
+            },
+            limit);
+        return last;
+    }
+    // Notches of the wheel with the pointer at a point of the editor, away from the user (up)
+    // or, for a negative count, towards (down), the given time apart.
+    void TurnWheelAt(EditorPoint pt, int iNotches, std::chrono::milliseconds gap) const
+    {
+        EXPECT_TRUE(m_screen.MovePointer(m_editor.x + pt.x, m_editor.y + pt.y)) << "the pointer did not get there";
+        m_screen.TurnWheel(iNotches > 0 ? kWheelUp : kWheelDown, std::abs(iNotches), gap);
+    }
     // Clicks a step cell (StepCell) and waits until the cell is drawn anew, switched on or
     // off; false when it stays as it was.
     bool ToggleStep(EditorPoint cell) const
@@ -367,13 +438,7 @@ protected:
     // The master view's tempo display as the screen shows it now.
     std::vector<uint32_t> TempoDisplay() const
     {
-        const DefaultSkin::RectEntry rect = SkinRect("MasterTempoDisplayRect");
-        const Shot shot = GrabEditor();
-        std::vector<uint32_t> pixels;
-        for (int y = 0; y < rect.height; ++y)
-            for (int x = 0; x < rect.width; ++x)
-                pixels.push_back(shot.At(rect.x + x, DefaultSkin::kChannelViewHeight + rect.y + y));
-        return pixels;
+        return PixelsAt(MasterArea("MasterTempoDisplayRect"));
     }
     // The display's five digit cells, hundreds to hundredths, as the screen shows them now.
     std::vector<std::vector<uint32_t>> TempoDigits() const { return TempoDigitsIn(GrabEditor()); }

@@ -394,11 +394,8 @@ TEST_F(RoundTrip, AKitWhoseChannelsDifferInEverySettingPlaysBouncesAndComesBackA
 
     const fs::path bundle = Root() / "my kits" / "Round Trip.tamboro";
     fs::create_directories(bundle.parent_path());
-    const ::Window saveAs = ChooseCommandForWindow("Save As...");
-    ASSERT_NE(saveAs, 0u) << first.Err();
-    ASSERT_TRUE(AnswerFileDialog(saveAs, bundle.string())) << first.Err();
-    const fs::path saved = bundle / "Contents/Resources/Tamboro.kit";
-    ASSERT_TRUE(WaitFor([&] { return fs::is_regular_file(saved); })) << Listing(bundle.parent_path());
+    const fs::path saved = SaveKitAs(first, bundle);
+    ASSERT_FALSE(saved.empty());
     EXPECT_EQ(KitSettings(saved), strWritten) << "Save As changed a setting";
     CloseWindow(EditorWindow());
     ASSERT_EQ(first.Wait(), 0) << first.Err();

@@ -11,9 +11,9 @@
 #include "UI/Native/ModalWindow.h"
 
 #include "AlertDriver.h"
+#include "FileWorkflowsDriver.h"
 #include "KitFileDriver.h"
 #include "LifecycleDriver.h"
-#include "MenuDriver.h"
 #include "OpeningDriver.h"
 
 #include <cstdio>
@@ -218,17 +218,11 @@ TEST_F(SampleMemoryE2ETest, SaveAsWithCopiesCarriesTheSamplesThatDidNotFitInMemo
     const fs::path out = Root() / "out";
     fs::create_directories(out);
     const fs::path copy = out / "Carried.tamboro";
-    const fs::path kitFile = copy / "Contents/Resources/Tamboro.kit";
-    const MenuDriver menus(m_screen);
-    const ::Window menu = menus.OpenCommandMenuOnStrip(Editor());
-    ASSERT_NE(menu, 0u) << program.Err();
-    const ::Window dialog = menus.ClickEntryForWindow(menu, "Save As...");
-    ASSERT_NE(dialog, 0u) << program.Err();
-    ASSERT_TRUE(AnswerFileDialog(dialog, copy.string())) << program.Err();
     // The kit file is put in place whole, after the samples.
-    ASSERT_TRUE(WaitFor([&] { return fs::exists(kitFile); }, 60000ms)) << program.Err();
+    const fs::path kitFile = SaveKitAs(m_screen, Editor(), copy, std::string(), 60000ms);
+    ASSERT_FALSE(kitFile.empty()) << program.Err();
 
-    const fs::path copies = copy / "Contents/Resources/Samples";
+    const fs::path copies = SamplesOf(copy);
     std::vector<std::string> expected;
     for (const std::string& strName : names)
     {

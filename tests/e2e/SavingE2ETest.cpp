@@ -122,16 +122,7 @@ protected:
     // stopped changing.
     bool SaveAs(Program& program, const fs::path& bundle)
     {
-        const ::Window dialog = ChooseCommandForWindow("Save As...");
-        if (!dialog)
-            return false;
-        GrabDrawn(dialog, "saving-save-as-dialog");
-        if (!AnswerFileDialog(dialog, bundle.string()))
-        {
-            ADD_FAILURE() << "the dialog stays\n" << program.Err();
-            return false;
-        }
-        return WaitForFinishedKit(bundle);
+        return !SaveKitAs(program, bundle, "saving-save-as-dialog", 30000ms).empty() && WaitForFinishedKit(bundle);
     }
     static bool WaitForFinishedKit(const fs::path& bundle)
     {
@@ -338,7 +329,7 @@ TEST_F(Saving, ASampleNamedInLatin1IsKeptThroughSaveAsAndTheNextSession)
     ASSERT_TRUE(WaitForReadyEditor(first));
     const Shot before = GrabEditor();
     {
-        const int x = Editor().x + 100, y = Editor().y + DefaultSkin::kChannelTopHeight + 2;
+        const int x = Editor().x + StripTopEdge(0).x, y = Editor().y + StripTopEdge(0).y;
         m_screen.MoveTo(x, y);
         Opening::FileManagerDrag drag(m_screen.Name());
         ASSERT_TRUE(drag.Hover(x, y, {FileUriPath(sample.string())}));
@@ -700,7 +691,7 @@ TEST_F(Saving, SaveAsCarriesTwoSamplesOfOneNameFromTwoFoldersAsTwoFiles)
         originals.push_back(ReadFile(sound.file));
     }
     const fs::path given = Root() / "given/Given.tamboro";
-    fs::create_directories(given / "Contents/Resources");
+    fs::create_directories(KitFileOf(given).parent_path());
     ASSERT_TRUE(WriteKitFile(KitFileOf(given), channels));
 
     Program& first = Launch({given.string()});
@@ -711,7 +702,7 @@ TEST_F(Saving, SaveAsCarriesTwoSamplesOfOneNameFromTwoFoldersAsTwoFiles)
     CloseWindow(EditorWindow());
     EXPECT_EQ(first.Wait(), 0) << first.Err();
 
-    const fs::path copies = bundle / "Contents/Resources/Samples";
+    const fs::path copies = SamplesOf(bundle);
     const std::vector<std::string> paths = KitSamplePathBytes(KitFileOf(bundle));
     ASSERT_EQ(paths.size(), 2u);
     EXPECT_NE(paths[0], paths[1]) << "both channels name one file";

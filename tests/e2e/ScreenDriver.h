@@ -112,6 +112,10 @@ struct ScreenRect
     bool operator==(const ScreenRect&) const = default;
 };
 
+// X's wheel buttons: 4 turns the wheel away from the user (up), 5 towards (down).
+inline constexpr unsigned kWheelUp = 4;
+inline constexpr unsigned kWheelDown = 5;
+
 // An X server of the test's own, and the test's connection to it: windows found from the
 // outside, input through XTest, pixels through XGetImage.
 class Screen

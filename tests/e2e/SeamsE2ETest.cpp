@@ -546,8 +546,7 @@ TEST_F(Seams, CopyPasteAndClearOfPatternsAndPartsAreSavedAndBounced)
     const Shot clean = KitName();
 
     ASSERT_TRUE(ChooseCommand("Copy Entire Pattern"));
-    const DefaultSkin::RectEntry stepper = SkinRect("MasterPatternDisplayStepperRect");
-    ClickEditor({stepper.x + stepper.width / 2, DefaultSkin::kChannelViewHeight + stepper.y + stepper.height / 4});
+    ClickEditor(StepperArrow("MasterPatternDisplayStepperRect"));
     ASSERT_TRUE(ChooseCommand("Paste Entire Pattern"));
     ASSERT_TRUE(ShowsChangedThenSaves(clean, "Paste Entire Pattern"));
     ClickEditor(StripBody(kSnare));

@@ -48,10 +48,7 @@ protected:
     // The centre of a digit of the tempo display.
     static EditorPoint TempoDigit(const char* pszDigitRect)
     {
-        const DefaultSkin::RectEntry tempo = SkinRect("MasterTempoDisplayRect");
-        const DefaultSkin::RectEntry digit = SkinRect(pszDigitRect);
-        return {tempo.x + digit.x + digit.width / 2,
-                DefaultSkin::kChannelViewHeight + tempo.y + digit.y + digit.height / 2};
+        return MasterDisplayDigit("MasterTempoDisplayRect", pszDigitRect);
     }
 
     // Waits until the display has stopped changing (the wheel's notches are applied in turn).
@@ -72,22 +69,8 @@ protected:
     // (NaN when no kit came).
     double SavedTempo(Program& program, const std::string& strName)
     {
-        const ::Window saveAs = ChooseCommandForWindow("Save As...");
-        if (!saveAs)
-            return std::nan("");
-        const fs::path bundle = Root() / (strName + ".tamboro");
-        if (!AnswerFileDialog(saveAs, bundle.string()))
-        {
-            ADD_FAILURE() << program.Err();
-            return std::nan("");
-        }
-        const fs::path kitFile = KitFileOf(bundle);
-        if (!WaitFor([&] { return fs::is_regular_file(kitFile); }, 15000ms))
-        {
-            ADD_FAILURE() << "no kit saved at " << bundle;
-            return std::nan("");
-        }
-        return ReadKitFile(kitFile).dTempo;
+        const fs::path kitFile = SaveKitAs(program, Root() / (strName + ".tamboro"));
+        return kitFile.empty() ? std::nan("") : ReadKitFile(kitFile).dTempo;
     }
 
     // Plays for dSeconds as the card hears them from the play click on; the tempo of the

@@ -243,8 +243,8 @@ TEST_F(ManagedWindows, AFileDroppedThroughTheManagersFrameFillsTheStrip)
     // The file manager finds the program's window in the manager's frame under the pointer.
     const int iStrip = 3;
     const Shot before = GrabEditor();
-    const int x = Editor().x + 100,
-              y = Editor().y + DefaultSkin::kChannelTopHeight + iStrip * DefaultSkin::kStripHeight + 2;
+    const EditorPoint edge = StripTopEdge(iStrip);
+    const int x = Editor().x + edge.x, y = Editor().y + edge.y;
     m_screen.MoveTo(x, y);
     Opening::FileManagerDrag drag(m_screen.Name());
     ASSERT_TRUE(drag.Hover(x, y, {sample.string()})) << "no answer from the window under the pointer";

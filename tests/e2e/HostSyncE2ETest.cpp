@@ -34,19 +34,12 @@ protected:
     bool MakeStartupKit(const std::vector<std::pair<int, int>>& heard) const
     {
         InstallFactoryKit();
-        std::vector<KitFieldEdit> edits;
-        for (int iChannel = 0; iChannel < kChannels; ++iChannel)
-        {
-            bool bHeard = false;
-            for (const auto& [iHeard, iBus] : heard)
-                if (iHeard == iChannel)
-                {
-                    bHeard = true;
-                    edits.push_back({iChannel, "bus", double(iBus)});
-                }
-            if (!bHeard)
-                edits.push_back({iChannel, "mute", 1});
-        }
+        std::vector<int> channels;
+        for (const auto& [iChannel, iBus] : heard)
+            channels.push_back(iChannel);
+        std::vector<KitFieldEdit> edits = MuteFactoryChannelsBut(channels);
+        for (const auto& [iChannel, iBus] : heard)
+            edits.push_back({iChannel, "bus", double(iBus)});
         return PatchKitFile(KitFile(), 120.0, edits);
     }
 

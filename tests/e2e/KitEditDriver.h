@@ -82,11 +82,7 @@ protected:
     // their hits are heard.
     bool KeepOnlyChannelsHeard(const std::vector<int>& heard) const
     {
-        std::vector<KitFieldEdit> mutes;
-        for (int iChannel = 0; iChannel < int(FactoryVoices().size()); ++iChannel)
-            if (std::find(heard.begin(), heard.end(), iChannel) == heard.end())
-                mutes.push_back({iChannel, "mute", 1});
-        return PatchKitFile(KitFile(), std::nan(""), mutes);
+        return PatchKitFile(KitFile(), std::nan(""), MuteFactoryChannelsBut(heard));
     }
     bool KeepOnlyChannelHeard(int iStrip) const { return KeepOnlyChannelsHeard({iStrip}); }
 

@@ -7,6 +7,7 @@
 
 #include "ProgramDriver.h"
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <sstream>
@@ -194,6 +195,16 @@ struct KitFieldEdit
     std::string strField;
     double dValue = 0.0;
 };
+
+// The edits that mute every channel of the factory kit but the ones heard (by place).
+inline std::vector<KitFieldEdit> MuteFactoryChannelsBut(const std::vector<int>& heard)
+{
+    std::vector<KitFieldEdit> mutes;
+    for (int iChannel = 0; iChannel < int(FactoryVoices().size()); ++iChannel)
+        if (std::find(heard.begin(), heard.end(), iChannel) == heard.end())
+            mutes.push_back({iChannel, "mute", 1});
+    return mutes;
+}
 
 // Rewrites the kit file: its tempo (unless NaN) and the fields. False when python3 could not.
 inline bool PatchKitFile(const fs::path& kit, double dTempo, const std::vector<KitFieldEdit>& edits = {})

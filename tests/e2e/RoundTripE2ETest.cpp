@@ -467,18 +467,8 @@ protected:
         const ::Window menu = menus.OpenCommandMenuOnStrip(Editor());
         if (!menu)
             return false;
-        const ScreenRect rect = m_screen.Rect(menu);
-        const int y = rect.y + CommandMenuRowCentre("Load Part Preset");
-        const ::Window submenu = m_screen.WaitForWindowAfter([&] {
-            m_screen.MoveTo(rect.x + 30, y);
-            m_screen.MoveTo(rect.x + 40, y);
-        });
-        if (!submenu || !WaitForPainted(submenu))
-            return false;
-        const ScreenRect rows = m_screen.Rect(submenu);
-        m_screen.MoveTo(rows.x + 30, rows.y + MenuItemCentre(0));
-        m_screen.Click(rows.x + 40, rows.y + MenuItemCentre(0));
-        return m_screen.WaitUntilGone(submenu) && m_screen.WaitUntilGone(menu);
+        const ::Window submenu = menus.OpenSubmenu(menu, "Load Part Preset");
+        return submenu && menus.ChooseSubmenuItem(submenu, 0) && m_screen.WaitUntilGone(menu);
     }
 };
 

@@ -71,14 +71,26 @@ std::vector<std::string> KitSamplePathBytes(const fs::path& kitFile)
     return paths;
 }
 
-// Every sample of the file, channels interleaved, as sox decodes it.
-std::vector<float> SoxSamples(const fs::path& file)
+// Every sample of the file, channels interleaved, as sox decodes it (with the options given
+// for its output: "-c 1" mixes them to one).
+std::vector<float> SoxSamples(const fs::path& file, const std::string& strOptions = std::string())
 {
-    const std::string strRaw = TestSupport::CommandOutput("sox '" + file.string() + "' -t f32 - 2>/dev/null");
+    const std::string strRaw =
+        TestSupport::CommandOutput("sox '" + file.string() + "' -t f32 " + strOptions + " - 2>/dev/null");
     std::vector<float> samples(strRaw.size() / sizeof(float));
     if (!samples.empty())
         std::memcpy(samples.data(), strRaw.data(), samples.size() * sizeof(float));
     return samples;
+}
+
+// The frequency of a sine over the samples from uFrom up to uTo at the rate, from their sign
+// changes; 0 for fewer than two samples.
+double SignChangeFrequency(const std::vector<float>& samples, size_t uFrom, size_t uTo, long lRate)
+{
+    size_t uChanges = 0;
+    for (size_t i = uFrom + 1; i < uTo; ++i)
+        uChanges += (samples[i - 1] < 0.0f) != (samples[i] < 0.0f);
+    return uTo > uFrom + 1 && lRate > 0 ? double(uChanges) / 2.0 / (double(uTo - uFrom) / double(lRate)) : 0.0;
 }
 
 // A file URI of the path, bytes that are no plain ASCII letters percent-escaped, as a file
@@ -543,16 +555,8 @@ namespace
 // The frequency of a sine file, from the sign changes of its first channel as sox decodes it.
 double FrequencyOf(const fs::path& file)
 {
-    const std::string strRaw = TestSupport::CommandOutput("sox '" + file.string() + "' -t f32 -c 1 - 2>/dev/null");
-    std::vector<float> samples(strRaw.size() / sizeof(float));
-    if (samples.size() < 2)
-        return 0.0;
-    std::memcpy(samples.data(), strRaw.data(), samples.size() * sizeof(float));
-    size_t uChanges = 0;
-    for (size_t i = 1; i < samples.size(); ++i)
-        uChanges += (samples[i - 1] < 0.0f) != (samples[i] < 0.0f);
-    const AudioInfo info = SoxInfo(file);
-    return info.lRate > 0 ? double(uChanges) / 2.0 / (double(samples.size()) / double(info.lRate)) : 0.0;
+    const std::vector<float> samples = SoxSamples(file, "-c 1");
+    return SignChangeFrequency(samples, 0, samples.size(), SoxInfo(file).lRate);
 }
 } // namespace
 
@@ -651,18 +655,11 @@ namespace
 // it, over the fifth of a second from the first frame louder than 0.01.
 double HitFrequencyOf(const fs::path& file)
 {
-    const std::string strRaw = TestSupport::CommandOutput("sox '" + file.string() + "' -t f32 -c 1 - 2>/dev/null");
-    std::vector<float> samples(strRaw.size() / sizeof(float));
-    if (!samples.empty())
-        std::memcpy(samples.data(), strRaw.data(), samples.size() * sizeof(float));
-    const AudioInfo info = SoxInfo(file);
+    const std::vector<float> samples = SoxSamples(file, "-c 1");
+    const long lRate = SoxInfo(file).lRate;
     const size_t uFrom = size_t(
         std::find_if(samples.begin(), samples.end(), [](float f) { return std::fabs(f) > 0.01f; }) - samples.begin());
-    const size_t uTo = std::min(samples.size(), uFrom + size_t(info.lRate / 5));
-    size_t uChanges = 0;
-    for (size_t i = uFrom + 1; i < uTo; ++i)
-        uChanges += (samples[i - 1] < 0.0f) != (samples[i] < 0.0f);
-    return uTo > uFrom + 1 ? double(uChanges) / 2.0 / (double(uTo - uFrom) / double(info.lRate)) : 0.0;
+    return SignChangeFrequency(samples, uFrom, std::min(samples.size(), uFrom + size_t(lRate / 5)), lRate);
 }
 } // namespace
 

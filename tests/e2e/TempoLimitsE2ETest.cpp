@@ -37,11 +37,7 @@ protected:
         const fs::path bundle = Home() / "Kits" / (strName + ".tamboro");
         fs::create_directories(bundle.parent_path());
         fs::copy(StartupBundle(), bundle, fs::copy_options::recursive);
-        std::vector<KitFieldEdit> edits;
-        for (int iChannel = 0; iChannel < int(FactoryVoices().size()); ++iChannel)
-            if (std::string(FactoryVoices()[size_t(iChannel)].pszName) != "Closed Hat")
-                edits.push_back({iChannel, "mute", 1});
-        EXPECT_TRUE(PatchKitFile(KitFileOf(bundle), dTempo, edits));
+        EXPECT_TRUE(PatchKitFile(KitFileOf(bundle), dTempo, MuteFactoryChannelsBut({FactoryKit::kClosedHat})));
         return bundle;
     }
 

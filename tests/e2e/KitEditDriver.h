@@ -174,8 +174,9 @@ protected:
                                           bool bChooseParts)
     {
         const fs::path out = BounceFolder();
-        if (!AnswerBounceDialog(program,
-                    BounceRequest(out / strName).ClickOnePerChannel(bChooseParts).ShotAs("bounce-parts-" + strName)))
+        if (!AnswerBounceDialog(
+                program,
+                BounceRequest(out / strName).ClickOnePerChannel(bChooseParts).ShotAs("bounce-parts-" + strName)))
             return {};
         const std::vector<fs::path> files = BounceDriver::WaitForParts(out, strName, uParts);
         if (files.empty())

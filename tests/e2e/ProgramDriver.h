@@ -436,10 +436,7 @@ protected:
     }
 
     // The master view's tempo display as the screen shows it now.
-    std::vector<uint32_t> TempoDisplay() const
-    {
-        return PixelsAt(MasterArea("MasterTempoDisplayRect"));
-    }
+    std::vector<uint32_t> TempoDisplay() const { return PixelsAt(MasterArea("MasterTempoDisplayRect")); }
     // The display's five digit cells, hundreds to hundredths, as the screen shows them now.
     std::vector<std::vector<uint32_t>> TempoDigits() const { return TempoDigitsIn(GrabEditor()); }
     // Learns the pictures of 0, 1 and 2 from the display while it shows 120.00; false (and the

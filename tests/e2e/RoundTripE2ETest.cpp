@@ -401,7 +401,7 @@ TEST_F(RoundTrip, AKitWhoseChannelsDifferInEverySettingPlaysBouncesAndComesBackA
     ASSERT_EQ(first.Wait(), 0) << first.Err();
 
     // Only the saved bundle is left to play from.
-    fs::remove_all(TamboroData() / "Kits/default.tamboro");
+    fs::remove_all(StartupBundle());
     fs::remove_all(samples);
     SoundCard secondCard(Root() / "card2");
     Program& second = Launch({bundle.string()}, secondCard.ProgramEnvironment());

@@ -285,18 +285,25 @@ TEST_F(ManagedWindows, TheCoresDialogsInAForeignHostsManagedWindowComeUpWhole)
     })) << "the core made no editor window in the host's window";
     ASSERT_TRUE(WaitForPainted(editor)) << "the core's editor never drew itself\n" << host.Err();
 
-    for (const char* pszRound : {"first", "second"})
+    // The first goes with Escape, the second with a click on Cancel.
+    const struct
     {
-        SCOPED_TRACE(pszRound);
-        const ::Window dialog = ChooseCommand(editor, "Open...", std::string("Open... ") + pszRound);
+        const char* pszRound;
+        std::function<void(const ScreenRect&)> fnClose;
+    } rounds[] = {
+        {"first", [&](const ScreenRect&) { m_screen.Key(XK_Escape); }},
+        {"second",
+         [&](const ScreenRect& rect) {
+             m_screen.Click(rect.x + kDialogWidth - 2 * 12 - 180 + 45, rect.y + 480 - 12 - 14);
+         }},
+    };
+    for (const auto& round : rounds)
+    {
+        SCOPED_TRACE(round.pszRound);
+        const ::Window dialog = ChooseCommand(editor, "Open...", std::string("Open... ") + round.pszRound);
         ASSERT_NE(dialog, 0u) << host.Err();
-        ExpectWholeDialog(dialog, parent, editor, 480, std::string("wm-foreign-open-") + pszRound);
-        // The first goes with Escape, the second with a click on Cancel.
-        const ScreenRect rect = m_screen.Rect(dialog);
-        if (std::string(pszRound) == "first")
-            m_screen.Key(XK_Escape);
-        else
-            m_screen.Click(rect.x + kDialogWidth - 2 * 12 - 180 + 45, rect.y + 480 - 12 - 14);
+        ExpectWholeDialog(dialog, parent, editor, 480, std::string("wm-foreign-open-") + round.pszRound);
+        round.fnClose(m_screen.Rect(dialog));
         EXPECT_TRUE(m_screen.WaitUntilGone(dialog));
     }
     host.Signal(SIGTERM);

@@ -3,8 +3,8 @@
 # state, that every empty function body says why, and the format, builds
 # the test preset (AddressSanitizer and UndefinedBehaviorSanitizer) with warnings as errors and
 # runs every unit test, then builds the programs that hold the tests labelled `threads` under
-# ThreadSanitizer and runs those tests there, runs the core module's tests and every end-to-end
-# test in the release build, and runs the fuzz harnesses.
+# ThreadSanitizer and runs those tests there, builds the benchmarks and runs the core module's
+# tests and every end-to-end test in the release build, and runs the fuzz harnesses.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
@@ -63,15 +63,18 @@ phase_done "ThreadSanitizer build and tests"
 # What ships is the release build, where the optimiser may remove what the sanitizers keep and
 # timing differs: the end-to-end tests run against it (the programs as a musician runs them),
 # and so do the core module's tests (memory flat and no allocation on the audio thread while the
-# host plays). It is built in a folder of its own without benchmarks (the main job's release
-# folder keeps them). An end-to-end test that fails fails the run at once: a flaky end-to-end
-# test hides the faults it should catch, and is itself a fault to mend. They run one at a time
-# (each drives the whole program, which a loaded machine would starve). Without Xvfb (and
-# without CI=true) they skip, and the run ends saying so.
+# host plays). It is built in a folder of its own. An end-to-end test that fails fails the run
+# at once: a flaky end-to-end test hides the faults it should catch, and is itself a fault to
+# mend. They run one at a time (each drives the whole program, which a loaded machine would
+# starve). Without Xvfb (and without CI=true) they skip, and the run ends saying so.
 release=build/release-ci
-cmake --preset release -B "$release" "${ci_flags[@]}" -DTAMBORO_BENCH=OFF
+cmake --preset release -B "$release" "${ci_flags[@]}" -DTAMBORO_BENCH=ON
 cmake --build "$release" -j "$jobs" --target test_e2e test_threads
 phase_done "release build"
+# The benchmarks, which the README builds with the release preset, built in the same folder
+# from the same objects (not run: their timings mean something only on a quiet machine).
+cmake --build "$release" -j "$jobs" --target benchmarks
+phase_done "benchmarks build"
 ctest --test-dir "$release" -j "$jobs" -R '^CoreModule\.' --output-on-failure --no-tests=error
 junit="$PWD/$release/e2e-junit.xml"
 status=0

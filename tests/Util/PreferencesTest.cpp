@@ -366,7 +366,10 @@ TEST_F(PreferencesStore, GroupsFollowTheLastSlash)
 // The membership as id(1) tells it.
 bool IdSaysAdmin()
 {
-    const std::string strGroups = " " + TestSupport::CommandOutput("id -Gn") + " ";
+    // Appended rather than " " + string: g++ 12 at -O3 warns falsely about an overlap there.
+    std::string strGroups = " ";
+    strGroups += TestSupport::CommandOutput("id -Gn");
+    strGroups += " ";
     return strGroups.find(" admin ") != std::string::npos || strGroups.find(" admin\n") != std::string::npos;
 }
 

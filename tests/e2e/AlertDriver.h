@@ -55,15 +55,10 @@ public:
     Shot Shoot(::Window alert, const std::string& strName) const
     {
         Shot shot;
-        if (!WaitFor([&] {
-                shot = m_screen.Grab(alert);
-                const bool bPainted =
-                    !shot.IsEmpty() &&
-                    shot.CountUnlike(0, 0, shot.iWidth, shot.iHeight, 0xFFFFFF, 8) > shot.iWidth * shot.iHeight / 2 &&
-                    shot.CountUnlike(0, kAlertMargin, shot.iWidth, 20, kAlertBackground, 0) > 20;
-                if (!bPainted)
-                    std::this_thread::sleep_for(50ms);
-                return bPainted;
+        if (!m_screen.WaitForDrawn(alert, shot, [](const Shot& drawn) {
+                return drawn.CountUnlike(0, 0, drawn.iWidth, drawn.iHeight, 0xFFFFFF, 8) >
+                           drawn.iWidth * drawn.iHeight / 2 &&
+                       drawn.CountUnlike(0, kAlertMargin, drawn.iWidth, 20, kAlertBackground, 0) > 20;
             }))
             ADD_FAILURE() << "the alert never painted its text";
         shot.Save(strName);

@@ -11,7 +11,7 @@
 #include "UI/Native/ModalWindow.h"
 
 #include "AlertDriver.h"
-#include "FileWorkflowsDriver.h"
+#include "BounceDriver.h"
 #include "LifecycleDriver.h"
 #include "support/ScratchDisk.h"
 
@@ -52,24 +52,10 @@ protected:
     // presses Return; false when the dialog stays (it asked something itself).
     bool Bounce(const fs::path& typed, bool bSeparate)
     {
-        const ::Window dialog = ChooseCommandForWindow("Bounce Pattern...");
-        if (!dialog)
-            return false;
-        GrabDrawn(dialog, "bounce-files-dialog");
-        if (bSeparate != m_bSeparate)
-        {
-            ClickDialogOption(dialog, 0);
-            std::this_thread::sleep_for(200ms);
-            m_bSeparate = bSeparate;
-        }
-        return AnswerFileDialog(dialog, typed.string());
-    }
-
-    static std::string PartName(const std::string& strBase, int iChannel, const char* pszExtension)
-    {
-        char acName[64];
-        std::snprintf(acName, sizeof acName, "_%02d", iChannel + 1);
-        return strBase + acName + pszExtension;
+        const bool bClick = bSeparate != m_bSeparate;
+        m_bSeparate = bSeparate;
+        return BounceDriver(m_screen, Editor())
+            .Bounce(BounceRequest(typed).ClickOnePerChannel(bClick).ShotAs("bounce-files-dialog"));
     }
 
     bool m_bSeparate = false;
@@ -88,8 +74,10 @@ TEST_F(BounceFiles, TheReplaceQuestionNamesTheFilesTheBounceWritesAndOnlyThose)
     std::ofstream(Out() / "y.aif") << "keep y";
     std::ofstream(Out() / "x.wav") << "keep x";
     const int iChannels = int(FactoryVoices().size());
+    // The file of channel i (from 0) of the bounce "s" in AIFF.
+    const auto part = [](int i) { return PartName("s", size_t(i) + 1) + ".aif"; };
     for (int i = 0; i < iChannels; ++i)
-        std::ofstream(Out() / PartName("s", i, ".aif")) << "keep s";
+        std::ofstream(Out() / part(i)) << "keep s";
     Program& program = Launch();
     ASSERT_TRUE(WaitForReadyEditor(program));
 
@@ -124,11 +112,11 @@ TEST_F(BounceFiles, TheReplaceQuestionNamesTheFilesTheBounceWritesAndOnlyThose)
                         "will overwrite all their contents.",
                     "bounce-files-question-many");
     Answer(question, XK_Return); // Yes
-    ASSERT_TRUE(WaitForFinishedFile(Out() / PartName("s", iChannels - 1, ".aif"))) << Listing(Out());
+    ASSERT_TRUE(WaitForFinishedFile(Out() / part(iChannels - 1))) << Listing(Out());
     for (int i = 0; i < iChannels; ++i)
     {
-        ASSERT_TRUE(WaitForFinishedFile(Out() / PartName("s", i, ".aif"))) << PartName("s", i, ".aif");
-        EXPECT_EQ(SoxInfo(Out() / PartName("s", i, ".aif")).lRate, 44100) << PartName("s", i, ".aif");
+        ASSERT_TRUE(WaitForFinishedFile(Out() / part(i))) << part(i);
+        EXPECT_EQ(SoxInfo(Out() / part(i)).lRate, 44100) << part(i);
     }
     EXPECT_TRUE(Alerts().empty()) << "a second question";
 

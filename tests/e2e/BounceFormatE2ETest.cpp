@@ -5,7 +5,7 @@
 // appended. The choice is the next session's too. An AIFF file's header counts the frames its
 // sound data holds. Judged from outside: the dialog's pixels, its menu window, the written
 // files by soxi and their bytes by python3.
-#include "FileWorkflowsDriver.h"
+#include "BounceDriver.h"
 
 namespace
 {
@@ -114,19 +114,9 @@ protected:
     // Opens the bounce dialog of the pattern, waits for it to draw and checks its pop-up.
     ::Window OpenBounceDialog(const std::string& strShot)
     {
-        const ::Window dialog = ChooseCommandForWindow("Bounce Pattern...");
-        if (!dialog)
-            return 0;
-        // Drawn whole: its bottom edge shows the dialog's background, and two grabs agree.
-        Shot shot, last;
-        WaitFor([&] {
-            last = shot;
-            shot = m_screen.Grab(dialog);
-            return !shot.IsEmpty() && shot.At(2, shot.iHeight - 2) == kDialogBackground && shot.pixels == last.pixels;
-        });
-        shot.Save(strShot);
-        ExpectPopUpLooks(shot, strShot);
-        m_opened = shot;
+        const ::Window dialog = BounceDriver(m_screen, Editor()).Open("Bounce Pattern...", strShot, &m_opened);
+        if (dialog)
+            ExpectPopUpLooks(m_opened, strShot);
         return dialog;
     }
     // Presses the key and waits for the pop-up's menu to open: its window, or 0.

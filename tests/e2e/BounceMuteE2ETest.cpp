@@ -1,7 +1,7 @@
 // A bounce sounds as the kit plays: channels the musician muted are silent in the mixed file
 // and still heard in their own files of a bounce with one file per channel, whose files add up
 // to the whole kit. Judged from the files as sox decodes them.
-#include "FileWorkflowsDriver.h"
+#include "BounceDriver.h"
 
 namespace
 {
@@ -67,34 +67,24 @@ TEST_F(BounceMute, AMutedChannelIsSilentInTheMixAndHeardInItsOwnFile)
     })) << "the mute buttons do not show the clicks";
     GrabEditor("bounce-mute-muted");
 
-    const ::Window mixDialog = ChooseCommandForWindow("Bounce Pattern...");
-    ASSERT_NE(mixDialog, 0u) << program.Err();
     // Typed without an extension: the dialog's format, whichever it is, gives it.
-    ASSERT_TRUE(AnswerFileDialog(mixDialog, (out / "Mix").string())) << program.Err();
+    const BounceDriver bounces(m_screen, Editor());
+    ASSERT_TRUE(bounces.Bounce(BounceRequest(out / "Mix"))) << program.Err();
     const fs::path mixFile = WaitForBounce(out, "Mix");
     ASSERT_FALSE(mixFile.empty()) << Listing(out) << program.Err();
-    const ::Window partsDialog = ChooseCommandForWindow("Bounce Pattern...");
-    ASSERT_NE(partsDialog, 0u) << program.Err();
-    GrabDrawn(partsDialog, "bounce-mute-parts-dialog");
-    ClickDialogOption(partsDialog, 0); // one file per channel
-    ASSERT_TRUE(AnswerFileDialog(partsDialog, (out / "Parts").string())) << program.Err();
+    ASSERT_TRUE(bounces.Bounce(BounceRequest(out / "Parts").ClickOnePerChannel().ShotAs("bounce-mute-parts-dialog")))
+        << program.Err();
     const size_t uVoices = FactoryVoices().size();
-    const auto partName = [&](size_t v) {
-        char acName[64];
-        std::snprintf(acName, sizeof acName, "Parts_%02zu", v + 1);
-        return std::string(acName);
-    };
-    // The files are written side by side as the bounce renders; the last one finished means all.
-    ASSERT_FALSE(WaitForBounce(out, partName(uVoices - 1)).empty()) << Listing(out) << program.Err();
-    const auto partFile = [&](size_t v) { return WaitForBounce(out, partName(v)); };
+    const std::vector<fs::path> parts = BounceDriver::WaitForParts(out, "Parts", uVoices);
+    ASSERT_EQ(parts.size(), uVoices) << program.Err();
 
     const std::vector<float> mix = SoxSamples(mixFile);
     ASSERT_FALSE(mix.empty());
     std::vector<std::vector<float>> heard, silenced;
     for (size_t v = 0; v < uVoices; ++v)
     {
-        std::vector<float> part = SoxSamples(partFile(v));
-        EXPECT_EQ(part.size(), mix.size()) << partFile(v);
+        std::vector<float> part = SoxSamples(parts[v]);
+        EXPECT_EQ(part.size(), mix.size()) << parts[v];
         const bool bMuted = std::find(muted.begin(), muted.end(), int(v)) != muted.end();
         float fPeak = 0.0f;
         for (float f : part)

@@ -72,8 +72,8 @@ TEST_F(BrokenSkinPictures, ASkinWhosePicturesCannotBeDecodedIsRefusedAndNotKept)
     Program& program = Launch();
     ::Window window = WaitForMainWindow(1);
     ASSERT_NE(window, 0u) << program.Err();
-    std::this_thread::sleep_for(500ms);
-    const Shot builtIn = m_screen.Grab(window);
+    Shot builtIn;
+    ASSERT_TRUE(m_screen.WaitForDrawn(window, builtIn)) << "the editor never drew itself";
     builtIn.Save("broken-pictures-built-in");
 
     // The skins submenu lists Default, CutPictures, LinkedPictures.

@@ -23,8 +23,6 @@ constexpr const char* kLimitText = "The maximum number of channels has been reac
 class ChannelLimit : public FileWorkflowTest
 {
 protected:
-    fs::path KitFile() const { return TamboroData() / "Kits/default.tamboro/Contents/Resources/Tamboro.kit"; }
-
     // The message of a full kit, waited for until it shows or fnDone holds (the program went on
     // without it), judged by its title and its text, then dismissed; false when none came.
     bool ExpectLimitMessage(const std::string& strShot, const std::function<bool()>& fnDone)
@@ -100,7 +98,7 @@ TEST_F(ChannelLimit, ChannelsBeyondTheHundredAndTwentyEighthAreRefusedWithTheMes
 
     // Dropped onto the top of the list. The file manager is a program of its own: it waits for
     // the drop's end on a thread of its own while the message is answered here.
-    const int x = Editor().x + 100, y = Editor().y + DefaultSkin::kChannelTopHeight + 2;
+    const int x = Editor().x + StripTopEdge(0).x, y = Editor().y + StripTopEdge(0).y;
     m_screen.MoveTo(x, y);
     Opening::FileManagerDrag drag(m_screen.Name());
     ASSERT_TRUE(drag.Hover(x, y, dropped)) << "the program does not take the drag";

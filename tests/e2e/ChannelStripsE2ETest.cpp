@@ -12,15 +12,7 @@
 namespace
 {
 using namespace E2E;
-
-// The factory kit's channels the tests work on.
-enum Strip
-{
-    kSnare = 1,
-    kOpenHat = 4,
-    kCowbell = 8,
-    kCrash = 9,
-};
+using namespace E2E::FactoryKit;
 
 // A channel's routing as the saved kit file holds it, read by python3.
 struct Routing
@@ -86,28 +78,36 @@ protected:
                                         rect.width, rect.height});
     }
 
-    // Drags strip iStrip by its handle to the boundary above strip iBoundary, at the pace of
-    // a hand, and lets it go there.
-    void DragStrip(int iStrip, int iBoundary) const
+    // The row of the editor where the channel list shows its insertion line (an accent line
+    // across the strips), -1 when it shows none.
+    int InsertionLineRow() const
+    {
+        const Shot shot = GrabEditor();
+        for (int y = DefaultSkin::kChannelTopHeight; y < DefaultSkin::kChannelViewHeight; ++y)
+        {
+            int iAccent = 0;
+            for (int x = 0; x < DefaultSkin::kStripWidth; ++x)
+                iAccent += Shot::Distance(shot.At(x, y), DefaultSkin::kAccent) <= 24;
+            if (iAccent > DefaultSkin::kStripWidth / 2)
+                return y;
+        }
+        return -1;
+    }
+
+    // Drags strip iStrip by its handle, at a hand's pace, to the boundary above strip
+    // iBoundary, and lets it go once the list shows its insertion line there; false when it
+    // shows none there.
+    bool DragStrip(int iStrip, int iBoundary) const
     {
         const EditorPoint handle = StripControl(iStrip, "ChannelDragHandleRect");
-        const int x = Editor().x + handle.x;
-        const int yFrom = Editor().y + handle.y;
-        const int yTo = Editor().y + DefaultSkin::kChannelTopHeight + iBoundary * DefaultSkin::kStripHeight;
+        const int yBoundary = DefaultSkin::kChannelTopHeight + iBoundary * DefaultSkin::kStripHeight;
+        const int x = Editor().x + handle.x, yFrom = Editor().y + handle.y, yTo = Editor().y + yBoundary;
         m_screen.MoveTo(x, yFrom);
-        std::this_thread::sleep_for(30ms);
         m_screen.Button(1, true);
-        std::this_thread::sleep_for(60ms);
-        const int iStep = yTo > yFrom ? 6 : -6;
-        for (int y = yFrom; (iStep > 0 ? y < yTo : y > yTo); y += iStep)
-        {
-            m_screen.MoveTo(x + 2, y);
-            std::this_thread::sleep_for(15ms);
-        }
-        m_screen.MoveTo(x + 2, yTo);
-        std::this_thread::sleep_for(100ms);
+        m_screen.MoveAlong(x, yFrom, x + 2, yTo, (std::abs(yTo - yFrom) + 5) / 6, 15ms);
+        const bool bShown = WaitFor([&] { return std::abs(InsertionLineRow() - yBoundary) <= 3; });
         m_screen.Button(1, false);
-        std::this_thread::sleep_for(60ms);
+        return bShown;
     }
 };
 
@@ -194,10 +194,8 @@ TEST_F(ChannelStrips, DeleteSelectedChannelOfTheCommandMenuRemovesItFromTheSaved
     const ::Window question = menus.ClickEntryForWindow(menu, "Delete Selected Channel");
     ASSERT_NE(question, 0u) << program.Err();
     ASSERT_EQ(m_screen.Title(question), kProductTitle);
-    WaitForPainted(question);
-    m_screen.Grab(question).Save("channel-strips-delete-question");
-    const ScreenRect rect = m_screen.Rect(question);
-    m_screen.Click(rect.x + rect.width - kAlertMargin - 20, rect.y + rect.height - kAlertMargin - 13);
+    AlertDriver(m_screen).Shoot(question, "channel-strips-delete-question");
+    AlertDriver(m_screen).ClickDefaultButton(question); // Yes
     ASSERT_TRUE(m_screen.WaitUntilGone(question));
     ASSERT_TRUE(ShowsChangedThenSaves(clean, "the deletion", kOpenHat));
 
@@ -237,9 +235,9 @@ TEST_F(ChannelStrips, StripsDraggedByTheirHandlesMoveDownAndUpInTheSavedKitAndOn
 
     // The snare down to the boundary above the low tom; then the crash up to the one below
     // the kick.
-    DragStrip(kSnare, 5);
+    ASSERT_TRUE(DragStrip(kSnare, 5)) << "no insertion line above the low tom";
     ASSERT_TRUE(ShowsChangedThenSaves(clean, "the drag down", 4));
-    DragStrip(kCrash, 1);
+    ASSERT_TRUE(DragStrip(kCrash, 1)) << "no insertion line below the kick";
     ASSERT_TRUE(ShowsChangedThenSaves(clean, "the drag up", 1));
     GrabEditor("channel-strips-strips-dragged");
 

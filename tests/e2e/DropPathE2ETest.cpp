@@ -60,7 +60,8 @@ protected:
     // The screen point on the name area of strip i.
     std::pair<int, int> OnStrip(int i) const
     {
-        return {Editor().x + 100, Editor().y + DefaultSkin::kChannelTopHeight + i * DefaultSkin::kStripHeight + 2};
+        const EditorPoint edge = StripTopEdge(i);
+        return {Editor().x + edge.x, Editor().y + edge.y};
     }
     // The user's click on a step cell of strip 0 lights it: the program answers the mouse.
     void ExpectAClickToLight(int iStep, const std::string& strShot)

@@ -14,6 +14,7 @@
 namespace
 {
 using namespace E2E;
+using namespace E2E::FactoryKit;
 
 // The channels of a saved kit file (KitFileDriver.h): their notes, pitches and the steps of
 // every pattern.
@@ -40,9 +41,6 @@ bool Same(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b)
 class EditorFollows : public ProgramTest
 {
 protected:
-    // The kit the program opened at start-up, which Save writes back.
-    fs::path KitFile() const { return TamboroData() / "Kits/default.tamboro/Contents/Resources/Tamboro.kit"; }
-
     // Launches the program on the factory kit (at another tempo when one is given) and waits
     // for its editor.
     bool Start(double dTempo = std::nan(""))
@@ -66,32 +64,14 @@ protected:
         return WaitFor([&] { return fs::last_write_time(KitFile()) != before; }, 10000ms);
     }
 
-    // A point of the channel strip i where no control lies: a click there selects the channel.
-    static EditorPoint StripBody(int iStrip)
-    {
-        return {130, DefaultSkin::kChannelTopHeight + iStrip * DefaultSkin::kStripHeight + 27};
-    }
-
     // The pattern display's digit cell ("Tens" or "Ones") as the screen shows it now.
-    std::vector<uint32_t> PatternDigit(const char* pszCell) const
+    static ScreenRect PatternDigit(const char* pszCell)
     {
-        const DefaultSkin::RectEntry display = SkinRect("MasterPatternDisplayRect");
-        const DefaultSkin::RectEntry cell = SkinRect(pszCell);
-        return Cut(GrabEditor(), display.x + cell.x, DefaultSkin::kChannelViewHeight + display.y + cell.y, cell.width,
-                   cell.height);
+        return MasterDisplayCell("MasterPatternDisplayRect", pszCell);
     }
-    std::vector<uint32_t> Ones() const { return PatternDigit("MasterPatternDisplayDigitRectOnes"); }
     // The ones digit cell alone, grabbed straight from the screen (quick enough to follow a
     // flash of 50 ms frames).
-    std::vector<uint32_t> OnesNow() const
-    {
-        const DefaultSkin::RectEntry display = SkinRect("MasterPatternDisplayRect");
-        const DefaultSkin::RectEntry cell = SkinRect("MasterPatternDisplayDigitRectOnes");
-        const Shot shot = m_screen.Grab(ScreenRect{Editor().x + display.x + cell.x,
-                                                   Editor().y + DefaultSkin::kChannelViewHeight + display.y + cell.y,
-                                                   cell.width, cell.height});
-        return shot.pixels;
-    }
+    std::vector<uint32_t> OnesNow() const { return PixelsAt(PatternDigit("MasterPatternDisplayDigitRectOnes")); }
 
     // What the ones digit showed from a pattern step while playing until it settled: frames
     // that showed the queued pattern's digit, the playing one's, or neither clearly (the
@@ -157,29 +137,21 @@ protected:
         }
         return flash;
     }
-    std::vector<uint32_t> Tens() const { return PatternDigit("MasterPatternDisplayDigitRectTens"); }
+    std::vector<uint32_t> Tens() const { return PixelsAt(PatternDigit("MasterPatternDisplayDigitRectTens")); }
     // Waits until the ones digit stays the same for half a second; returns it.
     std::vector<uint32_t> SteadyOnes() const
     {
-        std::vector<uint32_t> last = Ones();
-        int iSame = 0;
-        WaitFor(
-            [&] {
-                std::this_thread::sleep_for(50ms);
-                const std::vector<uint32_t> now = Ones();
-                iSame = Same(now, last) ? iSame + 1 : 0;
-                last = now;
-                return iSame >= 10;
-            },
-            6000ms);
-        return last;
+        return SettledPixels({PatternDigit("MasterPatternDisplayDigitRectOnes")}, 6000ms).front();
     }
 
-    void StepPattern(bool bUp)
+    void StepPattern(bool bUp) { ClickEditor(StepperArrow("MasterPatternDisplayStepperRect", bUp)); }
+    // Steps the pattern while stopped, where the engine takes it at once, and waits until the
+    // display shows it; false when it stays.
+    bool StepPatternShown(bool bUp)
     {
-        const DefaultSkin::RectEntry stepper = SkinRect("MasterPatternDisplayStepperRect");
-        ClickEditor({stepper.x + stepper.width / 2, DefaultSkin::kChannelViewHeight + stepper.y +
-                                                        (bUp ? stepper.height / 4 : 3 * stepper.height / 4)});
+        const std::vector<uint32_t> was = OnesNow();
+        StepPattern(bUp);
+        return WaitFor([&] { return !Same(OnesNow(), was); });
     }
 
     Program* m_pProgram = nullptr;
@@ -191,7 +163,7 @@ TEST_F(EditorFollows, TheInfoPanelShowsTheSelectedChannelAndItsPitchSliderEditsT
     ASSERT_TRUE(Start());
     const std::vector<KitChannelRead> factory = ReadKit(KitFile());
     ASSERT_EQ(factory.size(), 10u);
-    ASSERT_EQ(factory[7].iNote, 37) << "channel 8 is the rim";
+    ASSERT_EQ(factory[kRim].iNote, NoteOf(kRim)) << "channel 8 is the rim";
 
     ClickEditor(StripBody(0));
     const ::Window panel = ClickForWindow(MasterControl("MasterInfoButtonRect"), "info panel");
@@ -204,7 +176,7 @@ TEST_F(EditorFollows, TheInfoPanelShowsTheSelectedChannelAndItsPitchSliderEditsT
     first.Save("editor-follows-info-channel-1");
 
     // Channel 8 chosen in the list: the panel names it and shows its note.
-    ClickEditor(StripBody(7));
+    ClickEditor(StripBody(kRim));
     Shot eighth;
     EXPECT_TRUE(WaitFor([&] {
         eighth = m_screen.Grab(panel);
@@ -221,10 +193,10 @@ TEST_F(EditorFollows, TheInfoPanelShowsTheSelectedChannelAndItsPitchSliderEditsT
     m_screen.Grab(panel).Save("editor-follows-info-pitch-edited");
     const std::vector<KitChannelRead> saved = ReadKit(KitFile());
     ASSERT_EQ(saved.size(), 10u);
-    EXPECT_GT(saved[7].iPitch, 1000) << "the rim's pitch";
+    EXPECT_GT(saved[kRim].iPitch, 1000) << "the rim's pitch";
     for (size_t i = 0; i < saved.size(); ++i)
     {
-        if (i != 7)
+        if (i != kRim)
         {
             EXPECT_EQ(saved[i].iPitch, factory[i].iPitch) << "channel " << i + 1 << " was not chosen";
         }
@@ -282,8 +254,8 @@ TEST_F(EditorFollows, AClickOnTheMidiAreaIsAClickAndTheNextClickEditsAStep)
     ASSERT_FALSE(factory[0].patterns[0].count(4)) << "the kick's step 4 starts off";
 
     ClickEditor(MasterControl("MasterMidiDragRect"));
-    // A pause as a hand makes between two clicks (the drag of the first one ends at its release).
-    std::this_thread::sleep_for(500ms);
+    // The drag that the press began ends at the release: no one holds the pointer then.
+    ASSERT_TRUE(m_screen.WaitUntilPointerFree()) << "the MIDI area keeps the pointer after its click";
     const EditorPoint cell = StepCell(0, 1); // step 4 of the first strip, in the view of 16 cells
     const Shot before = GrabEditor();
     ClickEditor(cell);
@@ -326,14 +298,13 @@ TEST_F(EditorFollows, EightHitsOnTheTriggerButtonWhileRecordingBecomeEightSteps)
     ASSERT_TRUE(Start(40.0));
     std::vector<KitChannelRead> factory = ReadKit(KitFile());
     ASSERT_FALSE(factory.empty());
-    StepPattern(true); // pattern 1: empty
-    std::this_thread::sleep_for(300ms);
-    ClickEditor(MasterControl("MasterRecordButtonRect"));
-    ClickEditor(MasterControl("MasterPlayButtonRect"));
-    std::this_thread::sleep_for(700ms);
+    ASSERT_TRUE(StepPatternShown(true)); // pattern 1: empty
+    ASSERT_TRUE(ClickMasterButton("MasterRecordButtonRect")) << "Record does not show itself on";
+    ASSERT_TRUE(StartPlaying()) << "the pattern does not play\n" << m_pProgram->Err();
 
-    // Eight hits a quaver apart at 40 beats a minute: eight steps apart.
-    const EditorPoint bang = StripControl(0, "ChannelBangButtonRect");
+    // Eight hits a quaver apart at 40 beats a minute, eight steps apart: the time between them
+    // is the rhythm played, each press as short as a drummer's.
+    const EditorPoint bang = StripControl(kKick, "ChannelBangButtonRect");
     m_screen.MoveTo(Editor().x + bang.x, Editor().y + bang.y);
     const auto start = std::chrono::steady_clock::now() + 100ms;
     for (int i = 0; i < 8; ++i)
@@ -343,9 +314,9 @@ TEST_F(EditorFollows, EightHitsOnTheTriggerButtonWhileRecordingBecomeEightSteps)
         std::this_thread::sleep_for(15ms);
         m_screen.Button(1, false);
     }
-    std::this_thread::sleep_for(500ms);
-    ClickEditor(MasterControl("MasterStopButtonRect"));
-    ClickEditor(MasterControl("MasterRecordButtonRect"));
+    // The program takes the clicks in the order they came: the last hit before the Stop.
+    ASSERT_TRUE(ClickMasterButton("MasterStopButtonRect")) << "Stop does not show itself taken";
+    ASSERT_TRUE(ClickMasterButton("MasterRecordButtonRect")) << "Record does not show itself off";
     GrabEditor("editor-follows-recorded");
 
     ASSERT_TRUE(SaveKit()) << m_pProgram->Err();
@@ -375,8 +346,7 @@ TEST_F(EditorFollows, AStepClickedWhileAPatternIsQueuedPlaysInThePatternItWasCli
 {
     E2E_REQUIRE_SCREEN();
     ASSERT_TRUE(Start());
-    StepPattern(true); // pattern 1, empty, stopped
-    std::this_thread::sleep_for(300ms);
+    ASSERT_TRUE(StepPatternShown(true)); // pattern 1, empty, stopped
     const unsigned uPlayed = LastLogTime(1);
     ClickEditor(MasterControl("MasterPlayButtonRect"));
     EXPECT_LT(PeakOfSpan(1, uPlayed, 1500), 0.001) << "pattern 1 starts empty";

@@ -1,7 +1,9 @@
 // What the file dialog's end-to-end tests add to the program driver: the dialog's layout for
-// click positions, the wheel, and typing characters that the keyboard map has no key for.
+// click positions, its option boxes (read from their pixels) and file-type pop-up, the wheel,
+// and typing characters that the keyboard map has no key for.
 #pragma once
 
+#include "MenuDriver.h"
 #include "ProgramDriver.h"
 
 namespace E2E
@@ -37,6 +39,31 @@ inline EditorPoint FileDialogOption(int iOption)
     return {12 + 6, DialogLayout::OptionY(iOption)};
 }
 
+// Whether option box i of the open dialog shows its tick: a dark square in the middle of the
+// white box.
+inline bool FileDialogOptionTicked(const Screen& screen, ::Window dialog, int iOption)
+{
+    const ScreenRect rect = screen.Rect(dialog);
+    const EditorPoint pt = FileDialogOption(iOption);
+    const Shot box = screen.Grab(ScreenRect{rect.x + pt.x - 1, rect.y + pt.y - 1, 3, 3});
+    return !box.IsEmpty() && box.CountUnlike(0, 0, 3, 3, 0x202020) == 0;
+}
+// Clicks option box i of the open dialog.
+inline void ClickFileDialogOption(const Screen& screen, ::Window dialog, int iOption)
+{
+    const ScreenRect rect = screen.Rect(dialog);
+    const EditorPoint pt = FileDialogOption(iOption);
+    screen.Click(rect.x + pt.x, rect.y + pt.y);
+}
+// Clicks option box i and waits until it shows the other state, ticked or not; false when it
+// stays as it was.
+inline bool ToggleFileDialogOption(const Screen& screen, ::Window dialog, int iOption)
+{
+    const bool bWas = FileDialogOptionTicked(screen, dialog, iOption);
+    ClickFileDialogOption(screen, dialog, iOption);
+    return WaitFor([&] { return FileDialogOptionTicked(screen, dialog, iOption) != bWas; });
+}
+
 // The save dialog's file-type pop-up button, in the row below its option boxes: its rectangle
 // from the dialog's top-left corner. Its menu (WAV, then AIFF: MenuItemCentre) opens right
 // below it.
@@ -45,12 +72,25 @@ inline ScreenRect FileDialogTypeButton(int iOptions)
     return {12 + 56, DialogLayout::OptionY(iOptions) - DialogLayout::kRow / 2 - 1, 120, 22};
 }
 
-// One wheel notch towards the user (X button 5) where the pointer is.
+// Chooses item iItem (0 WAV, 1 AIFF) of the save dialog's file-type pop-up (below iOptions
+// option boxes) with the mouse: a click on its button, then on the item of the menu that opens.
+// False when no menu came or it stayed.
+inline bool ChooseFileDialogType(const Screen& screen, ::Window dialog, int iOptions, int iItem)
+{
+    const ScreenRect rect = screen.Rect(dialog);
+    const ScreenRect button = FileDialogTypeButton(iOptions);
+    const MenuDriver menus(screen);
+    const ::Window menu = menus.OpenAt(rect.x + button.x + button.width / 2, rect.y + button.y + button.height / 2);
+    if (!menu)
+        return false;
+    menus.ClickRow(menu, MenuItemCentre(iItem));
+    return screen.WaitUntilGone(menu);
+}
+
+// One wheel notch towards the user (X button 5) where the pointer is, at a finger's pace.
 inline void WheelDown(const Screen& screen)
 {
-    screen.Button(5, true);
-    screen.Button(5, false);
-    std::this_thread::sleep_for(3ms);
+    screen.TurnWheel(5, 1, 3ms);
 }
 
 // Types UTF-8 text: each character goes through its keysym (Latin-1 as itself, others as
@@ -87,14 +127,22 @@ inline void TypeText(const Screen& screen, const std::string& strText)
         {
             KeySym syms[2] = {key, key};
             XChangeKeyboardMapping(pDisplay, spare, 2, syms, 1);
-            XSync(pDisplay, False);
-            std::this_thread::sleep_for(200ms); // the program hears of the new map
+            // Once the server has the new map, the program hears of it (MappingNotify) before
+            // the key that follows.
+            WaitFor([&] {
+                int iPerCode = 0;
+                KeySym* pSyms = XGetKeyboardMapping(pDisplay, spare, 1, &iPerCode);
+                const bool bMapped = pSyms && iPerCode > 0 && pSyms[0] == key;
+                if (pSyms)
+                    XFree(pSyms);
+                return bMapped;
+            });
             code = spare;
         }
         XTestFakeKeyEvent(pDisplay, code, True, CurrentTime);
         XTestFakeKeyEvent(pDisplay, code, False, CurrentTime);
         XSync(pDisplay, False);
-        std::this_thread::sleep_for(30ms);
+        std::this_thread::sleep_for(30ms); // a typist's pace
     }
 }
 } // namespace E2E

@@ -30,6 +30,7 @@ protected:
         const ScreenRect rect = m_screen.Rect(dialog);
         m_screen.Click(rect.x + x, rect.y + y);
     }
+    // Two clicks at once at a point of the dialog; what they did is waited for by the caller.
     void DoubleClickIn(::Window dialog, int x, int y) const
     {
         const ScreenRect rect = m_screen.Rect(dialog);
@@ -39,7 +40,6 @@ protected:
             m_screen.Button(1, true);
             m_screen.Button(1, false);
         }
-        std::this_thread::sleep_for(60ms);
     }
     void ClickButton(::Window dialog, int x) const
     {
@@ -165,11 +165,10 @@ TEST_F(FileDialogMouse, UpTheNameFieldChooseCancelPlacesDoubleClicksAndTheScroll
                 iThumbY = y + 8;
     }
     ASSERT_GE(iThumbY, 0) << "no thumb in the track";
-    m_screen.MoveTo(at.x + DialogLayout::kTrackX, at.y + iThumbY);
-    m_screen.Button(1, true);
-    for (int y = iThumbY; y <= DialogLayout::kListTop + DialogLayout::kRows * DialogLayout::kRow + 40; y += 20)
-        m_screen.MoveTo(at.x + DialogLayout::kTrackX, at.y + y);
-    m_screen.Button(1, false);
+    // Dragged at once to below the track's end.
+    const int yEnd = DialogLayout::kListTop + DialogLayout::kRows * DialogLayout::kRow + 40;
+    m_screen.Drag(at.x + DialogLayout::kTrackX, at.y + iThumbY, at.x + DialogLayout::kTrackX, at.y + yEnd,
+                  (yEnd - iThumbY) / 20 + 1, 0ms);
     EXPECT_TRUE(WaitForListChange(dialog, row, DialogLayout::kRows - 1)) << "the thumb does not scroll";
     m_screen.Grab(dialog).Save("file-dialog-mouse-thumb");
     DoubleClickIn(dialog, DialogLayout::kListLeft + 60, DialogLayout::RowY(DialogLayout::kRows - 1));

@@ -1,10 +1,11 @@
 #pragma once
 
 // What the file workflows of the end-to-end suite add to ProgramDriver.h: choosing an entry of
-// the drum editor's command menu (MenuDriver.h), the option boxes of the program's
-// file dialog, closing the program's window as a window manager does, and reading files the
-// program wrote with outside tools (python3, soxi).
+// the drum editor's command menu (MenuDriver.h), the option boxes of the program's file dialog
+// (FileDialogDriver.h), closing the program's window as a window manager does, and reading
+// files the program wrote with outside tools (python3, soxi), waited for until they are whole.
 
+#include "FactoryKit.h"
 #include "FileDialogDriver.h"
 #include "KitFileDriver.h"
 #include "MenuDriver.h"
@@ -19,26 +20,6 @@
 
 namespace E2E
 {
-// The factory kit as it is made (tools/factorykit): each channel's name, MIDI note and the
-// sixteenth-note slots of its demo pattern, in the kit's order.
-struct FactoryVoice
-{
-    const char* pszName;
-    int iNote;
-    std::vector<int> slots;
-};
-inline const std::vector<FactoryVoice>& FactoryVoices()
-{
-    static const std::vector<FactoryVoice> kVoices = {
-        {"Kick", 36, {0, 6, 10}}, {"Snare", 38, {4, 12}},
-        {"Clap", 39, {12}},       {"Closed Hat", 42, {0, 2, 4, 6, 8, 10, 12}},
-        {"Open Hat", 46, {14}},   {"Low Tom", 45, {11}},
-        {"High Tom", 50, {15}},   {"Rim", 37, {3, 9}},
-        {"Cowbell", 56, {7}},     {"Crash", 49, {0}},
-    };
-    return kVoices;
-}
-
 // What soxi says of an audio file: rate, channels, length in frames (0s when it cannot read it).
 struct AudioInfo
 {
@@ -87,34 +68,83 @@ inline std::string MidoPython()
     return std::string();
 }
 
+// What a folder holds, for a failure's message.
+inline std::string Listing(const fs::path& folder)
+{
+    return TestSupport::CommandOutput("ls -lR '" + folder.string() + "' 2>&1");
+}
+
+// Waits until the file exists and its size has stopped changing (a bounce writes as it
+// renders), and soxi reads frames from it.
+inline bool WaitForFinishedFile(const fs::path& file, std::chrono::milliseconds limit = 30000ms)
+{
+    std::error_code error;
+    uintmax_t uLast = uintmax_t(-1);
+    int iSteady = 0;
+    return WaitFor(
+        [&] {
+            const uintmax_t uSize = fs::exists(file, error) ? fs::file_size(file, error) : uintmax_t(-1);
+            iSteady = uSize != uintmax_t(-1) && uSize == uLast && uSize > 44 ? iSteady + 1 : 0;
+            uLast = uSize;
+            if (iSteady < 300)
+                return false;
+            return SoxInfo(file).lFrames > 0;
+        },
+        limit);
+}
+
+// The file a bounce wrote for the name typed without an extension: the dialog's format (WAV or
+// AIFF) gives the extension. Waited for until it exists and is finished; empty when none came.
+inline fs::path WaitForBounce(const fs::path& folder, const std::string& strName,
+                              std::chrono::milliseconds limit = 30000ms)
+{
+    fs::path file;
+    WaitFor(
+        [&] {
+            for (const char* pszExtension : {".wav", ".aif"})
+                if (fs::exists(folder / (strName + pszExtension)))
+                    file = folder / (strName + pszExtension);
+            return !file.empty();
+        },
+        limit);
+    return !file.empty() && WaitForFinishedFile(file, limit) ? file : fs::path();
+}
+
+// Save As... of the command menu of the editor into the bundle (its dialog shot once drawn
+// when a name is given): the bundle's kit file once it is there (the kit file is written last,
+// beside its place and then moved there, so there means whole); empty, with the test failed,
+// when the dialog stayed or no kit file came in time.
+inline fs::path SaveKitAs(const Screen& screen, const ScreenRect& editor, const fs::path& bundle,
+                          const std::string& strShot = std::string(), std::chrono::milliseconds limit = 15000ms)
+{
+    const ::Window dialog = MenuDriver(screen).ChooseCommandForWindow(editor, "Save As...");
+    if (!dialog)
+        return {};
+    if (!strShot.empty())
+        screen.ShootWhenDrawn(dialog, strShot);
+    if (!AnswerFileDialog(screen, dialog, bundle.string()))
+    {
+        ADD_FAILURE() << "the Save As dialog stays";
+        return {};
+    }
+    const fs::path kitFile = KitFileOf(bundle);
+    if (!WaitFor([&] { return fs::is_regular_file(kitFile); }, limit))
+    {
+        ADD_FAILURE() << "no kit saved at " << bundle << "\n" << Listing(bundle.parent_path());
+        return {};
+    }
+    return kitFile;
+}
+
 // A fixture with the workflows' own actions on the running program.
 class FileWorkflowTest : public ProgramTest
 {
 protected:
-    // Opens the command menu (a right click on the first strip), clicks the entry and waits for
-    // the window that opens; the time from the click on the entry to the window goes to the
-    // test's output. 0 when no menu or no window came.
-    ::Window ChooseCommandForWindow(const std::string& strEntry)
+    // Chooses the command menu's entry and waits for the window it opens
+    // (MenuDriver::ChooseCommandForWindow); 0 when none came.
+    ::Window ChooseCommandForWindow(const std::string& strEntry) const
     {
-        const MenuDriver menus(m_screen);
-        const ::Window menu = menus.OpenCommandMenuOnStrip(Editor());
-        if (!menu)
-        {
-            ADD_FAILURE() << "no command menu";
-            return 0;
-        }
-        const auto start = std::chrono::steady_clock::now();
-        const ::Window window = menus.ClickEntryForWindow(menu, strEntry);
-        const auto ms =
-            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
-        if (window)
-        {
-            std::printf("[ latency  ] %s: dialog after %lld ms\n", strEntry.c_str(), static_cast<long long>(ms));
-            std::fflush(stdout); // before a later fork copies the buffer
-        }
-        else
-            ADD_FAILURE() << strEntry << " opened no window";
-        return window;
+        return MenuDriver(m_screen).ChooseCommandForWindow(Editor(), strEntry);
     }
     // Chooses the entry of the command menu that opens no window (a right click on strip i's
     // sample name opens it); true once the menu is gone, false when no menu came.
@@ -127,6 +157,16 @@ protected:
             return false;
         menus.ClickEntry(menu, strEntry);
         return m_screen.WaitUntilGone(menu);
+    }
+
+    // Save As... into the bundle (E2E::SaveKitAs), the program's errors told on a failure.
+    fs::path SaveKitAs(Program& program, const fs::path& bundle, const std::string& strShot = std::string(),
+                       std::chrono::milliseconds limit = 15000ms) const
+    {
+        const fs::path kitFile = E2E::SaveKitAs(m_screen, Editor(), bundle, strShot, limit);
+        if (kitFile.empty())
+            ADD_FAILURE() << program.Err();
+        return kitFile;
     }
 
     // The program's window with the editor in it: the program prints its start-up line once
@@ -143,94 +183,21 @@ protected:
         return WaitForPainted(EditorWindow());
     }
 
-    // The window once it has drawn (a grab that is not one flat colour), saved for a person to
-    // look at.
+    // The window once it has drawn itself (Screen::ShootWhenDrawn), saved for a person to look at.
     Shot GrabDrawn(::Window window, const std::string& strSaveAs) const
     {
-        // Drawn down to its last row (a dialog's background is light; a window not yet drawn
-        // is black), then steady from one look to the next.
-        WaitFor([&] {
-            const Shot shot = m_screen.Grab(window);
-            const bool bDrawn = !shot.IsEmpty() &&
-                                shot.CountUnlike(0, 0, shot.iWidth, shot.iHeight, shot.At(0, 0)) > 100 &&
-                                shot.CountUnlike(0, shot.iHeight - 1, shot.iWidth, 1, 0x000000, 0) > shot.iWidth / 2;
-            if (!bDrawn)
-                std::this_thread::sleep_for(10ms);
-            return bDrawn;
-        });
-        m_screen.WaitForPainted(window);
-        Shot shot = m_screen.Grab(window);
-        shot.Save(strSaveAs);
-        return shot;
+        return m_screen.ShootWhenDrawn(window, strSaveAs);
     }
-
     // Clicks option box i of an open file dialog.
-    void ClickDialogOption(::Window dialog, int iOption) const
-    {
-        const ScreenRect rect = m_screen.Rect(dialog);
-        const EditorPoint pt = FileDialogOption(iOption);
-        m_screen.Click(rect.x + pt.x, rect.y + pt.y);
-    }
-
-    // What a folder holds, for a failure's message.
-    static std::string Listing(const fs::path& folder)
-    {
-        return TestSupport::CommandOutput("ls -lR '" + folder.string() + "' 2>&1");
-    }
-
-    // Chooses item iItem (0 WAV, 1 AIFF) of the save dialog's file-type pop-up with the mouse:
-    // a click on its button, then on the item of the menu that opens. False when no menu came
-    // or it stayed.
+    void ClickDialogOption(::Window dialog, int iOption) const { ClickFileDialogOption(m_screen, dialog, iOption); }
+    // Chooses item iItem (0 WAV, 1 AIFF) of the save dialog's file-type pop-up with the mouse
+    // (ChooseFileDialogType).
     bool ChooseDialogFormat(::Window dialog, int iOptions, int iItem) const
     {
-        const ScreenRect rect = m_screen.Rect(dialog);
-        const ScreenRect button = FileDialogTypeButton(iOptions);
-        const MenuDriver menus(m_screen);
-        const ::Window menu = menus.OpenAt(rect.x + button.x + button.width / 2, rect.y + button.y + button.height / 2);
-        if (!menu)
-            return false;
-        menus.ClickRow(menu, MenuItemCentre(iItem));
-        return m_screen.WaitUntilGone(menu);
+        return ChooseFileDialogType(m_screen, dialog, iOptions, iItem);
     }
 
     // Asks the window to close as a window manager does (WM_DELETE_WINDOW).
     void CloseWindow(::Window window) const { m_screen.SendDeleteWindow(window); }
-
-    // The file a bounce wrote for the name typed without an extension: the dialog's format
-    // (WAV or AIFF) gives the extension. Waited for until it exists and is finished; empty
-    // when none came.
-    static fs::path WaitForBounce(const fs::path& folder, const std::string& strName,
-                                  std::chrono::milliseconds limit = 30000ms)
-    {
-        fs::path file;
-        WaitFor(
-            [&] {
-                for (const char* pszExtension : {".wav", ".aif"})
-                    if (fs::exists(folder / (strName + pszExtension)))
-                        file = folder / (strName + pszExtension);
-                return !file.empty();
-            },
-            limit);
-        return !file.empty() && WaitForFinishedFile(file, limit) ? file : fs::path();
-    }
-
-    // Waits until the file exists and its size has stopped changing (a bounce writes as it
-    // renders).
-    static bool WaitForFinishedFile(const fs::path& file, std::chrono::milliseconds limit = 30000ms)
-    {
-        std::error_code error;
-        uintmax_t uLast = uintmax_t(-1);
-        int iSteady = 0;
-        return WaitFor(
-            [&] {
-                const uintmax_t uSize = fs::exists(file, error) ? fs::file_size(file, error) : uintmax_t(-1);
-                iSteady = uSize != uintmax_t(-1) && uSize == uLast && uSize > 44 ? iSteady + 1 : 0;
-                uLast = uSize;
-                if (iSteady < 300)
-                    return false;
-                return SoxInfo(file).lFrames > 0;
-            },
-            limit);
-    }
 };
 } // namespace E2E

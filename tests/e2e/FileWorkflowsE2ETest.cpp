@@ -3,7 +3,7 @@
 // bounced to audio files, also one file per channel; the pattern exported as a MIDI file.
 // Judged from outside: the saved kit read by python3, the audio by soxi and sox, the MIDI
 // file by mido, and the editor's pixels at the skin's layout points.
-#include "FileWorkflowsDriver.h"
+#include "BounceDriver.h"
 #include "KitFileDriver.h"
 
 #include <tuple>
@@ -50,15 +50,6 @@ int ChangedPixels(const Shot& a, const Shot& b, const ScreenRect& place)
     return iChanged;
 }
 
-// The steps of pattern 0 of the factory kit's voice, in 64ths.
-std::vector<int> FactorySteps(size_t uVoice)
-{
-    std::vector<int> steps;
-    for (int iSlot : FactoryVoices()[uVoice].slots)
-        steps.push_back(iSlot * 4);
-    return steps;
-}
-
 class FileWorkflows : public FileWorkflowTest
 {
 };
@@ -82,15 +73,10 @@ TEST_F(FileWorkflows, SaveAsUnderANewNameThenOpenInTheNextSessionBringsTheKitBac
     ClickEditor(StepCell(1, 0));
     ClickEditor(StripControl(2, "ChannelMuteButtonRect"));
     ClickEditor(StripControl(3, "ChannelSoloButtonRect"));
-    const DefaultSkin::RectEntry swing = SkinRect("MasterSwingDisplayStepperRect");
     for (int i = 0; i < 3; ++i)
-        ClickEditor({swing.x + swing.width / 2, DefaultSkin::kChannelViewHeight + swing.y + swing.height / 4});
-    const DefaultSkin::RectEntry tempo = SkinRect("MasterTempoDisplayRect");
-    const DefaultSkin::RectEntry tens = SkinRect("MasterTempoDisplayDigitRectTens");
-    const EditorPoint tensDigit{tempo.x + tens.x + tens.width / 2,
-                                DefaultSkin::kChannelViewHeight + tempo.y + tens.y + tens.height / 2};
+        ClickEditor(StepperArrow("MasterSwingDisplayStepperRect"));
     for (int i = 0; i < 2; ++i)
-        ClickEditor(tensDigit, 4);
+        ClickEditor(MasterDisplayDigit("MasterTempoDisplayRect", "MasterTempoDisplayDigitRectTens"), kWheelUp);
     Shot edited;
     EXPECT_TRUE(WaitFor([&] {
         edited = GrabEditor();
@@ -104,15 +90,9 @@ TEST_F(FileWorkflows, SaveAsUnderANewNameThenOpenInTheNextSessionBringsTheKitBac
         EXPECT_GT(ChangedPixels(factory, edited, place), 0)
             << "the edit at " << place.x << "," << place.y << " does not show";
 
-    const ::Window saveAs = ChooseCommandForWindow("Save As...");
-    ASSERT_NE(saveAs, 0u) << first.Err();
-    GrabDrawn(saveAs, "save-as-dialog");
     // "Copy Samples to Tamboro Kit" is on for a new user: the bundle gets its own copies.
-    ASSERT_TRUE(AnswerFileDialog(saveAs, bundle.string())) << first.Err();
-    const fs::path kitFile = bundle / "Contents/Resources/Tamboro.kit";
-    // The kit file is written last, beside its final place and then moved there: once it is
-    // there, the save is done.
-    ASSERT_TRUE(WaitFor([&] { return fs::is_regular_file(kitFile); })) << "no kit bundle at " << bundle;
+    const fs::path kitFile = SaveKitAs(first, bundle, "save-as-dialog");
+    ASSERT_FALSE(kitFile.empty());
 
     // The saved kit, read from outside.
     const KitRead kit = ReadKitFile(kitFile);
@@ -124,8 +104,8 @@ TEST_F(FileWorkflows, SaveAsUnderANewNameThenOpenInTheNextSessionBringsTheKitBac
         const KitChannelRead& channel = kit.channels[i];
         EXPECT_EQ(channel.strSample, std::string(FactoryVoices()[i].pszName) + ".wav");
         // Every sample was copied into the bundle, byte for byte.
-        const fs::path copy = bundle / "Contents/Resources/Samples" / channel.strSample;
-        const fs::path original = TamboroData() / "Kits/default.tamboro/Contents/Resources/Samples" / channel.strSample;
+        const fs::path copy = SamplesOf(bundle) / channel.strSample;
+        const fs::path original = SamplesOf(StartupBundle()) / channel.strSample;
         EXPECT_TRUE(fs::is_regular_file(copy)) << "not copied: " << channel.strSample;
         EXPECT_EQ(ReadFile(copy), ReadFile(original)) << channel.strSample;
         EXPECT_EQ(channel.bMute, i == 2) << channel.strSample;
@@ -144,7 +124,7 @@ TEST_F(FileWorkflows, SaveAsUnderANewNameThenOpenInTheNextSessionBringsTheKitBac
     // The kit the samples came from goes away: the saved kit must play from its own copies.
     const fs::path movedAway = Root() / "moved away";
     fs::create_directories(movedAway);
-    fs::rename(TamboroData() / "Kits/default.tamboro", movedAway / "default.tamboro");
+    fs::rename(StartupBundle(), movedAway / "default.tamboro");
 
     // The next session starts with the factory kit and opens the saved one through Open...
     Program& second = Launch();
@@ -177,19 +157,15 @@ TEST_F(FileWorkflows, SaveAsUnderANewNameThenOpenInTheNextSessionBringsTheKitBac
     // kit was made from are gone.
     const fs::path out = Root() / "bounces";
     fs::create_directories(out);
-    const ::Window bounce = ChooseCommandForWindow("Bounce Pattern...");
-    ASSERT_NE(bounce, 0u) << second.Err();
-    GrabDrawn(bounce, "save-as-bounce-dialog");
-    ClickDialogOption(bounce, 0); // one file per channel
     // Typed without an extension: the dialog's format, whichever it is, gives it.
-    ASSERT_TRUE(AnswerFileDialog(bounce, (out / "Saved").string())) << second.Err();
-    char acName[64];
-    std::snprintf(acName, sizeof acName, "Saved_%02zu", FactoryVoices().size());
-    ASSERT_FALSE(WaitForBounce(out, acName).empty()) << Listing(out) << second.Err();
+    ASSERT_TRUE(BounceDriver(m_screen, Editor())
+                    .Bounce(BounceRequest(out / "Saved").ClickOnePerChannel().ShotAs("save-as-bounce-dialog")))
+        << second.Err();
+    const std::vector<fs::path> saved = BounceDriver::WaitForParts(out, "Saved", FactoryVoices().size());
+    ASSERT_EQ(saved.size(), FactoryVoices().size()) << second.Err();
     for (size_t v = 0; v < FactoryVoices().size(); ++v)
     {
-        std::snprintf(acName, sizeof acName, "Saved_%02zu", v + 1);
-        const fs::path file = WaitForBounce(out, acName);
+        const fs::path& file = saved[v];
         const std::vector<float> samples = SoxMagnitudes(file);
         const AudioInfo info = SoxInfo(file);
         const double dFramesPerStep = double(info.lFrames) / 64.0;
@@ -214,7 +190,7 @@ TEST_F(FileWorkflows, BouncePatternAndSongThroughTheDialogAlsoOneFilePerChannel)
         GTEST_SKIP() << "sox is not installed";
     InstallFactoryKit();
     // The song: pattern 0, the empty pattern 1, pattern 0 again.
-    ASSERT_TRUE(PatchKitFile(TamboroData() / "Kits/default.tamboro/Contents/Resources/Tamboro.kit", std::nan(""),
+    ASSERT_TRUE(PatchKitFile(KitFile(), std::nan(""),
                              {{-1, "songlength", 3}, {-1, "song0", 0}, {-1, "song1", 1}, {-1, "song2", 0}}));
     const fs::path out = Root() / "bounces";
     fs::create_directories(out);
@@ -222,19 +198,20 @@ TEST_F(FileWorkflows, BouncePatternAndSongThroughTheDialogAlsoOneFilePerChannel)
     ASSERT_TRUE(WaitForReadyEditor(program));
 
     // The pattern, mixed: one bar of stereo at 120 beats a minute.
-    const ::Window mixDialog = ChooseCommandForWindow("Bounce Pattern...");
-    ASSERT_NE(mixDialog, 0u) << program.Err();
     // A new user's dialog proposes AIFF; the musician switches it to WAV, which the next
     // dialogs keep.
-    const Shot aiff = GrabDrawn(mixDialog, "bounce-pattern-dialog");
-    ASSERT_TRUE(ChooseDialogFormat(mixDialog, 1, 0)) << "no format menu\n" << program.Err();
+    const BounceDriver bounces(m_screen, Editor());
+    Shot aiff;
+    const ::Window mixDialog = bounces.Open("Bounce Pattern...", "bounce-pattern-dialog", &aiff);
+    ASSERT_NE(mixDialog, 0u) << program.Err();
+    ASSERT_TRUE(bounces.ChooseFormat(mixDialog, 0)) << "no format menu\n" << program.Err();
     Shot wav;
     EXPECT_TRUE(WaitFor([&] {
         wav = m_screen.Grab(mixDialog);
         return wav.iWidth == aiff.iWidth && wav.iHeight == aiff.iHeight && wav.pixels != aiff.pixels;
     })) << "the format pop-up does not change";
     wav.Save("bounce-pattern-dialog-wav");
-    ASSERT_TRUE(AnswerFileDialog(mixDialog, (out / "Mix.wav").string())) << program.Err();
+    ASSERT_TRUE(bounces.Answer(mixDialog, out / "Mix.wav")) << program.Err();
     const bool bMixWritten = WaitForFinishedFile(out / "Mix.wav");
     m_screen.Grab(ScreenRect{0, 0, 1280, 1024}).Save("bounce-pattern-after");
     ASSERT_TRUE(bMixWritten) << Listing(Root()) << program.Err();
@@ -248,15 +225,11 @@ TEST_F(FileWorkflows, BouncePatternAndSongThroughTheDialogAlsoOneFilePerChannel)
 
     // The pattern again, one file per channel (the dialog's option box): each file has a new
     // sound exactly at its channel's steps and none at the other sixteenths.
-    const ::Window partsDialog = ChooseCommandForWindow("Bounce Pattern...");
+    const ::Window partsDialog = bounces.Open("Bounce Pattern...", "bounce-pattern-separate-dialog");
     ASSERT_NE(partsDialog, 0u) << program.Err();
-    GrabDrawn(partsDialog, "bounce-pattern-separate-dialog");
-    const Shot unchecked = m_screen.Grab(partsDialog);
-    ClickDialogOption(partsDialog, 0);
-    EXPECT_TRUE(WaitFor([&] { return m_screen.Grab(partsDialog).pixels != unchecked.pixels; }))
-        << "the option box does not show the click";
+    EXPECT_TRUE(bounces.ClickOnePerChannel(partsDialog)) << "the option box does not show the click";
     m_screen.Grab(partsDialog).Save("bounce-pattern-separate-checked");
-    ASSERT_TRUE(AnswerFileDialog(partsDialog, (out / "Parts.wav").string())) << program.Err();
+    ASSERT_TRUE(bounces.Answer(partsDialog, out / "Parts.wav")) << program.Err();
     const size_t uVoices = FactoryVoices().size();
     char acName[64];
     std::snprintf(acName, sizeof acName, "Parts_%02zu.wav", uVoices);
@@ -290,10 +263,8 @@ TEST_F(FileWorkflows, BouncePatternAndSongThroughTheDialogAlsoOneFilePerChannel)
     // The song (song mode on; the box stays as it was left): the kick's file has the kick's
     // steps in the bars of pattern 0 and no new sound in the bar of the empty pattern 1.
     ClickEditor(MasterControl("MasterSongModeButtonRect"));
-    const ::Window songDialog = ChooseCommandForWindow("Bounce Song...");
-    ASSERT_NE(songDialog, 0u) << program.Err();
-    GrabDrawn(songDialog, "bounce-song-dialog");
-    ASSERT_TRUE(AnswerFileDialog(songDialog, (out / "Song.wav").string())) << program.Err();
+    ASSERT_TRUE(bounces.Bounce(BounceRequest(out / "Song.wav").Entry("Bounce Song...").ShotAs("bounce-song-dialog")))
+        << program.Err();
     std::snprintf(acName, sizeof acName, "Song_%02zu.wav", uVoices);
     ASSERT_TRUE(WaitForFinishedFile(out / acName)) << program.Err();
     const AudioInfo song = SoxInfo(out / "Song_01.wav");
@@ -324,7 +295,7 @@ TEST_F(FileWorkflows, SavePatternAsMidiFromTheCommandMenuWritesItsNotes)
     ASSERT_FALSE(strPython.empty()) << "python3-mido is not installed (scripts/install-deps.sh installs it)";
     InstallFactoryKit();
     // At 90 beats a minute, which the file's tempo must say.
-    const fs::path startupKit = TamboroData() / "Kits/default.tamboro/Contents/Resources/Tamboro.kit";
+    const fs::path startupKit = KitFile();
     ASSERT_TRUE(PatchKitFile(startupKit, 90.0));
     const KitRead kit = ReadKitFile(startupKit);
     const fs::path midi = Root() / "midi" / "Groove.mid";

@@ -80,8 +80,7 @@ TEST_F(UIStateE2E, TheCoreInAForeignHostOpensTheKitDialogAndLoadsTheTypedKit)
     // The user has no start-up kit, and one kit in the kits folder.
     const fs::path kits = TamboroData() / "Kits";
     fs::create_directories(kits);
-    fs::copy(fs::path(TAMBORO_BINARY_DIR) / "generated/factory/Kits/default.tamboro", kits / "Foreign Test Kit.tamboro",
-             fs::copy_options::recursive);
+    fs::copy(FactoryKitBundle(), kits / "Foreign Test Kit.tamboro", fs::copy_options::recursive);
     const fs::path state = Root() / "state.bin";
     Program host(TAMBORO_FOREIGN_HOST, ForeignHostArguments(state), RunEnvironment(1), Root() / "foreign");
     const ::Window parent = WaitForForeignHostWindow(host);

@@ -20,16 +20,11 @@
 namespace
 {
 using namespace E2E;
+using namespace E2E::FactoryKit;
 
 // The host's rate and the auxiliary pairs the core takes.
 constexpr long kHostRate = 44100;
 constexpr int kAuxPairs = 7;
-// The factory kit's channels the tests hear (their list positions).
-constexpr int kKick = 0;
-constexpr int kClosedHat = 3;
-constexpr int kRim = 7;
-constexpr int kCowbell = 8;
-constexpr int kChannels = 10;
 
 class HostSync : public ProgramTest
 {
@@ -39,20 +34,13 @@ protected:
     bool MakeStartupKit(const std::vector<std::pair<int, int>>& heard) const
     {
         InstallFactoryKit();
-        std::vector<KitFieldEdit> edits;
-        for (int iChannel = 0; iChannel < kChannels; ++iChannel)
-        {
-            bool bHeard = false;
-            for (const auto& [iHeard, iBus] : heard)
-                if (iHeard == iChannel)
-                {
-                    bHeard = true;
-                    edits.push_back({iChannel, "bus", double(iBus)});
-                }
-            if (!bHeard)
-                edits.push_back({iChannel, "mute", 1});
-        }
-        return PatchKitFile(TamboroData() / "Kits/default.tamboro/Contents/Resources/Tamboro.kit", 120.0, edits);
+        std::vector<int> channels;
+        for (const auto& [iChannel, iBus] : heard)
+            channels.push_back(iChannel);
+        std::vector<KitFieldEdit> edits = MuteFactoryChannelsBut(channels);
+        for (const auto& [iChannel, iBus] : heard)
+            edits.push_back({iChannel, "bus", double(iBus)});
+        return PatchKitFile(KitFile(), 120.0, edits);
     }
 
     // Starts the foreign host at the tempo with the auxiliary pairs, recording what the core
@@ -439,7 +427,7 @@ TEST_F(HostSync, AnOutputChosenInTheInfoPanelIsHeardInItsPairAndKeptByTheHostsSt
 
     // The rim's strip selected, the info panel opened with its button, Aux 3 chosen from the
     // output's pop-up (Main, then Aux 1 to 7): three rows below Main.
-    ClickIn({130, DefaultSkin::kChannelTopHeight + kRim * DefaultSkin::kStripHeight + 27});
+    ClickIn(StripBody(kRim));
     const ::Window panel =
         m_screen.WaitForWindowAfter([&] { ClickIn(MasterControl("MasterInfoButtonRect")); }, 10000ms);
     ASSERT_NE(panel, 0u) << "the Info button opened no panel\n" << m_host->Err();

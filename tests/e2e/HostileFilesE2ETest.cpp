@@ -127,12 +127,12 @@ TEST_F(HostileFiles, AHugeKitFileOpenedByTheUserIsRefusedAtOnceWithTheMessage)
     E2E_REQUIRE_SCREEN();
     InstallFactoryKit();
     const fs::path bundle = Home() / "Huge.tamboro";
-    fs::create_directories(bundle / "Contents/Resources");
+    fs::create_directories(KitFileOf(bundle).parent_path());
     {
-        std::ofstream kit(bundle / "Contents/Resources/Tamboro.kit", std::ios::binary);
+        std::ofstream kit(KitFileOf(bundle), std::ios::binary);
         kit.write("\x3F\xD0\x00\x00", 4);
     }
-    fs::resize_file(bundle / "Contents/Resources/Tamboro.kit", uint64_t(1) << 30);
+    fs::resize_file(KitFileOf(bundle), uint64_t(1) << 30);
     Program& program = Launch({bundle.string()});
     const ::Window alert = AlertDriver(m_screen).WaitForAlert("Error", 20000ms);
     ASSERT_NE(alert, 0u) << program.Err();
@@ -180,11 +180,26 @@ TEST_F(HostileFiles, ASigtermEndsAStartThatWaitsForADisplayThatNeverAnswers)
     Program& program = Launch({}, environment);
     pollfd waiting{fd, POLLIN, 0};
     ASSERT_EQ(poll(&waiting, 1, 30000), 1) << "the program never asked for its display\n" << program.Err();
-    std::this_thread::sleep_for(200ms); // it sends its greeting and waits for the answer
+    // The program's greeting, the 12 bytes that open an X connection's setup: from there on it
+    // waits for an answer that never comes.
+    const int connection = accept4(fd, nullptr, nullptr, SOCK_CLOEXEC);
+    ASSERT_GE(connection, 0);
+    std::string strGreeting;
+    pollfd greeting{connection, POLLIN, 0};
+    while (strGreeting.size() < 12 && poll(&greeting, 1, 30000) == 1)
+    {
+        char acBytes[256];
+        const ssize_t n = read(connection, acBytes, sizeof acBytes);
+        if (n <= 0)
+            break;
+        strGreeting.append(acBytes, size_t(n));
+    }
+    ASSERT_GE(strGreeting.size(), 12u) << "the program never greeted its display\n" << program.Err();
     ASSERT_TRUE(program.IsRunning()) << program.Err();
 
     program.Signal(SIGTERM);
     EXPECT_EQ(program.Wait(15000ms), 0) << "the start went on waiting, or ended otherwise\n" << program.Err();
     EXPECT_EQ(program.Err().find("Sanitizer"), std::string::npos) << program.Err();
+    close(connection);
     close(fd);
 }

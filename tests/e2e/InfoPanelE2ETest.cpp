@@ -8,12 +8,7 @@
 namespace
 {
 using namespace E2E;
-
-// A point of the channel strip i where no control lies: a click there selects the channel.
-EditorPoint StripBody(int iStrip)
-{
-    return {130, DefaultSkin::kChannelTopHeight + iStrip * DefaultSkin::kStripHeight + 27};
-}
+using namespace E2E::FactoryKit;
 
 // The panel's controls that show a channel's values, by their skin rectangles.
 const std::vector<const char*>& ValueControls()
@@ -45,25 +40,25 @@ TEST_F(InfoPanel, EveryControlFollowsTheChosenChannelWhereTheChannelsDiffer)
     E2E_REQUIRE_SCREEN();
     // The rim (channel 8) differs from the kick (channel 1) in every value the panel shows.
     InstallFactoryKit();
-    ASSERT_TRUE(PatchKitFile(TamboroData() / "Kits/default.tamboro/Contents/Resources/Tamboro.kit", std::nan(""),
-                             {{7, "pitch", 1200},
-                              {7, "decay", 0.3},
-                              {7, "highpass", 3000},
-                              {7, "lowpass", 4000},
-                              {7, "choke", 3},
-                              {7, "bus", 2},
-                              {7, "bits", 4},
-                              {7, "note", 60}}));
+    ASSERT_TRUE(PatchKitFile(KitFile(), std::nan(""),
+                             {{kRim, "pitch", 1200},
+                              {kRim, "decay", 0.3},
+                              {kRim, "highpass", 3000},
+                              {kRim, "lowpass", 4000},
+                              {kRim, "choke", 3},
+                              {kRim, "bus", 2},
+                              {kRim, "bits", 4},
+                              {kRim, "note", 60}}));
     Program& program = Launch();
     ASSERT_TRUE(WaitForReadyEditor(program));
 
-    ClickEditor(StripBody(0));
+    ClickEditor(StripBody(kKick));
     const ::Window panel = ClickForWindow(MasterControl("MasterInfoButtonRect"), "info panel");
     ASSERT_NE(panel, 0u) << program.Err();
     const Shot kick = GrabDrawn(panel, "info-panel-kick");
 
     // The rim chosen: every control shows another value.
-    ClickEditor(StripBody(7));
+    ClickEditor(StripBody(kRim));
     Shot rim;
     const bool bFollowed = WaitFor([&] {
         rim = m_screen.Grab(panel);
@@ -78,7 +73,7 @@ TEST_F(InfoPanel, EveryControlFollowsTheChosenChannelWhereTheChannelsDiffer)
     EXPECT_TRUE(bFollowed);
 
     // The kick again: the panel shows what it showed for it at first.
-    ClickEditor(StripBody(0));
+    ClickEditor(StripBody(kKick));
     Shot back;
     const bool bBack = WaitFor([&] {
         back = m_screen.Grab(panel);

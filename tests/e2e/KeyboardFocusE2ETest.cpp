@@ -53,14 +53,9 @@ protected:
         return iTop;
     }
 
-    // The pointer goes where no window of the program lies, at a hand's pace after what came
-    // before.
-    void PointerAway() const
-    {
-        std::this_thread::sleep_for(200ms);
-        m_screen.MoveTo(100, 100);
-        std::this_thread::sleep_for(200ms);
-    }
+    // The pointer goes where no window of the program lies; once the server has it there, the
+    // program has been told it left before any key that follows.
+    void PointerAway() const { ASSERT_TRUE(m_screen.MovePointer(100, 100)); }
 
     // Whether a sound starts within the span after the key, by the render log's peaks.
     bool SoundsAfter(unsigned uFromMs, std::chrono::milliseconds limit = 4000ms) const
@@ -75,7 +70,7 @@ protected:
         const Shot shot = GrabEditor();
         std::vector<uint32_t> pixels;
         for (int y = DefaultSkin::kChannelTopHeight; y < DefaultSkin::kChannelViewHeight; ++y)
-            pixels.push_back(shot.At(130, y));
+            pixels.push_back(shot.At(StripBody(0).x, y));
         return pixels;
     }
 
@@ -94,8 +89,7 @@ TEST_F(KeyboardFocus, KeysFollowTheWindowManagersFocusWhereverThePointerIs)
     // Another program has the focus: Space with the pointer over the editor plays nothing.
     const ::Window other = OpenOtherProgramWindow();
     ASSERT_TRUE(ActivateFromTaskList(other)) << "the other program's window never took the keyboard";
-    m_screen.MoveTo(Editor().x + Editor().width / 2, Editor().y + Editor().height / 2);
-    std::this_thread::sleep_for(100ms);
+    ASSERT_TRUE(m_screen.MovePointer(Editor().x + Editor().width / 2, Editor().y + Editor().height / 2));
     unsigned uKey = LastLogTime(1);
     m_screen.Key(XK_space);
     EXPECT_LT(PeakOfSpan(1, uKey, 2500), 0.001) << "Space reached the drum machine while another window had the focus";

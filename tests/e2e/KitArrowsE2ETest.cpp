@@ -23,12 +23,11 @@ protected:
     // kit-a, kit-b and kit-c beside the start-up kit: copies of it with their own tempos.
     bool MakeKits() const
     {
-        const fs::path factory = KitsFolder() / "default.tamboro";
         for (size_t i = 1; i < std::size(kKitNames); ++i)
         {
             const fs::path bundle = KitsFolder() / std::string(kKitNames[i]).append(".tamboro");
-            fs::copy(factory, bundle, fs::copy_options::recursive);
-            if (!PatchKitFile(bundle / "Contents/Resources/Tamboro.kit", kKitTempos[i]))
+            fs::copy(StartupBundle(), bundle, fs::copy_options::recursive);
+            if (!PatchKitFile(KitFileOf(bundle), kKitTempos[i]))
                 return false;
         }
         return true;
@@ -86,8 +85,8 @@ TEST_F(KitArrows, AChangedKitIsAskedAboutBeforeTheArrowOpensAnother)
     ASSERT_TRUE(WaitForEditor(program));
     ASSERT_TRUE(LearnTempoDigitsAt120()) << "the start-up kit does not show 120.00";
     const AlertDriver alerts(m_screen);
-    const fs::path defaultKit = KitsFolder() / "default.tamboro/Contents/Resources/Tamboro.kit";
-    const fs::path kitA = KitsFolder() / "kit-a.tamboro/Contents/Resources/Tamboro.kit";
+    const fs::path defaultKit = KitFile();
+    const fs::path kitA = KitFileOf(KitsFolder() / "kit-a.tamboro");
     const std::string strDefaultBefore = ReadFile(defaultKit);
 
     // The kick's first step off, then up: the question names the kit; "Don't Save" opens kit-a.
@@ -147,9 +146,7 @@ TEST_F(OpenAndNew, OpenOfABareKitFileOpensItsKitAndNewEmptiesTheEditor)
     const fs::path samples = Root() / "samples";
     fs::create_directories(samples);
     ASSERT_TRUE(MakeSample(samples / "Tone.wav", 330.0, 0.3));
-    const fs::path loose = Root() / "loose";
-    fs::create_directories(loose);
-    const fs::path kitFile = loose / "Tamboro.kit";
+    const fs::path kitFile = Root() / "loose/Tamboro.kit";
     ASSERT_TRUE(WriteKitFile(kitFile, {{(samples / "Tone.wav").string(), 36}}));
     ASSERT_TRUE(PatchKitFile(kitFile, 101.0));
 

@@ -4,9 +4,11 @@
 // is heard, bounced or saved: selecting a strip, the info panel's sliders and combo boxes, the
 // kit's changed mark and Save, and a bounce with one file per channel.
 
+#include "BounceDriver.h"
 #include "CardDriver.h"
 #include "FileWorkflowsDriver.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -14,14 +16,6 @@
 
 namespace E2E
 {
-// The file of channel uPart (from 1) of a bounce with one file per channel.
-inline std::string PartName(const std::string& strName, size_t uPart)
-{
-    char acName[64];
-    std::snprintf(acName, sizeof acName, "%s_%02zu", strName.c_str(), uPart);
-    return acName;
-}
-
 // Opens the pop-up of a combo box of an info panel window (the standalone program's or one a
 // host shows) and clicks the row iRows below the one that lies over the box (the selected
 // item's): the item that many after it. True once the pop-up is gone.
@@ -46,14 +40,6 @@ inline bool ChooseInfoPanelComboRow(const Screen& screen, ::Window panel, const 
 class KitEditTest : public FileWorkflowTest
 {
 protected:
-    fs::path KitFile() const { return TamboroData() / "Kits/default.tamboro/Contents/Resources/Tamboro.kit"; }
-
-    // A point of the channel strip i where no control lies: a click there selects the channel.
-    static EditorPoint StripBody(int iStrip)
-    {
-        return {130, DefaultSkin::kChannelTopHeight + iStrip * DefaultSkin::kStripHeight + 27};
-    }
-
     // How many pixels of two shots differ clearly.
     static int Differing(const Shot& a, const Shot& b)
     {
@@ -92,16 +78,13 @@ protected:
         return true;
     }
 
-    // Mutes every channel of the installed factory kit's file but strip i's, so that only its
-    // hits are heard.
-    bool KeepOnlyChannelHeard(int iStrip) const
+    // Mutes every channel of the installed factory kit's file but the strips', so that only
+    // their hits are heard.
+    bool KeepOnlyChannelsHeard(const std::vector<int>& heard) const
     {
-        std::vector<KitFieldEdit> mutes;
-        for (int iChannel = 0; iChannel < int(FactoryVoices().size()); ++iChannel)
-            if (iChannel != iStrip)
-                mutes.push_back({iChannel, "mute", 1});
-        return PatchKitFile(KitFile(), std::nan(""), mutes);
+        return PatchKitFile(KitFile(), std::nan(""), MuteFactoryChannelsBut(heard));
     }
+    bool KeepOnlyChannelHeard(int iStrip) const { return KeepOnlyChannelsHeard({iStrip}); }
 
     // Selects the strip and opens the info panel on it, painted; 0 when it did not open.
     ::Window InfoPanelOn(int iStrip)
@@ -121,6 +104,14 @@ protected:
         const int iTrack = rect.width - DefaultSkin::kSliderHandleWidth;
         m_screen.Click(where.x + rect.x + DefaultSkin::kSliderHandleWidth / 2 + int(dPart * iTrack),
                        where.y + rect.y + DefaultSkin::kSliderTrackTop + DefaultSkin::kSliderTrackHeight / 2);
+    }
+
+    // Clicks a control of the open info panel (a button's rectangle of the skin) at its centre.
+    void ClickPanel(::Window panel, const char* pszRect) const
+    {
+        const DefaultSkin::RectEntry rect = SkinRect(pszRect);
+        const ScreenRect where = m_screen.Rect(panel);
+        m_screen.Click(where.x + rect.x + rect.width / 2, where.y + rect.y + rect.height / 2);
     }
 
     // Chooses item iItem (from the top) of a combo box of the info panel from the pop-up its
@@ -167,50 +158,48 @@ protected:
     // for the file of that name; its path, empty (with the test failed) when none came.
     fs::path BounceFile(Program& program, const std::string& strEntry, const std::string& strName)
     {
-        const fs::path out = Root() / "bounces";
-        fs::create_directories(out);
-        const ::Window dialog = ChooseCommandForWindow(strEntry);
-        if (!dialog)
+        const fs::path out = BounceFolder();
+        if (!AnswerBounceDialog(program, BounceRequest(out / strName).Entry(strEntry)))
             return {};
-        if (!AnswerFileDialog(dialog, (out / strName).string()))
-        {
-            ADD_FAILURE() << "the bounce dialog stayed\n" << program.Err();
-            return {};
-        }
         const fs::path file = WaitForBounce(out, strName);
         if (file.empty())
             ADD_FAILURE() << "no bounce " << strName << "\n" << Listing(out) << program.Err();
         return file;
     }
 
-    // Bounces the pattern with one file per channel under the name (the dialog's choice of one
-    // file per channel is clicked when asked; the dialog keeps it) into Root()/bounces, and
-    // waits for the uParts files; their paths by channel, none when the bounce failed.
+    // Bounces the pattern with one file per channel under the name (the dialog's box for one
+    // file per channel clicked when asked; the dialog keeps it) into Root()/bounces, and waits
+    // for the uParts files; their paths by channel, none when the bounce failed.
     std::vector<fs::path> BouncePartFiles(Program& program, const std::string& strName, size_t uParts,
                                           bool bChooseParts)
     {
+        const fs::path out = BounceFolder();
+        if (!AnswerBounceDialog(
+                program,
+                BounceRequest(out / strName).ClickOnePerChannel(bChooseParts).ShotAs("bounce-parts-" + strName)))
+            return {};
+        const std::vector<fs::path> files = BounceDriver::WaitForParts(out, strName, uParts);
+        if (files.empty())
+            ADD_FAILURE() << program.Err();
+        return files;
+    }
+
+private:
+    // Root()/bounces, where the suites' bounces go.
+    fs::path BounceFolder() const
+    {
         const fs::path out = Root() / "bounces";
         fs::create_directories(out);
-        const ::Window dialog = ChooseCommandForWindow("Bounce Pattern...");
-        if (!dialog)
-            return {};
-        GrabDrawn(dialog, std::string("bounce-parts-").append(strName));
-        if (bChooseParts)
-            ClickDialogOption(dialog, 0);
-        if (!AnswerFileDialog(dialog, (out / strName).string()))
-        {
-            ADD_FAILURE() << "the bounce dialog stayed\n" << program.Err();
-            return {};
-        }
-        if (WaitForBounce(out, PartName(strName, uParts)).empty())
-        {
-            ADD_FAILURE() << "no file per channel for " << strName << "\n" << Listing(out) << program.Err();
-            return {};
-        }
-        std::vector<fs::path> files;
-        for (size_t v = 1; v <= uParts; ++v)
-            files.push_back(WaitForBounce(out, PartName(strName, v)));
-        return files;
+        return out;
+    }
+
+    // The bounce dialog answered as asked; false (with the test failed) when it stayed.
+    bool AnswerBounceDialog(Program& program, const BounceRequest& request) const
+    {
+        if (BounceDriver(m_screen, Editor()).Bounce(request))
+            return true;
+        ADD_FAILURE() << "the bounce dialog stayed\n" << program.Err();
+        return false;
     }
 };
 } // namespace E2E

@@ -7,6 +7,7 @@
 
 #include "ProgramDriver.h"
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <sstream>
@@ -195,6 +196,16 @@ struct KitFieldEdit
     double dValue = 0.0;
 };
 
+// The edits that mute every channel of the factory kit but the ones heard (by place).
+inline std::vector<KitFieldEdit> MuteFactoryChannelsBut(const std::vector<int>& heard)
+{
+    std::vector<KitFieldEdit> mutes;
+    for (int iChannel = 0; iChannel < int(FactoryVoices().size()); ++iChannel)
+        if (std::find(heard.begin(), heard.end(), iChannel) == heard.end())
+            mutes.push_back({iChannel, "mute", 1});
+    return mutes;
+}
+
 // Rewrites the kit file: its tempo (unless NaN) and the fields. False when python3 could not.
 inline bool PatchKitFile(const fs::path& kit, double dTempo, const std::vector<KitFieldEdit>& edits = {})
 {
@@ -243,9 +254,10 @@ struct KitChannelWrite
 };
 
 // Writes a kit file of the channels at 120 beats a minute, its song one bar of the first
-// pattern. False when python3 could not.
+// pattern, making the folders it lies in. False when python3 could not.
 inline bool WriteKitFile(const fs::path& kit, const std::vector<KitChannelWrite>& channels)
 {
+    fs::create_directories(kit.parent_path());
     std::string strChannels;
     for (const KitChannelWrite& channel : channels)
     {

@@ -34,7 +34,7 @@ protected:
     bool MakeKits() const
     {
         const fs::path factory = KitsFolder() / "default.tamboro";
-        const fs::path factoryKit = factory / "Contents/Resources/Tamboro.kit";
+        const fs::path factoryKit = KitFileOf(factory);
         const std::string strKit = ReadFile(factoryKit);
         if (strKit.size() < 8)
             return false;
@@ -57,14 +57,13 @@ protected:
             std::memcpy(&uBits, &fTempo, sizeof uBits);
             for (int k = 0; k < 4; ++k)
                 strOut[size_t(4 + k)] = char((uBits >> (8 * (3 - k))) & 0xFF);
-            std::ofstream(bundle / "Contents/Resources/Tamboro.kit", std::ios::binary)
-                .write(strOut.data(), std::streamsize(strOut.size()));
+            std::ofstream(KitFileOf(bundle), std::ios::binary).write(strOut.data(), std::streamsize(strOut.size()));
         }
         // The same bytes as python's struct writes them.
         const fs::path check = Root() / "check.kit";
         fs::copy_file(factoryKit, check);
         return PatchKitFile(check, TempoOfKit(1)) &&
-               ReadFile(check) == ReadFile(KitsFolder() / "kit-01.tamboro/Contents/Resources/Tamboro.kit");
+               ReadFile(check) == ReadFile(KitFileOf(KitsFolder() / "kit-01.tamboro"));
     }
 
     // Opens the kit name's menu with a click; its window once it shows its rows, 0 when none.
@@ -75,6 +74,16 @@ protected:
         if (menu)
             WaitForPainted(menu);
         return menu;
+    }
+    // Moves the pointer over the menu's row at the height and waits until the row shows that
+    // it is under the pointer (highlighted); false when it stays as it was.
+    bool Hover(::Window menu, int y) const
+    {
+        const ScreenRect rect = m_screen.Rect(menu);
+        const ScreenRect band{rect.x, y - kRowHeight / 2, rect.width, kRowHeight};
+        const Shot before = m_screen.Grab(band);
+        m_screen.MoveTo(rect.x + rect.width / 2, y);
+        return WaitFor([&] { return m_screen.Grab(band).pixels != before.pixels; });
     }
     void ExpectOnTheScreen(::Window menu, const std::string& strShot) const
     {
@@ -118,18 +127,11 @@ TEST_F(KitMenu, AKitFarDownAMenuTallerThanTheScreenIsReachedAndOpens)
         ASSERT_NE(menu, 0u) << program.Err();
         ExpectOnTheScreen(menu, "kit-menu-reopened");
         const ScreenRect rect = m_screen.Rect(menu);
-        m_screen.MoveTo(rect.x + rect.width / 2, rect.y + rect.height / 2);
-        std::this_thread::sleep_for(50ms);
-        for (int i = 0; i < 50; ++i)
-        {
-            m_screen.Button(5, true);
-            m_screen.Button(5, false);
-            std::this_thread::sleep_for(10ms);
-        }
+        ASSERT_TRUE(Hover(menu, rect.y + rect.height / 2)) << "the row under the pointer is not highlighted";
+        m_screen.TurnWheel(5, 50, 10ms);
         WaitForPainted(menu);
         const int yLast = std::min(rect.y + rect.height, kScreenHeight) - 1 - kArrowStrip - kRowHeight / 2;
-        m_screen.MoveTo(rect.x + rect.width / 2, yLast);
-        std::this_thread::sleep_for(100ms);
+        ASSERT_TRUE(Hover(menu, yLast)) << "the last row is not highlighted under the pointer";
         m_screen.Grab(ScreenRect{0, 0, 1280, kScreenHeight}).Save("kit-menu-wheel");
         m_screen.Click(rect.x + rect.width / 2, yLast);
         EXPECT_TRUE(m_screen.WaitUntilGone(menu));

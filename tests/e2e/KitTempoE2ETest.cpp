@@ -31,13 +31,9 @@ TEST_P(KitTempo, TheEnginePlaysTheKitAtTheTempoItWasSavedWith)
     InstallFactoryKit();
     const fs::path bundle = Home() / "Kits" / "Slow.tamboro";
     fs::create_directories(bundle.parent_path());
-    fs::copy(TamboroData() / "Kits/default.tamboro", bundle, fs::copy_options::recursive);
+    fs::copy(StartupBundle(), bundle, fs::copy_options::recursive);
     std::ofstream(bundle / "Slow.tamboroproject", std::ios::binary).write("TmbrProj\x3F\xD0\x00\x00", 12);
-    std::vector<KitFieldEdit> edits;
-    for (int iChannel = 0; iChannel < int(FactoryVoices().size()); ++iChannel)
-        if (std::string(FactoryVoices()[size_t(iChannel)].pszName) != "Closed Hat")
-            edits.push_back({iChannel, "mute", 1});
-    ASSERT_TRUE(PatchKitFile(bundle / "Contents/Resources/Tamboro.kit", 90.0, edits));
+    ASSERT_TRUE(PatchKitFile(KitFileOf(bundle), 90.0, MuteFactoryChannelsBut({FactoryKit::kClosedHat})));
 
     SoundCard card(Root() / "card");
     const bool bFromMenu = GetParam() == Arrival::OpenFromTheMenu;

@@ -57,16 +57,7 @@ protected:
     // What another client sends when it asks the window to close.
     void SendDeleteWindow(::Window window, bool bFlush = true) const { m_screen.SendDeleteWindow(window, bFlush); }
     // True when another client holds the pointer (a menu open, a drag going on).
-    bool PointerIsGrabbedElsewhere() const
-    {
-        Display* pDisplay = m_screen.X();
-        const int iResult = XGrabPointer(pDisplay, DefaultRootWindow(pDisplay), False, ButtonPressMask, GrabModeAsync,
-                                         GrabModeAsync, None, None, CurrentTime);
-        if (iResult == GrabSuccess)
-            XUngrabPointer(pDisplay, CurrentTime);
-        XSync(pDisplay, False);
-        return iResult == AlreadyGrabbed;
-    }
+    bool PointerIsGrabbedElsewhere() const { return m_screen.PointerIsGrabbed(); }
     // Waits until run iRun's render log moved on by two seconds and the core processed more
     // blocks meanwhile: the program is not frozen.
     bool KeepsRendering(int iRun, std::chrono::milliseconds limit = 8000ms) const
@@ -108,14 +99,19 @@ protected:
         m_screen.Click(rect.x + pt.x, rect.y + pt.y);
     }
     // Chooses entry iEntry of the skins submenu (the built-in skin first, then the user's
-    // skins by name) through the command menu of the folder icon, by keys, and waits for the
-    // editor that the program builds with it; 0 when none comes.
+    // skins by name) through the command menu of the folder icon, by keys, and waits until the
+    // menus have closed at the choice; the program's main window then, 0 when none comes. The
+    // editor is built again with the skin in the program's next idle moment, in the same
+    // window: what the skin brings (its about panel, an alert) is the caller's to wait for.
     ::Window ChooseSkin(::Window window, int iEntry, int iRun = 1)
     {
         const MenuDriver menus(m_screen);
-        menus.OpenCommandMenu(m_screen.Rect(window));
+        const ::Window menu = menus.OpenCommandMenu(m_screen.Rect(window));
+        if (!menu)
+            return 0;
         menus.KeyToSubmenuItem("Skins", iEntry);
-        std::this_thread::sleep_for(500ms);
+        if (!m_screen.WaitUntilGone(menu))
+            ADD_FAILURE() << "the command menu stays after the skin's choice";
         return WaitForMainWindow(iRun);
     }
 

@@ -113,12 +113,10 @@ TEST_F(LifecycleE2ETest, TheAboutBoxShowsItsLinesWhole)
         return std::find(before.begin(), before.end(), top) == before.end() && m_screen.Rect(top).width == 303;
     });
     ASSERT_NE(about, 0u) << "no about box\n" << program.Err();
+    // Painted: the text area below the picture is the panel's light grey.
     Shot shot;
-    ASSERT_TRUE(WaitFor([&] {
-        std::this_thread::sleep_for(200ms);
-        shot = m_screen.Grab(about);
-        // Painted: the text area below the picture is the panel's light grey.
-        return !shot.IsEmpty() && shot.CountUnlike(0, 190, 303, 10, 0xF0F0F0, 8) == 0;
+    ASSERT_TRUE(m_screen.WaitForDrawn(about, shot, [](const Shot& drawn) {
+        return drawn.CountUnlike(0, 190, 303, 10, 0xF0F0F0, 8) == 0;
     })) << program.Err();
     shot.Save("lifecycle-about-box");
     // The version, description and copyright lines start at rows 118, 136 and 154.
@@ -250,14 +248,12 @@ TEST_P(DisplayLossE2ETest, TheProgramEndsAndTheNextStartOffersTheChanges)
             MenuDriver(m_screen).OpenCommandMenu(rect);
         else if (GetParam() == Doing::DraggingOut)
         {
+            // Pressed on the MIDI area and moved away, never let go.
             const EditorPoint source = MidiDragSource();
-            m_screen.MoveTo(rect.x + source.x, rect.y + source.y);
+            const int x = rect.x + source.x, y = rect.y + source.y;
+            m_screen.MoveTo(x, y);
             m_screen.Button(1, true);
-            for (int i = 1; i <= 10; ++i)
-            {
-                m_screen.MoveTo(rect.x + source.x - 8 * i, rect.y + source.y - 20 * i);
-                std::this_thread::sleep_for(30ms);
-            }
+            m_screen.MoveAlong(x, y, x - 80, y - 200, 10, 30ms);
             EXPECT_TRUE(WaitFor([&] {
                 return XGetSelectionOwner(m_screen.X(), XInternAtom(m_screen.X(), "XdndSelection", False)) != None;
             })) << "the drag is under way";

@@ -126,6 +126,29 @@ public:
         return OpenAt(editor.x + name.x, editor.y + name.y, 3);
     }
 
+    // Points at the entry of the open command menu that has a submenu ("Load Part Preset"),
+    // which opens the submenu beside it; the submenu once painted, 0 when none came.
+    ::Window OpenSubmenu(::Window menu, const std::string& strEntry) const
+    {
+        const ScreenRect rect = m_screen.Rect(menu);
+        const int y = rect.y + CommandMenuRowCentre(strEntry);
+        const ::Window submenu = m_screen.WaitForWindowAfter([&] {
+            m_screen.MoveTo(rect.x + 30, y);
+            m_screen.MoveTo(rect.x + 40, y);
+        });
+        if (submenu && !m_screen.WaitForPainted(submenu, 5000ms))
+            ADD_FAILURE() << "the submenu never showed its rows";
+        return submenu;
+    }
+    // Clicks item iItem (0 the first) of an open submenu; true once the submenu has gone.
+    bool ChooseSubmenuItem(::Window submenu, int iItem) const
+    {
+        const ScreenRect rect = m_screen.Rect(submenu);
+        m_screen.MoveTo(rect.x + 30, rect.y + MenuItemCentre(iItem));
+        m_screen.Click(rect.x + 40, rect.y + MenuItemCentre(iItem));
+        return m_screen.WaitUntilGone(submenu);
+    }
+
     // Clicks the row whose centre lies yRow pixels below the menu's top edge.
     void ClickRow(::Window menu, int yRow) const
     {
@@ -145,6 +168,25 @@ public:
                                  std::chrono::milliseconds limit = 5000ms) const
     {
         return ClickRowForWindow(menu, CommandMenuRowCentre(strEntry), limit);
+    }
+    // Opens the command menu of the editor at the rectangle (a right click on the first strip),
+    // clicks the entry and waits for the window that opens; the time from the click on the
+    // entry to the window goes to the test's output. 0 (with the test failed) when no menu or
+    // no window came.
+    ::Window ChooseCommandForWindow(const ScreenRect& editor, const std::string& strEntry) const
+    {
+        const ::Window menu = OpenCommandMenuOnStrip(editor);
+        if (!menu)
+        {
+            ADD_FAILURE() << "no command menu";
+            return 0;
+        }
+        const auto start = std::chrono::steady_clock::now();
+        const ::Window window = ClickEntryForWindow(menu, strEntry);
+        ReportLatency(strEntry, start, window);
+        if (!window)
+            ADD_FAILURE() << strEntry << " opened no window";
+        return window;
     }
     // Chooses the entry of the command menu just opened with the keys, then Return.
     void KeyToEntry(const std::string& strEntry) const

@@ -15,18 +15,7 @@
 namespace
 {
 using namespace E2E;
-
-// The factory kit's channels and notes the tests play.
-enum Strip
-{
-    kKick = 0,
-    kSnare = 1,
-    kClap = 2,
-    kCowbell = 8,
-};
-constexpr int kKickNote = 36;
-constexpr int kSnareNote = 38;
-constexpr int kCowbellNote = 56;
+using namespace E2E::FactoryKit;
 
 // What the card heard of a hit: the left channel for the first quarter second from its onset.
 constexpr long kHitFrames = SoundCard::kRate / 4;
@@ -143,12 +132,6 @@ protected:
         const ScreenRect where = m_screen.Rect(panel);
         return m_screen.Grab(ScreenRect{where.x + rect.x, where.y + rect.y, rect.width, rect.height});
     }
-    void ClickPanel(::Window panel, const char* pszRect) const
-    {
-        const DefaultSkin::RectEntry rect = SkinRect(pszRect);
-        const ScreenRect where = m_screen.Rect(panel);
-        m_screen.Click(where.x + rect.x + rect.width / 2, where.y + rect.y + rect.height / 2);
-    }
 
     std::unique_ptr<SoundCard> m_pCard;
     std::unique_ptr<MidiKeyboard> m_pKeyboard;
@@ -164,18 +147,18 @@ TEST_F(MidiInput, AChannelAnswersToItsNoteAndToTheNoteChosenOrLearnedInTheInfoPa
     if (!SoundCard::Available())
         GTEST_SKIP() << "no ALSA configuration";
     ASSERT_TRUE(Start());
-    const Hit kick = Strike(kKickNote);
-    const Hit cowbell = Strike(kCowbellNote);
+    const Hit kick = Strike(NoteOf(kKick));
+    const Hit cowbell = Strike(NoteOf(kCowbell));
     ASSERT_TRUE(kick.bHeard) << "the kick's note plays nothing\n" << m_pProgram->Err();
     ASSERT_TRUE(cowbell.bHeard) << "the cowbell's note plays nothing";
     ASSERT_LT(Likeness(kick.sound, cowbell.sound), 0.5) << "the kick and the cowbell sound alike";
 
     // Which of the notes play the cowbell, and that the others play nothing. The kick's note
     // comes first: once its hit is heard, the engine has taken every edit made before it.
-    constexpr int kChosenNote = kCowbellNote + 2, kLearnedNote = 64;
+    constexpr int kChosenNote = NoteOf(kCowbell) + 2, kLearnedNote = 64;
     const auto expectAnswers = [&](int iCowbellNote, const std::string& strAfter) {
-        EXPECT_TRUE(Strike(kKickNote).bHeard) << "the kick's note plays nothing after " << strAfter;
-        for (const int iNote : {kCowbellNote, kChosenNote, kLearnedNote})
+        EXPECT_TRUE(Strike(NoteOf(kKick)).bHeard) << "the kick's note plays nothing after " << strAfter;
+        for (const int iNote : {NoteOf(kCowbell), kChosenNote, kLearnedNote})
         {
             const Hit hit = Strike(iNote);
             if (iNote == iCowbellNote)
@@ -185,12 +168,12 @@ TEST_F(MidiInput, AChannelAnswersToItsNoteAndToTheNoteChosenOrLearnedInTheInfoPa
                 EXPECT_FALSE(hit.bHeard) << "note " << iNote << " plays after " << strAfter;
         }
     };
-    expectAnswers(kCowbellNote, "the start");
+    expectAnswers(NoteOf(kCowbell), "the start");
 
     const ::Window panel = InfoPanelOn(kCowbell);
     ASSERT_NE(panel, 0u) << m_pProgram->Err();
-    ASSERT_TRUE(
-        WaitFor([&] { return ChooseComboRow(panel, "InfoPanelMIDINoteComboBoxRect", kChosenNote - kCowbellNote); }));
+    ASSERT_TRUE(WaitFor(
+        [&] { return ChooseComboRow(panel, "InfoPanelMIDINoteComboBoxRect", kChosenNote - NoteOf(kCowbell)); }));
     expectAnswers(kChosenNote, "the note's pop-up");
 
     // Auto-Map waits for a note with the caption "Cancel", learns the next note played and
@@ -204,7 +187,7 @@ TEST_F(MidiInput, AChannelAnswersToItsNoteAndToTheNoteChosenOrLearnedInTheInfoPa
         return Differing(learning, idle) > 20;
     })) << "Auto-Map does not change its caption";
     learning.Save("midi-input-auto-map-learning");
-    // A hand's pace from the click to the key.
+    // A hand's pace from the click to the key: the program already shows that it waits.
     std::this_thread::sleep_for(300ms);
     ASSERT_TRUE(m_pKeyboard->Strike(kLearnedNote));
     EXPECT_TRUE(WaitFor([&] { return Differing(PanelControl(panel, "InfoPanelAutoMapButtonRect"), idle) <= 3; }))
@@ -253,7 +236,7 @@ TEST_F(MidiInput, ANewChannelAnswersToTheNextNoteOfTheRunningCount)
         EXPECT_EQ(notes[std::string(voice.pszName) + ".wav"], voice.iNote) << voice.pszName;
 
     // The kick's note first: once its hit is heard, the engine has the new channel.
-    EXPECT_TRUE(Strike(kKickNote).bHeard) << "the kick's note plays nothing";
+    EXPECT_TRUE(Strike(NoteOf(kKick)).bHeard) << "the kick's note plays nothing";
     const Hit tone = Strike(iNewNote);
     ASSERT_TRUE(tone.bHeard) << "note " << iNewNote << " does not play the new channel";
     EXPECT_NEAR(CrossingHz(tone.sound), 1000.0, 30.0) << "note " << iNewNote << " plays another sound";
@@ -275,28 +258,20 @@ TEST_F(MidiInput, NotesPlayedWhileRecordingBecomeStepsThatPlayAndAClickSwitchesO
     ASSERT_EQ(factory.size(), FactoryVoices().size());
 
     // Record, then Play: the step indicator runs once the engine plays.
-    const DefaultSkin::RectEntry indicator = SkinRect("StepIndicatorRect");
-    const ScreenRect indicatorRect{Editor().x + indicator.x, Editor().y + indicator.y, indicator.width,
-                                   indicator.height};
-    const Shot stopped = m_screen.Grab(indicatorRect);
-    ClickEditor(MasterControl("MasterRecordButtonRect"));
-    ClickEditor(MasterControl("MasterPlayButtonRect"));
-    ASSERT_TRUE(WaitFor([&] { return Differing(m_screen.Grab(indicatorRect), stopped) > 5; }))
-        << "the pattern does not play\n"
-        << m_pProgram->Err();
+    ASSERT_TRUE(ClickMasterButton("MasterRecordButtonRect")) << "Record does not show itself on";
+    ASSERT_TRUE(StartPlaying()) << "the pattern does not play\n" << m_pProgram->Err();
 
     // Three notes at a hand's pace, within half a bar; each is heard as it is played.
     struct Played
     {
-        int iStrip;
-        int iNote;
+        FactoryKit::Channel channel;
         int iVelocity;
     };
-    const std::vector<Played> played = {{kKick, kKickNote, 40}, {kSnare, kSnareNote, 80}, {kKick, kKickNote, 120}};
+    const std::vector<Played> played = {{kKick, 40}, {kSnare, 80}, {kKick, 120}};
     const long lFirst = m_pCard->Frames();
     for (const Played& note : played)
     {
-        ASSERT_TRUE(m_pKeyboard->Strike(note.iNote, note.iVelocity));
+        ASSERT_TRUE(m_pKeyboard->Strike(NoteOf(note.channel), note.iVelocity));
         std::this_thread::sleep_for(600ms);
     }
     std::vector<long> live;
@@ -324,7 +299,7 @@ TEST_F(MidiInput, NotesPlayedWhileRecordingBecomeStepsThatPlayAndAClickSwitchesO
     {
         std::multiset<int> expected, velocities;
         for (const Played& note : played)
-            if (note.iStrip == int(v))
+            if (note.channel == int(v))
                 expected.insert(note.iVelocity);
         for (const auto& [iStep, iVelocity] : saved[v].patterns[1])
         {
@@ -381,13 +356,13 @@ TEST_F(MidiInput, NotesStruckAtDifferentVelocitiesSoundAtLevelsInProportionToThe
         return fPeak;
     };
     // The kick lasts half a second: each strike is heard alone.
-    const Hit loudest = Strike(kKickNote, 127);
+    const Hit loudest = Strike(NoteOf(kKick), 127);
     ASSERT_TRUE(loudest.bHeard) << "the kick's note plays nothing\n" << m_pProgram->Err();
     const float fLoudest = peakOf(loudest);
     for (const int iVelocity : {64, 100, 20, 127, 40})
     {
         SCOPED_TRACE("velocity " + std::to_string(iVelocity));
-        const Hit hit = Strike(kKickNote, iVelocity);
+        const Hit hit = Strike(NoteOf(kKick), iVelocity);
         ASSERT_TRUE(hit.bHeard);
         EXPECT_GT(Likeness(hit.sound, loudest.sound), 0.99) << "another sound than the kick's";
         const double dHeardDb = 20.0 * std::log10(double(peakOf(hit)) / double(fLoudest));

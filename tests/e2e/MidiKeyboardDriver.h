@@ -71,7 +71,7 @@ public:
     // A note-on and a note-off on MIDI channel 1 (0 to 15).
     bool NoteOn(int iNote, int iVelocity, int iChannel = 0) const { return Send(0x90 | iChannel, iNote, iVelocity); }
     bool NoteOff(int iNote, int iChannel = 0) const { return Send(0x80 | iChannel, iNote, 0); }
-    // A note struck and let go, as a key is.
+    // A note struck and let go, as a key is: held for the moment a finger holds it.
     bool Strike(int iNote, int iVelocity = 100) const
     {
         if (!NoteOn(iNote, iVelocity))

@@ -21,11 +21,6 @@ using Opening::ReadBytes;
 // The program's window is titled with the maker's and the product's name.
 constexpr const char* kHostTitle = "Korvane Tamboro";
 
-fs::path KitFileOf(const fs::path& bundle)
-{
-    return bundle / "Contents/Resources/Tamboro.kit";
-}
-
 class OpeningDocuments : public ProgramTest
 {
 protected:
@@ -34,7 +29,7 @@ protected:
         ProgramTest::SetUp();
         if (!TestSupport::HaveProgram("python3"))
             GTEST_SKIP() << "python3 is missing";
-        m_factory = KitSampleNames(KitFileOf(FactoryKit()));
+        m_factory = KitSampleNames(KitFileOf(FactoryKitBundle()));
         ASSERT_GE(m_factory.size(), 3u) << "the factory kit is built with the suite";
     }
     void TearDown() override
@@ -45,15 +40,13 @@ protected:
         ProgramTest::TearDown();
     }
 
-    static fs::path FactoryKit() { return fs::path(TAMBORO_BINARY_DIR) / "generated/factory/Kits/default.tamboro"; }
     // The factory kit as a bundle of the user's elsewhere than the start-up kit.
     static fs::path CopyFactoryKit(const fs::path& bundle)
     {
         fs::create_directories(bundle.parent_path());
-        fs::copy(FactoryKit(), bundle, fs::copy_options::recursive);
+        fs::copy(FactoryKitBundle(), bundle, fs::copy_options::recursive);
         return bundle;
     }
-    fs::path StartupKit() const { return TamboroData() / "Kits/default.tamboro"; }
     std::string Sample(const std::string& strName, double dHz)
     {
         const fs::path path = Home() / "Samples" / strName;
@@ -81,7 +74,8 @@ protected:
     std::pair<int, int> OnStrip(::Window host, int i) const
     {
         const ScreenRect rect = m_screen.Rect(host);
-        return {rect.x + 100, rect.y + DefaultSkin::kChannelTopHeight + i * DefaultSkin::kStripHeight + 2};
+        const EditorPoint edge = StripTopEdge(i);
+        return {rect.x + edge.x, rect.y + edge.y};
     }
     // Drops the files at the point as a file manager does; the XdndFinished words, or
     // {-1, -1} when the drop did not get that far. With a name, the editor is saved as it
@@ -185,14 +179,14 @@ TEST_F(OpeningDocuments, ThreeSamplesDroppedFromAFileManagerBecomeChannelsAtTheI
     // Each file went in at the line, so the last one dropped is on top.
     std::vector<std::string> expected = m_factory;
     expected.insert(expected.begin() + 2, {"three.wav", "two.wav", "one.wav"});
-    EXPECT_EQ(KitSampleNames(KitFileOf(StartupKit())), expected);
+    EXPECT_EQ(KitSampleNames(KitFile()), expected);
 }
 
 TEST_F(OpeningDocuments, AFileThatCannotBeAChannelIsRefusedAndChangesNothing)
 {
     E2E_REQUIRE_SCREEN();
     InstallFactoryKit();
-    const std::vector<uint8_t> kitBytes = ReadBytes(KitFileOf(StartupKit()));
+    const std::vector<uint8_t> kitBytes = ReadBytes(KitFile());
     const fs::path notes = Home() / "notes.txt";
     std::ofstream(notes) << "not a sample\n";
     Program& program = Launch();
@@ -222,7 +216,7 @@ TEST_F(OpeningDocuments, AFileThatCannotBeAChannelIsRefusedAndChangesNothing)
     // Nothing changed, so nothing is offered for saving: the window just closes.
     Close(host);
     ASSERT_EQ(program.Wait(), 0) << program.Err();
-    EXPECT_EQ(ReadBytes(KitFileOf(StartupKit())), kitBytes);
+    EXPECT_EQ(ReadBytes(KitFile()), kitBytes);
 }
 
 // A kit opened shows in what is saved: a sample dropped on top of the list, saved on closing,
@@ -300,10 +294,10 @@ TEST_F(OpeningDocuments, ABrokenStartUpKitIsReportedAndKeptAsItIs)
     E2E_REQUIRE_SCREEN();
     InstallFactoryKit();
     // Half a kit: the header promises channels that the file does not hold.
-    std::vector<uint8_t> bytes = ReadBytes(KitFileOf(StartupKit()));
+    std::vector<uint8_t> bytes = ReadBytes(KitFile());
     bytes.resize(3000);
     {
-        std::ofstream file(KitFileOf(StartupKit()), std::ios::binary | std::ios::trunc);
+        std::ofstream file(KitFile(), std::ios::binary | std::ios::trunc);
         file.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     }
     Program& program = Launch();
@@ -321,6 +315,6 @@ TEST_F(OpeningDocuments, ABrokenStartUpKitIsReportedAndKeptAsItIs)
     m_screen.Grab(host).Save("opening-broken-start-up-kit-editor");
     Close(host);
     ASSERT_EQ(program.Wait(), 0) << program.Err();
-    EXPECT_EQ(ReadBytes(KitFileOf(StartupKit())), bytes) << "the broken kit is kept byte for byte";
+    EXPECT_EQ(ReadBytes(KitFile()), bytes) << "the broken kit is kept byte for byte";
 }
 } // namespace

@@ -57,31 +57,14 @@ protected:
     fs::path PartsFolder() const { return TamboroData() / "Parts"; }
 
     // Opens the command menu on strip 0; 0 when none came.
-    ::Window OpenCommandMenu()
-    {
-        const std::vector<::Window> before = m_screen.TopLevels();
-        ClickEditor(StripControl(0, "ChannelSampleNameRect"), 3);
-        const ::Window menu = m_screen.WaitForNewWindow(before);
-        if (menu)
-            WaitForPainted(menu);
-        return menu;
-    }
+    ::Window OpenCommandMenu() const { return MenuDriver(m_screen).OpenCommandMenuOnStrip(Editor()); }
 
     // Opens the command menu on strip 0 and points at "Load Part Preset", which opens its
     // submenu beside it; 0 when none came.
     ::Window OpenPresetSubmenu()
     {
         const ::Window menu = OpenCommandMenu();
-        if (!menu)
-            return 0;
-        const ScreenRect rect = m_screen.Rect(menu);
-        const std::vector<::Window> before = m_screen.TopLevels();
-        m_screen.MoveTo(rect.x + 30, rect.y + CommandMenuRowCentre("Load Part Preset"));
-        m_screen.MoveTo(rect.x + 40, rect.y + CommandMenuRowCentre("Load Part Preset"));
-        const ::Window submenu = m_screen.WaitForNewWindow(before);
-        if (submenu)
-            WaitForPainted(submenu);
-        return submenu;
+        return menu ? MenuDriver(m_screen).OpenSubmenu(menu, "Load Part Preset") : 0;
     }
 
     // The number of presets the submenu lists: rows of 20 pixels inside a one-pixel border
@@ -89,22 +72,16 @@ protected:
     int PresetRows(::Window submenu) const { return (m_screen.Rect(submenu).height - 2 - kPresetSubmenuTail) / 20; }
 
     // Clicks row i of an open submenu and waits until every menu has gone.
-    bool ChooseRow(::Window submenu, int iRow)
-    {
-        const ScreenRect rect = m_screen.Rect(submenu);
-        m_screen.MoveTo(rect.x + 30, rect.y + 1 + iRow * 20 + 10);
-        m_screen.Click(rect.x + 40, rect.y + 1 + iRow * 20 + 10);
-        return m_screen.WaitUntilGone(submenu);
-    }
+    bool ChooseRow(::Window submenu, int iRow) const { return MenuDriver(m_screen).ChooseSubmenuItem(submenu, iRow); }
 
     // Chooses an entry of the command menu that opens no window, and waits for the menu to go.
     bool ChooseCommand(const std::string& strEntry)
     {
+        const MenuDriver menus(m_screen);
         const ::Window menu = OpenCommandMenu();
         if (!menu)
             return false;
-        const ScreenRect rect = m_screen.Rect(menu);
-        m_screen.Click(rect.x + 40, rect.y + CommandMenuRowCentre(strEntry));
+        menus.ClickEntry(menu, strEntry);
         return m_screen.WaitUntilGone(menu);
     }
 
@@ -216,12 +193,9 @@ TEST_F(PartPresets, APresetThatIsNoPartIsRefusedWithItsOwnMessage)
         if (!bAlert)
             m_screen.Grab(ScreenRect{0, 0, 1280, 1024}).Save("part-preset-no-alert-" + strName);
         ASSERT_TRUE(bAlert) << "no alert for " << strName << "\n" << program.Err();
-        WaitForPainted(alert);
         Shot shot;
-        WaitFor([&] {
-            std::this_thread::sleep_for(100ms);
-            shot = m_screen.Grab(alert);
-            return !shot.IsEmpty() && shot.CountUnlike(0, 0, shot.iWidth, shot.iHeight, 0xFFFFFF, 8) > 1000;
+        m_screen.WaitForDrawn(alert, shot, [](const Shot& drawn) {
+            return drawn.CountUnlike(0, 0, drawn.iWidth, drawn.iHeight, 0xFFFFFF, 8) > 1000;
         });
         shot.Save("part-preset-alert-" + strName);
         EXPECT_EQ(m_screen.Title(alert), "Error");

@@ -9,22 +9,16 @@
 #include "KitFileDriver.h"
 
 #include <cmath>
-#include <thread>
 #include <numbers>
 
 namespace
 {
 using namespace E2E;
-
-// The factory kit's channels these tests edit.
-enum Strip
-{
-    kSnare = 1,     // steps 16 and 48: half a second and a second and a half into the bar
-    kClap = 2,      // step 48 alone
-    kClosedHat = 3, // every eighth note, from step 0 to step 48
-    kRim = 7,       // steps 12 and 36, off-beat sixteenths
-    kCrash = 9,     // step 0, long
-};
+// The channels these tests edit, and their steps of pattern 0 (FactoryVoices): the snare at 16
+// and 48, half a second and a second and a half into the bar; the clap at 48 alone; the closed
+// hat every eighth note from 0 to 48; the rim at 12 and 36, off-beat sixteenths; the crash at 0,
+// long.
+using namespace E2E::FactoryKit;
 
 using Playing = KitEditTest;
 
@@ -231,11 +225,7 @@ TEST_F(Playing, SwingChosenWhilePlayingMovesTheOffBeatsByWhatItsMapSays)
     if (!SoundCard::Available())
         GTEST_SKIP() << "no ALSA configuration";
     InstallFactoryKit();
-    std::vector<KitFieldEdit> mutes;
-    for (int iChannel = 0; iChannel < int(FactoryVoices().size()); ++iChannel)
-        if (iChannel != kClosedHat && iChannel != kRim)
-            mutes.push_back({iChannel, "mute", 1});
-    ASSERT_TRUE(PatchKitFile(KitFile(), std::nan(""), mutes));
+    ASSERT_TRUE(KeepOnlyChannelsHeard({kClosedHat, kRim}));
     SoundCard card(Root() / "card");
     Program& program = Launch({}, card.ProgramEnvironment());
     ASSERT_TRUE(WaitForReadyEditor(program));
@@ -244,9 +234,8 @@ TEST_F(Playing, SwingChosenWhilePlayingMovesTheOffBeatsByWhatItsMapSays)
     ClickEditor(MasterControl("MasterPlayButtonRect"));
     edits.push_back(card.Frames());
     ASSERT_TRUE(card.WaitForFramesAfter(edits.back(), kPhase)) << program.Err();
-    const DefaultSkin::RectEntry swing = SkinRect("MasterSwingDisplayStepperRect");
     for (int i = 0; i < 26; ++i)
-        ClickEditor({swing.x + swing.width / 2, DefaultSkin::kChannelViewHeight + swing.y + swing.height / 4});
+        ClickEditor(StepperArrow("MasterSwingDisplayStepperRect"));
     edits.push_back(card.Frames());
     ASSERT_TRUE(card.WaitForFramesAfter(edits.back(), kPhase)) << program.Err();
     edits.push_back(card.Frames());
@@ -310,14 +299,8 @@ TEST_F(Playing, DraggingAcrossARowPaintsStepsWhoseHeightIsTheirVelocity)
     const int yBottom =
         StepCell(kClap, 0).y - DefaultSkin::kStepHeight / 2 + DefaultSkin::kBarY + DefaultSkin::kBarHeight - 1;
     const int x0 = Editor().x + StepCell(kClap, 0).x, x7 = Editor().x + StepCell(kClap, 7).x;
-    m_screen.MoveTo(x0, Editor().y + yBottom - 2);
-    m_screen.Button(1, true);
-    for (int i = 1; i <= 14; ++i)
-    {
-        std::this_thread::sleep_for(15ms);
-        m_screen.MoveTo(x0 + (x7 - x0) * i / 14, Editor().y + yBottom - 2 - (DefaultSkin::kBarHeight - 4) * i / 14);
-    }
-    m_screen.Button(1, false);
+    const int y0 = Editor().y + yBottom - 2;
+    m_screen.Drag(x0, y0, x7, y0 - (DefaultSkin::kBarHeight - 4), 14, 15ms);
     const auto before = fs::last_write_time(KitFile());
     ASSERT_TRUE(ChooseCommand("Save"));
     ASSERT_TRUE(WaitFor([&] { return fs::last_write_time(KitFile()) != before; }, 10000ms)) << "Save wrote nothing";

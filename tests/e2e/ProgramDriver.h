@@ -33,12 +33,11 @@
 #include <utility>
 #include <vector>
 
-#include "UI/PngEncoder.h"
+#include "FactoryKit.h"
+#include "ScreenDriver.h"
 #include "skingen/DefaultSkinLayout.h"
 #include "support/ChildProcess.h"
 #include "support/TestSupport.h"
-#include "support/XRequests.h"
-#include "support/XvfbServer.h"
 #include "BuildPaths.h"
 
 namespace E2E
@@ -59,25 +58,12 @@ inline fs::path CoreBundle()
 {
     return fs::path(TAMBORO_BINARY_DIR) / "tamborocore.bundle";
 }
-// Where the suite leaves its screenshots for a person to look at.
-inline fs::path ScreenshotFolder()
-{
-    const fs::path folder = fs::path(TAMBORO_BINARY_DIR) / "screenshots" / "e2e";
-    fs::create_directories(folder);
-    return folder;
-}
-
 inline std::string ReadFile(const fs::path& path)
 {
     std::ifstream file(path, std::ios::binary);
     std::stringstream text;
     text << file.rdbuf();
     return text.str();
-}
-
-inline bool WaitFor(const std::function<bool()>& fnCondition, std::chrono::milliseconds limit = 5000ms)
-{
-    return TestSupport::WaitUntil(fnCondition, limit);
 }
 
 // ---- A running program
@@ -112,391 +98,6 @@ inline std::vector<RenderLine> ReadRenderLog(const fs::path& log)
     return lines;
 }
 
-// ---- Pixels
-
-// A grabbed area of the screen as 0xRRGGBB words, row by row.
-struct Shot
-{
-    int iWidth = 0;
-    int iHeight = 0;
-    std::vector<uint32_t> pixels;
-
-    bool IsEmpty() const { return pixels.empty(); }
-    uint32_t At(int x, int y) const { return pixels[size_t(y) * size_t(iWidth) + size_t(x)]; }
-    // Writes it for a person to look at: build/test/screenshots/e2e/<name>.png.
-    void Save(const std::string& strName) const
-    {
-        if (IsEmpty())
-            return;
-        UI::WritePngFile(String((ScreenshotFolder() / (strName + ".png")).c_str()), pixels.data(), iWidth,
-                         Size(iWidth, iHeight), false);
-    }
-    // Pixels within the rectangle whose colour differs from c by more than the tolerance per
-    // channel.
-    int CountUnlike(int x, int y, int w, int h, uint32_t c, int iTolerance = 24) const
-    {
-        int iCount = 0;
-        for (int yy = y; yy < y + h && yy < iHeight; ++yy)
-            for (int xx = x; xx < x + w && xx < iWidth; ++xx)
-                if (Distance(At(xx, yy), c) > iTolerance)
-                    ++iCount;
-        return iCount;
-    }
-    static int Distance(uint32_t a, uint32_t b)
-    {
-        int iMax = 0;
-        for (int shift : {0, 8, 16})
-            iMax = std::max(iMax, std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)));
-        return iMax;
-    }
-    // Two cuts of pixels (a digit of a display, a cell) show the same picture: at most a few
-    // pixels differ noticeably.
-    static bool SameCut(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b)
-    {
-        if (a.size() != b.size())
-            return false;
-        int iDiffer = 0;
-        for (size_t i = 0; i < a.size(); ++i)
-            iDiffer += Distance(a[i], b[i]) > 40;
-        return iDiffer <= 3;
-    }
-};
-
-// ---- The screen and its input
-
-struct ScreenRect
-{
-    int x = 0;
-    int y = 0;
-    int width = 0;
-    int height = 0;
-    bool operator==(const ScreenRect&) const = default;
-};
-
-// An X server of the test's own, and the test's connection to it: windows found from the
-// outside, input through XTest, pixels through XGetImage.
-class Screen
-{
-public:
-    ~Screen()
-    {
-        if (m_pDisplay)
-            XCloseDisplay(m_pDisplay);
-    }
-    bool Start(int iWidth = 1280, int iHeight = 1024)
-    {
-        m_pServer = std::make_unique<TestSupport::XvfbServer>(iWidth, iHeight);
-        if (!m_pServer->IsRunning())
-            return false;
-        m_pDisplay = XOpenDisplay(m_pServer->Display().c_str());
-        if (m_pDisplay)
-            XSetErrorHandler([](Display*, XErrorEvent*) { return 0; }); // windows vanish under us
-        return m_pDisplay != nullptr;
-    }
-    // The server goes away, as when it crashes or the session closes.
-    void StopServer()
-    {
-        if (m_pDisplay)
-        {
-            XSetIOErrorHandler([](Display*) -> int { throw std::runtime_error("X server gone"); });
-            m_pDisplay = nullptr; // its connection dies with the server
-        }
-        m_pServer->Stop();
-    }
-    Display* X() const { return m_pDisplay; }
-    const std::string& Name() const { return m_pServer->Display(); }
-
-    // The viewable top-level windows (children of the root), bottom to top. Under a window
-    // manager that puts windows into frames of its own, a frame stands for the client in it.
-    // The first child window of the parent that has the size (the core's editor in the window
-    // a host gave it).
-    std::optional<ScreenRect> ChildOfSize(::Window parentWindow, int iWidth, int iHeight) const
-    {
-        ::Window root = 0, parent = 0;
-        ::Window* pChildren = nullptr;
-        unsigned int uCount = 0;
-        std::optional<ScreenRect> found;
-        if (!XQueryTree(m_pDisplay, parentWindow, &root, &parent, &pChildren, &uCount))
-            return found;
-        for (unsigned int i = 0; i < uCount && !found; ++i)
-        {
-            const ScreenRect rect = Rect(pChildren[i]);
-            if (rect.width == iWidth && rect.height == iHeight)
-                found = rect;
-        }
-        if (pChildren)
-            XFree(pChildren);
-        return found;
-    }
-    std::vector<::Window> TopLevels() const
-    {
-        std::vector<::Window> windows;
-        ::Window root = 0, parent = 0;
-        ::Window* pChildren = nullptr;
-        unsigned int uCount = 0;
-        if (!XQueryTree(m_pDisplay, DefaultRootWindow(m_pDisplay), &root, &parent, &pChildren, &uCount))
-            return windows;
-        for (unsigned int i = 0; i < uCount; ++i)
-        {
-            XWindowAttributes attributes{};
-            if (XGetWindowAttributes(m_pDisplay, pChildren[i], &attributes) && attributes.map_state == IsViewable)
-                windows.push_back(TestSupport::ClientWindowIn(m_pDisplay, pChildren[i]));
-        }
-        if (pChildren)
-            XFree(pChildren);
-        return windows;
-    }
-    std::string Title(::Window window) const
-    {
-        char* pszName = nullptr;
-        std::string strTitle;
-        if (XFetchName(m_pDisplay, window, &pszName) && pszName)
-        {
-            strTitle = pszName;
-            XFree(pszName);
-        }
-        return strTitle;
-    }
-    // ---- Waiting for windows: the one waiter every driver uses.
-
-    // The viewable top-level windows that match, bottom to top.
-    std::vector<::Window> TopLevelsWhere(const std::function<bool(::Window)>& fnMatch) const
-    {
-        std::vector<::Window> windows;
-        for (::Window window : TopLevels())
-            if (fnMatch(window))
-                windows.push_back(window);
-        return windows;
-    }
-    // The topmost viewable top-level window that matches, waited for; 0 when none came in time.
-    ::Window WaitForWindow(const std::function<bool(::Window)>& fnMatch, std::chrono::milliseconds limit = 5000ms) const
-    {
-        ::Window found = 0;
-        WaitFor(
-            [&] {
-                const std::vector<::Window> windows = TopLevelsWhere(fnMatch);
-                found = windows.empty() ? 0 : windows.back();
-                return found != 0;
-            },
-            limit);
-        return found;
-    }
-    // The top-level windows titled so.
-    std::vector<::Window> WindowsTitled(const std::string& strTitle) const
-    {
-        return TopLevelsWhere([&](::Window window) { return Title(window) == strTitle; });
-    }
-    ::Window WaitForWindowTitled(const std::string& strTitle, std::chrono::milliseconds limit = 15000ms) const
-    {
-        return WaitForWindow([&](::Window window) { return Title(window) == strTitle; }, limit);
-    }
-    // The first viewable top-level window with a title, waited for.
-    ::Window WaitForTitledWindow(std::chrono::milliseconds limit = 15000ms) const
-    {
-        return WaitForWindow([&](::Window window) { return !Title(window).empty(); }, limit);
-    }
-    // A viewable top-level window that is not among the given ones, waited for.
-    ::Window WaitForNewWindow(const std::vector<::Window>& before, std::chrono::milliseconds limit = 5000ms) const
-    {
-        return WaitForWindow(
-            [&](::Window window) { return std::find(before.begin(), before.end(), window) == before.end(); }, limit);
-    }
-    // Does the action (a click, a key) and waits for a top-level window that was not there
-    // before it and is none of the ones to ignore (a menu the action clicked in); 0 when none came.
-    ::Window WaitForWindowAfter(const std::function<void()>& fnAction, std::chrono::milliseconds limit = 5000ms,
-                                const std::vector<::Window>& ignore = {}) const
-    {
-        std::vector<::Window> before = TopLevels();
-        before.insert(before.end(), ignore.begin(), ignore.end());
-        fnAction();
-        return WaitForNewWindow(before, limit);
-    }
-    // Waits until the area shows a picture (not one flat colour) that stays nearly the same
-    // from one look to the next (a meter or a light may move): drawn, and not in the middle of
-    // drawing.
-    bool WaitForPainted(const ScreenRect& rect, std::chrono::milliseconds limit = 15000ms) const
-    {
-        Shot last;
-        return WaitFor(
-            [&] {
-                Shot shot = Grab(rect);
-                const bool bDrawn =
-                    !shot.IsEmpty() &&
-                    shot.CountUnlike(0, 0, shot.iWidth, shot.iHeight, shot.At(0, 0)) > shot.iWidth * shot.iHeight / 100;
-                size_t uDiffer = 0;
-                if (bDrawn && shot.pixels.size() == last.pixels.size())
-                    for (size_t i = 0; i < shot.pixels.size(); ++i)
-                        uDiffer += shot.pixels[i] != last.pixels[i] ? 1 : 0;
-                const bool bSteady =
-                    bDrawn && shot.pixels.size() == last.pixels.size() && uDiffer <= shot.pixels.size() / 200;
-                last = std::move(shot);
-                if (!bSteady)
-                    std::this_thread::sleep_for(20ms);
-                return bSteady;
-            },
-            limit);
-    }
-    bool WaitForPainted(::Window window, std::chrono::milliseconds limit = 15000ms) const
-    {
-        return WaitForPainted(Rect(window), limit);
-    }
-    // Whether the window, or a window inside it, has the keyboard focus.
-    bool HasKeyboard(::Window window) const
-    {
-        ::Window focus = 0;
-        int iRevert = 0;
-        XGetInputFocus(m_pDisplay, &focus, &iRevert);
-        for (int iDepth = 0; focus != None && focus != PointerRoot && iDepth < 16; ++iDepth)
-        {
-            if (focus == window)
-                return true;
-            ::Window root = 0, parent = 0;
-            ::Window* pChildren = nullptr;
-            unsigned int uCount = 0;
-            if (!XQueryTree(m_pDisplay, focus, &root, &parent, &pChildren, &uCount))
-                return false;
-            if (pChildren)
-                XFree(pChildren);
-            if (parent == root)
-                return false;
-            focus = parent;
-        }
-        return false;
-    }
-    bool WaitForKeyboard(::Window window, std::chrono::milliseconds limit = 5000ms) const
-    {
-        return WaitFor([&] { return HasKeyboard(window); }, limit);
-    }
-    // Whether the window is still a viewable top-level window.
-    bool IsShown(::Window window) const
-    {
-        const std::vector<::Window> windows = TopLevels();
-        return std::find(windows.begin(), windows.end(), window) != windows.end();
-    }
-    bool WaitUntilGone(::Window window, std::chrono::milliseconds limit = 5000ms) const
-    {
-        return WaitFor([&] { return !IsShown(window); }, limit);
-    }
-    // Asks the window to close, as a window manager or another client does (WM_DELETE_WINDOW).
-    void SendDeleteWindow(::Window window, bool bFlush = true) const
-    {
-        TestSupport::SendDeleteWindow(m_pDisplay, window, bFlush);
-    }
-    // The window's content rectangle on the screen.
-    ScreenRect Rect(::Window window) const
-    {
-        const TestSupport::WindowArea area = TestSupport::ContentArea(m_pDisplay, window);
-        return {area.x, area.y, area.width, area.height};
-    }
-
-    // A part of the screen as it shows now (the root window's pixels).
-    Shot Grab(const ScreenRect& rect) const
-    {
-        Shot shot;
-        XImage* pImage = XGetImage(m_pDisplay, DefaultRootWindow(m_pDisplay), rect.x, rect.y, unsigned(rect.width),
-                                   unsigned(rect.height), AllPlanes, ZPixmap);
-        if (!pImage)
-            return shot;
-        shot.iWidth = rect.width;
-        shot.iHeight = rect.height;
-        shot.pixels.reserve(size_t(rect.width) * size_t(rect.height));
-        for (int y = 0; y < rect.height; ++y)
-            for (int x = 0; x < rect.width; ++x)
-                shot.pixels.push_back(uint32_t(XGetPixel(pImage, x, y)) & 0xFFFFFFu);
-        XDestroyImage(pImage);
-        return shot;
-    }
-    Shot Grab(::Window window) const { return Grab(Rect(window)); }
-
-    void MoveTo(int x, int y) const
-    {
-        XTestFakeMotionEvent(m_pDisplay, -1, x, y, CurrentTime);
-        XSync(m_pDisplay, False);
-    }
-    void Button(unsigned uButton, bool bDown) const
-    {
-        XTestFakeButtonEvent(m_pDisplay, uButton, bDown ? True : False, CurrentTime);
-        XSync(m_pDisplay, False);
-    }
-    // A click: the pointer goes there, presses and lets go, then a little time for the program.
-    void Click(int x, int y, unsigned uButton = 1) const
-    {
-        MoveTo(x, y);
-        std::this_thread::sleep_for(20ms);
-        Button(uButton, true);
-        std::this_thread::sleep_for(20ms);
-        Button(uButton, false);
-        std::this_thread::sleep_for(60ms);
-    }
-    // Presses the keys in order and lets them go in the reverse order (a chord).
-    void Chord(const std::vector<KeySym>& keys) const
-    {
-        for (KeySym key : keys)
-            XTestFakeKeyEvent(m_pDisplay, XKeysymToKeycode(m_pDisplay, key), True, CurrentTime);
-        for (auto it = keys.rbegin(); it != keys.rend(); ++it)
-            XTestFakeKeyEvent(m_pDisplay, XKeysymToKeycode(m_pDisplay, *it), False, CurrentTime);
-        XSync(m_pDisplay, False);
-        std::this_thread::sleep_for(30ms);
-    }
-    void Key(KeySym key) const { Chord({key}); }
-    // One key press and release without the pause of a chord (X keeps the order).
-    void Tap(KeySym key, bool bShift = false) const
-    {
-        const KeyCode code = XKeysymToKeycode(m_pDisplay, key);
-        const KeyCode shift = XKeysymToKeycode(m_pDisplay, XK_Shift_L);
-        if (bShift)
-            XTestFakeKeyEvent(m_pDisplay, shift, True, CurrentTime);
-        XTestFakeKeyEvent(m_pDisplay, code, True, CurrentTime);
-        XTestFakeKeyEvent(m_pDisplay, code, False, CurrentTime);
-        if (bShift)
-            XTestFakeKeyEvent(m_pDisplay, shift, False, CurrentTime);
-        XSync(m_pDisplay, False);
-        std::this_thread::sleep_for(5ms);
-    }
-    // Types the text key by key (printable ASCII), with Shift where the keyboard map needs it.
-    void Type(const std::string& strText) const
-    {
-        for (char c : strText)
-        {
-            const KeySym key = KeySymOf(c);
-            const KeyCode code = XKeysymToKeycode(m_pDisplay, key);
-            if (code == 0)
-            {
-                ADD_FAILURE() << "no key types '" << c << "'";
-                continue;
-            }
-            Tap(key, KeySymAt(code, 0) != key);
-        }
-        std::this_thread::sleep_for(30ms);
-    }
-
-private:
-    static KeySym KeySymOf(char c)
-    {
-        switch (c)
-        {
-        case ' ':
-            return XK_space;
-        case '\n':
-            return XK_Return;
-        default:
-            return KeySym(uint8_t(c)); // Latin-1 keysyms are the characters themselves
-        }
-    }
-    KeySym KeySymAt(KeyCode code, int iIndex) const
-    {
-        int iPerCode = 0;
-        KeySym* pSyms = XGetKeyboardMapping(m_pDisplay, code, 1, &iPerCode);
-        const KeySym key = pSyms && iIndex < iPerCode ? pSyms[iIndex] : NoSymbol;
-        if (pSyms)
-            XFree(pSyms);
-        return key;
-    }
-
-    std::unique_ptr<TestSupport::XvfbServer> m_pServer;
-    Display* m_pDisplay = nullptr;
-};
-
 // ---- The drum editor's layout
 
 // A rectangle of the default skin's table by name; fails the test when there is none.
@@ -523,6 +124,29 @@ inline EditorPoint MasterControl(const char* pszRect)
     return {rect.x + rect.width / 2, DefaultSkin::kChannelViewHeight + rect.y + rect.height / 2};
 }
 
+// A cell of a master view display (a "Master...DisplayDigitRect..." of the skin, inside its
+// "Master...DisplayRect"), in editor coordinates.
+inline ScreenRect MasterDisplayCell(const char* pszDisplay, const char* pszCell)
+{
+    const DefaultSkin::RectEntry display = SkinRect(pszDisplay);
+    const DefaultSkin::RectEntry cell = SkinRect(pszCell);
+    return {display.x + cell.x, DefaultSkin::kChannelViewHeight + display.y + cell.y, cell.width, cell.height};
+}
+// The centre of that cell: the wheel turned there changes that digit.
+inline EditorPoint MasterDisplayDigit(const char* pszDisplay, const char* pszCell)
+{
+    const ScreenRect cell = MasterDisplayCell(pszDisplay, pszCell);
+    return {cell.x + cell.width / 2, cell.y + cell.height / 2};
+}
+// The up arrow (or the down one) of a stepper of the master view (a "Master...StepperRect" of
+// the skin): its upper half steps up, its lower half down.
+inline EditorPoint StepperArrow(const char* pszStepper, bool bUp = true)
+{
+    const DefaultSkin::RectEntry stepper = SkinRect(pszStepper);
+    return {stepper.x + stepper.width / 2,
+            DefaultSkin::kChannelViewHeight + stepper.y + (bUp ? stepper.height / 4 : 3 * stepper.height / 4)};
+}
+
 // The centre of a control of channel strip i (a "Channel...Rect" of the skin) while the list
 // is scrolled to its top.
 inline EditorPoint StripControl(int iStrip, const char* pszRect)
@@ -530,6 +154,19 @@ inline EditorPoint StripControl(int iStrip, const char* pszRect)
     const DefaultSkin::RectEntry rect = SkinRect(pszRect);
     return {rect.x + rect.width / 2,
             DefaultSkin::kChannelTopHeight + iStrip * DefaultSkin::kStripHeight + rect.y + rect.height / 2};
+}
+
+// A point of channel strip i where no control lies: a click there selects the channel.
+inline EditorPoint StripBody(int iStrip)
+{
+    return {130, DefaultSkin::kChannelTopHeight + iStrip * DefaultSkin::kStripHeight + 27};
+}
+
+// A point of the channel list just below strip i's top edge: files dropped there go in above
+// the strip.
+inline EditorPoint StripTopEdge(int iStrip)
+{
+    return {100, DefaultSkin::kChannelTopHeight + iStrip * DefaultSkin::kStripHeight + 2};
 }
 
 // The centre of step cell iStep (0-15 of the shown page) of strip i.
@@ -543,21 +180,58 @@ inline EditorPoint StepCell(int iStrip, int iStep)
 // The five digit cells of the tempo display, hundreds to hundredths, in a shot of the editor.
 inline std::vector<std::vector<uint32_t>> TempoDigitsIn(const Shot& editor)
 {
-    const DefaultSkin::RectEntry display = SkinRect("MasterTempoDisplayRect");
     std::vector<std::vector<uint32_t>> digits;
     for (const char* pszCell :
          {"MasterTempoDisplayDigitRectHundreds", "MasterTempoDisplayDigitRectTens", "MasterTempoDisplayDigitRectOnes",
           "MasterTempoDisplayDigitRectTenths", "MasterTempoDisplayDigitRectHundredths"})
     {
-        const DefaultSkin::RectEntry cell = SkinRect(pszCell);
+        const ScreenRect cell = MasterDisplayCell("MasterTempoDisplayRect", pszCell);
         std::vector<uint32_t> pixels;
         for (int y = 0; y < cell.height; ++y)
             for (int x = 0; x < cell.width; ++x)
-                pixels.push_back(
-                    editor.At(display.x + cell.x + x, DefaultSkin::kChannelViewHeight + display.y + cell.y + y));
+                pixels.push_back(editor.At(cell.x + x, cell.y + y));
         digits.push_back(pixels);
     }
     return digits;
+}
+
+// ---- The program's file dialogs and the windows a click opens
+
+// Selects the name a file dialog proposes (Ctrl+A in its name field), for the typing that
+// follows to replace it.
+inline void SelectTypedName(const Screen& screen)
+{
+    screen.Chord({XK_Control_L, XK_a});
+}
+
+// Answers a file dialog of the program by typing a path (absolute, "~/..." or relative to the
+// folder it shows) and Return; true once the dialog is gone.
+inline bool AnswerFileDialog(const Screen& screen, ::Window dialog, const std::string& strPath)
+{
+    if (!dialog)
+        return false;
+    // The dialog takes the keyboard once it is viewable; the typed path replaces the name it
+    // proposes.
+    if (!screen.WaitForKeyboard(dialog))
+        ADD_FAILURE() << "the dialog never took the keyboard";
+    screen.WaitForPainted(dialog);
+    SelectTypedName(screen);
+    screen.Type(strPath);
+    screen.Key(XK_Return);
+    return screen.WaitUntilGone(dialog);
+}
+
+// Prints the time from the start (a click, a key) to the window it opened, when one came: a
+// "[ latency  ]" line of the test's output, never asserted.
+inline void ReportLatency(const std::string& strWhat, std::chrono::steady_clock::time_point start, ::Window window)
+{
+    const auto ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+    if (window)
+    {
+        std::printf("[ latency  ] %s: window after %lld ms\n", strWhat.c_str(), static_cast<long long>(ms));
+        std::fflush(stdout); // before a later fork copies the buffer
+    }
 }
 
 // ---- The fixture
@@ -591,12 +265,14 @@ protected:
     fs::path DataFolder() const { return Home() / ".local/share"; }
     // The program's own data folder, where its start-up kit lives.
     fs::path TamboroData() const { return DataFolder() / "Tamboro"; }
+    // The user's start-up kit, and its kit file, which Save writes back.
+    fs::path StartupBundle() const { return TamboroData() / "Kits/default.tamboro"; }
+    fs::path KitFile() const { return KitFileOf(StartupBundle()); }
     // Installs the factory kit as the user's start-up kit, as the run command does.
     void InstallFactoryKit() const
     {
-        const fs::path kits = TamboroData() / "Kits";
-        fs::create_directories(kits);
-        fs::copy(fs::path(TAMBORO_BINARY_DIR) / "generated/factory/Kits/default.tamboro", kits / "default.tamboro",
+        fs::create_directories(StartupBundle().parent_path());
+        fs::copy(FactoryKitBundle(), StartupBundle(),
                  fs::copy_options::recursive | fs::copy_options::overwrite_existing);
     }
     // The program's system temporary folder.
@@ -663,16 +339,92 @@ protected:
     {
         m_screen.Click(m_editor.x + pt.x, m_editor.y + pt.y, uButton);
     }
+    // Does the action (a click, a key) and waits until the area (in editor coordinates) is drawn
+    // anew; false when it stays as it was.
+    bool RedrawnAfter(const std::function<void()>& fnAction, const ScreenRect& area) const
+    {
+        const ScreenRect rect{m_editor.x + area.x, m_editor.y + area.y, area.width, area.height};
+        const Shot before = m_screen.Grab(rect);
+        fnAction();
+        return WaitFor([&] { return m_screen.Grab(rect).pixels != before.pixels; }, 10000ms);
+    }
+    // The pixels an area of the editor (in editor coordinates) shows now.
+    std::vector<uint32_t> PixelsAt(const ScreenRect& area) const
+    {
+        return m_screen.Grab(ScreenRect{m_editor.x + area.x, m_editor.y + area.y, area.width, area.height}).pixels;
+    }
+    // Looks at the areas of the editor every 50 ms until each shows the same picture
+    // (Shot::SameCut) for half a second: a display has taken in every notch of the wheel, a
+    // queued pattern's flash is over. The last look, a picture per area, also when they never
+    // settled in time; the looks start from the pictures given, or from a look now.
+    std::vector<std::vector<uint32_t>> SettledPixels(const std::vector<ScreenRect>& areas,
+                                                     std::chrono::milliseconds limit = 6000ms,
+                                                     std::vector<std::vector<uint32_t>> last = {}) const
+    {
+        const auto look = [&] {
+            std::vector<std::vector<uint32_t>> pictures;
+            for (const ScreenRect& area : areas)
+                pictures.push_back(PixelsAt(area));
+            return pictures;
+        };
+        if (last.empty())
+            last = look();
+        int iSame = 0;
+        WaitFor(
+            [&] {
+                std::this_thread::sleep_for(50ms);
+                const std::vector<std::vector<uint32_t>> now = look();
+                bool bSame = now.size() == last.size();
+                for (size_t i = 0; bSame && i < now.size(); ++i)
+                    bSame = Shot::SameCut(now[i], last[i]);
+                iSame = bSame ? iSame + 1 : 0;
+                last = now;
+                return iSame >= 10;
+            },
+            limit);
+        return last;
+    }
+    // Notches of the wheel with the pointer at a point of the editor, away from the user (up)
+    // or, for a negative count, towards (down), the given time apart.
+    void TurnWheelAt(EditorPoint pt, int iNotches, std::chrono::milliseconds gap) const
+    {
+        EXPECT_TRUE(m_screen.MovePointer(m_editor.x + pt.x, m_editor.y + pt.y)) << "the pointer did not get there";
+        m_screen.TurnWheel(iNotches > 0 ? kWheelUp : kWheelDown, std::abs(iNotches), gap);
+    }
     // Clicks a step cell (StepCell) and waits until the cell is drawn anew, switched on or
     // off; false when it stays as it was.
     bool ToggleStep(EditorPoint cell) const
     {
-        const ScreenRect rect{m_editor.x + cell.x - DefaultSkin::kStepWidth / 2,
-                              m_editor.y + cell.y - DefaultSkin::kStepHeight / 2, DefaultSkin::kStepWidth,
-                              DefaultSkin::kStepHeight};
-        const Shot before = m_screen.Grab(rect);
-        ClickEditor(cell);
-        return WaitFor([&] { return m_screen.Grab(rect).pixels != before.pixels; }, 10000ms);
+        return RedrawnAfter([&] { ClickEditor(cell); },
+                            {cell.x - DefaultSkin::kStepWidth / 2, cell.y - DefaultSkin::kStepHeight / 2,
+                             DefaultSkin::kStepWidth, DefaultSkin::kStepHeight});
+    }
+    // The rectangle of a master view control (a "Master...Rect" of the skin) in editor
+    // coordinates.
+    static ScreenRect MasterArea(const char* pszRect)
+    {
+        const DefaultSkin::RectEntry rect = SkinRect(pszRect);
+        return {rect.x, DefaultSkin::kChannelViewHeight + rect.y, rect.width, rect.height};
+    }
+    // Clicks a button of the master view (a "Master...ButtonRect" of the skin) and waits until it
+    // shows the click: Play turns into Stop and Stop into Play, Record is drawn down or up. False
+    // when it stays as it was.
+    bool ClickMasterButton(const char* pszRect) const
+    {
+        return RedrawnAfter([&] { ClickEditor(MasterControl(pszRect)); }, MasterArea(pszRect));
+    }
+    // Starts the engine (a click on Play, or the action given: Space) and waits until it plays:
+    // the step indicator above the grid lights the steps in turn. False when it stays as it was.
+    bool StartPlaying(const std::function<void()>& fnStart = nullptr) const
+    {
+        const DefaultSkin::RectEntry indicator = SkinRect("StepIndicatorRect");
+        const ScreenRect rect{m_editor.x + indicator.x, m_editor.y + indicator.y, indicator.width, indicator.height};
+        const Shot stopped = m_screen.Grab(rect);
+        if (fnStart)
+            fnStart();
+        else
+            ClickEditor(MasterControl("MasterPlayButtonRect"));
+        return WaitFor([&] { return !Shot::SameCut(m_screen.Grab(rect).pixels, stopped.pixels); });
     }
     // The editor as the screen shows it, also saved under the name when one is given.
     Shot GrabEditor(const std::string& strSaveAs = std::string()) const
@@ -684,16 +436,7 @@ protected:
     }
 
     // The master view's tempo display as the screen shows it now.
-    std::vector<uint32_t> TempoDisplay() const
-    {
-        const DefaultSkin::RectEntry rect = SkinRect("MasterTempoDisplayRect");
-        const Shot shot = GrabEditor();
-        std::vector<uint32_t> pixels;
-        for (int y = 0; y < rect.height; ++y)
-            for (int x = 0; x < rect.width; ++x)
-                pixels.push_back(shot.At(rect.x + x, DefaultSkin::kChannelViewHeight + rect.y + y));
-        return pixels;
-    }
+    std::vector<uint32_t> TempoDisplay() const { return PixelsAt(MasterArea("MasterTempoDisplayRect")); }
     // The display's five digit cells, hundreds to hundredths, as the screen shows them now.
     std::vector<std::vector<uint32_t>> TempoDigits() const { return TempoDigitsIn(GrabEditor()); }
     // Learns the pictures of 0, 1 and 2 from the display while it shows 120.00; false (and the
@@ -772,25 +515,12 @@ protected:
         return dialog;
     }
 
-    // Answers a file dialog of the program by typing a path (absolute, "~/..." or relative to
-    // the folder it shows) and Return; true once the dialog is gone.
-    bool AnswerFileDialog(::Window dialog, const std::string& strPath)
+    // Answers a file dialog of the program by typing a path (E2E::AnswerFileDialog).
+    bool AnswerFileDialog(::Window dialog, const std::string& strPath) const
     {
-        if (!dialog)
-            return false;
-        // The dialog takes the keyboard once it is viewable; the typed path replaces the name it
-        // proposes.
-        if (!m_screen.WaitForKeyboard(dialog))
-            ADD_FAILURE() << "the dialog never took the keyboard";
-        WaitForPainted(dialog);
-        SelectTypedName();
-        m_screen.Type(strPath);
-        m_screen.Key(XK_Return);
-        return m_screen.WaitUntilGone(dialog);
+        return E2E::AnswerFileDialog(m_screen, dialog, strPath);
     }
-    // Selects the name the dialog proposes (Ctrl+A in its name field), for the typing that
-    // follows to replace it.
-    void SelectTypedName() const { m_screen.Chord({XK_Control_L, XK_a}); }
+    void SelectTypedName() const { E2E::SelectTypedName(m_screen); }
 
     // Makes a sample with sox: a sine of the frequency for the seconds, at the level in dBFS.
     static bool MakeSample(const fs::path& path, double dFrequency = 440.0, double dSeconds = 0.3,
@@ -835,14 +565,6 @@ protected:
     Screen m_screen;
 
 private:
-    static void ReportLatency(const std::string& strWhat, std::chrono::steady_clock::time_point start, ::Window window)
-    {
-        const auto ms =
-            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
-        if (window)
-            std::printf("[ latency  ] %s: window after %lld ms\n", strWhat.c_str(), static_cast<long long>(ms));
-    }
-
     TestSupport::TempDir m_root;
     std::vector<std::unique_ptr<Program>> m_runs;
     ::Window m_editorWindow = 0;

@@ -32,7 +32,7 @@ protected:
     // when uKitBytes is not 0.
     void WriteCopy(const std::string& strName, const std::string& strKitName, size_t uKitBytes, int iSecondsAgo) const
     {
-        std::string strKit = ReadFile(TamboroData() / "Kits/default.tamboro/Contents/Resources/Tamboro.kit");
+        std::string strKit = ReadFile(KitFile());
         ASSERT_GT(strKit.size(), uKitBytes);
         if (uKitBytes != 0)
             strKit.resize(uKitBytes);

@@ -394,17 +394,14 @@ TEST_F(RoundTrip, AKitWhoseChannelsDifferInEverySettingPlaysBouncesAndComesBackA
 
     const fs::path bundle = Root() / "my kits" / "Round Trip.tamboro";
     fs::create_directories(bundle.parent_path());
-    const ::Window saveAs = ChooseCommandForWindow("Save As...");
-    ASSERT_NE(saveAs, 0u) << first.Err();
-    ASSERT_TRUE(AnswerFileDialog(saveAs, bundle.string())) << first.Err();
-    const fs::path saved = bundle / "Contents/Resources/Tamboro.kit";
-    ASSERT_TRUE(WaitFor([&] { return fs::is_regular_file(saved); })) << Listing(bundle.parent_path());
+    const fs::path saved = SaveKitAs(first, bundle);
+    ASSERT_FALSE(saved.empty());
     EXPECT_EQ(KitSettings(saved), strWritten) << "Save As changed a setting";
     CloseWindow(EditorWindow());
     ASSERT_EQ(first.Wait(), 0) << first.Err();
 
     // Only the saved bundle is left to play from.
-    fs::remove_all(TamboroData() / "Kits/default.tamboro");
+    fs::remove_all(StartupBundle());
     fs::remove_all(samples);
     SoundCard secondCard(Root() / "card2");
     Program& second = Launch({bundle.string()}, secondCard.ProgramEnvironment());
@@ -470,18 +467,8 @@ protected:
         const ::Window menu = menus.OpenCommandMenuOnStrip(Editor());
         if (!menu)
             return false;
-        const ScreenRect rect = m_screen.Rect(menu);
-        const int y = rect.y + CommandMenuRowCentre("Load Part Preset");
-        const ::Window submenu = m_screen.WaitForWindowAfter([&] {
-            m_screen.MoveTo(rect.x + 30, y);
-            m_screen.MoveTo(rect.x + 40, y);
-        });
-        if (!submenu || !WaitForPainted(submenu))
-            return false;
-        const ScreenRect rows = m_screen.Rect(submenu);
-        m_screen.MoveTo(rows.x + 30, rows.y + MenuItemCentre(0));
-        m_screen.Click(rows.x + 40, rows.y + MenuItemCentre(0));
-        return m_screen.WaitUntilGone(submenu) && m_screen.WaitUntilGone(menu);
+        const ::Window submenu = menus.OpenSubmenu(menu, "Load Part Preset");
+        return submenu && menus.ChooseSubmenuItem(submenu, 0) && m_screen.WaitUntilGone(menu);
     }
 };
 

@@ -11,9 +11,9 @@
 #include "UI/Native/ModalWindow.h"
 
 #include "AlertDriver.h"
+#include "FileWorkflowsDriver.h"
 #include "KitFileDriver.h"
 #include "LifecycleDriver.h"
-#include "MenuDriver.h"
 #include "OpeningDriver.h"
 
 #include <cstdio>
@@ -61,8 +61,7 @@ protected:
             channels.push_back({(samples / acName).string(), 36});
         }
         const fs::path bundle = Home() / "Long.tamboro";
-        fs::create_directories(bundle / "Contents/Resources");
-        if (!WriteKitFile(bundle / "Contents/Resources/Tamboro.kit", channels))
+        if (!WriteKitFile(KitFileOf(bundle), channels))
             return {};
         return bundle;
     }
@@ -156,7 +155,7 @@ TEST_F(SampleMemoryE2ETest, SamplesThatDoNotFitInMemoryAreToldOnceAndKeepTheirPa
     std::vector<std::string> names;
     const fs::path bundle = LongSampleKit(names);
     ASSERT_FALSE(bundle.empty()) << "sox could not make the sample";
-    ASSERT_EQ(Opening::KitSampleNames(bundle / "Contents/Resources/Tamboro.kit"), names) << "the kit as written";
+    ASSERT_EQ(Opening::KitSampleNames(KitFileOf(bundle)), names) << "the kit as written";
 
     const int iRun = 1;
     const std::string strText = StartShortOfMemory(bundle, iRun);
@@ -185,7 +184,7 @@ TEST_F(SampleMemoryE2ETest, SamplesThatDoNotFitInMemoryAreToldOnceAndKeepTheirPa
     ASSERT_NE(save, 0u) << program.Err();
     AnswerYes(save);
     EXPECT_EQ(program.Wait(30000ms), 0) << program.Err();
-    EXPECT_EQ(Opening::KitSampleNames(bundle / "Contents/Resources/Tamboro.kit"), names);
+    EXPECT_EQ(Opening::KitSampleNames(KitFileOf(bundle)), names);
     const std::string strAll = program.Err();
     EXPECT_EQ(strAll.find(kAlertMark, strAll.find(kAlertMark) + 1), std::string::npos) << "told once\n" << strAll;
 }
@@ -219,17 +218,11 @@ TEST_F(SampleMemoryE2ETest, SaveAsWithCopiesCarriesTheSamplesThatDidNotFitInMemo
     const fs::path out = Root() / "out";
     fs::create_directories(out);
     const fs::path copy = out / "Carried.tamboro";
-    const fs::path kitFile = copy / "Contents/Resources/Tamboro.kit";
-    const MenuDriver menus(m_screen);
-    const ::Window menu = menus.OpenCommandMenuOnStrip(Editor());
-    ASSERT_NE(menu, 0u) << program.Err();
-    const ::Window dialog = menus.ClickEntryForWindow(menu, "Save As...");
-    ASSERT_NE(dialog, 0u) << program.Err();
-    ASSERT_TRUE(AnswerFileDialog(dialog, copy.string())) << program.Err();
     // The kit file is put in place whole, after the samples.
-    ASSERT_TRUE(WaitFor([&] { return fs::exists(kitFile); }, 60000ms)) << program.Err();
+    const fs::path kitFile = SaveKitAs(m_screen, Editor(), copy, std::string(), 60000ms);
+    ASSERT_FALSE(kitFile.empty()) << program.Err();
 
-    const fs::path copies = copy / "Contents/Resources/Samples";
+    const fs::path copies = SamplesOf(copy);
     std::vector<std::string> expected;
     for (const std::string& strName : names)
     {

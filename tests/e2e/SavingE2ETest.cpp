@@ -12,7 +12,7 @@
 #include "UI/Native/ModalWindow.h"
 
 #include "AlertDriver.h"
-#include "FileWorkflowsDriver.h"
+#include "BounceDriver.h"
 #include "LifecycleDriver.h"
 #include "OpeningDriver.h"
 #include "support/ScratchDisk.h"
@@ -23,11 +23,6 @@
 namespace
 {
 using namespace E2E;
-
-fs::path KitFileOf(const fs::path& bundle)
-{
-    return bundle / "Contents/Resources/Tamboro.kit";
-}
 
 // Every file and folder below the folder, by relative path, with its bytes.
 std::map<std::string, std::string> Snapshot(const fs::path& folder)
@@ -76,14 +71,26 @@ std::vector<std::string> KitSamplePathBytes(const fs::path& kitFile)
     return paths;
 }
 
-// Every sample of the file, channels interleaved, as sox decodes it.
-std::vector<float> SoxSamples(const fs::path& file)
+// Every sample of the file, channels interleaved, as sox decodes it (with the options given
+// for its output: "-c 1" mixes them to one).
+std::vector<float> SoxSamples(const fs::path& file, const std::string& strOptions = std::string())
 {
-    const std::string strRaw = TestSupport::CommandOutput("sox '" + file.string() + "' -t f32 - 2>/dev/null");
+    const std::string strRaw =
+        TestSupport::CommandOutput("sox '" + file.string() + "' -t f32 " + strOptions + " - 2>/dev/null");
     std::vector<float> samples(strRaw.size() / sizeof(float));
     if (!samples.empty())
         std::memcpy(samples.data(), strRaw.data(), samples.size() * sizeof(float));
     return samples;
+}
+
+// The frequency of a sine over the samples from uFrom up to uTo at the rate, from their sign
+// changes; 0 for fewer than two samples.
+double SignChangeFrequency(const std::vector<float>& samples, size_t uFrom, size_t uTo, long lRate)
+{
+    size_t uChanges = 0;
+    for (size_t i = uFrom + 1; i < uTo; ++i)
+        uChanges += (samples[i - 1] < 0.0f) != (samples[i] < 0.0f);
+    return uTo > uFrom + 1 && lRate > 0 ? double(uChanges) / 2.0 / (double(uTo - uFrom) / double(lRate)) : 0.0;
 }
 
 // A file URI of the path, bytes that are no plain ASCII letters percent-escaped, as a file
@@ -127,16 +134,7 @@ protected:
     // stopped changing.
     bool SaveAs(Program& program, const fs::path& bundle)
     {
-        const ::Window dialog = ChooseCommandForWindow("Save As...");
-        if (!dialog)
-            return false;
-        GrabDrawn(dialog, "saving-save-as-dialog");
-        if (!AnswerFileDialog(dialog, bundle.string()))
-        {
-            ADD_FAILURE() << "the dialog stays\n" << program.Err();
-            return false;
-        }
-        return WaitForFinishedKit(bundle);
+        return !SaveKitAs(program, bundle, "saving-save-as-dialog", 30000ms).empty() && WaitForFinishedKit(bundle);
     }
     static bool WaitForFinishedKit(const fs::path& bundle)
     {
@@ -152,25 +150,18 @@ protected:
             30000ms);
     }
 
-    // Bounces through the command menu's entry into the file, with or without the box for one
-    // file per channel ticked (the box keeps its state between dialogs; it starts unticked),
-    // as WAV; waits for the last file the bounce writes.
+    // Bounces through the command menu's entry into the file, with the box for one file per
+    // channel clicked or not (the box keeps its state between dialogs; it starts unticked), as
+    // WAV; waits for the last file the bounce writes.
     void Bounce(const std::string& strEntry, const fs::path& file, bool bTickSeparate, const fs::path& last)
     {
-        const ::Window dialog = ChooseCommandForWindow(strEntry);
-        ASSERT_NE(dialog, 0u);
-        GrabDrawn(dialog, "saving-bounce-dialog");
-        if (!m_bWav)
-        {
-            ASSERT_TRUE(ChooseDialogFormat(dialog, 1, 0)) << "no format menu";
-            m_bWav = true;
-        }
-        if (bTickSeparate)
-        {
-            ClickDialogOption(dialog, 0);
-            std::this_thread::sleep_for(200ms);
-        }
-        ASSERT_TRUE(AnswerFileDialog(dialog, file.string()));
+        ASSERT_TRUE(BounceDriver(m_screen, Editor())
+                        .Bounce(BounceRequest(file)
+                                    .Entry(strEntry)
+                                    .ClickOnePerChannel(bTickSeparate)
+                                    .Format(m_bWav ? -1 : 0)
+                                    .ShotAs("saving-bounce-dialog")));
+        m_bWav = true;
         ASSERT_TRUE(WaitForFinishedFile(last)) << Listing(last.parent_path());
     }
 
@@ -201,14 +192,6 @@ protected:
             }
     }
 
-    static std::vector<int> FactorySteps(size_t uVoice)
-    {
-        std::vector<int> steps;
-        for (int iSlot : FactoryVoices()[uVoice].slots)
-            steps.push_back(iSlot * 4);
-        return steps;
-    }
-
     bool m_bWav = false;
 };
 } // namespace
@@ -232,7 +215,7 @@ TEST_F(Saving, BouncesRightAfterSaveAsWithCopiedSamplesHaveEveryChannelAtItsStep
 
     // "Copy Samples to Tamboro Kit" is on for a new user.
     ASSERT_TRUE(SaveAs(program, bundle)) << program.Err();
-    ASSERT_EQ(Names(bundle / "Contents/Resources/Samples").size(), FactoryVoices().size()) << Listing(bundle);
+    ASSERT_EQ(Names(SamplesOf(bundle)).size(), FactoryVoices().size()) << Listing(bundle);
     const size_t uVoices = FactoryVoices().size();
     char acName[64];
 
@@ -298,20 +281,16 @@ TEST_F(Saving, ASaveOntoAFullOrReadOnlyDiskSaysWhichKitAndWhyAndKeepsTheOldBundl
     const struct
     {
         const char* pszWhy;
+        bool (*fnBreak)(TestSupport::ScratchDisk&);
         const char* pszShot;
-    } cases[] = {{"the disk is full", "saving-failed-full-disk"}, {"the disk is read-only", "saving-failed-read-only"}};
+    } cases[] = {{"the disk is full", [](TestSupport::ScratchDisk& d) { return d.Fill(); }, "saving-failed-full-disk"},
+                 {"the disk is read-only", [](TestSupport::ScratchDisk& d) { return d.MakeReadOnly(); },
+                  "saving-failed-read-only"}};
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.pszWhy);
         ASSERT_TRUE(ToggleStep(StepCell(0, 1))); // a change, so that Save is offered
-        if (std::string(c.pszWhy) == "the disk is full")
-        {
-            ASSERT_TRUE(disk.Fill());
-        }
-        else
-        {
-            ASSERT_TRUE(disk.MakeReadOnly());
-        }
+        ASSERT_TRUE(c.fnBreak(disk));
         ASSERT_TRUE(ChooseCommand("Save"));
         const ::Window alert = WaitForAlert();
         ASSERT_NE(alert, 0u) << "a failed save says nothing\n" << program.Err();
@@ -362,7 +341,7 @@ TEST_F(Saving, ASampleNamedInLatin1IsKeptThroughSaveAsAndTheNextSession)
     ASSERT_TRUE(WaitForReadyEditor(first));
     const Shot before = GrabEditor();
     {
-        const int x = Editor().x + 100, y = Editor().y + DefaultSkin::kChannelTopHeight + 2;
+        const int x = Editor().x + StripTopEdge(0).x, y = Editor().y + StripTopEdge(0).y;
         m_screen.MoveTo(x, y);
         Opening::FileManagerDrag drag(m_screen.Name());
         ASSERT_TRUE(drag.Hover(x, y, {FileUriPath(sample.string())}));
@@ -373,7 +352,7 @@ TEST_F(Saving, ASampleNamedInLatin1IsKeptThroughSaveAsAndTheNextSession)
     ASSERT_TRUE(ToggleStep(StepCell(0, 2))); // the new channel's step 8 (of 64)
     ASSERT_TRUE(SaveAs(first, bundle)) << first.Err();
 
-    const fs::path copy = bundle / "Contents/Resources/Samples" / strName;
+    const fs::path copy = SamplesOf(bundle) / strName;
     ASSERT_TRUE(fs::is_regular_file(copy)) << Listing(bundle);
     EXPECT_EQ(ReadFile(copy), ReadFile(sample));
     const std::vector<std::string> paths = KitSamplePathBytes(KitFileOf(bundle));
@@ -420,7 +399,6 @@ TEST_F(Saving, SaveAsCopiesOnlyTheSamplesThatLoadedAndNeverWidensTheirPermission
 
     // The kit as another program wrote it, by python3: five channels, each with a step.
     const fs::path given = Root() / "given/Given.tamboro";
-    fs::create_directories(given / "Contents/Resources");
     const std::vector<std::string> named = {privateSample.string(), key.string(), "/proc/self/mem", pipe.string(),
                                             openSample.string()};
     std::vector<KitChannelWrite> channels;
@@ -435,7 +413,7 @@ TEST_F(Saving, SaveAsCopiesOnlyTheSamplesThatLoadedAndNeverWidensTheirPermission
     const fs::path bundle = out / "Copy.tamboro";
     ASSERT_TRUE(SaveAs(program, bundle)) << program.Err();
 
-    const fs::path copies = bundle / "Contents/Resources/Samples";
+    const fs::path copies = SamplesOf(bundle);
     EXPECT_EQ(Names(copies), (std::vector<std::string>{"open.wav", "private.wav"})) << Listing(bundle);
     struct stat status
     {
@@ -479,7 +457,7 @@ TEST_F(Saving, SavesKilledHalfWayLeaveNothingBehindOnceTheKitIsSavedAgain)
     InstallFactoryKit();
     const fs::path bundle = Root() / "kits/Killed.tamboro";
     fs::create_directories(bundle.parent_path());
-    fs::copy(TamboroData() / "Kits/default.tamboro", bundle, fs::copy_options::recursive);
+    fs::copy(StartupBundle(), bundle, fs::copy_options::recursive);
     // What an earlier program left when its saves were killed, and the user's own files.
     const std::vector<fs::path> planted = {bundle / "Contents/Resources/.Tamboro.kit.Xy7Qw2Ab",
                                            bundle / "Contents/.Info.plist.P0o9I8u7",
@@ -577,16 +555,8 @@ namespace
 // The frequency of a sine file, from the sign changes of its first channel as sox decodes it.
 double FrequencyOf(const fs::path& file)
 {
-    const std::string strRaw = TestSupport::CommandOutput("sox '" + file.string() + "' -t f32 -c 1 - 2>/dev/null");
-    std::vector<float> samples(strRaw.size() / sizeof(float));
-    if (samples.size() < 2)
-        return 0.0;
-    std::memcpy(samples.data(), strRaw.data(), samples.size() * sizeof(float));
-    size_t uChanges = 0;
-    for (size_t i = 1; i < samples.size(); ++i)
-        uChanges += (samples[i - 1] < 0.0f) != (samples[i] < 0.0f);
-    const AudioInfo info = SoxInfo(file);
-    return info.lRate > 0 ? double(uChanges) / 2.0 / (double(samples.size()) / double(info.lRate)) : 0.0;
+    const std::vector<float> samples = SoxSamples(file, "-c 1");
+    return SignChangeFrequency(samples, 0, samples.size(), SoxInfo(file).lRate);
 }
 } // namespace
 
@@ -623,26 +593,10 @@ TEST_F(Saving, SaveAsWithCopiedSamplesCarriesWhatEachChannelPlaysWhateverBecameO
     const std::string strKept = ReadFile(samples / "kept.wav");
 
     const fs::path given = Root() / "given/Given.tamboro";
-    fs::create_directories(given / "Contents/Resources");
-    std::string strList;
+    std::vector<KitChannelWrite> channels;
     for (const std::string& strPath : named)
-        strList += "'" + strPath + "',";
-    ASSERT_EQ(
-        TestSupport::RunCommand("python3 -c \"\nimport struct\npaths = [" + strList +
-                                "]\n"
-                                "def text(s):\n"
-                                "    u = s.encode('utf-16-be')\n"
-                                "    return struct.pack('>I', len(u) // 2) + u\n"
-                                "b = struct.pack('>ffIIhH', 1.625, 120.0, len(paths), 0, 0, 0)\n"
-                                "b += struct.pack('>1000h', *([0] + [-1] * 999)) + struct.pack('>hh', 1, 0)\n"
-                                "for i, p in enumerate(paths):\n"
-                                "    b += text(p) + text('') + struct.pack('>ffBBBI', 0.8, 0.0, 0, 0, 36 + i, 0)\n"
-                                "    b += struct.pack('>6400I', *[(127 << 16) | ((s == 0) << 8) | (s % 64) "
-                                "for s in range(6400)])\n"
-                                "    b += struct.pack('>ifffiB', 0, 1.0, 20.0, 19000.0, 0, 0)\n"
-                                "open('" +
-                                KitFileOf(given).string() + "', 'wb').write(b)\n\""),
-        0);
+        channels.push_back({strPath, 36 + int(channels.size())});
+    ASSERT_TRUE(WriteKitFile(KitFileOf(given), channels));
 
     Program& program = Launch({given.string()});
     ASSERT_TRUE(WaitForReadyEditor(program));
@@ -667,7 +621,7 @@ TEST_F(Saving, SaveAsWithCopiedSamplesCarriesWhatEachChannelPlaysWhateverBecameO
                     "saving-copy-uncarried");
     Dismiss(alert);
 
-    const fs::path copies = bundle / "Contents/Resources/Samples";
+    const fs::path copies = SamplesOf(bundle);
     EXPECT_EQ(Names(copies), (std::vector<std::string>{"changed.wav", "deleted.wav", "fifo.wav", "folder.wav",
                                                        "grown.wav", "kept.wav"}))
         << Listing(bundle);
@@ -701,18 +655,11 @@ namespace
 // it, over the fifth of a second from the first frame louder than 0.01.
 double HitFrequencyOf(const fs::path& file)
 {
-    const std::string strRaw = TestSupport::CommandOutput("sox '" + file.string() + "' -t f32 -c 1 - 2>/dev/null");
-    std::vector<float> samples(strRaw.size() / sizeof(float));
-    if (!samples.empty())
-        std::memcpy(samples.data(), strRaw.data(), samples.size() * sizeof(float));
-    const AudioInfo info = SoxInfo(file);
+    const std::vector<float> samples = SoxSamples(file, "-c 1");
+    const long lRate = SoxInfo(file).lRate;
     const size_t uFrom = size_t(
         std::find_if(samples.begin(), samples.end(), [](float f) { return std::fabs(f) > 0.01f; }) - samples.begin());
-    const size_t uTo = std::min(samples.size(), uFrom + size_t(info.lRate / 5));
-    size_t uChanges = 0;
-    for (size_t i = uFrom + 1; i < uTo; ++i)
-        uChanges += (samples[i - 1] < 0.0f) != (samples[i] < 0.0f);
-    return uTo > uFrom + 1 ? double(uChanges) / 2.0 / (double(uTo - uFrom) / double(info.lRate)) : 0.0;
+    return SignChangeFrequency(samples, uFrom, std::min(samples.size(), uFrom + size_t(lRate / 5)), lRate);
 }
 } // namespace
 
@@ -741,7 +688,7 @@ TEST_F(Saving, SaveAsCarriesTwoSamplesOfOneNameFromTwoFoldersAsTwoFiles)
         originals.push_back(ReadFile(sound.file));
     }
     const fs::path given = Root() / "given/Given.tamboro";
-    fs::create_directories(given / "Contents/Resources");
+    fs::create_directories(KitFileOf(given).parent_path());
     ASSERT_TRUE(WriteKitFile(KitFileOf(given), channels));
 
     Program& first = Launch({given.string()});
@@ -752,7 +699,7 @@ TEST_F(Saving, SaveAsCarriesTwoSamplesOfOneNameFromTwoFoldersAsTwoFiles)
     CloseWindow(EditorWindow());
     EXPECT_EQ(first.Wait(), 0) << first.Err();
 
-    const fs::path copies = bundle / "Contents/Resources/Samples";
+    const fs::path copies = SamplesOf(bundle);
     const std::vector<std::string> paths = KitSamplePathBytes(KitFileOf(bundle));
     ASSERT_EQ(paths.size(), 2u);
     EXPECT_NE(paths[0], paths[1]) << "both channels name one file";

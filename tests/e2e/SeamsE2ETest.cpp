@@ -12,12 +12,14 @@
 #include "LifecycleDriver.h"
 
 #include <cmath>
+#include <functional>
 #include <numbers>
 #include <set>
 
 namespace
 {
 using namespace E2E;
+using namespace E2E::FactoryKit;
 
 constexpr double kBounceRate = 44100.0;
 
@@ -87,18 +89,6 @@ size_t DistinctLevels(const std::vector<float>& x)
     return levels.size();
 }
 
-// The factory kit's channels that get a setting, and the one each gets.
-enum Strip
-{
-    kKick = 0,      // high-pass high
-    kSnare = 1,     // low-pass low
-    kClap = 2,      // panned hard left
-    kClosedHat = 3, // 4 bits
-    kLowTom = 5,    // pitch all the way up
-    kRim = 7,       // volume slider low
-    kCrash = 9,     // decay short
-};
-
 class Seams : public KitEditTest
 {
 protected:
@@ -107,14 +97,7 @@ protected:
     {
         const EditorPoint knob = StripControl(iStrip, "ChannelPanKnobRect");
         const int x = Editor().x + knob.x, y = Editor().y + knob.y;
-        m_screen.MoveTo(x, y);
-        m_screen.Button(1, true);
-        for (int i = 1; i <= 10; ++i)
-        {
-            std::this_thread::sleep_for(15ms);
-            m_screen.MoveTo(x + iPixels * i / 10, y);
-        }
-        m_screen.Button(1, false);
+        m_screen.Drag(x, y, x + iPixels, y, 10, 15ms);
     }
 
     // Bounces the pattern with one file per channel under the name (the dialog's choice of one
@@ -136,6 +119,27 @@ protected:
     }
 };
 
+// A filter heard in a channel's bounce: against the hit before the edit (both from the onset
+// of the hit before), the band it takes is gone (less than a hundredth of its energy is left)
+// and the band it passes is there (more than a tenth is).
+struct Band
+{
+    double dLowHz;
+    double dHighHz;
+    const char* pszWhat;
+};
+void ExpectFiltered(const Stereo& was, const Stereo& is, const Band& taken, const Band& passed)
+{
+    const std::vector<float> wasMono = Mono(was), isMono = Mono(is);
+    const std::vector<double> wasPower = PowerSpectrum(wasMono, FirstOnset(wasMono)),
+                              isPower = PowerSpectrum(isMono, FirstOnset(wasMono));
+    const auto energy = [](const std::vector<double>& power, const Band& band) {
+        return BandEnergy(power, band.dLowHz, band.dHighHz, kBounceRate);
+    };
+    EXPECT_LT(energy(isPower, taken), 0.01 * energy(wasPower, taken)) << "the filter leaves " << taken.pszWhat;
+    EXPECT_GT(energy(isPower, passed), 0.1 * energy(wasPower, passed)) << "the filter takes " << passed.pszWhat;
+}
+
 TEST_F(Seams, SettingsEditedInTheEditorMarkTheKitChangedSoundInItsChannelsBounceAndComeBackWithTheSavedKit)
 {
     E2E_REQUIRE_SCREEN();
@@ -150,58 +154,117 @@ TEST_F(Seams, SettingsEditedInTheEditorMarkTheKitChangedSoundInItsChannelsBounce
     const std::vector<Stereo> before = BounceParts(first, "Before", true);
     ASSERT_EQ(before.size(), FactoryVoices().size());
     const Shot clean = KitName();
-
-    // The info panel's settings, each on a channel of its own, each saved on its own.
-    ClickEditor(StripBody(kKick));
-    const ::Window panel = ClickForWindow(MasterControl("MasterInfoButtonRect"), "info panel");
+    const ::Window panel = InfoPanelOn(kKick);
     ASSERT_NE(panel, 0u) << first.Err();
-    WaitForPainted(panel);
-    ClickSlider(panel, "InfoPanelHighpassSliderRect", 0.8);
-    ASSERT_TRUE(ShowsChangedThenSaves(clean, "the high-pass slider"));
-    ClickEditor(StripBody(kSnare));
-    ClickSlider(panel, "InfoPanelLowpassSliderRect", 0.35);
-    ASSERT_TRUE(ShowsChangedThenSaves(clean, "the low-pass slider"));
-    ClickEditor(StripBody(kLowTom));
-    ClickSlider(panel, "InfoPanelPitchSliderRect", 1.0);
-    ASSERT_TRUE(ShowsChangedThenSaves(clean, "the pitch slider"));
-    ClickEditor(StripBody(kCrash));
-    ClickSlider(panel, "InfoPanelDecaySliderRect", 0.1);
-    ASSERT_TRUE(ShowsChangedThenSaves(clean, "the decay slider"));
-    ClickEditor(StripBody(kClosedHat));
-    ASSERT_TRUE(WaitFor([&] { return ChooseComboItem(panel, "InfoPanelBitDepthComboBoxRect", 3); }))
-        << "the bit depth pop-up";
-    ASSERT_TRUE(ShowsChangedThenSaves(clean, "the bit depth pop-up"));
-    m_screen.Grab(panel).Save("seams-info-panel-edited");
 
-    // The strip's controls.
-    DragPan(kClap, -120);
-    ASSERT_TRUE(ShowsChangedThenSaves(clean, "the pan knob"));
+    // Each setting on a channel of its own: how the musician edits it, its value in the saved
+    // kit and what Save must have kept of it, and how the channel's bounce differs from its
+    // bounce before the edit (the values saved and at first given).
+    struct Setting
+    {
+        const char* pszControl;
+        FactoryKit::Channel channel;
+        std::function<void(FactoryKit::Channel)> fnEdit;
+        std::function<double(const SavedSettings&)> fnValue;
+        std::function<bool(double dSaved, double dFactory)> fnKept;
+        std::function<void(const Stereo& was, const Stereo& is, double dSaved, double dFactory)> fnHeard;
+    };
+    const auto slider = [&](const char* pszSlider, double dPart) {
+        return [=, this](FactoryKit::Channel channel) {
+            ClickEditor(StripBody(channel));
+            ClickSlider(panel, pszSlider, dPart);
+        };
+    };
     const DefaultSkin::RectEntry volume = SkinRect("ChannelVolumeSliderRect");
-    const EditorPoint volumeCentre = StripControl(kRim, "ChannelVolumeSliderRect");
-    ClickEditor({volume.x + volume.width / 4, volumeCentre.y});
-    ASSERT_TRUE(ShowsChangedThenSaves(clean, "the volume slider"));
+    const Setting settings[] = {
+        {"the high-pass slider", kKick, slider("InfoPanelHighpassSliderRect", 0.8),
+         [](const SavedSettings& s) { return s.dHighpass; }, [](double d, double) { return d > 9000.0; },
+         [](const Stereo& was, const Stereo& is, double, double) {
+             ExpectFiltered(was, is, {20.0, 150.0, "the kick's body"}, {2000.0, 6000.0, "the kick's click"});
+         }},
+        {"the low-pass slider", kSnare, slider("InfoPanelLowpassSliderRect", 0.35),
+         [](const SavedSettings& s) { return s.dLowpass; }, [](double d, double) { return d < 8000.0; },
+         [](const Stereo& was, const Stereo& is, double, double) {
+             ExpectFiltered(was, is, {3000.0, 22050.0, "the snare's wires"}, {100.0, 250.0, "the snare's body"});
+         }},
+        {"the pitch slider", kLowTom, slider("InfoPanelPitchSliderRect", 1.0),
+         [](const SavedSettings& s) { return s.iPitch; }, [](double d, double) { return d > 2300; },
+         [](const Stereo& was, const Stereo& is, double dCents, double) {
+             // Two octaves up, the tom's strongest partial at four times its frequency.
+             const std::vector<float> wasMono = Mono(was), isMono = Mono(is);
+             const double dWas = StrongestHz(PowerSpectrum(wasMono, FirstOnset(wasMono)), kBounceRate);
+             const double dIs = StrongestHz(PowerSpectrum(isMono, FirstOnset(isMono)), kBounceRate);
+             // The tom's opening sweep, shortened with the rest, weighs less in the window.
+             EXPECT_NEAR(dIs / dWas / std::pow(2.0, dCents / 1200.0), 1.0, 0.1)
+                 << "the tom at " << dIs << " Hz, at first " << dWas << " Hz";
+         }},
+        {"the decay slider", kCrash, slider("InfoPanelDecaySliderRect", 0.1),
+         [](const SavedSettings& s) { return s.dDecay; }, [](double d, double) { return d < 0.3; },
+         [](const Stereo& was, const Stereo& is, double, double) {
+             // The crash's tail after 150 ms is gone, its attack is there.
+             const std::vector<float> wasMono = Mono(was), isMono = Mono(is);
+             const size_t uOnset = FirstOnset(wasMono), uAttack = size_t(0.02 * kBounceRate),
+                          uTail = size_t(0.15 * kBounceRate);
+             EXPECT_GT(Energy(isMono, uOnset, uOnset + uAttack), 0.5 * Energy(wasMono, uOnset, uOnset + uAttack))
+                 << "the crash's attack";
+             EXPECT_LT(Energy(isMono, uOnset + uTail), 0.05 * Energy(wasMono, uOnset + uTail))
+                 << "the decay does not shorten the crash";
+         }},
+        {"the bit depth pop-up", kClosedHat,
+         [&](FactoryKit::Channel channel) {
+             ClickEditor(StripBody(channel));
+             ASSERT_TRUE(WaitFor([&] { return ChooseComboItem(panel, "InfoPanelBitDepthComboBoxRect", 3); }));
+         },
+         [](const SavedSettings& s) { return s.iBits; }, [](double d, double) { return d == 3; },
+         [](const Stereo& was, const Stereo& is, double, double) {
+             // Four bits leave the hat a handful of levels per hit's velocity.
+             EXPECT_GT(DistinctLevels(was.left), 1000u);
+             EXPECT_LT(DistinctLevels(is.left), 80u) << "the hat is not at four bits";
+         }},
+        {"the pan knob", kClap, [&](FactoryKit::Channel channel) { DragPan(channel, -120); },
+         [](const SavedSettings& s) { return s.dPan; }, [](double d, double) { return d < -0.9; },
+         [](const Stereo& was, const Stereo& is, double, double) {
+             // The clap hard left.
+             EXPECT_GT(Energy(was.right), 0.5 * Energy(was.left));
+             EXPECT_LT(Energy(is.right), 0.01 * Energy(is.left)) << "the clap is not panned left";
+         }},
+        {"the volume slider", kRim,
+         [&](FactoryKit::Channel channel) {
+             ClickEditor({volume.x + volume.width / 4, StripControl(channel, "ChannelVolumeSliderRect").y});
+         },
+         [](const SavedSettings& s) { return s.dVolume; }, [](double d, double dFactory) { return d < dFactory * 0.8; },
+         [](const Stereo& was, const Stereo& is, double dSaved, double dFactory) {
+             // The rim quieter by what its volume says, in dB.
+             const double dWasDb = 10.0 * std::log10(Energy(Mono(was)));
+             const double dIsDb = 10.0 * std::log10(Energy(Mono(is)) + 1e-30);
+             EXPECT_NEAR(dIsDb - dWasDb, 20.0 * std::log10(dSaved / dFactory), 0.5) << "the rim's level";
+         }},
+    };
+    // The value of the setting for channel v of the kit.
+    const auto value = [](const Setting& setting, const std::vector<SavedSettings>& kit, size_t v) {
+        return setting.fnValue(kit[v]);
+    };
+
+    // Each edited on its own, each saved on its own.
+    for (const Setting& setting : settings)
+    {
+        ASSERT_NO_FATAL_FAILURE(setting.fnEdit(setting.channel)) << setting.pszControl;
+        ASSERT_TRUE(ShowsChangedThenSaves(clean, setting.pszControl));
+    }
+    m_screen.Grab(panel).Save("seams-info-panel-edited");
     GrabEditor("seams-edited");
 
     // What Save kept: each setting on its channel and nowhere else.
     const std::vector<SavedSettings> saved = ReadSettings(KitFile());
     ASSERT_EQ(saved.size(), factory.size());
-    EXPECT_GT(saved[kKick].dHighpass, 9000.0);
-    EXPECT_LT(saved[kSnare].dLowpass, 8000.0);
-    EXPECT_GT(saved[kLowTom].iPitch, 2300);
-    EXPECT_LT(saved[kCrash].dDecay, 0.3);
-    EXPECT_EQ(saved[kClosedHat].iBits, 3);
-    EXPECT_LT(saved[kClap].dPan, -0.9);
-    EXPECT_LT(saved[kRim].dVolume, factory[kRim].dVolume * 0.8);
-    for (size_t i = 0; i < saved.size(); ++i)
+    for (const Setting& setting : settings)
     {
-        SCOPED_TRACE("channel " + std::to_string(i + 1));
-        EXPECT_EQ(saved[i].dHighpass == factory[i].dHighpass, int(i) != kKick);
-        EXPECT_EQ(saved[i].dLowpass == factory[i].dLowpass, int(i) != kSnare);
-        EXPECT_EQ(saved[i].iPitch == factory[i].iPitch, int(i) != kLowTom);
-        EXPECT_EQ(saved[i].dDecay == factory[i].dDecay, int(i) != kCrash);
-        EXPECT_EQ(saved[i].iBits == factory[i].iBits, int(i) != kClosedHat);
-        EXPECT_EQ(saved[i].dPan == factory[i].dPan, int(i) != kClap);
-        EXPECT_EQ(saved[i].dVolume == factory[i].dVolume, int(i) != kRim);
+        SCOPED_TRACE(setting.pszControl);
+        EXPECT_TRUE(setting.fnKept(value(setting, saved, setting.channel), value(setting, factory, setting.channel)))
+            << "saved as " << value(setting, saved, setting.channel);
+        for (size_t i = 0; i < saved.size(); ++i)
+            EXPECT_EQ(value(setting, saved, i) == value(setting, factory, i), int(i) != setting.channel)
+                << "channel " << i + 1;
     }
 
     // The bounce of each channel: its setting heard, the channels not edited as they were.
@@ -212,66 +275,22 @@ TEST_F(Seams, SettingsEditedInTheEditorMarkTheKitChangedSoundInItsChannelsBounce
         ASSERT_EQ(now.size(), before.size());
         for (size_t v = 0; v < now.size(); ++v)
             ASSERT_EQ(now[v].left.size(), before[v].left.size()) << FactoryVoices()[v].pszName;
-        // High-pass: the kick's body below 150 Hz is gone, its click around 3 kHz is there.
+        for (const Setting& setting : settings)
         {
-            const std::vector<float> was = Mono(before[kKick]), is = Mono(now[kKick]);
-            const std::vector<double> wasPower = PowerSpectrum(was, FirstOnset(was)),
-                                      isPower = PowerSpectrum(is, FirstOnset(was));
-            EXPECT_LT(BandEnergy(isPower, 20.0, 150.0, kBounceRate),
-                      0.01 * BandEnergy(wasPower, 20.0, 150.0, kBounceRate))
-                << "the high-pass does not take the kick's body";
-            EXPECT_GT(BandEnergy(isPower, 2000.0, 6000.0, kBounceRate),
-                      0.1 * BandEnergy(wasPower, 2000.0, 6000.0, kBounceRate))
-                << "the high-pass takes the kick's click";
+            SCOPED_TRACE(setting.pszControl);
+            setting.fnHeard(before[setting.channel], now[setting.channel], value(setting, saved, setting.channel),
+                            value(setting, factory, setting.channel));
         }
-        // Low-pass: the snare's wires above 3 kHz are gone, its body below 250 Hz is there.
+        // The channels no setting was edited on are as they were.
+        for (size_t v = 0; v < now.size(); ++v)
         {
-            const std::vector<float> was = Mono(before[kSnare]), is = Mono(now[kSnare]);
-            const std::vector<double> wasPower = PowerSpectrum(was, FirstOnset(was)),
-                                      isPower = PowerSpectrum(is, FirstOnset(was));
-            EXPECT_LT(BandEnergy(isPower, 3000.0, 22050.0, kBounceRate),
-                      0.01 * BandEnergy(wasPower, 3000.0, 22050.0, kBounceRate))
-                << "the low-pass does not take the snare's wires";
-            EXPECT_GT(BandEnergy(isPower, 100.0, 250.0, kBounceRate),
-                      0.1 * BandEnergy(wasPower, 100.0, 250.0, kBounceRate))
-                << "the low-pass takes the snare's body";
+            if (std::none_of(std::begin(settings), std::end(settings),
+                             [&](const Setting& setting) { return size_t(setting.channel) == v; }))
+            {
+                EXPECT_LE(LargestDifference(now[v], before[v]), 2.0f / 32768.0f)
+                    << FactoryVoices()[v].pszName << " changed";
+            }
         }
-        // Pitch: two octaves up, the tom's strongest partial at four times its frequency.
-        {
-            const std::vector<float> was = Mono(before[kLowTom]), is = Mono(now[kLowTom]);
-            const double dWas = StrongestHz(PowerSpectrum(was, FirstOnset(was)), kBounceRate);
-            const double dIs = StrongestHz(PowerSpectrum(is, FirstOnset(is)), kBounceRate);
-            // The tom's opening sweep, shortened with the rest, weighs less in the window.
-            EXPECT_NEAR(dIs / dWas / std::pow(2.0, saved[kLowTom].iPitch / 1200.0), 1.0, 0.1)
-                << "the tom at " << dIs << " Hz, at first " << dWas << " Hz";
-        }
-        // Decay: the crash's tail after 150 ms is gone, its attack is there.
-        {
-            const std::vector<float> was = Mono(before[kCrash]), is = Mono(now[kCrash]);
-            const size_t uOnset = FirstOnset(was), uAttack = size_t(0.02 * kBounceRate),
-                         uTail = size_t(0.15 * kBounceRate);
-            EXPECT_GT(Energy(is, uOnset, uOnset + uAttack), 0.5 * Energy(was, uOnset, uOnset + uAttack))
-                << "the crash's attack";
-            EXPECT_LT(Energy(is, uOnset + uTail), 0.05 * Energy(was, uOnset + uTail))
-                << "the decay does not shorten the crash";
-        }
-        // Bit depth: four bits leave the hat a handful of levels per hit's velocity.
-        EXPECT_GT(DistinctLevels(before[kClosedHat].left), 1000u);
-        EXPECT_LT(DistinctLevels(now[kClosedHat].left), 80u) << "the hat is not at four bits";
-        // Pan: the clap hard left.
-        EXPECT_GT(Energy(before[kClap].right), 0.5 * Energy(before[kClap].left));
-        EXPECT_LT(Energy(now[kClap].right), 0.01 * Energy(now[kClap].left)) << "the clap is not panned left";
-        // Volume: the rim quieter by what its volume says, in dB.
-        {
-            const double dWasDb = 10.0 * std::log10(Energy(Mono(before[kRim])));
-            const double dIsDb = 10.0 * std::log10(Energy(Mono(now[kRim])) + 1e-30);
-            EXPECT_NEAR(dIsDb - dWasDb, 20.0 * std::log10(saved[kRim].dVolume / factory[kRim].dVolume), 0.5)
-                << "the rim's level";
-        }
-        // The channels not edited are as they were.
-        for (int v : {4, 6, 8})
-            EXPECT_LE(LargestDifference(now[size_t(v)], before[size_t(v)]), 2.0f / 32768.0f)
-                << FactoryVoices()[size_t(v)].pszName << " changed";
     };
     judge(edited, "bounced after the edits");
 
@@ -306,7 +325,6 @@ TEST_F(Seams, EditsInTheEditorReachThePlayingEngineByTheNextHit)
     ASSERT_TRUE(WaitForReadyEditor(program));
     const ::Window panel = InfoPanelOn(kLowTom);
     ASSERT_NE(panel, 0u) << program.Err();
-    WaitForPainted(panel);
 
     // A bar at 120 beats a minute lasts two seconds: each phase hears at least one whole hit
     // from a third of a second after its edit on.
@@ -326,15 +344,10 @@ TEST_F(Seams, EditsInTheEditorReachThePlayingEngineByTheNextHit)
     ClickEditor({volume.x + volume.width / 4, StripControl(kLowTom, "ChannelVolumeSliderRect").y});
     ASSERT_TRUE(card.WaitForFramesAfter(edits.back(), lPhase)) << program.Err();
     edits.push_back(card.Frames());
-    const auto clickPanel = [&](const char* pszRect) {
-        const DefaultSkin::RectEntry rect = SkinRect(pszRect);
-        const ScreenRect where = m_screen.Rect(panel);
-        m_screen.Click(where.x + rect.x + rect.width / 2, where.y + rect.y + rect.height / 2);
-    };
-    clickPanel("InfoPanelResetButtonRect");
+    ClickPanel(panel, "InfoPanelResetButtonRect");
     ASSERT_TRUE(card.WaitForFramesAfter(edits.back(), lPhase)) << program.Err();
     edits.push_back(card.Frames());
-    clickPanel("InfoPanelFitButtonRect");
+    ClickPanel(panel, "InfoPanelFitButtonRect");
     // Fit stretches the hit over the whole bar: the phase holds a hit and the bar after it.
     ASSERT_TRUE(card.WaitForFramesAfter(edits.back(), lPhase + SoundCard::kRate)) << program.Err();
     edits.push_back(card.Frames());
@@ -397,10 +410,8 @@ TEST_F(Seams, SoloAndAChokeGroupSetInTheEditorDecideWhichHitsTheBounceHolds)
     ClickEditor(StripControl(kSnare, "ChannelSoloButtonRect"));
     ClickEditor(StripControl(kCrash, "ChannelSoloButtonRect"));
     ASSERT_TRUE(ShowsChangedThenSaves(clean, "the solo buttons"));
-    ClickEditor(StripBody(kCrash));
-    const ::Window panel = ClickForWindow(MasterControl("MasterInfoButtonRect"), "info panel");
+    const ::Window panel = InfoPanelOn(kCrash);
     ASSERT_NE(panel, 0u) << program.Err();
-    WaitForPainted(panel);
     // The choke group pop-up: None, then groups 1 to 10.
     ASSERT_TRUE(WaitFor([&] { return ChooseComboItem(panel, "InfoPanelChokeGroupComboBoxRect", 2); }));
     ASSERT_TRUE(ShowsChangedThenSaves(clean, "the choke group pop-up"));
@@ -418,9 +429,7 @@ TEST_F(Seams, SoloAndAChokeGroupSetInTheEditorDecideWhichHitsTheBounceHolds)
 
     const fs::path out = Root() / "bounces";
     fs::create_directories(out);
-    const ::Window mixDialog = ChooseCommandForWindow("Bounce Pattern...");
-    ASSERT_NE(mixDialog, 0u) << program.Err();
-    ASSERT_TRUE(AnswerFileDialog(mixDialog, (out / "Mix").string())) << program.Err();
+    ASSERT_TRUE(BounceDriver(m_screen, Editor()).Bounce(BounceRequest(out / "Mix"))) << program.Err();
     const fs::path mixFile = WaitForBounce(out, "Mix");
     ASSERT_FALSE(mixFile.empty()) << Listing(out) << program.Err();
     const std::vector<Stereo> parts = BounceParts(program, "Parts", true);
@@ -461,12 +470,10 @@ TEST_F(Seams, TheKeysPlayTheChannelsSelectThemAndStartAndStopThePattern)
     SoundCard card(Root() / "card");
     Program& program = Launch({}, card.ProgramEnvironment());
     ASSERT_TRUE(WaitForReadyEditor(program));
-    ClickEditor(StripBody(kKick));
-    const ::Window panel = ClickForWindow(MasterControl("MasterInfoButtonRect"), "info panel");
+    const ::Window panel = InfoPanelOn(kKick);
     ASSERT_NE(panel, 0u) << program.Err();
-    WaitForPainted(panel);
     // The keys go to the window under the pointer: the editor's.
-    m_screen.MoveTo(Editor().x + StripBody(kKick).x, Editor().y + StripBody(kKick).y);
+    ASSERT_TRUE(m_screen.MovePointer(Editor().x + StripBody(kKick).x, Editor().y + StripBody(kKick).y));
 
     // The panel's title names the selected channel.
     const auto title = [&] {
@@ -503,16 +510,19 @@ TEST_F(Seams, TheKeysPlayTheChannelsSelectThemAndStartAndStopThePattern)
     EXPECT_LT(dA, 120.0) << "A does not play the kick";
     EXPECT_GT(hit(XK_f), 3000.0) << "F does not play the closed hat";
 
-    // Space starts the pattern (hits every few steps) and stops it (no hit begins after).
+    // Space starts the pattern (hits every few steps) and stops it (no hit begins after), each
+    // judged in the bar heard once the editor shows what the key did: the step indicator running,
+    // then the Play button back.
     const auto onsetsOver = [&](long lFrom, long lFrames) {
         card.WaitForFramesAfter(lFrom, lFrames);
         std::vector<float> magnitudes = card.Magnitudes(lFrom, lFrom + lFrames);
         return FindOnsets(magnitudes, SoundCard::kRate).size();
     };
+    EXPECT_TRUE(StartPlaying([&] { m_screen.Key(XK_space); })) << "Space does not start the pattern";
     long lFrom = card.Frames();
-    m_screen.Key(XK_space);
     EXPECT_GE(onsetsOver(lFrom, 2 * SoundCard::kRate), 5u) << "Space does not start the pattern";
-    m_screen.Key(XK_space);
+    EXPECT_TRUE(RedrawnAfter([&] { m_screen.Key(XK_space); }, MasterArea("MasterStopButtonRect")))
+        << "Space does not stop the pattern";
     // From a second after the key on: whatever was queued before it has played.
     lFrom = card.Frames() + SoundCard::kRate;
     EXPECT_EQ(onsetsOver(lFrom, 2 * SoundCard::kRate), 0u) << "Space does not stop the pattern";
@@ -536,8 +546,7 @@ TEST_F(Seams, CopyPasteAndClearOfPatternsAndPartsAreSavedAndBounced)
     const Shot clean = KitName();
 
     ASSERT_TRUE(ChooseCommand("Copy Entire Pattern"));
-    const DefaultSkin::RectEntry stepper = SkinRect("MasterPatternDisplayStepperRect");
-    ClickEditor({stepper.x + stepper.width / 2, DefaultSkin::kChannelViewHeight + stepper.y + stepper.height / 4});
+    ClickEditor(StepperArrow("MasterPatternDisplayStepperRect"));
     ASSERT_TRUE(ChooseCommand("Paste Entire Pattern"));
     ASSERT_TRUE(ShowsChangedThenSaves(clean, "Paste Entire Pattern"));
     ClickEditor(StripBody(kSnare));
@@ -608,10 +617,8 @@ TEST_F(Seams, TheMinusButtonDeletesTheSelectedChannelFromTheSavedKitAndTheBounce
     const ::Window question = ClickForWindow(MasterControl("MasterDeleteButtonRect"), "delete question");
     ASSERT_NE(question, 0u) << program.Err();
     ASSERT_EQ(m_screen.Title(question), kProductTitle);
-    WaitForPainted(question);
-    m_screen.Grab(question).Save("seams-delete-question");
-    const ScreenRect rect = m_screen.Rect(question);
-    m_screen.Click(rect.x + rect.width - kAlertMargin - 20, rect.y + rect.height - kAlertMargin - 13);
+    AlertDriver(m_screen).Shoot(question, "seams-delete-question");
+    AlertDriver(m_screen).ClickDefaultButton(question); // Yes
     ASSERT_TRUE(m_screen.WaitUntilGone(question));
     ASSERT_TRUE(ShowsChangedThenSaves(clean, "the deletion"));
 
@@ -624,23 +631,14 @@ TEST_F(Seams, TheMinusButtonDeletesTheSelectedChannelFromTheSavedKitAndTheBounce
                   std::string(FactoryVoices()[v < size_t(kClap) ? v : v + 1].pszName) + ".wav");
 
     // One file fewer; each channel sounds as it did at its old place.
-    const fs::path out = Root() / "bounces";
-    const ::Window dialog = ChooseCommandForWindow("Bounce Pattern...");
-    ASSERT_NE(dialog, 0u) << program.Err();
-    ASSERT_TRUE(AnswerFileDialog(dialog, (out / "After").string())) << program.Err();
     const size_t uLeft = FactoryVoices().size() - 1;
-    char acLast[32];
-    std::snprintf(acLast, sizeof acLast, "After_%02zu", uLeft);
-    ASSERT_FALSE(WaitForBounce(out, acLast).empty()) << Listing(out) << program.Err();
+    const std::vector<fs::path> after = BouncePartFiles(program, "After", uLeft, false);
+    ASSERT_EQ(after.size(), uLeft);
     for (size_t v = 0; v < uLeft; ++v)
-    {
-        char acName[32];
-        std::snprintf(acName, sizeof acName, "After_%02zu", v + 1);
-        const Stereo after = ReadStereo(WaitForBounce(out, acName));
-        EXPECT_LE(LargestDifference(after, before[v < size_t(kClap) ? v : v + 1]), 2.0f / 32768.0f) << acName;
-    }
-    std::snprintf(acLast, sizeof acLast, "After_%02zu", uLeft + 1);
-    EXPECT_FALSE(fs::exists(out / (std::string(acLast) + ".wav")) || fs::exists(out / (std::string(acLast) + ".aif")))
+        EXPECT_LE(LargestDifference(ReadStereo(after[v]), before[v < size_t(kClap) ? v : v + 1]), 2.0f / 32768.0f)
+            << after[v];
+    const fs::path gone = Root() / "bounces" / PartName("After", uLeft + 1);
+    EXPECT_FALSE(fs::exists(gone.string() + ".wav") || fs::exists(gone.string() + ".aif"))
         << "a file for a channel that is gone";
 }
 } // namespace

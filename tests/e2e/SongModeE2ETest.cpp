@@ -14,10 +14,6 @@ namespace
 {
 using namespace E2E;
 
-// X's wheel buttons: 4 turns up, 5 down.
-constexpr unsigned kWheelUp = 4;
-constexpr unsigned kWheelDown = 5;
-
 // The kit: one short tone at 200 beats a minute (a bar of 1.2 seconds), straight, whose
 // patterns differ in how many hits a bar they hold: pattern 0 two, pattern 1 four, pattern 2
 // eight, evenly from step 0 on.
@@ -74,9 +70,8 @@ protected:
     // A display of the master view as the screen shows it now.
     Shot Display(const char* pszRect) const
     {
-        const DefaultSkin::RectEntry rect = SkinRect(pszRect);
-        return m_screen.Grab(
-            {Editor().x + rect.x, Editor().y + DefaultSkin::kChannelViewHeight + rect.y, rect.width, rect.height});
+        const ScreenRect area = MasterArea(pszRect);
+        return m_screen.Grab({Editor().x + area.x, Editor().y + area.y, area.width, area.height});
     }
     // Does the action and waits until the display shows another picture than before it, and
     // keeps it for half a second; that picture, empty when it stayed as it was.
@@ -87,33 +82,15 @@ protected:
         Shot now;
         if (!WaitFor([&] { return !Shot::SameCut((now = Display(pszRect)).pixels, before.pixels); }))
             return {};
-        int iSame = 0;
-        WaitFor(
-            [&] {
-                std::this_thread::sleep_for(50ms);
-                const Shot next = Display(pszRect);
-                iSame = Shot::SameCut(next.pixels, now.pixels) ? iSame + 1 : 0;
-                now = next;
-                return iSame >= 10;
-            },
-            5000ms);
+        now.pixels = SettledPixels({MasterArea(pszRect)}, 5000ms, {now.pixels}).front();
         return now;
     }
-    // Notches of the wheel over the ones digit of a display (negative: down).
+    // Notches of the wheel over the ones digit of a display (negative: down), at a hand's pace.
     void Notches(const char* pszDisplay, const char* pszOnes, int iNotches) const
     {
-        const DefaultSkin::RectEntry display = SkinRect(pszDisplay);
-        const DefaultSkin::RectEntry ones = SkinRect(pszOnes);
-        const EditorPoint at{display.x + ones.x + ones.width / 2,
-                             DefaultSkin::kChannelViewHeight + display.y + ones.y + ones.height / 2};
-        for (int i = 0; i < std::abs(iNotches); ++i)
-            ClickEditor(at, iNotches > 0 ? kWheelUp : kWheelDown);
+        TurnWheelAt(MasterDisplayDigit(pszDisplay, pszOnes), iNotches, 100ms);
     }
-    void ClickPatternUp() const
-    {
-        const DefaultSkin::RectEntry stepper = SkinRect("MasterPatternDisplayStepperRect");
-        ClickEditor({stepper.x + stepper.width / 2, DefaultSkin::kChannelViewHeight + stepper.y + stepper.height / 4});
-    }
+    void ClickPatternUp() const { ClickEditor(StepperArrow("MasterPatternDisplayStepperRect")); }
 };
 
 // With Song Mode on, the length turned to four bars, bar 2 given pattern 1 and bar 4 pattern 2

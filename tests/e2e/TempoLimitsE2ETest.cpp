@@ -36,22 +36,15 @@ protected:
         InstallFactoryKit();
         const fs::path bundle = Home() / "Kits" / (strName + ".tamboro");
         fs::create_directories(bundle.parent_path());
-        fs::copy(TamboroData() / "Kits/default.tamboro", bundle, fs::copy_options::recursive);
-        std::vector<KitFieldEdit> edits;
-        for (int iChannel = 0; iChannel < int(FactoryVoices().size()); ++iChannel)
-            if (std::string(FactoryVoices()[size_t(iChannel)].pszName) != "Closed Hat")
-                edits.push_back({iChannel, "mute", 1});
-        EXPECT_TRUE(PatchKitFile(bundle / "Contents/Resources/Tamboro.kit", dTempo, edits));
+        fs::copy(StartupBundle(), bundle, fs::copy_options::recursive);
+        EXPECT_TRUE(PatchKitFile(KitFileOf(bundle), dTempo, MuteFactoryChannelsBut({FactoryKit::kClosedHat})));
         return bundle;
     }
 
     // The centre of a digit of the tempo display.
     static EditorPoint TempoDigit(const char* pszDigitRect)
     {
-        const DefaultSkin::RectEntry tempo = SkinRect("MasterTempoDisplayRect");
-        const DefaultSkin::RectEntry digit = SkinRect(pszDigitRect);
-        return {tempo.x + digit.x + digit.width / 2,
-                DefaultSkin::kChannelViewHeight + tempo.y + digit.y + digit.height / 2};
+        return MasterDisplayDigit("MasterTempoDisplayRect", pszDigitRect);
     }
 
     // Waits until the display has stopped changing (the wheel's notches are applied in turn).
@@ -72,22 +65,8 @@ protected:
     // (NaN when no kit came).
     double SavedTempo(Program& program, const std::string& strName)
     {
-        const ::Window saveAs = ChooseCommandForWindow("Save As...");
-        if (!saveAs)
-            return std::nan("");
-        const fs::path bundle = Root() / (strName + ".tamboro");
-        if (!AnswerFileDialog(saveAs, bundle.string()))
-        {
-            ADD_FAILURE() << program.Err();
-            return std::nan("");
-        }
-        const fs::path kitFile = bundle / "Contents/Resources/Tamboro.kit";
-        if (!WaitFor([&] { return fs::is_regular_file(kitFile); }, 15000ms))
-        {
-            ADD_FAILURE() << "no kit saved at " << bundle;
-            return std::nan("");
-        }
-        return ReadKitFile(kitFile).dTempo;
+        const fs::path kitFile = SaveKitAs(program, Root() / (strName + ".tamboro"));
+        return kitFile.empty() ? std::nan("") : ReadKitFile(kitFile).dTempo;
     }
 
     // Plays for dSeconds as the card hears them from the play click on; the tempo of the
@@ -138,14 +117,7 @@ TEST_P(TempoLimits, TheWheelOrADragPastALimitStopsThereAndPlaysThere)
     {
         // Pressed on the digit and dragged 300 pixels (fifteen steps) up or down.
         const int x = Editor().x + ones.x, y = Editor().y + ones.y;
-        m_screen.MoveTo(x, y);
-        m_screen.Button(1, true);
-        for (int i = 1; i <= 30; ++i)
-        {
-            m_screen.MoveTo(x, y - limit.iDirection * 10 * i);
-            std::this_thread::sleep_for(10ms);
-        }
-        m_screen.Button(1, false);
+        m_screen.Drag(x, y, x, y - limit.iDirection * 300, 30, 10ms);
     }
     else
         for (int i = 0; i < 6; ++i)

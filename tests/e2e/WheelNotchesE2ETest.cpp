@@ -9,67 +9,18 @@ namespace
 {
 using namespace E2E;
 
-// X's wheel buttons: 4 turns away from the user (up), 5 towards.
-constexpr unsigned kWheelUp = 4;
-
 class WheelNotches : public ProgramTest
 {
 protected:
-    fs::path KitFile() const { return TamboroData() / "Kits/default.tamboro/Contents/Resources/Tamboro.kit"; }
-
-    // The digit cell of a master view display ("MasterPatternDisplayRect" and its
-    // "MasterPatternDisplayDigitRectTens", ...) as the screen shows it now.
-    std::vector<uint32_t> Digit(const char* pszDisplay, const char* pszCell) const
-    {
-        const DefaultSkin::RectEntry display = SkinRect(pszDisplay);
-        const DefaultSkin::RectEntry cell = SkinRect(pszCell);
-        const Shot shot = GrabEditor();
-        std::vector<uint32_t> pixels;
-        for (int y = 0; y < cell.height; ++y)
-            for (int x = 0; x < cell.width; ++x)
-                pixels.push_back(
-                    shot.At(display.x + cell.x + x, DefaultSkin::kChannelViewHeight + display.y + cell.y + y));
-        return pixels;
-    }
     static bool Same(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) { return Shot::SameCut(a, b); }
     // Waits until the display's digits stay the same for half a second (a queued pattern
     // flashes); returns them, most significant first.
     std::vector<std::vector<uint32_t>> SteadyDigits(const char* pszDisplay, const std::vector<const char*>& cells) const
     {
-        const auto look = [&] {
-            std::vector<std::vector<uint32_t>> digits;
-            for (const char* pszCell : cells)
-                digits.push_back(Digit(pszDisplay, pszCell));
-            return digits;
-        };
-        std::vector<std::vector<uint32_t>> last = look();
-        int iSame = 0;
-        WaitFor(
-            [&] {
-                std::this_thread::sleep_for(50ms);
-                const std::vector<std::vector<uint32_t>> now = look();
-                bool bSame = true;
-                for (size_t i = 0; i < now.size(); ++i)
-                    bSame = bSame && Same(now[i], last[i]);
-                iSame = bSame ? iSame + 1 : 0;
-                last = now;
-                return iSame >= 10;
-            },
-            8000ms);
-        return last;
-    }
-
-    // Notches of the wheel with the pointer at the point, the given time apart.
-    void TurnWheel(EditorPoint pt, unsigned uButton, int iNotches, std::chrono::milliseconds gap) const
-    {
-        m_screen.MoveTo(Editor().x + pt.x, Editor().y + pt.y);
-        std::this_thread::sleep_for(50ms);
-        for (int i = 0; i < iNotches; ++i)
-        {
-            m_screen.Button(uButton, true);
-            m_screen.Button(uButton, false);
-            std::this_thread::sleep_for(gap);
-        }
+        std::vector<ScreenRect> areas;
+        for (const char* pszCell : cells)
+            areas.push_back(MasterDisplayCell(pszDisplay, pszCell));
+        return SettledPixels(areas, 8000ms);
     }
 };
 
@@ -86,9 +37,7 @@ TEST_F(WheelNotches, TenQuickNotchesOnThePatternArrowsWhilePlayingMoveTenPattern
     const std::vector<std::vector<uint32_t>> start = SteadyDigits(pszDisplay, cells);
     const std::vector<uint32_t> zero = start[1];
     ASSERT_TRUE(Same(start[0], zero)) << "the display starts at 00";
-    const DefaultSkin::RectEntry stepper = SkinRect("MasterPatternDisplayStepperRect");
-    const EditorPoint arrows{stepper.x + stepper.width / 2,
-                             DefaultSkin::kChannelViewHeight + stepper.y + stepper.height / 4};
+    const EditorPoint arrows = StepperArrow("MasterPatternDisplayStepperRect");
     ClickEditor(arrows);
     const std::vector<std::vector<uint32_t>> first = SteadyDigits(pszDisplay, cells);
     const std::vector<uint32_t> one = first[1];
@@ -96,9 +45,8 @@ TEST_F(WheelNotches, TenQuickNotchesOnThePatternArrowsWhilePlayingMoveTenPattern
     ASSERT_FALSE(Same(one, zero)) << "a click on the up arrow does not step";
 
     // Playing, ten notches 20 ms apart: faster than the engine takes a queued pattern.
-    ClickEditor(MasterControl("MasterPlayButtonRect"));
-    std::this_thread::sleep_for(300ms);
-    TurnWheel(arrows, kWheelUp, 10, 20ms);
+    ASSERT_TRUE(StartPlaying()) << "the pattern does not play\n" << program.Err();
+    TurnWheelAt(arrows, 10, 20ms);
     // Stopped, the engine takes the queued pattern at once: the display settles on it.
     ClickEditor(MasterControl("MasterStopButtonRect"));
     const std::vector<std::vector<uint32_t>> reached = SteadyDigits(pszDisplay, cells);
@@ -127,14 +75,11 @@ TEST_F(WheelNotches, TenQuickNotchesOnTheSongBarDisplayMoveTenBars)
     ASSERT_FALSE(Same(one, zero)) << "song mode shows no song bar";
 
     // Over the ones digit: a notch is one bar.
-    const DefaultSkin::RectEntry display = SkinRect(pszDisplay);
-    const DefaultSkin::RectEntry ones = SkinRect("MasterSongBarDisplayDigitRectOnes");
-    const EditorPoint at{display.x + ones.x + ones.width / 2,
-                         DefaultSkin::kChannelViewHeight + display.y + ones.y + ones.height / 2};
+    const EditorPoint at = MasterDisplayDigit(pszDisplay, "MasterSongBarDisplayDigitRectOnes");
     for (int iRound = 0; iRound < 3; ++iRound)
     {
         SCOPED_TRACE("round " + std::to_string(iRound + 1));
-        TurnWheel(at, kWheelUp, 10, 20ms);
+        TurnWheelAt(at, 10, 20ms);
         const std::vector<std::vector<uint32_t>> reached = SteadyDigits(pszDisplay, cells);
         GrabEditor("wheel-notches-song-bar-" + std::to_string(iRound + 1));
         // Bars 11, 21, 31.

@@ -8,6 +8,7 @@
 // pixels of the screen, files and exit status.
 
 #include "AlertDriver.h"
+#include "FileDialogDriver.h"
 #include "WindowManagerDriver.h"
 
 #include "ForeignHostDriver.h"
@@ -26,6 +27,8 @@ struct DialogCase
     const char* pszName;
     const char* pszEntry; // of the command menu
     int iHeight;          // the dialog's content
+    // How the user closes it once judged.
+    std::function<void(::Window dialog, int iHeight)> fnClose;
 };
 
 class ManagedWindows : public ManagedProgramTest
@@ -44,13 +47,10 @@ protected:
             return;
         }
         Shot shot;
-        ScreenRect rect;
-        const bool bPainted = WaitFor([&] {
-            rect = m_screen.Rect(question);
-            shot = m_screen.Grab(rect);
-            return !shot.IsEmpty() &&
-                   Shot::Distance(shot.At(kAlertMargin, rect.height - kAlertMargin - 13), kAlertButtonBorder) <= 8;
+        const bool bPainted = m_screen.WaitForDrawn(question, shot, [](const Shot& drawn) {
+            return Shot::Distance(drawn.At(kAlertMargin, drawn.iHeight - kAlertMargin - 13), kAlertButtonBorder) <= 8;
         });
+        const ScreenRect rect = m_screen.Rect(question);
         shot.Save(strShot);
         m_screen.Grab(ScreenRect{0, 0, 1280, 1024}).Save(strShot + "-screen");
         if (!bPainted)
@@ -133,11 +133,20 @@ TEST_F(ManagedWindows, EveryDialogComesUpWholeOverTheEditorAndTakesClicksAndTypi
 
     // Before, the second dialog of a session and every one after it came up 2 pixels narrower
     // and 21 pixels shorter than its content, with its bottom buttons cut in half.
-    const DialogCase dialogs[] = {{"open", "Open...", 480},
-                                  {"bounce-pattern", "Bounce Pattern...", 520},
-                                  {"save-as", "Save As...", 500},
-                                  {"open-again", "Open...", 480}};
     const fs::path saved = Home() / "Managed Kit.tamboro";
+    const DialogCase dialogs[] = {
+        // The manager gave the dialog the keyboard: Escape.
+        {"open", "Open...", 480, [&](::Window, int) { m_screen.Key(XK_Escape); }},
+        {"bounce-pattern", "Bounce Pattern...", 520,
+         [&](::Window dialog, int iHeight) {
+             const ScreenRect rect = m_screen.Rect(dialog);
+             m_screen.Click(rect.x + DialogLayout::kCancelX, rect.y + DialogLayout::ButtonY(iHeight));
+         }},
+        {"save-as", "Save As...", 500,
+         [&](::Window dialog, int) {
+             ASSERT_TRUE(AnswerFileDialog(dialog, saved.string())) << "the typed name did not reach the dialog";
+         }},
+        {"open-again", "Open...", 480, [&](::Window dialog, int) { RequestCloseThroughManager(dialog); }}};
     for (const DialogCase& dialogCase : dialogs)
     {
         SCOPED_TRACE(dialogCase.pszName);
@@ -145,16 +154,7 @@ TEST_F(ManagedWindows, EveryDialogComesUpWholeOverTheEditorAndTakesClicksAndTypi
         ASSERT_NE(dialog, 0u) << program.Err();
         ExpectWholeDialog(dialog, editorWindow, editor, dialogCase.iHeight,
                           std::string("wm-dialog-") + dialogCase.pszName);
-        const ScreenRect rect = m_screen.Rect(dialog);
-        const std::string strName = dialogCase.pszName;
-        if (strName == "open")
-            m_screen.Key(XK_Escape); // the manager gave the dialog the keyboard
-        else if (strName == "bounce-pattern")
-            m_screen.Click(rect.x + kDialogWidth - 2 * 12 - 180 + 45, rect.y + dialogCase.iHeight - 12 - 14); // Cancel
-        else if (strName == "save-as")
-            ASSERT_TRUE(AnswerFileDialog(dialog, saved.string())) << "the typed name did not reach the dialog";
-        else
-            RequestCloseThroughManager(dialog);
+        ASSERT_NO_FATAL_FAILURE(dialogCase.fnClose(dialog, dialogCase.iHeight));
         EXPECT_TRUE(m_screen.WaitUntilGone(dialog)) << "the dialog did not close";
     }
     EXPECT_TRUE(WaitFor([&] { return fs::exists(saved); }, 10000ms)) << "the kit was not saved where typed";
@@ -243,8 +243,8 @@ TEST_F(ManagedWindows, AFileDroppedThroughTheManagersFrameFillsTheStrip)
     // The file manager finds the program's window in the manager's frame under the pointer.
     const int iStrip = 3;
     const Shot before = GrabEditor();
-    const int x = Editor().x + 100,
-              y = Editor().y + DefaultSkin::kChannelTopHeight + iStrip * DefaultSkin::kStripHeight + 2;
+    const EditorPoint edge = StripTopEdge(iStrip);
+    const int x = Editor().x + edge.x, y = Editor().y + edge.y;
     m_screen.MoveTo(x, y);
     Opening::FileManagerDrag drag(m_screen.Name());
     ASSERT_TRUE(drag.Hover(x, y, {sample.string()})) << "no answer from the window under the pointer";
@@ -285,18 +285,25 @@ TEST_F(ManagedWindows, TheCoresDialogsInAForeignHostsManagedWindowComeUpWhole)
     })) << "the core made no editor window in the host's window";
     ASSERT_TRUE(WaitForPainted(editor)) << "the core's editor never drew itself\n" << host.Err();
 
-    for (const char* pszRound : {"first", "second"})
+    // The first goes with Escape, the second with a click on Cancel.
+    const struct
     {
-        SCOPED_TRACE(pszRound);
-        const ::Window dialog = ChooseCommand(editor, "Open...", std::string("Open... ") + pszRound);
+        const char* pszRound;
+        std::function<void(const ScreenRect&)> fnClose;
+    } rounds[] = {
+        {"first", [&](const ScreenRect&) { m_screen.Key(XK_Escape); }},
+        {"second",
+         [&](const ScreenRect& rect) {
+             m_screen.Click(rect.x + kDialogWidth - 2 * 12 - 180 + 45, rect.y + 480 - 12 - 14);
+         }},
+    };
+    for (const auto& round : rounds)
+    {
+        SCOPED_TRACE(round.pszRound);
+        const ::Window dialog = ChooseCommand(editor, "Open...", std::string("Open... ") + round.pszRound);
         ASSERT_NE(dialog, 0u) << host.Err();
-        ExpectWholeDialog(dialog, parent, editor, 480, std::string("wm-foreign-open-") + pszRound);
-        // The first goes with Escape, the second with a click on Cancel.
-        const ScreenRect rect = m_screen.Rect(dialog);
-        if (std::string(pszRound) == "first")
-            m_screen.Key(XK_Escape);
-        else
-            m_screen.Click(rect.x + kDialogWidth - 2 * 12 - 180 + 45, rect.y + 480 - 12 - 14);
+        ExpectWholeDialog(dialog, parent, editor, 480, std::string("wm-foreign-open-") + round.pszRound);
+        round.fnClose(m_screen.Rect(dialog));
         EXPECT_TRUE(m_screen.WaitUntilGone(dialog));
     }
     host.Signal(SIGTERM);
@@ -338,15 +345,10 @@ TEST_P(InfoClicks, EveryClickOnInfoOpensOrClosesThePanel)
         else if (iClick % 3 == 1 && iClick > 1)
         {
             // A drag on a volume slider that ends far outside the editor.
-            m_screen.MoveTo(Editor().x + slider.x, Editor().y + slider.y);
-            m_screen.Button(1, true);
-            for (int i = 1; i <= 5; ++i)
-            {
-                std::this_thread::sleep_for(20ms);
-                m_screen.MoveTo(Editor().x + slider.x + 10 * i, Editor().y + slider.y + 120 * i);
-            }
-            m_screen.Button(1, false);
-            std::this_thread::sleep_for(100ms);
+            const int x = Editor().x + slider.x, y = Editor().y + slider.y;
+            m_screen.Drag(x, y, x + 50, y + 600, 5, 20ms);
+            // The drag's hold on the pointer ends at the release.
+            ASSERT_TRUE(m_screen.WaitUntilPointerFree()) << "the drag before click " << iClick << " holds the pointer";
         }
         const bool bOpen = !panelShown();
         ClickEditor(info);

@@ -1,3 +1,5 @@
+// The platform's event loop (EventLoop.h): its targets, posted events, timers and X input, and
+// the thread that serves them where no host runs the loop.
 #include "platform/EventLoop.h"
 
 #include "platform/X11Connection.h"

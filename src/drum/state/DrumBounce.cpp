@@ -1,3 +1,5 @@
+// The offline render of a bounce (DrumBounce.h): the private element at 44100 Hz, each
+// channel's sample and settings given to it, the encoders, and the render loop.
 #include "drum/state/DrumBounce.h"
 
 #include "Audio/Encode/AIFF/Encoder_aiff.h"

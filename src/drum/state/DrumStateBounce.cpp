@@ -1,3 +1,5 @@
+// Bounce Pattern and Bounce Song: the file names, the question about files it would replace,
+// the render through DrumBounce, and the message when a file cannot be written.
 #include "drum/state/DrumState.h"
 
 #include "Util/Dir_linux.h"

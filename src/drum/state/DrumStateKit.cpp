@@ -1,3 +1,5 @@
+// The kit as a stream of bytes: the state a host saves, and applying a parsed kit to the
+// document and its engine, channel by channel with its sample.
 #include "drum/state/DrumState.h"
 
 #include "Util/ByteStream.h"

@@ -1,3 +1,6 @@
+// The ALSA PCM layer (AlsaPcmLayer.h): opening and configuring the PCM within a deadline on a
+// helper task, the I/O thread's poll-and-write cycle, and the hand-over to the clock when the
+// card answers late or fails.
 #include "host/devices/AlsaPcmLayer.h"
 
 #include "host/devices/DeviceDescriptor.h"

@@ -1,3 +1,5 @@
+// The null device's layer (NullPcmLayer.h): a clock-paced I/O thread that throws its frames
+// away.
 #include "host/devices/NullPcmLayer.h"
 
 #include "host/devices/DeviceDescriptor.h"

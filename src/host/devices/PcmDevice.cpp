@@ -1,3 +1,5 @@
+// An audio output device over a PCM layer (PcmDevice.h): opening, the render callback per
+// period, and the copy of each channel into the device's channels.
 #include "host/devices/PcmDevice.h"
 
 #include "Util/GetTimeMs.h"

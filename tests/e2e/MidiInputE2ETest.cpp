@@ -181,9 +181,11 @@ protected:
     Program* m_pProgram = nullptr;
 };
 
-// The cowbell answers to its note; the note chosen in the info panel's pop-up, then the note
-// learned by Auto-Map (its caption "Cancel" while it waits for the note), plays it instead,
-// and the note it had before plays nothing. Save keeps the learned note for the cowbell alone.
+// The cowbell answers to its note (the kick's also on MIDI channel 10); the note chosen in the
+// info panel's pop-up, then the note learned by Auto-Map (its caption "Cancel" while it waits
+// for the note), plays it instead, and the note it had before plays nothing; Cancel learns
+// nothing. Save keeps the learned note for the cowbell alone. The kick's note learned for the
+// cowbell plays both.
 TEST_F(MidiInput, AChannelAnswersToItsNoteAndToTheNoteChosenOrLearnedInTheInfoPanel)
 {
     E2E_REQUIRE_SCREEN();

@@ -294,9 +294,13 @@ TEST_F(FileWorkflows, SavePatternAsMidiFromTheCommandMenuWritesItsNotes)
     const std::string strPython = MidoPython();
     ASSERT_FALSE(strPython.empty()) << "python3-mido is not installed (scripts/install-deps.sh installs it)";
     InstallFactoryKit();
-    // At 90 beats a minute, which the file's tempo must say.
+    // At 90 beats a minute, which the file's tempo must say, through swing map 13, with pattern
+    // 02 shown: it holds each channel's next one's pattern 00, so that pattern 00 is not it.
     const fs::path startupKit = KitFile();
     ASSERT_TRUE(PatchKitFile(startupKit, 90.0));
+    ASSERT_TRUE(RewriteKitFile(startupKit, "kit['swing'] = 13\nkit['pattern'] = 2\n"
+                                           "for c, n in zip(channels, channels[1:] + channels[:1]):\n"
+                                           "    c['steps'][128:192] = n['steps'][0:64]\n"));
     const KitRead kit = ReadKitFile(startupKit);
     const fs::path midi = Root() / "midi" / "Groove.mid";
     fs::create_directories(midi.parent_path());
@@ -311,15 +315,15 @@ TEST_F(FileWorkflows, SavePatternAsMidiFromTheCommandMenuWritesItsNotes)
     // there, again until it reads the end of its last track.
     ASSERT_TRUE(WaitFor([&] { return fs::exists(midi) && fs::file_size(midi) > 14; })) << program.Err();
 
-    // mido's reading: the tempo, and every note-on with its time in 64ths of the bar and its
-    // velocity.
+    // mido's reading: the tempo, and every note-on with its time in ticks of the bar (1920 to
+    // it) and its velocity.
     const auto readNotes = [&] {
         return TestSupport::CommandOutput(
             strPython +
             " -c \"import mido, sys\nm = mido.MidiFile(sys.argv[1])\nfor t in m.tracks:\n    now = 0\n"
             "    for e in t:\n        now += e.time\n        if e.type == 'set_tempo':\n"
             "            print('tempo', e.tempo)\n        if e.type == 'note_on' and e.velocity > 0:\n"
-            "            print(e.note, now * 16 // m.ticks_per_beat, e.velocity)\n\" '" +
+            "            print(e.note, now * 480 // m.ticks_per_beat, e.velocity)\n\" '" +
             midi.string() + "' 2>/dev/null");
     };
     std::string strNotes;
@@ -330,20 +334,31 @@ TEST_F(FileWorkflows, SavePatternAsMidiFromTheCommandMenuWritesItsNotes)
     std::istringstream lines(strNotes);
     for (std::string strLine; std::getline(lines, strLine);)
     {
-        int iNote = 0, iStep = 0, iVelocity = 0;
-        if (std::sscanf(strLine.c_str(), "%d %d %d", &iNote, &iStep, &iVelocity) == 3)
-            read.insert({iNote, iStep, iVelocity});
+        int iNote = 0, iTick = 0, iVelocity = 0;
+        if (std::sscanf(strLine.c_str(), "%d %d %d", &iNote, &iTick, &iVelocity) == 3)
+            read.insert({iNote, iTick, iVelocity});
     }
+    // Map 13 starts the sixteenths of the bar at these ticks (straight, sixteenth k would start
+    // at 120 k); the factory kit's steps all start sixteenths.
+    static constexpr int kSwungSixteenths[16] = {0,   146,  237,  387,  477,  625,  717,  867,
+                                                 958, 1106, 1198, 1346, 1436, 1588, 1678, 1827};
     ASSERT_EQ(kit.channels.size(), FactoryVoices().size());
     std::set<int> velocities;
     for (size_t v = 0; v < FactoryVoices().size(); ++v)
     {
         const KitChannelRead& channel = kit.channels[v];
+        const size_t uNext = (v + 1) % FactoryVoices().size();
         EXPECT_EQ(channel.steps, FactorySteps(v)) << FactoryVoices()[v].pszName;
-        for (size_t i = 0; i < channel.steps.size() && i < channel.velocities.size(); ++i)
+        std::map<int, int> shown;
+        for (size_t i = 0; i < kit.channels[uNext].steps.size(); ++i)
+            shown[kit.channels[uNext].steps[i]] = kit.channels[uNext].velocities.at(i);
+        const auto pattern2 = channel.patterns.find(2);
+        EXPECT_EQ((pattern2 == channel.patterns.end() ? std::map<int, int>() : pattern2->second), shown)
+            << "pattern 02 of " << FactoryVoices()[v].pszName;
+        for (const auto& [iStep, iVelocity] : shown)
         {
-            expected.insert({FactoryVoices()[v].iNote, channel.steps[i], channel.velocities[i]});
-            velocities.insert(channel.velocities[i]);
+            expected.insert({FactoryVoices()[v].iNote, kSwungSixteenths[iStep / 4], iVelocity});
+            velocities.insert(iVelocity);
         }
     }
     EXPECT_GT(velocities.size(), 1u) << "the kit's hits differ in velocity";

@@ -9,6 +9,7 @@
 #include "UI/Native/Alert.h"
 #include "UI/Native/ModalWindow.h"
 
+#include "FileWorkflowsDriver.h"
 #include "LifecycleDriver.h"
 
 namespace
@@ -258,13 +259,33 @@ TEST_P(DisplayLossE2ETest, TheProgramEndsAndTheNextStartOffersTheChanges)
                 return XGetSelectionOwner(m_screen.X(), XInternAtom(m_screen.X(), "XdndSelection", False)) != None;
             })) << "the drag is under way";
             // The dragged pattern's file lies in the run's temporary folder, not the machine's.
+            fs::path dragged;
             EXPECT_TRUE(WaitFor([&] {
                 for (const fs::directory_entry& entry : fs::directory_iterator(TempFolder()))
                     if (entry.path().extension() == ".mid")
-                        return true;
-                return false;
+                        dragged = entry.path();
+                return !dragged.empty();
             })) << "no MIDI file in "
                 << TempFolder();
+            // It holds the pattern, one bar, not the song of eight: mido reads the beats of its
+            // notes, again until it reads the file whole.
+            std::string strBeats;
+            EXPECT_TRUE(WaitFor([&] {
+                strBeats = TestSupport::CommandOutput(
+                    MidoPython() +
+                    " -c \"import mido, sys\nm = mido.MidiFile(sys.argv[1])\nfor t in m.tracks:\n"
+                    "    now = 0\n    for e in t:\n        now += e.time\n"
+                    "        if e.type == 'note_on' and e.velocity > 0:\n"
+                    "            print(now / m.ticks_per_beat)\nprint('end')\n\" '" +
+                    dragged.string() + "' 2>/dev/null");
+                return strBeats.find("end") != std::string::npos;
+            })) << "mido cannot read "
+                << dragged;
+            std::istringstream beats(strBeats);
+            int iNotes = 0;
+            for (double dBeat = 0.0; beats >> dBeat; ++iNotes)
+                EXPECT_LT(dBeat, 4.0) << "a note after the pattern's bar";
+            EXPECT_GT(iNotes, 0) << "the dragged file holds no note";
         }
         if (GetParam() != Doing::Nothing)
         {

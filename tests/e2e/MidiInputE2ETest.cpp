@@ -42,6 +42,32 @@ double Likeness(const std::vector<float>& a, const std::vector<float>& b)
     return dBest;
 }
 
+// What is heard of a hit less one of its layers: the mix less the layer at the shift within a
+// millisecond that leaves the least.
+std::vector<float> Without(const std::vector<float>& mix, const std::vector<float>& layer)
+{
+    const long lShift = SoundCard::kRate / 1000, lLength = long(std::min(mix.size(), layer.size()));
+    std::vector<float> best;
+    double dLeast = INFINITY;
+    for (long lLag = -lShift; lLag <= lShift; ++lLag)
+    {
+        std::vector<float> rest(mix.begin(), mix.begin() + lLength);
+        double dEnergy = 0.0;
+        for (long i = 0; i < lLength; ++i)
+        {
+            if (i + lLag >= 0 && i + lLag < lLength)
+                rest[size_t(i)] -= layer[size_t(i + lLag)];
+            dEnergy += double(rest[size_t(i)]) * rest[size_t(i)];
+        }
+        if (dEnergy < dLeast)
+        {
+            dLeast = dEnergy;
+            best = std::move(rest);
+        }
+    }
+    return best;
+}
+
 // The frequency of a steady tone from its crossings of zero.
 double CrossingHz(const std::vector<float>& x)
 {
@@ -78,18 +104,18 @@ protected:
         return true;
     }
 
-    // What the card heard of a struck note: whether a hit began within the next 0.6 seconds,
-    // and that hit's sound.
+    // What the card heard of a note struck on the MIDI channel (0 to 15): whether a hit began
+    // within the next 0.6 seconds, and that hit's sound.
     struct Hit
     {
         bool bHeard = false;
         long lOnset = 0;
         std::vector<float> sound;
     };
-    Hit Strike(int iNote, int iVelocity = 100)
+    Hit Strike(int iNote, int iVelocity = 100, int iChannel = 0)
     {
         const long lFrom = m_pCard->Frames(), lSpan = 3 * SoundCard::kRate / 5;
-        EXPECT_TRUE(m_pKeyboard->Strike(iNote, iVelocity)) << "the keyboard could not send note " << iNote;
+        EXPECT_TRUE(m_pKeyboard->Strike(iNote, iVelocity, iChannel)) << "the keyboard could not send note " << iNote;
         EXPECT_TRUE(m_pCard->WaitForFramesAfter(lFrom, lSpan + kHitFrames)) << m_pProgram->Err();
         const std::vector<long> onsets = OnsetsFrom(lFrom, lFrom + lSpan);
         Hit hit;
@@ -138,9 +164,11 @@ protected:
     Program* m_pProgram = nullptr;
 };
 
-// The cowbell answers to its note; the note chosen in the info panel's pop-up, then the note
-// learned by Auto-Map (its caption "Cancel" while it waits for the note), plays it instead,
-// and the note it had before plays nothing. Save keeps the learned note for the cowbell alone.
+// The cowbell answers to its note (the kick's also on MIDI channel 10); the note chosen in the
+// info panel's pop-up, then the note learned by Auto-Map (its caption "Cancel" while it waits
+// for the note), plays it instead, and the note it had before plays nothing; Cancel learns
+// nothing. Save keeps the learned note for the cowbell alone. The kick's note learned for the
+// cowbell plays both.
 TEST_F(MidiInput, AChannelAnswersToItsNoteAndToTheNoteChosenOrLearnedInTheInfoPanel)
 {
     E2E_REQUIRE_SCREEN();
@@ -152,6 +180,10 @@ TEST_F(MidiInput, AChannelAnswersToItsNoteAndToTheNoteChosenOrLearnedInTheInfoPa
     ASSERT_TRUE(kick.bHeard) << "the kick's note plays nothing\n" << m_pProgram->Err();
     ASSERT_TRUE(cowbell.bHeard) << "the cowbell's note plays nothing";
     ASSERT_LT(Likeness(kick.sound, cowbell.sound), 0.5) << "the kick and the cowbell sound alike";
+    // A pad that sends on MIDI channel 10 plays the same.
+    const Hit pad = Strike(NoteOf(kKick), 100, 9);
+    EXPECT_TRUE(pad.bHeard && Likeness(pad.sound, kick.sound) > 0.9)
+        << "the kick's note on MIDI channel 10 does not play the kick";
 
     // Which of the notes play the cowbell, and that the others play nothing. The kick's note
     // comes first: once its hit is heard, the engine has taken every edit made before it.
@@ -198,6 +230,16 @@ TEST_F(MidiInput, AChannelAnswersToItsNoteAndToTheNoteChosenOrLearnedInTheInfoPa
     PanelControl(panel, "InfoPanelMIDINoteComboBoxRect").Save("midi-input-auto-map-learned");
     expectAnswers(kLearnedNote, "Auto-Map");
 
+    // Cancel stops the learning: the notes played next leave the cowbell's note as it was.
+    ClickPanel(panel, "InfoPanelAutoMapButtonRect");
+    ASSERT_TRUE(WaitFor([&] { return Differing(PanelControl(panel, "InfoPanelAutoMapButtonRect"), idle) > 20; }))
+        << "Auto-Map does not change its caption";
+    std::this_thread::sleep_for(300ms);
+    ClickPanel(panel, "InfoPanelAutoMapButtonRect");
+    EXPECT_TRUE(WaitFor([&] { return Differing(PanelControl(panel, "InfoPanelAutoMapButtonRect"), idle) <= 3; }))
+        << "Cancel does not show \"Auto-Map\" again";
+    expectAnswers(kLearnedNote, "Auto-Map's Cancel");
+
     // Save keeps the learned note for the cowbell; every other channel keeps its own.
     ASSERT_TRUE(SaveKit()) << m_pProgram->Err();
     const KitRead saved = ReadKitFile(KitFile());
@@ -205,6 +247,23 @@ TEST_F(MidiInput, AChannelAnswersToItsNoteAndToTheNoteChosenOrLearnedInTheInfoPa
     for (size_t v = 0; v < saved.channels.size(); ++v)
         EXPECT_EQ(saved.channels[v].iNote, int(v) == kCowbell ? kLearnedNote : FactoryVoices()[v].iNote)
             << FactoryVoices()[v].pszName;
+
+    // Auto-Map learns the kick's note for the cowbell (selected again: the command menu's click
+    // selected the kick). The note plays both: what is heard less the kick is the cowbell.
+    ClickEditor(StripBody(kCowbell));
+    ClickPanel(panel, "InfoPanelAutoMapButtonRect");
+    ASSERT_TRUE(WaitFor([&] { return Differing(PanelControl(panel, "InfoPanelAutoMapButtonRect"), idle) > 20; }))
+        << "Auto-Map does not change its caption";
+    std::this_thread::sleep_for(300ms);
+    EXPECT_TRUE(Strike(NoteOf(kKick)).bHeard) << "the kick's note plays nothing";
+    EXPECT_TRUE(WaitFor([&] { return Differing(PanelControl(panel, "InfoPanelAutoMapButtonRect"), idle) <= 3; }))
+        << "Auto-Map still waits after a note";
+    EXPECT_FALSE(Strike(kLearnedNote).bHeard) << "the cowbell's old note still plays";
+    const Hit layered = Strike(NoteOf(kKick));
+    ASSERT_TRUE(layered.bHeard) << "the kick's note plays nothing";
+    const double dLayer = Likeness(Without(layered.sound, kick.sound), cowbell.sound);
+    std::printf("[ layered  ] less the kick, %.3f like the cowbell\n", dLayer);
+    EXPECT_GT(dLayer, 0.9) << "the kick's note does not play the cowbell with the kick";
 }
 
 // A channel added to the kit takes the next note of one running count: the ten channels of the
@@ -242,8 +301,9 @@ TEST_F(MidiInput, ANewChannelAnswersToTheNextNoteOfTheRunningCount)
     EXPECT_NEAR(CrossingHz(tone.sound), 1000.0, 30.0) << "note " << iNewNote << " plays another sound";
 }
 
-// With Record on and the pattern playing, the notes played become steps of the current
-// pattern in the channels of those notes, at the notes' velocities and in the order played;
+// With Record on and the pattern playing, the notes played (two of them struck together) become
+// steps of the current pattern in the channels of those notes, at the notes' velocities and in
+// the order played;
 // they play on the pattern's next pass. Save keeps them, and a click on a recorded step switches
 // it off.
 TEST_F(MidiInput, NotesPlayedWhileRecordingBecomeStepsThatPlayAndAClickSwitchesOneOff)
@@ -261,31 +321,38 @@ TEST_F(MidiInput, NotesPlayedWhileRecordingBecomeStepsThatPlayAndAClickSwitchesO
     ASSERT_TRUE(ClickMasterButton("MasterRecordButtonRect")) << "Record does not show itself on";
     ASSERT_TRUE(StartPlaying()) << "the pattern does not play\n" << m_pProgram->Err();
 
-    // Three notes at a hand's pace, within half a bar; each is heard as it is played.
+    // Three strikes at a hand's pace, within half a bar, the last of two notes struck together
+    // (two pads at once); each strike is heard as it is played.
     struct Played
     {
         FactoryKit::Channel channel;
         int iVelocity;
     };
-    const std::vector<Played> played = {{kKick, 40}, {kSnare, 80}, {kKick, 120}};
+    const std::vector<std::vector<Played>> strikes = {
+        {{kKick, 40}}, {{kSnare, 80}}, {{kKick, 120}, {kCowbell, 100}}};
+    std::vector<Played> played;
     const long lFirst = m_pCard->Frames();
-    for (const Played& note : played)
+    for (const std::vector<Played>& strike : strikes)
     {
-        ASSERT_TRUE(m_pKeyboard->Strike(NoteOf(note.channel), note.iVelocity));
+        std::vector<std::pair<int, int>> notes;
+        for (const Played& note : strike)
+            notes.emplace_back(NoteOf(note.channel), note.iVelocity);
+        ASSERT_TRUE(m_pKeyboard->StrikeTogether(notes));
+        played.insert(played.end(), strike.begin(), strike.end());
         std::this_thread::sleep_for(600ms);
     }
     std::vector<long> live;
     ASSERT_TRUE(WaitFor(
         [&] {
             live = OnsetsFrom(lFirst, lFirst + kBar / 2);
-            return live.size() >= played.size();
+            return live.size() >= strikes.size();
         },
         10000ms))
         << "the notes played are not heard";
     // On the pattern's next pass the recorded steps play, and nothing else.
-    const long lPass = live[played.size() - 1] + kBar / 4;
+    const long lPass = live[strikes.size() - 1] + kBar / 4;
     ASSERT_TRUE(m_pCard->WaitForFramesAfter(lPass, kBar)) << m_pProgram->Err();
-    EXPECT_EQ(OnsetsFrom(lPass, lPass + kBar).size(), played.size())
+    EXPECT_EQ(OnsetsFrom(lPass, lPass + kBar).size(), strikes.size())
         << "the pattern's next pass does not play the recorded steps";
     ClickEditor(MasterControl("MasterStopButtonRect"));
     ClickEditor(MasterControl("MasterRecordButtonRect"));
@@ -314,6 +381,7 @@ TEST_F(MidiInput, NotesPlayedWhileRecordingBecomeStepsThatPlayAndAClickSwitchesO
     const auto after = [&](int iVelocity) { return (stepOfVelocity[iVelocity] - stepOfVelocity[40] + 64) % 64; };
     EXPECT_GT(after(80), 0);
     EXPECT_GT(after(120), after(80)) << "the steps are not in the order played";
+    EXPECT_EQ(after(100), after(120)) << "the notes struck together are not one step";
 
     // The grid's page of 16 steps that holds the kick's first recorded step, and a click on it.
     const int iStep = stepOfVelocity[40];
@@ -339,6 +407,7 @@ TEST_F(MidiInput, NotesPlayedWhileRecordingBecomeStepsThatPlayAndAClickSwitchesO
     EXPECT_EQ(saved[kKick].patterns[1], (std::map<int, int>{{stepOfVelocity[120], 120}}))
         << "the click does not switch the recorded step off alone";
     EXPECT_EQ(saved[kSnare].patterns[1], (std::map<int, int>{{stepOfVelocity[80], 80}}));
+    EXPECT_EQ(saved[kCowbell].patterns[1], (std::map<int, int>{{stepOfVelocity[100], 100}}));
 }
 
 // Notes struck live play the same hit at levels in proportion to their velocities: the kick's

@@ -19,6 +19,8 @@
 #include <csignal>
 #include <cstdlib>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace E2E
 {
@@ -71,28 +73,49 @@ public:
     // A note-on and a note-off on MIDI channel 1 (0 to 15).
     bool NoteOn(int iNote, int iVelocity, int iChannel = 0) const { return Send(0x90 | iChannel, iNote, iVelocity); }
     bool NoteOff(int iNote, int iChannel = 0) const { return Send(0x80 | iChannel, iNote, 0); }
-    // A note struck and let go, as a key is: held for the moment a finger holds it.
-    bool Strike(int iNote, int iVelocity = 100) const
+    // A note struck and let go, as a key is, on MIDI channel iChannel (0 to 15).
+    bool Strike(int iNote, int iVelocity = 100, int iChannel = 0) const
     {
-        if (!NoteOn(iNote, iVelocity))
+        if (!NoteOn(iNote, iVelocity, iChannel))
             return false;
         std::this_thread::sleep_for(30ms);
-        return NoteOff(iNote);
+        return NoteOff(iNote, iChannel);
+    }
+    // Notes struck together, as two pads at once: their note-ons come in one write, so that the
+    // program reads them at once; then their note-offs.
+    bool StrikeTogether(const std::vector<std::pair<int, int>>& notesAndVelocities) const
+    {
+        std::vector<unsigned char> ons, offs;
+        for (const auto& [iNote, iVelocity] : notesAndVelocities)
+        {
+            ons.insert(ons.end(), {0x90, static_cast<unsigned char>(iNote), static_cast<unsigned char>(iVelocity)});
+            offs.insert(offs.end(), {0x80, static_cast<unsigned char>(iNote), 0});
+        }
+        if (!Write(ons))
+            return false;
+        std::this_thread::sleep_for(30ms);
+        return Write(offs);
     }
 
-    // One message of three bytes, written whole. A program that has ended has closed the FIFO:
-    // the write then fails, and the signal it raises is taken here rather than ending the test.
+    // One message of three bytes, written whole.
     bool Send(int iStatus, int iData1, int iData2) const
+    {
+        return Write({static_cast<unsigned char>(iStatus), static_cast<unsigned char>(iData1),
+                      static_cast<unsigned char>(iData2)});
+    }
+
+private:
+    // Whole messages in one write. A program that has ended has closed the FIFO: the write then
+    // fails, and the signal it raises is taken here rather than ending the test.
+    bool Write(const std::vector<unsigned char>& bytes) const
     {
         if (m_iFd < 0)
             return false;
-        const unsigned char acMessage[3] = {static_cast<unsigned char>(iStatus), static_cast<unsigned char>(iData1),
-                                            static_cast<unsigned char>(iData2)};
         sigset_t pipe, before;
         sigemptyset(&pipe);
         sigaddset(&pipe, SIGPIPE);
         pthread_sigmask(SIG_BLOCK, &pipe, &before);
-        const bool bWritten = write(m_iFd, acMessage, sizeof acMessage) == ssize_t(sizeof acMessage);
+        const bool bWritten = write(m_iFd, bytes.data(), bytes.size()) == ssize_t(bytes.size());
         if (!bWritten && errno == EPIPE)
         {
             const timespec none{};
@@ -102,7 +125,6 @@ public:
         return bWritten;
     }
 
-private:
     fs::path m_fifo;
     int m_iFd = -1;
 };

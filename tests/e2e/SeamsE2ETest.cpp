@@ -459,7 +459,8 @@ TEST_F(Seams, SoloAndAChokeGroupSetInTheEditorDecideWhichHitsTheBounceHolds)
 }
 
 // The keys of the standalone program, heard through the card and seen in the info panel: A
-// plays the first channel and F the fourth (the kick low, the closed hat high), the arrows
+// plays the first channel and F the fourth (the kick low, the closed hat high), ; the tenth
+// and ' the eleventh (tones of their own in place of the crash and after it), the arrows
 // select the next and the previous channel, and Space starts and stops the pattern.
 TEST_F(Seams, TheKeysPlayTheChannelsSelectThemAndStartAndStopThePattern)
 {
@@ -467,6 +468,11 @@ TEST_F(Seams, TheKeysPlayTheChannelsSelectThemAndStartAndStopThePattern)
     if (!SoundCard::Available())
         GTEST_SKIP() << "no ALSA configuration";
     InstallFactoryKit();
+    const fs::path tenth = Root() / "samples" / "Tenth.wav", eleventh = Root() / "samples" / "Eleventh.wav";
+    fs::create_directories(tenth.parent_path());
+    ASSERT_TRUE(MakeSample(tenth, 1500.0, 0.3) && MakeSample(eleventh, 2500.0, 0.3));
+    ASSERT_TRUE(RewriteKitFile(KitFile(), "channels[9]['path'] = '" + tenth.string() +
+                                              "'\nchannels.append(new_channel('" + eleventh.string() + "', 70))\n"));
     SoundCard card(Root() / "card");
     Program& program = Launch({}, card.ProgramEnvironment());
     ASSERT_TRUE(WaitForReadyEditor(program));
@@ -509,6 +515,8 @@ TEST_F(Seams, TheKeysPlayTheChannelsSelectThemAndStartAndStopThePattern)
     EXPECT_GT(dA, 30.0) << "A plays nothing";
     EXPECT_LT(dA, 120.0) << "A does not play the kick";
     EXPECT_GT(hit(XK_f), 3000.0) << "F does not play the closed hat";
+    EXPECT_NEAR(hit(XK_semicolon), 1500.0, 50.0) << "; does not play the tenth channel";
+    EXPECT_NEAR(hit(XK_apostrophe), 2500.0, 50.0) << "' does not play the eleventh channel";
 
     // Space starts the pattern (hits every few steps) and stops it (no hit begins after), each
     // judged in the bar heard once the editor shows what the key did: the step indicator running,

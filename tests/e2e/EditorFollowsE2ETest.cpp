@@ -281,8 +281,16 @@ TEST_F(EditorFollows, AClickOnTheMidiAreaIsAClickAndTheNextClickEditsAStep)
     ASSERT_FALSE(factory.empty());
     ASSERT_FALSE(factory[0].patterns[0].count(4)) << "the kick's step 4 starts off";
 
-    ClickEditor(MasterControl("MasterMidiDragRect"));
+    const EditorPoint midi = MasterControl("MasterMidiDragRect");
+    ClickEditor(midi);
     // A pause as a hand makes between two clicks (the drag of the first one ends at its release).
+    std::this_thread::sleep_for(500ms);
+    // A tap as quick as a touchpad's: the button is up again before the program hears of the
+    // press, and no drag may begin.
+    m_screen.MoveTo(Editor().x + midi.x, Editor().y + midi.y);
+    std::this_thread::sleep_for(20ms);
+    m_screen.Button(1, true);
+    m_screen.Button(1, false);
     std::this_thread::sleep_for(500ms);
     const EditorPoint cell = StepCell(0, 1); // step 4 of the first strip, in the view of 16 cells
     const Shot before = GrabEditor();

@@ -1,13 +1,15 @@
 // A musician adds a sample to the kit: "+" in the master view opens the file dialog of the
 // shipped program, the typed path is taken, the new strip shows the sample's name, and the
-// sample sounds once its step plays.
-#include "ProgramDriver.h"
+// sample sounds once its step plays. A file named like a sample that is none is refused with
+// a message and leaves no channel behind: the kit saved afterwards holds the added one alone.
+#include "AlertDriver.h"
+#include "FileWorkflowsDriver.h"
 
 namespace
 {
 using namespace E2E;
 
-class AddSample : public ProgramTest
+class AddSample : public FileWorkflowTest
 {
 };
 
@@ -17,10 +19,21 @@ TEST_F(AddSample, PlusOpensTheDialogAndTheChosenSampleGetsAStripThatSoundsWhenIt
     const fs::path sample = Root() / "samples" / "Low Tom.wav";
     fs::create_directories(sample.parent_path());
     ASSERT_TRUE(MakeSample(sample, 110.0, 0.5, -6.0));
+    const fs::path broken = Root() / "samples" / "Broken.wav";
+    std::ofstream(broken) << "no sample\n";
 
     Program& program = Launch();
     ASSERT_TRUE(WaitForEditor(program));
     const Shot before = GrabEditor("add-sample-before");
+
+    const ::Window refusing = ClickForWindow(MasterControl("MasterAddButtonRect"), "add sample (+)");
+    ASSERT_NE(refusing, 0u) << "no file dialog opened\n" << program.Err();
+    ASSERT_TRUE(AnswerFileDialog(refusing, broken.string())) << program.Err();
+    const AlertDriver alerts(m_screen);
+    const ::Window alert = alerts.WaitForAlert("");
+    ASSERT_NE(alert, 0u) << "no message about the file that is no sample\n" << program.Err();
+    alerts.PressReturn(alert);
+    ASSERT_TRUE(m_screen.WaitUntilGone(alert)) << "the message stays";
 
     const ::Window dialog = ClickForWindow(MasterControl("MasterAddButtonRect"), "add sample (+)");
     ASSERT_NE(dialog, 0u) << "no file dialog opened\n" << program.Err();
@@ -39,5 +52,17 @@ TEST_F(AddSample, PlusOpensTheDialogAndTheChosenSampleGetsAStripThatSoundsWhenIt
     EXPECT_TRUE(WaitFor([&] { return PeakSince(1, uPlayedAt + 1) > 0.05; }, 6000ms))
         << "the added sample does not sound; last peak " << PeakSince(1, uPlayedAt + 1);
     GrabEditor("add-sample-playing");
+
+    // Saved under a name, the kit holds the added sample's channel and no other.
+    const fs::path bundle = Root() / "kits" / "Added.tamboro";
+    fs::create_directories(bundle.parent_path());
+    const ::Window saveAs = ChooseCommandForWindow("Save As...");
+    ASSERT_NE(saveAs, 0u) << program.Err();
+    ASSERT_TRUE(AnswerFileDialog(saveAs, bundle.string())) << program.Err();
+    const fs::path saved = bundle / "Contents/Resources/Tamboro.kit";
+    ASSERT_TRUE(WaitFor([&] { return fs::is_regular_file(saved); })) << program.Err();
+    const KitRead kit = ReadKitFile(saved);
+    ASSERT_EQ(kit.channels.size(), 1u) << "the refused file left a channel";
+    EXPECT_EQ(kit.channels[0].strSample, "Low Tom.wav");
 }
 } // namespace

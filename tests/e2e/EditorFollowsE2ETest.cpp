@@ -253,9 +253,17 @@ TEST_F(EditorFollows, AClickOnTheMidiAreaIsAClickAndTheNextClickEditsAStep)
     ASSERT_FALSE(factory.empty());
     ASSERT_FALSE(factory[0].patterns[0].count(4)) << "the kick's step 4 starts off";
 
-    ClickEditor(MasterControl("MasterMidiDragRect"));
+    const EditorPoint midi = MasterControl("MasterMidiDragRect");
+    ClickEditor(midi);
     // The drag that the press began ends at the release: no one holds the pointer then.
     ASSERT_TRUE(m_screen.WaitUntilPointerFree()) << "the MIDI area keeps the pointer after its click";
+    // A tap as quick as a touchpad's: the button is up again before the program hears of the
+    // press, and no drag may begin.
+    m_screen.MoveTo(Editor().x + midi.x, Editor().y + midi.y);
+    std::this_thread::sleep_for(20ms);
+    m_screen.Button(1, true);
+    m_screen.Button(1, false);
+    ASSERT_TRUE(m_screen.WaitUntilPointerFree()) << "the MIDI area keeps the pointer after a quick tap";
     const EditorPoint cell = StepCell(0, 1); // step 4 of the first strip, in the view of 16 cells
     const Shot before = GrabEditor();
     ClickEditor(cell);

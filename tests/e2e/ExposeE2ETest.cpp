@@ -36,6 +36,35 @@ protected:
     {
         return kMarkSize * kMarkSize - shot.CountUnlike(x, y, kMarkSize, kMarkSize, kMark, 0);
     }
+    // Another client's 100 x 100 window comes and goes over the editor at the point: the
+    // editor's picture once the area shows again what it showed before, empty if it never does.
+    // The program handles the events that came before the uncovering first.
+    Shot CoverAndUncover(const Shot& before, int x, int y) const
+    {
+        Display* pX = m_screen.X();
+        XSetWindowAttributes attributes{};
+        attributes.override_redirect = True;
+        attributes.background_pixel = BlackPixel(pX, DefaultScreen(pX));
+        const ::Window cover =
+            XCreateWindow(pX, DefaultRootWindow(pX), Editor().x + x, Editor().y + y, 100, 100, 0, CopyFromParent,
+                          InputOutput, CopyFromParent, CWOverrideRedirect | CWBackPixel, &attributes);
+        XMapRaised(pX, cover);
+        XSync(pX, False);
+        Shot uncovered;
+        if (WaitFor([&] { return GrabEditor().CountUnlike(x, y, 100, 100, 0x000000, 0) == 0; }))
+        {
+            XUnmapWindow(pX, cover);
+            XSync(pX, False);
+            if (!WaitFor([&] {
+                    uncovered = GrabEditor();
+                    return Differences(before, uncovered, x, y, 100, 100) == 0;
+                }))
+                uncovered = Shot();
+        }
+        XDestroyWindow(pX, cover);
+        XSync(pX, False);
+        return uncovered;
+    }
     static int Differences(const Shot& a, const Shot& b, int x, int y, int w, int h)
     {
         int iCount = 0;
@@ -64,42 +93,29 @@ TEST_F(Repainting, AnUncoveredAreaIsDrawnAgainAloneAndTheFocusDrawsNothing)
     const auto markDamaged = [&] { return MarkPixels(GrabEditor(), iMarkX, iMarkY) != kMarkSize * kMarkSize; };
     ASSERT_FALSE(WaitFor(markDamaged, 700ms)) << "the idle editor draws over the mark by itself";
 
-    // Another client's 100 x 100 window comes and goes over the editor.
-    Display* pX = m_screen.X();
+    // Another client's 100 x 100 window comes and goes over the editor: the program draws the
+    // uncovered area again; a copy of more than that would have come with it.
     const int iCoverX = Editor().width / 2 - 50;
     const int iCoverY = Editor().height / 2 - 50;
-    XSetWindowAttributes attributes{};
-    attributes.override_redirect = True;
-    attributes.background_pixel = BlackPixel(pX, DefaultScreen(pX));
-    const ::Window cover =
-        XCreateWindow(pX, DefaultRootWindow(pX), Editor().x + iCoverX, Editor().y + iCoverY, 100, 100, 0,
-                      CopyFromParent, InputOutput, CopyFromParent, CWOverrideRedirect | CWBackPixel, &attributes);
-    XMapRaised(pX, cover);
-    XSync(pX, False);
-    ASSERT_TRUE(WaitFor([&] { return GrabEditor().CountUnlike(iCoverX, iCoverY, 100, 100, 0x000000, 0) == 0; }))
-        << "the cover is not shown";
-    XUnmapWindow(pX, cover);
-    XSync(pX, False);
-
-    // The program draws the uncovered area again; a copy of more than that would have come
-    // with it.
-    Shot uncovered;
-    EXPECT_TRUE(WaitFor([&] {
-        uncovered = GrabEditor();
-        return Differences(before, uncovered, iCoverX, iCoverY, 100, 100) == 0;
-    })) << "the uncovered area does not show the editor again";
+    const Shot uncovered = CoverAndUncover(before, iCoverX, iCoverY);
+    ASSERT_FALSE(uncovered.IsEmpty()) << "the uncovered area does not show the editor again";
     uncovered.Save("expose-uncovered");
     EXPECT_EQ(MarkPixels(uncovered, iMarkX, iMarkY), kMarkSize * kMarkSize)
         << "more than the uncovered area was copied again";
-    XDestroyWindow(pX, cover);
 
-    // The keyboard focus goes to the editor's window and away again.
-    XSetInputFocus(pX, EditorWindow(), RevertToPointerRoot, CurrentTime);
-    XSync(pX, False);
-    EXPECT_FALSE(WaitFor(markDamaged, 500ms)) << "taking the focus copied the window again";
-    XSetInputFocus(pX, PointerRoot, RevertToPointerRoot, CurrentTime);
-    XSync(pX, False);
-    EXPECT_FALSE(WaitFor(markDamaged, 500ms)) << "losing the focus copied the window again";
+    // The keyboard focus leaves the editor's window, comes to it and leaves again; a window
+    // uncovered after each move tells that the program has handled it.
+    Display* pX = m_screen.X();
+    const std::pair<::Window, const char*> moves[] = {
+        {PointerRoot, "losing"}, {EditorWindow(), "taking"}, {PointerRoot, "losing"}};
+    for (const auto& [focus, pszWhat] : moves)
+    {
+        XSetInputFocus(pX, focus, RevertToPointerRoot, CurrentTime);
+        XSync(pX, False);
+        ASSERT_FALSE(CoverAndUncover(before, iCoverX, iCoverY).IsEmpty()) << "after " << pszWhat << " the focus";
+        ASSERT_EQ(MarkPixels(GrabEditor(), iMarkX, iMarkY), kMarkSize * kMarkSize)
+            << pszWhat << " the focus copied the window again";
+    }
     GrabEditor("expose-after-focus");
     EXPECT_TRUE(m_pProgram->IsRunning()) << m_pProgram->Err();
 }

@@ -6,6 +6,8 @@
 // screen's pixels.
 #include "WindowManagerDriver.h"
 
+#include "OpeningDriver.h" // after the harness: X's None would hide GoogleTest's
+
 #include <X11/Xatom.h>
 
 namespace
@@ -124,6 +126,24 @@ TEST_F(KeyboardFocus, KeysFollowTheWindowManagersFocusWhereverThePointerIs)
     EXPECT_TRUE(WaitFor([&] { return StripBackgrounds() != before; }))
         << "Down with the pointer outside the focused editor selects nothing";
     GrabEditor("keyboard-focus-down-selects");
+
+    // The focus goes to the editor's window and at once on to the other program's: the editor,
+    // told of its focus only after it moved on, leaves it there. A drag's status answered by
+    // the editor tells that it has handled the focus events sent before the drag.
+    ASSERT_TRUE(ActivateFromTaskList(other));
+    XSetInputFocus(X(), editor, RevertToParent, CurrentTime);
+    XSetInputFocus(X(), other, RevertToParent, CurrentTime);
+    XSync(X(), False);
+    {
+        Opening::FileManagerDrag drag(m_screen.Name());
+        ASSERT_TRUE(drag.Hover(Editor().x + 20, Editor().y + 20, {})) << "the editor answers no drag";
+    }
+    EXPECT_TRUE(m_screen.HasKeyboard(other)) << "the editor took the focus back from the other program's window";
+    PointerAway();
+    ASSERT_TRUE(WaitFor([&] { return PeakSince(1, LastLogTime(1)) < 0.001; })) << "the hit of A never died away";
+    uKey = LastLogTime(1);
+    m_screen.Key(XK_space);
+    EXPECT_LT(PeakOfSpan(1, uKey, 2500), 0.001) << "Space typed into the other program's window played";
     EXPECT_TRUE(program.IsRunning()) << program.Err();
 }
 } // namespace

@@ -53,6 +53,13 @@ protected:
     // question, at its left edge).
     void AnswerYes(::Window question) const { AlertDriver(m_screen).ClickDefaultButton(question); }
     void AnswerNo(::Window question) const { AlertDriver(m_screen).ClickThirdButton(question); }
+    // A save question's "Cancel", left of its default button (both at least 84 wide, 10 apart).
+    void AnswerCancel(::Window question) const
+    {
+        m_screen.WaitForPainted(question);
+        const ScreenRect rect = m_screen.Rect(question);
+        m_screen.Click(rect.x + rect.width - kAlertMargin - 84 - 10 - 20, rect.y + rect.height - kAlertMargin - 13);
+    }
 
     // What another client sends when it asks the window to close.
     void SendDeleteWindow(::Window window, bool bFlush = true) const { m_screen.SendDeleteWindow(window, bFlush); }

@@ -59,8 +59,9 @@ TEST_F(LifecycleE2ETest, ANormalCloseEndsPromptlyWithStatusZeroAndNoXError)
 
 // Another client asks the window with a changed kit to close 5,000 times, and the process
 // is told to terminate twice: one save question shows, the program lives, and the
-// question still answers. Its picture shows the question's two lines as written: nothing
-// drawn after the "?", every line at the margin.
+// question still answers (Cancel keeps the program and the change; the next close asks
+// again). Its picture shows the question's two lines as written: nothing drawn after the
+// "?", every line at the margin.
 TEST_F(LifecycleE2ETest, FiveThousandCloseRequestsWithAChangedKitShowOneQuestionThatStillAnswers)
 {
     E2E_REQUIRE_SCREEN();
@@ -93,7 +94,16 @@ TEST_F(LifecycleE2ETest, FiveThousandCloseRequestsWithAChangedKitShowOneQuestion
                         "Your changes will be lost if you don't save them."),
               "");
 
-    AnswerNo(question);
+    // Cancel keeps the program and its changes; the next close asks again, and No ends it.
+    AnswerCancel(question);
+    ASSERT_TRUE(m_screen.WaitUntilGone(question)) << "Cancel did not answer the question";
+    ASSERT_TRUE(KeepsRendering(1)) << "frozen after Cancel\n" << program.Err();
+    ASSERT_TRUE(program.IsRunning()) << "Cancel quit\n" << program.Err();
+    EXPECT_GT(std::abs(StepLightness(window, 0) - dOff), 30.0) << "Cancel lost the change";
+    SendDeleteWindow(window);
+    const ::Window again = WaitForQuestion();
+    ASSERT_NE(again, 0u) << program.Err();
+    AnswerNo(again);
     EXPECT_EQ(program.Wait(8000ms), 0) << program.Err();
 }
 

@@ -40,7 +40,8 @@ std::vector<long> OnsetsIn(const std::vector<long>& onsets, long lFrom, long lTo
 // With the snare and the crash soloed while the pattern plays, only their hits are heard: the
 // crash at the bar's start and the snare half a second and a second and a half in. With both
 // put in one choke group, the snare's hit cuts off the crash, which rang on before. With the
-// snare then muted, the crash alone is heard, once a bar.
+// snare then muted, the crash alone is heard, once a bar. The mute off brings the snare back,
+// and the solos off every channel.
 TEST_F(Playing, SoloAndAChokeGroupAndAMuteSetWhilePlayingAreHeardByTheNextBar)
 {
     E2E_REQUIRE_SCREEN();
@@ -71,16 +72,26 @@ TEST_F(Playing, SoloAndAChokeGroupAndAMuteSetWhilePlayingAreHeardByTheNextBar)
     edits.push_back(card.Frames());
     ASSERT_TRUE(card.WaitForFramesAfter(edits.back(), kPhase)) << program.Err();
     GrabEditor("playing-solo-choke-mute");
+    ClickEditor(StripControl(kSnare, "ChannelMuteButtonRect"));
+    edits.push_back(card.Frames());
+    ASSERT_TRUE(card.WaitForFramesAfter(edits.back(), kPhase)) << program.Err();
+    ClickEditor(StripControl(kSnare, "ChannelSoloButtonRect"));
+    ClickEditor(StripControl(kCrash, "ChannelSoloButtonRect"));
+    edits.push_back(card.Frames());
+    ASSERT_TRUE(card.WaitForFramesAfter(edits.back(), kPhase)) << program.Err();
 
     const Stereo heard = card.Heard();
     const std::vector<float> magnitudes = Magnitudes(heard);
     const std::vector<long> onsets = FindOnsets(magnitudes, SoundCard::kRate);
     const auto span = [&](size_t p) { return OnsetsIn(onsets, edits[p] + kSettle, edits[p] + kSettle + 2 * kBar); };
 
-    // All channels: the kick, the snare and the hats hit many times a bar.
+    // All channels: the kick, the snare and the hats hit many times a bar; so again once both
+    // solos are off.
     EXPECT_GE(span(0).size(), 8u) << "the factory pattern does not play";
-    // Soloed: three hits a bar, half a second, a second and half a second apart.
-    for (size_t p : {size_t(1), size_t(2)})
+    EXPECT_GE(span(5).size(), 8u) << "the channels are not all heard after the solos went off";
+    // Soloed: three hits a bar, half a second, a second and half a second apart; so again once
+    // the snare's mute is off.
+    for (size_t p : {size_t(1), size_t(2), size_t(4)})
     {
         SCOPED_TRACE(std::string("phase ").append(std::to_string(p)));
         const std::vector<long> soloed = span(p);

@@ -400,11 +400,15 @@ TEST_F(RoundTrip, AKitWhoseChannelsDifferInEverySettingPlaysBouncesAndComesBackA
     CloseWindow(EditorWindow());
     ASSERT_EQ(first.Wait(), 0) << first.Err();
 
-    // Only the saved bundle is left to play from.
+    // Only the saved bundle is left to play from, moved to another folder: its channels find
+    // the copies inside it, not at the paths the first session saved.
     fs::remove_all(StartupBundle());
     fs::remove_all(samples);
+    const fs::path moved = Root() / "moved kits" / bundle.filename();
+    fs::create_directories(moved.parent_path());
+    fs::rename(bundle, moved);
     SoundCard secondCard(Root() / "card2");
-    Program& second = Launch({bundle.string()}, secondCard.ProgramEnvironment());
+    Program& second = Launch({moved.string()}, secondCard.ProgramEnvironment());
     ASSERT_TRUE(WaitForReadyEditor(second));
     GrabEditor("round-trip-reopened");
     const Stereo replayed = PlayFromTheFirstBar(secondCard, second, 2.0 * kBarSeconds + 0.1);

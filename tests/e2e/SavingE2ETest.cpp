@@ -579,14 +579,16 @@ TEST_F(Saving, SaveAsWithCopiedSamplesCarriesWhatEachChannelPlaysWhateverBecameO
         const char* pszName;
         double dFrequency;
     } sounds[] = {{"kept.wav", 330.0},   {"deleted.wav", 440.0}, {"fifo.wav", 550.0},
-                  {"folder.wav", 660.0}, {"changed.wav", 770.0}, {"grown.wav", 880.0}};
+                  {"folder.wav", 660.0}, {"changed.wav", 770.0}, {"grown.wav", 880.0},
+                  {"second.wav", 990.0}, {"third.wav", 1100.0},  {"fourth.wav", 1210.0}};
     std::vector<std::string> named;
     for (const auto& sound : sounds)
     {
         ASSERT_TRUE(MakeSample(samples / sound.pszName, sound.dFrequency, 0.3));
         named.push_back((samples / sound.pszName).string());
     }
-    // A minute in stereo: as the channel plays it, larger than any sample file may be.
+    // A minute in stereo: as the channel plays it, larger than any sample file may be. It is
+    // the tenth channel, whose number is a digit wider than its neighbour's in the alert.
     const fs::path longSample = samples / "long.wav";
     ASSERT_TRUE(MakeSample(longSample, 220.0, 60.0, -6.0, 8000, 2));
     named.push_back(longSample.string());
@@ -617,13 +619,14 @@ TEST_F(Saving, SaveAsWithCopiedSamplesCarriesWhatEachChannelPlaysWhateverBecameO
     const ::Window alert = WaitForAlert();
     ASSERT_NE(alert, 0u) << "the channel left outside the bundle is not named\n" << program.Err();
     ExpectAlertText(alert,
-                    "Unable to copy the samples of these channels to the kit Copy.tamboro: channel 7 (long.wav).",
+                    "Unable to copy the samples of these channels to the kit Copy.tamboro: channel 10 (long.wav).",
                     "saving-copy-uncarried");
     Dismiss(alert);
 
     const fs::path copies = SamplesOf(bundle);
-    EXPECT_EQ(Names(copies), (std::vector<std::string>{"changed.wav", "deleted.wav", "fifo.wav", "folder.wav",
-                                                       "grown.wav", "kept.wav"}))
+    EXPECT_EQ(Names(copies),
+              (std::vector<std::string>{"changed.wav", "deleted.wav", "fifo.wav", "folder.wav", "fourth.wav",
+                                        "grown.wav", "kept.wav", "second.wav", "third.wav"}))
         << Listing(bundle);
     EXPECT_EQ(ReadFile(copies / "kept.wav"), strKept) << "the untouched file is not copied byte for byte";
     for (const auto& sound : sounds)

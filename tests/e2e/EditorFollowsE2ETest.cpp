@@ -184,6 +184,19 @@ TEST_F(EditorFollows, TheInfoPanelShowsTheSelectedChannelAndItsPitchSliderEditsT
     })) << "the info panel still shows the first channel";
     eighth.Save("editor-follows-info-channel-8");
 
+    // A click on a step of the first strip selects that channel too; a click on the eighth
+    // strip's body takes the panel back.
+    ClickEditor(StepCell(0, 1));
+    EXPECT_TRUE(WaitFor([&] {
+        const Shot now = m_screen.Grab(panel);
+        return Same(Label(now), Label(first)) && Same(Note(now), Note(first));
+    })) << "a click on the first strip's step does not select its channel";
+    ClickEditor(StripBody(kRim));
+    EXPECT_TRUE(WaitFor([&] {
+        const Shot now = m_screen.Grab(panel);
+        return Same(Label(now), Label(eighth)) && Same(Note(now), Note(eighth));
+    })) << "the info panel does not come back to the eighth channel";
+
     // A click far right in the pitch slider's track puts the handle there: channel 8 only.
     const DefaultSkin::RectEntry pitch = SkinRect("InfoPanelPitchSliderRect");
     const ScreenRect where = m_screen.Rect(panel);

@@ -184,6 +184,19 @@ TEST_F(EditorFollows, TheInfoPanelShowsTheSelectedChannelAndItsPitchSliderEditsT
     })) << "the info panel still shows the first channel";
     eighth.Save("editor-follows-info-channel-8");
 
+    // A click on a step of the first strip selects that channel too; a click on the eighth
+    // strip's body takes the panel back.
+    ClickEditor(StepCell(0, 1));
+    EXPECT_TRUE(WaitFor([&] {
+        const Shot now = m_screen.Grab(panel);
+        return Same(Label(now), Label(first)) && Same(Note(now), Note(first));
+    })) << "a click on the first strip's step does not select its channel";
+    ClickEditor(StripBody(kRim));
+    EXPECT_TRUE(WaitFor([&] {
+        const Shot now = m_screen.Grab(panel);
+        return Same(Label(now), Label(eighth)) && Same(Note(now), Note(eighth));
+    })) << "the info panel does not come back to the eighth channel";
+
     // A click far right in the pitch slider's track puts the handle there: channel 8 only.
     const DefaultSkin::RectEntry pitch = SkinRect("InfoPanelPitchSliderRect");
     const ScreenRect where = m_screen.Rect(panel);
@@ -307,12 +320,20 @@ TEST_F(EditorFollows, EightHitsOnTheTriggerButtonWhileRecordingBecomeEightSteps)
     std::vector<KitChannelRead> factory = ReadKit(KitFile());
     ASSERT_FALSE(factory.empty());
     ASSERT_TRUE(StepPatternShown(true)); // pattern 1: empty
+
+    // Stopped and not recording, the trigger button plays its channel all the same (and
+    // writes no step: the count of recorded hits below).
+    const EditorPoint bang = StripControl(kKick, "ChannelBangButtonRect");
+    const unsigned uBefore = LastLogTime(1);
+    ClickEditor(bang);
+    EXPECT_TRUE(WaitFor([&] { return PeakSince(1, uBefore + 1) > 0.05; }, 8000ms))
+        << "the trigger button plays nothing while not recording";
+
     ASSERT_TRUE(ClickMasterButton("MasterRecordButtonRect")) << "Record does not show itself on";
     ASSERT_TRUE(StartPlaying()) << "the pattern does not play\n" << m_pProgram->Err();
 
     // Eight hits a quaver apart at 40 beats a minute, eight steps apart: the time between them
     // is the rhythm played, each press as short as a drummer's.
-    const EditorPoint bang = StripControl(kKick, "ChannelBangButtonRect");
     m_screen.MoveTo(Editor().x + bang.x, Editor().y + bang.y);
     const auto start = std::chrono::steady_clock::now() + 100ms;
     for (int i = 0; i < 8; ++i)

@@ -3,6 +3,7 @@
 // bounced to audio files, also one file per channel; the pattern exported as a MIDI file.
 // Judged from outside: the saved kit read by python3, the audio by soxi and sox, the MIDI
 // file by mido, and the editor's pixels at the skin's layout points.
+#include "AlertDriver.h"
 #include "BounceDriver.h"
 #include "KitFileDriver.h"
 
@@ -67,14 +68,15 @@ TEST_F(FileWorkflows, SaveAsUnderANewNameThenOpenInTheNextSessionBringsTheKitBac
     const Shot factory = GrabEditor("save-as-factory");
 
     // The edits: Kick's first step off, Snare's first step on, Clap muted, Closed Hat soloed,
-    // swing three up, tempo two notches of the wheel up (the display's ones digit lies under
-    // the pointer there).
+    // swing four up and one back down, tempo two notches of the wheel up (the display's ones
+    // digit lies under the pointer there).
     ClickEditor(StepCell(0, 0));
     ClickEditor(StepCell(1, 0));
     ClickEditor(StripControl(2, "ChannelMuteButtonRect"));
     ClickEditor(StripControl(3, "ChannelSoloButtonRect"));
-    for (int i = 0; i < 3; ++i)
+    for (int i = 0; i < 4; ++i)
         ClickEditor(StepperArrow("MasterSwingDisplayStepperRect"));
+    ClickEditor(StepperArrow("MasterSwingDisplayStepperRect", false));
     for (int i = 0; i < 2; ++i)
         ClickEditor(MasterDisplayDigit("MasterTempoDisplayRect", "MasterTempoDisplayDigitRectTens"), kWheelUp);
     Shot edited;
@@ -118,9 +120,24 @@ TEST_F(FileWorkflows, SaveAsUnderANewNameThenOpenInTheNextSessionBringsTheKitBac
         EXPECT_EQ(channel.steps, expected) << channel.strSample;
     }
 
-    // Quit as a window manager asks; the saved kit leaves nothing to ask.
+    // A tempo changed on its own after the save makes the kit changed again: quitting as a
+    // window manager asks about it, and "Don't Save" leaves the saved kit as it was.
+    const ScreenRect tempoPlace = KitPlaces().back();
+    const Shot savedShot = GrabEditor();
+    ClickEditor(MasterDisplayDigit("MasterTempoDisplayRect", "MasterTempoDisplayDigitRectTens"), kWheelUp);
+    EXPECT_TRUE(WaitFor([&] { return ChangedPixels(savedShot, GrabEditor(), tempoPlace) > 0; }))
+        << "the tempo display does not show the notch";
     CloseWindow(EditorWindow());
+    const AlertDriver alerts(m_screen);
+    const ::Window question = alerts.WaitForAlert(kProductTitle, 8000ms);
+    EXPECT_NE(question, 0u) << "quitting after a tempo change asks nothing\n" << first.Err();
+    if (question)
+    {
+        alerts.Shoot(question, "save-as-tempo-question");
+        alerts.ClickThirdButton(question);
+    }
     EXPECT_EQ(first.Wait(), 0) << first.Err();
+    EXPECT_NEAR(ReadKitFile(kitFile).dTempo, 122.0, 0.01) << "\"Don't Save\" wrote the kit";
     // The kit the samples came from goes away: the saved kit must play from its own copies.
     const fs::path movedAway = Root() / "moved away";
     fs::create_directories(movedAway);

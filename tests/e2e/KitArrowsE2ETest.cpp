@@ -131,10 +131,21 @@ protected:
     {
         const EditorPoint name = StripControl(iStrip, "ChannelSampleNameRect");
         const DefaultSkin::RectEntry rect = SkinRect("ChannelSampleNameRect");
+        return AsIn(shot, {name.x - rect.width / 2, name.y - rect.height / 2, rect.width, rect.height});
+    }
+    // Whether the kit's name above the channel list shows as in the shot.
+    bool KitNameAsIn(const Shot& shot) const
+    {
+        const DefaultSkin::RectEntry rect = SkinRect("ChannelViewProjectNameRect");
+        return AsIn(shot, {rect.x, rect.y, rect.width, rect.height});
+    }
+    // Whether the editor's place (in editor coordinates) shows as in the shot.
+    bool AsIn(const Shot& shot, const ScreenRect& place) const
+    {
         const Shot now = GrabEditor();
         int iChanged = 0;
-        for (int y = name.y - rect.height / 2; y < name.y + rect.height / 2; ++y)
-            for (int x = name.x - rect.width / 2; x < name.x + rect.width / 2; ++x)
+        for (int y = place.y; y < place.y + place.height; ++y)
+            for (int x = place.x; x < place.x + place.width; ++x)
                 iChanged += Shot::Distance(now.At(x, y), shot.At(x, y)) > 40;
         return iChanged <= 3;
     }
@@ -161,10 +172,13 @@ TEST_F(OpenAndNew, OpenOfABareKitFileOpensItsKitAndNewEmptiesTheEditor)
     ASSERT_TRUE(AnswerFileDialog(open, kitFile.string())) << program.Err();
     EXPECT_TRUE(WaitFor([&] { return ShowsTempo(101); }, 10000ms)) << "the kit file's tempo does not show";
     EXPECT_TRUE(WaitForStripName(0, empty, "open-bare-kit-opened")) << "the kit's strip shows no sample name";
+    EXPECT_FALSE(KitNameAsIn(empty)) << "the opened kit's name does not show";
 
-    // New: the strip goes; nothing is asked (the opened kit is unchanged).
+    // New: the strip goes, and the name with it (a new kit has no place: Save would ask
+    // where); nothing is asked (the opened kit is unchanged).
     ASSERT_TRUE(ChooseCommand("New")) << "no command menu";
     EXPECT_TRUE(WaitFor([&] { return StripNameAsIn(0, empty); }, 10000ms)) << "New left the kit's strip";
+    EXPECT_TRUE(WaitFor([&] { return KitNameAsIn(empty); })) << "New kept the opened kit's name";
     GrabEditor("open-bare-kit-new");
     EXPECT_TRUE(AlertDriver(m_screen).Alerts().empty()) << "New asked about an unchanged kit";
     EXPECT_TRUE(program.IsRunning()) << program.Err();

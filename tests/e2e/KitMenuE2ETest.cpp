@@ -85,6 +85,25 @@ protected:
         m_screen.MoveTo(rect.x + rect.width / 2, y);
         return WaitFor([&] { return m_screen.Grab(band).pixels != before.pixels; });
     }
+    // Whether the row above the lower arrow of the menu's shot is highlighted: most of its
+    // pixels unlike the menu's background (taken at the right edge of a row of the shot as
+    // opened, where no name reaches).
+    static bool LastRowHighlighted(const Shot& menu, const Shot& opened)
+    {
+        const uint32_t background = opened.At(opened.iWidth - 4, opened.iHeight / 2);
+        const int y = menu.iHeight - kArrowStrip - kRowHeight + 3;
+        const int iArea = (kRowHeight - 6) * menu.iWidth;
+        return menu.CountUnlike(0, y, menu.iWidth, kRowHeight - 6, background, 40) > iArea / 2;
+    }
+    // The pixels that differ clearly between two shots of the menu in the row from y down.
+    static int RowsDiffer(const Shot& a, const Shot& b, int y)
+    {
+        int iDiffer = 0;
+        for (int yy = y; yy < y + kRowHeight && yy < std::min(a.iHeight, b.iHeight); ++yy)
+            for (int x = 0; x < std::min(a.iWidth, b.iWidth); ++x)
+                iDiffer += Shot::Distance(a.At(x, yy), b.At(x, yy)) > 40;
+        return iDiffer;
+    }
     void ExpectOnTheScreen(::Window menu, const std::string& strShot) const
     {
         const ScreenRect rect = m_screen.Rect(menu);
@@ -110,8 +129,15 @@ TEST_F(KitMenu, AKitFarDownAMenuTallerThanTheScreenIsReachedAndOpens)
         const ::Window menu = OpenKitMenu();
         ASSERT_NE(menu, 0u) << program.Err();
         ExpectOnTheScreen(menu, "kit-menu-opened");
+        const Shot opened = m_screen.Grab(menu);
         for (int i = 0; i < 80; ++i)
             m_screen.Tap(XK_Down);
+        // The highlight went below the rows shown at first: the menu scrolled with it (its first
+        // row no longer the start-up kit's), and it shows on the row above the lower arrow.
+        Shot keyed;
+        EXPECT_TRUE(m_screen.WaitForDrawn(menu, keyed, [&](const Shot& now) {
+            return LastRowHighlighted(now, opened) && RowsDiffer(now, opened, kArrowStrip) > 20;
+        })) << "the kit highlighted by the keys is not shown";
         m_screen.Grab(ScreenRect{0, 0, 1280, kScreenHeight}).Save("kit-menu-keys");
         m_screen.Key(XK_Return);
         EXPECT_TRUE(m_screen.WaitUntilGone(menu));

@@ -232,7 +232,9 @@ TEST_F(Seams, SettingsEditedInTheEditorMarkTheKitChangedSoundInItsChannelsBounce
          [&](FactoryKit::Channel channel) {
              ClickEditor({volume.x + volume.width / 4, StripControl(channel, "ChannelVolumeSliderRect").y});
          },
-         [](const SavedSettings& s) { return s.dVolume; }, [](double d, double dFactory) { return d < dFactory * 0.8; },
+         // A quarter along the slider is a little under a quarter of the level (the track
+         // starts half a handle in).
+         [](const SavedSettings& s) { return s.dVolume; }, [](double d, double) { return d > 0.17 && d < 0.25; },
          [](const Stereo& was, const Stereo& is, double dSaved, double dFactory) {
              // The rim quieter by what its volume says, in dB.
              const double dWasDb = 10.0 * std::log10(Energy(Mono(was)));

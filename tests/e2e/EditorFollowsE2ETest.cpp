@@ -271,6 +271,21 @@ TEST_F(EditorFollows, ThePatternDisplayFollowsTheStepperStoppedAndPlaying)
     EXPECT_TRUE(bFlashSeen) << "a queued pattern does not flash its number";
     GrabEditor("editor-follows-pattern-playing");
     ClickEditor(MasterControl("MasterStopButtonRect"));
+
+    // Stopped again: the arrows go down to 00 and stay there, then up through every pattern to
+    // 99, each click showing the next.
+    for (int i = 0; i < 6; ++i)
+        StepPattern(false);
+    ASSERT_TRUE(WaitFor([&] { return Same(Ones(), zero) && Same(Tens(), zero); })) << "the arrows do not reach 00";
+    for (int iPattern = 1; iPattern <= 99; ++iPattern)
+    {
+        const std::vector<uint32_t> before = Ones();
+        StepPattern(true);
+        ASSERT_TRUE(WaitFor([&] { return !Same(Ones(), before); }))
+            << "the arrow does not go on from pattern " << iPattern - 1;
+    }
+    EXPECT_TRUE(WaitFor([&] { return Same(Tens(), Ones()) && !Same(Ones(), zero); })) << "the last pattern is not 99";
+    GrabEditor("editor-follows-pattern-99");
 }
 
 TEST_F(EditorFollows, AClickOnTheMidiAreaIsAClickAndTheNextClickEditsAStep)

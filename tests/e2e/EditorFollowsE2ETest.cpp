@@ -256,6 +256,21 @@ TEST_F(EditorFollows, ThePatternDisplayFollowsTheStepperStoppedAndPlaying)
     EXPECT_TRUE(bFlashSeen) << "a queued pattern does not flash its number";
     GrabEditor("editor-follows-pattern-playing");
     ClickEditor(MasterControl("MasterStopButtonRect"));
+
+    // Stopped again: the arrows go down to 00 and stay there, then up through every pattern to
+    // 99, each click showing the next.
+    for (int i = 0; i < 6; ++i)
+        StepPattern(false);
+    ASSERT_TRUE(WaitFor([&] { return Same(OnesNow(), zero) && Same(Tens(), zero); })) << "the arrows do not reach 00";
+    for (int iPattern = 1; iPattern <= 99; ++iPattern)
+    {
+        const std::vector<uint32_t> before = OnesNow();
+        StepPattern(true);
+        ASSERT_TRUE(WaitFor([&] { return !Same(OnesNow(), before); }))
+            << "the arrow does not go on from pattern " << iPattern - 1;
+    }
+    EXPECT_TRUE(WaitFor([&] { return Same(Tens(), OnesNow()) && !Same(OnesNow(), zero); })) << "the last pattern is not 99";
+    GrabEditor("editor-follows-pattern-99");
 }
 
 TEST_F(EditorFollows, AClickOnTheMidiAreaIsAClickAndTheNextClickEditsAStep)

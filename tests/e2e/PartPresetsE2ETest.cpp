@@ -110,7 +110,8 @@ protected:
 
 // A fresh user has no presets folder. "Save Part Preset..." opens in it (made for the
 // dialog), the part is written there, the submenu lists it, and choosing it brings the part
-// back after "Clear Part" emptied the channel.
+// back after "Clear Part" emptied the channel. In pattern 01 the preset saved is that
+// pattern's part, and "Load..." takes a part file from another folder.
 TEST_F(PartPresets, APartSavedFromTheMenuIsListedInTheSubmenuAndLoadsBack)
 {
     E2E_REQUIRE_SCREEN();
@@ -157,6 +158,32 @@ TEST_F(PartPresets, APartSavedFromTheMenuIsListedInTheSubmenuAndLoadsBack)
     ASSERT_EQ(PresetRows(submenu), 1) << "the submenu lists no preset; see part-preset-submenu.png";
     ASSERT_TRUE(ChooseRow(submenu, 0));
     EXPECT_TRUE(WaitForRow(saved, true, "part-preset-loaded")) << "the preset did not bring the part back";
+
+    // Pattern 01, where the kick has no steps: Save Part Preset... saves the part shown there,
+    // and "Load..." below the presets takes a part file from any folder into it.
+    const DefaultSkin::RectEntry stepper = SkinRect("MasterPatternDisplayStepperRect");
+    ClickEditor({stepper.x + stepper.width / 2, DefaultSkin::kChannelViewHeight + stepper.y + stepper.height / 4});
+    ASSERT_TRUE(WaitForRow(saved, false, "part-preset-pattern-01")) << "pattern 01 shows the kick's steps";
+    const ::Window emptyDialog = ChooseCommandForWindow("Save Part Preset...");
+    ASSERT_TRUE(AnswerFileDialog(emptyDialog, "silence")) << program.Err();
+    const fs::path silence = PartsFolder() / "silence.cpart";
+    ASSERT_TRUE(WaitFor([&] { return fs::exists(silence) && fs::file_size(silence) == 256; }))
+        << Listing(PartsFolder());
+    EXPECT_EQ(ReadPartFile(silence), "size 256\n\n") << "not the part of pattern 01";
+
+    const fs::path elsewhere = Home() / "Desktop" / "Groove Copy.cpart";
+    fs::create_directories(elsewhere.parent_path());
+    fs::copy_file(file, elsewhere);
+    const ::Window loadMenu = OpenPresetSubmenu();
+    ASSERT_NE(loadMenu, 0u) << program.Err();
+    const ScreenRect rows = m_screen.Rect(loadMenu);
+    const int yLoad = rows.y + rows.height - 1 - 10;
+    m_screen.MoveTo(rows.x + 30, yLoad);
+    const ::Window loadDialog = m_screen.WaitForWindowAfter([&] { m_screen.Click(rows.x + 40, yLoad); });
+    ASSERT_NE(loadDialog, 0u) << "Load... opened no dialog\n" << program.Err();
+    ASSERT_TRUE(AnswerFileDialog(loadDialog, elsewhere.string())) << program.Err();
+    EXPECT_TRUE(WaitForRow(saved, true, "part-preset-loaded-from-elsewhere"))
+        << "the part chosen with Load... did not come into pattern 01";
 }
 
 // A preset file that is no part (shorter than one, or empty) is refused with the message for

@@ -293,8 +293,10 @@ TEST_F(Playing, SwingChosenWhilePlayingMovesTheOffBeatsByWhatItsMapSays)
     }
 }
 // Dragging across the clap's row from low in its first step to high in its eighth paints the
-// eight steps with rising velocities: Save keeps them (read by python3), each step's bar is as
-// high as its velocity, and the playing engine hits the clap on each, louder step by step.
+// eight steps with rising velocities: the kit shows itself changed, Save keeps them (read by
+// python3), each step's bar is as high as its velocity, and the playing engine hits the clap on
+// each, louder step by step. Dragged again from high in the first step, which is on now, to low
+// in the eighth, the steps fall and the kit shows itself changed again.
 TEST_F(Playing, DraggingAcrossARowPaintsStepsWhoseHeightIsTheirVelocity)
 {
     E2E_REQUIRE_SCREEN();
@@ -305,16 +307,19 @@ TEST_F(Playing, DraggingAcrossARowPaintsStepsWhoseHeightIsTheirVelocity)
     SoundCard card(Root() / "card");
     Program& program = Launch({}, card.ProgramEnvironment());
     ASSERT_TRUE(WaitForReadyEditor(program));
+    const Shot clean = KitName();
 
     // The bar of a step: its bottom row and its height in pixels.
     const int yBottom =
         StepCell(kClap, 0).y - DefaultSkin::kStepHeight / 2 + DefaultSkin::kBarY + DefaultSkin::kBarHeight - 1;
     const int x0 = Editor().x + StepCell(kClap, 0).x, x7 = Editor().x + StepCell(kClap, 7).x;
-    const int y0 = Editor().y + yBottom - 2;
-    m_screen.Drag(x0, y0, x7, y0 - (DefaultSkin::kBarHeight - 4), 14, 15ms);
-    const auto before = fs::last_write_time(KitFile());
-    ASSERT_TRUE(ChooseCommand("Save"));
-    ASSERT_TRUE(WaitFor([&] { return fs::last_write_time(KitFile()) != before; }, 10000ms)) << "Save wrote nothing";
+    // From the first step to the eighth, rising (or falling) from the bar's bottom to its top.
+    const int yLow = Editor().y + yBottom - 2, yHigh = yLow - (DefaultSkin::kBarHeight - 4);
+    const auto drag = [&](bool bRising) {
+        m_screen.Drag(x0, bRising ? yLow : yHigh, x7, bRising ? yHigh : yLow, 14, 15ms);
+    };
+    drag(true);
+    ASSERT_TRUE(ShowsChangedThenSaves(clean, "the drag across the clap's row"));
     const Shot editor = GrabEditor("playing-painted-steps");
 
     // The saved steps: 0, 4, ... 28 (one a column) at rising velocities, and the clap's own 48.
@@ -365,5 +370,13 @@ TEST_F(Playing, DraggingAcrossARowPaintsStepsWhoseHeightIsTheirVelocity)
             EXPECT_GT(peaks[size_t(c)], peaks[size_t(c) - 1]) << "step " << 4 * c << " is not louder";
         }
     }
+
+    // The press on a step that is on turns nothing on or off: the painting alone changes the kit.
+    drag(false);
+    ASSERT_TRUE(ShowsChangedThenSaves(clean, "a drag begun on a step that is on"));
+    const std::vector<int> fallen = ReadKitFile(KitFile()).channels[kClap].velocities;
+    ASSERT_EQ(fallen.size(), expected.size());
+    EXPECT_GT(fallen[0], 100);
+    EXPECT_LT(fallen[7], 30);
 }
 } // namespace

@@ -314,7 +314,8 @@ TEST_F(Seams, SettingsEditedInTheEditorMarkTheKitChangedSoundInItsChannelsBounce
 // The edits reach the engine while it plays, by the next hit: a kit whose low tom alone is
 // heard plays through the card, and the tom's pitch (the info panel), pan (the knob), volume
 // (the slider), Reset and Fit (the info panel) change it in turn. The first hit that the card
-// hears from a third of a second after each edit on has the new setting. Stop then stops it.
+// hears from a third of a second after each edit on has the new setting. Stop then stops it,
+// and once the pattern is cleared whole, Play plays nothing.
 TEST_F(Seams, EditsInTheEditorReachThePlayingEngineByTheNextHit)
 {
     E2E_REQUIRE_SCREEN();
@@ -359,6 +360,14 @@ TEST_F(Seams, EditsInTheEditorReachThePlayingEngineByTheNextHit)
     ASSERT_TRUE(card.WaitForFramesAfter(lStopped, 3 * SoundCard::kRate)) << program.Err();
     EXPECT_TRUE(FindOnsets(card.Magnitudes(lStopped, lStopped + 3 * SoundCard::kRate), SoundCard::kRate).empty())
         << "Stop does not stop the pattern";
+    // Clear Entire Pattern reaches the engine too: Play after it plays nothing.
+    ASSERT_TRUE(ChooseCommand("Clear Entire Pattern"));
+    const long lCleared = card.Frames();
+    ClickEditor(MasterControl("MasterPlayButtonRect"));
+    ASSERT_TRUE(card.WaitForFramesAfter(lCleared, 3 * SoundCard::kRate)) << program.Err();
+    ClickEditor(MasterControl("MasterStopButtonRect"));
+    EXPECT_TRUE(FindOnsets(card.Magnitudes(lCleared, lCleared + 3 * SoundCard::kRate), SoundCard::kRate).empty())
+        << "the cleared pattern plays its old steps";
 
     // What the card heard, and the first hit of each phase.
     const Stereo heard = card.Heard();
@@ -540,7 +549,8 @@ TEST_F(Seams, TheKeysPlayTheChannelsSelectThemAndStartAndStopThePattern)
 
 // The command menu's copy, paste and clear of a whole pattern and of a part, as Save keeps
 // them and a bounce plays them: pattern 00 copied and pasted into pattern 01, the snare's part
-// pasted onto the kick's, the clap's part cleared; then pattern 01 cleared whole.
+// pasted onto the kick's, the clap's part cleared and then pasted onto the rim's; then pattern
+// 01 cleared whole.
 TEST_F(Seams, CopyPasteAndClearOfPatternsAndPartsAreSavedAndBounced)
 {
     E2E_REQUIRE_SCREEN();
@@ -567,6 +577,12 @@ TEST_F(Seams, CopyPasteAndClearOfPatternsAndPartsAreSavedAndBounced)
     ClickEditor(StripBody(kClap));
     ASSERT_TRUE(ChooseCommand("Clear Part", kClap));
     ASSERT_TRUE(ShowsChangedThenSaves(clean, "Clear Part"));
+    // The clap's part copied now is the empty one of pattern 01, not its steps in pattern 00.
+    ASSERT_FALSE(factory[kClap].first.empty());
+    ASSERT_TRUE(ChooseCommand("Copy Part", kClap));
+    ClickEditor(StripBody(kRim));
+    ASSERT_TRUE(ChooseCommand("Paste Part", kRim));
+    ASSERT_TRUE(ShowsChangedThenSaves(clean, "Paste Part of the cleared clap"));
     GrabEditor("seams-copy-paste");
 
     const std::vector<TwoPatterns> saved = ReadTwoPatterns(KitFile());
@@ -575,13 +591,14 @@ TEST_F(Seams, CopyPasteAndClearOfPatternsAndPartsAreSavedAndBounced)
     {
         SCOPED_TRACE(FactoryVoices()[v].pszName);
         EXPECT_EQ(saved[v].first, factory[v].first) << "pattern 00 changed";
-        const std::vector<int> expected = int(v) == kKick   ? factory[kSnare].first
-                                          : int(v) == kClap ? std::vector<int>()
-                                                            : factory[v].first;
+        const bool bEmptied = int(v) == kClap || int(v) == kRim;
+        const std::vector<int> expected = int(v) == kKick ? factory[kSnare].first
+                                          : bEmptied      ? std::vector<int>()
+                                                          : factory[v].first;
         EXPECT_EQ(saved[v].second, expected) << "pattern 01";
     }
     // The bounce of pattern 01: the pasted channels play as in pattern 00, the kick plays the
-    // snare's steps, the clap is silent.
+    // snare's steps, the clap and the rim are silent.
     const std::vector<Stereo> second = BounceParts(program, "Second", false);
     ASSERT_EQ(second.size(), first.size());
     for (size_t v = 0; v < second.size(); ++v)
@@ -590,8 +607,8 @@ TEST_F(Seams, CopyPasteAndClearOfPatternsAndPartsAreSavedAndBounced)
         if (int(v) == kKick)
             EXPECT_NEAR(double(FirstOnset(Mono(second[v]))), double(FirstOnset(Mono(first[kSnare]))), 64.0)
                 << "the kick does not play the snare's first step";
-        else if (int(v) == kClap)
-            EXPECT_EQ(FirstOnset(Mono(second[v])), second[v].left.size()) << "the cleared clap sounds";
+        else if (int(v) == kClap || int(v) == kRim)
+            EXPECT_EQ(FirstOnset(Mono(second[v])), second[v].left.size()) << "the emptied part sounds";
         else
             EXPECT_LE(LargestDifference(second[v], first[v]), 2.0f / 32768.0f) << "not pasted as it was";
     }

@@ -8,7 +8,9 @@
 #include "KitEditDriver.h"
 #include "KitFileDriver.h"
 
+#include <algorithm>
 #include <cmath>
+#include <thread>
 
 namespace
 {
@@ -96,7 +98,7 @@ protected:
 // With Song Mode on, the length turned to four bars, bar 2 given pattern 1 and bar 4 pattern 2
 // with the arrows (bar 3 continuing bar 2's), the song plays live bar by bar and starts again
 // after bar 4; Save keeps it, Bounce Song... renders its four bars, and the next session, which
-// opens the saved kit in song mode, plays it the same.
+// opens the saved kit in song mode, plays it the same and records into each bar's pattern.
 TEST_F(SongMode, BarsGivenPatternsWithTheArrowsPlayLiveAreSavedBouncedAndPlayedInTheNextSession)
 {
     E2E_REQUIRE_SCREEN();
@@ -173,5 +175,37 @@ TEST_F(SongMode, BarsGivenPatternsWithTheArrowsPlayLiveAreSavedBouncedAndPlayedI
     ASSERT_TRUE(WaitForReadyEditor(second));
     GrabEditor("song-mode-next-session");
     play(secondCard, second, "played in the next session");
+
+    // Recording while the song plays a round and more: presses of the trigger button, at the
+    // pace of a hand, become steps of the pattern of the bar each falls in, so bars 2 to 4's
+    // patterns get steps at a press's velocity as well as bar 1's.
+    ClickEditor(MasterControl("MasterRecordButtonRect"));
+    const long lRecording = secondCard.Frames();
+    ClickEditor(MasterControl("MasterPlayButtonRect"));
+    ASSERT_TRUE(secondCard.WaitForFramesAfter(lRecording, SoundCard::kRate / 4)) << second.Err();
+    const EditorPoint trigger = StripControl(0, "ChannelBangButtonRect");
+    m_screen.MoveTo(Editor().x + trigger.x, Editor().y + trigger.y);
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < 14; ++i)
+    {
+        std::this_thread::sleep_until(start + i * 400ms);
+        m_screen.Button(1, true);
+        std::this_thread::sleep_for(15ms);
+        m_screen.Button(1, false);
+    }
+    ClickEditor(MasterControl("MasterStopButtonRect"));
+    ClickEditor(MasterControl("MasterRecordButtonRect"));
+    const auto beforeRecorded = fs::last_write_time(KitFile());
+    ASSERT_TRUE(ChooseCommand("Save"));
+    ASSERT_TRUE(WaitFor([&] { return fs::last_write_time(KitFile()) != beforeRecorded; }, 10000ms))
+        << "Save wrote nothing";
+    const KitRead recorded = ReadKitFile(KitFile());
+    ASSERT_EQ(recorded.channels.size(), 1u);
+    for (int iPattern : {1, 2})
+    {
+        const std::map<int, int>& steps = recorded.channels[0].patterns.at(iPattern);
+        EXPECT_TRUE(std::any_of(steps.begin(), steps.end(), [](const auto& step) { return step.second == 100; }))
+            << "no press recorded into pattern " << iPattern;
+    }
 }
 } // namespace

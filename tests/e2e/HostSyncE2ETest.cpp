@@ -312,15 +312,17 @@ TEST_F(HostSync, SlaveToHostTakesTheHostsTransportAndTempo)
     EXPECT_TRUE(left.empty()) << left.size() << " hits after the host stopped and Slave to Host was switched off";
 }
 
-// A host's auxiliary stereo pairs, and the pair the rim (on auxiliary output 3) is heard in: the
-// core takes the pairs only when the host hands it seven; from any other count it writes none.
+// A host's auxiliary stereo pairs, the auxiliary output the rim is on, and the pair it is heard
+// in: the core takes the pairs only when the host hands it seven, the last of them too; from
+// any other count it writes none.
 struct AuxCase
 {
     const char* pszName;
     int iHostPairs;
+    int iRimOutput;
     int iRimPair; // 0: no pair is written
 };
-constexpr AuxCase kAuxCases[] = {{"SevenPairs", 7, 3}, {"EightPairs", 8, 0}};
+constexpr AuxCase kAuxCases[] = {{"SevenPairs", 7, 3, 3}, {"SevenPairsTheLast", 7, 7, 7}, {"EightPairs", 8, 3, 0}};
 void PrintTo(const AuxCase& aux, std::ostream* pOut)
 {
     *pOut << aux.pszName;
@@ -334,8 +336,8 @@ TEST_P(HostSyncOutputs, AChannelOnAnAuxiliaryOutputIsHeardInThatPairOnly)
 {
     E2E_REQUIRE_SCREEN();
     const AuxCase& aux = GetParam();
-    // The kick on the main pair, the rim on auxiliary output 3; their steps never meet.
-    ASSERT_TRUE(MakeStartupKit({{kKick, 0}, {kRim, 3}}));
+    // The kick on the main pair, the rim on an auxiliary output; their steps never meet.
+    ASSERT_TRUE(MakeStartupKit({{kKick, 0}, {kRim, aux.iRimOutput}}));
     ASSERT_TRUE(StartHost(120.0, aux.iHostPairs));
 
     // The host plays four seconds, two bars (a new instance follows the host).

@@ -290,10 +290,11 @@ TEST_F(Seams, SettingsEditedInTheEditorMarkTheKitChangedSoundInItsChannelsBounce
             << FactoryVoices()[v].pszName << " sounds otherwise after the kit was saved and opened";
 }
 
-// The edits reach the engine while it plays, by the next hit: a kit whose low tom alone is
-// heard plays through the card, and the tom's pitch (the info panel), pan (the knob), volume
-// (the slider), Reset and Fit (the info panel) change it in turn. The first hit that the card
-// hears from a third of a second after each edit on has the new setting. Stop then stops it.
+// The edits reach the engine while it plays, by the next hit: a kit at 100 beats a minute whose
+// low tom alone is heard plays through the card, and the tom's pitch (the info panel), pan (the
+// knob), volume (the slider), Reset and Fit (the info panel) change it in turn. The first hit
+// that the card hears from a third of a second after each edit on has the new setting. Stop
+// then stops it.
 TEST_F(Seams, EditsInTheEditorReachThePlayingEngineByTheNextHit)
 {
     E2E_REQUIRE_SCREEN();
@@ -301,6 +302,7 @@ TEST_F(Seams, EditsInTheEditorReachThePlayingEngineByTheNextHit)
         GTEST_SKIP() << "no ALSA configuration";
     InstallFactoryKit();
     ASSERT_TRUE(KeepOnlyChannelHeard(kLowTom));
+    ASSERT_TRUE(PatchKitFile(KitFile(), 100.0));
     SoundCard card(Root() / "card");
     Program& program = Launch({}, card.ProgramEnvironment());
     ASSERT_TRUE(WaitForReadyEditor(program));
@@ -308,9 +310,9 @@ TEST_F(Seams, EditsInTheEditorReachThePlayingEngineByTheNextHit)
     ASSERT_NE(panel, 0u) << program.Err();
     WaitForPainted(panel);
 
-    // A bar at 120 beats a minute lasts two seconds: each phase hears at least one whole hit
+    // A bar at 100 beats a minute lasts 2.4 seconds: each phase hears at least one whole hit
     // from a third of a second after its edit on.
-    const long lPhase = 3 * SoundCard::kRate, lMargin = SoundCard::kRate / 3;
+    const long lPhase = 7 * SoundCard::kRate / 2, lMargin = SoundCard::kRate / 3;
     std::vector<long> edits;
     ClickEditor(MasterControl("MasterPlayButtonRect"));
     edits.push_back(card.Frames());
@@ -336,7 +338,7 @@ TEST_F(Seams, EditsInTheEditorReachThePlayingEngineByTheNextHit)
     edits.push_back(card.Frames());
     clickPanel("InfoPanelFitButtonRect");
     // Fit stretches the hit over the whole bar: the phase holds a hit and the bar after it.
-    ASSERT_TRUE(card.WaitForFramesAfter(edits.back(), lPhase + SoundCard::kRate)) << program.Err();
+    ASSERT_TRUE(card.WaitForFramesAfter(edits.back(), lPhase + 2 * SoundCard::kRate)) << program.Err();
     edits.push_back(card.Frames());
     ClickEditor(MasterControl("MasterStopButtonRect"));
     // Stop: from a second after the click on, no hit begins.
@@ -369,13 +371,16 @@ TEST_F(Seams, EditsInTheEditorReachThePlayingEngineByTheNextHit)
     EXPECT_LT(energy(heard.right, hits[2]), 0.01 * energy(heard.left, hits[2])) << "the pan knob is not heard";
     // Reset: the tom at its own pitch again.
     EXPECT_NEAR(hz(hits[4]) / hz(hits[0]), 1.0, 0.1) << "Reset leaves the pitch";
-    // Fit: the hit lasts the bar, two seconds (the tom itself lasts 0.55 s): it still sounds a
-    // second after its start, where the hit after Reset had ended.
+    // Fit: the hit lasts the bar at the kit's tempo, 2.4 seconds (the tom itself lasts 0.55 s):
+    // it still sounds a second after its start, where the hit after Reset had ended, and past
+    // two seconds, where a bar at 120 beats a minute would have ended it.
     const auto span = [&](size_t uAt, double dFrom, double dTo) {
         return Energy(heard.left, uAt + size_t(dFrom * SoundCard::kRate), uAt + size_t(dTo * SoundCard::kRate));
     };
     EXPECT_LT(span(hits[4], 1.0, 1.5), 0.001 * span(hits[4], 0.0, 0.5)) << "the tom after Reset sounds past its length";
     EXPECT_GT(span(hits[5], 1.0, 1.5), 0.02 * span(hits[5], 0.0, 0.5)) << "Fit does not stretch the tom over the bar";
+    EXPECT_GT(span(hits[5], 2.05, 2.35), 0.001 * span(hits[5], 0.0, 0.5))
+        << "Fit does not stretch the tom over the bar at the kit's tempo";
     // Volume: the slider a quarter up takes it down by more than 5 dB.
     EXPECT_LT(10.0 * std::log10(energy(heard.left, hits[3]) / energy(heard.left, hits[2])), -5.0)
         << "the volume slider is not heard";

@@ -1,6 +1,8 @@
-// A musician adds a sample to the kit: "+" in the master view opens the file dialog of the
-// shipped program, the typed path is taken, the new strip shows the sample's name, and the
-// sample sounds once its step plays.
+// A musician adds samples to the kit: "+" in the master view and the command menu's Insert New
+// Channel... each open the file dialog of the shipped program, the typed path is taken, the new
+// strip shows the sample's name, and the sample sounds open (no filter taking its highs) once
+// its step plays.
+#include "MenuDriver.h"
 #include "ProgramDriver.h"
 
 namespace
@@ -14,9 +16,12 @@ class AddSample : public ProgramTest
 TEST_F(AddSample, PlusOpensTheDialogAndTheChosenSampleGetsAStripThatSoundsWhenItsStepPlays)
 {
     E2E_REQUIRE_SCREEN();
-    const fs::path sample = Root() / "samples" / "Low Tom.wav";
+    // High tones: a channel that starts with its low-pass closed would all but silence them.
+    const fs::path sample = Root() / "samples" / "Bell.wav";
+    const fs::path inserted = Root() / "samples" / "Chime.wav";
     fs::create_directories(sample.parent_path());
-    ASSERT_TRUE(MakeSample(sample, 110.0, 0.5, -6.0));
+    ASSERT_TRUE(MakeSample(sample, 4000.0, 0.5, -6.0));
+    ASSERT_TRUE(MakeSample(inserted, 5000.0, 0.5, -6.0));
 
     Program& program = Launch();
     ASSERT_TRUE(WaitForEditor(program));
@@ -30,14 +35,24 @@ TEST_F(AddSample, PlusOpensTheDialogAndTheChosenSampleGetsAStripThatSoundsWhenIt
     // The first strip now shows a name where the empty kit showed none.
     EXPECT_TRUE(WaitForStripName(0, before, "add-sample-after")) << "the strip shows no sample name";
 
+    // The command menu's Insert New Channel... adds a second strip the same way.
+    const Shot one = GrabEditor();
+    const MenuDriver menus(m_screen);
+    const ::Window menu = menus.OpenCommandMenu(Editor());
+    ASSERT_NE(menu, 0u) << "no command menu";
+    const ::Window insertDialog = menus.ClickEntryForWindow(menu, "Insert New Channel...");
+    ASSERT_NE(insertDialog, 0u) << "Insert New Channel... opened no file dialog\n" << program.Err();
+    ASSERT_TRUE(AnswerFileDialog(insertDialog, inserted.string())) << program.Err();
+    EXPECT_TRUE(WaitForStripName(1, one, "add-sample-inserted")) << "no second strip with a sample name";
+
     // Silence until the pattern plays the new channel's first step: a second of the log from
     // the sample's arrival on.
     EXPECT_LT(PeakOfSpan(1, LastLogTime(1), 1000), 0.001) << "nothing plays before Play";
     ClickEditor(StepCell(0, 0));
     const unsigned uPlayedAt = LastLogTime(1);
     ClickEditor(MasterControl("MasterPlayButtonRect"));
-    EXPECT_TRUE(WaitFor([&] { return PeakSince(1, uPlayedAt + 1) > 0.05; }, 6000ms))
-        << "the added sample does not sound; last peak " << PeakSince(1, uPlayedAt + 1);
+    EXPECT_TRUE(WaitFor([&] { return PeakSince(1, uPlayedAt + 1) > 0.1; }, 6000ms))
+        << "the added sample does not sound open; last peak " << PeakSince(1, uPlayedAt + 1);
     GrabEditor("add-sample-playing");
 }
 } // namespace

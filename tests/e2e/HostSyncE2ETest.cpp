@@ -400,7 +400,7 @@ if at >= 0:
 // moved while the host plays from the main output to auxiliary output 3, is heard in that pair
 // from then on and no longer in the main pair, where the cowbell stays. The state the host
 // keeps when it ends holds the choice, and a new instance handed that state plays the rim in
-// auxiliary pair 3 again.
+// auxiliary pair 3 again, until Main is chosen there: then it is back in the main pair.
 TEST_F(HostSync, AnOutputChosenInTheInfoPanelIsHeardInItsPairAndKeptByTheHostsState)
 {
     E2E_REQUIRE_SCREEN();
@@ -469,4 +469,20 @@ TEST_F(HostSync, AnOutputChosenInTheInfoPanelIsHeardInItsPairAndKeptByTheHostsSt
     const long lAgain = SetHostTransport(true);
     ASSERT_GE(lAgain, 0);
     expectRimIn(lAgain, "in the instance restored from the state");
+
+    // Main, the pop-up's first item, chosen in the restored instance's panel: the rim is back
+    // in the main pair with the cowbell, auxiliary pair 3 silent.
+    ClickIn({130, DefaultSkin::kChannelTopHeight + kRim * DefaultSkin::kStripHeight + 27});
+    const ::Window again =
+        m_screen.WaitForWindowAfter([&] { ClickIn(MasterControl("MasterInfoButtonRect")); }, 10000ms);
+    ASSERT_NE(again, 0u) << "the Info button opened no panel\n" << m_host->Err();
+    ASSERT_TRUE(WaitForPainted(again));
+    ASSERT_TRUE(WaitFor([&] { return ChooseInfoPanelComboItem(m_screen, again, "InfoPanelOutputComboBoxRect", 0); }))
+        << "the output's pop-up did not take Main";
+    m_screen.Grab(again).Save("host-sync-output-main-again");
+    const long lBack = RecordedFrames(0) + kHostRate / 10;
+    ASSERT_TRUE(WaitForRecorded(lBack, 4 * kHostRate));
+    EXPECT_GE(Onsets(0, lBack, lBack + 4 * kHostRate).size(), 6u) << "the rim is not back in the main pair";
+    EXPECT_TRUE(Onsets(kChosenPair, lBack, lBack + 4 * kHostRate).empty())
+        << "the rim is still in auxiliary pair " << kChosenPair;
 }

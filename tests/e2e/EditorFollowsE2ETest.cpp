@@ -269,7 +269,8 @@ TEST_F(EditorFollows, ThePatternDisplayFollowsTheStepperStoppedAndPlaying)
         ASSERT_TRUE(WaitFor([&] { return !Same(OnesNow(), before); }))
             << "the arrow does not go on from pattern " << iPattern - 1;
     }
-    EXPECT_TRUE(WaitFor([&] { return Same(Tens(), OnesNow()) && !Same(OnesNow(), zero); })) << "the last pattern is not 99";
+    EXPECT_TRUE(WaitFor([&] { return Same(Tens(), OnesNow()) && !Same(OnesNow(), zero); }))
+        << "the last pattern is not 99";
     GrabEditor("editor-follows-pattern-99");
 }
 

@@ -1,6 +1,7 @@
 // The file dialog of the shipped program as a musician uses it: a big folder scrolled with the
 // wheel, names with any character typed, the parent-folder keys, the sample dialog's preview
-// heard through the engine, and a folder that goes away while it is shown.
+// heard through the engine, a folder that goes away while it is shown, and the sample the strip's
+// folder button chose heard in the pattern.
 #include "FileDialogDriver.h"
 
 #include <fstream>
@@ -119,6 +120,7 @@ TEST_F(FileDialogE2E, TheSampleDialogPreviewsTheSelectedFileAndAFolderThatGoesAw
     ASSERT_TRUE(WaitForStripName(0, before, "file-dialog-preview-strip"));
 
     // The strip's file button opens the sample dialog in the sample's folder, Preview checked.
+    const Shot named = GrabEditor();
     dialog = m_screen.WaitForWindowAfter([&] { ClickEditor(StripControl(0, "ChannelFileButtonRect")); });
     ASSERT_NE(dialog, 0u) << "the sample dialog did not open\n" << program.Err();
     ASSERT_TRUE(m_screen.WaitForKeyboard(dialog)) << "the dialog never took the keyboard";
@@ -157,8 +159,14 @@ TEST_F(FileDialogE2E, TheSampleDialogPreviewsTheSelectedFileAndAFolderThatGoesAw
     gone.Save("file-dialog-folder-gone");
     m_screen.Key(XK_BackSpace); // up to home, which exists
     m_screen.Type("Samples/b loud.wav\n");
-    EXPECT_TRUE(m_screen.WaitUntilGone(dialog)) << "the dialog was not usable after its folder went\n" << program.Err();
+    ASSERT_TRUE(m_screen.WaitUntilGone(dialog)) << "the dialog was not usable after its folder went\n" << program.Err();
     EXPECT_TRUE(program.IsRunning());
+
+    // The chosen sample is the channel's: its name on the strip, and, once the preview has died
+    // away, the pattern plays it loud.
+    EXPECT_TRUE(WaitForStripName(0, named, "file-dialog-preview-chosen"));
+    ASSERT_TRUE(WaitFor([&] { return PeakOfSpan(1, LastLogTime(1), 300) < 0.01; })) << "the preview goes on sounding";
+    EXPECT_TRUE(StripSounds(0)) << "the strip's folder button chose the loud sample, but the quiet one plays";
 }
 
 TEST_F(FileDialogE2E, AuditionInPlacePutsTheSelectedFileIntoThePlayingChannelAndCancelGivesItsSampleBack)

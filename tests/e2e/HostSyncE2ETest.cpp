@@ -300,15 +300,17 @@ TEST_F(HostSync, SlaveToHostTakesTheHostsTransportAndTempo)
     EXPECT_TRUE(left.empty()) << left.size() << " hits after the host stopped and Slave to Host was switched off";
 }
 
-// A host's auxiliary stereo pairs, and the pair the rim (on auxiliary output 3) is heard in: the
-// core takes the pairs only when the host hands it seven; from any other count it writes none.
+// A host's auxiliary stereo pairs, the auxiliary output the rim is on, and the pair it is heard
+// in: the core takes the pairs only when the host hands it seven, the last of them too; from
+// any other count it writes none.
 struct AuxCase
 {
     const char* pszName;
     int iHostPairs;
+    int iRimOutput;
     int iRimPair; // 0: no pair is written
 };
-constexpr AuxCase kAuxCases[] = {{"SevenPairs", 7, 3}, {"EightPairs", 8, 0}};
+constexpr AuxCase kAuxCases[] = {{"SevenPairs", 7, 3, 3}, {"SevenPairsTheLast", 7, 7, 7}, {"EightPairs", 8, 3, 0}};
 void PrintTo(const AuxCase& aux, std::ostream* pOut)
 {
     *pOut << aux.pszName;
@@ -322,8 +324,8 @@ TEST_P(HostSyncOutputs, AChannelOnAnAuxiliaryOutputIsHeardInThatPairOnly)
 {
     E2E_REQUIRE_SCREEN();
     const AuxCase& aux = GetParam();
-    // The kick on the main pair, the rim on auxiliary output 3; their steps never meet.
-    ASSERT_TRUE(MakeStartupKit({{kKick, 0}, {kRim, 3}}));
+    // The kick on the main pair, the rim on an auxiliary output; their steps never meet.
+    ASSERT_TRUE(MakeStartupKit({{kKick, 0}, {kRim, aux.iRimOutput}}));
     ASSERT_TRUE(StartHost(120.0, aux.iHostPairs));
 
     // The host plays four seconds, two bars (a new instance follows the host).
@@ -386,7 +388,7 @@ if at >= 0:
 // moved while the host plays from the main output to auxiliary output 3, is heard in that pair
 // from then on and no longer in the main pair, where the cowbell stays. The state the host
 // keeps when it ends holds the choice, and a new instance handed that state plays the rim in
-// auxiliary pair 3 again.
+// auxiliary pair 3 again, until Main is chosen there: then it is back in the main pair.
 TEST_F(HostSync, AnOutputChosenInTheInfoPanelIsHeardInItsPairAndKeptByTheHostsState)
 {
     E2E_REQUIRE_SCREEN();
@@ -455,4 +457,20 @@ TEST_F(HostSync, AnOutputChosenInTheInfoPanelIsHeardInItsPairAndKeptByTheHostsSt
     const long lAgain = SetHostTransport(true);
     ASSERT_GE(lAgain, 0);
     expectRimIn(lAgain, "in the instance restored from the state");
+
+    // Main, the pop-up's first item, chosen in the restored instance's panel: the rim is back
+    // in the main pair with the cowbell, auxiliary pair 3 silent.
+    ClickIn({130, DefaultSkin::kChannelTopHeight + kRim * DefaultSkin::kStripHeight + 27});
+    const ::Window again =
+        m_screen.WaitForWindowAfter([&] { ClickIn(MasterControl("MasterInfoButtonRect")); }, 10000ms);
+    ASSERT_NE(again, 0u) << "the Info button opened no panel\n" << m_host->Err();
+    ASSERT_TRUE(WaitForPainted(again));
+    ASSERT_TRUE(WaitFor([&] { return ChooseInfoPanelComboItem(m_screen, again, "InfoPanelOutputComboBoxRect", 0); }))
+        << "the output's pop-up did not take Main";
+    m_screen.Grab(again).Save("host-sync-output-main-again");
+    const long lBack = RecordedFrames(0) + kHostRate / 10;
+    ASSERT_TRUE(WaitForRecorded(lBack, 4 * kHostRate));
+    EXPECT_GE(Onsets(0, lBack, lBack + 4 * kHostRate).size(), 6u) << "the rim is not back in the main pair";
+    EXPECT_TRUE(Onsets(kChosenPair, lBack, lBack + 4 * kHostRate).empty())
+        << "the rim is still in auxiliary pair " << kChosenPair;
 }

@@ -1,7 +1,8 @@
 // The info panel shows every setting of the channel chosen in the list: on a kit whose channels
 // differ in each of them (pitch, decay, the filters, choke group, output, bit depth), each
 // control of the panel changes when the choice goes from one channel to the other, and shows
-// the first channel's values again when the choice comes back. Judged from the panel's pixels.
+// the first channel's values again when the choice comes back; the pitch slider's thumb stands
+// where the pitch puts it between the ends of the range. Judged from the panel's pixels.
 #include "FileWorkflowsDriver.h"
 #include "KitFileDriver.h"
 
@@ -31,6 +32,23 @@ int ControlDifference(const Shot& a, const Shot& b, const char* pszRect)
     return iChanged;
 }
 
+// The middle of a slider's thumb (its light pixels) within the control's rectangle, in the
+// panel's pixels; -1 when no thumb shows.
+double ThumbMiddle(const Shot& shot, const char* pszRect)
+{
+    const DefaultSkin::RectEntry rect = SkinRect(pszRect);
+    double dSum = 0.0;
+    int iCount = 0;
+    for (int y = rect.y; y < rect.y + rect.height && y < shot.iHeight; ++y)
+        for (int x = rect.x; x < rect.x + rect.width && x < shot.iWidth; ++x)
+            if (Shot::Distance(shot.At(x, y), 0xFFFFFF) < 0x50)
+            {
+                dSum += x;
+                ++iCount;
+            }
+    return iCount ? dSum / iCount : -1.0;
+}
+
 class InfoPanel : public FileWorkflowTest
 {
 };
@@ -38,14 +56,15 @@ class InfoPanel : public FileWorkflowTest
 TEST_F(InfoPanel, EveryControlFollowsTheChosenChannelWhereTheChannelsDiffer)
 {
     E2E_REQUIRE_SCREEN();
-    // The rim (channel 8) differs from the kick (channel 1) in every value the panel shows.
+    // The rim (channel 8) differs from the kick (channel 1) in every value the panel shows: its
+    // choke group is the first, next to the kick's None.
     InstallFactoryKit();
     ASSERT_TRUE(PatchKitFile(KitFile(), std::nan(""),
                              {{kRim, "pitch", 1200},
                               {kRim, "decay", 0.3},
                               {kRim, "highpass", 3000},
                               {kRim, "lowpass", 4000},
-                              {kRim, "choke", 3},
+                              {kRim, "choke", 1},
                               {kRim, "bus", 2},
                               {kRim, "bits", 4},
                               {kRim, "note", 60}}));
@@ -71,6 +90,13 @@ TEST_F(InfoPanel, EveryControlFollowsTheChosenChannelWhereTheChannelsDiffer)
     for (const char* pszRect : ValueControls())
         EXPECT_GE(ControlDifference(rim, kick, pszRect), 10) << pszRect << " still shows the kick's value";
     EXPECT_TRUE(bFollowed);
+    // The kick's high-pass at the range's bottom and low-pass at its top mark the thumb's ends;
+    // its pitch 0 stands midway, the rim's 1200 cents (of -2400 to 2400) three quarters along.
+    const double dLow = ThumbMiddle(kick, "InfoPanelHighpassSliderRect");
+    const double dHigh = ThumbMiddle(kick, "InfoPanelLowpassSliderRect");
+    ASSERT_GT(dHigh - dLow, 100.0) << "no thumbs at the sliders' ends";
+    EXPECT_NEAR(ThumbMiddle(kick, "InfoPanelPitchSliderRect"), dLow + 0.5 * (dHigh - dLow), 4.0) << "the kick's pitch";
+    EXPECT_NEAR(ThumbMiddle(rim, "InfoPanelPitchSliderRect"), dLow + 0.75 * (dHigh - dLow), 4.0) << "the rim's pitch";
 
     // The kick again: the panel shows what it showed for it at first.
     ClickEditor(StripBody(kKick));

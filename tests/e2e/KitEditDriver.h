@@ -37,6 +37,24 @@ inline bool ChooseInfoPanelComboRow(const Screen& screen, ::Window panel, const 
     return screen.WaitUntilGone(popup);
 }
 
+// Opens the pop-up of a combo box of an info panel window and clicks item iItem (from the top
+// of the pop-up, wherever it was placed); true once the pop-up is gone.
+inline bool ChooseInfoPanelComboItem(const Screen& screen, ::Window panel, const char* pszRect, int iItem)
+{
+    const DefaultSkin::RectEntry rect = SkinRect(pszRect);
+    const ScreenRect where = screen.Rect(panel);
+    const std::vector<::Window> before = screen.TopLevels();
+    screen.Click(where.x + rect.x + rect.width / 2, where.y + rect.y + rect.height / 2);
+    const ::Window popup = screen.WaitForNewWindow(before);
+    if (!popup)
+        return false;
+    screen.WaitForPainted(popup);
+    const ScreenRect place = screen.Rect(popup);
+    screen.Click(place.x + place.width / 2,
+                 place.y + 1 + iItem * DefaultSkin::kPopupItemHeight + DefaultSkin::kPopupItemHeight / 2);
+    return screen.WaitUntilGone(popup);
+}
+
 class KitEditTest : public FileWorkflowTest
 {
 protected:
@@ -118,18 +136,7 @@ protected:
     // click opens; true once the pop-up is gone.
     bool ChooseComboItem(::Window panel, const char* pszRect, int iItem)
     {
-        const DefaultSkin::RectEntry rect = SkinRect(pszRect);
-        const ScreenRect where = m_screen.Rect(panel);
-        const std::vector<::Window> before = m_screen.TopLevels();
-        m_screen.Click(where.x + rect.x + rect.width / 2, where.y + rect.y + rect.height / 2);
-        const ::Window popup = m_screen.WaitForNewWindow(before);
-        if (!popup)
-            return false;
-        WaitForPainted(popup);
-        const ScreenRect place = m_screen.Rect(popup);
-        m_screen.Click(place.x + place.width / 2,
-                       place.y + 1 + iItem * DefaultSkin::kPopupItemHeight + DefaultSkin::kPopupItemHeight / 2);
-        return m_screen.WaitUntilGone(popup);
+        return ChooseInfoPanelComboItem(m_screen, panel, pszRect, iItem);
     }
 
     // Opens the pop-up of a combo box of the info panel and clicks the row iRows below the

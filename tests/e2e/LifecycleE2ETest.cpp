@@ -108,7 +108,8 @@ TEST_F(LifecycleE2ETest, FiveThousandCloseRequestsWithAChangedKitShowOneQuestion
 }
 
 // The about box, from the command menu's last entry: its three lines stand whole on the
-// panel, the copyright line too (nothing of any line touches the panel's edges).
+// panel, the copyright line too (nothing of any line touches the panel's edges, and each line's
+// ink is centred on the panel, not cut short at one end).
 TEST_F(LifecycleE2ETest, TheAboutBoxShowsItsLinesWhole)
 {
     E2E_REQUIRE_SCREEN();
@@ -138,6 +139,15 @@ TEST_F(LifecycleE2ETest, TheAboutBoxShowsItsLinesWhole)
             << "the line at row " << iTop << " is cut left";
         EXPECT_EQ(shot.CountUnlike(303 - 6, iTop - 2, 6, 20, 0xF0F0F0, 40), 0)
             << "the line at row " << iTop << " is cut right";
+        int iLeft = 303, iRight = -1;
+        for (int x = 0; x < 303; ++x)
+            if (shot.CountUnlike(x, iTop, 1, 16, 0xF0F0F0, 40) > 0)
+            {
+                iLeft = std::min(iLeft, x);
+                iRight = x;
+            }
+        std::printf("[ seen     ] the line at row %d runs from %d to %d\n", iTop, iLeft, iRight);
+        EXPECT_NEAR(iLeft + iRight, 302, 8) << "the line at row " << iTop << " runs from " << iLeft << " to " << iRight;
     }
     SendDeleteWindow(window);
     EXPECT_EQ(program.Wait(8000ms), 0) << program.Err();

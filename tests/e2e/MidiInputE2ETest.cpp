@@ -328,8 +328,7 @@ TEST_F(MidiInput, NotesPlayedWhileRecordingBecomeStepsThatPlayAndAClickSwitchesO
         FactoryKit::Channel channel;
         int iVelocity;
     };
-    const std::vector<std::vector<Played>> strikes = {
-        {{kKick, 40}}, {{kSnare, 80}}, {{kKick, 120}, {kCowbell, 100}}};
+    const std::vector<std::vector<Played>> strikes = {{{kKick, 40}}, {{kSnare, 80}}, {{kKick, 120}, {kCowbell, 100}}};
     std::vector<Played> played;
     const long lFirst = m_pCard->Frames();
     for (const std::vector<Played>& strike : strikes)

@@ -39,9 +39,10 @@ std::vector<long> OnsetsIn(const std::vector<long>& onsets, long lFrom, long lTo
 
 // With the snare and the crash soloed while the pattern plays, only their hits are heard: the
 // crash at the bar's start and the snare half a second and a second and a half in. With both
-// put in one choke group, the snare's hit cuts off the crash, which rang on before. With the
-// snare then muted, the crash alone is heard, once a bar. The mute off brings the snare back,
-// and the solos off every channel.
+// put in one choke group, the snare's hit cuts off the crash, which rang on before; with the
+// snare's group set back to None, the crash rings on past it again. With the snare then muted,
+// the crash alone is heard, once a bar. The mute off brings the snare back, and the solos off
+// every channel.
 TEST_F(Playing, SoloAndAChokeGroupAndAMuteSetWhilePlayingAreHeardByTheNextBar)
 {
     E2E_REQUIRE_SCREEN();
@@ -68,6 +69,10 @@ TEST_F(Playing, SoloAndAChokeGroupAndAMuteSetWhilePlayingAreHeardByTheNextBar)
     ASSERT_TRUE(WaitFor([&] { return ChooseComboItem(panel, "InfoPanelChokeGroupComboBoxRect", 2); }));
     edits.push_back(card.Frames());
     ASSERT_TRUE(card.WaitForFramesAfter(edits.back(), kPhase)) << program.Err();
+    // The snare's panel is open: its group back to None.
+    ASSERT_TRUE(WaitFor([&] { return ChooseComboItem(panel, "InfoPanelChokeGroupComboBoxRect", 0); }));
+    edits.push_back(card.Frames());
+    ASSERT_TRUE(card.WaitForFramesAfter(edits.back(), kPhase)) << program.Err();
     ClickEditor(StripControl(kSnare, "ChannelMuteButtonRect"));
     edits.push_back(card.Frames());
     ASSERT_TRUE(card.WaitForFramesAfter(edits.back(), kPhase)) << program.Err();
@@ -88,10 +93,10 @@ TEST_F(Playing, SoloAndAChokeGroupAndAMuteSetWhilePlayingAreHeardByTheNextBar)
     // All channels: the kick, the snare and the hats hit many times a bar; so again once both
     // solos are off.
     EXPECT_GE(span(0).size(), 8u) << "the factory pattern does not play";
-    EXPECT_GE(span(5).size(), 8u) << "the channels are not all heard after the solos went off";
+    EXPECT_GE(span(6).size(), 8u) << "the channels are not all heard after the solos went off";
     // Soloed: three hits a bar, half a second, a second and half a second apart; so again once
     // the snare's mute is off.
-    for (size_t p : {size_t(1), size_t(2), size_t(4)})
+    for (size_t p : {size_t(1), size_t(2), size_t(3), size_t(5)})
     {
         SCOPED_TRACE(std::string("phase ").append(std::to_string(p)));
         const std::vector<long> soloed = span(p);
@@ -117,12 +122,13 @@ TEST_F(Playing, SoloAndAChokeGroupAndAMuteSetWhilePlayingAreHeardByTheNextBar)
         ADD_FAILURE() << "no snare hit a second before the next in phase " << p;
         return 0.0;
     };
-    const double dRinging = tail(1), dChoked = tail(2);
+    const double dRinging = tail(1), dChoked = tail(2), dFreed = tail(3);
     EXPECT_GT(dRinging, 0.0) << "the crash does not ring past the snare's hit";
     EXPECT_LT(dChoked, 0.01 * dRinging) << "the snare does not choke the crash while playing";
+    EXPECT_GT(dFreed, 0.5 * dRinging) << "the snare set to no choke group goes on choking the crash";
 
     // The snare muted: the crash's hit at each bar's start alone.
-    const std::vector<long> muted = span(3);
+    const std::vector<long> muted = span(4);
     EXPECT_GE(muted.size(), 1u) << "the crash is not heard";
     EXPECT_LE(muted.size(), 2u) << "the snare muted while playing is heard";
     for (size_t i = 1; i < muted.size(); ++i)

@@ -311,11 +311,11 @@ TEST_F(Seams, SettingsEditedInTheEditorMarkTheKitChangedSoundInItsChannelsBounce
             << FactoryVoices()[v].pszName << " sounds otherwise after the kit was saved and opened";
 }
 
-// The edits reach the engine while it plays, by the next hit: a kit whose low tom alone is
-// heard plays through the card, and the tom's pitch (the info panel), pan (the knob), volume
-// (the slider), Reset and Fit (the info panel) change it in turn. The first hit that the card
-// hears from a third of a second after each edit on has the new setting. Stop then stops it,
-// and once the pattern is cleared whole, Play plays nothing.
+// The edits reach the engine while it plays, by the next hit: a kit at 100 beats a minute whose
+// low tom alone is heard plays through the card, and the tom's pitch (the info panel), pan (the
+// knob), volume (the slider), low-pass, Reset and Fit (the info panel) change it in turn. The
+// first hit that the card hears from a third of a second after each edit on has the new
+// setting. Stop then stops it, and once the pattern is cleared whole, Play plays nothing.
 TEST_F(Seams, EditsInTheEditorReachThePlayingEngineByTheNextHit)
 {
     E2E_REQUIRE_SCREEN();
@@ -323,15 +323,16 @@ TEST_F(Seams, EditsInTheEditorReachThePlayingEngineByTheNextHit)
         GTEST_SKIP() << "no ALSA configuration";
     InstallFactoryKit();
     ASSERT_TRUE(KeepOnlyChannelHeard(kLowTom));
+    ASSERT_TRUE(PatchKitFile(KitFile(), 100.0));
     SoundCard card(Root() / "card");
     Program& program = Launch({}, card.ProgramEnvironment());
     ASSERT_TRUE(WaitForReadyEditor(program));
     const ::Window panel = InfoPanelOn(kLowTom);
     ASSERT_NE(panel, 0u) << program.Err();
 
-    // A bar at 120 beats a minute lasts two seconds: each phase hears at least one whole hit
+    // A bar at 100 beats a minute lasts 2.4 seconds: each phase hears at least one whole hit
     // from a third of a second after its edit on.
-    const long lPhase = 3 * SoundCard::kRate, lMargin = SoundCard::kRate / 3;
+    const long lPhase = 7 * SoundCard::kRate / 2, lMargin = SoundCard::kRate / 3;
     std::vector<long> edits;
     ClickEditor(MasterControl("MasterPlayButtonRect"));
     edits.push_back(card.Frames());
@@ -347,12 +348,16 @@ TEST_F(Seams, EditsInTheEditorReachThePlayingEngineByTheNextHit)
     ClickEditor({volume.x + volume.width / 4, StripControl(kLowTom, "ChannelVolumeSliderRect").y});
     ASSERT_TRUE(card.WaitForFramesAfter(edits.back(), lPhase)) << program.Err();
     edits.push_back(card.Frames());
+    constexpr size_t kLowpassed = 4; // the phase of the low-pass at its bottom
+    ClickSlider(panel, "InfoPanelLowpassSliderRect", 0.0);
+    ASSERT_TRUE(card.WaitForFramesAfter(edits.back(), lPhase)) << program.Err();
+    edits.push_back(card.Frames());
     ClickPanel(panel, "InfoPanelResetButtonRect");
     ASSERT_TRUE(card.WaitForFramesAfter(edits.back(), lPhase)) << program.Err();
     edits.push_back(card.Frames());
     ClickPanel(panel, "InfoPanelFitButtonRect");
     // Fit stretches the hit over the whole bar: the phase holds a hit and the bar after it.
-    ASSERT_TRUE(card.WaitForFramesAfter(edits.back(), lPhase + SoundCard::kRate)) << program.Err();
+    ASSERT_TRUE(card.WaitForFramesAfter(edits.back(), lPhase + 2 * SoundCard::kRate)) << program.Err();
     edits.push_back(card.Frames());
     ClickEditor(MasterControl("MasterStopButtonRect"));
     // Stop: from a second after the click on, no hit begins.
@@ -376,6 +381,17 @@ TEST_F(Seams, EditsInTheEditorReachThePlayingEngineByTheNextHit)
     for (size_t p = 0; p + 1 < edits.size(); ++p)
     {
         const long lFrom = edits[p] + (p == 0 ? 0 : lMargin);
+        if (p == kLowpassed)
+        {
+            // Too quiet to be told by its onset: the engine keeps the bar to the frame, so the
+            // hit lies whole bars after the one before it.
+            long lHit = long(hits.back());
+            while (lHit < lFrom)
+                lHit += SoundCard::kRate * 240 / 100;
+            ASSERT_LT(lHit + SoundCard::kRate / 5, edits[p + 1]) << "no whole hit of the tom in phase " << p;
+            hits.push_back(size_t(lHit));
+            continue;
+        }
         const auto hit = std::find_if(onsets.begin(), onsets.end(), [&](long l) { return l >= lFrom; });
         ASSERT_TRUE(hit != onsets.end() && *hit + SoundCard::kRate / 5 < edits[p + 1])
             << "no whole hit of the tom in phase " << p;
@@ -391,15 +407,26 @@ TEST_F(Seams, EditsInTheEditorReachThePlayingEngineByTheNextHit)
     // Pan: right of the middle at first, hard left after the knob.
     EXPECT_GT(energy(heard.right, hits[1]), energy(heard.left, hits[1]));
     EXPECT_LT(energy(heard.right, hits[2]), 0.01 * energy(heard.left, hits[2])) << "the pan knob is not heard";
-    // Reset: the tom at its own pitch again.
-    EXPECT_NEAR(hz(hits[4]) / hz(hits[0]), 1.0, 0.1) << "Reset leaves the pitch";
-    // Fit: the hit lasts the bar, two seconds (the tom itself lasts 0.55 s): it still sounds a
-    // second after its start, where the hit after Reset had ended.
+    // Low-pass at its bottom: the tom, two octaves up, all but gone.
+    EXPECT_LT(energy(heard.left, hits[kLowpassed]), 0.01 * energy(heard.left, hits[3])) << "the low-pass is not heard";
+    // Reset: the tom at its own pitch again, its partials above 100 Hz as strong against those
+    // below as at first (volume and pan, which Reset leaves, weigh on all alike).
+    EXPECT_NEAR(hz(hits[5]) / hz(hits[0]), 1.0, 0.1) << "Reset leaves the pitch";
+    const auto highs = [&](size_t uAt) {
+        const std::vector<double> power = PowerSpectrum(Mono(heard), long(uAt));
+        return BandEnergy(power, 100.0, 600.0, SoundCard::kRate) / BandEnergy(power, 20.0, 100.0, SoundCard::kRate);
+    };
+    EXPECT_GT(highs(hits[5]), 0.5 * highs(hits[0])) << "Reset leaves the low-pass";
+    // Fit: the hit lasts the bar at the kit's tempo, 2.4 seconds (the tom itself lasts 0.55 s):
+    // it still sounds a second after its start, where the hit after Reset had ended, and past
+    // two seconds, where a bar at 120 beats a minute would have ended it.
     const auto span = [&](size_t uAt, double dFrom, double dTo) {
         return Energy(heard.left, uAt + size_t(dFrom * SoundCard::kRate), uAt + size_t(dTo * SoundCard::kRate));
     };
-    EXPECT_LT(span(hits[4], 1.0, 1.5), 0.001 * span(hits[4], 0.0, 0.5)) << "the tom after Reset sounds past its length";
-    EXPECT_GT(span(hits[5], 1.0, 1.5), 0.02 * span(hits[5], 0.0, 0.5)) << "Fit does not stretch the tom over the bar";
+    EXPECT_LT(span(hits[5], 1.0, 1.5), 0.001 * span(hits[5], 0.0, 0.5)) << "the tom after Reset sounds past its length";
+    EXPECT_GT(span(hits[6], 1.0, 1.5), 0.02 * span(hits[6], 0.0, 0.5)) << "Fit does not stretch the tom over the bar";
+    EXPECT_GT(span(hits[6], 2.05, 2.35), 0.001 * span(hits[6], 0.0, 0.5))
+        << "Fit does not stretch the tom over the bar at the kit's tempo";
     // Volume: the slider a quarter up takes it down by more than 5 dB.
     EXPECT_LT(10.0 * std::log10(energy(heard.left, hits[3]) / energy(heard.left, hits[2])), -5.0)
         << "the volume slider is not heard";
@@ -625,9 +652,9 @@ TEST_F(Seams, CopyPasteAndClearOfPatternsAndPartsAreSavedAndBounced)
     }
 }
 
-// The − button deletes the selected channel once the question is answered Yes: Save keeps the
-// kit without it, and the bounce has one file fewer, each channel after it one place up and
-// sounding as before.
+// The − button deletes the selected channel once the question is answered Yes (answered No, it
+// keeps it): Save keeps the kit without it, and the bounce has one file fewer, each channel
+// after it one place up and sounding as before.
 TEST_F(Seams, TheMinusButtonDeletesTheSelectedChannelFromTheSavedKitAndTheBounce)
 {
     E2E_REQUIRE_SCREEN();
@@ -641,6 +668,15 @@ TEST_F(Seams, TheMinusButtonDeletesTheSelectedChannelFromTheSavedKitAndTheBounce
     const Shot clean = KitName();
 
     ClickEditor(StripBody(kClap));
+    // No first (the button left of the default Yes, both of the alert's least width, 84, ten
+    // apart): the clap stays, so that the Yes after it deletes the clap alone.
+    const ::Window kept = ClickForWindow(MasterControl("MasterDeleteButtonRect"), "delete question");
+    ASSERT_NE(kept, 0u) << program.Err();
+    WaitForPainted(kept);
+    const ScreenRect keptRect = m_screen.Rect(kept);
+    m_screen.Click(keptRect.x + keptRect.width - kAlertMargin - 84 - 10 - 42,
+                   keptRect.y + keptRect.height - kAlertMargin - 13);
+    ASSERT_TRUE(m_screen.WaitUntilGone(kept));
     const ::Window question = ClickForWindow(MasterControl("MasterDeleteButtonRect"), "delete question");
     ASSERT_NE(question, 0u) << program.Err();
     ASSERT_EQ(m_screen.Title(question), kProductTitle);

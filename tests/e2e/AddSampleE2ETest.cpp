@@ -78,7 +78,8 @@ TEST_F(AddSample, PlusOpensTheDialogAndTheChosenSampleGetsAStripThatSoundsWhenIt
     ASSERT_TRUE(WaitFor([&] { return fs::is_regular_file(saved); })) << program.Err();
     const KitRead kit = ReadKitFile(saved);
     ASSERT_EQ(kit.channels.size(), 2u) << "the refused file left a channel";
-    EXPECT_EQ(kit.channels[0].strSample, "Bell.wav");
-    EXPECT_EQ(kit.channels[1].strSample, "Chime.wav");
+    // Insert New Channel... puts its channel above the selected one.
+    EXPECT_EQ(kit.channels[0].strSample, "Chime.wav");
+    EXPECT_EQ(kit.channels[1].strSample, "Bell.wav");
 }
 } // namespace

@@ -15,6 +15,7 @@
 #include "LifecycleDriver.h"
 
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 namespace
@@ -22,11 +23,12 @@ namespace
 using namespace E2E;
 
 constexpr const char* kPreferencesFile = "com.korvane.audioplugins.Tamboro.prefs";
-// The skin's bytes beyond the built-in skin's: none of them fit in the room the limit leaves.
-constexpr int kSkinNoiseMiB = 48;
-// The room beyond what the program took with the built-in skin: enough to build the editor
-// again, never enough to read the skin.
-constexpr long kRoomKiB = 16 * 1024;
+// The skin's bytes beyond the built-in skin's, as many as a skin may unpack to: none of them fit
+// in the room the limit leaves.
+constexpr int kSkinNoiseMiB = 60;
+// The room beyond what the program took on the same path with a skin that is merely broken:
+// three threads' stacks more than it needed there, never enough to read the skin.
+constexpr long kRoomKiB = 24 * 1024;
 
 class SkinMemoryE2ETest : public LifecycleTest
 {
@@ -66,6 +68,17 @@ protected:
     // the editor the program builds with the built-in skin; 0 when something does not come.
     ::Window ExpectGivenUp(Program& program, int iRun, const std::string& strShot)
     {
+        return AnswerGivenUp(program, iRun, [&](const AlertDriver& alerts, ::Window alert) {
+            alerts.ExpectText(
+                alert,
+                "There is not enough memory to load the skin 'Large'. Close other programs, then choose it again.",
+                strShot);
+        });
+    }
+    // The same with any reason the alert gives.
+    ::Window AnswerGivenUp(Program& program, int iRun,
+                           const std::function<void(const AlertDriver&, ::Window)>& fnCheck = {})
+    {
         const AlertDriver alerts(m_screen);
         const ::Window alert = alerts.WaitForAlert("Invalid skin", 30000ms);
         if (!alert)
@@ -73,9 +86,8 @@ protected:
             ADD_FAILURE() << "no \"Invalid skin\" alert\n" << program.Err();
             return 0;
         }
-        alerts.ExpectText(
-            alert, "There is not enough memory to load the skin 'Large'. Close other programs, then choose it again.",
-            strShot);
+        if (fnCheck)
+            fnCheck(alerts, alert);
         alerts.PressReturn(alert);
         EXPECT_TRUE(m_screen.WaitUntilGone(alert));
         const ::Window window = WaitForMainWindow(iRun);
@@ -98,21 +110,33 @@ TEST_F(SkinMemoryE2ETest, ASkinThatDoesNotFitInMemoryGivesWayToTheBuiltInOneAtSt
     E2E_REQUIRE_FULL_ADDRESS_SPACE();
     E2E_REQUIRE_SCREEN();
     InstallFactoryKit();
-    ASSERT_TRUE(PrepareLargeSkin()) << "python3 could not write the skin";
 
-    // The address space the program takes with the built-in skin and the factory kit, probed
-    // from outside.
+    // The address space the program takes on the path the limited run takes, probed from
+    // outside: a skin given up at the start and once more when chosen, each with its alert,
+    // then the built-in skin and the factory kit. There the skin is broken rather than large,
+    // so that it fails without a limit.
     long lNeedKiB = 0;
     {
+        const fs::path broken = TamboroData() / "Skins" / "Broken.tamboroskin";
+        fs::create_directories(broken.parent_path());
+        std::ofstream(broken) << "not a skin archive";
+        ChooseInPreferences("Broken");
         Program probe(HostProgram(), {}, OneArena(1), Root() / "run1");
-        const ::Window window = WaitForMainWindow(1);
-        ASSERT_NE(window, 0u) << probe.Err();
-        ASSERT_TRUE(WaitForPainted(window));
+        ::Window window = AnswerGivenUp(probe, 1);
+        ASSERT_NE(window, 0u);
+        const MenuDriver menus(m_screen);
+        menus.OpenCommandMenu(m_screen.Rect(window));
+        menus.KeyToSubmenuItem("Skins", 1);
+        window = AnswerGivenUp(probe, 1);
+        ASSERT_NE(window, 0u);
+        ASSERT_TRUE(KeepsRendering(1)) << probe.Err();
         lNeedKiB = AddressSpaceKiB(probe.Pid(), "VmPeak:");
         probe.Signal(SIGTERM);
         ASSERT_EQ(probe.Wait(), 0) << probe.Err();
+        fs::remove(broken);
     }
     ASSERT_GT(lNeedKiB, 0);
+    ASSERT_TRUE(PrepareLargeSkin()) << "python3 could not write the skin";
 
     // The skin chosen in an earlier session; the program gets the room beyond that need.
     ChooseInPreferences("Large");

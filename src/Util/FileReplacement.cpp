@@ -113,7 +113,7 @@ bool IsWrittenInPlace(unsigned uMode)
 // The system's temporary folder without its closing '/'.
 std::string SpoolFolder()
 {
-    std::string strFolder(Util::GetTempFolder().GetString().GetCString());
+    std::string strFolder(Util::GetUsableTempFolder().GetString().GetCString());
     while (strFolder.size() > 1 && strFolder.back() == '/')
         strFolder.pop_back();
     return strFolder.empty() ? std::string("/tmp") : strFolder;

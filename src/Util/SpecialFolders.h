@@ -29,6 +29,10 @@ FolderPath GetTempFolder();
 // The system's own temporary folder, '/tmp/', whatever $TMPDIR says: where to turn when the
 // folder $TMPDIR names cannot be used.
 FolderPath GetSystemTempFolder();
+// $TMPDIR when it names a folder this user can write in (one removed since, a file or a
+// read-only one is passed over), else the system's: where a file made for another program
+// goes, a dragged pattern or a spooled copy.
+FolderPath GetUsableTempFolder();
 // XDG_DOCUMENTS_DIR of user-dirs.dirs, else '~/Documents/'; the empty path when the
 // home folder is unknown.
 FolderPath GetDocumentsFolder();

@@ -2,6 +2,8 @@
 
 #include <dlfcn.h>
 #include <link.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "platform/SystemFolders.h"
 
@@ -64,6 +66,19 @@ FolderPath GetTempFolder()
 FolderPath GetSystemTempFolder()
 {
     return FolderPath(String(kSystemTempFolder), false);
+}
+
+FolderPath GetUsableTempFolder()
+{
+    const FolderPath folder = GetTempFolder();
+    const String strFolder = folder.GetString();
+    const char* pszFolder = strFolder.GetCString();
+    struct stat st
+    {
+    };
+    if (stat(pszFolder, &st) == 0 && S_ISDIR(st.st_mode) && access(pszFolder, W_OK | X_OK) == 0)
+        return folder;
+    return GetSystemTempFolder();
 }
 
 FolderPath GetDocumentsFolder()

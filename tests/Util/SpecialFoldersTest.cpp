@@ -49,6 +49,27 @@ TEST_F(SpecialFolders, UnsetOrRelativeVariablesGiveTheStandardFolders)
     EXPECT_EQ(Folder(Util::GetTempFolder()), "/tmp/");
 }
 
+// Where a file made for another program goes: TMPDIR's folder while it is one, else the system's.
+TEST_F(SpecialFolders, TheUsableTemporaryFolderPassesOverATmpdirThatIsNoFolder)
+{
+    std::filesystem::create_directories(m_strRoot + "/tmp");
+    std::ofstream(m_strRoot + "/a-file") << "x";
+    const struct
+    {
+        std::string strTmpdir;
+        std::string strExpected;
+    } cases[] = {
+        {m_strRoot + "/tmp", m_strRoot + "/tmp/"},
+        {m_strRoot + "/removed-since", "/tmp/"},
+        {m_strRoot + "/a-file", "/tmp/"},
+    };
+    for (const auto& c : cases)
+    {
+        m_env.Set("TMPDIR", c.strTmpdir);
+        EXPECT_EQ(Folder(Util::GetUsableTempFolder()), c.strExpected) << c.strTmpdir;
+    }
+}
+
 TEST_F(SpecialFolders, DocumentsComeFromUserDirs)
 {
     struct Case

@@ -112,6 +112,6 @@ FilePath DrumState::GetMIDIDragPath() const
 {
     // Joined, not formatted: a project name may itself hold "%1".
     const String strName = m_bSongMode ? GetProjectName() : GetProjectName() + " " + GetPatternNumberText();
-    return FilePath(Util::GetTempFolder().GetString() + "\\" + strName + ".mid");
+    return FilePath(Util::GetUsableTempFolder().GetString() + "\\" + strName + ".mid");
 }
 } // namespace DSP::Drum

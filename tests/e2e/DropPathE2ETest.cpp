@@ -123,6 +123,34 @@ TEST_F(DropPath, AFifoNamedLikeASampleAndAFolderAreRefusedUnopenedAndTheEditorGo
     EXPECT_TRUE(m_pProgram->IsRunning());
 }
 
+// A file named like a sample that holds no audio: the program finishes the drop at once,
+// refused, and only then says why with a message that waits for the user. Before, the file
+// manager waited for the drop until the user answered the message.
+TEST_F(DropPath, ASampleThatCannotBeReadIsSaidAfterTheDropIsFinished)
+{
+    E2E_REQUIRE_SCREEN();
+    const fs::path notAudio = Home() / "Samples" / "notes.wav";
+    fs::create_directories(notAudio.parent_path());
+    std::ofstream(notAudio) << "These are the words of a text file, not a sample.\n";
+    const ::Window host = StartProgram();
+    ASSERT_NE(host, 0u);
+
+    const std::pair<int, int> point = OnStrip(1);
+    m_screen.MoveTo(point.first, point.second);
+    const std::vector<::Window> before = m_screen.TopLevels();
+    FileManagerDrag drag(m_screen.Name());
+    ASSERT_TRUE(drag.Hover(point.first, point.second, {notAudio.string()}));
+    ASSERT_TRUE(drag.Drop()) << "the drop waits for the message\n" << m_pProgram->Err();
+    EXPECT_EQ(drag.Finished().first & 1, 0) << "refused to the source";
+
+    const ::Window alert = m_screen.WaitForNewWindow(before, 10000ms);
+    ASSERT_NE(alert, 0u) << "no message about the sample\n" << m_pProgram->Err();
+    AlertDriver(m_screen).ExpectText(alert, "The selected sample is not a valid audio file.", "drop-path-not-audio");
+    AlertDriver(m_screen).PressReturn(alert);
+    EXPECT_TRUE(m_screen.WaitUntilGone(alert)) << "the alert did not close";
+    ExpectAClickToLight(3, "drop-path-after-not-audio");
+}
+
 // Another client sends the program's window thousands of drag messages naming a source
 // window that does not exist. Nothing becomes a drag, the program keeps answering, and its
 // stderr grows by a few lines, not by one per message.

@@ -10,6 +10,7 @@
 #include "UI/Font.h"
 #include "UI/Frame.h"
 #include "UI/Native/DisplayGeometry.h"
+#include "UI/Native/HeldMessages.h"
 #include "UI/Native/KeyCodes.h"
 #include "UI/Native/ModalScript.h"
 #include "UI/Native/ModalWindow.h"
@@ -361,6 +362,8 @@ bool RunAlert(Window* pParent, const String& strCaption, const String& strText, 
 
 bool ShowMessage(Window* pParent, const String& strCaption, const String& strText, bool bOption)
 {
+    if (HeldMessages::Hold(pParent, strCaption, strText))
+        return true;
     return RunAlert(pParent, strCaption, strText, false, false, !bOption, nullptr, false);
 }
 

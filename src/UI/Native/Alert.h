@@ -27,7 +27,8 @@ class Window;
 // UI thread only; every call blocks until the user has answered.
 namespace UI::Native
 {
-// An OK button; true when the user dismissed the alert.
+// An OK button; true when the user dismissed the alert. Held until later, and true at once,
+// while a HeldMessages holds the UI thread's messages.
 bool ShowMessage(Window* pParent, const String& strCaption, const String& strText, bool bOption = false);
 // OK and Cancel; true for OK.
 bool AskOkCancel(Window* pParent, const String& strCaption, const String& strText, bool bOption = false);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "UI/Native/FileDrop.h"
+#include "UI/Native/HeldMessages.h"
 #include "UI/Native/HostWindow.h"
 #include "UI/Native/X11FileDrag.h"
 #include "UI/Native/X11WindowSystem.h"
@@ -65,7 +66,7 @@ bool OffersUriList(Display* pDisplay, const XClientMessageEvent& enter)
     unsigned long uItems = 0, uAfter = 0;
     unsigned char* pData = nullptr;
     bool bFound = false;
-    if (XGetWindowProperty(pDisplay, Window(enter.data.l[0]), AtomOf("XdndTypeList"), 0, 256, False, XA_ATOM, &type,
+    if (XGetWindowProperty(pDisplay, ::Window(enter.data.l[0]), AtomOf("XdndTypeList"), 0, 256, False, XA_ATOM, &type,
                            &iFormat, &uItems, &uAfter, &pData) == Success &&
         pData && type == XA_ATOM && iFormat == 32)
     {
@@ -133,7 +134,7 @@ bool WindowExists(Display* pDisplay, unsigned long window)
 {
     XWindowAttributes attributes;
     Status status = 0;
-    return TowardSource([&] { status = XGetWindowAttributes(pDisplay, Window(window), &attributes); }) && status != 0;
+    return TowardSource([&] { status = XGetWindowAttributes(pDisplay, ::Window(window), &attributes); }) && status != 0;
 }
 
 // Tells the source that the drop is over: taken as a copy, or refused.
@@ -283,6 +284,9 @@ bool HandleEvent(Display* pDisplay, unsigned long xid, HostWindow* pHost, const 
         const DroppedItems items = SortDroppedItems(ReadList(pDisplay, xid, event.xselection), LocalHostName());
         LogRefused(items.refused);
         bool bUsed = false;
+        // A file that cannot be used is said with a message that waits for the user; the
+        // source must not wait with it, so the messages come after the source has its answer.
+        HeldMessages held;
         if (pHost)
             UnderUILock(pHost, [&] {
                 if (items.files.empty())
@@ -291,10 +295,12 @@ bool HandleEvent(Display* pDisplay, unsigned long xid, HostWindow* pHost, const 
                     bUsed = pHost->DeliverDroppedFiles(items.files);
             });
         Finish(pDisplay, drag, bUsed);
-        // After the source has its answer: a receiver may say why with a message that waits
-        // for the user, and the source must not wait with it.
-        if (pHost && !items.refused.empty())
-            UnderUILock(pHost, [&] { pHost->sigDropRefused(items.refused); });
+        if (pHost)
+            UnderUILock(pHost, [&] {
+                held.ShowHeld();
+                if (!items.refused.empty())
+                    pHost->sigDropRefused(items.refused);
+            });
         return true;
     }
     if (event.type != ClientMessage || event.xclient.format != 32)

@@ -12,7 +12,9 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <vector>
 
@@ -73,6 +75,29 @@ void DrainPipe(int fd)
     }
 }
 
+// Says on standard error that a handler threw. A handler that fails on every tick (short of
+// memory, say) would fill the log: the same failure again, with no other between, is said
+// only at its 2nd, 4th, 8th... time, with its count. Allocates nothing, since the failure may be for memory.
+void ReportThrow(const char* pszWhat, const char* pszReason)
+{
+    thread_local char t_szLast[256] = {};
+    thread_local uint64_t t_uRepeats = 0;
+    char szLine[256];
+    std::snprintf(szLine, sizeof szLine, "a %s handler threw%s%s", pszWhat, pszReason ? ": " : "",
+                  pszReason ? pszReason : "");
+    if (std::strcmp(szLine, t_szLast) != 0)
+    {
+        std::memcpy(t_szLast, szLine, sizeof szLine);
+        t_uRepeats = 1;
+        std::fprintf(stderr, "Tamboro event loop: %s\n", szLine);
+        return;
+    }
+    ++t_uRepeats;
+    if ((t_uRepeats & (t_uRepeats - 1)) == 0)
+        std::fprintf(stderr, "Tamboro event loop: %s (the same %llu times)\n", szLine,
+                     static_cast<unsigned long long>(t_uRepeats));
+}
+
 // A handler that throws must not end the loop (nor the thread it runs on).
 template <class Fn>
 void CallGuarded(const char* pszWhat, Fn&& fn)
@@ -83,11 +108,11 @@ void CallGuarded(const char* pszWhat, Fn&& fn)
     }
     catch (const std::exception& e)
     {
-        std::fprintf(stderr, "Tamboro event loop: a %s handler threw: %s\n", pszWhat, e.what());
+        ReportThrow(pszWhat, e.what());
     }
     catch (...)
     {
-        std::fprintf(stderr, "Tamboro event loop: a %s handler threw\n", pszWhat);
+        ReportThrow(pszWhat, nullptr);
     }
 }
 

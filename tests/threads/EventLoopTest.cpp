@@ -419,6 +419,40 @@ TEST(EventLoop, AThrowingHandlerDoesNotEndTheLoop)
     loop.RemoveTarget(uAfter);
 }
 
+// A timer that fails on every tick says so on standard error a few times with its count, not
+// once a tick; another failure is said at once.
+TEST(EventLoop, AHandlerThatThrowsOnEveryTickIsSaidAFewTimesWithItsCount)
+{
+    EventLoop& loop = EventLoop::Instance();
+    std::atomic<int> ticks{0};
+    testing::internal::CaptureStderr();
+    const uint64_t uTimer = loop.AddTimer(
+        1,
+        [](void* p) {
+            const int iTick = ++*static_cast<std::atomic<int>*>(p);
+            if (iTick <= 100)
+                throw std::runtime_error("short of memory");
+            if (iTick == 101)
+                throw std::logic_error("another failure");
+        },
+        &ticks, nullptr);
+    {
+        Watchdog watchdog(10s);
+        EXPECT_TRUE(loop.RunModal([&] { return ticks.load() >= 101; }));
+    }
+    loop.RemoveTimer(uTimer);
+    const std::string strErr = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(strErr,
+              "Tamboro event loop: a timer handler threw: short of memory\n"
+              "Tamboro event loop: a timer handler threw: short of memory (the same 2 times)\n"
+              "Tamboro event loop: a timer handler threw: short of memory (the same 4 times)\n"
+              "Tamboro event loop: a timer handler threw: short of memory (the same 8 times)\n"
+              "Tamboro event loop: a timer handler threw: short of memory (the same 16 times)\n"
+              "Tamboro event loop: a timer handler threw: short of memory (the same 32 times)\n"
+              "Tamboro event loop: a timer handler threw: short of memory (the same 64 times)\n"
+              "Tamboro event loop: a timer handler threw: another failure\n");
+}
+
 TEST(EventLoop, AThreadThatRunsTheLoopTakesOverFromTheLoopsOwnThread)
 {
     EventLoop& loop = EventLoop::Instance();

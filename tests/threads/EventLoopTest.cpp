@@ -442,15 +442,14 @@ TEST(EventLoop, AHandlerThatThrowsOnEveryTickIsSaidAFewTimesWithItsCount)
     }
     loop.RemoveTimer(uTimer);
     const std::string strErr = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(strErr,
-              "Tamboro event loop: a timer handler threw: short of memory\n"
-              "Tamboro event loop: a timer handler threw: short of memory (the same 2 times)\n"
-              "Tamboro event loop: a timer handler threw: short of memory (the same 4 times)\n"
-              "Tamboro event loop: a timer handler threw: short of memory (the same 8 times)\n"
-              "Tamboro event loop: a timer handler threw: short of memory (the same 16 times)\n"
-              "Tamboro event loop: a timer handler threw: short of memory (the same 32 times)\n"
-              "Tamboro event loop: a timer handler threw: short of memory (the same 64 times)\n"
-              "Tamboro event loop: a timer handler threw: another failure\n");
+    EXPECT_EQ(strErr, "Tamboro event loop: a timer handler threw: short of memory\n"
+                      "Tamboro event loop: a timer handler threw: short of memory (the same 2 times)\n"
+                      "Tamboro event loop: a timer handler threw: short of memory (the same 4 times)\n"
+                      "Tamboro event loop: a timer handler threw: short of memory (the same 8 times)\n"
+                      "Tamboro event loop: a timer handler threw: short of memory (the same 16 times)\n"
+                      "Tamboro event loop: a timer handler threw: short of memory (the same 32 times)\n"
+                      "Tamboro event loop: a timer handler threw: short of memory (the same 64 times)\n"
+                      "Tamboro event loop: a timer handler threw: another failure\n");
 }
 
 TEST(EventLoop, AThreadThatRunsTheLoopTakesOverFromTheLoopsOwnThread)

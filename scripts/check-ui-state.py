@@ -40,6 +40,7 @@ CACHES = {
     "UI/Native/HostWindow.cpp:s_registry": "the host windows the image made, by native window",
     "UI/Native/WindowSystem.cpp:s_noWindowSystem": "the stand-in that answers before a backend is installed",
     "UI/Native/X11WindowSystem.cpp:s_abandoned": "graphics contexts of a connection whose server went away, kept with it",
+    "UI/Native/HeldMessages.cpp:t_pHolding": "the messages held while the image's own windows take a drop, shown by it",
 }
 
 # Left to another change.

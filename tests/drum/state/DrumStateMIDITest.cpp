@@ -136,8 +136,11 @@ TEST_F(MIDIExport, FailedWriteReturnsFalseAndTheDragReportsIt)
     EXPECT_FALSE(State().ExportPatternMIDI(path, false));
     EXPECT_TRUE(probe.log.empty());
 
+    // A name no file system takes: the drag's file cannot be written.
     TestSupport::EnvironmentGuard tmp;
-    tmp.Set("TMPDIR", (dir.Path() / "missing").string());
+    tmp.Set("TMPDIR", dir.Str());
+    State().SetProjectLocation(FlaggedValue<FolderPath>(),
+                               FlaggedValue<String>{String(std::string(300, 'x').c_str()), true});
     EXPECT_FALSE(State().ExportPatternMIDIForDrag());
     ASSERT_EQ(probe.log.size(), 1u);
     EXPECT_EQ(probe.log[0], "error 10");
@@ -150,5 +153,9 @@ TEST_F(MIDIExport, DragWritesTheTemporaryFileNamedAfterThePattern)
     ASSERT_TRUE(State().ExportPatternMIDIForDrag());
     EXPECT_TRUE(std::filesystem::exists(State().GetMIDIDragPath().GetString().GetCString()));
     EXPECT_EQ(State().GetMIDIDragPath().GetFolder().GetString(), String((dir.Str() + "/").c_str()));
+
+    // TMPDIR's folder removed since: the system's takes the file.
+    tmp.Set("TMPDIR", (dir.Path() / "missing").string());
+    EXPECT_EQ(State().GetMIDIDragPath().GetFolder().GetString(), String("/tmp/"));
 }
 } // namespace

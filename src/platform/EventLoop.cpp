@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <mutex>
 #include <vector>
 
 #include "platform/ModalState.h"
@@ -78,24 +79,27 @@ void DrainPipe(int fd)
 // Says on standard error that a handler threw. A handler that fails on every tick (short of
 // memory, say) would fill the log: the same failure again, with no other between, is said
 // only at its 2nd, 4th, 8th... time, with its count. Allocates nothing, since the failure may be for memory.
+// The loop runs on its own thread or on whichever thread runs it now: one record for all.
 void ReportThrow(const char* pszWhat, const char* pszReason)
 {
-    thread_local char t_szLast[256] = {};
-    thread_local uint64_t t_uRepeats = 0;
+    static std::mutex s_lock;
+    static char s_szLast[256] = {};
+    static uint64_t s_uRepeats = 0;
     char szLine[256];
     std::snprintf(szLine, sizeof szLine, "a %s handler threw%s%s", pszWhat, pszReason ? ": " : "",
                   pszReason ? pszReason : "");
-    if (std::strcmp(szLine, t_szLast) != 0)
+    std::lock_guard<std::mutex> guard(s_lock);
+    if (std::strcmp(szLine, s_szLast) != 0)
     {
-        std::memcpy(t_szLast, szLine, sizeof szLine);
-        t_uRepeats = 1;
+        std::memcpy(s_szLast, szLine, sizeof szLine);
+        s_uRepeats = 1;
         std::fprintf(stderr, "Tamboro event loop: %s\n", szLine);
         return;
     }
-    ++t_uRepeats;
-    if ((t_uRepeats & (t_uRepeats - 1)) == 0)
+    ++s_uRepeats;
+    if ((s_uRepeats & (s_uRepeats - 1)) == 0)
         std::fprintf(stderr, "Tamboro event loop: %s (the same %llu times)\n", szLine,
-                     static_cast<unsigned long long>(t_uRepeats));
+                     static_cast<unsigned long long>(s_uRepeats));
 }
 
 // A handler that throws must not end the loop (nor the thread it runs on).

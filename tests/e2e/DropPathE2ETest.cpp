@@ -6,6 +6,7 @@
 // counts them, the windows and pixels of the screen, and the program's stderr.
 #include "AlertDriver.h"
 #include "ProgramDriver.h"
+#include "WindowManagerDriver.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -41,7 +42,7 @@ int CountLines(const std::string& strText, const std::string& strNeedle)
     return iCount;
 }
 
-class DropPath : public ProgramTest
+class DropPath : public ManagedProgramTest
 {
 protected:
     // The program's window once it takes file drops, as the editor's window.
@@ -62,6 +63,16 @@ protected:
     {
         const EditorPoint edge = StripTopEdge(i);
         return {Editor().x + edge.x, Editor().y + edge.y};
+    }
+    // Rests the pointer on strip 1 and hovers the files there as a file manager does; true when
+    // the program answered. m_before holds the top-level windows from before, for a message
+    // the drop brings.
+    bool HoverOnStrip(FileManagerDrag& drag, const std::vector<std::string>& paths)
+    {
+        const std::pair<int, int> point = OnStrip(1);
+        m_screen.MoveTo(point.first, point.second);
+        m_before = m_screen.TopLevels();
+        return drag.Hover(point.first, point.second, paths);
     }
     // The user's click on a step cell of strip 0 lights it: the program answers the mouse.
     void ExpectAClickToLight(int iStep, const std::string& strShot)
@@ -84,6 +95,7 @@ protected:
     }
 
     Program* m_pProgram = nullptr;
+    std::vector<::Window> m_before;
 };
 
 TEST_F(DropPath, AFifoNamedLikeASampleAndAFolderAreRefusedUnopenedAndTheEditorGoesOn)
@@ -96,18 +108,15 @@ TEST_F(DropPath, AFifoNamedLikeASampleAndAFolderAreRefusedUnopenedAndTheEditorGo
     const ::Window host = StartProgram();
     ASSERT_NE(host, 0u);
 
-    const std::pair<int, int> point = OnStrip(1);
-    m_screen.MoveTo(point.first, point.second);
-    const std::vector<::Window> before = m_screen.TopLevels();
     FileManagerDrag drag(m_screen.Name());
-    ASSERT_TRUE(drag.Hover(point.first, point.second, {fifo.string(), (samples / "Loops").string()}));
+    ASSERT_TRUE(HoverOnStrip(drag, {fifo.string(), (samples / "Loops").string()}));
     // Before, the program opened the FIFO on its UI thread and never finished the drop.
     ASSERT_TRUE(drag.Drop()) << "the drop was never finished\n" << m_pProgram->Err();
     EXPECT_EQ(drag.Finished().first & 1, 0) << "refused to the source";
     EXPECT_FALSE(FifoHasReader(fifo)) << "the program holds the FIFO open";
 
     // The sample-like name is answered with the message for a sample that cannot be opened.
-    const ::Window alert = m_screen.WaitForNewWindow(before, 10000ms);
+    const ::Window alert = m_screen.WaitForNewWindow(m_before, 10000ms);
     ASSERT_NE(alert, 0u) << "no message about the refused sample\n" << m_pProgram->Err();
     WaitForPainted(alert);
     m_screen.Grab(alert).Save("drop-path-refused-alert");
@@ -126,30 +135,39 @@ TEST_F(DropPath, AFifoNamedLikeASampleAndAFolderAreRefusedUnopenedAndTheEditorGo
 // A file named like a sample that holds no audio: the program finishes the drop at once,
 // refused, and only then says why with a message that waits for the user. Before, the file
 // manager waited for the drop until the user answered the message.
-TEST_F(DropPath, ASampleThatCannotBeReadIsSaidAfterTheDropIsFinished)
+class DropPathManagedOrNot : public DropPath, public ::testing::WithParamInterface<bool>
+{
+};
+
+TEST_P(DropPathManagedOrNot, ASampleThatCannotBeReadIsSaidAfterTheDropIsFinished)
 {
     E2E_REQUIRE_SCREEN();
+    E2E_REQUIRE(!GetParam() || StartWindowManager(), "CI needs a window manager (openbox)",
+                "no window manager (openbox)");
     const fs::path notAudio = Home() / "Samples" / "notes.wav";
     fs::create_directories(notAudio.parent_path());
     std::ofstream(notAudio) << "These are the words of a text file, not a sample.\n";
     const ::Window host = StartProgram();
     ASSERT_NE(host, 0u);
 
-    const std::pair<int, int> point = OnStrip(1);
-    m_screen.MoveTo(point.first, point.second);
-    const std::vector<::Window> before = m_screen.TopLevels();
     FileManagerDrag drag(m_screen.Name());
-    ASSERT_TRUE(drag.Hover(point.first, point.second, {notAudio.string()}));
+    ASSERT_TRUE(HoverOnStrip(drag, {notAudio.string()}));
     ASSERT_TRUE(drag.Drop()) << "the drop waits for the message\n" << m_pProgram->Err();
     EXPECT_EQ(drag.Finished().first & 1, 0) << "refused to the source";
 
-    const ::Window alert = m_screen.WaitForNewWindow(before, 10000ms);
+    const ::Window alert = m_screen.WaitForNewWindow(m_before, 10000ms);
     ASSERT_NE(alert, 0u) << "no message about the sample\n" << m_pProgram->Err();
-    AlertDriver(m_screen).ExpectText(alert, "The selected sample is not a valid audio file.", "drop-path-not-audio");
+    const std::string strShot = std::string("drop-path-not-audio-") + (GetParam() ? "managed" : "bare");
+    AlertDriver(m_screen).ExpectText(alert, "The selected sample is not a valid audio file.", strShot);
     AlertDriver(m_screen).PressReturn(alert);
     EXPECT_TRUE(m_screen.WaitUntilGone(alert)) << "the alert did not close";
-    ExpectAClickToLight(3, "drop-path-after-not-audio");
+    ExpectAClickToLight(3, strShot + "-after");
 }
+
+INSTANTIATE_TEST_SUITE_P(ManagedOrNot, DropPathManagedOrNot, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& param) {
+                             return param.param ? "UnderOpenbox" : "WithoutManager";
+                         });
 
 // Another client sends the program's window thousands of drag messages naming a source
 // window that does not exist. Nothing becomes a drag, the program keeps answering, and its

@@ -1,6 +1,7 @@
 // An old kit of 128 channels opened through the file dialog by the shipped tamborohost whose
-// address space is limited by prlimit (as a user's `ulimit -v` does) to less than opening it
-// takes. The program says that the kit could not be opened and goes on with the changed kit it
+// address space prlimit has limited (as a user's `ulimit -v` does) to less than opening it
+// takes. The limit is set on the running program, from what it holds once it renders steadily:
+// what it needed at its start varies with the threads that came and went by then. The program says that the kit could not be opened and goes on with the changed kit it
 // had, which its close then saves, where it once ended on SIGABRT with the changes. Judged from
 // outside: the alert's text and standard error, the editor's pixels, the exit status and the
 // saved kit read by python3.
@@ -107,14 +108,16 @@ TEST_F(KitMemoryE2ETest, AKitThatDoesNotFitInMemoryIsNotOpenedAndTheChangedKitGo
     const fs::path large = LargeKit();
     ASSERT_FALSE(large.empty()) << "sox or python3 could not write the kit";
 
-    // What opening the kit takes, probed from outside: the address space before and after.
+    // What opening the kit takes, probed from outside: the address space held before, once the
+    // program renders steadily, and the most it took by the end of the opening.
     long lBeforeKiB = 0;
     long lOpenKiB = 0;
     {
         Program probe(HostProgram(), {}, OneArena(1), Root() / "run1");
         const ::Window window = WaitForEditor(probe, 1);
         ASSERT_NE(window, 0u);
-        lBeforeKiB = AddressSpaceKiB(probe.Pid(), "VmPeak:");
+        ASSERT_TRUE(KeepsRendering(1)) << probe.Err();
+        lBeforeKiB = AddressSpaceKiB(probe.Pid(), "VmSize:");
         const Shot factoryName = TopName(window);
         ASSERT_TRUE(OpenThroughDialog(window, large)) << probe.Err();
         ASSERT_TRUE(WaitFor([&] { return !(TopName(window).pixels == factoryName.pixels); }, 30000ms))
@@ -128,12 +131,15 @@ TEST_F(KitMemoryE2ETest, AKitThatDoesNotFitInMemoryIsNotOpenedAndTheChangedKitGo
     }
     ASSERT_GT(lOpenKiB, 4096) << "opening the kit takes memory of its own";
 
-    // The program gets half of what opening the kit takes beyond its start.
-    const long lLimitBytes = (lBeforeKiB + lOpenKiB / 2) * 1024;
-    Program program("/usr/bin/prlimit", {"--as=" + std::to_string(lLimitBytes), HostProgram().string()}, OneArena(2),
-                    Root() / "run2");
+    // The program gets half of what opening the kit takes beyond what it holds.
+    Program program(HostProgram(), {}, OneArena(2), Root() / "run2");
     const ::Window window = WaitForEditor(program, 2);
     ASSERT_NE(window, 0u);
+    ASSERT_TRUE(KeepsRendering(2)) << program.Err();
+    const long lLimitBytes = (AddressSpaceKiB(program.Pid(), "VmSize:") + lOpenKiB / 2) * 1024;
+    ASSERT_EQ(TestSupport::RunCommand("/usr/bin/prlimit --pid " + std::to_string(program.Pid()) +
+                                      " --as=" + std::to_string(lLimitBytes)),
+              0);
     // The user changes the kit: strip 0's first step goes off.
     const double dOn = StepLightness(window, 0);
     ClickIn(window, StepCell(0, 0));

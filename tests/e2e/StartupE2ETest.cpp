@@ -79,6 +79,16 @@ protected:
         CollectMaps();
         return alert;
     }
+    // True once the instance's task is over, while what the caller waits on stays: a thread that
+    // has returned may still be listed for a moment as it exits, one that shows an alert never
+    // goes while the alert waits.
+    bool MakerThreadEnds(pid_t pid) const
+    {
+        return WaitFor([&] {
+            const std::vector<std::string> names = ThreadNames(pid);
+            return std::find(names.begin(), names.end(), kMakerThread) == names.end();
+        });
+    }
     // The names of the program's threads, as the system shows them.
     static std::vector<std::string> ThreadNames(pid_t pid)
     {
@@ -220,8 +230,7 @@ TEST_F(StartupE2ETest, AMalformedHookConfigurationShowsOneAlertFromTheMainThread
         ASSERT_NE(alert, 0u) << "no alert\n" << program.Err();
         // While the alert waits for its answer, the instance's task is over: the alert is not
         // its thread's.
-        for (const std::string& strThread : ThreadNames(program.Pid()))
-            EXPECT_NE(strThread, kMakerThread) << "the alert is up while the instance is still being made";
+        EXPECT_TRUE(MakerThreadEnds(program.Pid())) << "the alert is up while the instance is still being made";
         AlertDriver(m_screen).Shoot(alert, std::string("startup-failure-") + c.pszName);
         CollectMaps();
 
@@ -285,8 +294,7 @@ TEST_F(StartupE2ETest, AnUnreadableOrPartlyValidHookConfigurationShowsOneAlertAn
 
         const ::Window alert = WaitForAlert();
         ASSERT_NE(alert, 0u) << "no alert\n" << program.Err();
-        for (const std::string& strThread : ThreadNames(program.Pid()))
-            EXPECT_NE(strThread, kMakerThread) << "the alert is up while the instance is still being made";
+        EXPECT_TRUE(MakerThreadEnds(program.Pid())) << "the alert is up while the instance is still being made";
         AlertDriver(m_screen).Shoot(alert, std::string("startup-goes-on-") + c.pszName);
         // Its map is read while it still shows, so that its title counts.
         EXPECT_TRUE(WaitFor([&] {

@@ -12,6 +12,7 @@
 #include "FileWorkflowsDriver.h"
 #include "LifecycleDriver.h"
 
+#include <fstream>
 #include <functional>
 #include <sstream>
 
@@ -472,35 +473,44 @@ TEST_F(LifecycleE2ETest, TwoProgramsThatLoseTheDisplayEachKeepACopyAndEachIsOffe
     EXPECT_TRUE(fs::is_empty(TamboroData() / "Recovery")) << "every copy was offered once";
 }
 
-// A pattern dragged out after the session's cleaning removed TMPDIR's folder: its file lies in
-// the system's temporary folder, where the drop target can read it, and no error comes.
+// A pattern dragged out after the session's cleaning removed TMPDIR's folder, or while TMPDIR
+// names a file: its file lies in the system's temporary folder, where the drop target can read
+// it, and no error comes.
 TEST_F(LifecycleE2ETest, APatternDraggedOutWhenTmpdirsFolderIsGoneLiesInTheSystemsTemporaryFolder)
 {
     E2E_REQUIRE_SCREEN();
     InstallFactoryKit();
-    const fs::path gone = Root() / "session-cleaned-since";
     const fs::path system = "/tmp";
-    const auto started = fs::file_time_type::clock::now() - 2s;
-    Program& program = Launch({}, {{"TMPDIR", gone.string()}});
-    const ::Window window = WaitForMainWindow(1);
-    ASSERT_NE(window, 0u) << program.Err();
-    ASSERT_TRUE(WaitForPainted(window));
+    const fs::path notAFolder = Root() / "not-a-folder";
+    std::ofstream(notAFolder) << "x";
+    // A TMPDIR removed since, and one that names a file.
+    const std::pair<const char*, fs::path> cases[] = {{"gone", Root() / "session-cleaned-since"}, {"file", notAFolder}};
+    int iRun = 0;
+    for (const auto& [pszCase, tmpdir] : cases)
+    {
+        SCOPED_TRACE(pszCase);
+        const auto started = fs::file_time_type::clock::now() - 2s;
+        Program& program = Launch({}, {{"TMPDIR", tmpdir.string()}});
+        const ::Window window = WaitForMainWindow(++iRun);
+        ASSERT_NE(window, 0u) << program.Err();
+        ASSERT_TRUE(WaitForPainted(window));
 
-    ASSERT_TRUE(StartMidiDrag(window)) << "the drag is under way\n" << program.Err();
-    const fs::path dragged = WaitForMidiFile(system, [&](const fs::path& path) {
-        std::error_code error;
-        return fs::last_write_time(path, error) >= started && !error;
-    });
-    ASSERT_FALSE(dragged.empty()) << "no MIDI file in " << system << "\n" << program.Err();
-    ExpectOneBarOfNotes(dragged);
-    EXPECT_FALSE(fs::exists(gone));
-    EXPECT_TRUE(WindowsTitled("Error").empty()) << "the export failed\n" << program.Err();
+        ASSERT_TRUE(StartMidiDrag(window)) << "the drag is under way\n" << program.Err();
+        const fs::path dragged = WaitForMidiFile(system, [&](const fs::path& path) {
+            std::error_code error;
+            return fs::last_write_time(path, error) >= started && !error;
+        });
+        ASSERT_FALSE(dragged.empty()) << "no MIDI file in " << system << "\n" << program.Err();
+        ExpectOneBarOfNotes(dragged);
+        EXPECT_FALSE(fs::is_directory(tmpdir));
+        EXPECT_TRUE(WindowsTitled("Error").empty()) << "the export failed\n" << program.Err();
 
-    // Escape ends the drag; the unchanged kit closes without a question.
-    m_screen.Key(XK_Escape);
-    m_screen.Button(1, false);
-    EXPECT_TRUE(WaitFor([&] { return !PointerIsGrabbedElsewhere(); })) << "the drag let the pointer go";
-    SendDeleteWindow(window);
-    EXPECT_EQ(program.Wait(10000ms), 0) << program.Err();
-    fs::remove(dragged);
+        // Escape ends the drag; the unchanged kit closes without a question.
+        m_screen.Key(XK_Escape);
+        m_screen.Button(1, false);
+        EXPECT_TRUE(WaitFor([&] { return !PointerIsGrabbedElsewhere(); })) << "the drag let the pointer go";
+        SendDeleteWindow(window);
+        EXPECT_EQ(program.Wait(10000ms), 0) << program.Err();
+        fs::remove(dragged);
+    }
 }

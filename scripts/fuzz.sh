@@ -44,8 +44,8 @@ bin=$build/tests/fuzz
 seeds=$build/seeds
 rm -rf "$seeds" "$build/artifacts"
 mkdir -p "$seeds" "$build/artifacts" "$build/logs"
-# Leaks of the system's libraries that are not ours to mend (tests/fuzz/lsan.supp says which).
-export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$root/tests/fuzz/lsan.supp}
+# Leaks of the system's libraries that are not ours to mend: the project's one suppressions file.
+export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$root/tests/lsan.supp}
 "$bin/make_fuzz_seeds" "$seeds"
 mkdir -p "$seeds/png"
 python3 tests/UI/fixtures/write_pngs.py "$seeds/png"

@@ -16,4 +16,6 @@ if [ ! -d "tests/$area" ] || [ "$area" = support ]; then
 fi
 [ -f build/test/build.ninja ] || cmake --preset test
 ninja -C build/test -j "${JOBS:-3}" "test_$area"
+# The project's one LeakSanitizer suppressions file, as CTest gives it to every test.
+export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$PWD/tests/lsan.supp}
 exec "build/test/tests/test_$area" ${2:+"--gtest_filter=$2"}

@@ -50,7 +50,7 @@ protected:
             setenv("XDG_CONFIG_DIRS", (Root() / "etc-xdg").c_str(), 1);
             setenv("XDG_DATA_DIRS", (Root() / "usr-share").c_str(), 1);
             setenv("TMPDIR", TempFolder().c_str(), 1);
-            setenv("LSAN_OPTIONS", ("suppressions=" + (Root() / "lsan.supp").string()).c_str(), 1);
+            setenv("LSAN_OPTIONS", LeakSanitizerOptions().c_str(), 1);
             unsetenv("DISPLAY");
             const int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
             if (fd < 0 || dup2(fd, 1) < 0)

@@ -68,6 +68,13 @@ inline std::string ReadFile(const fs::path& path)
 
 // ---- A running program
 
+// LeakSanitizer's options for a program a test starts: the project's one suppressions file
+// (leaks of libraries not ours, such as PortMidi's name of the default device).
+inline std::string LeakSanitizerOptions()
+{
+    return "suppressions=" TAMBORO_LEAK_SUPPRESSIONS;
+}
+
 // One process of the program with its environment, its standard output and error in files of
 // its folder. Killed when the object goes, unless it ended before.
 using Program = TestSupport::ChildProcess;
@@ -243,8 +250,6 @@ class ProgramTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        // PortMidi keeps a name of the default device for the process's life.
-        std::ofstream(m_root.Path() / "lsan.supp") << "leak:libportmidi\n";
         for (const char* pszFolder : {"home", "home/.config", "home/.local/share", "home/.cache", "tmp"})
             fs::create_directories(m_root.Path() / pszFolder);
     }
@@ -293,7 +298,7 @@ protected:
                 {"DISPLAY", m_screen.Name()},
                 {"TAMBORO_HOST_RENDER_LOG", RenderLog(iRun).string()},
                 {"TAMBORO_HOST_SCREENSHOT", ""},
-                {"LSAN_OPTIONS", "suppressions=" + (m_root.Path() / "lsan.supp").string()}};
+                {"LSAN_OPTIONS", LeakSanitizerOptions()}};
     }
 
     // Starts tamborohost with the arguments; its output goes to <root>/run<N>/.

@@ -84,7 +84,6 @@ class HostProgramTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        std::ofstream(m_folder.Path() / "lsan.supp") << "leak:libportmidi\n";
         fs::create_directories(m_folder.Path() / "config");
         fs::create_directories(m_folder.Path() / "data");
     }
@@ -234,7 +233,8 @@ protected:
         Chord({XK_Return});
         return true;
     }
-    fs::path Suppressions() const { return m_folder.Path() / "lsan.supp"; }
+    // The project's one suppressions file.
+    static fs::path Suppressions() { return TAMBORO_LEAK_SUPPRESSIONS; }
     fs::path Folder(const std::string& strName) const
     {
         const fs::path folder = m_folder.Path() / strName;

@@ -182,8 +182,9 @@ def run_tests(scratch, patterns, jobs, log, tag, exclude=(), stop_on_failure=Fal
     junit = build_dir / f"plant-faults-{tag}.xml"
     if junit.exists():
         junit.unlink()
-    command = ["ctest", "--test-dir", str(build_dir), "-L", "e2e", "-j", str(jobs), "--output-junit", str(junit),
-               "--timeout", "600"]
+    # The random input judges no workflow of its own: it is left out, as CI's release run leaves it.
+    command = ["ctest", "--test-dir", str(build_dir), "-L", "e2e", "-LE", "random-input", "-j", str(jobs),
+               "--output-junit", str(junit), "--timeout", "600"]
     if patterns:
         command += ["-R", ctest_regex(patterns)]
     if exclude:

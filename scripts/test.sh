@@ -2,9 +2,10 @@
 # CI's test command. Installs what is missing, checks the include layers, the UI library's
 # state, that every empty function body says why, and the format, builds
 # the test preset (AddressSanitizer and UndefinedBehaviorSanitizer) with warnings as errors and
-# runs every unit test, then builds the programs that hold the tests labelled `threads` under
-# ThreadSanitizer and runs those tests there, builds the benchmarks and runs the core module's
-# tests and every end-to-end test in the release build, and runs the fuzz harnesses.
+# runs every unit test and the seeded random input against its program, then builds the
+# programs that hold the tests labelled `threads` under ThreadSanitizer and runs those tests
+# there, builds the benchmarks and runs the core module's tests and every end-to-end test in
+# the release build, and runs the fuzz harnesses.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
@@ -35,6 +36,12 @@ phase_done "test build"
 # run against the release build below, which is what ships.
 ctest --preset test -j "$jobs" -LE e2e
 phase_done "tests"
+
+# Seeded random input against the sanitizer build (docs/testing.md, "Random input"): a few
+# fixed seeds, each for a bounded time, with openbox and without. Only here: the release build
+# hides the memory faults it looks for, so the release run below leaves the label out.
+ctest --preset test -L random-input --output-on-failure --no-tests=error
+phase_done "random input (sanitizer build)"
 
 # Only the programs that hold threads tests are built again under ThreadSanitizer, each from
 # the sources that define such a suite (the preset's TAMBORO_TEST_SUITES): the list comes from
@@ -78,7 +85,7 @@ phase_done "benchmarks build"
 ctest --test-dir "$release" -j "$jobs" -R '^CoreModule\.' --output-on-failure --no-tests=error
 junit="$PWD/$release/e2e-junit.xml"
 status=0
-ctest --test-dir "$release" -L e2e --output-on-failure --no-tests=error --timeout 600 \
+ctest --test-dir "$release" -L e2e -LE random-input --output-on-failure --no-tests=error --timeout 600 \
     --output-junit "$junit" || status=$?
 python3 scripts/e2e-skips.py "$release" "$junit"
 if [ "$status" -ne 0 ]; then

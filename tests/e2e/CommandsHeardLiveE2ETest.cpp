@@ -338,7 +338,7 @@ TEST_F(CommandsHeardLive, EveryCommandThatChangesWhatPlaysIsHeardFromTheNextBar)
         const long lAfter = BarAfter(card.Frames());
         const Heard after = HeardIn(card, lAfter);
         EXPECT_EQ(after, row.after) << "the bar after it: " << Show(after) << "\nexpected: " << Show(row.after);
-        expected = row.after;
+        expected = after; // the next row starts from what plays
         GrabEditor(std::string("heard-live-") + std::to_string(&row - table.data()));
 
         if (panel)

@@ -2,11 +2,12 @@
 // not only in the saved kit and the bounce (which both read the kit as the editor holds it):
 // copy, paste and clear of a part and of the whole pattern, a part preset and a part file
 // loaded, a channel deleted, another sample chosen from a strip's sample menu, the info
-// panel's Reset and New. One program start plays a kit of four channels, each a tone of its
-// own on quarter notes of its own, at 240 beats a minute (a bar a second); after each command
-// the program shows (the step rows, the strip's name, the panel), the first bar that begins a
-// third of a second later is judged from the card's frames: each tone's partial at each
-// quarter tells which channel plays where (ToneAmplitude).
+// panel's Reset, another kit chosen from the kit name's menu, and New. One program start plays
+// a kit of four channels, each a tone of its own on quarter notes of its own, at 240 beats a
+// minute (a bar a second); once the program shows each command carried out (the step rows, the
+// strip's name, the panel), the first bar that begins a third of a second later is judged from
+// the card's frames: each tone's partial at each quarter tells which channel plays where
+// (ToneAmplitude).
 #include <gtest/gtest.h>
 
 #include "AlertDriver.h"
@@ -68,24 +69,33 @@ protected:
     fs::path SampleFolder() const { return Root() / "samples"; }
     fs::path PartsFolder() const { return TamboroData() / "Parts"; }
 
-    // The start-up kit: channel i plays tone i on the quarters given.
-    bool InstallTones(const std::vector<std::string>& parts) const
+    // The start-up kit, and another one beside it in the kits folder: a channel for each tone
+    // given a part, on its quarters. False when sox or python3 could not.
+    bool InstallTones(const Heard& startUp, const Heard& other) const
     {
         InstallFactoryKit();
         fs::create_directories(SampleFolder());
         for (const Tone& tone : kTones)
             if (!MakeSample(SampleFolder() / tone.pszFile, tone.dHz, tone.dSeconds))
                 return false;
+        fs::copy(StartupBundle(), OtherKit(), fs::copy_options::recursive);
+        return WriteTones(KitFile(), startUp) && WriteTones(KitFileOf(OtherKit()), other);
+    }
+    fs::path OtherKit() const { return StartupBundle().parent_path() / "other.tamboro"; }
+    bool WriteTones(const fs::path& kit, const Heard& parts) const
+    {
         std::string strScript = "kit = new_kit()\nkit['tempo'] = " + std::to_string(kTempo) + "\nchannels = []\n";
-        for (size_t i = 0; i < parts.size(); ++i)
+        for (size_t t = 0; t < parts.size(); ++t)
         {
-            strScript += "c = new_channel('" + (SampleFolder() / kTones[i].pszFile).string() + "', " +
-                         std::to_string(36 + i) + ")\n";
-            for (int iStep : QuarterSteps(parts[i]))
+            if (parts[t].empty())
+                continue;
+            strScript += "c = new_channel('" + (SampleFolder() / kTones[t].pszFile).string() + "', " +
+                         std::to_string(36 + t) + ")\n";
+            for (int iStep : QuarterSteps(parts[t]))
                 strScript += "c['steps'][" + std::to_string(iStep) + "] |= 1 << 8\n";
             strScript += "channels.append(c)\n";
         }
-        return RewriteKitFile(KitFile(), strScript);
+        return RewriteKitFile(kit, strScript);
     }
 
     // A part file of quarter notes at full velocity, as python3 writes it: 64 big-endian words
@@ -175,7 +185,7 @@ TEST_F(CommandsHeardLive, EveryCommandThatChangesWhatPlaysIsHeardFromTheNextBar)
         GTEST_SKIP() << "no ALSA configuration";
     if (!TestSupport::HaveProgram("sox") || !TestSupport::HaveProgram("python3"))
         GTEST_SKIP() << "sox or python3 is not installed";
-    ASSERT_TRUE(InstallTones({"x...", ".x..", "..x.", "...x"}));
+    ASSERT_TRUE(InstallTones({"x...", ".x..", "..x.", "...x", ""}, {"x.x.", "", "", "", "..xx"}));
     WritePart(PartsFolder() / "Offbeats.cpart", ".x.x");
     const fs::path elsewhere = Home() / "Desktop" / "Downbeats.cpart";
     WritePart(elsewhere, "xx..");
@@ -246,11 +256,14 @@ TEST_F(CommandsHeardLive, EveryCommandThatChangesWhatPlaysIsHeardFromTheNextBar)
         ClickPanel(panel, "InfoPanelResetButtonRect");
         return true;
     };
-    const auto newKit = [&] {
-        const ::Window menu = CommandMenuOn(0);
+    // The kit name's menu lists the kits of its folder (default, other); the changed kit is
+    // not saved.
+    const auto otherKit = [&] {
+        const DefaultSkin::RectEntry name = SkinRect("ChannelViewProjectNameRect");
+        const ::Window menu = menus.OpenAt(Editor().x + name.x + name.width / 2, Editor().y + name.y + name.height / 2);
         if (!menu)
             return false;
-        const ::Window question = menus.ClickEntryForWindow(menu, "New");
+        const ::Window question = menus.ClickRowForWindow(menu, MenuItemCentre(1));
         if (!question)
             return false;
         AlertDriver(m_screen).ClickThirdButton(question); // Don't Save
@@ -290,7 +303,11 @@ TEST_F(CommandsHeardLive, EveryCommandThatChangesWhatPlaysIsHeardFromTheNextBar)
          {"....", "xx..", "....", ".x.x", "x..."}},
         {"High-pass, decay and bit depth of the fourth tone's channel", roughen, {}, {}},
         {"Reset in the info panel", reset, {}, {"....", "xx..", "....", ".x.x", "x..."}},
-        {"New", newKit, rows({0, 1, 2}), {"....", "....", "....", "....", "...."}},
+        {"the other kit from the kit name's menu", otherKit, rows({0, 1, 2}), {"x.x.", "....", "....", "....", "..xx"}},
+        {"New (of the other kit, unchanged: nothing asked)",
+         command("New", 0),
+         rows({0, 1}),
+         {"....", "....", "....", "....", "...."}},
     };
 
     // Play: the first tone's hit on the first quarter begins the first bar.

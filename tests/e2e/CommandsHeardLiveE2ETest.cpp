@@ -125,8 +125,30 @@ protected:
         return MenuDriver(m_screen).OpenAt(Editor().x + name.x, Editor().y + name.y, 3);
     }
 
+    // The middles of the cells of strip i's quarters, in editor coordinates: they change with the
+    // steps, never with the strip's selection, which repaints the strip's background around
+    // them when a click opens a menu on it.
+    static std::vector<ScreenRect> QuarterCells(int iStrip)
+    {
+        std::vector<ScreenRect> cells;
+        for (int iColumn : {0, 4, 8, 12})
+        {
+            const EditorPoint centre = StepCell(iStrip, iColumn);
+            cells.push_back({centre.x - 3, centre.y - 3, 6, 6});
+        }
+        return cells;
+    }
+    // A control of the info panel (a rectangle of the skin), in editor coordinates.
+    ScreenRect PanelControl(::Window panel, const char* pszRect) const
+    {
+        const DefaultSkin::RectEntry rect = SkinRect(pszRect);
+        const ScreenRect place = m_screen.Rect(panel);
+        return {place.x - Editor().x + rect.x, place.y - Editor().y + rect.y, rect.width, rect.height};
+    }
+
     // Does the action and waits until one of the areas of the editor shows something else:
-    // the program has carried the command out. False when none changed.
+    // the program has carried the command out. False when none changed; without areas, what
+    // the action says (it waits itself).
     bool ShownAfter(const std::function<bool()>& fnAction, const std::vector<ScreenRect>& areas) const
     {
         std::vector<std::vector<uint32_t>> before;
@@ -134,14 +156,14 @@ protected:
             before.push_back(PixelsAt(area));
         if (!fnAction())
             return false;
-        return WaitFor(
-            [&] {
-                for (size_t i = 0; i < areas.size(); ++i)
-                    if (PixelsAt(areas[i]) != before[i])
-                        return true;
-                return false;
-            },
-            10000ms);
+        return areas.empty() || WaitFor(
+                                    [&] {
+                                        for (size_t i = 0; i < areas.size(); ++i)
+                                            if (PixelsAt(areas[i]) != before[i])
+                                                return true;
+                                        return false;
+                                    },
+                                    10000ms);
     }
 
     // What the bar from lStart on plays, once the card has it whole.
@@ -197,7 +219,8 @@ TEST_F(CommandsHeardLive, EveryCommandThatChangesWhatPlaysIsHeardFromTheNextBar)
     const auto rows = [](std::initializer_list<int> strips) {
         std::vector<ScreenRect> areas;
         for (int iStrip : strips)
-            areas.push_back(StepRow(iStrip));
+            for (const ScreenRect& cell : QuarterCells(iStrip))
+                areas.push_back(cell);
         return areas;
     };
     const auto command = [&](const char* pszEntry, int iStrip) {
@@ -227,23 +250,28 @@ TEST_F(CommandsHeardLive, EveryCommandThatChangesWhatPlaysIsHeardFromTheNextBar)
         AlertDriver(m_screen).ClickDefaultButton(question); // Yes
         return m_screen.WaitUntilGone(question);
     };
-    // The strip's sample menu (a click on its name) lists the files of its sample's folder.
+    // The strip's sample menu (a click on its name) lists the files of its sample's folder;
+    // the strip shows the name of the one chosen (looked at from when the menu is open, once
+    // the click has selected the strip).
     const auto chooseSample = [&](int iStrip, int iItem) {
         return [&, iStrip, iItem] {
             const EditorPoint name = StripControl(iStrip, "ChannelSampleNameRect");
             const ::Window menu = menus.OpenAt(Editor().x + name.x, Editor().y + name.y);
             if (!menu)
                 return false;
+            const std::vector<uint32_t> before = PixelsAt(SampleName(iStrip));
             const ScreenRect place = m_screen.Rect(menu);
             m_screen.MoveTo(place.x + 30, place.y + MenuItemCentre(iItem));
             m_screen.Click(place.x + 40, place.y + MenuItemCentre(iItem));
-            return m_screen.WaitUntilGone(menu);
+            return m_screen.WaitUntilGone(menu) && WaitFor([&] { return PixelsAt(SampleName(iStrip)) != before; });
         };
     };
     ::Window panel = 0;
-    const auto panelArea = [&] {
-        const ScreenRect place = m_screen.Rect(panel);
-        return ScreenRect{place.x - Editor().x, place.y - Editor().y, place.width, place.height};
+    // The panel's controls that Reset moves (not the button, which shows the press first).
+    const auto panelSettings = [&] {
+        return std::vector<ScreenRect>{PanelControl(panel, "InfoPanelHighpassSliderRect"),
+                                       PanelControl(panel, "InfoPanelDecaySliderRect"),
+                                       PanelControl(panel, "InfoPanelBitDepthComboBoxRect")};
     };
     // High-pass, decay and bit depth of the fourth tone's channel set in the info panel, which
     // Reset then puts back.
@@ -275,6 +303,7 @@ TEST_F(CommandsHeardLive, EveryCommandThatChangesWhatPlaysIsHeardFromTheNextBar)
         const char* pszCommand;
         std::function<bool()> fnAction;
         std::vector<ScreenRect> shownIn; // where the editor shows it carried the command out
+                                         // (none: the action waits; the panel's: its settings)
         Heard after;                     // tones 500, 800, 1300, 2100 and 3400 Hz
     };
     const std::vector<Row> table = {
@@ -299,7 +328,7 @@ TEST_F(CommandsHeardLive, EveryCommandThatChangesWhatPlaysIsHeardFromTheNextBar)
          {"....", "xx..", "x...", ".x.x", "...."}},
         {"another sample from the third tone's sample menu",
          chooseSample(1, 4),
-         {SampleName(1)},
+         {},
          {"....", "xx..", "....", ".x.x", "x..."}},
         {"High-pass, decay and bit depth of the fourth tone's channel", roughen, {}, {}},
         {"Reset in the info panel", reset, {}, {"....", "xx..", "....", ".x.x", "x..."}},
@@ -339,7 +368,7 @@ TEST_F(CommandsHeardLive, EveryCommandThatChangesWhatPlaysIsHeardFromTheNextBar)
             lUntouched = lBefore;
             panel = InfoPanelOn(2);
             ASSERT_NE(panel, 0u) << program.Err();
-            ASSERT_TRUE(ShownAfter(row.fnAction, {panelArea()})) << program.Err();
+            ASSERT_TRUE(ShownAfter(row.fnAction, panelSettings())) << program.Err();
             lEdited = BarAfter(card.Frames());
             HeardIn(card, lEdited);
             expected.clear();
@@ -349,8 +378,7 @@ TEST_F(CommandsHeardLive, EveryCommandThatChangesWhatPlaysIsHeardFromTheNextBar)
         {
             EXPECT_EQ(before, expected) << "before it: " << Show(before);
         }
-        const std::vector<ScreenRect> shownIn =
-            panel && row.shownIn.empty() ? std::vector<ScreenRect>{panelArea()} : row.shownIn;
+        const std::vector<ScreenRect> shownIn = panel ? panelSettings() : row.shownIn;
         ASSERT_TRUE(ShownAfter(row.fnAction, shownIn)) << "the editor never showed it\n" << program.Err();
         const long lAfter = BarAfter(card.Frames());
         const Heard after = HeardIn(card, lAfter);

@@ -1,19 +1,24 @@
-// Every path of the shipped tamborohost that writes audio keeps each side of a stereo sample on
-// its side, and a mono sample on both alike: the bounce's mix and its files of one channel each,
-// as WAV and as AIFF (16 bits), and the copies Save As makes of the samples, from their files
-// and, for a sample whose file went away after it loaded, from the sample in memory (32-bit
-// float, or 16 bits for one too long for a sample file in float). Each stereo sample has a tone
-// and a level of its own on each side, so that sides swapped, one side written twice or sides
-// mixed all show. Judged from the files as sox and soxi read them, each side's tones told apart
-// by ToneAmplitude.
+// Every path that writes audio keeps each side of a stereo sample on its side, and a mono sample
+// on both alike: the bounce's mix and its files of one channel each, as WAV and as AIFF (16
+// bits), and the copies Save As makes of the samples, from their files and, for a sample whose
+// file went away after it loaded, from the sample in memory (32-bit float, or 16 bits for one
+// too long for a sample file in float); in the shipped tamborohost and in the core inside a host
+// that is not ours, at another rate than the bounce's. Each stereo sample has a tone and a level
+// of its own on each side, so that sides swapped, one side written twice or sides mixed all
+// show. Judged from the files as sox and soxi read them, each side's tones told apart by
+// ToneAmplitude.
 #include <gtest/gtest.h>
 
 #include "BounceDriver.h"
 #include "CardDriver.h"
 #include "FileWorkflowsDriver.h"
+#include "ForeignHostDriver.h"
 #include "KitFileDriver.h"
 
+#include <csignal>
 #include <cmath>
+#include <memory>
+#include <optional>
 
 namespace
 {
@@ -82,17 +87,29 @@ void ExpectSides(const Stereo& sound, double dRate, long lFrom, const Source& so
     EXPECT_NEAR(20.0 * std::log10(dLeft / dRight), kSideDb, 0.5) << "the sides' levels";
 }
 
-class AudioWriters : public FileWorkflowTest
+// Where the kit plays: the standalone program, whose engine runs at the bounce's rate (the
+// bounce shares its samples), or a host that is not ours at 48 kHz (the bounce reads the files
+// anew at its own rate and converts a sample whose file went away from memory; Save As writes
+// that one at the host's rate).
+struct Place
+{
+    const char* pszName;
+    bool bForeignHost;
+    long lRate;
+};
+constexpr Place kPlaces[] = {{"Standalone", false, 44100}, {"InAHostAt48kHz", true, 48000}};
+
+class AudioWriters : public FileWorkflowTest, public ::testing::WithParamInterface<Place>
 {
 protected:
     fs::path Samples() const { return Home() / "Samples"; }
     fs::path Out() const { return Root() / "out"; }
 
     // Bounces the pattern as asked and waits for its files (the mix, or one per channel).
-    std::vector<fs::path> Bounce(Program& program, const std::string& strName, int iFormat, bool bClickParts,
-                                 bool bParts)
+    std::vector<fs::path> Bounce(Program& program, const ScreenRect& editor, const std::string& strName, int iFormat,
+                                 bool bClickParts, bool bParts)
     {
-        if (!BounceDriver(m_screen, Editor())
+        if (!BounceDriver(m_screen, editor)
                  .Bounce(BounceRequest(Out() / strName).Format(iFormat).ClickOnePerChannel(bClickParts)))
         {
             ADD_FAILURE() << "the bounce dialog stayed\n" << program.Err();
@@ -108,7 +125,7 @@ protected:
 // A kit of stereo and mono samples, some of whose files go away once it has loaded: the
 // bounce's mix and per-channel files, WAV and AIFF, have each sample's sides where they were,
 // and Save As with copies carries each sample with its sides and its count of channels.
-TEST_F(AudioWriters, StereoSamplesKeepTheirSidesAndMonoSamplesStayMonoInEveryFileWritten)
+TEST_P(AudioWriters, StereoSamplesKeepTheirSidesAndMonoSamplesStayMonoInEveryFileWritten)
 {
     E2E_REQUIRE_SCREEN();
     if (!TestSupport::HaveProgram("sox") || !TestSupport::HaveProgram("soxi") || !TestSupport::HaveProgram("python3"))
@@ -122,18 +139,58 @@ TEST_F(AudioWriters, StereoSamplesKeepTheirSidesAndMonoSamplesStayMonoInEveryFil
         ASSERT_TRUE(MakeSource(file, source)) << file;
         channels.push_back({file.string(), 36 + int(channels.size())});
     }
-    const fs::path given = Root() / "given" / "Sides.tamboro";
-    ASSERT_TRUE(WriteKitFile(KitFileOf(given), channels));
+    // The user's start-up kit, which the program and the core in a host open.
+    InstallFactoryKit();
+    ASSERT_TRUE(WriteKitFile(KitFile(), channels));
     // Channel i plays at step 8 i alone.
-    ASSERT_TRUE(RewriteKitFile(KitFileOf(given), "for i, c in enumerate(channels):\n"
-                                                 "    c['steps'][0] = 127 << 16\n"
-                                                 "    c['steps'][8 * i] |= 1 << 8\n"));
+    ASSERT_TRUE(RewriteKitFile(KitFile(), "for i, c in enumerate(channels):\n"
+                                          "    c['steps'][0] = 127 << 16\n"
+                                          "    c['steps'][8 * i] |= 1 << 8\n"));
     std::vector<std::string> originals;
     for (const Source& source : kSources)
         originals.push_back(ReadFile(Samples() / (std::string(source.pszName) + ".wav")));
 
-    Program& program = Launch({given.string()});
-    ASSERT_TRUE(WaitForReadyEditor(program));
+    std::unique_ptr<Program> pHost;
+    Program* pProgram = nullptr;
+    ScreenRect editor;
+    if (GetParam().bForeignHost)
+    {
+        Environment environment = RunEnvironment(1);
+        environment.push_back({"FOREIGN_HOST_RATE", std::to_string(GetParam().lRate)});
+        pHost = std::make_unique<Program>(TAMBORO_FOREIGN_HOST, ForeignHostArguments(Root() / "state.bin"), environment,
+                                          Root() / "foreign");
+        pProgram = pHost.get();
+        const ::Window parent = WaitForForeignHostWindow(*pHost);
+        ASSERT_NE(parent, 0u) << pHost->Err();
+        std::optional<ScreenRect> child;
+        ASSERT_TRUE(WaitFor(
+            [&] {
+                return (child = m_screen.ChildOfSize(parent, DefaultSkin::kEditorWidth, DefaultSkin::kEditorHeight))
+                    .has_value();
+            },
+            10000ms))
+            << "the core made no editor window in the host's window";
+        editor = *child;
+    }
+    else
+    {
+        pProgram = &Launch();
+        ASSERT_TRUE(WaitForReadyEditor(*pProgram));
+        editor = Editor();
+    }
+    Program& program = *pProgram;
+    // The kit has loaded once its last strip shows its sample's name.
+    const DefaultSkin::RectEntry name = SkinRect("ChannelSampleNameRect");
+    const int yLastName =
+        DefaultSkin::kChannelTopHeight + int(std::size(kSources) - 1) * DefaultSkin::kStripHeight + name.y;
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            const Shot shot = m_screen.Grab(editor);
+            return shot.CountUnlike(name.x, yLastName, name.width, name.height, shot.At(name.x, yLastName)) > 40;
+        },
+        20000ms))
+        << "the kit never showed\n"
+        << program.Err();
     for (const Source& source : kSources)
         if (source.bGone)
             fs::remove(Samples() / (std::string(source.pszName) + ".wav"));
@@ -158,7 +215,7 @@ TEST_F(AudioWriters, StereoSamplesKeepTheirSidesAndMonoSamplesStayMonoInEveryFil
     {
         SCOPED_TRACE(bounce.pszName);
         const std::vector<fs::path> files =
-            Bounce(program, bounce.pszName, bounce.iFormat, bounce.bClickParts, bounce.bParts);
+            Bounce(program, editor, bounce.pszName, bounce.iFormat, bounce.bClickParts, bounce.bParts);
         ASSERT_EQ(files.size(), bounce.bParts ? std::size(kSources) : 1u) << Listing(Out()) << program.Err();
         for (size_t i = 0; i < files.size(); ++i)
         {
@@ -179,7 +236,7 @@ TEST_F(AudioWriters, StereoSamplesKeepTheirSidesAndMonoSamplesStayMonoInEveryFil
 
     // Save As with copies: the untouched file byte for byte, the others from memory.
     const fs::path bundle = Out() / "Copy.tamboro";
-    ASSERT_FALSE(SaveKitAs(program, bundle, "audio-writers-save-as", 60000ms).empty());
+    ASSERT_FALSE(E2E::SaveKitAs(m_screen, editor, bundle, "audio-writers-save-as", 60000ms).empty()) << program.Err();
     for (size_t c = 0; c < std::size(kSources); ++c)
     {
         const Source& source = kSources[c];
@@ -197,10 +254,17 @@ TEST_F(AudioWriters, StereoSamplesKeepTheirSidesAndMonoSamplesStayMonoInEveryFil
         // Float where the sample fits a sample file so; 16 bits where only that fits.
         const bool bLong = source.dSeconds > 1.0;
         EXPECT_EQ(TestSupport::CommandOutput("soxi -b '" + copy.string() + "' 2>/dev/null"), bLong ? "16\n" : "32\n");
+        EXPECT_EQ(info.lRate, GetParam().lRate) << "not written at the engine's rate";
         EXPECT_LE(fs::file_size(copy), 10000000u) << "larger than a sample file may be";
         ExpectSides(ReadStereo(copy), double(info.lRate), info.lRate / 100, source, "the copy");
     }
-    CloseWindow(EditorWindow());
+    if (pHost)
+        pHost->Signal(SIGTERM);
+    else
+        CloseWindow(EditorWindow());
     EXPECT_EQ(program.Wait(), 0) << program.Err();
 }
+
+INSTANTIATE_TEST_SUITE_P(Places, AudioWriters, ::testing::ValuesIn(kPlaces),
+                         [](const ::testing::TestParamInfo<Place>& place) { return place.param.pszName; });
 } // namespace

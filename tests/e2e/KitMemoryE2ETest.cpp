@@ -19,7 +19,6 @@
 #include "MenuDriver.h"
 
 #include <cmath>
-#include <fstream>
 #include <cstdio>
 
 namespace
@@ -34,7 +33,7 @@ class KitMemoryE2ETest : public LifecycleTest
 {
 protected:
     // "Large.tamboro" in the home folder: 128 channels of one short sample, in the layout of
-    // kit version 0.9 (16 patterns of steps; no pitch, filters or song), written by python3.
+    // kit version 0.9 (16 patterns of steps; no pitch, filters or song), as KitFileDriver.h writes it.
     // Its file is small, what it becomes once opened is not: each channel gets all 100
     // patterns, and each engine slot steps of its own.
     fs::path LargeKit() const
@@ -44,23 +43,8 @@ protected:
         if (!MakeSample(sample, 880.0, 0.05))
             return {};
         const fs::path bundle = Home() / "Large.tamboro";
-        fs::create_directories(bundle / "Contents/Resources");
-        const fs::path script = Root() / "old-kit.py";
-        std::ofstream(script) << "import struct, sys\n"
-                                 "def text(s):\n"
-                                 "    u = s.encode('utf-16-be')\n"
-                                 "    return struct.pack('>I', len(u) // 2) + u\n"
-                                 "out = struct.pack('>ffIIh', 0.9, 120.0, 128, 0, 0)\n"
-                                 "for c in range(128):\n"
-                                 "    out += text(sys.argv[1]) + text('')\n"
-                                 "    out += struct.pack('>ffBBBI', 0.8, 0.0, 0, 0, 36, 0)\n"
-                                 "    out += struct.pack('>1024I', *[127 << 16 | (256 if s == 0 else 0) | s % 64\n"
-                                 "                                   for s in range(1024)])\n"
-                                 "open(sys.argv[2], 'wb').write(out)\n";
-        if (TestSupport::RunCommand("python3 '" + script.string() + "' '" + sample.string() + "' '" +
-                                    (bundle / "Contents/Resources/Tamboro.kit").string() + "'") != 0)
-            return {};
-        return bundle;
+        const std::vector<KitChannelWrite> channels(128, KitChannelWrite{sample.string(), 36});
+        return WriteKitFile(KitFileOf(bundle), channels, KitLayout::kVersion09) ? bundle : fs::path();
     }
     // The sample name of strip 0 as the editor shows it.
     Shot TopName(::Window window) const

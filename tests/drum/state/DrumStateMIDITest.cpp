@@ -146,6 +146,9 @@ TEST_F(MIDIExport, AFailedWriteIsReportedWithTheFileAndTheReason)
     TestSupport::EnvironmentGuard tmp;
     tmp.Set("TMPDIR", dir.Str());
     const std::string strDrag = State().GetMIDIDragPath().GetString().GetCString();
+    const std::filesystem::path folder = std::filesystem::path(strDrag).parent_path();
+    std::filesystem::create_directory(folder);
+    std::filesystem::permissions(folder, std::filesystem::perms::owner_all);
     std::filesystem::create_directories(strDrag + "/inside");
     EXPECT_FALSE(State().ExportPatternMIDIForDrag());
     EXPECT_EQ(errors.log, std::vector<std::string>{"10 " + strDrag + "\na folder has that name"});

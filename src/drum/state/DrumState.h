@@ -634,7 +634,7 @@ private:
     void ForgetSampleCopies(const std::vector<FilePath>& copies);
     // What the user reads of a failed save or export: the reason for the system's error number.
     String DescribeSaveFailure(int iErrno) const;
-    // The same for a bounce's file, which may also lack memory or break off without a reason.
+    // The same for a bounce's file, which may also meet a folder of its name.
     String DescribeBounceFailure(int iErrno) const;
     // Asks once whether the existing files may be replaced (none: yes without asking).
     bool AskToReplaceBounceFiles(const std::vector<FilePath>& existing);

@@ -143,6 +143,8 @@ String DrumState::DescribeBounceFailure(int iErrno) const
 {
     switch (iErrno)
     {
+    case EISDIR:
+        return Translate("a folder has that name");
     case ENOMEM:
         return Translate("there is not enough memory for it; close other programs, then bounce again");
     case 0:

@@ -140,8 +140,6 @@ String DrumState::DescribeSaveFailure(int iErrno) const
     case EACCES:
     case EPERM:
         return Translate("you have no permission to write there");
-    case EISDIR:
-        return Translate("a folder has that name");
     default:
         break;
     }

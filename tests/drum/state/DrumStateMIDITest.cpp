@@ -151,7 +151,7 @@ TEST_F(MIDIExport, AFailedWriteIsReportedWithTheFileAndTheReason)
     std::filesystem::permissions(folder, std::filesystem::perms::owner_all);
     std::filesystem::create_directories(strDrag + "/inside");
     EXPECT_FALSE(State().ExportPatternMIDIForDrag());
-    EXPECT_EQ(errors.log, std::vector<std::string>{"10 " + strDrag + "\na folder has that name"});
+    EXPECT_EQ(errors.log, std::vector<std::string>{"10 " + strDrag + "\nIs a directory"});
 }
 
 TEST_F(MIDIExport, DragWritesTheFileNamedAfterThePatternInAPrivateFolder)

@@ -8,9 +8,9 @@
 
 // The folders the system names at run time instead of asking the user, read anew at every
 // call (nothing is cached). None fails or throws: each answers with a fixed fallback when the
-// system has no answer. Only the usable temporary folder looks at the disk; the others are
-// names, whose folders may not exist. Any thread, as long as no other thread changes the
-// environment meanwhile.
+// system has no answer. Only the usable temporary folder is tried on the disk (a folder is made
+// there to find out); the others are names, whose folders may not exist. Any thread, as long
+// as no other thread changes the environment meanwhile.
 namespace Util
 {
 // The bundle that holds the code of the calling module (the core's .bundle, the host's

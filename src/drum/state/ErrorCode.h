@@ -20,7 +20,7 @@ enum ErrorCode : uint32_t
     // sample could not be had).
     kErrorBounce = 8,
     kErrorLoadPart = 9,     // loading a part preset failed
-    kErrorExportMIDI = 10,  // writing a MIDI file failed
+    kErrorExportMIDI = 10,  // writing a MIDI file failed; comes with the file's path and the reason
     kErrorInvalidSkin = 11, // the chosen skin could not be loaded; comes with the reason alone
     kErrorSaveKit = 12,     // saving a kit failed; comes with the kit's name and the reason
     // Not enough memory to decode or convert a sample. For a kit's channels it comes once, with

@@ -29,6 +29,8 @@ struct MenuLayout
     static constexpr int32_t kSeparatorHeight = 7;
     static constexpr int32_t kCheckColumn = 20;
     static constexpr int32_t kMinWidth = 120;
+    static constexpr int32_t kTextGap = 24;     // between the text and the shortcut
+    static constexpr int32_t kArrowColumn = 18; // the submenu arrow's column at the right
     // A menu taller than the screen shows as much as the screen holds, between two strips
     // with the arrows that scroll it.
     static constexpr int32_t kScrollArrowHeight = 16;

@@ -49,6 +49,15 @@ MenuView::MenuView(const PopupMenu& menu, const Size& windowSize)
     , m_size(windowSize)
     , m_bScrolls(windowSize.height < MenuLayout::Height(menu))
 {
+    const std::vector<PopupMenu::Item>& items = menu.GetItems();
+    m_tops.reserve(items.size() + 1);
+    int32_t y = 0;
+    for (const PopupMenu::Item& item : items)
+    {
+        m_tops.push_back(y);
+        y += MenuLayout::EntryHeight(item.bSeparator);
+    }
+    m_tops.push_back(y);
 }
 
 String MenuView::ShortcutText(const PopupMenu::Item& item)
@@ -75,7 +84,15 @@ String MenuView::ShortcutText(const PopupMenu::Item& item)
 
 int32_t MenuView::EntriesTop() const
 {
-    return m_bScrolls ? MenuLayout::kScrollArrowHeight : MenuLayout::kBorder;
+    return (m_bScrolls ? MenuLayout::kScrollArrowHeight : MenuLayout::kBorder) - m_iScroll;
+}
+
+std::optional<uint32_t> MenuView::EntryAtHeight(int32_t y) const
+{
+    if (y < 0 || y >= m_tops.back())
+        return std::nullopt;
+    // The last row whose top is not below y.
+    return uint32_t(std::upper_bound(m_tops.begin(), m_tops.end(), y) - m_tops.begin() - 1);
 }
 
 Rect MenuView::GetViewRect() const
@@ -88,8 +105,7 @@ int32_t MenuView::GetMaxScroll() const
 {
     if (!m_bScrolls)
         return 0;
-    const int32_t iEntries = MenuLayout::Height(*m_pMenu) - 2 * MenuLayout::kBorder;
-    return std::max(0, iEntries - GetViewRect().Height());
+    return std::max(0, m_tops.back() - GetViewRect().Height());
 }
 
 bool MenuView::ScrollTo(int32_t iScroll)
@@ -118,21 +134,19 @@ int32_t MenuView::ScrollShowing(uint32_t uIndex) const
 
 Rect MenuView::RowOf(uint32_t uIndex) const
 {
-    const Rect rc = MenuLayout::RowRect(*m_pMenu, uIndex, m_size.width);
-    if (rc.IsEmpty())
-        return rc;
-    return rc.Offset(Point(0, EntriesTop() - MenuLayout::kBorder - m_iScroll));
+    if (uIndex >= m_tops.size() - 1)
+        return Rect();
+    const int32_t iTop = EntriesTop() + m_tops[uIndex];
+    return Rect(MenuLayout::kBorder, m_size.width - 1 - MenuLayout::kBorder, iTop,
+                EntriesTop() + m_tops[uIndex + 1] - 1);
 }
 
 std::optional<uint32_t> MenuView::EntryAt(const Point& pt) const
 {
-    // Entries scrolled under an arrow strip are out of reach.
-    if (!GetViewRect().Contains(pt))
+    // Entries scrolled under an arrow strip are out of reach, and so is the border beside them.
+    if (!GetViewRect().Contains(pt) || pt.x < MenuLayout::kBorder || pt.x > m_size.width - 1 - MenuLayout::kBorder)
         return std::nullopt;
-    for (uint32_t u = 0; u < m_pMenu->GetItemCount(); ++u)
-        if (RowOf(u).Contains(pt))
-            return u;
-    return std::nullopt;
+    return EntryAtHeight(pt.y - EntriesTop());
 }
 
 int32_t MenuView::ArrowAt(const Point& pt) const
@@ -153,14 +167,15 @@ void MenuView::Paint(DrawContext& dc, int32_t iHighlight) const
     dc.DrawRect(rcAll, DrawContext::Fill, kMenuBackground, 0);
     Font* pFont = ModalWindow::GetFont();
     const int32_t iTextTop = (MenuLayout::kRowHeight - pFont->GetLineHeight()) / 2;
+    // The rows that reach into the view, those half under a strip too.
     const Rect rcView = GetViewRect();
     const std::vector<PopupMenu::Item>& items = m_pMenu->GetItems();
-    for (uint32_t u = 0; u < items.size(); ++u)
+    const uint32_t uFirst = EntryAtHeight(std::max(0, rcView.top - EntriesTop())).value_or(uint32_t(items.size()));
+    const uint32_t uEnd = EntryAtHeight(rcView.bottom - EntriesTop()).value_or(uint32_t(items.size()) - 1) + 1;
+    for (uint32_t u = uFirst; u < uEnd && u < items.size(); ++u)
     {
         const PopupMenu::Item& item = items[u];
         const Rect rcRow = RowOf(u);
-        if (rcRow.bottom < rcView.top || rcRow.top > rcView.bottom)
-            continue;
         if (item.bSeparator)
         {
             const int32_t y = rcRow.top + rcRow.Height() / 2;

@@ -21,8 +21,11 @@ namespace UI::Native
 // strips. It paints the menu and tells the entry and the arrow under a point, all in window
 // coordinates, without a window of its own (so that it runs without a display too).
 //
-// The rows are laid out once, when the view is made: a menu changed since needs a new view.
-// UI thread only.
+// A menu may list tens of thousands of entries (every kit of a folder) of which a screenful
+// shows, so the rows are laid out once, when the view is made: the top of every row, summed
+// from the first. A row's place is then one look-up, the entry under a point a binary search,
+// and a paint visits only the rows in view: the cost of a key or a pointer move grows with
+// the rows shown, not with the menu. A menu changed since needs a new view. UI thread only.
 class MenuView
 {
 public:
@@ -59,12 +62,16 @@ public:
     static String ShortcutText(const PopupMenu::Item& item);
 
 private:
-    // Where the first entry's top lies in the window when not scrolled.
+    // Where the first entry's top lies in the window now (scrolled).
     int32_t EntriesTop() const;
+    // The entry whose row holds y, counted from the first entry's top; none outside them.
+    std::optional<uint32_t> EntryAtHeight(int32_t y) const;
 
     const PopupMenu* m_pMenu;
     Size m_size;
     bool m_bScrolls = false;
     int32_t m_iScroll = 0;
+    // The top of each entry's row from the first entry's top, and then the height of them all.
+    std::vector<int32_t> m_tops;
 };
 } // namespace UI::Native

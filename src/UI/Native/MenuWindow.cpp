@@ -28,7 +28,7 @@ int32_t MenuLayout::Height(const PopupMenu& menu)
 {
     int32_t iHeight = 2 * kBorder;
     for (const PopupMenu::Item& item : menu.GetItems())
-        iHeight += item.bSeparator ? kSeparatorHeight : kRowHeight;
+        iHeight += EntryHeight(item.bSeparator);
     return std::max(iHeight, 2 * kBorder + kSeparatorHeight);
 }
 
@@ -61,11 +61,10 @@ Rect MenuLayout::RowRect(const PopupMenu& menu, uint32_t uIndex, int32_t iWidth)
     int32_t y = kBorder;
     const std::vector<PopupMenu::Item>& items = menu.GetItems();
     for (uint32_t u = 0; u < items.size() && u < uIndex; ++u)
-        y += items[u].bSeparator ? kSeparatorHeight : kRowHeight;
+        y += EntryHeight(items[u].bSeparator);
     if (uIndex >= items.size())
         return Rect();
-    const int32_t iHeight = items[uIndex].bSeparator ? kSeparatorHeight : kRowHeight;
-    return Rect(Point(kBorder, y), Size(iWidth - 2 * kBorder, iHeight));
+    return Rect(Point(kBorder, y), Size(iWidth - 2 * kBorder, EntryHeight(items[uIndex].bSeparator)));
 }
 
 Rect MenuLayout::PlaceAt(const Point& pt, const Size& size, const Rect& rcScreen)

@@ -35,7 +35,10 @@ struct MenuLayout
     // with the arrows that scroll it.
     static constexpr int32_t kScrollArrowHeight = 16;
 
-    // The row of entry uIndex (0-based) relative to the menu's top-left corner.
+    // The height of an entry's row: a separator's or an entry's.
+    static constexpr int32_t EntryHeight(bool bSeparator) { return bSeparator ? kSeparatorHeight : kRowHeight; }
+    // The row of entry uIndex (0-based) relative to the menu's top-left corner, when the menu
+    // does not scroll (an open menu's rows: MenuView).
     static Rect RowRect(const PopupMenu& menu, uint32_t uIndex, int32_t iWidth);
     // The height of all the entries with the border.
     static int32_t Height(const PopupMenu& menu);

@@ -82,19 +82,28 @@ double SecondsPerCall(F&& f)
     return dSeconds / iCalls;
 }
 
-void Paint(benchmark::State& state)
+// The seconds one call of f takes, over the benchmark's iterations.
+template <class F>
+double SecondsPerIteration(benchmark::State& state, F&& f)
 {
-    OpenMenu reference(100);
-    OpenMenu open(int(state.range(0)));
     double dSeconds = 0;
     for (auto _ : state)
     {
         const Clock::time_point start = Clock::now();
-        open.Paint();
+        f();
         dSeconds += std::chrono::duration<double>(Clock::now() - start).count();
-        benchmark::DoNotOptimize(open.dc.GetBuffer().Get());
     }
-    const double dPaint = dSeconds / double(state.iterations());
+    return dSeconds / double(state.iterations());
+}
+
+void Paint(benchmark::State& state)
+{
+    OpenMenu reference(100);
+    OpenMenu open(int(state.range(0)));
+    const double dPaint = SecondsPerIteration(state, [&] {
+        open.Paint();
+        benchmark::DoNotOptimize(open.dc.GetBuffer().Get());
+    });
     state.counters["ms_per_paint"] = dPaint * 1e3;
     state.counters["ratio_vs_100"] = dPaint / SecondsPerCall([&] { reference.Paint(); });
 }
@@ -104,14 +113,7 @@ void HitTest(benchmark::State& state)
 {
     OpenMenu reference(100);
     OpenMenu open(int(state.range(0)));
-    double dSeconds = 0;
-    for (auto _ : state)
-    {
-        const Clock::time_point start = Clock::now();
-        benchmark::DoNotOptimize(open.HitTest());
-        dSeconds += std::chrono::duration<double>(Clock::now() - start).count();
-    }
-    const double dHit = dSeconds / double(state.iterations()) / kHitPoints;
+    const double dHit = SecondsPerIteration(state, [&] { benchmark::DoNotOptimize(open.HitTest()); }) / kHitPoints;
     state.counters["us_per_hit"] = dHit * 1e6;
     state.counters["ratio_vs_100"] =
         dHit / (SecondsPerCall([&] { benchmark::DoNotOptimize(reference.HitTest()); }) / kHitPoints);

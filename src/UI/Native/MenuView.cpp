@@ -84,7 +84,7 @@ String MenuView::ShortcutText(const PopupMenu::Item& item)
 
 int32_t MenuView::EntriesTop() const
 {
-    return (m_bScrolls ? MenuLayout::kScrollArrowHeight : MenuLayout::kBorder) - m_iScroll;
+    return GetViewRect().top - m_iScroll;
 }
 
 std::optional<uint32_t> MenuView::EntryAtHeight(int32_t y) const
@@ -136,9 +136,9 @@ Rect MenuView::RowOf(uint32_t uIndex) const
 {
     if (uIndex >= m_tops.size() - 1)
         return Rect();
-    const int32_t iTop = EntriesTop() + m_tops[uIndex];
-    return Rect(MenuLayout::kBorder, m_size.width - 1 - MenuLayout::kBorder, iTop,
-                EntriesTop() + m_tops[uIndex + 1] - 1);
+    const int32_t iTop = EntriesTop();
+    return Rect(MenuLayout::kBorder, m_size.width - 1 - MenuLayout::kBorder, iTop + m_tops[uIndex],
+                iTop + m_tops[uIndex + 1] - 1);
 }
 
 std::optional<uint32_t> MenuView::EntryAt(const Point& pt) const
@@ -162,7 +162,6 @@ int32_t MenuView::ArrowAt(const Point& pt) const
 
 void MenuView::Paint(DrawContext& dc, int32_t iHighlight) const
 {
-    constexpr int32_t kArrowColumn = MenuLayout::kArrowColumn;
     const Rect rcAll(Point(0, 0), m_size);
     dc.DrawRect(rcAll, DrawContext::Fill, kMenuBackground, 0);
     Font* pFont = ModalWindow::GetFont();
@@ -194,7 +193,8 @@ void MenuView::Paint(DrawContext& dc, int32_t iHighlight) const
         if (!strShortcut.IsEmpty())
         {
             const int32_t iShortcutWidth = pFont->GetTextWidth(strShortcut);
-            dc.DrawText(pFont, Point(rcRow.right - kArrowColumn - iShortcutWidth, yText), strShortcut, text, 0);
+            dc.DrawText(pFont, Point(rcRow.right - MenuLayout::kArrowColumn - iShortcutWidth, yText), strShortcut, text,
+                        0);
         }
         if (item.submenu)
             DrawSubmenuArrow(dc, Point(rcRow.right - 11, rcRow.top + 6), text);

@@ -37,7 +37,7 @@ ErrorAlert AlertFor(const MainWindow& window, DSP::Drum::ErrorCode error, const 
     // three without its text is unexpected.
     const bool bTextAlways = error == kErrorOpenKit || error == kErrorInvalidSkin || error == kErrorSaveKit;
     if (pText && !bTextAlways && error != kErrorCopySample && error != kErrorBounce && error != kErrorSampleMemory &&
-        error != kErrorKitMemory && error != kErrorExportMIDI)
+        error != kErrorKitMemory && error != kErrorStartupKitMemory && error != kErrorExportMIDI)
         return alert;
     if (!pText && bTextAlways)
     {
@@ -91,6 +91,11 @@ ErrorAlert AlertFor(const MainWindow& window, DSP::Drum::ErrorCode error, const 
                       .Arg(*pText)
                 : window.GetText("There is not enough memory to open the kit. The kit that was open stays as it was: "
                                  "close other programs, then open the kit again.");
+        break;
+    case kErrorStartupKitMemory:
+        alert.pszCaption = kKitNotOpened;
+        alert.strText = window.GetText("There is not enough memory to open the kit. The program starts with an empty "
+                                       "kit: close other programs, then open the kit again.");
         break;
     case kErrorCopySample:
         alert.pszCaption = kError;

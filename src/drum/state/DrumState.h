@@ -364,8 +364,9 @@ public:
     // the previous location and reports error 7 with the bundle's name.
     bool LoadKitFile(const FolderPath& folder);
     // Runs the load of a kit over the document; when it runs out of memory, the document is
-    // brought back as it was before (KeptKit) and kErrorKitMemory is reported. The load's
-    // result; false after running out of memory.
+    // brought back as it was before (KeptKit) and kErrorKitMemory is reported
+    // (kErrorStartupKitMemory for the first opening, when the document is still the empty
+    // one). The load's result; false after running out of memory.
     bool LoadKeepingKit(const std::function<bool()>& fnLoad);
 
     // Kit browsing and the start-up document.

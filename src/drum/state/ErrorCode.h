@@ -29,5 +29,8 @@ enum ErrorCode : uint32_t
     // Not enough memory to open a kit: the document is as it was. Comes with a reason only
     // when the document could not be brought back whole.
     kErrorKitMemory = 14,
+    // Not enough memory to open the start-up kit: the program goes on with an empty kit. Comes
+    // with an empty text.
+    kErrorStartupKitMemory = 15,
 };
 } // namespace DSP::Drum

@@ -360,7 +360,7 @@ w.close()
         {
             const double dShown = ShownPanArcEnd(GrabEditor(), iStrip);
             if (dValue == 0.0 ? !std::isnan(dShown)
-                              : std::isnan(dShown) || std::fabs(dShown - PanArcEnd(dValue)) > 0.12)
+                              : std::isnan(dShown) || std::fabs(dShown - PanArcEnd(dValue)) > 0.09)
                 out << "the arc ends at " << dShown << " rad, not " << (dValue == 0.0 ? NAN : PanArcEnd(dValue));
             break;
         }

@@ -4,10 +4,11 @@ tests catch each of them.
 
 Every file in tests/e2e/faults/ describes one fault a user would notice: the file it goes into,
 a snippet that must occur there exactly once, what replaces it, and the tests expected to catch
-it. The tool clones the current commit to a scratch folder under /work (the compiler cache
-shares objects between trees there), builds the end-to-end suite once in the release build
-that CI judges (`build/release-ci`, CI's flags), then for each fault: applies it, rebuilds
-incrementally, runs the tests and puts the file back. At the end it prints a markdown table of
+it. The tool clones the current commit to a scratch folder in the checkout's own build folder
+(build/plant-faults/tree, ignored by git; the compiler cache shares objects between trees laid
+out alike), builds the end-to-end suite once in the release build that CI judges
+(`build/release-ci`, CI's flags), then for each fault: applies it, rebuilds incrementally, runs
+the tests and puts the file back. At the end it prints a markdown table of
 the faults and the tests that failed because of each; a fault that no test caught is a
 survivor, and the exit status is 1 when there is any (or when a snippet no longer matches the
 source).
@@ -245,7 +246,7 @@ def main():
     parser.add_argument("--sanitizer", action="store_true", help="judge in the sanitizer build")
     parser.add_argument("--only", nargs="+", metavar="NAME", help="only these faults")
     parser.add_argument("--check", action="store_true", help="only check that every snippet matches")
-    parser.add_argument("--scratch", type=Path, help="the scratch clone (default /work/scratch/plant-faults-<checkout folder>)")
+    parser.add_argument("--scratch", type=Path, help="the scratch clone (default <checkout>/build/plant-faults/tree)")
     parser.add_argument("--commit", default="HEAD", help="the commit to plant into (default HEAD)")
     parser.add_argument("--jobs", type=int, default=3, help="build and test jobs (default 3)")
     args = parser.parse_args()
@@ -270,7 +271,9 @@ def main():
 
     commit = subprocess.run(["git", "rev-parse", args.commit], cwd=ROOT, text=True,
                             stdout=subprocess.PIPE, check=True).stdout.strip()
-    scratch = args.scratch or Path("/work/scratch/plant-faults-" + ROOT.name)
+    # Inside the checkout's own build folder: writable wherever the checkout is, ignored by git,
+    # and under the compiler cache's base folder whenever the checkout is.
+    scratch = (args.scratch or ROOT / "build" / "plant-faults" / "tree").resolve()
     scratch.parent.mkdir(parents=True, exist_ok=True)
     log = scratch.parent / (scratch.name + ".log")
     log.write_text("")

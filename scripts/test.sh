@@ -36,6 +36,11 @@ phase_done "test build"
 # run against the release build below, which is what ships.
 ctest --preset test -j "$jobs" -LE e2e
 phase_done "tests"
+# The end-to-end tests that look for memory used after it was freed run against the sanitizer
+# build as well: the release build below hides such a fault (it writes into the freed block
+# and goes on), AddressSanitizer ends the program there and the test sees it.
+ctest --preset test -L e2e -R '^CloseUnderDialog/' --output-on-failure --no-tests=error --timeout 600
+phase_done "end-to-end tests in the sanitizer build"
 
 # Seeded random input against the sanitizer build (docs/testing.md, "Random input"): a few
 # fixed seeds, each for a bounded time, with openbox and without. Only here: the release build

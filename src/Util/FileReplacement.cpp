@@ -4,6 +4,7 @@
 
 #include "Util/Exception/FileIO.h"
 #include "Util/SpecialFolders.h"
+#include "platform/PipeSignalBlock.h"
 
 #include <dirent.h>
 #include <sys/file.h>
@@ -11,11 +12,9 @@
 #include <cerrno>
 #include <cctype>
 #include <climits>
-#include <csignal>
 #include <cstdlib>
 #include <ctime>
 #include <fcntl.h>
-#include <pthread.h>
 #include <random>
 #include <string>
 #include <sys/stat.h>
@@ -339,36 +338,20 @@ void FileReplacement::CopyIntoTarget()
 
 int FileReplacement::WriteWhole(int fd, const void* pData, size_t uCount)
 {
-    // A pipe whose reader left raises SIGPIPE, which would end the program: it is blocked for
-    // this thread while writing, and a signal raised meanwhile is taken back before the old
-    // mask returns.
-    sigset_t pipeSignal;
-    sigset_t oldMask;
-    sigemptyset(&pipeSignal);
-    sigaddset(&pipeSignal, SIGPIPE);
-    pthread_sigmask(SIG_BLOCK, &pipeSignal, &oldMask);
+    // A pipe whose reader left would raise SIGPIPE, which ends the program.
+    const Platform::PipeSignalBlock pipeSignal;
     const uint8_t* pBytes = static_cast<const uint8_t*>(pData);
-    int iErrno = 0;
     while (uCount > 0)
     {
         const ssize_t nWritten = write(fd, pBytes, uCount);
         if (nWritten < 0 && errno == EINTR)
             continue;
         if (nWritten <= 0)
-        {
-            iErrno = nWritten < 0 ? errno : EIO;
-            break;
-        }
+            return nWritten < 0 ? errno : EIO;
         pBytes += nWritten;
         uCount -= size_t(nWritten);
     }
-    if (iErrno == EPIPE && !sigismember(&oldMask, SIGPIPE))
-    {
-        const timespec noWait{};
-        sigtimedwait(&pipeSignal, nullptr, &noWait);
-    }
-    pthread_sigmask(SIG_SETMASK, &oldMask, nullptr);
-    return iErrno;
+    return 0;
 }
 
 FileReplacement::~FileReplacement()

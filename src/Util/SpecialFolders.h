@@ -1,13 +1,16 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "Util/FolderPath.h"
 #include "Util/String.h"
 
-// The folders the system finds at run time instead of asking the user. None fails or
-// throws; each answers with a fixed fallback when the system has no answer, and none tests
-// whether the folder exists. Nothing is cached. Any thread.
+// The folders the system names at run time instead of asking the user, read anew at every
+// call (nothing is cached). None fails or throws: each answers with a fixed fallback when the
+// system has no answer. Only the usable temporary folder is tried on the disk (a folder is made
+// there to find out); the others are names, whose folders may not exist. Any thread, as long
+// as no other thread changes the environment meanwhile.
 namespace Util
 {
 // The bundle that holds the code of the calling module (the core's .bundle, the host's
@@ -29,9 +32,22 @@ FolderPath GetTempFolder();
 // The system's own temporary folder, '/tmp/', whatever $TMPDIR says: where to turn when the
 // folder $TMPDIR names cannot be used.
 FolderPath GetSystemTempFolder();
-// $TMPDIR when it names a folder this user can write in (one removed since, a file or a
-// read-only one is passed over), else the system's: where a file made for another program
-// goes, a dragged pattern or a spooled copy.
+
+// The temporary folder to use: $TMPDIR's folder when this user can make a folder in it now,
+// else the system's when it can (a folder made to find out goes again at once). A TMPDIR that
+// names a session's folder removed since, a file or a read-only folder is common, hence the
+// second try. Each folder passed over is named with the system's reason, in that order.
+struct TempFolderChoice
+{
+    // Empty when neither can be used.
+    FolderPath folder;
+    // "<folder> (<reason>)" of each folder passed over, the folder without its closing '/'.
+    std::vector<String> vPassedOver;
+};
+TempFolderChoice ChooseUsableTempFolder();
+// The folder ChooseUsableTempFolder chooses, or the system's when none can be used: where the
+// host's engine keeps its files, a file made for another program goes (a dragged pattern, in a
+// folder of the user's own there) and a spooled copy.
 FolderPath GetUsableTempFolder();
 // XDG_DOCUMENTS_DIR of user-dirs.dirs, else '~/Documents/'; the empty path when the
 // home folder is unknown.

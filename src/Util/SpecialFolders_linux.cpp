@@ -1,8 +1,10 @@
 #include "Util/SpecialFolders.h"
 
+#include <cerrno>
+#include <cstring>
 #include <dlfcn.h>
 #include <link.h>
-#include <sys/stat.h>
+#include <string>
 #include <unistd.h>
 
 #include "platform/SystemFolders.h"
@@ -22,6 +24,17 @@ String FolderOrFallback(Platform::SystemFolder eFolder, const char* pFallback)
     if (strFolder.empty())
         return String(pFallback);
     return String(strFolder.data(), static_cast<uint32_t>(strFolder.size()));
+}
+
+// 0 when this user can make a folder in the folder now, else the system's error number. The
+// folder made to find out goes again at once.
+int ErrorOfMakingAFolderIn(const FolderPath& folder)
+{
+    std::string strTemplate = (folder.GetString() + "KvTemp-XXXXXX").GetCString();
+    if (mkdtemp(strTemplate.data()) == nullptr)
+        return errno;
+    rmdir(strTemplate.c_str());
+    return 0;
 }
 } // namespace
 
@@ -68,17 +81,34 @@ FolderPath GetSystemTempFolder()
     return FolderPath(String(kSystemTempFolder), false);
 }
 
+TempFolderChoice ChooseUsableTempFolder()
+{
+    TempFolderChoice choice;
+    const FolderPath candidates[] = {GetTempFolder(), GetSystemTempFolder()};
+    for (const FolderPath& candidate : candidates)
+    {
+        // A TMPDIR that names the system's folder is tried once.
+        if (&candidate != &candidates[0] && candidate == candidates[0])
+            continue;
+        const int iError = ErrorOfMakingAFolderIn(candidate);
+        if (iError == 0)
+        {
+            choice.folder = candidate;
+            return choice;
+        }
+        String strFolder = candidate.GetString();
+        if (strFolder.GetLength() > 1)
+            strFolder.Truncate(strFolder.GetLength() - 1);
+        // Joined, not formatted: a folder's name may itself hold "%1".
+        choice.vPassedOver.push_back(strFolder + " (" + std::strerror(iError) + ")");
+    }
+    return choice;
+}
+
 FolderPath GetUsableTempFolder()
 {
-    const FolderPath folder = GetTempFolder();
-    const String strFolder = folder.GetString();
-    const char* pszFolder = strFolder.GetCString();
-    struct stat st
-    {
-    };
-    if (stat(pszFolder, &st) == 0 && S_ISDIR(st.st_mode) && access(pszFolder, W_OK | X_OK) == 0)
-        return folder;
-    return GetSystemTempFolder();
+    const FolderPath folder = ChooseUsableTempFolder().folder;
+    return folder.IsEmpty() ? GetSystemTempFolder() : folder;
 }
 
 FolderPath GetDocumentsFolder()

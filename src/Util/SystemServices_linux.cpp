@@ -11,20 +11,21 @@ namespace Util
 {
 namespace
 {
-void OpenWithDesktop(const String& strArgument)
+constexpr const char* kOpener = "xdg-open";
+
+Platform::LaunchOutcome OpenWithDesktop(const String& strArgument)
 {
     if (strArgument.IsEmpty())
-        return;
-    Platform::LaunchDetached("xdg-open", {std::string(strArgument.GetCString(), strArgument.GetLength())});
+        return Platform::LaunchOutcome(kOpener, Platform::LaunchOutcome::State::Succeeded, -1);
+    return Platform::LaunchDetached(kOpener, {std::string(strArgument.GetCString(), strArgument.GetLength())});
 }
 } // namespace
 
-void OpenURL(const String& strAddress, bool bIsFile)
+Platform::LaunchOutcome OpenURL(const String& strAddress, bool bIsFile)
 {
     if (bIsFile)
-        OpenWithDesktop(FilePath(strAddress).GetString());
-    else
-        OpenWithDesktop(strAddress.Replace(" ", "%20"));
+        return OpenWithDesktop(FilePath(strAddress).GetString());
+    return OpenWithDesktop(strAddress.Replace(" ", "%20"));
 }
 
 void OpenWithFinder(const String& strPath)

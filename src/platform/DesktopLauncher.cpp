@@ -1,8 +1,11 @@
 #include "platform/DesktopLauncher.h"
 
 #include <cerrno>
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
+#include <utility>
 
 extern char** environ;
 
@@ -10,13 +13,105 @@ namespace Platform
 {
 namespace
 {
-// The shell looks the program up on PATH, starts it in the background with the arguments as
-// they are ("$@": nothing is interpreted) and ends at once; 127 when there is no such program.
-constexpr const char* kStarter = "command -v -- \"$0\" >/dev/null 2>&1 || exit 127; \"$0\" \"$@\" </dev/null &";
+// The shell looks the program up on PATH and ends at once with 127 when there is none. Else it
+// starts, in the background, a subshell that runs the program with the arguments as they are
+// ("$@": nothing is interpreted) and then writes its exit status into descriptor 3, the
+// status pipe; the program itself does not get the pipe, so a program it starts in turn (a
+// browser) never holds it open.
+constexpr const char* kStarter = "command -v -- \"$0\" >/dev/null 2>&1 || exit 127\n"
+                                 "{ \"$0\" \"$@\" </dev/null 3>&-; echo \"$?\" >&3; } &";
 constexpr int kNotFound = 127;
+constexpr int kStatusDescriptor = 3;
 } // namespace
 
-bool LaunchDetached(const std::string& strProgram, const std::vector<std::string>& args)
+LaunchOutcome::LaunchOutcome(const std::string& strProgram, State eState, int iPipe)
+    : m_strProgram(strProgram)
+    , m_eState(eState)
+    , m_iPipe(iPipe)
+{
+}
+
+LaunchOutcome::LaunchOutcome(LaunchOutcome&& other) noexcept
+    : m_strProgram(std::move(other.m_strProgram))
+    , m_eState(other.m_eState)
+    , m_iStatus(other.m_iStatus)
+    , m_iPipe(std::exchange(other.m_iPipe, -1))
+    , m_strRead(std::move(other.m_strRead))
+{
+}
+
+LaunchOutcome& LaunchOutcome::operator=(LaunchOutcome&& other) noexcept
+{
+    if (this != &other)
+    {
+        ClosePipe();
+        m_strProgram = std::move(other.m_strProgram);
+        m_eState = other.m_eState;
+        m_iStatus = other.m_iStatus;
+        m_iPipe = std::exchange(other.m_iPipe, -1);
+        m_strRead = std::move(other.m_strRead);
+    }
+    return *this;
+}
+
+LaunchOutcome::~LaunchOutcome()
+{
+    ClosePipe();
+}
+
+void LaunchOutcome::ClosePipe() noexcept
+{
+    if (m_iPipe >= 0)
+        close(m_iPipe);
+    m_iPipe = -1;
+}
+
+LaunchOutcome::State LaunchOutcome::Poll()
+{
+    while (m_eState == State::Running && m_iPipe >= 0)
+    {
+        char buffer[32];
+        const ssize_t nRead = read(m_iPipe, buffer, sizeof buffer);
+        if (nRead < 0 && errno == EINTR)
+            continue;
+        if (nRead < 0)
+            break; // nothing yet
+        if (nRead > 0)
+        {
+            m_strRead.append(buffer, size_t(nRead));
+            continue;
+        }
+        // The subshell has ended: with its status written, or killed before it could say.
+        ClosePipe();
+        int iStatus = 0;
+        bool bNumber = !m_strRead.empty() && m_strRead.back() == '\n';
+        for (size_t u = 0; bNumber && u + 1 < m_strRead.size(); ++u)
+        {
+            bNumber = m_strRead[u] >= '0' && m_strRead[u] <= '9' && iStatus < 1000;
+            iStatus = iStatus * 10 + (m_strRead[u] - '0');
+        }
+        m_iStatus = bNumber ? iStatus : 0;
+        m_eState = m_iStatus == 0 ? State::Succeeded : State::Failed;
+    }
+    return m_eState;
+}
+
+std::string LaunchOutcome::Describe() const
+{
+    switch (m_eState)
+    {
+    case State::NotFound:
+        return m_strProgram + " was not found";
+    case State::Failed:
+        return m_strProgram + " ended with status " + std::to_string(m_iStatus);
+    case State::Running:
+    case State::Succeeded:
+        break;
+    }
+    return std::string();
+}
+
+LaunchOutcome LaunchDetached(const std::string& strProgram, const std::vector<std::string>& args)
 {
     std::vector<std::string> copies = {"sh", "-c", kStarter, strProgram};
     copies.insert(copies.end(), args.begin(), args.end());
@@ -25,15 +120,33 @@ bool LaunchDetached(const std::string& strProgram, const std::vector<std::string
         argv.push_back(str.data());
     argv.push_back(nullptr);
 
+    // Both ends close on exec: the shell gets the write end as descriptor 3 alone.
+    int pipeEnds[2] = {-1, -1};
+    if (pipe2(pipeEnds, O_CLOEXEC | O_NONBLOCK) != 0)
+        return LaunchOutcome(strProgram, LaunchOutcome::State::NotFound, -1);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], kStatusDescriptor);
     pid_t pid = 0;
-    if (posix_spawn(&pid, "/bin/sh", nullptr, nullptr, argv.data(), environ) != 0)
-        return false;
+    const bool bSpawned = posix_spawn(&pid, "/bin/sh", &actions, nullptr, argv.data(), environ) == 0;
+    posix_spawn_file_actions_destroy(&actions);
+    close(pipeEnds[1]);
+    if (!bSpawned)
+    {
+        close(pipeEnds[0]);
+        return LaunchOutcome(strProgram, LaunchOutcome::State::NotFound, -1);
+    }
     int iStatus = 0;
     while (waitpid(pid, &iStatus, 0) < 0)
     {
         if (errno != EINTR)
-            return true; // collected elsewhere; the program was started
+            break; // collected elsewhere: the program was started, its pipe says the rest
     }
-    return !(WIFEXITED(iStatus) && WEXITSTATUS(iStatus) == kNotFound);
+    if (WIFEXITED(iStatus) && WEXITSTATUS(iStatus) == kNotFound)
+    {
+        close(pipeEnds[0]);
+        return LaunchOutcome(strProgram, LaunchOutcome::State::NotFound, -1);
+    }
+    return LaunchOutcome(strProgram, LaunchOutcome::State::Running, pipeEnds[0]);
 }
 } // namespace Platform

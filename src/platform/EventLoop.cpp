@@ -370,7 +370,44 @@ bool EventLoop::RunModal(const std::function<bool()>& fnDone)
 {
     if (!Modal::MayRunModalLoop())
         return false;
+    const int iDepth = ++m_iModalDepth;
+    struct Leave
+    {
+        EventLoop& loop;
+        ~Leave()
+        {
+            // Once every run that was to end has returned, later runs run again.
+            if (--loop.m_iModalDepth <= loop.m_iEndModalAbove.load())
+                loop.m_iEndModalAbove = kNoModalEnd;
+        }
+    } leave{*this};
+    bool bEnded = false;
+    const bool bDone = RunUntil([&] {
+        if (fnDone && fnDone())
+            return true;
+        bEnded = iDepth > m_iEndModalAbove.load();
+        return bEnded;
+    });
+    return bDone && !bEnded;
+}
+
+bool EventLoop::RunUntilDone(const std::function<bool()>& fnDone)
+{
     return RunUntil(fnDone);
+}
+
+int EventLoop::ModalDepth() const
+{
+    return m_iModalDepth.load();
+}
+
+void EventLoop::EndModalRunsAbove(int iDepth)
+{
+    int iNow = m_iEndModalAbove.load();
+    while (iDepth < iNow && !m_iEndModalAbove.compare_exchange_weak(iNow, iDepth))
+    {
+    }
+    Wake();
 }
 
 void EventLoop::Wake()

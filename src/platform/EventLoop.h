@@ -133,6 +133,20 @@ public:
     // Never under a lock that forbids it (Modal::MayRunModalLoop): then false at once.
     // Called on the loop's thread (from a handler) or where no loop runs.
     bool RunModal(const std::function<bool()>& fnDone);
+    // Runs the loop until fnDone answers true (asked before every delivery and tick) or Quit
+    // is called; false in the second case. For a caller that waits for a state of its own
+    // rather than asking the user (a test that drives windows): not a dialog's nested loop,
+    // so EndModalRunsAbove never ends it and dialogs run inside it as inside Run.
+    bool RunUntilDone(const std::function<bool()>& fnDone);
+    // How many RunModal calls run now, one inside the other (on the loop's thread).
+    int ModalDepth() const;
+    // Ends the RunModal calls that run deeper than iDepth as Quit ends them (each answers
+    // false: not answered), and every RunModal that starts before they have all returned (a
+    // question that follows a cancelled one); the runs at iDepth and the Run around them go
+    // on. What a nested loop's caller does once it was cancelled may thus never wait on the
+    // user, and a request that must not be served inside a nested loop (a window closed
+    // under a dialog) can be posted now and is delivered only by the runs that go on.
+    void EndModalRunsAbove(int iDepth);
     // Wakes the loop so that it looks at its state again (after changing what fnDone reads
     // from another thread, after X requests made on another thread).
     void Wake();
@@ -274,6 +288,10 @@ private:
     std::atomic<bool> m_bQuit{false};
     std::atomic<int> m_iRunDepth{0};   // nested runs on the loop's thread
     std::atomic<int> m_iCallerRuns{0}; // of them, runs on a thread other than the own thread
+    std::atomic<int> m_iModalDepth{0}; // RunModal calls running now
+    // RunModal calls deeper than this end (EndModalRunsAbove); kNoModalEnd when none does.
+    static constexpr int kNoModalEnd = 1 << 30;
+    std::atomic<int> m_iEndModalAbove{kNoModalEnd};
     std::atomic<std::thread::id> m_loopThread{};
     bool m_bProgramLoop = false;
 

@@ -122,6 +122,15 @@ void MainPluginWindow::slotUpdateAll()
     UpdateAll();
 }
 
+Window* MainPluginWindow::GetAlertParent() const
+{
+    if (!m_pFrame)
+        return nullptr;
+    if (m_pFrame->GetMainWindow())
+        return m_pFrame->GetMainWindow();
+    return m_pFrame->GetTopLevelWindowCount() ? m_pFrame->GetTopLevelWindow(0) : nullptr;
+}
+
 // No table of help pages is given to the window: the product's help menu launches help itself.
 void MainPluginWindow::slotLaunchHelp(uint) {}
 

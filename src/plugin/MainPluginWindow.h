@@ -17,6 +17,7 @@ namespace UI
 {
 class Context;
 class PluginFrame;
+class Window;
 namespace Native
 {
 class HostWindow;
@@ -92,6 +93,9 @@ public:
     // being taken apart.
     PluginFrame* GetFrame() const noexcept { return m_pFrame; }
     PluginFrame* GetPluginFrame() const noexcept { return m_pFrame; }
+    // The window the alerts and dialogs belong to: a window of the editor frame; null while
+    // it has none.
+    Window* GetAlertParent() const;
     Native::HostWindow* GetHostWindow() const noexcept { return m_pHostWindow; }
 
     // The text of the definition's text table for key and context.

@@ -1,5 +1,8 @@
 #include "plugin/MessageAlert.h"
 
+#include "UI/Native/Alert.h"
+#include "plugin/MainPluginWindow.h"
+
 #include <atomic>
 #include <cstdio>
 
@@ -13,10 +16,12 @@ void MessageAlert::SetHandler(Handler pfnHandler)
     s_handler.store(pfnHandler);
 }
 
-void MessageAlert::Show(WindowRef hWindow, const String& strCaption, const String& strText)
+void MessageAlert::Show(UI::MainPluginWindow* pEditor, const String& strCaption, const String& strText)
 {
     if (Handler pfnHandler = s_handler.load())
-        pfnHandler(hWindow, strCaption, strText);
+        pfnHandler(strCaption, strText);
+    else if (pEditor)
+        UI::Native::ShowMessage(pEditor->GetAlertParent(), strCaption, strText);
     else
         std::fprintf(stderr, "%s\n", strText.GetCString());
 }

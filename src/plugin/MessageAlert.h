@@ -1,16 +1,21 @@
 #pragma once
 
 #include "Util/String.h"
-#include "plugin/PluginCoreRecords.h"
 
-// The core's note alert (its text and an OK button; the window and caption are not shown).
-// The user-interface core installs the handler that draws it; until one is installed the
-// text goes to the standard error stream. User-interface thread; returns when dismissed.
+namespace UI
+{
+class MainPluginWindow;
+}
+
+// The core's note alert: its text and an OK button over the editor's window, the caption as
+// the window's title (UI::Native::ShowMessage). A handler installed in its place (by a test)
+// takes the alert instead. Without an editor the text goes to the standard error stream.
+// User-interface thread; returns when dismissed.
 class MessageAlert
 {
 public:
-    using Handler = void (*)(WindowRef hWindow, const String& strCaption, const String& strText);
+    using Handler = void (*)(const String& strCaption, const String& strText);
 
     static void SetHandler(Handler pfnHandler);
-    static void Show(WindowRef hWindow, const String& strCaption, const String& strText);
+    static void Show(UI::MainPluginWindow* pEditor, const String& strCaption, const String& strText);
 };

@@ -24,9 +24,9 @@ String MakeHelpPageAddress(const FilePath& helpFile, const checked_uint& page, u
     return strAddress;
 }
 
-void OpenHelpPage(WindowRef, const FilePath& helpFile, const checked_uint& page, uint32_t uCount,
-                  const HelpPage* pPages)
+Platform::LaunchOutcome OpenHelpPage(const FilePath& helpFile, const checked_uint& page, uint32_t uCount,
+                                     const HelpPage* pPages)
 {
-    OpenURL(MakeHelpPageAddress(helpFile, page, uCount, pPages), false);
+    return OpenURL(MakeHelpPageAddress(helpFile, page, uCount, pPages), false);
 }
 } // namespace Util

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Util/checked_uint.h"
-#include "plugin/PluginCoreRecords.h"
+#include "platform/DesktopLauncher.h"
 
 #include <cstdint>
 
@@ -14,8 +14,8 @@ namespace Util
 // The address of a help file, "file://" and its path, with "?page=pages/<name>" (the name
 // lower-cased) when the table holds a named entry for the page.
 String MakeHelpPageAddress(const FilePath& helpFile, const checked_uint& page, uint32_t uCount, const HelpPage* pPages);
-// Opens that address in the default application; nothing is reported back. The window is
-// not used. User-interface thread.
-void OpenHelpPage(WindowRef hWindow, const FilePath& helpFile, const checked_uint& page, uint32_t uCount,
-                  const HelpPage* pPages);
+// Opens that address in the default application (Util::OpenURL); what became of it comes back
+// in the outcome. User-interface thread.
+Platform::LaunchOutcome OpenHelpPage(const FilePath& helpFile, const checked_uint& page, uint32_t uCount,
+                                     const HelpPage* pPages);
 } // namespace Util

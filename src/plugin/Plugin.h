@@ -3,6 +3,7 @@
 #include "Util/String.h"
 #include "Util/checked_uint.h"
 #include "dsp/element/ElementHost.h"
+#include "plugin/HelpOpening.h"
 #include "plugin/PluginCore.h"
 
 #include <atomic>
@@ -166,7 +167,8 @@ public:
     bool IsEditorUpdatePending() const { return m_bUpdatePosted.load(); }
 
     // ---- Pulse: every GetPulseInterval ms the elements' returned commands are completed
-    // and the transform's idle work runs, under the UI lock. An instance registers its
+    // and the transform's idle work runs, under the UI lock (once initialized), and a failed
+    // opening of the help page is said (HelpOpening). An instance registers its
     // pulse as a timer of the process's event loop (docs/pulse.md), which holds the UI lock
     // around every tick: on the host's loop in our standalone host, on the loop's own
     // thread in any other host.
@@ -181,6 +183,9 @@ public:
     String GetVersionString() const;
     String GetLanguageCode() const;
     FilePath GetHelpFilePath() const;
+    // Opens the help page in the desktop's application; false (said in an alert over the
+    // editor) when the help file is missing or there is no opener. An opener that ends with a
+    // failure later is said by the pulse (HelpOpening).
     bool LaunchHelp(const checked_uint& page, uint32_t uCount, const HelpPage* pPages);
 
     // Every element of the DSP set, in order: UI-side parameters from the processing side;
@@ -271,4 +276,5 @@ private:
     std::unique_ptr<UI::Context> m_pEditorContext;
     std::unique_ptr<UI::MainPluginWindow> m_pMainWindow;
     std::unique_ptr<EditorPreparation> m_pEditorPreparation;
+    HelpOpening m_helpOpening; // the help page last handed to the desktop, until its opener ends
 };

@@ -67,12 +67,13 @@ bool Plugin::LaunchHelp(const checked_uint& page, uint32_t uCount, const HelpPag
     FilePath helpFile = GetHelpFilePath();
     if (!helpFile.IsEmpty() && Util::File(helpFile).Exists())
     {
-        Util::OpenHelpPage(m_hEditorWindow, GetHelpFilePath(), page, uCount, pPages);
-        return true;
+        // A missing opener is said now; one that fails later, by the pulse.
+        m_helpOpening.Watch(Util::OpenHelpPage(helpFile, page, uCount, pPages), helpFile);
+        return m_helpOpening.Check(m_pMainWindow.get());
     }
-    if (m_hEditorWindow)
+    if (m_pMainWindow)
         MessageAlert::Show(
-            m_hEditorWindow, "Help Not Found",
+            m_pMainWindow.get(), "Help Not Found",
             String("The help file (%1) was not found. Please reinstall %2 in order to access its help file.")
                 .Arg(helpFile.GetString())
                 .Arg(GetDefinition().GetProductDisplayName()));

@@ -345,31 +345,40 @@ TEST_F(EncoderFile, AiffPadsReversesRawSamplesAndWritesItsChunks)
     EXPECT_EQ(BE32(file, 42), 8u);
 }
 
-TEST_F(EncoderFile, DestructionFinishesTheFileAndSwallowsFailures)
+// An encoder dropped before Finish (its writer gave up, or an exception unwinds through it)
+// leaves no file of its own: a file at the path keeps its bytes, a path without one stays
+// empty, and a device written in place takes nothing.
+TEST_F(EncoderFile, AnEncoderDroppedUnfinishedLeavesThePathAsItWas)
 {
-    {
-        auto encoder = Make<WavEncoder>(Format(1, 2, 44100, false), "dtor.wav");
-        encoder->WriteHeader();
-        const float x[2] = {0.5f, -0.5f};
-        encoder->WriteFloatInterleaved(2, x);
-    }
-    EXPECT_EQ(TestSupport::CommandOutput("soxi -s '" + m_strPath + "' 2>&1"), "2\n");
-
-    // A device that is always full (a node of the test's own) fails the finishing writes
-    // inside the destructor.
+    const Bytes old = Text("the bounce of yesterday");
     const std::string strFull = m_dir.Str() + "/full";
-    if (TestSupport::MakeMemoryDevice(strFull, TestSupport::kFullDevice))
+    const bool bDevice = TestSupport::MakeMemoryDevice(strFull, TestSupport::kFullDevice);
+    for (const bool bAiff : {false, true})
     {
-        for (int i = 0; i < 2; ++i)
+        SCOPED_TRACE(bAiff ? "AIFF" : "WAV");
+        const std::string strOld = m_dir.Str() + (bAiff ? "/old.aif" : "/old.wav");
+        WriteFile(strOld, old);
+        const std::vector<std::string> before = TestSupport::NamesIn(m_dir.Path());
+        for (const char* pszName : {bAiff ? "old.aif" : "old.wav", bAiff ? "new.aif" : "new.wav", "full"})
         {
+            if (std::string(pszName) == "full" && !bDevice)
+                continue;
             std::unique_ptr<Audio::Encode::Stream> encoder;
-            if (i == 0)
-                encoder = std::make_unique<WavEncoder>(FilePath(strFull.c_str()), Format(1, 2, 44100, false));
+            if (bAiff)
+                encoder = Make<AiffEncoder>(Format(2, 2, 44100, false), pszName);
             else
-                encoder = std::make_unique<AiffEncoder>(FilePath(strFull.c_str()), Format(1, 2, 44100, false));
+                encoder = Make<WavEncoder>(Format(2, 2, 44100, false), pszName);
             encoder->WriteHeader();
-            EXPECT_NO_THROW(encoder.reset());
+            // More than the encoders gather before they write, so that bytes reached the file.
+            std::vector<float> block(2 * 44100, 0.25f);
+            encoder->WriteFloatInterleaved(44100, block.data());
+            EXPECT_NO_THROW(encoder.reset()) << pszName;
         }
+        EXPECT_EQ(ReadFile(strOld), old);
+        EXPECT_EQ(TestSupport::NamesIn(m_dir.Path()), before);
+    }
+    if (bDevice)
+    {
         EXPECT_TRUE(TestSupport::IsMemoryDevice(strFull, TestSupport::kFullDevice));
     }
 }

@@ -49,8 +49,9 @@ TEST_F(SpecialFolders, UnsetOrRelativeVariablesGiveTheStandardFolders)
     EXPECT_EQ(Folder(Util::GetTempFolder()), "/tmp/");
 }
 
-// Where a file made for another program goes: TMPDIR's folder while it is one, else the system's.
-TEST_F(SpecialFolders, TheUsableTemporaryFolderPassesOverATmpdirThatIsNoFolder)
+// The temporary folder to use: TMPDIR's folder while a folder can be made in it, else the
+// system's, with the reason why TMPDIR's was passed over.
+TEST_F(SpecialFolders, TheUsableTemporaryFolderPassesOverATmpdirThatCannotBeUsedAndSaysWhy)
 {
     std::filesystem::create_directories(m_strRoot + "/tmp");
     std::ofstream(m_strRoot + "/a-file") << "x";
@@ -58,16 +59,27 @@ TEST_F(SpecialFolders, TheUsableTemporaryFolderPassesOverATmpdirThatIsNoFolder)
     {
         std::string strTmpdir;
         std::string strExpected;
+        std::string strPassedOver;
     } cases[] = {
-        {m_strRoot + "/tmp", m_strRoot + "/tmp/"},
-        {m_strRoot + "/removed-since", "/tmp/"},
-        {m_strRoot + "/a-file", "/tmp/"},
+        {m_strRoot + "/tmp", m_strRoot + "/tmp/", ""},
+        {m_strRoot + "/removed-since", "/tmp/", m_strRoot + "/removed-since (No such file or directory)"},
+        {m_strRoot + "/a-file", "/tmp/", m_strRoot + "/a-file (Not a directory)"},
+        {"/tmp", "/tmp/", ""},
     };
     for (const auto& c : cases)
     {
+        SCOPED_TRACE(c.strTmpdir);
         m_env.Set("TMPDIR", c.strTmpdir);
-        EXPECT_EQ(Folder(Util::GetUsableTempFolder()), c.strExpected) << c.strTmpdir;
+        const Util::TempFolderChoice choice = Util::ChooseUsableTempFolder();
+        EXPECT_EQ(Folder(choice.folder), c.strExpected);
+        std::string strPassedOver;
+        for (const String& strFolder : choice.vPassedOver)
+            strPassedOver += strFolder.GetCString();
+        EXPECT_EQ(strPassedOver, c.strPassedOver);
+        EXPECT_EQ(Folder(Util::GetUsableTempFolder()), c.strExpected);
     }
+    // Nothing is left of the folders made to find out.
+    EXPECT_TRUE(std::filesystem::is_empty(m_strRoot + "/tmp"));
 }
 
 TEST_F(SpecialFolders, DocumentsComeFromUserDirs)

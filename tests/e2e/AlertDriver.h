@@ -11,6 +11,8 @@
 #include "UI/Font.h"
 #include "UI/Native/Alert.h"
 #include "UI/Native/ModalWindow.h"
+#include "UI/PixelBuffer.h"
+#include "UI/Rect.h"
 #pragma pop_macro("IsViewable")
 
 #include "ProgramDriver.h"
@@ -67,8 +69,8 @@ public:
 
     // What differs between the text the alert shows and the text, read line by line as the
     // alert lays it out in the program's font: each line's ink starts at the margin (none left
-    // of it) and ends where that line's width ends (no box of an unprintable character after
-    // it), and no line follows the last. Empty when it shows exactly the text.
+    // of it) and ends where that line's ink ends once drawn in that font (no box of an
+    // unprintable character after it), and no line follows the last. Empty when it shows exactly the text.
     static std::string TextDifferences(const Shot& shot, const std::string& strText)
     {
         UI::Font* pFont = UI::Native::ModalWindow::GetFont();
@@ -78,6 +80,19 @@ public:
             return "no picture of the alert";
         const std::vector<String> lines =
             UI::Native::WrapText(pFont, String(strText.c_str()), kAlertWidth - 2 * kAlertMargin);
+        // The rightmost column of the line's ink drawn in the program's font within its line
+        // box, as the alert draws it (a glyph that reaches past the box, a slash's top, is cut
+        // there); -1 without ink.
+        const auto drawnInkEnd = [&](const String& strLine) {
+            UI::PixelBuffer line(Size(pFont->GetTextWidth(strLine) + 8, pFont->GetLineHeight()));
+            pFont->DrawText(Point(0, 0), strLine, 0xFFFFFF, 0,
+                            Rect(Point(0, 0), Size(line.GetWidth(), line.GetHeight())), &line);
+            for (int x = line.GetWidth() - 1; x >= 0; --x)
+                for (int y = 0; y < line.GetHeight(); ++y)
+                    if (line.GetData()[y * line.GetStride() + x] & 0xFFFFFF)
+                        return x;
+            return -1;
+        };
         const int iLineHeight = pFont->GetLineHeight();
         const auto inkIn = [&](int x0, int x1, int y0) {
             return shot.CountUnlike(x0, y0, x1 - x0, iLineHeight, kAlertBackground, 0);
@@ -94,7 +109,7 @@ public:
         {
             const std::string strLine = "line " + std::to_string(i) + " \"" + lines[i].GetCString() + "\"";
             const int y0 = kAlertMargin + int(i) * iLineHeight;
-            const int iEnd = kAlertMargin + pFont->GetTextWidth(lines[i]);
+            const int iEnd = kAlertMargin + drawnInkEnd(lines[i]);
             if (inkIn(kAlertMargin, kAlertMargin + 12, y0) == 0)
                 strDifferences += strLine + " does not start at the margin\n";
             if (inkIn(0, kAlertMargin - 1, y0) != 0)

@@ -80,26 +80,42 @@ public:
     {
         return WaitFor([&] { return Frames() >= lFrom + lFrames; }, limit);
     }
-    // What the card heard from frame lFrom on.
-    Stereo Heard(long lFrom = 0) const { return StereoFromFloats(ReadFile(m_audio), lFrom); }
+    // What the card heard from frame lFrom on (up to lTo, when lTo is not negative).
+    Stereo Heard(long lFrom = 0, long lTo = -1) const { return StereoFromFloats(ReadSpan(lFrom, lTo)); }
     // The larger of the two channels' magnitudes at every frame from lFrom to lTo (the end of
     // what was heard when lTo is negative).
     std::vector<float> Magnitudes(long lFrom = 0, long lTo = -1) const
     {
-        const std::string strBytes = ReadFile(m_audio);
-        const long lHeard = long(strBytes.size() / 8);
-        lTo = lTo < 0 ? lHeard : std::min(lTo, lHeard);
+        const std::string strBytes = ReadSpan(lFrom, lTo);
         std::vector<float> magnitudes;
-        for (long i = std::max(lFrom, 0L); i < lTo; ++i)
+        for (size_t i = 0; i + 8 <= strBytes.size(); i += 8)
         {
             float frame[2];
-            std::memcpy(frame, strBytes.data() + size_t(i) * 8, sizeof frame);
+            std::memcpy(frame, strBytes.data() + i, sizeof frame);
             magnitudes.push_back(std::max(std::fabs(frame[0]), std::fabs(frame[1])));
         }
         return magnitudes;
     }
 
 private:
+    // The bytes of the whole frames heard from lFrom to lTo (the end when lTo is negative),
+    // read from there only: the file grows by the second.
+    std::string ReadSpan(long lFrom, long lTo) const
+    {
+        std::ifstream in(m_audio, std::ios::binary);
+        if (!in)
+            return {};
+        in.seekg(0, std::ios::end);
+        const long lHeard = long(in.tellg()) / 8;
+        lFrom = std::clamp(lFrom, 0L, lHeard);
+        lTo = lTo < 0 ? lHeard : std::clamp(lTo, lFrom, lHeard);
+        std::string strBytes(size_t(lTo - lFrom) * 8, '\0');
+        in.seekg(std::streamoff(lFrom) * 8);
+        in.read(strBytes.data(), std::streamsize(strBytes.size()));
+        strBytes.resize(size_t(in.gcount()) / 8 * 8);
+        return strBytes;
+    }
+
     static constexpr const char* kSystemConfig = "/usr/share/alsa/alsa.conf";
     fs::path m_audio;
     fs::path m_config;

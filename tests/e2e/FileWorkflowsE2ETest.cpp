@@ -6,6 +6,7 @@
 #include "AlertDriver.h"
 #include "BounceDriver.h"
 #include "KitFileDriver.h"
+#include "support/ScratchDisk.h"
 
 #include <tuple>
 
@@ -380,5 +381,33 @@ TEST_F(FileWorkflows, SavePatternAsMidiFromTheCommandMenuWritesItsNotes)
     }
     EXPECT_GT(velocities.size(), 1u) << "the kit's hits differ in velocity";
     EXPECT_EQ(read, expected) << "mido read:\n" << strNotes;
+}
+
+// A MIDI export that cannot be written (onto a read-only disk) says which file and why, and
+// leaves nothing there.
+TEST_F(FileWorkflows, ASavePatternAsMidiThatCannotBeWrittenSaysWhichFileAndWhy)
+{
+    E2E_REQUIRE_SCREEN();
+    InstallFactoryKit();
+    TestSupport::ScratchDisk disk(1024 * 1024);
+    E2E_REQUIRE(disk.IsMounted() && disk.MakeReadOnly(), "CI runs as root and mounts a scratch disk: " + disk.WhyNot(),
+                disk.WhyNot());
+    const std::string strBefore = Listing(disk.Path());
+    const fs::path midi = disk.Path() / "Groove.mid";
+    Program& program = Launch();
+    ASSERT_TRUE(WaitForReadyEditor(program));
+
+    const ::Window dialog = ChooseCommandForWindow("Save Pattern As MIDI...");
+    ASSERT_NE(dialog, 0u) << program.Err();
+    ASSERT_TRUE(AnswerFileDialog(dialog, midi.string())) << program.Err();
+    const AlertDriver alerts(m_screen);
+    const ::Window alert = alerts.WaitForAlert("Error");
+    ASSERT_NE(alert, 0u) << "the failed export says nothing\n" << program.Err();
+    alerts.ExpectText(alert,
+                      "There was an error exporting to the MIDI file " + midi.string() + ": the disk is read-only.",
+                      "midi-export-read-only");
+    alerts.PressReturn(alert);
+    EXPECT_TRUE(m_screen.WaitUntilGone(alert)) << "the alert answers";
+    EXPECT_EQ(Listing(disk.Path()), strBefore);
 }
 } // namespace

@@ -3,6 +3,7 @@
 // control of the panel changes when the choice goes from one channel to the other, and shows
 // the first channel's values again when the choice comes back; the pitch slider's thumb stands
 // where the pitch puts it between the ends of the range. Judged from the panel's pixels.
+#include "ControlTravelDriver.h"
 #include "FileWorkflowsDriver.h"
 #include "KitFileDriver.h"
 
@@ -32,21 +33,10 @@ int ControlDifference(const Shot& a, const Shot& b, const char* pszRect)
     return iChanged;
 }
 
-// The middle of a slider's thumb (its light pixels) within the control's rectangle, in the
-// panel's pixels; -1 when no thumb shows.
+// The middle of a slider's handle as the panel shows it.
 double ThumbMiddle(const Shot& shot, const char* pszRect)
 {
-    const DefaultSkin::RectEntry rect = SkinRect(pszRect);
-    double dSum = 0.0;
-    int iCount = 0;
-    for (int y = rect.y; y < rect.y + rect.height && y < shot.iHeight; ++y)
-        for (int x = rect.x; x < rect.x + rect.width && x < shot.iWidth; ++x)
-            if (Shot::Distance(shot.At(x, y), 0xFFFFFF) < 0x50)
-            {
-                dSum += x;
-                ++iCount;
-            }
-    return iCount ? dSum / iCount : -1.0;
+    return HandleMiddle(shot, InfoPanelSlider(pszRect));
 }
 
 class InfoPanel : public FileWorkflowTest

@@ -55,6 +55,20 @@ protected:
         return iTop;
     }
 
+    // Waits until the keys reach the drum editor: the manager gives the focus to the program's
+    // top-level window, and the program, once told, hands it on to the editor's window inside;
+    // a key typed before that goes to the top-level window, which plays nothing. The server
+    // tells where the focus is.
+    bool WaitForKeysInEditor(::Window editor) const
+    {
+        return WaitFor([&] {
+            ::Window focus = 0;
+            int iRevert = 0;
+            XGetInputFocus(X(), &focus, &iRevert);
+            return focus != editor && m_screen.HasKeyboard(editor);
+        });
+    }
+
     // The pointer goes where no window of the program lies; once the server has it there, the
     // program has been told it left before any key that follows.
     void PointerAway() const { ASSERT_TRUE(m_screen.MovePointer(100, 100)); }
@@ -98,6 +112,7 @@ TEST_F(KeyboardFocus, KeysFollowTheWindowManagersFocusWhereverThePointerIs)
 
     // Activated from a task list, with the pointer outside: Space plays, and stops again.
     ASSERT_TRUE(ActivateFromTaskList(editor)) << "the editor's window never took the keyboard";
+    ASSERT_TRUE(WaitForKeysInEditor(editor)) << "the program never handed the focus on to its editor";
     PointerAway();
     uKey = LastLogTime(1);
     m_screen.Key(XK_space);
@@ -114,7 +129,7 @@ TEST_F(KeyboardFocus, KeysFollowTheWindowManagersFocusWhereverThePointerIs)
     const int iTitle = TitleBarHeight(editor);
     ASSERT_GT(iTitle, 0) << "the editor's frame has no title bar";
     m_screen.Click(Editor().x + 200, Editor().y - iTitle / 2);
-    ASSERT_TRUE(m_screen.WaitForKeyboard(editor)) << "a click on the title bar does not give the editor the focus";
+    ASSERT_TRUE(WaitForKeysInEditor(editor)) << "a click on the title bar does not give the editor the focus";
     PointerAway();
     uKey = LastLogTime(1);
     m_screen.Key(XK_a);

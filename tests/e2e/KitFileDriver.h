@@ -65,6 +65,17 @@ def kit_bytes(kit, channels):
         out += struct.pack('>6400I', *c['steps'])
         out += struct.pack('>ifffiB', c['pitch'], c['decay'], c['highpass'], c['lowpass'], c['bits'], c['bus'])
     return out + kit['rest']
+def kit_bytes_09(kit, channels):
+    # Version 0.9: no slave-to-host flag, song, pitch or filters; 16 patterns of 64 words each.
+    def text(s):
+        u = s.encode('utf-16-be', 'surrogatepass')
+        return struct.pack('>I', len(u) // 2) + u
+    out = struct.pack('>ffIIh', 0.9, kit['tempo'], len(channels), kit['swing'], kit['pattern'])
+    for c in channels:
+        out += text(c['path']) + text(c['name'])
+        out += struct.pack('>ffBBBI', c['volume'], c['pan'], c['mute'], c['solo'], c['note'], c['choke'])
+        out += struct.pack('>1024I', *c['steps'][:1024])
+    return out
 def raw(s):
     return s.encode('utf-8', 'surrogateescape')
 )";
@@ -253,9 +264,19 @@ struct KitChannelWrite
     int iNote = 36;
 };
 
+// The layouts WriteKitFile writes: the current one, or that of version 0.9, which an old kit
+// still has (16 patterns a channel, each step a sixteenth in the pattern's first 16 words;
+// no song, pitch or filters).
+enum class KitLayout
+{
+    kCurrent,
+    kVersion09,
+};
+
 // Writes a kit file of the channels at 120 beats a minute, its song one bar of the first
 // pattern, making the folders it lies in. False when python3 could not.
-inline bool WriteKitFile(const fs::path& kit, const std::vector<KitChannelWrite>& channels)
+inline bool WriteKitFile(const fs::path& kit, const std::vector<KitChannelWrite>& channels,
+                         KitLayout eLayout = KitLayout::kCurrent)
 {
     fs::create_directories(kit.parent_path());
     std::string strChannels;
@@ -271,12 +292,11 @@ inline bool WriteKitFile(const fs::path& kit, const std::vector<KitChannelWrite>
         strChannels += "channels.append(new_channel(bytes.fromhex('" + strHex +
                        "').decode('utf-8', 'surrogateescape'), " + std::to_string(channel.iNote) + "))\n";
     }
+    const std::string strWrite = eLayout == KitLayout::kVersion09 ? "kit_bytes_09" : "kit_bytes";
     const std::string strHex =
-        TestSupport::PythonReads({}, std::string(kPythonKitLayout) + "channels = []\n" + strChannels + R"(
-for c in channels:
-    c['steps'][0] |= 1 << 8
-print(kit_bytes(new_kit(), channels).hex())
-)");
-    return WriteHexOutput(kit, strHex, 2024);
+        TestSupport::PythonReads({}, std::string(kPythonKitLayout) + "channels = []\n" + strChannels +
+                                         "for c in channels:\n    c['steps'][0] |= 1 << 8\nprint(" + strWrite +
+                                         "(new_kit(), channels).hex())\n");
+    return WriteHexOutput(kit, strHex, eLayout == KitLayout::kCurrent ? 2024 : 18);
 }
 } // namespace E2E

@@ -4,7 +4,8 @@
 // what it needed at its start varies with the threads that came and went by then. The program says that the kit could not be opened and goes on with the changed kit it
 // had, which its close then saves, where it once ended on SIGABRT with the changes. Judged from
 // outside: the alert's text and standard error, the editor's pixels, the exit status and the
-// saved kit read by python3.
+// saved kit read by python3. When the start-up kit is the one that does not fit, no kit was
+// open: the alert says that the program starts with an empty kit.
 #include <gtest/gtest.h>
 
 // Our headers before Xlib's, whose macros would break their names.
@@ -17,9 +18,9 @@
 #include "KitFileDriver.h"
 #include "LifecycleDriver.h"
 #include "MenuDriver.h"
+#include "ShortOfMemoryPath.h"
 
 #include <cmath>
-#include <fstream>
 #include <cstdio>
 
 namespace
@@ -29,12 +30,15 @@ using namespace E2E;
 constexpr const char* kAlertTitle = "Kit not opened";
 constexpr const char* kMessage = "There is not enough memory to open the kit. The kit that was open stays as it was: "
                                  "close other programs, then open the kit again.";
+// When the start-up kit is the one: no kit was open.
+constexpr const char* kStartupMessage = "There is not enough memory to open the kit. The program starts with an empty "
+                                        "kit: close other programs, then open the kit again.";
 
 class KitMemoryE2ETest : public LifecycleTest
 {
 protected:
     // "Large.tamboro" in the home folder: 128 channels of one short sample, in the layout of
-    // kit version 0.9 (16 patterns of steps; no pitch, filters or song), written by python3.
+    // kit version 0.9 (16 patterns of steps; no pitch, filters or song), as KitFileDriver.h writes it.
     // Its file is small, what it becomes once opened is not: each channel gets all 100
     // patterns, and each engine slot steps of its own.
     fs::path LargeKit() const
@@ -44,23 +48,8 @@ protected:
         if (!MakeSample(sample, 880.0, 0.05))
             return {};
         const fs::path bundle = Home() / "Large.tamboro";
-        fs::create_directories(bundle / "Contents/Resources");
-        const fs::path script = Root() / "old-kit.py";
-        std::ofstream(script) << "import struct, sys\n"
-                                 "def text(s):\n"
-                                 "    u = s.encode('utf-16-be')\n"
-                                 "    return struct.pack('>I', len(u) // 2) + u\n"
-                                 "out = struct.pack('>ffIIh', 0.9, 120.0, 128, 0, 0)\n"
-                                 "for c in range(128):\n"
-                                 "    out += text(sys.argv[1]) + text('')\n"
-                                 "    out += struct.pack('>ffBBBI', 0.8, 0.0, 0, 0, 36, 0)\n"
-                                 "    out += struct.pack('>1024I', *[127 << 16 | (256 if s == 0 else 0) | s % 64\n"
-                                 "                                   for s in range(1024)])\n"
-                                 "open(sys.argv[2], 'wb').write(out)\n";
-        if (TestSupport::RunCommand("python3 '" + script.string() + "' '" + sample.string() + "' '" +
-                                    (bundle / "Contents/Resources/Tamboro.kit").string() + "'") != 0)
-            return {};
-        return bundle;
+        const std::vector<KitChannelWrite> channels(128, KitChannelWrite{sample.string(), 36});
+        return WriteKitFile(KitFileOf(bundle), channels, KitLayout::kVersion09) ? bundle : fs::path();
     }
     // The sample name of strip 0 as the editor shows it.
     Shot TopName(::Window window) const
@@ -187,4 +176,58 @@ TEST_F(KitMemoryE2ETest, AKitThatDoesNotFitInMemoryIsNotOpenedAndTheChangedKitGo
         if (iSlot != 0)
             expected.push_back(iSlot * 4);
     EXPECT_EQ(saved.channels[0].steps, expected);
+}
+
+// The start-up kit is the one that does not fit: its kit file's bytes cannot be had (a library
+// preloaded into the program refuses that one request, the same in every run, where a limit on
+// the whole address space would fall anywhere in the program's start). No kit was open before
+// it, so the alert says that the program starts with an empty kit, and it does: strip 0 shows
+// what a program without a start-up kit shows, and the program goes on to its normal end.
+TEST_F(KitMemoryE2ETest, AStartUpKitThatDoesNotFitInMemoryIsSaidSoAndTheProgramStartsWithAnEmptyKit)
+{
+    E2E_REQUIRE_FULL_ADDRESS_SPACE();
+    E2E_REQUIRE_SCREEN();
+    const fs::path large = LargeKit();
+    ASSERT_FALSE(large.empty()) << "sox or python3 could not write the kit";
+
+    // What strip 0 shows without any start-up kit.
+    Shot empty;
+    {
+        Program reference(HostProgram(), {}, RunEnvironment(1), Root() / "run1");
+        const ::Window window = WaitForEditor(reference, 1);
+        ASSERT_NE(window, 0u);
+        ASSERT_TRUE(WaitForPainted(window));
+        empty = TopName(window);
+        reference.Signal(SIGTERM);
+        ASSERT_EQ(reference.Wait(), 0) << reference.Err();
+    }
+
+    fs::create_directories(StartupBundle().parent_path());
+    fs::rename(large, StartupBundle());
+    const std::string strKitBytes = std::to_string(fs::file_size(KitFile()));
+    Environment environment = RunEnvironment(2);
+    environment.emplace_back("LD_PRELOAD", TAMBORO_SHORT_OF_MEMORY);
+    environment.emplace_back("E2E_REFUSED_ALLOCATION", strKitBytes);
+    Program program(HostProgram(), {}, environment, Root() / "run2");
+
+    const AlertDriver alerts(m_screen);
+    const ::Window alert = alerts.WaitForAlert(kAlertTitle, 30000ms);
+    ASSERT_NE(alert, 0u) << "no \"" << kAlertTitle << "\" alert\n" << program.Err();
+    EXPECT_NE(program.Err().find("short of memory: refused " + strKitBytes + " bytes"), std::string::npos)
+        << program.Err();
+    alerts.ExpectText(alert, kStartupMessage, "kit-memory-startup-alert");
+    EXPECT_NE(program.Err().find(std::string(kAlertTitle) + ": " + kStartupMessage), std::string::npos)
+        << program.Err();
+    alerts.PressReturn(alert);
+    ASSERT_TRUE(m_screen.WaitUntilGone(alert));
+
+    const ::Window window = WaitForEditor(program, 2);
+    ASSERT_NE(window, 0u);
+    ASSERT_TRUE(WaitForPainted(window)) << program.Err();
+    m_screen.Grab(window).Save("kit-memory-startup-empty");
+    EXPECT_TRUE(TopName(window).pixels == empty.pixels) << "strip 0 shows the empty kit";
+    ASSERT_TRUE(KeepsRendering(2)) << program.Err();
+    program.Signal(SIGTERM);
+    EXPECT_EQ(program.Wait(30000ms), 0) << program.Err();
+    EXPECT_EQ(program.Err().find("terminate called"), std::string::npos) << program.Err();
 }

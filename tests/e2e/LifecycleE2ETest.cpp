@@ -11,6 +11,7 @@
 
 #include "FileWorkflowsDriver.h"
 #include "LifecycleDriver.h"
+#include "MidiDragDriver.h"
 
 #include <fstream>
 #include <functional>
@@ -20,12 +21,6 @@ namespace
 {
 using namespace E2E;
 using Clock = std::chrono::steady_clock;
-
-// The master view's MIDI drag source (the pattern dragged out as a MIDI file).
-EditorPoint MidiDragSource()
-{
-    return MasterControl("MasterMidiDragRect");
-}
 
 class LifecycleE2ETest : public LifecycleTest
 {
@@ -38,54 +33,6 @@ protected:
             if (entry.is_regular_file())
                 strAll += ReadFile(entry.path());
         return strAll;
-    }
-    // Presses on the MIDI drag source of the editor in the window and moves away, never
-    // letting go; true once the drag has begun (another client owns the drag's selection).
-    bool StartMidiDrag(::Window window) const
-    {
-        const ScreenRect rect = m_screen.Rect(window);
-        const EditorPoint source = MidiDragSource();
-        const int x = rect.x + source.x, y = rect.y + source.y;
-        m_screen.MoveTo(x, y);
-        m_screen.Button(1, true);
-        m_screen.MoveAlong(x, y, x - 80, y - 200, 10, 30ms);
-        return WaitFor([&] {
-            return XGetSelectionOwner(m_screen.X(), XInternAtom(m_screen.X(), "XdndSelection", False)) != None;
-        });
-    }
-    // The first MIDI file in the folder that fnTake accepts, once there is one (empty when none comes).
-    static fs::path WaitForMidiFile(const fs::path& folder, const std::function<bool(const fs::path&)>& fnTake)
-    {
-        fs::path found;
-        WaitFor([&] {
-            for (const fs::directory_entry& entry : fs::directory_iterator(folder))
-                if (entry.path().extension() == ".mid" && fnTake(entry.path()))
-                    found = entry.path();
-            return !found.empty();
-        });
-        return found;
-    }
-    // A dragged pattern's file holds the pattern, one bar, not the song of eight: mido reads
-    // the beats of its notes, again until it reads the file whole.
-    static void ExpectOneBarOfNotes(const fs::path& dragged)
-    {
-        std::string strBeats;
-        EXPECT_TRUE(WaitFor([&] {
-            strBeats = TestSupport::CommandOutput(MidoPython() +
-                                                  " -c \"import mido, sys\nm = mido.MidiFile(sys.argv[1])\nfor t in "
-                                                  "m.tracks:\n"
-                                                  "    now = 0\n    for e in t:\n        now += e.time\n"
-                                                  "        if e.type == 'note_on' and e.velocity > 0:\n"
-                                                  "            print(now / m.ticks_per_beat)\nprint('end')\n\" '" +
-                                                  dragged.string() + "' 2>/dev/null");
-            return strBeats.find("end") != std::string::npos;
-        })) << "mido cannot read "
-            << dragged;
-        std::istringstream beats(strBeats);
-        int iNotes = 0;
-        for (double dBeat = 0.0; beats >> dBeat; ++iNotes)
-            EXPECT_LT(dBeat, 4.0) << "a note after the pattern's bar";
-        EXPECT_GT(iNotes, 0) << "the dragged file holds no note";
     }
 };
 } // namespace
@@ -322,12 +269,14 @@ TEST_P(DisplayLossE2ETest, TheProgramEndsAndTheNextStartOffersTheChanges)
         else if (GetParam() == Doing::DraggingOut)
         {
             // Pressed on the MIDI area and moved away, never let go.
-            EXPECT_TRUE(StartMidiDrag(window)) << "the drag is under way";
-            // The dragged pattern's file lies in the run's temporary folder, not the machine's.
-            const fs::path dragged = WaitForMidiFile(TempFolder(), [](const fs::path&) { return true; });
-            EXPECT_FALSE(dragged.empty()) << "no MIDI file in " << TempFolder();
+            EXPECT_TRUE(MidiDragDriver(m_screen).StartDrag(window)) << "the drag is under way";
+            // The dragged pattern's file lies in the user's folder of the run's temporary
+            // folder, not the machine's.
+            const fs::path dragged =
+                MidiDragDriver::WaitForMidiFile(DragFolderIn(TempFolder()), [](const fs::path&) { return true; });
+            EXPECT_FALSE(dragged.empty()) << "no MIDI file in " << DragFolderIn(TempFolder());
             if (!dragged.empty())
-                ExpectOneBarOfNotes(dragged);
+                MidiDragDriver::ExpectOneBarOfNotes(dragged);
         }
         if (GetParam() != Doing::Nothing)
         {
@@ -474,13 +423,13 @@ TEST_F(LifecycleE2ETest, TwoProgramsThatLoseTheDisplayEachKeepACopyAndEachIsOffe
 }
 
 // A pattern dragged out after the session's cleaning removed TMPDIR's folder, or while TMPDIR
-// names a file: its file lies in the system's temporary folder, where the drop target can read
-// it, and no error comes.
+// names a file: its file lies in the user's folder of the system's temporary folder, where the
+// drop target can read it, and no error comes.
 TEST_F(LifecycleE2ETest, APatternDraggedOutWhenTmpdirsFolderIsGoneLiesInTheSystemsTemporaryFolder)
 {
     E2E_REQUIRE_SCREEN();
     InstallFactoryKit();
-    const fs::path system = "/tmp";
+    const fs::path system = DragFolderIn("/tmp");
     const fs::path notAFolder = Root() / "not-a-folder";
     std::ofstream(notAFolder) << "x";
     // A TMPDIR removed since, and one that names a file.
@@ -495,13 +444,13 @@ TEST_F(LifecycleE2ETest, APatternDraggedOutWhenTmpdirsFolderIsGoneLiesInTheSyste
         ASSERT_NE(window, 0u) << program.Err();
         ASSERT_TRUE(WaitForPainted(window));
 
-        ASSERT_TRUE(StartMidiDrag(window)) << "the drag is under way\n" << program.Err();
-        const fs::path dragged = WaitForMidiFile(system, [&](const fs::path& path) {
+        ASSERT_TRUE(MidiDragDriver(m_screen).StartDrag(window)) << "the drag is under way\n" << program.Err();
+        const fs::path dragged = MidiDragDriver::WaitForMidiFile(system, [&](const fs::path& path) {
             std::error_code error;
             return fs::last_write_time(path, error) >= started && !error;
         });
         ASSERT_FALSE(dragged.empty()) << "no MIDI file in " << system << "\n" << program.Err();
-        ExpectOneBarOfNotes(dragged);
+        MidiDragDriver::ExpectOneBarOfNotes(dragged);
         EXPECT_FALSE(fs::is_directory(tmpdir));
         EXPECT_TRUE(WindowsTitled("Error").empty()) << "the export failed\n" << program.Err();
 

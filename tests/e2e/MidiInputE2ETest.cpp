@@ -439,4 +439,138 @@ TEST_F(MidiInput, NotesStruckAtDifferentVelocitiesSoundAtLevelsInProportionToThe
         EXPECT_NEAR(dHeardDb, dExpectedDb, 0.25);
     }
 }
+
+// The forms keyboards send keys in (MidiKeyboardDriver.h): running status with keys let go as
+// note-ons of velocity 0 on MIDI channel 1; the same on channel 16 with a clock byte before each
+// data byte and active sensing after each message; a status byte for every message and keys let
+// go as note-offs on channel 10.
+struct KeyboardForm
+{
+    const char* pszName;
+    WireForm form;
+};
+const KeyboardForm kKeyboardForms[] = {
+    {"running status, keys let go as note-ons of velocity 0, MIDI channel 1", {0, true, true, false}},
+    {"running status with clock and active sensing bytes between, MIDI channel 16", {15, true, true, true}},
+    {"a status byte for every message, keys let go as note-offs, MIDI channel 10", {9, false, false, false}},
+};
+
+// Keys pressed in each form play their channels; a key let go is no new note. The closed hat
+// pressed, then the open hat (the closed hat's choke group would cut it off), then the closed
+// hat's key let go and the open hat's: the open hat rings on as one whose key was never let go.
+// And Auto-Map, waiting for a note, does not take a key let go for one: it learns the key
+// pressed after it.
+TEST_F(MidiInput, KeysInTheFormsKeyboardsSendPlayTheirChannelsAndAKeyLetGoIsNoNewNote)
+{
+    E2E_REQUIRE_SCREEN();
+    if (!SoundCard::Available())
+        GTEST_SKIP() << "no ALSA configuration";
+    ASSERT_TRUE(Start());
+    constexpr long kListen = SoundCard::kRate * 6 / 5;
+    // The open hat's ring from a tenth of a second after its onset to four tenths.
+    const auto ring = [&](long lOnset) {
+        const Stereo heard = m_pCard->Heard(lOnset + SoundCard::kRate / 10, lOnset + SoundCard::kRate * 4 / 10);
+        return Energy(heard.left) + Energy(heard.right);
+    };
+    long lFrom = m_pCard->Frames();
+    ASSERT_TRUE(m_pKeyboard->NoteOn(NoteOf(kOpenHat), 100));
+    ASSERT_TRUE(m_pCard->WaitForFramesAfter(lFrom, kListen)) << m_pProgram->Err();
+    const std::vector<long> alone = OnsetsFrom(lFrom, lFrom + kListen);
+    ASSERT_EQ(alone.size(), 1u) << "the open hat's note is not one hit\n" << m_pProgram->Err();
+    const double dRinging = ring(alone.front());
+    ASSERT_GT(dRinging, 0.0);
+
+    for (const KeyboardForm& form : kKeyboardForms)
+    {
+        SCOPED_TRACE(form.pszName);
+        m_pKeyboard->SetForm(form.form);
+        lFrom = m_pCard->Frames();
+        ASSERT_TRUE(m_pKeyboard->KeyDown(NoteOf(kClosedHat), 100));
+        std::this_thread::sleep_for(250ms);
+        ASSERT_TRUE(m_pKeyboard->KeyDown(NoteOf(kOpenHat), 100));
+        std::this_thread::sleep_for(40ms);
+        ASSERT_TRUE(m_pKeyboard->KeyUp(NoteOf(kClosedHat)));
+        std::this_thread::sleep_for(40ms);
+        ASSERT_TRUE(m_pKeyboard->KeyUp(NoteOf(kOpenHat)));
+        ASSERT_TRUE(m_pCard->WaitForFramesAfter(lFrom, kListen)) << m_pProgram->Err();
+        const std::vector<long> onsets = OnsetsFrom(lFrom, lFrom + kListen);
+        ASSERT_EQ(onsets.size(), 2u) << "the keys pressed are not heard as the closed and the open hat";
+        const double dRing = ring(onsets[1]);
+        std::printf("[ ring     ] %.2f of the open hat never let go\n", dRing / dRinging);
+        EXPECT_GT(dRing, 0.8 * dRinging) << "a key let go cuts the open hat off";
+        EXPECT_LT(dRing, 1.25 * dRinging) << "a key let go plays a hit";
+    }
+
+    // Auto-Map for the cowbell while the kick's key is held: the key let go after the click is
+    // no note to learn, the next key pressed is.
+    constexpr int kLearnedNote = 64;
+    m_pKeyboard->SetForm(kKeyboardForms[1].form);
+    const ::Window panel = InfoPanelOn(kCowbell);
+    ASSERT_NE(panel, 0u) << m_pProgram->Err();
+    const Shot idle = PanelControl(panel, "InfoPanelAutoMapButtonRect");
+    ASSERT_TRUE(m_pKeyboard->KeyDown(NoteOf(kKick), 100));
+    ClickPanel(panel, "InfoPanelAutoMapButtonRect");
+    ASSERT_TRUE(WaitFor([&] { return Differing(PanelControl(panel, "InfoPanelAutoMapButtonRect"), idle) > 20; }))
+        << "Auto-Map does not change its caption";
+    // A hand's pace between the click and each key, so that each comes in a read of its own.
+    std::this_thread::sleep_for(300ms);
+    ASSERT_TRUE(m_pKeyboard->KeyUp(NoteOf(kKick)));
+    std::this_thread::sleep_for(300ms);
+    ASSERT_TRUE(m_pKeyboard->KeyDown(kLearnedNote, 100));
+    ASSERT_TRUE(m_pKeyboard->KeyUp(kLearnedNote));
+    EXPECT_TRUE(WaitFor([&] { return Differing(PanelControl(panel, "InfoPanelAutoMapButtonRect"), idle) <= 3; }))
+        << "Auto-Map still waits after a note";
+    ASSERT_TRUE(SaveKit()) << m_pProgram->Err();
+    const KitRead saved = ReadKitFile(KitFile());
+    ASSERT_EQ(saved.channels.size(), FactoryVoices().size());
+    EXPECT_EQ(saved.channels[kCowbell].iNote, kLearnedNote) << "Auto-Map did not learn the key pressed";
+}
+
+// While recording, keys become steps at the velocities they were struck at whatever form they
+// come in, and a key let go writes none: a pad tapped (its press and its release read at once),
+// a key held a while, in running status with clock and active sensing bytes between.
+TEST_F(MidiInput, WhileRecordingKeysInTheFormsKeyboardsSendBecomeStepsAndAKeyLetGoWritesNone)
+{
+    E2E_REQUIRE_SCREEN();
+    if (!SoundCard::Available())
+        GTEST_SKIP() << "no ALSA configuration";
+    // Pattern 01, empty in every channel, at 60 beats a minute: a bar of four seconds.
+    constexpr long kBar = 4 * SoundCard::kRate;
+    ASSERT_TRUE(Start({{-1, "pattern", 1}}, 60.0));
+    ASSERT_TRUE(ClickMasterButton("MasterRecordButtonRect")) << "Record does not show itself on";
+    ASSERT_TRUE(StartPlaying()) << "the pattern does not play\n" << m_pProgram->Err();
+
+    m_pKeyboard->SetForm(kKeyboardForms[1].form);
+    const long lFirst = m_pCard->Frames();
+    // Each key after the hit before has died away, so that each is heard as a hit of its own.
+    ASSERT_TRUE(m_pKeyboard->Tap(NoteOf(kKick), 90));
+    std::this_thread::sleep_for(800ms);
+    ASSERT_TRUE(m_pKeyboard->KeyDown(NoteOf(kSnare), 70));
+    std::this_thread::sleep_for(400ms);
+    ASSERT_TRUE(m_pKeyboard->KeyUp(NoteOf(kSnare)));
+    std::this_thread::sleep_for(400ms);
+    ASSERT_TRUE(m_pKeyboard->Tap(NoteOf(kClap), 100));
+    EXPECT_TRUE(WaitFor([&] { return OnsetsFrom(lFirst, lFirst + kBar * 3 / 4).size() >= 3; }, 10000ms))
+        << "the keys pressed are not heard";
+    ClickEditor(MasterControl("MasterStopButtonRect"));
+    ClickEditor(MasterControl("MasterRecordButtonRect"));
+
+    ASSERT_TRUE(SaveKit()) << m_pProgram->Err();
+    const std::vector<KitChannelRead> saved = ReadKitFile(KitFile()).channels;
+    ASSERT_EQ(saved.size(), FactoryVoices().size());
+    const std::map<int, int> velocities = {{kKick, 90}, {kSnare, 70}, {kClap, 100}};
+    for (size_t v = 0; v < saved.size(); ++v)
+    {
+        SCOPED_TRACE(FactoryVoices()[v].pszName);
+        const auto played = velocities.find(int(v));
+        const auto& steps = saved[v].patterns.count(1) ? saved[v].patterns.at(1) : std::map<int, int>();
+        if (played == velocities.end())
+        {
+            EXPECT_TRUE(steps.empty()) << "steps of a channel no key played";
+            continue;
+        }
+        ASSERT_EQ(steps.size(), 1u) << "the key played is not one step";
+        EXPECT_EQ(steps.begin()->second, played->second) << "the step's velocity";
+    }
+}
 } // namespace

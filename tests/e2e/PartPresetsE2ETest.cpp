@@ -21,15 +21,6 @@ using namespace E2E;
 // The rows of the "Load Part Preset" submenu below its presets: a separator, then "Load...".
 constexpr int kPresetSubmenuTail = 7 + 20;
 
-// The step cells of strip i on the screen's page.
-ScreenRect StepRow(int iStrip)
-{
-    const EditorPoint first = StepCell(iStrip, 0);
-    const EditorPoint last = StepCell(iStrip, DefaultSkin::kStepCount - 1);
-    return {first.x - DefaultSkin::kStepWidth / 2, first.y - DefaultSkin::kStepHeight / 2,
-            last.x - first.x + DefaultSkin::kStepWidth, DefaultSkin::kStepHeight};
-}
-
 // Pixels of the place that differ clearly between two shots of the editor.
 int DifferingPixels(const Shot& a, const Shot& b, const ScreenRect& place)
 {

@@ -184,6 +184,15 @@ inline EditorPoint StepCell(int iStrip, int iStep)
                 DefaultSkin::kStepHeight / 2};
 }
 
+// The step cells of strip i (all of the shown page), in editor coordinates.
+inline ScreenRect StepRow(int iStrip)
+{
+    const EditorPoint first = StepCell(iStrip, 0);
+    const EditorPoint last = StepCell(iStrip, DefaultSkin::kStepCount - 1);
+    return {first.x - DefaultSkin::kStepWidth / 2, first.y - DefaultSkin::kStepHeight / 2,
+            last.x - first.x + DefaultSkin::kStepWidth, DefaultSkin::kStepHeight};
+}
+
 // The five digit cells of the tempo display, hundreds to hundredths, in a shot of the editor.
 inline std::vector<std::vector<uint32_t>> TempoDigitsIn(const Shot& editor)
 {

@@ -2,6 +2,7 @@
 
 #include "Util/FilePath.h"
 #include "Util/Preferences.h"
+#include "plugin/HelpOpening.h"
 #include "plugin/MessageAlert.h"
 #include "plugin/OpenHelpPage.h"
 #include "support/EnvironmentGuard.h"
@@ -18,9 +19,9 @@ namespace fs = std::filesystem;
 namespace
 {
 std::vector<std::string> s_alerts;
-void RecordAlert(WindowRef, const String&, const String& strText)
+void RecordAlert(const String& strCaption, const String& strText)
 {
-    s_alerts.push_back(strText.GetCString());
+    s_alerts.push_back(std::string(strCaption.GetCString()) + ": " + strText.GetCString());
 }
 
 class Help : public PluginFixture
@@ -100,8 +101,8 @@ TEST_F(Help, AMissingHelpFileIsShownOnlyWithAnEditor)
     ASSERT_TRUE(m_pPlugin->OpenEditor(&iParent, 0, 0, 0, holder));
     EXPECT_FALSE(m_pPlugin->LaunchHelp(checked_uint(), 0, nullptr));
     ASSERT_EQ(s_alerts.size(), 1u);
-    EXPECT_EQ(s_alerts[0],
-              "The help file () was not found. Please reinstall Tamboro in order to access its help file.");
+    EXPECT_EQ(s_alerts[0], "Help Not Found: The help file () was not found. Please reinstall Tamboro in order to "
+                           "access its help file.");
 }
 
 TEST_F(Help, ThePageAddressNamesAKnownPageLowerCased)
@@ -143,4 +144,72 @@ TEST_F(Help, AnInstalledHelpFileOpensInTheDesktopsApplication)
     std::ifstream in(opened);
     std::string strAddress((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_EQ(strAddress, "file://" + page.string());
+}
+
+// Help with no opener on PATH says so at once, naming the help file, to be opened by hand.
+TEST_F(Help, AMissingOpenerIsSaidAtOnceWithTheHelpFile)
+{
+    TestSupport::TempDir temp;
+    TestSupport::EnvironmentGuard env;
+    env.Set("PATH", (temp.Path() / "no-programs").string());
+    env.Set("XDG_DATA_DIRS", (temp.Path() / "share").string());
+    const fs::path page = temp.Path() / "share/Korvane/Tamboro/Help/en_mac/index.html";
+    fs::create_directories(page.parent_path());
+    std::ofstream(page) << "<html></html>";
+    Make();
+    int iParent = 0;
+    SharedPtr<HostWindowHolder> holder;
+    ASSERT_TRUE(m_pPlugin->OpenEditor(&iParent, 0, 0, 0, holder));
+
+    EXPECT_FALSE(m_pPlugin->LaunchHelp(checked_uint(), 0, nullptr));
+    EXPECT_EQ(s_alerts, std::vector<std::string>{"Help Not Opened: The help file (" + page.string() +
+                                                 ") could not be opened: xdg-open was not found. Please open it in "
+                                                 "a web browser."});
+}
+
+// The watch over an opening: an opener that failed, or none, is said once with the help file;
+// one that succeeded, or still runs, says nothing.
+TEST_F(Help, AnOpeningIsSaidOnlyWhenItsOpenerFailed)
+{
+    using State = Platform::LaunchOutcome::State;
+    const FilePath help("/usr/share/Korvane/Help Files/index.html");
+    const std::string strWhy = "Help Not Opened: The help file (/usr/share/Korvane/Help Files/index.html) could not be "
+                               "opened: ";
+    const struct
+    {
+        const char* pszProgram;
+        const char* pszScript;
+        State eEnded;
+        std::string strAlert;
+    } cases[] = {
+        {"sh", "exit 0", State::Succeeded, ""},
+        {"sh", "exit 4", State::Failed, strWhy + "sh ended with status 4. Please open it in a web browser."},
+        {"tamboro-no-such-opener", "", State::NotFound,
+         strWhy + "tamboro-no-such-opener was not found. Please open it in a web browser."},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.pszScript);
+        s_alerts.clear();
+        Platform::LaunchOutcome outcome = Platform::LaunchDetached(c.pszProgram, {"-c", c.pszScript});
+        ASSERT_TRUE(TestSupport::WaitUntil([&] { return outcome.Poll() != State::Running; }));
+        ASSERT_EQ(outcome.Poll(), c.eEnded);
+        HelpOpening opening;
+        opening.Watch(std::move(outcome), help);
+        EXPECT_EQ(opening.Check(nullptr), c.strAlert.empty());
+        EXPECT_TRUE(opening.Check(nullptr)) << "said once";
+        EXPECT_EQ(s_alerts, c.strAlert.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.strAlert});
+    }
+
+    // An opener that still runs says nothing yet; it ends once the gate opens (or its folder goes).
+    s_alerts.clear();
+    TestSupport::TempDir temp;
+    const fs::path gate = temp.Path() / "gate";
+    HelpOpening running;
+    running.Watch(Platform::LaunchDetached("sh", {"-c", "while [ ! -e \"$1\" ] && [ -d \"$2\" ]; do sleep 0.01; done",
+                                                  "sh", gate.string(), temp.Str()}),
+                  help);
+    EXPECT_TRUE(running.Check(nullptr));
+    EXPECT_TRUE(s_alerts.empty());
+    std::ofstream(gate) << "open";
 }

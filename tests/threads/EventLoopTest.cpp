@@ -384,6 +384,72 @@ TEST(EventLoop, ANestedModalRunEndsOnItsOwnConditionAndQuitEndsEveryLevel)
     loop.RemoveTimer(uTimer);
 }
 
+// A window closed under a dialog: the request ends the dialog's loop and the alert's inside
+// it as not answered, and a question asked after the cancelled one ends at once; the request,
+// posted meanwhile, comes back only to the run around them, and later dialogs run again.
+TEST(EventLoop, EndingTheModalRunsAboveADepthEndsThemAndTheQuestionsThatFollowNotTheRunAround)
+{
+    EventLoop& loop = EventLoop::Instance();
+    struct State
+    {
+        uint64_t uTarget = 0;
+        std::vector<std::string> log;
+        bool bAnswered = false;
+    } state;
+    EventTarget target;
+    target.pData = &state;
+    target.pfnPosted = [](void* p, const Platform::Message& message) {
+        auto* pState = static_cast<State*>(p);
+        auto& loopRef = EventLoop::Instance();
+        const auto logRun = [&](const char* pszWhat, bool bAnswered) {
+            pState->log.push_back(std::string(pszWhat) + (bAnswered ? " answered" : " not answered") + " at " +
+                                  std::to_string(loopRef.ModalDepth()));
+        };
+        switch (message.uKind)
+        {
+        case 1: // a dialog
+            loopRef.Post(pState->uTarget, {2, 0});
+            logRun("dialog", loopRef.RunModal([] { return false; }));
+            break;
+        case 2: // an alert over it, then a question that follows the cancelled alert
+            loopRef.Post(pState->uTarget, {3, 0});
+            logRun("alert", loopRef.RunModal([] { return false; }));
+            logRun("next question", loopRef.RunModal([] { return false; }));
+            break;
+        case 3: // the close request
+            pState->log.push_back("close at " + std::to_string(loopRef.ModalDepth()));
+            loopRef.EndModalRunsAbove(1);
+            loopRef.Post(pState->uTarget, {4, 0});
+            break;
+        case 4: // the request comes back
+            pState->log.push_back("closed at " + std::to_string(loopRef.ModalDepth()));
+            loopRef.Post(pState->uTarget, {5, 0});
+            logRun("later dialog", loopRef.RunModal([pState] { return pState->bAnswered; }));
+            break;
+        case 5:
+            pState->bAnswered = true;
+            break;
+        }
+    };
+    state.uTarget = loop.NewTargetId();
+    loop.AddTarget(state.uTarget, target);
+    Watchdog watchdog(10s);
+    bool bPosted = false;
+    // The run around them (depth 1), as a program's window made before any dialog sees it.
+    EXPECT_TRUE(loop.RunModal([&] {
+        if (!bPosted)
+            loop.Post(state.uTarget, {1, 0});
+        bPosted = true;
+        return state.bAnswered && state.log.size() == 6;
+    }));
+    loop.RemoveTarget(state.uTarget);
+    EXPECT_FALSE(watchdog.Fired());
+    EXPECT_EQ(state.log,
+              (std::vector<std::string>{"close at 3", "alert not answered at 2", "next question not answered at 2",
+                                        "dialog not answered at 1", "closed at 1", "later dialog answered at 1"}));
+    EXPECT_EQ(loop.ModalDepth(), 0);
+}
+
 TEST(EventLoop, SigtermReachesTheTerminationHandlerOnTheLoopsThread)
 {
     EventLoop& loop = EventLoop::Instance();

@@ -216,3 +216,62 @@ TEST_F(CloseProtocolX11, ClosingTheMainWindowEndsRunAndSigtermAsksTheMainWindowF
     EXPECT_EQ(log.log, (std::vector<std::string>{"confirm", "confirm", "user closed", "pre destroy"}));
     delete pMain;
 }
+
+// The main window is closed while a dialog's nested loop runs in one of its handlers (the user
+// closes the window under a file dialog; a session ends the program): the dialog ends as not
+// answered while the window is still there, and only then is the close answered as always,
+// its receiver deleting the window. Through the window manager's request and through SIGTERM.
+TEST_F(CloseProtocolX11, AWindowClosedUnderADialogEndsTheDialogFirstAndClosesOnceItReturned)
+{
+    for (const bool bSignal : {false, true})
+    {
+        SCOPED_TRACE(bSignal ? "SIGTERM" : "WM_DELETE_WINDOW");
+        Application application("Korvane", "Tamboro");
+        const TestSupport::ContextApplication inContext(*m_pContext, application);
+        HostWindow* pMain = MakeShown("Main");
+        application.SetMainWindow(pMain->GetNativeWindow());
+        CloseLog log;
+        log.Watch(pMain);
+        log.bDeleteOnClose = true;
+        // A handler of the window's context opens a dialog: a nested loop that nobody answers.
+        struct Dialog
+        {
+            Display* pClient;
+            unsigned long xid;
+            CloseLog* pLog;
+            bool bSignal;
+            bool bOpened = false;
+        } dialog{m_pClient, X11WindowSystem::ToXWindow(pMain->GetNativeWindow()), &log, bSignal};
+        const uint64_t uTimer = Platform::EventLoop::Instance().AddTimer(
+            10,
+            [](void* p) {
+                auto* pDialog = static_cast<Dialog*>(p);
+                if (pDialog->bOpened)
+                    return;
+                pDialog->bOpened = true;
+                bool bAsked = false;
+                const bool bAnswered = Platform::EventLoop::Instance().RunModal([&] {
+                    if (!bAsked)
+                    {
+                        if (pDialog->bSignal)
+                            kill(getpid(), SIGTERM);
+                        else
+                            TestSupport::SendDeleteWindow(pDialog->pClient, pDialog->xid);
+                    }
+                    bAsked = true;
+                    return false;
+                });
+                // The handler goes on with its window, which must still be there.
+                pDialog->pLog->log.push_back(std::string(bAnswered ? "answered" : "not answered") +
+                                             (pDialog->pLog->pWindow && pDialog->pLog->pWindow->GetNativeWindow()
+                                                  ? ", window open"
+                                                  : ", window gone"));
+            },
+            &dialog, nullptr);
+        EXPECT_EQ(application.Run(), 0); // returns once the main window has closed
+        Platform::EventLoop::Instance().RemoveTimer(uTimer);
+        EXPECT_EQ(log.log,
+                  (std::vector<std::string>{"not answered, window open", "confirm", "user closed", "pre destroy"}));
+        EXPECT_EQ(log.pWindow, nullptr);
+    }
+}

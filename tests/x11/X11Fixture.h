@@ -131,7 +131,7 @@ protected:
         // Closing an application's main window asks the loop to quit; with no loop running
         // the request waits for the next run, which would end the next test's first wait at
         // once. A run that is done at once takes the request.
-        Platform::EventLoop::Instance().RunModal([] { return true; });
+        Platform::EventLoop::Instance().RunUntilDone([] { return true; });
         if (m_pClient)
             XCloseDisplay(m_pClient);
         if (m_pSystem)
@@ -160,7 +160,7 @@ protected:
     {
         const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(iLimitMs);
         bool bTimedOut = false;
-        const bool bDone = Platform::EventLoop::Instance().RunModal([&] {
+        const bool bDone = Platform::EventLoop::Instance().RunUntilDone([&] {
             if (fnDone())
                 return true;
             bTimedOut = std::chrono::steady_clock::now() > end;

@@ -13,10 +13,9 @@ PCMEncoder::PCMEncoder(const FilePath& path, const StreamFormat& format, const U
 {
 }
 
-PCMEncoder::~PCMEncoder()
-{
-    // Subclasses finish in their own destructors, while their overrides still exist.
-}
+// The file was opened replacing (StartContainer): closing it without Close removes the new
+// file and leaves the path alone.
+PCMEncoder::~PCMEncoder() = default;
 
 void PCMEncoder::Fail(const String& strMessage)
 {
@@ -50,18 +49,6 @@ void PCMEncoder::BeginSamples()
     m_bWritingData = true;
     m_bDataStarted = true;
     WriteDataChunkHeader();
-}
-
-void PCMEncoder::FinishIfOpen() noexcept
-{
-    try
-    {
-        if (m_file.IsOpen())
-            Finish();
-    }
-    catch (...)
-    {
-    }
 }
 
 void PCMEncoder::StartContainer(uint32_t uID, bool bBigEndian)

@@ -17,6 +17,7 @@ namespace Audio::Encode
 class PCMEncoder : public Stream
 {
 public:
+    // Drops an unfinished file (Stream's destructor).
     ~PCMEncoder() override;
 
     FilePath GetFile() override;
@@ -27,9 +28,6 @@ protected:
     // The file is made as newFile says (Util::File::Open with kOpenReplace).
     PCMEncoder(const FilePath& path, const StreamFormat& format, const Util::NewFile& newFile = {});
 
-    // For the destructors of the file formats: finishes a file that is still open and drops
-    // any failure, since a destructor must not throw.
-    void FinishIfOpen() noexcept;
     // Opens the file and writes the container's id with a zero size that Finish patches;
     // the sample data state starts over.
     void StartContainer(uint32_t uID, bool bBigEndian);

@@ -31,7 +31,9 @@ public:
     Stream() = default;
     Stream(const Stream&) = delete;
     Stream& operator=(const Stream&) = delete;
-    // Finishes a file that is still open; never throws.
+    // A file that Finish did not complete is dropped: the path keeps what it held before (or
+    // stays absent), so that a writer that gives up or unwinds leaves no partial file. Never
+    // throws.
     virtual ~Stream() = default;
 
     // kTypeWAV or kTypeAIFF.

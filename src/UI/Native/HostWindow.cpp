@@ -13,6 +13,7 @@
 #include "UI/Native/WindowBackend.h"
 #include "UI/Native/WindowSystem.h"
 #include "Util/Preferences.h"
+#include "platform/EventLoop.h"
 
 namespace UI::Native
 {
@@ -178,6 +179,7 @@ void HostWindow::BindNativeWindow(PlatformWindow* hWindow, bool bOwned, WindowBa
     m_hWindow = hWindow;
     m_bOwnsWindow = bOwned;
     m_pBackend = pBackend;
+    m_iModalDepthAtBind = Platform::EventLoop::Instance().ModalDepth();
     Registry()[hWindow] = this;
     pBackend->Bind(hWindow, this, m_pUILock);
     if (m_hWindowGroup && pBackend == m_pGroupBackend)

@@ -179,6 +179,11 @@ public:
     // The user asks to close the window (close box, WM_DELETE_WINDOW, a request to quit):
     // the close protocol; when no receiver kept or deleted the window, its native window is
     // destroyed. The window may be deleted when this returns.
+    // While a dialog, an alert or a menu opened after the window runs its nested loop, the
+    // window is never closed under it: the request ends those loops as not answered (each
+    // dialog as if cancelled) and is answered once they have returned, the close protocol
+    // asking about unsaved changes as it always does. While a close request is being
+    // answered, a further one raises the open question instead.
     void RequestUserClose();
 
     // The host window bound to a native window, or null.
@@ -250,6 +255,11 @@ private:
     // A close request is being answered (its receivers may ask a question): a second
     // request meanwhile raises the open question instead of asking again.
     bool m_bAnsweringClose = false;
+    // How many nested loops ran when the native window was bound: a loop deeper than that
+    // (a dialog, an alert, a menu) runs over this window, which is not closed under it.
+    int m_iModalDepthAtBind = 0;
+    // A close request waits for the nested loops over the window to end (kCloseEventKind).
+    bool m_bClosePending = false;
     bool m_bControlClick = false;
     MemoryDrawContext* m_pDrawContext = nullptr; // owned
     Frame* m_pFrame = nullptr;                   // owned

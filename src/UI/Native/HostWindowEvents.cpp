@@ -14,6 +14,7 @@
 #include "UI/Native/WindowBackend.h"
 #include "UI/Native/WindowSystem.h"
 #include "Util/ScopedLock.h"
+#include "platform/EventLoop.h"
 #include "platform/ModalState.h"
 
 namespace UI::Native
@@ -239,6 +240,12 @@ bool HostWindow::HandleFrameworkEvent(const NativeEvent& event)
         DisposeNativeWindow();
         return true;
     }
+    if (event.uFrameworkKind == kCloseEventKind)
+    {
+        m_bClosePending = false;
+        RequestUserClose(); // may delete this window
+        return true;
+    }
     const bool bRegistered =
         std::find(m_customKinds.begin(), m_customKinds.end(), event.uFrameworkKind) != m_customKinds.end();
     if (bRegistered && m_pfnCustomEvent)
@@ -254,6 +261,16 @@ bool HostWindow::HandleClose()
     if (m_bAnsweringClose)
     {
         Platform::Modal::RaiseInnermostDialog();
+        return true;
+    }
+    // A nested loop over the window runs inside a handler whose objects the close would
+    // delete: the loops end first, and the request comes back to the loop that goes on.
+    Platform::EventLoop& loop = Platform::EventLoop::Instance();
+    if (loop.ModalDepth() > m_iModalDepthAtBind)
+    {
+        loop.EndModalRunsAbove(m_iModalDepthAtBind);
+        if (!m_bClosePending && m_hWindow && m_pBackend)
+            m_bClosePending = m_pBackend->PostFrameworkEvent(m_hWindow, kCloseEventKind, this, 0);
         return true;
     }
     const std::shared_ptr<bool> pAlive = m_pAlive;

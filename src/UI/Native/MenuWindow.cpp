@@ -4,9 +4,9 @@
 #include <memory>
 #include <vector>
 
-#include "UI/DrawContext.h"
 #include "UI/Font.h"
 #include "UI/Native/KeyCodes.h"
+#include "UI/Native/MenuView.h"
 #include "UI/Native/ModalWindow.h"
 #include "UI/Native/PopupMenu.h"
 #include "UI/Native/WindowSystem.h"
@@ -16,39 +16,6 @@ namespace UI::Native
 {
 namespace
 {
-constexpr Color kMenuBackground = 0xF4F4F4;
-constexpr Color kMenuBorder = 0x7A7A7A;
-constexpr Color kMenuText = ModalWindow::kText;
-constexpr Color kMenuDisabledText = 0xA0A0A0;
-constexpr Color kMenuHighlight = ModalWindow::kAccent;
-constexpr Color kMenuHighlightText = ModalWindow::kAccentText;
-constexpr Color kMenuSeparator = 0xC8C8C8;
-constexpr int32_t kTextGap = 24;     // between the text and the shortcut
-constexpr int32_t kArrowColumn = 18; // the submenu arrow's column at the right
-
-// The shortcut as the entry shows it: "Ctrl+Shift+O", "Ctrl+F2".
-String ShortcutText(const PopupMenu::Item& item)
-{
-    if (item.uCommandChar == 0)
-        return String();
-    std::string str;
-    const uint32_t m = item.uMenuModifiers;
-    if ((m & PopupMenu::kMenuControl) || !(m & PopupMenu::kMenuNoCommand))
-        str += "Ctrl+";
-    if (m & PopupMenu::kMenuOption)
-        str += "Alt+";
-    if (m & PopupMenu::kMenuShift)
-        str += "Shift+";
-    const String strGlyph = item.uGlyph ? MenuGlyphText(item.uGlyph) : String();
-    if (!strGlyph.IsEmpty())
-        str += strGlyph.GetCString();
-    else if (item.uCommandChar >= 0x20 && item.uCommandChar < 0x7F)
-        str += char(item.uCommandChar);
-    else
-        return String();
-    return String(str.c_str());
-}
-
 bool IsChoosable(const PopupMenu::Item& item)
 {
     return !item.bSeparator && item.bEnabled;
@@ -61,7 +28,7 @@ int32_t MenuLayout::Height(const PopupMenu& menu)
 {
     int32_t iHeight = 2 * kBorder;
     for (const PopupMenu::Item& item : menu.GetItems())
-        iHeight += item.bSeparator ? kSeparatorHeight : kRowHeight;
+        iHeight += EntryHeight(item.bSeparator);
     return std::max(iHeight, 2 * kBorder + kSeparatorHeight);
 }
 
@@ -81,7 +48,7 @@ int32_t MenuLayout::Width(const PopupMenu& menu)
         if (item.bSeparator)
             continue;
         iText = std::max(iText, pFont->GetTextWidth(item.strText));
-        const String strShortcut = ShortcutText(item);
+        const String strShortcut = MenuView::ShortcutText(item);
         if (!strShortcut.IsEmpty())
             iShortcut = std::max(iShortcut, pFont->GetTextWidth(strShortcut));
     }
@@ -94,11 +61,10 @@ Rect MenuLayout::RowRect(const PopupMenu& menu, uint32_t uIndex, int32_t iWidth)
     int32_t y = kBorder;
     const std::vector<PopupMenu::Item>& items = menu.GetItems();
     for (uint32_t u = 0; u < items.size() && u < uIndex; ++u)
-        y += items[u].bSeparator ? kSeparatorHeight : kRowHeight;
+        y += EntryHeight(items[u].bSeparator);
     if (uIndex >= items.size())
         return Rect();
-    const int32_t iHeight = items[uIndex].bSeparator ? kSeparatorHeight : kRowHeight;
-    return Rect(Point(kBorder, y), Size(iWidth - 2 * kBorder, iHeight));
+    return Rect(Point(kBorder, y), Size(iWidth - 2 * kBorder, EntryHeight(items[uIndex].bSeparator)));
 }
 
 Rect MenuLayout::PlaceAt(const Point& pt, const Size& size, const Rect& rcScreen)
@@ -148,58 +114,8 @@ public:
 
     void PaintModal(ModalWindow& window, DrawContext& dc) override
     {
-        const Level* pLevel = LevelOf(window);
-        if (!pLevel)
-            return;
-        const PopupMenu& menu = *pLevel->pMenu;
-        const Rect rcAll(Point(0, 0), window.GetScreenRect().GetSize());
-        dc.DrawRect(rcAll, DrawContext::Fill, kMenuBackground, 0);
-        Font* pFont = ModalWindow::GetFont();
-        const int32_t iTextTop = (MenuLayout::kRowHeight - pFont->GetLineHeight()) / 2;
-        const Rect rcView = ViewOf(*pLevel);
-        for (uint32_t u = 0; u < menu.GetItemCount(); ++u)
-        {
-            const PopupMenu::Item& item = menu.GetItems()[u];
-            const Rect rcRow = RowOf(*pLevel, u);
-            if (rcRow.bottom < rcView.top || rcRow.top > rcView.bottom)
-                continue;
-            if (item.bSeparator)
-            {
-                const int32_t y = rcRow.top + rcRow.Height() / 2;
-                dc.DrawRect(Rect(rcRow.left + 4, rcRow.right - 4, y, y), DrawContext::Fill, kMenuSeparator, 0);
-                continue;
-            }
-            const bool bHighlighted = int32_t(u) == pLevel->iHighlight && item.bEnabled;
-            if (bHighlighted)
-                dc.DrawRect(rcRow, DrawContext::Fill, kMenuHighlight, 0);
-            const Color text = !item.bEnabled ? kMenuDisabledText : bHighlighted ? kMenuHighlightText : kMenuText;
-            const int32_t yText = rcRow.top + iTextTop;
-            if (item.bChecked)
-                DrawCheckMark(dc, Point(rcRow.left + 6, rcRow.top + 5), text);
-            dc.DrawText(pFont, Point(rcRow.left + MenuLayout::kCheckColumn, yText), item.strText, text, 0);
-            const String strShortcut = ShortcutText(item);
-            if (!strShortcut.IsEmpty())
-            {
-                const int32_t iShortcutWidth = pFont->GetTextWidth(strShortcut);
-                dc.DrawText(pFont, Point(rcRow.right - kArrowColumn - iShortcutWidth, yText), strShortcut, text, 0);
-            }
-            if (item.submenu)
-                DrawArrow(dc, Point(rcRow.right - 11, rcRow.top + 6), text);
-        }
-        if (pLevel->bScrolls)
-        {
-            // The strips cover the entries that scroll under them; an arrow is grey at its end.
-            const int32_t iArrow = MenuLayout::kScrollArrowHeight;
-            const Rect rcUp(Point(0, 0), Size(rcAll.Width(), iArrow));
-            const Rect rcDown(Point(0, rcAll.Height() - iArrow), Size(rcAll.Width(), iArrow));
-            dc.DrawRect(rcUp, DrawContext::Fill, kMenuBackground, 0);
-            dc.DrawRect(rcDown, DrawContext::Fill, kMenuBackground, 0);
-            const int32_t xMiddle = rcAll.Width() / 2;
-            DrawScrollArrow(dc, Point(xMiddle, 5), true, pLevel->iScroll > 0 ? kMenuText : kMenuDisabledText);
-            DrawScrollArrow(dc, Point(xMiddle, rcAll.Height() - 6), false,
-                            pLevel->iScroll < MaxScroll(*pLevel) ? kMenuText : kMenuDisabledText);
-        }
-        dc.DrawRect(rcAll, DrawContext::Outline, kMenuBorder, 0);
+        if (const Level* pLevel = LevelOf(window))
+            pLevel->view.Paint(dc, pLevel->iHighlight);
     }
 
     void OnModalMotion(ModalWindow&, const Point& ptScreen) override
@@ -211,7 +127,7 @@ public:
         // Resting on an arrow scrolls its level until the pointer leaves it.
         int32_t iDirection = 0;
         if (LevelAt(ptScreen, uLevel))
-            iDirection = ArrowAt(m_levels[uLevel], ptScreen);
+            iDirection = m_levels[uLevel].view.ArrowAt(LocalPoint(m_levels[uLevel], ptScreen));
         if (iDirection != 0)
             StartAutoScroll(uLevel, iDirection);
         else
@@ -232,9 +148,10 @@ public:
         // The level under the pointer, else the deepest one.
         size_t uLevel = m_levels.size() - 1;
         LevelAt(ptScreen, uLevel);
-        if (!m_levels[uLevel].bScrolls)
+        const MenuView& view = m_levels[uLevel].view;
+        if (!view.Scrolls())
             return;
-        ScrollTo(uLevel, m_levels[uLevel].iScroll - iNotches * kWheelRows * MenuLayout::kRowHeight);
+        ScrollTo(uLevel, view.GetScroll() - iNotches * kWheelRows * MenuLayout::kRowHeight);
         // The entry now under the pointer is the highlighted one.
         int32_t iRow = -1;
         size_t uRowLevel = 0;
@@ -295,8 +212,8 @@ public:
         case kKeyPageUp:
         {
             // A screenful of entries on, stopping at either end.
-            const int32_t iRows = std::max(1, ViewOf(level).Height() / MenuLayout::kRowHeight - 1);
-            const int32_t iCount = int32_t(level.pMenu->GetItemCount());
+            const int32_t iRows = std::max(1, level.view.GetViewRect().Height() / MenuLayout::kRowHeight - 1);
+            const int32_t iCount = int32_t(level.view.GetMenu().GetItemCount());
             if (iCount == 0)
                 return;
             const int32_t iFrom = level.iHighlight < 0 ? 0 : level.iHighlight;
@@ -308,7 +225,7 @@ public:
             HighlightNearest(uLevel, 0, 1);
             return;
         case kKeyEnd:
-            HighlightNearest(uLevel, int32_t(level.pMenu->GetItemCount()) - 1, -1);
+            HighlightNearest(uLevel, int32_t(level.view.GetMenu().GetItemCount()) - 1, -1);
             return;
         case kKeyLeft:
             if (uLevel > 0)
@@ -339,13 +256,10 @@ public:
 private:
     struct Level
     {
-        const PopupMenu* pMenu = nullptr;
+        Level(const PopupMenu& menu, const Size& size) : view(menu, size) {}
+        MenuView view;
         std::unique_ptr<ModalWindow> pWindow;
         int32_t iHighlight = -1;
-        // Taller than the screen: shown between the arrow strips, iScroll pixels of the
-        // entries scrolled out at the top.
-        bool bScrolls = false;
-        int32_t iScroll = 0;
     };
 
     // Notches of the wheel scroll three entries each; an arrow scrolls one entry a tick.
@@ -357,66 +271,25 @@ private:
         return Size(MenuLayout::Width(menu), MenuLayout::WindowHeight(menu, m_rcScreen.Height()));
     }
 
-    // The part of the window that shows entries, in window coordinates.
-    static Rect ViewOf(const Level& level)
+    static Point LocalPoint(const Level& level, const Point& ptScreen)
     {
-        const Size size = level.pWindow->GetScreenRect().GetSize();
-        const int32_t iInset = level.bScrolls ? MenuLayout::kScrollArrowHeight : MenuLayout::kBorder;
-        return Rect(0, size.width - 1, iInset, size.height - 1 - iInset);
-    }
-    static int32_t MaxScroll(const Level& level)
-    {
-        if (!level.bScrolls)
-            return 0;
-        const int32_t iEntries = MenuLayout::Height(*level.pMenu) - 2 * MenuLayout::kBorder;
-        return std::max(0, iEntries - ViewOf(level).Height());
-    }
-    // Entry uIndex's row in window coordinates.
-    static Rect RowOf(const Level& level, uint32_t uIndex)
-    {
-        const Rect rc = MenuLayout::RowRect(*level.pMenu, uIndex, level.pWindow->GetScreenRect().Width());
-        if (!level.bScrolls)
-            return rc;
-        return rc.Offset(Point(0, MenuLayout::kScrollArrowHeight - MenuLayout::kBorder - level.iScroll));
-    }
-    // +1 on the lower arrow (scrolls towards the end), -1 on the upper one, else 0.
-    static int32_t ArrowAt(const Level& level, const Point& ptScreen)
-    {
-        if (!level.bScrolls)
-            return 0;
-        const Rect rc = level.pWindow->GetScreenRect();
-        if (!rc.Contains(ptScreen))
-            return 0;
-        if (ptScreen.y < rc.top + MenuLayout::kScrollArrowHeight)
-            return -1;
-        if (ptScreen.y > rc.bottom - MenuLayout::kScrollArrowHeight)
-            return 1;
-        return 0;
+        return ptScreen - level.pWindow->GetScreenRect().TopLeft();
     }
 
     void ScrollTo(size_t uLevel, int32_t iScroll)
     {
         Level& level = m_levels[uLevel];
-        iScroll = std::clamp(iScroll, 0, MaxScroll(level));
-        if (iScroll == level.iScroll)
+        if (!level.view.ScrollTo(iScroll))
             return;
         // A submenu stays beside the entry that opened it: it closes when that entry moves.
         CloseLevelsAbove(uLevel);
-        level.iScroll = iScroll;
         level.pWindow->Repaint();
     }
     // Scrolls the least that shows the whole entry.
     void ScrollIntoView(size_t uLevel, int32_t iRow)
     {
-        const Level& level = m_levels[uLevel];
-        if (!level.bScrolls || iRow < 0)
-            return;
-        const Rect rcRow = RowOf(level, uint32_t(iRow));
-        const Rect rcView = ViewOf(level);
-        if (rcRow.top < rcView.top)
-            ScrollTo(uLevel, level.iScroll - (rcView.top - rcRow.top));
-        else if (rcRow.bottom > rcView.bottom)
-            ScrollTo(uLevel, level.iScroll + (rcRow.bottom - rcView.bottom));
+        if (iRow >= 0)
+            ScrollTo(uLevel, m_levels[uLevel].view.ScrollShowing(uint32_t(iRow)));
     }
 
     void StartAutoScroll(size_t uLevel, int32_t iDirection)
@@ -440,41 +313,19 @@ private:
         if (pSession->m_bDone || pSession->m_iAutoScroll == 0 ||
             pSession->m_uAutoScrollLevel >= pSession->m_levels.size())
             return;
-        Level& level = pSession->m_levels[pSession->m_uAutoScrollLevel];
+        const MenuView& view = pSession->m_levels[pSession->m_uAutoScrollLevel].view;
         pSession->ScrollTo(pSession->m_uAutoScrollLevel,
-                           level.iScroll + pSession->m_iAutoScroll * MenuLayout::kRowHeight);
-    }
-
-    static void DrawScrollArrow(DrawContext& dc, const Point& tip, bool bUp, Color colour)
-    {
-        for (int32_t i = 0; i < 5; ++i)
-        {
-            const int32_t y = bUp ? tip.y + i : tip.y - i;
-            dc.DrawRect(Rect(tip.x - i, tip.x + i, y, y), DrawContext::Fill, colour, 0);
-        }
-    }
-
-    static void DrawCheckMark(DrawContext& dc, const Point& at, Color colour)
-    {
-        dc.DrawLine(Point(at.x, at.y + 5), Point(at.x + 3, at.y + 8), colour, true, 0);
-        dc.DrawLine(Point(at.x + 3, at.y + 8), Point(at.x + 9, at.y + 1), colour, true, 0);
-        dc.DrawLine(Point(at.x, at.y + 6), Point(at.x + 3, at.y + 9), colour, true, 0);
-        dc.DrawLine(Point(at.x + 3, at.y + 9), Point(at.x + 9, at.y + 2), colour, true, 0);
-    }
-    static void DrawArrow(DrawContext& dc, const Point& at, Color colour)
-    {
-        for (int32_t i = 0; i < 4; ++i)
-            dc.DrawRect(Rect(at.x + i, at.x + i, at.y + i, at.y + 8 - i), DrawContext::Fill, colour, 0);
+                           view.GetScroll() + pSession->m_iAutoScroll * MenuLayout::kRowHeight);
     }
 
     bool OpenLevel(const PopupMenu& menu, const Rect& rc, ModalWindow::Kind eKind)
     {
-        Level level;
-        level.pMenu = &menu;
-        level.pWindow = std::make_unique<ModalWindow>(this, eKind);
-        level.bScrolls = rc.Height() < MenuLayout::Height(menu);
-        if (!level.pWindow->Create(rc, menu.GetTitle()))
+        auto pWindow = std::make_unique<ModalWindow>(this, eKind);
+        if (!pWindow->Create(rc, menu.GetTitle()))
             return false;
+        // The view takes the size the window got.
+        Level level(menu, pWindow->GetScreenRect().GetSize());
+        level.pWindow = std::move(pWindow);
         level.pWindow->Show();
         m_levels.push_back(std::move(level));
         return true;
@@ -489,7 +340,7 @@ private:
             return;
         const PopupMenu& submenu = *pItem->submenu;
         const Rect rcParent = level.pWindow->GetScreenRect();
-        const Rect rcRow = RowOf(level, uint32_t(level.iHighlight)).Offset(rcParent.TopLeft());
+        const Rect rcRow = level.view.RowOf(uint32_t(level.iHighlight)).Offset(rcParent.TopLeft());
         OpenLevel(submenu, MenuLayout::PlaceBeside(rcParent, rcRow, SizeOf(submenu), m_rcScreen),
                   ModalWindow::Kind::SubPopup);
     }
@@ -510,9 +361,12 @@ private:
 
     const PopupMenu::Item* ItemOf(size_t uLevel, int32_t iRow) const
     {
-        if (uLevel >= m_levels.size() || iRow < 0 || uint32_t(iRow) >= m_levels[uLevel].pMenu->GetItemCount())
+        if (uLevel >= m_levels.size() || iRow < 0)
             return nullptr;
-        return &m_levels[uLevel].pMenu->GetItems()[size_t(iRow)];
+        const PopupMenu& menu = m_levels[uLevel].view.GetMenu();
+        if (uint32_t(iRow) >= menu.GetItemCount())
+            return nullptr;
+        return &menu.GetItems()[size_t(iRow)];
     }
 
     // The deepest open level under the point.
@@ -534,20 +388,11 @@ private:
         if (!LevelAt(pt, uLevel))
             return false;
         const Level& level = m_levels[uLevel];
-        const Point local = pt - level.pWindow->GetScreenRect().TopLeft();
-        // Entries scrolled under an arrow strip are out of reach.
-        if (!ViewOf(level).Contains(local))
+        const std::optional<uint32_t> entry = level.view.EntryAt(LocalPoint(level, pt));
+        if (!entry)
             return false;
-        const PopupMenu& menu = *level.pMenu;
-        for (uint32_t u = 0; u < menu.GetItemCount(); ++u)
-        {
-            if (RowOf(level, u).Contains(local))
-            {
-                iRow = int32_t(u);
-                return true;
-            }
-        }
-        return false;
+        iRow = int32_t(*entry);
+        return true;
     }
 
     void SetHighlight(size_t uLevel, int32_t iRow)
@@ -562,12 +407,12 @@ private:
     void MoveHighlight(size_t uLevel, int32_t iStep)
     {
         const Level& level = m_levels[uLevel];
-        const int32_t iCount = int32_t(level.pMenu->GetItemCount());
+        const int32_t iCount = int32_t(level.view.GetMenu().GetItemCount());
         int32_t iRow = level.iHighlight;
         for (int32_t i = 0; i < iCount; ++i)
         {
             iRow = iRow < 0 ? (iStep > 0 ? 0 : iCount - 1) : (iRow + iStep + iCount) % iCount;
-            if (IsChoosable(level.pMenu->GetItems()[size_t(iRow)]))
+            if (IsChoosable(level.view.GetMenu().GetItems()[size_t(iRow)]))
             {
                 CloseLevelsAbove(uLevel);
                 SetHighlight(uLevel, iRow);
@@ -582,12 +427,12 @@ private:
     void HighlightNearest(size_t uLevel, int32_t iRow, int32_t iDirection)
     {
         const Level& level = m_levels[uLevel];
-        const int32_t iCount = int32_t(level.pMenu->GetItemCount());
+        const int32_t iCount = int32_t(level.view.GetMenu().GetItemCount());
         for (int32_t iWay : {iDirection, -iDirection})
         {
             for (int32_t i = iRow; i >= 0 && i < iCount; i += iWay)
             {
-                if (IsChoosable(level.pMenu->GetItems()[size_t(i)]))
+                if (IsChoosable(level.view.GetMenu().GetItems()[size_t(i)]))
                 {
                     CloseLevelsAbove(uLevel);
                     SetHighlight(uLevel, i);
@@ -601,7 +446,7 @@ private:
     void Choose(size_t uLevel, int32_t iRow)
     {
         const Level& level = m_levels[uLevel];
-        Finish(MenuPick{level.pMenu, level.pMenu->GetMenuId(), uint32_t(iRow) + 1});
+        Finish(MenuPick{&level.view.GetMenu(), level.view.GetMenu().GetMenuId(), uint32_t(iRow) + 1});
     }
 
     void Finish(std::optional<MenuPick> pick)

@@ -29,11 +29,16 @@ struct MenuLayout
     static constexpr int32_t kSeparatorHeight = 7;
     static constexpr int32_t kCheckColumn = 20;
     static constexpr int32_t kMinWidth = 120;
+    static constexpr int32_t kTextGap = 24;     // between the text and the shortcut
+    static constexpr int32_t kArrowColumn = 18; // the submenu arrow's column at the right
     // A menu taller than the screen shows as much as the screen holds, between two strips
     // with the arrows that scroll it.
     static constexpr int32_t kScrollArrowHeight = 16;
 
-    // The row of entry uIndex (0-based) relative to the menu's top-left corner.
+    // The height of an entry's row: a separator's or an entry's.
+    static constexpr int32_t EntryHeight(bool bSeparator) { return bSeparator ? kSeparatorHeight : kRowHeight; }
+    // The row of entry uIndex (0-based) relative to the menu's top-left corner, when the menu
+    // does not scroll (an open menu's rows: MenuView).
     static Rect RowRect(const PopupMenu& menu, uint32_t uIndex, int32_t iWidth);
     // The height of all the entries with the border.
     static int32_t Height(const PopupMenu& menu);

@@ -20,6 +20,7 @@ class HostWindow;
 constexpr uint32_t kFrameworkEventClass = 0x4B76434E; // "KvCN"
 constexpr uint32_t kRedrawEventKind = 8324823;        // a frame asks its host window to paint
 constexpr uint32_t kDisposeEventKind = 2349824;       // a host window asks to be closed later
+constexpr uint32_t kCloseEventKind = 2349825;         // a close request kept until nested loops end
 
 // An event queued for the UI thread. The window system hands it, when the loop comes to
 // it, to the handler of pTarget's host window, which checks that pHostWindow is itself.

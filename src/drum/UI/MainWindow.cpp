@@ -175,16 +175,6 @@ String MainWindow::GetText(const String& strKey) const
     return strText.IsEmpty() ? strKey : strText;
 }
 
-Window* MainWindow::GetAlertParent() const
-{
-    PluginFrame* pFrame = GetPluginFrame();
-    if (!pFrame)
-        return nullptr;
-    if (pFrame->GetMainWindow())
-        return pFrame->GetMainWindow();
-    return pFrame->GetTopLevelWindowCount() ? pFrame->GetTopLevelWindow(0) : nullptr;
-}
-
 // ---------------------------------------------------------------- building
 
 std::unique_ptr<Native::HostWindow> MainWindow::MakePanelHost(const String& strName)

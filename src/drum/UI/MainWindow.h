@@ -113,8 +113,6 @@ public:
     DSP::Drum::DrumState* GetDrumState() const;
     // The localised text of the key (empty context), or the key itself.
     String GetText(const String& strKey) const;
-    // The window the alerts and dialogs belong to: a window of the editor frame.
-    Window* GetAlertParent() const;
 
     Skin* GetSkin() const noexcept { return m_pSkin.get(); }
     ChannelView* GetChannelView() const noexcept { return m_pChannelView; }

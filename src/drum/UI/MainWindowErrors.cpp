@@ -37,7 +37,7 @@ ErrorAlert AlertFor(const MainWindow& window, DSP::Drum::ErrorCode error, const 
     // three without its text is unexpected.
     const bool bTextAlways = error == kErrorOpenKit || error == kErrorInvalidSkin || error == kErrorSaveKit;
     if (pText && !bTextAlways && error != kErrorCopySample && error != kErrorBounce && error != kErrorSampleMemory &&
-        error != kErrorKitMemory)
+        error != kErrorKitMemory && error != kErrorStartupKitMemory && error != kErrorExportMIDI)
         return alert;
     if (!pText && bTextAlways)
     {
@@ -92,6 +92,11 @@ ErrorAlert AlertFor(const MainWindow& window, DSP::Drum::ErrorCode error, const 
                 : window.GetText("There is not enough memory to open the kit. The kit that was open stays as it was: "
                                  "close other programs, then open the kit again.");
         break;
+    case kErrorStartupKitMemory:
+        alert.pszCaption = kKitNotOpened;
+        alert.strText = window.GetText("There is not enough memory to open the kit. The program starts with an empty "
+                                       "kit: close other programs, then open the kit again.");
+        break;
     case kErrorCopySample:
         alert.pszCaption = kError;
         // The kit's name, then the channels whose samples it could not take in; none named,
@@ -122,7 +127,10 @@ ErrorAlert AlertFor(const MainWindow& window, DSP::Drum::ErrorCode error, const 
         break;
     case kErrorExportMIDI:
         alert.pszCaption = kError;
-        alert.strText = "There was an error exporting to MIDI.";
+        // The file's path, which the reason may speak of ("its folder belongs to another user").
+        alert.strText = pDetail ? String("There was an error exporting to the MIDI file %1: %2.")
+                                      .Args(pDetail->strSubject, pDetail->strReason)
+                                : String("There was an error exporting to MIDI.");
         break;
     case kErrorLoadPart:
         // A part preset is no sample: it gets a message of its own, not the general one.

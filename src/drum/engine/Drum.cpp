@@ -131,13 +131,17 @@ void Drum::OnProcessMidi(uint32_t uCount, const uint32_t* pEvents, const uint32_
 
     if (m_bAutoMapArmed.load(std::memory_order_relaxed))
     {
-        // The last note-on of the block is learned. The event is written once, before the
-        // flag publishes it: the user-interface thread reads it without a lock once the
-        // flag reads true.
+        // The last note struck in the block is learned; a note-on of velocity 0 is a key let
+        // go, which most keyboards send in place of a note-off, and no note to learn. The
+        // event is written once, before the flag publishes it: the user-interface thread
+        // reads it without a lock once the flag reads true.
         const uint32_t* pLearned = nullptr;
         for (uint32_t e = 0; e < uCount; ++e)
-            if (MIDI::UnpackMessage(pEvents[e]).uStatus == MIDI::kNoteOn)
+        {
+            const MIDI::MIDIMessage message = MIDI::UnpackMessage(pEvents[e]);
+            if (message.uStatus == MIDI::kNoteOn && message.uData2 != 0)
                 pLearned = &pEvents[e];
+        }
         if (pLearned != nullptr)
         {
             m_LearnedEvent = MIDI::UnpackMessage(*pLearned);

@@ -160,8 +160,8 @@ public:
     double GetTempo() const { return m_fTempo.load(std::memory_order_relaxed); }
     // The controller's tick within the current bar (0 to 1919).
     int64_t GetTickInPattern() const { return m_iTickInPattern.load(std::memory_order_relaxed); }
-    // Auto-Map: true once a note-on was learned and until StopAutoMap. The learned event
-    // and channel are valid once this reads true.
+    // Auto-Map: true once a note was learned (a note-on of a velocity above 0) and until
+    // StopAutoMap. The learned event and channel are valid once this reads true.
     bool IsAutoMapLearned() const { return m_bAutoMapLearned.load(std::memory_order_acquire); }
     bool IsAutoMapArmed() const { return m_bAutoMapArmed.load(std::memory_order_relaxed); }
     MIDI::MIDIMessage GetLearnedEvent() const { return m_LearnedEvent; }

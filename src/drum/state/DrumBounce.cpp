@@ -184,7 +184,8 @@ bool DrumBounce::Render(const std::vector<FilePath>& files, uint32_t uTotal, Bou
 
     // The encoder writes a new file beside any earlier one of that name and puts it in place
     // only when Finish has it whole; a file's first failure (a full disk) ends that file, and
-    // dropping its encoder then removes what it had begun. The other files go on.
+    // dropping its encoder then removes what it had begun. The other files go on. Anything
+    // thrown out of the render (no memory) drops every encoder unfinished: no file is replaced.
     std::vector<std::unique_ptr<Audio::Encode::Stream>> encoders(files.size());
     // Each file's first failure, with the system's reason when it gave one.
     std::vector<std::optional<int>> failed(files.size());

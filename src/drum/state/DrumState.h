@@ -364,8 +364,9 @@ public:
     // the previous location and reports error 7 with the bundle's name.
     bool LoadKitFile(const FolderPath& folder);
     // Runs the load of a kit over the document; when it runs out of memory, the document is
-    // brought back as it was before (KeptKit) and kErrorKitMemory is reported. The load's
-    // result; false after running out of memory.
+    // brought back as it was before (KeptKit) and kErrorKitMemory is reported
+    // (kErrorStartupKitMemory for the first opening, when the document is still the empty
+    // one). The load's result; false after running out of memory.
     bool LoadKeepingKit(const std::function<bool()>& fnLoad);
 
     // Kit browsing and the start-up document.
@@ -429,7 +430,8 @@ public:
     // The current pattern with two digits, "00" to "99".
     String GetPatternNumberText() const;
     // The temporary MIDI file offered for dragging: "<project> <pattern>.mid", or
-    // "<project>.mid" in song mode, in the temporary folder.
+    // "<project>.mid" in song mode, in the user's private folder of the usable temporary
+    // folder ("Tamboro-<user number>/", Util::PrivateFolderIn).
     FilePath GetMIDIDragPath() const;
 
     // ---- Steps, parts and patterns (the current pattern unless one is named)
@@ -575,10 +577,18 @@ public:
     // ---- MIDI export
 
     // Writes the current pattern, or the song, as a Standard MIDI File; asks for the file
-    // when the path is not set. True when written or cancelled.
-    bool ExportPatternMIDI(FlaggedValue<FilePath>& path, bool bSong);
-    // Writes the drag file; a failure is reported as kErrorExportMIDI.
+    // when the path is not set. A link at the path is followed or replaced as eLink says.
+    // True when written or cancelled; a failure is reported as kErrorExportMIDI with the file
+    // and the reason.
+    bool ExportPatternMIDI(FlaggedValue<FilePath>& path, bool bSong,
+                           Util::LinkAtTarget eLink = Util::LinkAtTarget::Follow);
+    // Writes the drag file (GetMIDIDragPath) in the user's private folder, made now where
+    // there is none (Util::MakePrivateFolder), replacing a link of its name rather than
+    // writing through it. A folder that is not private, or a failed write, is reported as
+    // kErrorExportMIDI with the file and the reason.
     bool ExportPatternMIDIForDrag();
+    // The bytes of the file ExportPatternMIDI writes.
+    std::vector<uint8_t> EncodePatternMIDI(bool bSong) const;
     // A note-on and its end for every active step of the pattern, from the tick on; the tick
     // moves on by one bar.
     void AppendPatternNoteEvents(vector<MIDI::MIDIMessage>& events, uint32_t uPattern, uint64_t& uTick) const;
@@ -623,7 +633,7 @@ private:
     std::vector<FilePath> CopySamplesIntoBundle(const FolderPath& samples, BundleWriter& writer, String& strUncarried);
     // The samples are no longer known by these copies (a failed save took them away).
     void ForgetSampleCopies(const std::vector<FilePath>& copies);
-    // What the user reads of a failed save: the reason for the system's error number.
+    // What the user reads of a failed save or export: the reason for the system's error number.
     String DescribeSaveFailure(int iErrno) const;
     // The same for a bounce's file, which may also meet a folder of its name.
     String DescribeBounceFailure(int iErrno) const;

@@ -43,7 +43,8 @@ bool DrumState::LoadKeepingKit(const std::function<bool()>& fnLoad)
     catch (const std::bad_alloc&)
     {
     }
-    ReportError(kErrorKitMemory, String());
+    // Until the first opening has run, no kit was open: the document kept is the empty one.
+    ReportError(m_bProjectOpened ? kErrorKitMemory : kErrorStartupKitMemory, String());
     return false;
 }
 

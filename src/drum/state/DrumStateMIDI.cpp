@@ -1,7 +1,9 @@
 #include "drum/state/DrumState.h"
 
-#include "Util/Exception/DataStreamIO.h"
-#include "Util/SpecialFolders.h"
+#include "Util/ByteStream.h"
+#include "Util/PrivateFolder.h"
+#include "drum/state/DocumentFiles.h"
+#include "drum/state/ErrorDetail.h"
 #include "drum/engine/ClockMaps.h"
 #include "drum/engine/StepWord.h"
 #include "drum/midi/Encode/Encoder.h"
@@ -56,7 +58,40 @@ void DrumState::AppendPatternNoteEvents(vector<MIDI::MIDIMessage>& events, uint3
     }
 }
 
-bool DrumState::ExportPatternMIDI(FlaggedValue<FilePath>& path, bool bSong)
+std::vector<uint8_t> DrumState::EncodePatternMIDI(bool bSong) const
+{
+    Util::ByteStream bytes;
+    MIDI::Encode::Encoder encoder(bytes, kTicksPerQuarter);
+    encoder.StartTrack();
+    encoder.WriteTrackName("meta track");
+    encoder.WriteTempo(TempoMicroseconds(m_dTempo));
+    encoder.EndTrack();
+
+    encoder.StartTrack();
+    vector<MIDI::MIDIMessage> events;
+    uint64_t uTick = 0;
+    if (bSong)
+    {
+        for (uint32_t uBar = 0; uBar < m_pSong->GetLength(); ++uBar)
+            AppendPatternNoteEvents(events, static_cast<uint32_t>(m_pSong->GetPatternAt(int32_t(uBar))), uTick);
+    }
+    else
+    {
+        AppendPatternNoteEvents(events, static_cast<uint32_t>(m_iCurrentPattern), uTick);
+    }
+    // Ends of notes (velocity 0) before the notes that start on the same tick.
+    std::stable_sort(events.begin(), events.end(), [](const MIDI::MIDIMessage& a, const MIDI::MIDIMessage& b) {
+        return a.uTime != b.uTime ? a.uTime < b.uTime : a.uData2 < b.uData2;
+    });
+    for (const MIDI::MIDIMessage& event : events)
+        encoder.WriteEvent(event.uTime, static_cast<uint8_t>(event.uStatus | event.uChannel), event.uData1,
+                           event.uData2);
+    encoder.EndTrack();
+    encoder.Finish();
+    return bytes.GetData();
+}
+
+bool DrumState::ExportPatternMIDI(FlaggedValue<FilePath>& path, bool bSong, Util::LinkAtTarget eLink)
 {
     if (!path.bSet)
     {
@@ -70,38 +105,11 @@ bool DrumState::ExportPatternMIDI(FlaggedValue<FilePath>& path, bool bSong)
             return true;
     }
 
-    try
+    const std::vector<uint8_t> bytes = EncodePatternMIDI(bSong);
+    const int iErrno = DocumentFiles::WriteFile(path.value, bytes.data(), uint32_t(bytes.size()), eLink);
+    if (iErrno != 0)
     {
-        MIDI::Encode::Encoder encoder(path.value, kTicksPerQuarter);
-        encoder.StartTrack();
-        encoder.WriteTrackName("meta track");
-        encoder.WriteTempo(TempoMicroseconds(m_dTempo));
-        encoder.EndTrack();
-
-        encoder.StartTrack();
-        vector<MIDI::MIDIMessage> events;
-        uint64_t uTick = 0;
-        if (bSong)
-        {
-            for (uint32_t uBar = 0; uBar < m_pSong->GetLength(); ++uBar)
-                AppendPatternNoteEvents(events, static_cast<uint32_t>(m_pSong->GetPatternAt(int32_t(uBar))), uTick);
-        }
-        else
-        {
-            AppendPatternNoteEvents(events, static_cast<uint32_t>(m_iCurrentPattern), uTick);
-        }
-        // Ends of notes (velocity 0) before the notes that start on the same tick.
-        std::stable_sort(events.begin(), events.end(), [](const MIDI::MIDIMessage& a, const MIDI::MIDIMessage& b) {
-            return a.uTime != b.uTime ? a.uTime < b.uTime : a.uData2 < b.uData2;
-        });
-        for (const MIDI::MIDIMessage& event : events)
-            encoder.WriteEvent(event.uTime, static_cast<uint8_t>(event.uStatus | event.uChannel), event.uData1,
-                               event.uData2);
-        encoder.EndTrack();
-        encoder.Finish();
-    }
-    catch (const Util::Exception::DataStreamIO&)
-    {
+        ReportError(kErrorExportMIDI, ErrorDetail{path.value.GetString(), DescribeSaveFailure(iErrno)}.Join());
         return false;
     }
     return true;
@@ -109,12 +117,16 @@ bool DrumState::ExportPatternMIDI(FlaggedValue<FilePath>& path, bool bSong)
 
 bool DrumState::ExportPatternMIDIForDrag()
 {
+    // The file is there for the drop target to read, under a name it shows and others can
+    // guess: only in a folder no other user can plant a link in, and never written through a
+    // link there.
     FlaggedValue<FilePath> path{GetMIDIDragPath(), true};
-    if (!ExportPatternMIDI(path, m_bSongMode))
+    String strWhy;
+    if (!Util::MakePrivateFolder(path.value.GetFolder(), strWhy))
     {
-        sigError(kErrorExportMIDI);
+        ReportError(kErrorExportMIDI, ErrorDetail{path.value.GetString(), String("its folder ") + strWhy}.Join());
         return false;
     }
-    return true;
+    return ExportPatternMIDI(path, m_bSongMode, Util::LinkAtTarget::Replace);
 }
 } // namespace DSP::Drum

@@ -2,6 +2,7 @@
 
 #include "Util/Dir_linux.h"
 #include "Util/Exception/FileIO.h"
+#include "Util/PrivateFolder.h"
 #include "Util/SpecialFolders.h"
 #include "drum/state/DocumentFiles.h"
 #include "drum/state/DocumentNames.h"
@@ -110,8 +111,10 @@ String DrumState::GetPatternNumberText() const
 
 FilePath DrumState::GetMIDIDragPath() const
 {
-    // Joined, not formatted: a project name may itself hold "%1".
+    // Joined, not formatted: a project name may itself hold "%1". A backslash, which a path
+    // reads as a separator, would lead the file out of the private folder ("..\x").
     const String strName = m_bSongMode ? GetProjectName() : GetProjectName() + " " + GetPatternNumberText();
-    return FilePath(Util::GetUsableTempFolder().GetString() + "\\" + strName + ".mid");
+    const FolderPath folder = Util::PrivateFolderIn(Util::GetUsableTempFolder(), "Tamboro");
+    return FilePath(folder.GetString() + strName.ReplaceChar('\\', '_') + ".mid");
 }
 } // namespace DSP::Drum

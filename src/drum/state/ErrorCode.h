@@ -20,7 +20,7 @@ enum ErrorCode : uint32_t
     // sample could not be had).
     kErrorBounce = 8,
     kErrorLoadPart = 9,     // loading a part preset failed
-    kErrorExportMIDI = 10,  // writing a MIDI file failed
+    kErrorExportMIDI = 10,  // writing a MIDI file failed; comes with the file's path and the reason
     kErrorInvalidSkin = 11, // the chosen skin could not be loaded; comes with the reason alone
     kErrorSaveKit = 12,     // saving a kit failed; comes with the kit's name and the reason
     // Not enough memory to decode or convert a sample. For a kit's channels it comes once, with
@@ -29,5 +29,8 @@ enum ErrorCode : uint32_t
     // Not enough memory to open a kit: the document is as it was. Comes with a reason only
     // when the document could not be brought back whole.
     kErrorKitMemory = 14,
+    // Not enough memory to open the start-up kit: the program goes on with an empty kit. Comes
+    // with an empty text.
+    kErrorStartupKitMemory = 15,
 };
 } // namespace DSP::Drum

@@ -47,7 +47,6 @@
 #include "host/engine/Engine.h"
 #include "host/engine/DiskReader.h"
 #include "host/engine/EngineDiskReader.h"
-#include "host/engine/TempFiles.h"
 #include "platform/EventLoop.h"
 #include "plugin/PluginCoreRecords.h"
 
@@ -406,7 +405,7 @@ private:
 // folder tried and the reason.
 Travik::EngineEnvironment EnvironmentWithUsableTemp(String& strWhy)
 {
-    const Travik::TempBaseChoice temp = Travik::ChooseTempBase({Util::GetTempFolder(), Util::GetSystemTempFolder()});
+    const Util::TempFolderChoice temp = Util::ChooseUsableTempFolder();
     String strPassedOver;
     for (const String& strFolder : temp.vPassedOver)
     {

@@ -4,7 +4,7 @@
 #include "host/devices/AlsaPcmLayer.h"
 
 #include "host/devices/DeviceDescriptor.h"
-#include "host/devices/PipeSignalBlock.h"
+#include "platform/PipeSignalBlock.h"
 #include "platform/SoundSystem.h"
 #include "Util/Task.h"
 
@@ -42,7 +42,7 @@ bool RunOnHelper(const char* pszName, std::chrono::milliseconds limit, std::func
     return Util::Task::RunWithDeadline(
         pszName,
         [fnCall = std::move(fnCall)] {
-            const PipeSignalBlock pipeSignal;
+            const Platform::PipeSignalBlock pipeSignal;
             fnCall();
         },
         limit);

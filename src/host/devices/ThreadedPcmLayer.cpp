@@ -2,7 +2,7 @@
 // cycles and the clock-paced stream.
 #include "host/devices/ThreadedPcmLayer.h"
 
-#include "host/devices/PipeSignalBlock.h"
+#include "platform/PipeSignalBlock.h"
 #include "Util/Thread.h"
 
 #include <algorithm>
@@ -123,7 +123,7 @@ void ThreadedPcmLayer::ThreadMain() noexcept
 #if defined(__SSE__)
     _MM_SET_FLUSH_ZERO_MODE(_MM_FLUSH_ZERO_ON);
 #endif
-    const PipeSignalBlock pipeSignal;
+    const Platform::PipeSignalBlock pipeSignal;
     IOLoop();
 }
 

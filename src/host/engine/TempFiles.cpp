@@ -1,7 +1,6 @@
 #include "host/engine/TempFiles.h"
 
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <string>
 #include <sys/random.h>
@@ -51,32 +50,6 @@ FolderPath PrivateTempFolder::Get(int* pError)
     }
     m_folder = FolderPath(String(strTemplate.c_str()) + "/");
     return m_folder;
-}
-
-TempBaseChoice ChooseTempBase(const std::vector<FolderPath>& candidates)
-{
-    TempBaseChoice choice;
-    for (size_t u = 0; u < candidates.size(); ++u)
-    {
-        const FolderPath& candidate = candidates[u];
-        bool bTriedAlready = false;
-        for (size_t uEarlier = 0; uEarlier < u; ++uEarlier)
-            bTriedAlready = bTriedAlready || candidates[uEarlier] == candidate;
-        if (candidate.IsEmpty() || bTriedAlready)
-            continue;
-        int iError = 0;
-        if (!PrivateTempFolder(candidate).Get(&iError).IsEmpty())
-        {
-            choice.folder = candidate;
-            return choice;
-        }
-        String strFolder = candidate.GetString();
-        if (strFolder.GetLength() > 1)
-            strFolder.Truncate(strFolder.GetLength() - 1);
-        // Joined, not formatted: a folder's name may itself hold "%1".
-        choice.vPassedOver.push_back(strFolder + " (" + std::strerror(iError) + ")");
-    }
-    return choice;
 }
 
 int MakeUniqueFile(const FolderPath& folder, const String& strBase, const String& strExtension, uint32_t uMaxTries,

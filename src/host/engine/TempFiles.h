@@ -5,12 +5,11 @@
 #include "Util/String.h"
 
 #include <cstdint>
-#include <vector>
 
 namespace Travik
 {
 // A folder for the engine's own temporary files: a new folder of mode 0700 inside a base
-// folder (the platform's temporary folder), created on first use with an unpredictable
+// folder (the usable temporary folder, Util::ChooseUsableTempFolder), created on first use with an unpredictable
 // name, so that no other user can place, replace or read files in it. Removed at the end
 // when the engine has left nothing in it.
 //
@@ -32,20 +31,6 @@ private:
     FolderPath m_base;
     FolderPath m_folder;
 };
-
-// The base folder of the engine's temporary files: the first of the candidates in which a
-// private folder can be made now (the one made to find out goes again at once). A TMPDIR that
-// names a session's folder removed since, or a read-only one, is common, so the system's own
-// temporary folder follows it among the candidates. Each candidate passed over is named with
-// the system's reason, for whoever says why, in the candidates' order. Never the audio thread.
-struct TempBaseChoice
-{
-    // Empty when no candidate can be used.
-    FolderPath folder;
-    // "<folder> (<reason>)" of each candidate passed over, the folder without its closing '/'.
-    std::vector<String> vPassedOver;
-};
-TempBaseChoice ChooseTempBase(const std::vector<FolderPath>& candidates);
 
 // Creates a new, empty file in folder, named strBase followed by an unpredictable
 // upper-case hexadecimal number and "." strExtension. The file is created exclusively and

@@ -319,18 +319,19 @@ TEST_F(DrumMainWindow, EveryErrorCodeShowsItsMessageThroughEitherSignal)
     {
         ModalScript script{ModalAnswer::Press(UI::Native::kKeyReturn)};
         State().sigError(DSP::Drum::ErrorCode(uCode), "Drums");
-        // Code 7 names the kit; code 8 names the file (here without a reason); code 11 (a
-        // skin that could not be loaded) shows its reason.
+        // Code 7 names the kit; codes 8 and 10 name the file (here without a reason); code 11
+        // (a skin that could not be loaded) shows its reason.
         const std::vector<std::string> expected =
             uCode == 7    ? std::vector<std::string>{"There was an error opening the kit Drums."}
             : uCode == 8  ? std::vector<std::string>{"There was an error bouncing the file Drums: ."}
+            : uCode == 10 ? std::vector<std::string>{"There was an error exporting to the MIDI file Drums: ."}
             : uCode == 11 ? std::vector<std::string>{"Drums"}
                           : std::vector<std::string>();
         EXPECT_EQ(AlertTexts(script), expected) << "code " << uCode;
     }
     // A failed save names the kit and the reason (the text carries both, a line each); a
     // name with placeholders or a line feed of its own is shown as it is.
-    // A failed bounce names its file and the reason the same way.
+    // A failed bounce and a failed MIDI export name their file and the reason the same way.
     const struct
     {
         DSP::Drum::ErrorCode code;
@@ -343,6 +344,9 @@ TEST_F(DrumMainWindow, EveryErrorCodeShowsItsMessageThroughEitherSignal)
          "There was an error saving the kit 100%2 %1\nA.tamboro: the disk is read-only."},
         {DSP::Drum::kErrorBounce, "Loop %2.aif\na folder has that name",
          "There was an error bouncing the file Loop %2.aif: a folder has that name."},
+        {DSP::Drum::kErrorExportMIDI, "/tmp/Tamboro-7/Groove %1 00.mid\nits folder belongs to another user",
+         "There was an error exporting to the MIDI file /tmp/Tamboro-7/Groove %1 00.mid: its folder belongs to another "
+         "user."},
     };
     for (const auto& [code, pszSent, pszShown] : saves)
     {

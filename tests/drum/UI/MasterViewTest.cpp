@@ -44,7 +44,7 @@ class ButtonLog : public Object
 {
     TAMBORO_OBJECT(ButtonLog, Object,
                    SLOTS((slotAdd), (slotDelete), (slotInfo), (slotDragStarted), (slotDragEnded),
-                         (slotError, (DSP::Drum::ErrorCode, error))))
+                         (slotError, (DSP::Drum::ErrorCode, error), (const String&, strText))))
 
 public:
     ButtonLog() : Object("ButtonLog") {}
@@ -53,7 +53,7 @@ public:
     void slotInfo() { log += "info "; }
     void slotDragStarted() { log += "drag started "; }
     void slotDragEnded() { log += "drag ended "; }
-    void slotError(DSP::Drum::ErrorCode error) { log += "error " + std::to_string(int(error)) + " "; }
+    void slotError(DSP::Drum::ErrorCode error, const String&) { log += "error " + std::to_string(int(error)) + " "; }
     std::string log;
 };
 
@@ -363,11 +363,14 @@ TEST_F(MasterViewTest, AFailedExportEndsTheDragAndReportsTheError)
     MakeView();
     ButtonLog log;
     Object::Connect(view, "2sigMIDIDragStarted()", &log, "1slotDragStarted()");
-    Object::Connect(&State(), "2sigError(DSP::Drum::ErrorCode)", &log, "1slotError(DSP::Drum::ErrorCode)");
+    Object::Connect(&State(), "2sigError(DSP::Drum::ErrorCode,const String&)", &log,
+                    "1slotError(DSP::Drum::ErrorCode,const String&)");
     Object::Connect(view, "2sigMIDIDragEnded()", &log, "1slotDragEnded()");
     const std::filesystem::path stale(State().GetMIDIDragPath().GetString().GetCString());
     std::filesystem::remove_all(stale);
-    ASSERT_TRUE(std::filesystem::create_directory(stale));
+    std::filesystem::create_directories(stale.parent_path());
+    std::filesystem::permissions(stale.parent_path(), std::filesystem::perms::owner_all);
+    ASSERT_TRUE(std::filesystem::create_directories(stale / "inside"));
     const Rect drag = Skin()->GetRect("MasterMidiDragRect");
     EXPECT_TRUE(view->OnMouseDown(Point(drag.left, drag.top), 0));
     EXPECT_EQ(log.log, "drag started error 10 drag ended ");

@@ -252,18 +252,26 @@ TEST_F(DrumElement, AutoMapLearnsTheLastNoteOnOfTheBlockAndAssignsIt)
     EXPECT_EQ(Drum().GetLearnedEvent().uData1, 45);
 }
 
-TEST_F(DrumElement, AutoMapLearnsANoteOnWithVelocityZeroWhichTriggersNothing)
+TEST_F(DrumElement, AutoMapTakesNoKeyLetGoForANoteAndLearnsTheNextNoteStruck)
 {
     const auto pSample = DrumTest::MakeSample(1, 100, [](uint32_t, uint32_t) { return 1.0f; });
     Controller().SetChannelSample(4, true, pSample.get());
     Drum().StartAutoMap(4);
-    const uint32_t word = NoteOn(62, 0);
+    // A key let go as most keyboards send it: a note-on of velocity 0, alone in its block and
+    // after a note struck in the same block.
+    const uint32_t released = NoteOn(62, 0);
     const uint32_t offset = 0;
-    Drum().ProcessMidi(1, &word, &offset);
-    EXPECT_TRUE(Drum().IsAutoMapLearned());
-    EXPECT_EQ(Controller().GetChannel(4).m_uNote, 62);
+    Drum().ProcessMidi(1, &released, &offset);
+    EXPECT_FALSE(Drum().IsAutoMapLearned());
+    EXPECT_TRUE(Drum().IsAutoMapArmed());
     for (uint32_t v = 0; v < Controller::kVoices; ++v)
         EXPECT_TRUE(Controller().GetVoice(v).IsFree());
+
+    const uint32_t words[] = {NoteOn(64, 90), NoteOn(62, 0)};
+    const uint32_t offsets[] = {0, 3};
+    Drum().ProcessMidi(2, words, offsets);
+    EXPECT_TRUE(Drum().IsAutoMapLearned());
+    EXPECT_EQ(Controller().GetChannel(4).m_uNote, 64);
 }
 
 TEST_F(DrumElement, TheLearnedNoteStillPlays)

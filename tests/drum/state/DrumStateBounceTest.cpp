@@ -8,6 +8,8 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <optional>
 
 namespace
 {
@@ -326,6 +328,85 @@ TEST_F(Bounce, AFolderOfTheFilesNameIsNamedWithTheReason)
               0);
     EXPECT_EQ(errors.log, std::vector<std::string>{"8 Loop.aif\na folder has that name"});
     EXPECT_TRUE(std::filesystem::is_directory(Path("Loop.aif")));
+}
+
+// Memory runs short once the bounce renders: from the moment its progress shows (the private
+// element and its samples are had) until it hides, no block of 4 KiB or more is had. The
+// render's buffers ask for such blocks; the alert's texts are smaller.
+class MemoryShortWhileRendering : public Object
+{
+    TAMBORO_OBJECT(MemoryShortWhileRendering, Object, SLOTS((slotShow), (slotHide)))
+
+public:
+    explicit MemoryShortWhileRendering(DrumState& state) : Object("MemoryShortWhileRendering")
+    {
+        Object::Connect(&state, "2sigShowBounceProgress()", this, "1slotShow()");
+        Object::Connect(&state, "2sigHideBounceProgress()", this, "1slotHide()");
+    }
+    void slotShow() { m_failing.emplace(4096); }
+    void slotHide()
+    {
+        if (m_failing)
+            m_uFailed = m_failing->Failed();
+        m_failing.reset();
+    }
+
+    size_t m_uFailed = 0;
+
+private:
+    std::optional<TestSupport::FailingAllocations> m_failing;
+};
+
+// A bounce that runs out of memory while it renders is unfinished: every file it would have
+// replaced keeps its bytes, none of its files appears, and the user is told that nothing was
+// written, file by file.
+TEST_F(Bounce, RunningOutOfMemoryWhileRenderingLeavesEveryFileAsItWas)
+{
+    DrumStateTest::ErrorTexts errors(State());
+    AddHit(0);
+    AddHit(16);
+    AddHit(32);
+    const std::string strReason = "\nthere is not enough memory for it; close other programs, then bounce again";
+    const struct
+    {
+        BounceType type;
+        bool bSeparate;
+        std::vector<std::string> existing; // files there before, which the user agrees to replace
+        std::string strAlert;
+    } cases[] = {
+        {DSP::Drum::kBounceWAV, false, {"Kit.wav"}, "8 Kit.wav" + strReason},
+        {DSP::Drum::kBounceAIFF, false, {"Kit.aif"}, "8 Kit.aif" + strReason},
+        {DSP::Drum::kBounceWAV, true, {"Kit_01.wav", "Kit_03.wav"}, "8 Kit_01.wav and 2 other files" + strReason},
+        {DSP::Drum::kBounceAIFF, true, {"Kit_01.aif", "Kit_03.aif"}, "8 Kit_01.aif and 2 other files" + strReason},
+    };
+    const std::filesystem::path out = dir.Path() / "out";
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.existing.front());
+        std::filesystem::remove_all(out);
+        std::filesystem::create_directories(out);
+        for (const std::string& strName : c.existing)
+            std::ofstream(out / strName) << "the bounce of yesterday, " << strName;
+        const std::vector<std::string> before = TestSupport::NamesIn(out);
+        probe.strBrowseAnswer = (out / "Kit").string();
+        probe.bSeparateAnswer = c.bSeparate;
+        probe.bounceTypeAnswer = c.type;
+        probe.bYesAnswer = true;
+        errors.log.clear();
+        {
+            MemoryShortWhileRendering shortOfMemory(State());
+            EXPECT_FALSE(State().Bounce(false));
+            EXPECT_GT(shortOfMemory.m_uFailed, 0u) << "the render asked for no memory";
+        }
+        EXPECT_EQ(errors.log, std::vector<std::string>{c.strAlert});
+        EXPECT_EQ(TestSupport::NamesIn(out), before);
+        for (const std::string& strName : c.existing)
+        {
+            std::ifstream file(out / strName);
+            const std::string strBytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+            EXPECT_EQ(strBytes, "the bounce of yesterday, " + strName);
+        }
+    }
 }
 } // namespace
 

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 using DSP::Drum::ChannelState;
@@ -101,10 +102,14 @@ TEST(DrumStateKit, DocumentFileServices)
     }
 
     state.SetPattern(3, false);
-    const String strTemp = Util::GetTempFolder().GetString();
-    EXPECT_EQ(state.GetMIDIDragPath(), FilePath(strTemp + " 03.mid"));
+    // In the user's private folder of the temporary folder.
+    const String strFolder = Util::GetUsableTempFolder().GetString() + String("Tamboro-%1/").Arg(uint32_t(geteuid()));
+    EXPECT_EQ(state.GetMIDIDragPath(), FilePath(strFolder + " 03.mid"));
     state.SetProjectLocation({FolderPath("/kits/"), true}, {"Groove.tamboro", true});
-    EXPECT_EQ(state.GetMIDIDragPath(), FilePath(strTemp + "Groove 03.mid"));
+    EXPECT_EQ(state.GetMIDIDragPath(), FilePath(strFolder + "Groove 03.mid"));
     state.SetSongMode(true);
-    EXPECT_EQ(state.GetMIDIDragPath(), FilePath(strTemp + "Groove.mid"));
+    EXPECT_EQ(state.GetMIDIDragPath(), FilePath(strFolder + "Groove.mid"));
+    // A name that a path would read as leading elsewhere stays one name in the folder.
+    state.SetProjectLocation({FolderPath("/kits/"), true}, {"..\\..\\up.tamboro", true});
+    EXPECT_EQ(state.GetMIDIDragPath(), FilePath(strFolder + ".._.._up.mid"));
 }

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <unistd.h>
 #include <vector>
 
 namespace
@@ -130,32 +131,66 @@ TEST_F(MIDIExport, CancelledDialogWritesNothingAndSucceeds)
     EXPECT_TRUE(path.value.IsEmpty());
 }
 
-TEST_F(MIDIExport, FailedWriteReturnsFalseAndTheDragReportsIt)
+// A failed write is reported with the file and the reason, from the menu's export and the drag.
+TEST_F(MIDIExport, AFailedWriteIsReportedWithTheFileAndTheReason)
 {
-    FlaggedValue<FilePath> path{FilePath((dir.Path() / "missing" / "x.mid").string().c_str()), true};
+    DrumStateTest::ErrorTexts errors(State());
+    const std::string strMissing = (dir.Path() / "missing" / "x.mid").string();
+    FlaggedValue<FilePath> path{FilePath(strMissing.c_str()), true};
     EXPECT_FALSE(State().ExportPatternMIDI(path, false));
     EXPECT_TRUE(probe.log.empty());
+    EXPECT_EQ(errors.log, std::vector<std::string>{"10 " + strMissing + "\nNo such file or directory"});
 
-    // A name no file system takes: the drag's file cannot be written.
+    // A folder of the drag file's name: the drag's file cannot be written.
+    errors.log.clear();
     TestSupport::EnvironmentGuard tmp;
     tmp.Set("TMPDIR", dir.Str());
-    State().SetProjectLocation(FlaggedValue<FolderPath>(),
-                               FlaggedValue<String>{String(std::string(300, 'x').c_str()), true});
+    const std::string strDrag = State().GetMIDIDragPath().GetString().GetCString();
+    const std::filesystem::path folder = std::filesystem::path(strDrag).parent_path();
+    std::filesystem::create_directory(folder);
+    std::filesystem::permissions(folder, std::filesystem::perms::owner_all);
+    std::filesystem::create_directories(strDrag + "/inside");
     EXPECT_FALSE(State().ExportPatternMIDIForDrag());
-    ASSERT_EQ(probe.log.size(), 1u);
-    EXPECT_EQ(probe.log[0], "error 10");
+    EXPECT_EQ(errors.log, std::vector<std::string>{"10 " + strDrag + "\nIs a directory"});
 }
 
-TEST_F(MIDIExport, DragWritesTheTemporaryFileNamedAfterThePattern)
+TEST_F(MIDIExport, DragWritesTheFileNamedAfterThePatternInAPrivateFolder)
 {
     TestSupport::EnvironmentGuard tmp;
     tmp.Set("TMPDIR", dir.Str());
     ASSERT_TRUE(State().ExportPatternMIDIForDrag());
-    EXPECT_TRUE(std::filesystem::exists(State().GetMIDIDragPath().GetString().GetCString()));
-    EXPECT_EQ(State().GetMIDIDragPath().GetFolder().GetString(), String((dir.Str() + "/").c_str()));
+    const std::filesystem::path dragged = State().GetMIDIDragPath().GetString().GetCString();
+    EXPECT_TRUE(std::filesystem::is_regular_file(dragged));
+    EXPECT_EQ(dragged.parent_path(), dir.Path() / ("Tamboro-" + std::to_string(geteuid())));
+    EXPECT_EQ(std::filesystem::status(dragged.parent_path()).permissions(), std::filesystem::perms::owner_all);
 
-    // TMPDIR's folder removed since: the system's takes the file.
+    // TMPDIR's folder removed since: the system's takes the folder.
     tmp.Set("TMPDIR", (dir.Path() / "missing").string());
-    EXPECT_EQ(State().GetMIDIDragPath().GetFolder().GetString(), String("/tmp/"));
+    EXPECT_EQ(State().GetMIDIDragPath().GetFolder().GetString(), String("/tmp/Tamboro-%1/").Arg(uint32_t(geteuid())));
+}
+
+// A link at the drag file's name is replaced by the file, never written through; a folder that
+// is not the user's private one is refused, and nothing is written.
+TEST_F(MIDIExport, TheDragNeverWritesThroughALinkNorIntoAFolderOthersCanReach)
+{
+    DrumStateTest::ErrorTexts errors(State());
+    TestSupport::EnvironmentGuard tmp;
+    tmp.Set("TMPDIR", dir.Str());
+    const std::filesystem::path dragged = State().GetMIDIDragPath().GetString().GetCString();
+    const std::filesystem::path victim = dir.Path() / "victim.txt";
+    std::ofstream(victim) << "mine";
+
+    std::filesystem::create_directory(dragged.parent_path());
+    std::filesystem::permissions(dragged.parent_path(), std::filesystem::perms::owner_all);
+    std::filesystem::create_symlink(victim, dragged);
+    ASSERT_TRUE(State().ExportPatternMIDIForDrag());
+    EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(dragged)));
+    EXPECT_EQ(ReadBytes(victim.string()), (std::vector<uint8_t>{'m', 'i', 'n', 'e'}));
+
+    std::filesystem::remove_all(dragged.parent_path());
+    std::filesystem::create_directory_symlink(dir.Path(), dragged.parent_path());
+    EXPECT_FALSE(State().ExportPatternMIDIForDrag());
+    EXPECT_EQ(errors.log, std::vector<std::string>{"10 " + dragged.string() + "\nits folder is a link"});
+    EXPECT_FALSE(std::filesystem::exists(dir.Path() / dragged.filename()));
 }
 } // namespace

@@ -16,10 +16,11 @@
  * stopped <frame>", the frame being where that block starts in the recordings below. The
  * environment may add:
  *   FOREIGN_HOST_TEMPO      the host's tempo in beats a minute (120 without it)
+ *   FOREIGN_HOST_RATE       the host's sample rate in frames a second (44100 without it)
  *   FOREIGN_HOST_AUX_BUSES  how many auxiliary stereo buses each block hands the core (0 to 16)
  *   FOREIGN_HOST_RECORD     a folder: every block the core rendered is appended to main.f32 and
- *                           aux<N>.f32 (N from 1), 32-bit float stereo interleaved at 44100
- *                           frames a second, flushed after each block
+ *                           aux<N>.f32 (N from 1), 32-bit float stereo interleaved at the
+ *                           host's rate, flushed after each block
  *   FOREIGN_HOST_RESTORE    a state file an earlier run wrote: handed to the new instance before
  *                           its first block and before its editor opens, as a host reopens a
  *                           session */
@@ -81,12 +82,12 @@ static volatile int g_bProcessing = 1;
 
 enum
 {
-    kRate = 44100,
     kMaxAuxBuses = 16,
 };
 
-/* What the environment chose: the tempo, the auxiliary buses and the recordings. */
+/* What the environment chose: the tempo, the rate, the auxiliary buses and the recordings. */
 static double g_dTempo = 120.0;
+static double g_dRate = 44100.0;
 static int g_iAuxBuses = 0;
 static FILE* g_pMainRecording = NULL;
 static FILE* g_apAuxRecordings[kMaxAuxBuses];
@@ -156,7 +157,7 @@ static void* Process(void* pUnused)
         time.nTimeSigDenominator = 4;
         time.dSamplePosition = dPosition;
         time.bSamplePositionValid = 1;
-        time.dPPQPosition = dPosition / kRate * g_dTempo / 60.0;
+        time.dPPQPosition = dPosition / g_dRate * g_dTempo / 60.0;
         time.bPPQPositionValid = 1;
         memset(left, 0, sizeof left);
         memset(right, 0, sizeof right);
@@ -248,6 +249,11 @@ int main(int argc, char** argv)
     const char* pszTempo = getenv("FOREIGN_HOST_TEMPO");
     if (pszTempo && *pszTempo)
         g_dTempo = strtod(pszTempo, NULL);
+    const char* pszRate = getenv("FOREIGN_HOST_RATE");
+    if (pszRate && *pszRate)
+        g_dRate = strtod(pszRate, NULL);
+    if (!(g_dRate >= 8000.0 && g_dRate <= 192000.0))
+        return Fail("FOREIGN_HOST_RATE is out of range");
     const char* pszAux = getenv("FOREIGN_HOST_AUX_BUSES");
     if (pszAux && *pszAux)
         g_iAuxBuses = atoi(pszAux);
@@ -301,12 +307,12 @@ int main(int argc, char** argv)
     const char* pszBindFailure = BindCore(argv[1]);
     if (pszBindFailure)
         return Fail(pszBindFailure);
-    PluginInstanceArgs* pArgs = NewInstanceArgs(argv[1], 2, 44100.0f);
+    PluginInstanceArgs* pArgs = NewInstanceArgs(argv[1], 2, (float)g_dRate);
     if (!pArgs || g_pfnEntry(kVersion, kOpCreateInstance, 0, NULL, pArgs) != 0 || !g_pInstance)
         return Fail("no instance");
     free(pArgs);
     Call(kOpInitialize, kLockUI, NULL);
-    AudioFormatRecord format = {44100.0f, 0.0f, 0, 1};
+    AudioFormatRecord format = {(float)g_dRate, 0.0f, 0, 1};
     Call(kOpSetAudioFormat, kLockProcessing, &format);
     ProcessingStateRecord start = {1, 0};
     Call(kOpSetProcessingState, kLockProcessing, &start);

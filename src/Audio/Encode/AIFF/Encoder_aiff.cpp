@@ -22,11 +22,6 @@ void WriteZeros(Util::File& file, uint32_t uCount)
 
 Encoder::Encoder(const FilePath& path, const StreamFormat& format) : PCMEncoder(path, format) {}
 
-Encoder::~Encoder()
-{
-    FinishIfOpen();
-}
-
 uint32_t Encoder::GetType()
 {
     return kTypeAIFF;

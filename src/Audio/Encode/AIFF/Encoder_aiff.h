@@ -13,8 +13,6 @@ class Encoder : public PCMEncoder
 {
 public:
     Encoder(const FilePath& path, const StreamFormat& format);
-    // Finishes a file that is still open; a failure is dropped.
-    ~Encoder() override;
 
     uint32_t GetType() override;
     void WriteHeader() override;

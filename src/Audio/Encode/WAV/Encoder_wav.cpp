@@ -19,11 +19,6 @@ Encoder::Encoder(const FilePath& path, const StreamFormat& format, const Util::N
 {
 }
 
-Encoder::~Encoder()
-{
-    FinishIfOpen();
-}
-
 uint32_t Encoder::GetType()
 {
     return kTypeWAV;

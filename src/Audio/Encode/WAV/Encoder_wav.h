@@ -15,8 +15,6 @@ class Encoder : public PCMEncoder
 public:
     // The file is made as newFile says: the mode of a new file, and a link at the path.
     Encoder(const FilePath& path, const StreamFormat& format, const Util::NewFile& newFile = {});
-    // Finishes a file that is still open; a failure is dropped.
-    ~Encoder() override;
 
     uint32_t GetType() override;
     void WriteHeader() override;

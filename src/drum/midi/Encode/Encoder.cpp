@@ -13,8 +13,18 @@ constexpr uint8_t kEndOfTrack[] = {0x00, 0xFF, 0x2F, 0x00};
 } // namespace
 
 Encoder::Encoder(const FilePath& path, uint16_t uDivision)
-    : m_pStream(std::make_unique<Util::FileStream>(path, Util::File::kOpenWrite | Util::File::kOpenReplace))
-    , m_bOwnsFile(true)
+    : m_pFile(std::make_unique<Util::FileStream>(path, Util::File::kOpenWrite | Util::File::kOpenReplace))
+    , m_pStream(m_pFile.get())
+{
+    WriteHeader(uDivision);
+}
+
+Encoder::Encoder(Util::DataStream& out, uint16_t uDivision) : m_pStream(&out)
+{
+    WriteHeader(uDivision);
+}
+
+void Encoder::WriteHeader(uint16_t uDivision)
 {
     m_pStream->SetByteOrder(Util::ByteOrderBigEndian);
     m_pStream->Write(4, "MThd");
@@ -128,7 +138,7 @@ void Encoder::Finish()
     m_pStream->Seek(kTrackCountPos);
     *m_pStream << m_uTrackCount;
     m_pStream->Seek(uEnd);
-    if (m_bOwnsFile)
-        static_cast<Util::FileStream&>(*m_pStream).Close();
+    if (m_pFile)
+        m_pFile->Close();
 }
 } // namespace MIDI::Encode

@@ -6,6 +6,11 @@
 #include <cstdint>
 #include <memory>
 
+namespace Util
+{
+class FileStream;
+}
+
 namespace MIDI::Encode
 {
 // Writes a Standard MIDI File of format 1 track by track. The header goes out when the
@@ -22,6 +27,9 @@ public:
     // earlier file of that name stays as it was until then, and after any failure), and
     // writes the header chunk with the division in ticks per quarter note.
     Encoder(const FilePath& path, uint16_t uDivision);
+    // The same into the caller's stream, from its start: the bytes of a whole file once
+    // Finish has returned. The stream outlives the encoder.
+    Encoder(Util::DataStream& out, uint16_t uDivision);
     // Finishes a file that is still open, dropping a failure of that.
     virtual ~Encoder();
 
@@ -56,8 +64,11 @@ private:
     void WriteCounted(uint32_t uCount, const void* pData);
     void WriteVarLength(uint32_t uValue);
 
-    std::unique_ptr<Util::DataStream> m_pStream;
-    bool m_bOwnsFile = false;
+    void WriteHeader(uint16_t uDivision);
+
+    // The file's stream, when the encoder opened it; m_pStream writes into it or the caller's.
+    std::unique_ptr<Util::FileStream> m_pFile;
+    Util::DataStream* m_pStream = nullptr;
     bool m_bFinished = false;
     uint16_t m_uTrackCount = 0;
     uint32_t m_uTrackLengthPos = 0;

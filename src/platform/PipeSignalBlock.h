@@ -1,16 +1,18 @@
 #pragma once
 
 // Keeps SIGPIPE off the calling thread for a scope, so that a write into a pipe whose reader
-// left (ALSA's file plug-in into a FIFO or a command) fails with EPIPE there and the device
-// fails as a device, where the signal would end the process. The signal that such a write
-// raised meanwhile is taken back before the thread's own mask returns.
+// left fails with EPIPE there, where the signal would end the process: a device's sink (ALSA's
+// file plug-in into a FIFO or a command) then fails as a device, a file written in place into a
+// pipe as a failed write. The signal that such a write raised meanwhile is taken back before the
+// thread's own mask returns. The thread's mask is the thread's own: any thread, each its own
+// block.
 
 #include <csignal>
 #include <ctime>
 
 #include <pthread.h>
 
-namespace Travik::DriverBridge
+namespace Platform
 {
 class PipeSignalBlock
 {
@@ -39,4 +41,4 @@ private:
     sigset_t m_pipe;
     sigset_t m_old;
 };
-} // namespace Travik::DriverBridge
+} // namespace Platform

@@ -1,0 +1,153 @@
+// The program's window closed while one of its dialogs waits for the user: the window
+// manager's close (a task bar's Close), a plain WM_DELETE_WINDOW without a manager, and SIGTERM
+// (a session that ends). The dialog ends as cancelled, the save question of a changed kit
+// comes as the close box brings it, and the program ends with status 0 saying nothing of freed
+// memory. The faults these look for show in the sanitizer build, where CI runs them too.
+#include "AlertDriver.h"
+#include "FileDialogDriver.h"
+#include "KitFileDriver.h"
+#include "WindowManagerDriver.h"
+
+#include <signal.h>
+
+#include <algorithm>
+#include <fstream>
+
+namespace
+{
+using namespace E2E;
+
+enum class CloseBy
+{
+    DeleteWindow, // WM_DELETE_WINDOW from another client, no window manager
+    Manager,      // _NET_CLOSE_WINDOW to openbox, which asks the window
+    Sigterm,      // the process is told to terminate
+};
+
+// What the kit holds when the window is closed, and what the save question is answered.
+enum class Changes
+{
+    Unchanged, // no question: the program ends
+    Save,      // Yes: the kit then holds the edit
+    Lose,      // No
+};
+
+struct CloseCase
+{
+    const char* pszName;
+    CloseBy eBy;
+    bool bUnderAlert; // under the "not a valid audio file" alert, or under the file dialog
+    Changes eChanges;
+};
+
+void PrintTo(const CloseCase& test, std::ostream* pOut)
+{
+    *pOut << test.pszName;
+}
+
+class CloseUnderDialog : public ManagedProgramTest, public ::testing::WithParamInterface<CloseCase>
+{
+protected:
+    void Close(Program& program)
+    {
+        switch (GetParam().eBy)
+        {
+        case CloseBy::DeleteWindow:
+            m_screen.SendDeleteWindow(EditorWindow());
+            break;
+        case CloseBy::Manager:
+            RequestCloseThroughManager(EditorWindow());
+            break;
+        case CloseBy::Sigterm:
+            program.Signal(SIGTERM);
+            break;
+        }
+    }
+    // Whether the kick's step of pattern 0 is on in the kit read.
+    static bool StepIsOn(const KitRead& kit, int iStep)
+    {
+        const std::vector<int>& steps = kit.channels.at(0).steps;
+        return std::find(steps.begin(), steps.end(), iStep) != steps.end();
+    }
+    // Nothing of the sanitizers in what the program said.
+    static void ExpectNoMemoryFault(const std::string& strErr)
+    {
+        for (const char* pszReport : {"AddressSanitizer", "LeakSanitizer", "runtime error:"})
+            EXPECT_EQ(strErr.find(pszReport), std::string::npos) << strErr;
+    }
+};
+
+TEST_P(CloseUnderDialog, TheDialogEndsAsCancelledThenTheSaveQuestionComesAndTheProgramEndsCleanly)
+{
+    E2E_REQUIRE_SCREEN();
+    const CloseCase& test = GetParam();
+    E2E_REQUIRE(test.eBy != CloseBy::Manager || StartWindowManager(), "CI needs a window manager (openbox)",
+                "no window manager (openbox)");
+    InstallFactoryKit();
+    const fs::path notAudio = Home() / "Samples" / "notes.wav";
+    fs::create_directories(notAudio.parent_path());
+    std::ofstream(notAudio) << "These are the words of a text file, not a sample.\n";
+
+    Program& program = Launch();
+    ASSERT_TRUE(WaitForEditor(program));
+    // A change the save question is about: a step of the kick that was off (the second cell of
+    // the view of 16, step 4 of the bar's 64).
+    const int iStep = 4;
+    ASSERT_FALSE(StepIsOn(ReadKitFile(KitFile()), iStep));
+    if (test.eChanges != Changes::Unchanged)
+    {
+        ASSERT_TRUE(ToggleStep(StepCell(0, 1))) << "the step did not light";
+    }
+
+    // The channel's folder button: the sample dialog, and over it the alert for a file that is
+    // no sample.
+    const ::Window dialog = m_screen.WaitForWindowAfter([&] { ClickEditor(StripControl(0, "ChannelFileButtonRect")); });
+    ASSERT_NE(dialog, 0u) << "the sample dialog did not open\n" << program.Err();
+    ASSERT_TRUE(m_screen.WaitForKeyboard(dialog)) << "the dialog never took the keyboard";
+    ::Window waiting = dialog;
+    if (test.bUnderAlert)
+    {
+        waiting = m_screen.WaitForWindowAfter([&] { m_screen.Type(notAudio.string() + "\n"); }, 10000ms);
+        ASSERT_NE(waiting, 0u) << "no alert for the file that is no sample\n" << program.Err();
+        AlertDriver(m_screen).ExpectText(waiting, "The selected sample is not a valid audio file.",
+                                         std::string("close-under-alert-") + test.pszName);
+    }
+    else
+        WaitForPainted(dialog);
+
+    Close(program);
+    ASSERT_TRUE(m_screen.WaitUntilGone(waiting, 10000ms)) << "the dialog stayed\n" << program.Err();
+    if (test.eChanges != Changes::Unchanged)
+    {
+        const ::Window question = AlertDriver(m_screen).WaitForAlert(kProductTitle, 10000ms);
+        ASSERT_NE(question, 0u) << "no save question for the changed kit\n" << program.Err();
+        AlertDriver(m_screen).ExpectText(
+            question,
+            "Do you want to save the changes you made in the document \"default.tamboro\"?\n"
+            "Your changes will be lost if you don't save them.",
+            std::string("close-under-dialog-question-") + test.pszName);
+        if (test.eChanges == Changes::Save)
+            AlertDriver(m_screen).ClickDefaultButton(question);
+        else
+            AlertDriver(m_screen).ClickThirdButton(question);
+    }
+
+    EXPECT_EQ(program.Wait(20000ms), 0) << program.Err();
+    ExpectNoMemoryFault(program.Err());
+    const KitRead saved = ReadKitFile(KitFile());
+    ASSERT_FALSE(saved.channels.empty());
+    EXPECT_EQ(StepIsOn(saved, iStep), test.eChanges == Changes::Save) << "the kit's step after the close";
+    EXPECT_EQ(saved.channels.at(0).strSample, ReadKitFile(KitFileOf(FactoryKitBundle())).channels.at(0).strSample)
+        << "the cancelled dialog changed the channel's sample";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CloseUnderDialog, CloseUnderDialog,
+    ::testing::Values(CloseCase{"DialogByDeleteWindow", CloseBy::DeleteWindow, false, Changes::Save},
+                      CloseCase{"DialogByManager", CloseBy::Manager, false, Changes::Unchanged},
+                      CloseCase{"DialogBySigterm", CloseBy::Sigterm, false, Changes::Lose},
+                      CloseCase{"AlertByDeleteWindow", CloseBy::DeleteWindow, true, Changes::Unchanged},
+                      CloseCase{"AlertByManager", CloseBy::Manager, true, Changes::Lose},
+                      CloseCase{"AlertBySigterm", CloseBy::Sigterm, true, Changes::Save}),
+    [](const ::testing::TestParamInfo<CloseCase>& param) { return param.param.pszName; });
+} // namespace

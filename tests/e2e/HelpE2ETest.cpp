@@ -1,0 +1,145 @@
+// Help, chosen in the command menu of the shipped program: the help page goes to the desktop's
+// opener (xdg-open) as its address; where there is no opener, or it ends with a failure, an
+// alert says so with the help file's path, so that the user can open the page by hand; a help
+// page that is not installed is said as such. Judged from outside: what the opener was handed,
+// and the alerts' pixels against their texts.
+#include <gtest/gtest.h>
+
+// Our headers before Xlib's, whose macros would break their names.
+#include "UI/Font.h"
+#include "UI/Native/Alert.h"
+#include "UI/Native/ModalWindow.h"
+
+#include "AlertDriver.h"
+#include "MenuDriver.h"
+
+namespace
+{
+using namespace E2E;
+
+class Help : public ProgramTest
+{
+protected:
+    // Where the program looks for its help page (XDG_DATA_DIRS of the run, the maker's folder).
+    fs::path HelpPage() const { return Root() / "usr-share/Korvane/Tamboro/Help/en_mac/index.html"; }
+    void InstallHelpPage() const
+    {
+        fs::create_directories(HelpPage().parent_path());
+        std::ofstream(HelpPage()) << "<html><body>Tamboro</body></html>";
+    }
+    // A folder of programs that holds only an xdg-open, which notes the address it is handed
+    // and ends with the status the file OpenerStatus() holds.
+    fs::path Programs() const { return Root() / "programs"; }
+    fs::path OpenerStatus() const { return Root() / "opener-status"; }
+    fs::path Handed() const { return Root() / "opener-handed"; }
+    void InstallOpener() const
+    {
+        fs::create_directories(Programs());
+        {
+            std::ofstream script(Programs() / "xdg-open");
+            // Shell built-ins alone: PATH holds nothing else.
+            script << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" << Handed().string() << "'\nread status < '"
+                   << OpenerStatus().string() << "'\nexit \"$status\"\n";
+        }
+        fs::permissions(Programs() / "xdg-open", fs::perms::owner_all);
+    }
+    // The lines the opener was handed so far.
+    std::vector<std::string> HandedLines() const
+    {
+        std::vector<std::string> lines;
+        std::ifstream file(Handed());
+        for (std::string strLine; std::getline(file, strLine);)
+            lines.push_back(strLine);
+        return lines;
+    }
+
+    // Chooses Help in the command menu of the editor.
+    void ChooseHelp() const
+    {
+        const MenuDriver menus(m_screen);
+        const ::Window menu = menus.OpenCommandMenuOnStrip(Editor());
+        ASSERT_NE(menu, 0u) << "no command menu";
+        menus.ClickEntry(menu, "Help");
+        EXPECT_TRUE(m_screen.WaitUntilGone(menu)) << "the menu stays";
+    }
+    // The alert with the title, once it came, its text judged and then answered.
+    void ExpectAlert(const std::string& strTitle, const std::string& strText, const std::string& strShot,
+                     const Program& program) const
+    {
+        const AlertDriver alerts(m_screen);
+        const ::Window alert = alerts.WaitForAlert(strTitle);
+        ASSERT_NE(alert, 0u) << "no alert titled " << strTitle << "\n" << program.Err();
+        alerts.ExpectText(alert, strText, strShot);
+        alerts.PressReturn(alert);
+        EXPECT_TRUE(m_screen.WaitUntilGone(alert)) << "the alert answers";
+    }
+    void Close(Program& program)
+    {
+        m_screen.SendDeleteWindow(EditorWindow());
+        EXPECT_EQ(program.Wait(10000ms), 0) << program.Err();
+    }
+};
+
+// An opener that opens the page says nothing; one that fails afterwards is said with the file.
+TEST_F(Help, AnOpenerThatFailsIsSaidWithTheHelpFileAndOneThatOpensThePageIsNot)
+{
+    E2E_REQUIRE_SCREEN();
+    InstallFactoryKit();
+    InstallHelpPage();
+    InstallOpener();
+    Program& program = Launch({}, {{"PATH", Programs().string()}});
+    ASSERT_TRUE(WaitForEditor(program));
+
+    std::ofstream(OpenerStatus()) << "0\n";
+    ChooseHelp();
+    ASSERT_TRUE(WaitFor([&] { return HandedLines().size() == 1; })) << program.Err();
+    EXPECT_EQ(HandedLines()[0], "file://" + HelpPage().string());
+
+    // The next one fails: its alert is the first the program shows.
+    std::ofstream(OpenerStatus()) << "4\n";
+    ChooseHelp();
+    ExpectAlert("Help Not Opened",
+                "The help file (" + HelpPage().string() +
+                    ") could not be opened: xdg-open ended with status 4. Please open it in a web browser.",
+                "help-opener-failed", program);
+    EXPECT_EQ(HandedLines().size(), 2u);
+    EXPECT_TRUE(AlertDriver(m_screen).Alerts().empty()) << "another alert";
+    Close(program);
+}
+
+// Without an opener on PATH, and without the help page, Help says which at once.
+TEST_F(Help, AMissingOpenerOrAMissingPageIsSaidAtOnce)
+{
+    E2E_REQUIRE_SCREEN();
+    InstallFactoryKit();
+    const fs::path noPrograms = Root() / "no-programs";
+    fs::create_directories(noPrograms);
+    const struct
+    {
+        const char* pszCase;
+        bool bPage;
+        const char* pszTitle;
+        std::string strText;
+    } cases[] = {
+        {"no-opener", true, "Help Not Opened",
+         "The help file (" + HelpPage().string() +
+             ") could not be opened: xdg-open was not found. Please open it in a web browser."},
+        {"no-page", false, "Help Not Found",
+         "The help file (" + HelpPage().string() +
+             ") was not found. Please reinstall Tamboro in order to access its help file."},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.pszCase);
+        if (c.bPage)
+            InstallHelpPage();
+        else
+            fs::remove(HelpPage());
+        Program& program = Launch({}, {{"PATH", noPrograms.string()}});
+        ASSERT_TRUE(WaitForEditor(program));
+        ChooseHelp();
+        ExpectAlert(c.pszTitle, c.strText, std::string("help-") + c.pszCase, program);
+        Close(program);
+    }
+}
+} // namespace

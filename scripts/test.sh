@@ -37,16 +37,13 @@ phase_done "test build"
 ctest --preset test -j "$jobs" -LE e2e
 phase_done "tests"
 # The end-to-end tests that look for memory used after it was freed run against the sanitizer
-# build as well: the release build below hides such a fault (it writes into the freed block
-# and goes on), AddressSanitizer ends the program there and the test sees it.
-ctest --preset test -L e2e -R '^CloseUnderDialog/' --output-on-failure --no-tests=error --timeout 600
+# build: the release build below hides such a fault (it writes into the freed block and goes
+# on), AddressSanitizer ends the program there and the test sees it. They are the closes under
+# a dialog and the seeded random input (docs/testing.md, "Random input": a few fixed seeds, each
+# for a bounded time, with openbox and without), which the release run below leaves out.
+ctest --preset test -L e2e -R '^CloseUnderDialog/|RandomInput\.' --output-on-failure --no-tests=error \
+    --timeout 600
 phase_done "end-to-end tests in the sanitizer build"
-
-# Seeded random input against the sanitizer build (docs/testing.md, "Random input"): a few
-# fixed seeds, each for a bounded time, with openbox and without. Only here: the release build
-# hides the memory faults it looks for, so the release run below leaves the label out.
-ctest --preset test -L random-input --output-on-failure --no-tests=error
-phase_done "random input (sanitizer build)"
 
 # Only the programs that hold threads tests are built again under ThreadSanitizer, each from
 # the sources that define such a suite (the preset's TAMBORO_TEST_SUITES): the list comes from

@@ -8,6 +8,10 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
+# The compiler cache (CMakeLists.txt uses ccache when it is installed) takes paths relative to
+# the checkout, so that a clone in another folder finds the objects an earlier build of the same
+# sources left: a run after one on the same machine compiles only what changed.
+export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$PWD} CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-true}
 # CI's flags: warnings are errors; line tables instead of full debug information (the code
 # is the same, the build a fifth quicker, and sanitizer reports still name file and line).
 ci_flags=(-DTAMBORO_WERROR=ON "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG"

@@ -9,6 +9,10 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
+# The compiler cache (CMakeLists.txt uses ccache when it is installed) takes paths relative to
+# the checkout, so that a clone in another folder finds the objects an earlier build of the same
+# sources left: a run after one on the same machine compiles only what changed.
+export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$PWD} CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-true}
 # CI's flags: warnings are errors; line tables instead of full debug information (the code
 # is the same, the build a fifth quicker, and sanitizer reports still name file and line).
 ci_flags=(-DTAMBORO_WERROR=ON "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG"
@@ -74,8 +78,9 @@ phase_done "ThreadSanitizer build and tests"
 # and so do the core module's tests (memory flat and no allocation on the audio thread while the
 # host plays). It is built in a folder of its own. An end-to-end test that fails fails the run
 # at once: a flaky end-to-end test hides the faults it should catch, and is itself a fault to
-# mend. They run one at a time (each drives the whole program, which a loaded machine would
-# starve). Without Xvfb (and without CI=true) they skip, and the run ends saying so.
+# mend. Each takes three of the jobs (tests/CMakeLists.txt): two run at a time on eight cores,
+# one at a time on fewer than six, so that the program each drives is never starved. Without
+# Xvfb (and without CI=true) they skip, and the run ends saying so.
 release=build/release-ci
 cmake --preset release -B "$release" "${ci_flags[@]}" -DTAMBORO_BENCH=ON
 cmake --build "$release" -j "$jobs" --target test_e2e test_threads
@@ -87,7 +92,7 @@ phase_done "benchmarks build"
 ctest --test-dir "$release" -j "$jobs" -R '^CoreModule\.' --output-on-failure --no-tests=error
 junit="$PWD/$release/e2e-junit.xml"
 status=0
-ctest --test-dir "$release" -L e2e -LE random-input --output-on-failure --no-tests=error --timeout 600 \
+ctest --test-dir "$release" -j "$jobs" -L e2e -LE random-input --output-on-failure --no-tests=error --timeout 600 \
     --output-junit "$junit" || status=$?
 python3 scripts/e2e-skips.py "$release" "$junit"
 if [ "$status" -ne 0 ]; then

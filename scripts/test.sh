@@ -45,8 +45,8 @@ phase_done "tests"
 # on), AddressSanitizer ends the program there and the test sees it. They are the closes under
 # a dialog and the seeded random input (docs/testing.md, "Random input": a few fixed seeds, each
 # for a bounded time, with openbox and without), which the release run below leaves out.
-ctest --preset test -L e2e -R '^CloseUnderDialog/|RandomInput\.' --output-on-failure --no-tests=error \
-    --timeout 600
+ctest --preset test -j "$jobs" -L e2e -R '^CloseUnderDialog/|RandomInput\.' --output-on-failure \
+    --no-tests=error --timeout 600
 phase_done "end-to-end tests in the sanitizer build"
 
 # Only the programs that hold threads tests are built again under ThreadSanitizer, each from

@@ -121,7 +121,12 @@ TEST_F(MasterViewX11Threads, AFailedExportDragsNothingOutEvenWhenSomethingIsAtTh
     State().SetPattern(42, false);
     const std::filesystem::path stale(State().GetMIDIDragPath().GetString().GetCString());
     std::filesystem::remove_all(stale);
-    ASSERT_TRUE(std::filesystem::create_directory(stale)); // what writing cannot replace
+    // The user's own folder for drags, as the first drag of a session makes it, and in it
+    // something at the file's path that writing cannot replace.
+    std::filesystem::create_directory(stale.parent_path());
+    std::filesystem::permissions(stale.parent_path(), std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::replace);
+    ASSERT_TRUE(std::filesystem::create_directory(stale));
     DropTarget* pTarget = nullptr;
     std::thread serving;
     PressInDragArea(pTarget, serving);

@@ -1,11 +1,20 @@
 // A musician adds samples to the kit: "+" in the master view and the command menu's Insert New
 // Channel... each open the file dialog of the shipped program, the typed path is taken, the new
-// strip shows the sample's name, and the sample sounds open (no filter taking its highs) once
-// its step plays. A file named like a sample that is none is refused with a message and leaves
-// no channel behind: the kit saved afterwards holds the added ones alone.
+// strip shows the sample's name, and the sample sounds as its file is (open, no filter taking its
+// highs, at its pitch, level and length, in the middle) once its step plays, also where it takes
+// the place of a channel deleted with every setting changed. A file named like a sample that is
+// none is refused with a message and leaves no channel behind: the kit saved afterwards holds the
+// added ones alone.
 #include "AlertDriver.h"
+#include "CardDriver.h"
 #include "FileWorkflowsDriver.h"
+#include "KitFileDriver.h"
 #include "MenuDriver.h"
+
+#include <cmath>
+#include <cstdio>
+#include <tuple>
+#include <utility>
 
 namespace
 {
@@ -13,23 +22,62 @@ using namespace E2E;
 
 class AddSample : public FileWorkflowTest
 {
+protected:
+    // What a hit of a tone gives on one side: its partial's amplitude just after it starts and
+    // just before it ends, and how much of its sound that partial is (1 for a clean sine).
+    struct Hit
+    {
+        double dStart = 0.0;
+        double dEnd = 0.0;
+        double dClean = 0.0;
+    };
+    static Hit HitOf(const std::vector<float>& side, long lOnset, double dHz, double dSeconds)
+    {
+        const long lSpan = SoundCard::kRate / 20;
+        const long lFrom = lOnset + SoundCard::kRate / 50, lEnd = lOnset + long(dSeconds * SoundCard::kRate);
+        Hit hit;
+        hit.dStart = ToneAmplitude(side, lFrom, lFrom + lSpan, dHz, SoundCard::kRate);
+        hit.dEnd = ToneAmplitude(side, lEnd - 2 * lSpan, lEnd - lSpan, dHz, SoundCard::kRate);
+        const double dEnergy = Energy(side, lFrom, lFrom + lSpan);
+        hit.dClean = dEnergy > 0.0 ? hit.dStart * hit.dStart * double(lSpan) / 2.0 / dEnergy : 0.0;
+        return hit;
+    }
 };
 
 TEST_F(AddSample, PlusOpensTheDialogAndTheChosenSampleGetsAStripThatSoundsWhenItsStepPlays)
 {
     E2E_REQUIRE_SCREEN();
+    if (!SoundCard::Available())
+        GTEST_SKIP() << "no ALSA configuration";
     // High tones: a channel that starts with its low-pass closed would all but silence them.
     const fs::path sample = Root() / "samples" / "Bell.wav";
     const fs::path inserted = Root() / "samples" / "Chime.wav";
+    const fs::path worn = Root() / "samples" / "Worn.wav";
     fs::create_directories(sample.parent_path());
-    ASSERT_TRUE(MakeSample(sample, 4000.0, 0.5, -6.0));
-    ASSERT_TRUE(MakeSample(inserted, 5000.0, 0.5, -6.0));
+    constexpr double kBellHz = 4000.0, kChimeHz = 5000.0, kSeconds = 0.5;
+    ASSERT_TRUE(MakeSample(sample, kBellHz, kSeconds, -6.0));
+    ASSERT_TRUE(MakeSample(inserted, kChimeHz, kSeconds, -6.0));
+    ASSERT_TRUE(MakeSample(worn, 300.0, kSeconds, -6.0));
     const fs::path broken = Root() / "samples" / "Broken.wav";
     std::ofstream(broken) << "no sample\n";
+    // The start-up kit: one channel with every setting away from a new channel's.
+    InstallFactoryKit();
+    ASSERT_TRUE(RewriteKitFile(KitFile(), "kit = new_kit()\nc = new_channel('" + worn.string() +
+                                              "', 36)\nc.update(volume=0.1, pan=-1.0, mute=1, pitch=-2400, decay=0.0, "
+                                              "highpass=13000.0, lowpass=30.0, bits=3, choke=1)\nchannels = [c]\n"));
 
-    Program& program = Launch();
+    SoundCard card(Root() / "card");
+    Program& program = Launch({}, card.ProgramEnvironment());
     ASSERT_TRUE(WaitForEditor(program));
-    const Shot before = GrabEditor("add-sample-before");
+    // The channel deleted with − (answered Yes): the first sample added takes its place.
+    const Shot wornShown = GrabEditor("add-sample-worn");
+    ClickEditor(StripBody(0));
+    const ::Window question = ClickForWindow(MasterControl("MasterDeleteButtonRect"), "delete question");
+    ASSERT_NE(question, 0u) << program.Err();
+    AlertDriver(m_screen).ClickDefaultButton(question); // Yes
+    ASSERT_TRUE(m_screen.WaitUntilGone(question));
+    ASSERT_TRUE(WaitForStripName(0, wornShown, "add-sample-before")) << "the deleted channel's strip stays";
+    const Shot before = GrabEditor();
 
     const ::Window refusing = ClickForWindow(MasterControl("MasterAddButtonRect"), "add sample (+)");
     ASSERT_NE(refusing, 0u) << "no file dialog opened\n" << program.Err();
@@ -58,15 +106,34 @@ TEST_F(AddSample, PlusOpensTheDialogAndTheChosenSampleGetsAStripThatSoundsWhenIt
     ASSERT_TRUE(AnswerFileDialog(insertDialog, inserted.string())) << program.Err();
     EXPECT_TRUE(WaitForStripName(1, one, "add-sample-inserted")) << "no second strip with a sample name";
 
-    // Silence until the pattern plays the new channel's first step: a second of the log from
-    // the sample's arrival on.
+    // Silence until the pattern plays the new channels' steps: a second of the log from the
+    // samples' arrival on.
     EXPECT_LT(PeakOfSpan(1, LastLogTime(1), 1000), 0.001) << "nothing plays before Play";
+    // The chime (the strip above) on the bar's first step, the bell in the deleted channel's
+    // place on its middle one, a second later at the kit's 120 beats a minute.
     ClickEditor(StepCell(0, 0));
-    const unsigned uPlayedAt = LastLogTime(1);
-    ClickEditor(MasterControl("MasterPlayButtonRect"));
-    EXPECT_TRUE(WaitFor([&] { return PeakSince(1, uPlayedAt + 1) > 0.1; }, 6000ms))
-        << "the added sample does not sound open; last peak " << PeakSince(1, uPlayedAt + 1);
+    ClickEditor(StepCell(1, 8));
+    const Stereo heard = HeardFromTheFirstSound(
+        card, [&] { ClickEditor(MasterControl("MasterPlayButtonRect")); }, 1.0 + kSeconds);
     GrabEditor("add-sample-playing");
+    ASSERT_FALSE(heard.left.empty()) << "the added samples do not sound\n" << program.Err();
+    // Each side of each hit against the chime's left: its tone whole from start to end, and
+    // nothing but its tone.
+    const Hit reference = HitOf(heard.left, 0, kChimeHz, kSeconds);
+    EXPECT_GT(reference.dStart, 0.1) << "the chime does not sound open";
+    for (const auto& [pszSide, pSide] : {std::pair{"left", &heard.left}, std::pair{"right", &heard.right}})
+        for (const auto& [pszTone, dHz, lOnset] :
+             {std::tuple{"chime", kChimeHz, 0L},
+              std::tuple{"bell, in the deleted channel's place", kBellHz, long(SoundCard::kRate)}})
+        {
+            SCOPED_TRACE(std::string(pszTone) + ", " + pszSide);
+            const Hit hit = HitOf(*pSide, lOnset, dHz, kSeconds);
+            std::printf("[ heard    ] %s, %s: %.4f at its start, %.4f at its end, %.5f of it its tone\n", pszTone,
+                        pszSide, hit.dStart, hit.dEnd, hit.dClean);
+            EXPECT_NEAR(20.0 * std::log10(hit.dStart / reference.dStart), 0.0, 1.0) << "its level as it starts";
+            EXPECT_NEAR(20.0 * std::log10(hit.dEnd / reference.dStart), 0.0, 1.0) << "its level as it ends";
+            EXPECT_GT(hit.dClean, 0.999) << "more than its tone";
+        }
 
     // Saved under a name, the kit holds the added samples' channels and no other.
     const fs::path bundle = Root() / "kits" / "Added.tamboro";

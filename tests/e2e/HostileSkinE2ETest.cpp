@@ -2,9 +2,9 @@
 // description nests a million elements (a few KB as an archive): the program says the skin is
 // invalid, falls back to the built-in skin and keeps running, start after start, where the
 // parser once overflowed its stack. Skins that would make every start slow (gigabytes of
-// entries to inflate, tens of thousands of entries, pictures of millions of pixels) are
-// refused with a message that says which bound they pass, and a skin heavy but within the
-// bounds is shown.
+// entries to inflate, tens of thousands of entries, pictures of millions of pixels, one alone
+// or two together) are refused with a message that says which bound they pass, and a skin
+// heavy but within the bounds (its pictures a few thousand pixels short of theirs) is shown.
 #include "AlertDriver.h"
 #include "ProgramDriver.h"
 
@@ -106,8 +106,11 @@ TEST_F(HostileSkin, ASelectedSkinNestingAMillionElementsIsRefusedAndTheBuiltInSk
 //   Zeros:    300 more ".png" entries of 32 MB of zeros each, 10 MB of archive
 //   Crowded:  20,000 more small entries, 2.5 MB of archive
 //   Large:    the strip's unselected background a picture of 4000 x 4001 pixels
-//   Roomy:    the strip backgrounds plain kMarkColour, 3,000 more small entries and one of 32 MB
-//             of zeros: within every bound
+//   Split:    the strip's two backgrounds pictures of 4000 x 2001 pixels each: under the bound
+//             one by one, over it together
+//   Roomy:    the strip backgrounds plain kMarkColour, the selected one as large as the pixels
+//             the other pictures leave of the 16 million (all but a few thousand), 3,000 more
+//             small entries and one of 32 MB of zeros: within every bound, up to its edge
 constexpr const char* kHeavySkinsScript = R"(import struct, sys, zipfile, zlib
 builtin, folder = sys.argv[1], sys.argv[2]
 
@@ -152,9 +155,15 @@ write('Zeros', skin({}) + [zeros_named('zeros/%03d.png' % i) for i in range(300)
 small = entry('', b'not a picture')
 write('Crowded', skin({}) + [(('crowd/%05d.png' % i),) + small[1:] for i in range(20000)])
 write('Large', skin({'channelbackgroundunselectedimage.png': png(4000, 4001, (0, 0, 0))}))
-mark = lambda data: png(*struct.unpack('>II', data[16:24]), (0xFF, 0x00, 0xFF))
+write('Split', skin({'channelbackgroundunselectedimage.png': png(4000, 2001, (0, 0, 0)),
+                     'channelbackgroundselectedimage.png': png(4000, 2001, (0, 0, 0))}))
+pixels = lambda data: struct.unpack('>II', data[16:24])
+mark = lambda data: png(*pixels(data), (0xFF, 0x00, 0xFF))
+others = sum(w * h for name, data in base if name.lower().endswith('.png')
+             and name.lower() != 'channelbackgroundselectedimage.png' for w, h in [pixels(data)])
 backgrounds = {name.lower(): mark(data) for name, data in base
-               if name.lower() in ('channelbackgroundunselectedimage.png', 'channelbackgroundselectedimage.png')}
+               if name.lower() == 'channelbackgroundunselectedimage.png'}
+backgrounds['channelbackgroundselectedimage.png'] = png(4000, (16000000 - others) // 4000, (0xFF, 0x00, 0xFF))
 write('Roomy', skin(backgrounds) + [(('extra/%04d.png' % i),) + small[1:] for i in range(3000)]
       + [zeros_named('zeros.png')])
 )";
@@ -191,6 +200,8 @@ TEST_F(HostileSkin, ASkinBeyondWhatASkinMayCostIsRefusedAndOneWithinTheBoundsIsS
         {"Zeros", "Can't read skin zip archive '" + skinFile("Zeros") + "': its files unpack to more than 64 MB"},
         {"Crowded", "Can't read skin zip archive '" + skinFile("Crowded") + "': it holds more than 4096 files"},
         {"Large", "Can't decode image 'ChannelBackgroundUnselectedImage': the skin's pictures hold more than 16 "
+                  "million pixels"},
+        {"Split", "Can't decode image 'ChannelBackgroundSelectedImage': the skin's pictures hold more than 16 "
                   "million pixels"},
         {"Roomy", ""},
     };

@@ -15,6 +15,8 @@
 #include "drum/engine/Sample.h"
 #include "drum/engine/VoiceKernel.h"
 
+#include "Util/ProcessorFeatures.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -23,6 +25,7 @@
 #include <cmath>
 #include <memory>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace
@@ -275,6 +278,12 @@ BENCHMARK(BM_DrumEngineFullLoad)->Unit(benchmark::kMicrosecond)->MinTime(3.0);
 // engine does. Argument 0: the kernel for AVX; 1: for AVX-512.
 void BM_VoiceKernel(benchmark::State& state)
 {
+    const Util::InstructionSet set = state.range(0) == 0 ? Util::InstructionSet::Avx : Util::InstructionSet::Avx512;
+    if (!Util::Has(set))
+    {
+        state.SkipWithError((std::string("the ") + Util::NameOf(set) + " kernel: " + Util::WhyNot(set)).c_str());
+        return;
+    }
     const auto samples = MakeSamples();
     std::vector<std::vector<float>> outs(kVoices, std::vector<float>(64));
     std::array<std::array<float, 4>, 256> weights{};
@@ -312,7 +321,7 @@ void BM_VoiceKernel(benchmark::State& state)
                 state.range(0) == 0 ? DSP::Drum::RenderStereoRunAvx(run) : DSP::Drum::RenderRunAvx512<true, true>(run);
             if (!bDone)
             {
-                state.SkipWithError("the processor lacks the kernel's instructions");
+                state.SkipWithError("the kernel refused to run where its instruction set may");
                 return;
             }
             const uint32_t i = static_cast<uint32_t>(run.uPosition >> 32);

@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # CI's test command. Installs what is missing, checks the include layers, the UI library's
-# state, that every empty function body says why, and the format, builds
-# the test preset (AddressSanitizer and UndefinedBehaviorSanitizer) with warnings as errors and
-# runs every unit test and the seeded random input against its program, then builds the
-# programs that hold the tests labelled `threads` under ThreadSanitizer and runs those tests
-# there, builds the benchmarks and runs the core module's tests and every end-to-end test in
-# the release build, and runs the fuzz harnesses.
+# state, that every empty function body says why, and the format, builds the test preset
+# (AddressSanitizer and UndefinedBehaviorSanitizer) with warnings as errors and runs every unit
+# test (the kernel tests again with wider instruction sets hidden) and the seeded random input
+# against its program, then builds the programs that hold the tests labelled `threads` under
+# ThreadSanitizer and runs those tests there, builds the benchmarks and runs the core module's
+# tests and every end-to-end test in the release build, and runs the fuzz harnesses.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
@@ -40,6 +40,17 @@ phase_done "test build"
 # run against the release build below, which is what ships.
 ctest --preset test -j "$jobs" -LE e2e
 phase_done "tests"
+# The tests of kernels built for wider instruction sets (label `kernels`) run again with each
+# such set that this processor has hidden (TAMBORO_CPU_MASK, src/Util/ProcessorFeatures.h), so
+# that every machine proves the paths of a smaller one: the hidden set's tests skip, saying so,
+# and the product chooses the next narrower kernels.
+for set in avx512 avx2 avx; do
+    if grep -qw "${set/%avx512/avx512f}" /proc/cpuinfo; then
+        echo "== kernel tests with TAMBORO_CPU_MASK=$set"
+        TAMBORO_CPU_MASK=$set ctest --preset test -j "$jobs" -L kernels
+    fi
+done
+phase_done "kernel tests with wider sets hidden"
 # The end-to-end tests that look for memory used after it was freed run against the sanitizer
 # build: the release build below hides such a fault (it writes into the freed block and goes
 # on), AddressSanitizer ends the program there and the test sees it. They are the closes under

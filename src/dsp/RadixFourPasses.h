@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Util/ProcessorFeatures.h"
+
 #include <cstddef>
 #include <cstdint>
 
@@ -68,26 +70,23 @@ RadixFourPasses<T> RadixFourPassesAvx2();
 template <typename T>
 RadixFourPasses<T> RadixFourPassesAvx512();
 
-// The fastest passes this processor runs. The arithmetic is the same in every set (no fused
-// multiply-add), so the results are too.
+// The fastest passes that may run here (Util/ProcessorFeatures.h). The arithmetic is the same
+// in every set (no fused multiply-add), so the results are too.
 template <typename T>
 RadixFourPasses<T> RadixFourPassesBest()
 {
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_cpu_init();
-    if (__builtin_cpu_supports("avx512f"))
+    if (Util::HasAvx512())
     {
         const RadixFourPasses<T> avx512 = RadixFourPassesAvx512<T>();
         if (avx512.pRadix4Rows != nullptr)
             return avx512;
     }
-    if (__builtin_cpu_supports("avx2"))
+    if (Util::HasAvx2())
     {
         const RadixFourPasses<T> avx2 = RadixFourPassesAvx2<T>();
         if (avx2.pRadix4Rows != nullptr)
             return avx2;
     }
-#endif
     return RadixFourPassesPlain<T>();
 }
 } // namespace IPP

@@ -1,5 +1,7 @@
 #include "dsp/ResamplerKernels.h"
 
+#include "Util/ProcessorFeatures.h"
+
 namespace KvResampler
 {
 DotProductsFunction DotProductsPlain()
@@ -19,17 +21,14 @@ SpectrumProductsFunction SpectrumProductsPlain()
 
 namespace
 {
-// The widest of the kernels this processor runs.
+// The widest of the kernels that may run here (Util/ProcessorFeatures.h).
 template <typename Function>
 Function Best(Function pAvx512, Function pAvx2, Function pPlain)
 {
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_cpu_init();
-    if (pAvx512 != nullptr && __builtin_cpu_supports("avx512f"))
+    if (pAvx512 != nullptr && Util::HasAvx512())
         return pAvx512;
-    if (pAvx2 != nullptr && __builtin_cpu_supports("avx2"))
+    if (pAvx2 != nullptr && Util::HasAvx2())
         return pAvx2;
-#endif
     return pPlain;
 }
 } // namespace

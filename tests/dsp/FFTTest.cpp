@@ -4,6 +4,8 @@
 #include "dsp/RadixFourFFT.h"
 #include "dsp/RealFFT.h"
 
+#include "support/KernelSets.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -424,21 +426,14 @@ TYPED_TEST(FFTKinds, RadixTwoEngineMatchesTheDftAndRoundTrips)
     }
 }
 
-// The radix-4 passes are compiled for more than one instruction set; every set this
-// processor runs must give the very same bits as the plain one, for every pair of layouts,
-// scaled or not, and every layout the same values.
-TYPED_TEST(FFTKinds, RadixFourPassSetsAgreeBitForBit)
+// The radix-4 passes are compiled for more than one instruction set; each set that may run
+// here must give the very same bits as the plain one, for every pair of layouts, scaled or
+// not, and every layout the same values.
+template <typename T>
+void ExpectThePlainBitsInEveryLayout(const IPP::RadixFourPasses<T>& passes)
 {
-    using T = TypeParam;
     const IPP::RadixFourPasses<T> plain = IPP::RadixFourPassesPlain<T>();
-    std::vector<std::pair<const char*, IPP::RadixFourPasses<T>>> sets;
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_cpu_init();
-    if (__builtin_cpu_supports("avx2"))
-        sets.emplace_back("AVX2", IPP::RadixFourPassesAvx2<T>());
-    if (__builtin_cpu_supports("avx512f"))
-        sets.emplace_back("AVX-512", IPP::RadixFourPassesAvx512<T>());
-#endif
+    ASSERT_NE(passes.pRadix4Rows, nullptr);
     const IPP::RadixFourLayout layouts[] = {IPP::kRadixFourSplit, IPP::kRadixFourInterleaved,
                                             IPP::kRadixFourInterleavedSwapped};
     for (uint32_t k = 0; k <= 13; ++k)
@@ -469,27 +464,50 @@ TYPED_TEST(FFTKinds, RadixFourPassSetsAgreeBitForBit)
             ASSERT_EQ(ao[2 * m], ai[m] * T(0.25)) << m;
         }
 
-        for (const auto& [pName, passes] : sets)
-        {
-            if (passes.pRadix4Rows == nullptr)
-                continue;
-            SCOPED_TRACE(pName);
-            IPP::RadixFourFFT<T> b;
-            b.Init(static_cast<uint32_t>(n), &passes);
-            for (IPP::RadixFourLayout in : layouts)
-                for (IPP::RadixFourLayout out : layouts)
-                    for (T fScale : {T(1), T(0.25)})
-                    {
-                        SCOPED_TRACE(::testing::Message() << "layouts " << in << " -> " << out << ", scale " << fScale);
-                        const T* pIn = inputs[in]->data();
-                        std::vector<T> want(2 * n), got(2 * n);
-                        a.Transform(pIn, pIn + n, in, want.data(), want.data() + n, out, fScale);
-                        b.Transform(pIn, pIn + n, in, got.data(), got.data() + n, out, fScale);
-                        ASSERT_EQ(want, got);
-                    }
-        }
+        IPP::RadixFourFFT<T> b;
+        b.Init(static_cast<uint32_t>(n), &passes);
+        for (IPP::RadixFourLayout in : layouts)
+            for (IPP::RadixFourLayout out : layouts)
+                for (T fScale : {T(1), T(0.25)})
+                {
+                    SCOPED_TRACE(::testing::Message() << "layouts " << in << " -> " << out << ", scale " << fScale);
+                    const T* pIn = inputs[in]->data();
+                    std::vector<T> want(2 * n), got(2 * n);
+                    a.Transform(pIn, pIn + n, in, want.data(), want.data() + n, out, fScale);
+                    b.Transform(pIn, pIn + n, in, got.data(), got.data() + n, out, fScale);
+                    ASSERT_EQ(want, got);
+                }
     }
 }
+
+// The passes of the test's set.
+template <typename T>
+IPP::RadixFourPasses<T> PassesOf(const TestSupport::KernelSet& kernels)
+{
+    if (!kernels.set)
+        return IPP::RadixFourPassesPlain<T>();
+    return *kernels.set == Util::InstructionSet::Avx2 ? IPP::RadixFourPassesAvx2<T>() : IPP::RadixFourPassesAvx512<T>();
+}
+
+class RadixFourKernel : public ::testing::TestWithParam<TestSupport::KernelSet>
+{
+};
+
+TEST_P(RadixFourKernel, ThePassesGiveThePlainBitsInEveryLayoutInBothPrecisions)
+{
+    SKIP_UNLESS_KERNEL_SET_RUNS(GetParam());
+    {
+        SCOPED_TRACE("float");
+        ExpectThePlainBitsInEveryLayout(PassesOf<float>(GetParam()));
+    }
+    SCOPED_TRACE("double");
+    ExpectThePlainBitsInEveryLayout(PassesOf<double>(GetParam()));
+}
+
+INSTANTIATE_TEST_SUITE_P(EverySet, RadixFourKernel,
+                         ::testing::Values(TestSupport::kPlainKernels, TestSupport::kAvx2Kernels,
+                                           TestSupport::kAvx512Kernels),
+                         TestSupport::KernelSetName);
 
 TEST(GenericFFTTest, SwapTableNamesBitReversedPartners)
 {

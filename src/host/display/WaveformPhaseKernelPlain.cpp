@@ -2,6 +2,8 @@
 
 #include "host/display/WaveformPhaseKernel.h"
 
+#include "Util/ProcessorFeatures.h"
+
 namespace UI::WaveformKernels
 {
 void SlidingDotProductsPlain(const float* x, const double* pTaps, uint32_t uTaps, uint32_t n, float* out)
@@ -14,23 +16,11 @@ void SlidingDotProductsPlain(const double* x, const double* pTaps, uint32_t uTap
     SlidingDotProductsKernel(x, pTaps, uTaps, n, out);
 }
 
-namespace
-{
-bool HasAvx2()
-{
-#if defined(__x86_64__) || defined(__i386__)
-    return __builtin_cpu_supports("avx2");
-#else
-    return false;
-#endif
-}
-} // namespace
-
 void SlidingDotProducts(const float* x, const double* pTaps, uint32_t uTaps, uint32_t n, float* out)
 {
     static const SlidingDotProductsFunction fnChosen = [] {
         const SlidingDotProductsFunction fnAvx2 = SlidingDotProductsAvx2();
-        return fnAvx2 != nullptr && HasAvx2() ? fnAvx2 : SlidingDotProductsFunction(&SlidingDotProductsPlain);
+        return fnAvx2 != nullptr && Util::HasAvx2() ? fnAvx2 : SlidingDotProductsFunction(&SlidingDotProductsPlain);
     }();
     fnChosen(x, pTaps, uTaps, n, out);
 }
@@ -39,7 +29,8 @@ void SlidingDotProducts(const double* x, const double* pTaps, uint32_t uTaps, ui
 {
     static const SlidingDotProductsDoubleFunction fnChosen = [] {
         const SlidingDotProductsDoubleFunction fnAvx2 = SlidingDotProductsDoubleAvx2();
-        return fnAvx2 != nullptr && HasAvx2() ? fnAvx2 : SlidingDotProductsDoubleFunction(&SlidingDotProductsPlain);
+        return fnAvx2 != nullptr && Util::HasAvx2() ? fnAvx2
+                                                    : SlidingDotProductsDoubleFunction(&SlidingDotProductsPlain);
     }();
     fnChosen(x, pTaps, uTaps, n, out);
 }

@@ -4,6 +4,7 @@
 #include "drum/engine/EngineChannel.h"
 
 #include "EngineTestSupport.h"
+#include "support/KernelSets.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +14,6 @@
 #include <cstring>
 #include <functional>
 #include <random>
-#include <tuple>
 #include <vector>
 
 using DSP::Drum::Controller;
@@ -174,11 +174,16 @@ TEST(ChannelChain, ChannelsProcessedTogetherMatchTheScalarChainBitForBit)
     }
 }
 
-TEST(ChannelChain, EveryInstructionSetsLanesGiveTheSameBits)
+class ChannelChainKernel : public ::testing::TestWithParam<TestSupport::KernelSet>
+{
+};
+
+TEST_P(ChannelChainKernel, TheLanesGiveTheBaselineChainsBits)
 {
     // Sixteen lanes of every kind (bit depths, volumes, guard phases, large and tiny states)
-    // through the baseline chain, the eight-lane one twice and the sixteen-lane one, where
-    // the processor has them: contributions and final states must be the same bits.
+    // through the baseline chain and through the set's: the eight-lane AVX chain twice or
+    // the sixteen-lane AVX-512 one. Contributions and final states must be the same bits. A
+    // set that may not run here is refused by its chain, and the test skips.
     using DSP::Drum::ChainLane;
     using DSP::Drum::Float4;
     struct Run
@@ -234,48 +239,46 @@ TEST(ChannelChain, EveryInstructionSetsLanesGiveTheSameBits)
                 }
                 return chain(lanes, out);
             };
-            Run portable, avx, avx512;
+            Run portable, wide;
             run(
                 [&](const ChainLane* pLanes, Run& out) {
                     DSP::Drum::ProcessLanesPortable(uSides, 4, pLanes, coefficients, out.history, uFrames);
                     return true;
                 },
                 portable);
-            const bool bAvx = run(
+            const bool bRan = run(
                 [&](const ChainLane* pLanes, Run& out) {
+                    if (*GetParam().set == Util::InstructionSet::Avx512)
+                        return DSP::Drum::ProcessSixteenLanesAvx512(uSides, pLanes, coefficients, out.history, uFrames);
                     return DSP::Drum::ProcessEightLanesAvx(uSides, pLanes, coefficients, out.history, uFrames) &&
                            DSP::Drum::ProcessEightLanesAvx(uSides, pLanes + 8, coefficients + 2, out.history + 2,
                                                            uFrames);
                 },
-                avx);
-            const bool bAvx512 = run(
-                [&](const ChainLane* pLanes, Run& out) {
-                    return DSP::Drum::ProcessSixteenLanesAvx512(uSides, pLanes, coefficients, out.history, uFrames);
-                },
-                avx512);
-            for (const auto& [bRan, pRun, pName] :
-                 {std::tuple{bAvx, &avx, "AVX"}, std::tuple{bAvx512, &avx512, "AVX-512"}})
+                wide);
+            ASSERT_EQ(bRan, TestSupport::Runs(GetParam())) << Util::WhyNot(*GetParam().set);
+            if (!bRan)
+                GTEST_SKIP() << TestSupport::WhyNotTested(GetParam());
+            for (uint32_t l = 0; l < 16; ++l)
             {
-                if (!bRan)
-                    continue;
-                for (uint32_t l = 0; l < 16; ++l)
+                for (uint32_t s = 0; s < uSides; ++s)
                 {
-                    for (uint32_t s = 0; s < uSides; ++s)
-                    {
-                        const size_t uAt = (2 * l + s) * 32;
-                        for (uint32_t k = 0; k < uFrames; ++k)
-                            ASSERT_EQ(std::bit_cast<uint32_t>(pRun->contributions[uAt + k]),
-                                      std::bit_cast<uint32_t>(portable.contributions[uAt + k]))
-                                << pName << ", " << uSides << " sides, " << uFrames << " frames, lane " << l << " side "
-                                << s << " frame " << k;
-                    }
+                    const size_t uAt = (2 * l + s) * 32;
+                    for (uint32_t k = 0; k < uFrames; ++k)
+                        ASSERT_EQ(std::bit_cast<uint32_t>(wide.contributions[uAt + k]),
+                                  std::bit_cast<uint32_t>(portable.contributions[uAt + k]))
+                            << uSides << " sides, " << uFrames << " frames, lane " << l << " side " << s << " frame "
+                            << k;
                 }
-                EXPECT_EQ(std::memcmp(pRun->history, portable.history, sizeof history), 0)
-                    << pName << ", " << uSides << " sides, " << uFrames << " frames";
             }
+            EXPECT_EQ(std::memcmp(wide.history, portable.history, sizeof history), 0)
+                << uSides << " sides, " << uFrames << " frames";
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(EverySet, ChannelChainKernel,
+                         ::testing::Values(TestSupport::kAvxKernels, TestSupport::kAvx512Kernels),
+                         TestSupport::KernelSetName);
 
 TEST(ChannelChain, TheBitDepthGridRoundsHalvesAwayFromZero)
 {

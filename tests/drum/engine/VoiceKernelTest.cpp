@@ -3,6 +3,8 @@
 // adding into buffers or storing over stale ones.
 #include "drum/engine/VoiceKernel.h"
 
+#include "support/KernelSets.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -159,8 +161,11 @@ TEST(VoiceKernel, TheStereoKernelForAvxGivesTheFrameByFrameBitsAddingOrStoring)
     for (auto& row : weights)
         for (float& f : row)
             f = random.Next();
-    if (!MatchesFrameByFrame(&DSP::Drum::RenderStereoRunAvx<false>, true, true, weights))
-        GTEST_SKIP() << "the processor has no AVX";
+    // Where AVX may not run the kernel refuses, and the test skips.
+    const bool bRuns = TestSupport::Runs(TestSupport::kAvxKernels);
+    ASSERT_EQ(MatchesFrameByFrame(&DSP::Drum::RenderStereoRunAvx<false>, true, true, weights), bRuns);
+    if (!bRuns)
+        GTEST_SKIP() << TestSupport::WhyNotTested(TestSupport::kAvxKernels);
     EXPECT_TRUE(MatchesFrameByFrame(&DSP::Drum::RenderStereoRunAvx<true>, true, true, weights, true));
 }
 
@@ -190,17 +195,20 @@ TEST(VoiceKernel, TheKernelForAvx512GivesTheFrameByFrameBitsForStereoAndMonoSamp
         {&DSP::Drum::RenderRunAvx512<false, true, true>, false, true, true},
         {&DSP::Drum::RenderRunAvx512<false, false, true>, false, false, true},
     };
+    // Where AVX-512 may not run every variant refuses, and the test skips.
+    const bool bRuns = TestSupport::Runs(TestSupport::kAvx512Kernels);
     const auto weights = CatmullRomTable();
     for (const Variant& v : variants)
     {
         SCOPED_TRACE(testing::Message() << "stereo sample " << v.bStereoSample << ", stereo out " << v.bStereoOut
                                         << ", store " << v.bStore);
-        if (!MatchesFrameByFrame(v.kernel, v.bStereoSample, v.bStereoOut, weights, v.bStore))
-            GTEST_SKIP() << "the processor has no AVX-512";
+        EXPECT_EQ(MatchesFrameByFrame(v.kernel, v.bStereoSample, v.bStereoOut, weights, v.bStore), bRuns);
     }
+    if (!bRuns)
+        GTEST_SKIP() << TestSupport::WhyNotTested(TestSupport::kAvx512Kernels);
 }
 
-TEST(VoiceKernel, PiecesRenderedInOneCallGiveEachPiecesOwnBits)
+TEST(VoiceKernel, PiecesRenderedInOneCallOfTheKernelForAvx512GiveEachPiecesOwnBits)
 {
     // Three pieces of 32 frames, each a run of its own from its own envelope, the first and
     // last stored over stale data, the middle one added; the read position runs on (within
@@ -225,9 +233,13 @@ TEST(VoiceKernel, PiecesRenderedInOneCallGiveEachPiecesOwnBits)
                      c.uPosition, c.uStep,      envelopes[0], c.fDecayStep,   0.7f,        0.3f};
         if (!DSP::Drum::RenderPiecesAvx512<true, true>(run, envelopes, 3, kStore))
         {
-            if (!DSP::Drum::RenderRunAvx512<true, true>(run))
-                GTEST_SKIP() << "the processor has no AVX-512";
-            continue; // a step too large for the groups: the caller renders piece by piece
+            // Refused where AVX-512 may not run, or a step too large for the groups (the
+            // caller renders piece by piece).
+            const bool bRuns = TestSupport::Runs(TestSupport::kAvx512Kernels);
+            ASSERT_EQ((DSP::Drum::RenderRunAvx512<true, true>(run)), bRuns);
+            if (!bRuns)
+                GTEST_SKIP() << TestSupport::WhyNotTested(TestSupport::kAvx512Kernels);
+            continue;
         }
         EXPECT_EQ(run.uPosition, c.uPosition + c.uStep * 96);
         VoiceRun expected = run;

@@ -3,10 +3,12 @@
 // the whole float range, powers whose level lies within a hair of a half-integer (where the
 // approximate logarithm cannot decide), and the edge values, for a wide and a narrow colour
 // range. The approximate logarithm itself is checked against std::log over a sweep of every
-// binade. Each check runs on the widest loops the processor has, on the AVX2 ones and on the
-// baseline ones.
+// binade. Each check runs once for each set of loops: the baseline, AVX2 and AVX-512, each
+// skipped where it may not run.
 
 #include "host/display/LevelBytes.h"
+
+#include "support/KernelSets.h"
 
 #include <gtest/gtest.h>
 
@@ -15,8 +17,10 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <ostream>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace
@@ -61,13 +65,18 @@ std::vector<float> Powers(const LevelMap& map, uint32_t uSeed)
     return out;
 }
 
-// The loops a check runs on, each limited to what the processor has.
-constexpr LevelBytes::Kernels kKernels[] = {LevelBytes::Kernels::Widest, LevelBytes::Kernels::Avx2,
-                                            LevelBytes::Kernels::Baseline};
+constexpr TestSupport::KernelSet kKernelSets[] = {TestSupport::kPlainKernels, TestSupport::kAvx2Kernels,
+                                                  TestSupport::kAvx512Kernels};
 
+// The loops of one set, while it lives (AVX-512's are the widest).
 struct KernelChoice
 {
-    explicit KernelChoice(LevelBytes::Kernels eKernels) { LevelBytes::LimitKernels(eKernels); }
+    explicit KernelChoice(const TestSupport::KernelSet& kernels)
+    {
+        LevelBytes::LimitKernels(!kernels.set                                 ? LevelBytes::Kernels::Baseline
+                                 : *kernels.set == Util::InstructionSet::Avx2 ? LevelBytes::Kernels::Avx2
+                                                                              : LevelBytes::Kernels::Widest);
+    }
     ~KernelChoice() { LevelBytes::LimitKernels(LevelBytes::Kernels::Widest); }
     KernelChoice(const KernelChoice&) = delete;
     KernelChoice& operator=(const KernelChoice&) = delete;
@@ -79,29 +88,32 @@ struct MapCase
     float fLow, fHigh, fGainDb;
 };
 
-class LevelBytesMaps : public ::testing::TestWithParam<MapCase>
+void PrintTo(const MapCase& c, std::ostream* pStream)
+{
+    *pStream << c.pszName;
+}
+
+class LevelBytesMapKernel : public ::testing::TestWithParam<std::tuple<MapCase, TestSupport::KernelSet>>
 {
 };
 
-TEST_P(LevelBytesMaps, IndicesAreThoseOfTheLevelMap)
+TEST_P(LevelBytesMapKernel, IndicesAreThoseOfTheLevelMap)
 {
-    const MapCase& c = GetParam();
+    const auto& [c, kernelSet] = GetParam();
+    SKIP_UNLESS_KERNEL_SET_RUNS(kernelSet);
     const LevelMap map = Map(c.fLow, c.fHigh, c.fGainDb);
     const std::vector<float> powers = Powers(map, 1);
-    for (const LevelBytes::Kernels eKernels : kKernels)
-    {
-        const KernelChoice kernels(eKernels);
-        std::vector<uint8_t> bytes(powers.size(), 0xAA);
-        LevelBytes::Indices(map, powers.data(), bytes.data(), uint32_t(powers.size()));
-        for (size_t j = 0; j < powers.size(); ++j)
-            ASSERT_EQ(int(bytes[j]), int(map.Index(powers[j])))
-                << "power " << std::hexfloat << powers[j] << " kernels " << int(eKernels);
-    }
+    const KernelChoice kernels(kernelSet);
+    std::vector<uint8_t> bytes(powers.size(), 0xAA);
+    LevelBytes::Indices(map, powers.data(), bytes.data(), uint32_t(powers.size()));
+    for (size_t j = 0; j < powers.size(); ++j)
+        ASSERT_EQ(int(bytes[j]), int(map.Index(powers[j]))) << "power " << std::hexfloat << powers[j];
 }
 
-TEST_P(LevelBytesMaps, WeightedSumsAreThoseOfThePlainSum)
+TEST_P(LevelBytesMapKernel, WeightedSumsAreThoseOfThePlainSum)
 {
-    const MapCase& c = GetParam();
+    const auto& [c, kernelSet] = GetParam();
+    SKIP_UNLESS_KERNEL_SET_RUNS(kernelSet);
     LevelMap maps[4];
     for (uint32_t m = 0; m < 4; ++m) // the levels' gains differ by 10 log10 2 each
         maps[m] = Map(c.fLow, c.fHigh, c.fGainDb + 3.0103f * float(m));
@@ -121,45 +133,50 @@ TEST_P(LevelBytesMaps, WeightedSumsAreThoseOfThePlainSum)
         for (uint32_t m = 0; m < 4; ++m)
             weights[4 * size_t(j) + m] = m == (j / 4) % 4 ? 1.0f : 0.0f;
     const float* pRows[4] = {rows[0].data(), rows[1].data(), rows[2].data(), rows[3].data()};
-    for (const LevelBytes::Kernels eKernels : kKernels)
+    const KernelChoice kernels(kernelSet);
+    std::vector<uint8_t> bytes(n, 0xAA);
+    LevelBytes::WeightedSums(maps, pRows, weights.data(), bytes.data(), n);
+    for (uint32_t j = 0; j < n; ++j)
     {
-        const KernelChoice kernels(eKernels);
-        std::vector<uint8_t> bytes(n, 0xAA);
-        LevelBytes::WeightedSums(maps, pRows, weights.data(), bytes.data(), n);
-        for (uint32_t j = 0; j < n; ++j)
-        {
-            float fValue = 0.0f;
-            for (uint32_t m = 0; m < 4; ++m)
-                if (pRows[m][j] > 0.0f)
-                    fValue += weights[4 * size_t(j) + m] * maps[m].Level(pRows[m][j]);
-            const int iExpected = !(fValue >= 0.0f) ? 0 : int(std::nearbyint(std::min(254.0f, fValue)));
-            ASSERT_EQ(int(bytes[j]), iExpected) << "bin " << j << " kernels " << int(eKernels);
-        }
+        float fValue = 0.0f;
+        for (uint32_t m = 0; m < 4; ++m)
+            if (pRows[m][j] > 0.0f)
+                fValue += weights[4 * size_t(j) + m] * maps[m].Level(pRows[m][j]);
+        const int iExpected = !(fValue >= 0.0f) ? 0 : int(std::nearbyint(std::min(254.0f, fValue)));
+        ASSERT_EQ(int(bytes[j]), iExpected) << "bin " << j;
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Spectrogram, LevelBytesMaps,
-                         ::testing::Values(MapCase{"Default120dB", -120.0f, 0.0f, -62.2f},
-                                           MapCase{"Narrow10dB", -40.0f, -30.0f, -72.3f},
-                                           MapCase{"Wide200dB", -180.0f, 20.0f, 6.0f}),
-                         [](const auto& testCase) { return std::string(testCase.param.pszName); });
+INSTANTIATE_TEST_SUITE_P(Spectrogram, LevelBytesMapKernel,
+                         ::testing::Combine(::testing::Values(MapCase{"Default120dB", -120.0f, 0.0f, -62.2f},
+                                                              MapCase{"Narrow10dB", -40.0f, -30.0f, -72.3f},
+                                                              MapCase{"Wide200dB", -180.0f, 20.0f, 6.0f}),
+                                            ::testing::ValuesIn(kKernelSets)),
+                         [](const auto& testCase) {
+                             return std::string(std::get<0>(testCase.param).pszName) + "_" +
+                                    std::get<1>(testCase.param).pszName;
+                         });
 
-TEST(LevelBytes, TheApproximateLogIsWithinItsBoundOfStdLogInEveryBinade)
+class LevelBytesKernel : public ::testing::TestWithParam<TestSupport::KernelSet>
 {
+};
+
+TEST_P(LevelBytesKernel, TheApproximateLogIsWithinItsBoundOfStdLogInEveryBinade)
+{
+    SKIP_UNLESS_KERNEL_SET_RUNS(GetParam());
     std::vector<float> in;
     for (uint32_t uBits = 0x00800000u; uBits < 0x7F800000u; uBits += 4099u)
         in.push_back(std::bit_cast<float>(uBits));
     for (uint32_t uBits = 0x3F7F0000u; uBits < 0x3F810000u; ++uBits) // around 1
         in.push_back(std::bit_cast<float>(uBits));
-    for (const LevelBytes::Kernels eKernels : kKernels)
-    {
-        const KernelChoice kernels(eKernels);
-        std::vector<float> out(in.size());
-        LevelBytes::ApproxLog(in.data(), out.data(), uint32_t(in.size()));
-        double dWorst = 0.0;
-        for (size_t i = 0; i < in.size(); ++i)
-            dWorst = std::max(dWorst, std::fabs(double(out[i]) - double(float(std::log(double(in[i]))))));
-        EXPECT_LE(dWorst, double(LevelBytes::kApproxLogError) / 4.0) << "kernels " << int(eKernels);
-    }
+    const KernelChoice kernels(GetParam());
+    std::vector<float> out(in.size());
+    LevelBytes::ApproxLog(in.data(), out.data(), uint32_t(in.size()));
+    double dWorst = 0.0;
+    for (size_t i = 0; i < in.size(); ++i)
+        dWorst = std::max(dWorst, std::fabs(double(out[i]) - double(float(std::log(double(in[i]))))));
+    EXPECT_LE(dWorst, double(LevelBytes::kApproxLogError) / 4.0);
 }
+
+INSTANTIATE_TEST_SUITE_P(EverySet, LevelBytesKernel, ::testing::ValuesIn(kKernelSets), TestSupport::KernelSetName);
 } // namespace

@@ -6,6 +6,7 @@
 #include "WaveformFixture.h"
 
 #include "host/display/WaveformPhaseKernels.h"
+#include "support/KernelSets.h"
 
 #include <gtest/gtest.h>
 
@@ -142,9 +143,15 @@ TEST_F(WaveformFixture, TheAnalogSummarySeesTheLastSamplesOfTheClip)
     }
 }
 
-// The kernel's every build against the interpolator, at odd lengths and misaligned starts.
-TEST(WaveformPhaseKernel, EveryBuildSumsAsTheInterpolatorDoes)
+class WaveformPhaseKernel : public ::testing::TestWithParam<TestSupport::KernelSet>
 {
+};
+
+// The kernel's builds of one instruction set (the baseline's with the one the display
+// chooses) against the interpolator, at odd lengths and misaligned starts.
+TEST_P(WaveformPhaseKernel, EveryBuildSumsAsTheInterpolatorDoes)
+{
+    SKIP_UNLESS_KERNEL_SET_RUNS(GetParam());
     std::mt19937 random(9);
     std::uniform_real_distribution<float> noise(-1.0f, 1.0f);
     std::vector<float> x(400);
@@ -156,13 +163,13 @@ TEST(WaveformPhaseKernel, EveryBuildSumsAsTheInterpolatorDoes)
                                            static_cast<FloatBuild>(&UI::WaveformKernels::SlidingDotProductsPlain)};
     std::vector<DoubleBuild> doubleBuilds = {static_cast<DoubleBuild>(&UI::WaveformKernels::SlidingDotProducts),
                                              static_cast<DoubleBuild>(&UI::WaveformKernels::SlidingDotProductsPlain)};
-#if defined(__x86_64__) || defined(__i386__)
-    if (UI::WaveformKernels::SlidingDotProductsAvx2() != nullptr && __builtin_cpu_supports("avx2"))
+    if (GetParam().set)
     {
-        floatBuilds.push_back(UI::WaveformKernels::SlidingDotProductsAvx2());
-        doubleBuilds.push_back(UI::WaveformKernels::SlidingDotProductsDoubleAvx2());
+        floatBuilds = {UI::WaveformKernels::SlidingDotProductsAvx2()};
+        doubleBuilds = {UI::WaveformKernels::SlidingDotProductsDoubleAvx2()};
+        ASSERT_NE(floatBuilds[0], nullptr);
+        ASSERT_NE(doubleBuilds[0], nullptr);
     }
-#endif
     // Every build called as the float ones are; the double ones read the same samples converted.
     const std::vector<double> xd(x.begin(), x.end());
     std::vector<std::function<void(const float*, const double*, uint32_t, uint32_t, float*)>> builds(
@@ -201,4 +208,8 @@ TEST(WaveformPhaseKernel, EveryBuildSumsAsTheInterpolatorDoes)
                 }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(EverySet, WaveformPhaseKernel,
+                         ::testing::Values(TestSupport::kPlainKernels, TestSupport::kAvx2Kernels),
+                         TestSupport::KernelSetName);
 } // namespace

@@ -189,7 +189,7 @@ def differences(face, shown, text):
     if width != WIDTH or height != expected_height:
         out.append("the alert is %dx%d, not %dx%d (%d lines)" % (width, height, WIDTH, expected_height, len(lines)))
     # Everything above the buttons: the text, or the background.
-    area = shown[: min(height, expected_height) - MARGIN - BUTTON_HEIGHT - MARGIN]
+    area = shown[: min(height, expected_height) - MARGIN - BUTTON_HEIGHT]
     expected = numpy.zeros(area.shape)
     covered = numpy.zeros(area.shape, dtype=bool)
     for number, line in enumerate(lines):

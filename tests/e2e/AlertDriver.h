@@ -1,22 +1,15 @@
 #pragma once
 
 // The program's alerts and questions from outside (UI::Native::Alert): found by their width
-// and title, shot once painted, their text read against the same font and wrapping the alert
-// lays it out with, and answered with a click on a button or with Return. A fixture holds
-// one beside its screen (AlertDriver alerts(m_screen)).
-
-// Xlib's IsViewable macro would break a name of ModalWindow.h where Xlib came first.
-#pragma push_macro("IsViewable")
-#undef IsViewable
-#include "UI/Font.h"
-#include "UI/Native/Alert.h"
-#include "UI/Native/ModalWindow.h"
-#include "UI/PixelBuffer.h"
-#include "UI/Rect.h"
-#pragma pop_macro("IsViewable")
+// and title, shot once painted, their text read glyph by glyph against the text drawn by
+// FreeType from the face the program ships (tests/e2e/judges/alert_text.py, with
+// python3-freetype: none of the program's text code), and answered with a click on a button or
+// with Return. A fixture holds one beside its screen (AlertDriver alerts(m_screen)).
 
 #include "ProgramDriver.h"
 
+#include <cstdint>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -67,61 +60,35 @@ public:
         return shot;
     }
 
-    // What differs between the text the alert shows and the text, read line by line as the
-    // alert lays it out in the program's font: each line's ink starts at the margin (none left
-    // of it) and ends where that line's ink ends once drawn in that font (no box of an
-    // unprintable character after it), and no line follows the last. Empty when it shows exactly the text.
+    // What differs between the text the alert shows and the text, one line per difference;
+    // empty when it shows exactly the text. The judge wraps the text as the alert does (to 340
+    // pixels from a margin of 20, at "\n", "\r\n" and "\r"), draws each line in the face the
+    // program ships, DejaVu Sans at 12 pixels, and compares every glyph's pixels with the
+    // picture: a glyph may stand a pixel off its place and each pixel may differ by a few
+    // levels of blending (the tolerance alert_text.py gives with its measurement); every other
+    // pixel above the buttons shows the background, and the alert is as tall as its lines.
     static std::string TextDifferences(const Shot& shot, const std::string& strText)
     {
-        UI::Font* pFont = UI::Native::ModalWindow::GetFont();
-        if (!pFont)
-            return "the program's font did not load";
         if (shot.IsEmpty())
             return "no picture of the alert";
-        const std::vector<String> lines =
-            UI::Native::WrapText(pFont, String(strText.c_str()), kAlertWidth - 2 * kAlertMargin);
-        // The rightmost column of the line's ink drawn in the program's font within its line
-        // box, as the alert draws it (a glyph that reaches past the box, a slash's top, is cut
-        // there); -1 without ink.
-        const auto drawnInkEnd = [&](const String& strLine) {
-            UI::PixelBuffer line(Size(pFont->GetTextWidth(strLine) + 8, pFont->GetLineHeight()));
-            pFont->DrawText(Point(0, 0), strLine, 0xFFFFFF, 0,
-                            Rect(Point(0, 0), Size(line.GetWidth(), line.GetHeight())), &line);
-            for (int x = line.GetWidth() - 1; x >= 0; --x)
-                for (int y = 0; y < line.GetHeight(); ++y)
-                    if (line.GetData()[y * line.GetStride() + x] & 0xFFFFFF)
-                        return x;
-            return -1;
-        };
-        const int iLineHeight = pFont->GetLineHeight();
-        const auto inkIn = [&](int x0, int x1, int y0) {
-            return shot.CountUnlike(x0, y0, x1 - x0, iLineHeight, kAlertBackground, 0);
-        };
-        // The rightmost column with ink on the line.
-        const auto inkEnd = [&](int y0) {
-            for (int x = kAlertWidth - 1; x >= 0; --x)
-                if (shot.CountUnlike(x, y0, 1, iLineHeight, kAlertBackground, 0) > 0)
-                    return x;
-            return -1;
-        };
-        std::string strDifferences;
-        for (size_t i = 0; i < lines.size(); ++i)
+        const std::string strPython = TextJudgePython();
+        if (strPython.empty())
+            return "python3-freetype and python3-numpy are not installed (scripts/install-deps.sh installs them)";
+        const TestSupport::TempDir dir;
+        const fs::path picture = dir.Path() / "alert.pixels", text = dir.Path() / "text.txt";
         {
-            const std::string strLine = "line " + std::to_string(i) + " \"" + lines[i].GetCString() + "\"";
-            const int y0 = kAlertMargin + int(i) * iLineHeight;
-            const int iEnd = kAlertMargin + drawnInkEnd(lines[i]);
-            if (inkIn(kAlertMargin, kAlertMargin + 12, y0) == 0)
-                strDifferences += strLine + " does not start at the margin\n";
-            if (inkIn(0, kAlertMargin - 1, y0) != 0)
-                strDifferences += strLine + " has ink left of the margin\n";
-            if (std::abs(inkEnd(y0) - iEnd) > 3)
-                strDifferences +=
-                    strLine + " ends at " + std::to_string(inkEnd(y0)) + ", not at " + std::to_string(iEnd) + "\n";
+            std::ofstream out(picture, std::ios::binary);
+            out << shot.iWidth << " " << shot.iHeight << "\n";
+            for (uint32_t uPixel : shot.pixels)
+            {
+                const char bytes[4] = {char(uPixel & 0xFF), char(uPixel >> 8 & 0xFF), char(uPixel >> 16 & 0xFF), 0};
+                out.write(bytes, 4);
+            }
         }
-        // Below the last line, down to the buttons, nothing.
-        if (inkIn(0, kAlertWidth, kAlertMargin + int(lines.size()) * iLineHeight) != 0)
-            strDifferences += "more text than \"" + strText + "\"\n";
-        return strDifferences;
+        std::ofstream(text, std::ios::binary) << strText;
+        return TestSupport::CommandOutput(strPython + " '" TAMBORO_SOURCE_DIR "/tests/e2e/judges/alert_text.py' '" +
+                                          AlertFontFile().string() + "' '" + picture.string() + "' '" + text.string() +
+                                          "' 2>&1");
     }
     // The alert shows exactly the text (TextDifferences); its picture is saved under the name.
     void ExpectText(::Window alert, const std::string& strText, const std::string& strShot) const
@@ -154,6 +121,22 @@ public:
     }
 
 private:
+    // The face the alerts draw with: DejaVu Sans, which the program ships in its bundle and
+    // takes before any the machine has.
+    static fs::path AlertFontFile() { return HostBundle() / "Contents/Resources/Fonts/DejaVuSans.ttf"; }
+    // Debian's python3 with freetype and numpy, or "".
+    static std::string TextJudgePython()
+    {
+        static const std::string strFound = [] {
+            for (const char* pszCandidate : {"/usr/bin/python3", "python3"})
+                if (TestSupport::RunCommand(std::string(pszCandidate) +
+                                            " -c 'import freetype, numpy' >/dev/null 2>&1") == 0)
+                    return std::string(pszCandidate);
+            return std::string();
+        }();
+        return strFound;
+    }
+
     const Screen& m_screen;
 };
 } // namespace E2E

@@ -6,6 +6,7 @@
 #include "AlertDriver.h"
 #include "BounceDriver.h"
 #include "KitFileDriver.h"
+#include "MidiFileJudge.h"
 #include "support/ScratchDisk.h"
 
 #include <tuple>
@@ -333,33 +334,11 @@ TEST_F(FileWorkflows, SavePatternAsMidiFromTheCommandMenuWritesItsNotes)
     // there, again until it reads the end of its last track.
     ASSERT_TRUE(WaitFor([&] { return fs::exists(midi) && fs::file_size(midi) > 14; })) << program.Err();
 
-    // mido's reading: the tempo, and every note-on with its time in ticks of the bar (1920 to
-    // it) and its velocity.
-    const auto readNotes = [&] {
-        return TestSupport::CommandOutput(
-            strPython +
-            " -c \"import mido, sys\nm = mido.MidiFile(sys.argv[1])\nfor t in m.tracks:\n    now = 0\n"
-            "    for e in t:\n        now += e.time\n        if e.type == 'set_tempo':\n"
-            "            print('tempo', e.tempo)\n        if e.type == 'note_on' and e.velocity > 0:\n"
-            "            print(e.note, now * 480 // m.ticks_per_beat, e.velocity)\n\" '" +
-            midi.string() + "' 2>/dev/null");
-    };
-    std::string strNotes;
-    EXPECT_TRUE(WaitFor([&] { return (strNotes = readNotes()).find("tempo") != std::string::npos; }))
-        << "mido cannot read the file";
-    EXPECT_NE(strNotes.find("tempo 666666\n"), std::string::npos) << "not 90 beats a minute:\n" << strNotes;
-    std::multiset<std::tuple<int, int, int>> read, expected;
-    std::istringstream lines(strNotes);
-    for (std::string strLine; std::getline(lines, strLine);)
-    {
-        int iNote = 0, iTick = 0, iVelocity = 0;
-        if (std::sscanf(strLine.c_str(), "%d %d %d", &iNote, &iTick, &iVelocity) == 3)
-            read.insert({iNote, iTick, iVelocity});
-    }
-    // Map 13 starts the sixteenths of the bar at these ticks (straight, sixteenth k would start
-    // at 120 k); the factory kit's steps all start sixteenths.
-    static constexpr int kSwungSixteenths[16] = {0,   146,  237,  387,  477,  625,  717,  867,
-                                                 958, 1106, 1198, 1346, 1436, 1588, 1678, 1827};
+    // mido's reading: the tempo, and every note from its start to its end with its velocity,
+    // the file one bar long.
+    const MidiFileRead read = ReadMidiFile(midi);
+    EXPECT_EQ(read.tempos, std::vector<long>{666666}) << "not 90 beats a minute:\n" << read.strText;
+    ASSERT_EQ(kit.iSwing, 13);
     ASSERT_EQ(kit.channels.size(), FactoryVoices().size());
     std::set<int> velocities;
     for (size_t v = 0; v < FactoryVoices().size(); ++v)
@@ -367,6 +346,7 @@ TEST_F(FileWorkflows, SavePatternAsMidiFromTheCommandMenuWritesItsNotes)
         const KitChannelRead& channel = kit.channels[v];
         const size_t uNext = (v + 1) % FactoryVoices().size();
         EXPECT_EQ(channel.steps, FactorySteps(v)) << FactoryVoices()[v].pszName;
+        EXPECT_EQ(channel.iNote, FactoryVoices()[v].iNote) << FactoryVoices()[v].pszName;
         std::map<int, int> shown;
         for (size_t i = 0; i < kit.channels[uNext].steps.size(); ++i)
             shown[kit.channels[uNext].steps[i]] = kit.channels[uNext].velocities.at(i);
@@ -374,13 +354,15 @@ TEST_F(FileWorkflows, SavePatternAsMidiFromTheCommandMenuWritesItsNotes)
         EXPECT_EQ((pattern2 == channel.patterns.end() ? std::map<int, int>() : pattern2->second), shown)
             << "pattern 02 of " << FactoryVoices()[v].pszName;
         for (const auto& [iStep, iVelocity] : shown)
-        {
-            expected.insert({FactoryVoices()[v].iNote, kSwungSixteenths[iStep / 4], iVelocity});
             velocities.insert(iVelocity);
-        }
     }
     EXPECT_GT(velocities.size(), 1u) << "the kit's hits differ in velocity";
-    EXPECT_EQ(read, expected) << "mido read:\n" << strNotes;
+    // Map 13 starts the sixteenths of the bar at its anchors (straight, sixteenth k would start
+    // at 120 k); the factory kit's steps all start sixteenths, and each note lasts until the
+    // next step, a quarter of its sixteenth.
+    std::multiset<MidiNote> expected;
+    AddExportedBar(expected, kit, 2, kSwing13Anchors, 0);
+    ExpectExportedNotes(read, expected, 1);
 }
 
 // A MIDI export that cannot be written (onto a read-only disk) says which file and why, and

@@ -5,11 +5,6 @@
 // and the alerts' pixels against their texts.
 #include <gtest/gtest.h>
 
-// Our headers before Xlib's, whose macros would break their names.
-#include "UI/Font.h"
-#include "UI/Native/Alert.h"
-#include "UI/Native/ModalWindow.h"
-
 #include "AlertDriver.h"
 #include "MenuDriver.h"
 

@@ -4,11 +4,6 @@
 // error, files, the program's memory and the pixels of its alerts.
 #include <gtest/gtest.h>
 
-// Our headers before Xlib's, whose macros would break their names.
-#include "UI/Font.h"
-#include "UI/Native/Alert.h"
-#include "UI/Native/ModalWindow.h"
-
 #include "LifecycleDriver.h"
 
 #include <poll.h>

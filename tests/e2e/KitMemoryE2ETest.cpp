@@ -8,11 +8,6 @@
 // open: the alert says that the program starts with an empty kit.
 #include <gtest/gtest.h>
 
-// Our headers before Xlib's, whose macros would break their names.
-#include "UI/Font.h"
-#include "UI/Native/Alert.h"
-#include "UI/Native/ModalWindow.h"
-
 #include "AlertDriver.h"
 #include "FileWorkflowsDriver.h"
 #include "KitFileDriver.h"

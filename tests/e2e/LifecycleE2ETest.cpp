@@ -4,11 +4,6 @@
 // its own client, and reads exit statuses, standard error, the render log, files and pixels.
 #include <gtest/gtest.h>
 
-// Our headers before Xlib's, whose macros would break their names.
-#include "UI/Font.h"
-#include "UI/Native/Alert.h"
-#include "UI/Native/ModalWindow.h"
-
 #include "FileWorkflowsDriver.h"
 #include "LifecycleDriver.h"
 #include "MidiDragDriver.h"
@@ -86,7 +81,7 @@ TEST_F(LifecycleE2ETest, FiveThousandCloseRequestsWithAChangedKitShowOneQuestion
     EXPECT_TRUE(program.IsRunning()) << program.Err();
     EXPECT_EQ(Questions().size(), 1u);
 
-    // The picture, line by line as the alert lays its text out (the same font and wrapping).
+    // The picture, glyph by glyph as the alert lays its text out (AlertDriver::TextDifferences).
     const Shot shot = ShootQuestion(question, "lifecycle-save-question");
     EXPECT_EQ(AlertDriver::TextDifferences(
                   shot, "Do you want to save the changes you made in the document \"default.tamboro\"?\n"
@@ -275,8 +270,11 @@ TEST_P(DisplayLossE2ETest, TheProgramEndsAndTheNextStartOffersTheChanges)
             const fs::path dragged =
                 MidiDragDriver::WaitForMidiFile(DragFolderIn(TempFolder()), [](const fs::path&) { return true; });
             EXPECT_FALSE(dragged.empty()) << "no MIDI file in " << DragFolderIn(TempFolder());
+            // The kit as shown: the kick's first step switched off.
+            KitRead shown = ReadKitFile(KitFile());
+            ASSERT_EQ(shown.channels.at(FactoryKit::kKick).patterns[0].erase(0), 1u) << "the kick's first step was on";
             if (!dragged.empty())
-                MidiDragDriver::ExpectOneBarOfNotes(dragged);
+                MidiDragDriver::ExpectOneBarOfNotes(dragged, shown);
         }
         if (GetParam() != Doing::Nothing)
         {
@@ -450,7 +448,7 @@ TEST_F(LifecycleE2ETest, APatternDraggedOutWhenTmpdirsFolderIsGoneLiesInTheSyste
             return fs::last_write_time(path, error) >= started && !error;
         });
         ASSERT_FALSE(dragged.empty()) << "no MIDI file in " << system << "\n" << program.Err();
-        MidiDragDriver::ExpectOneBarOfNotes(dragged);
+        MidiDragDriver::ExpectOneBarOfNotes(dragged, ReadKitFile(KitFile()));
         EXPECT_FALSE(fs::is_directory(tmpdir));
         EXPECT_TRUE(WindowsTitled("Error").empty()) << "the export failed\n" << program.Err();
 

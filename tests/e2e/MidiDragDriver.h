@@ -3,10 +3,11 @@
 // The pattern dragged out of the editor as a MIDI file (the master view's MIDI area), from
 // outside: the press and the move that start the drag, another program's window that takes the
 // drop (an XDND target of the test's own, as a file manager's or a music program's window), the
-// folder of the user's own where the program writes the file, and mido's reading of it. A
-// fixture holds one beside its screen (MidiDragDriver drags(m_screen)).
+// folder of the user's own where the program writes the file, and mido's reading of it against
+// the kit's pattern. A fixture holds one beside its screen (MidiDragDriver drags(m_screen)).
 
 #include "FileWorkflowsDriver.h"
+#include "MidiFileJudge.h"
 #include "ProgramDriver.h"
 #include "x11/XdndTarget.h"
 
@@ -123,27 +124,15 @@ public:
         });
         return found;
     }
-    // A dragged pattern's file holds the pattern, one bar, not the song of eight: mido reads the
-    // beats of its notes, again until it reads the file whole.
-    static void ExpectOneBarOfNotes(const fs::path& dragged)
+    // A dragged pattern's file holds the pattern the kit shows (iPattern), one bar of it, not
+    // the song of eight: each note from its step until the next step at the kit's swing, the
+    // file ending with the last note's end (MidiFileJudge.h), read by mido once it reads the
+    // file whole.
+    static void ExpectOneBarOfNotes(const fs::path& dragged, const KitRead& kit, int iPattern = 0)
     {
-        std::string strBeats;
-        EXPECT_TRUE(WaitFor([&] {
-            strBeats = TestSupport::CommandOutput(MidoPython() +
-                                                  " -c \"import mido, sys\nm = mido.MidiFile(sys.argv[1])\nfor t in "
-                                                  "m.tracks:\n"
-                                                  "    now = 0\n    for e in t:\n        now += e.time\n"
-                                                  "        if e.type == 'note_on' and e.velocity > 0:\n"
-                                                  "            print(now / m.ticks_per_beat)\nprint('end')\n\" '" +
-                                                  dragged.string() + "' 2>/dev/null");
-            return strBeats.find("end") != std::string::npos;
-        })) << "mido cannot read "
-            << dragged;
-        std::istringstream beats(strBeats);
-        int iNotes = 0;
-        for (double dBeat = 0.0; beats >> dBeat; ++iNotes)
-            EXPECT_LT(dBeat, 4.0) << "a note after the pattern's bar";
-        EXPECT_GT(iNotes, 0) << "the dragged file holds no note";
+        std::multiset<MidiNote> expected;
+        AddExportedBar(expected, kit, iPattern, AnchorsOfSwing(kit.iSwing), 0);
+        ExpectExportedNotes(ReadMidiFile(dragged), expected, 1);
     }
 
 private:

@@ -8,11 +8,6 @@
 // against its text.
 #include <gtest/gtest.h>
 
-// Our headers before Xlib's, whose macros would break their names.
-#include "UI/Font.h"
-#include "UI/Native/Alert.h"
-#include "UI/Native/ModalWindow.h"
-
 #include "AlertDriver.h"
 #include "MidiDragDriver.h"
 
@@ -77,7 +72,7 @@ TEST_F(MidiDrag, ThePatternDroppedOnAnotherProgramIsItsFileInAFolderOfTheUsersOw
         SCOPED_TRACE(pszDrag);
         const std::string strDropped = drags.DropOnAnotherProgram(EditorWindow());
         ASSERT_EQ(strDropped, Dragged().string()) << program.Err();
-        MidiDragDriver::ExpectOneBarOfNotes(strDropped);
+        MidiDragDriver::ExpectOneBarOfNotes(strDropped, ReadKitFile(KitFile()));
         EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(Dragged())));
         EXPECT_EQ(OwnerAndMode(Folder()), std::make_pair(geteuid(), 0700u));
         EXPECT_TRUE(AlertDriver(m_screen).Alerts().empty()) << program.Err();

@@ -5,11 +5,6 @@
 // rows, the alert's title and pixels, and the step row of the editor.
 #include <gtest/gtest.h>
 
-// Our headers before Xlib's, whose macros would break their names.
-#include "UI/Font.h"
-#include "UI/Native/Alert.h"
-#include "UI/Native/ModalWindow.h"
-
 #include "FileWorkflowsDriver.h"
 #include "AlertDriver.h"
 #include "LifecycleDriver.h"
@@ -91,8 +86,8 @@ protected:
         return bReached;
     }
 
-    // Whether the alert shows the message as the alerts lay it out: every line's ink begins at
-    // the margin and ends where the line's text does.
+    // Whether the alert shows the message as the alerts lay it out, glyph by glyph
+    // (AlertDriver::TextDifferences).
     static bool ShowsMessage(const Shot& shot, const std::string& strMessage)
     {
         return AlertDriver::TextDifferences(shot, strMessage).empty();

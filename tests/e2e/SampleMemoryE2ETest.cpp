@@ -5,11 +5,6 @@
 // files a save writes (read by python3) and the bundle's copies byte for byte.
 #include <gtest/gtest.h>
 
-// Our headers before Xlib's, whose macros would break their names.
-#include "UI/Font.h"
-#include "UI/Native/Alert.h"
-#include "UI/Native/ModalWindow.h"
-
 #include "AlertDriver.h"
 #include "FileWorkflowsDriver.h"
 #include "KitFileDriver.h"
@@ -123,8 +118,8 @@ protected:
         return window;
     }
 
-    // Whether the alert shows the message as the alerts lay it out: every line's ink begins
-    // at the margin and ends where the line's text does.
+    // Whether the alert shows the message as the alerts lay it out, glyph by glyph
+    // (AlertDriver::TextDifferences).
     static bool ShowsMessage(const Shot& shot, const std::string& strMessage)
     {
         return AlertDriver::TextDifferences(shot, strMessage).empty();

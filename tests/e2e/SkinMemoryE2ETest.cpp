@@ -6,11 +6,6 @@
 // and the preferences file.
 #include <gtest/gtest.h>
 
-// Our headers before Xlib's, whose macros would break their names.
-#include "UI/Font.h"
-#include "UI/Native/Alert.h"
-#include "UI/Native/ModalWindow.h"
-
 #include "AlertDriver.h"
 #include "LifecycleDriver.h"
 

@@ -473,8 +473,50 @@ TEST(StandardEnvironmentThreads, BringsTheDiskReaderWithTheSystemsTemporaryFolde
     Travik::Engine engine(bOk, pUI, pPool, pUIPipe, pDiskReaderPipe, &manager);
     ASSERT_TRUE(bOk);
     EXPECT_NE(pDiskReaderPipe, nullptr);
-    EXPECT_EQ(engine.GetTempFolder(), Util::GetTempFolder());
+    EXPECT_EQ(engine.GetTempFolder(), Util::GetUsableTempFolder());
     String strError;
     EXPECT_TRUE(engine.Start(strError)); // no device yet: the disk reader's thread runs alone
     engine.Stop();
+}
+
+// A TMPDIR that cannot be used (gone, a file, read-only) gives the engine's files the folder
+// the rest of the program turns to then: the system's.
+struct StandardEngine : EngineFixture
+{
+};
+
+TEST_F(StandardEngine, ItsTemporaryFolderIsTheOneTheRestUsesWhenTmpdirCannotBeUsed)
+{
+    TestSupport::TempDir temp;
+    std::ofstream(temp.Path() / "a-file") << "not a folder";
+    std::filesystem::create_directory(temp.Path() / "read-only");
+    std::filesystem::permissions(temp.Path() / "read-only",
+                                 std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    // Root writes into a read-only folder all the same: for root that TMPDIR can be used.
+    const bool bReadOnlyRefused = geteuid() != 0;
+    const struct
+    {
+        const char* pszCase;
+        std::filesystem::path tmpdir;
+        bool bUnusable;
+    } cases[] = {
+        {"gone", temp.Path() / "gone", true},
+        {"a file", temp.Path() / "a-file", true},
+        {"read-only", temp.Path() / "read-only", bReadOnlyRefused},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.pszCase);
+        TestSupport::EnvironmentGuard environment;
+        environment.Set("TMPDIR", c.tmpdir.string());
+        Build(Travik::EngineEnvironment::Standard().makeDiskReader);
+        ASSERT_TRUE(bOk);
+        const auto text = [](const FolderPath& folder) { return std::string(folder.GetString().GetCString()); };
+        EXPECT_EQ(text(Engine().GetTempFolder()), text(Util::GetUsableTempFolder()));
+        if (c.bUnusable)
+        {
+            EXPECT_EQ(text(Engine().GetTempFolder()), text(Util::GetSystemTempFolder()));
+        }
+    }
+    pEngine.reset();
 }

@@ -18,8 +18,8 @@ namespace
 // starts, in the background, a subshell that runs the program with the arguments as they are
 // ("$@": nothing is interpreted) and then writes its exit status into descriptor 3, the
 // status pipe; the program itself does not get the pipe, so a program it starts in turn (a
-// browser) never holds it open.
-// Whoever watched may have closed the pipe by then: that write then fails unheard.
+// browser) never holds it open. Whoever watched may have closed the pipe by then (Help stops
+// watching after a few seconds): that write then fails unheard.
 constexpr const char* kStarter = "command -v -- \"$0\" >/dev/null 2>&1 || exit 127\n"
                                  "{ \"$0\" \"$@\" </dev/null 3>&-; echo \"$?\" >&3 2>/dev/null; } &";
 constexpr int kNotFound = 127;

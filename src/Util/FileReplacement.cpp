@@ -109,13 +109,14 @@ bool IsWrittenInPlace(unsigned uMode)
     return S_ISCHR(uMode) || S_ISBLK(uMode) || S_ISFIFO(uMode) || S_ISSOCK(uMode);
 }
 
-// The system's temporary folder without its closing '/'.
+// The temporary folder the program uses (TMPDIR's when it can be used, else the system's),
+// without its closing '/'.
 std::string SpoolFolder()
 {
     std::string strFolder(Util::GetUsableTempFolder().GetString().GetCString());
     while (strFolder.size() > 1 && strFolder.back() == '/')
         strFolder.pop_back();
-    return strFolder.empty() ? std::string("/tmp") : strFolder;
+    return strFolder;
 }
 
 void SyncFolder(const std::string& strFolder)

@@ -45,11 +45,12 @@ struct NewFile
 //
 // Only a regular file or a missing target is replaced. A device, a named pipe or a socket
 // (the link's destination, for a followed link) is written in place instead, never renamed
-// over: the content still goes into a temporary file first (in the system's temporary
-// folder, so that writers may seek in it), and Commit copies it into the target, reporting a
-// write the target refuses (a full device, a pipe whose reader left). The target is opened at
-// construction, so that one that cannot take data fails before any work: a socket always,
-// a named pipe when no program opens it for reading within kReaderWaitMs.
+// over: the content still goes into a temporary file first (in the temporary folder the
+// program uses, Util::GetUsableTempFolder, so that writers may seek in it), and Commit copies
+// it into the target, reporting a write the target refuses (a full device, a pipe whose
+// reader left). The target is opened at construction, so that one that cannot take data
+// fails before any work: a socket always, a named pipe when no program opens it for reading
+// within kReaderWaitMs.
 //
 // Any writer can fill the temporary file: through the descriptor TakeDescriptor hands over
 // (WriteWhole writes a buffer into it), or by opening GetTemporaryPath itself, as Util::File

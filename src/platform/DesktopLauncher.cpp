@@ -1,6 +1,7 @@
 #include "platform/DesktopLauncher.h"
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -17,11 +18,18 @@ namespace
 // starts, in the background, a subshell that runs the program with the arguments as they are
 // ("$@": nothing is interpreted) and then writes its exit status into descriptor 3, the
 // status pipe; the program itself does not get the pipe, so a program it starts in turn (a
-// browser) never holds it open.
+// browser) never holds it open. Whoever watched may have closed the pipe by then (Help stops
+// watching after a few seconds): that write then fails unheard.
 constexpr const char* kStarter = "command -v -- \"$0\" >/dev/null 2>&1 || exit 127\n"
-                                 "{ \"$0\" \"$@\" </dev/null 3>&-; echo \"$?\" >&3; } &";
+                                 "{ \"$0\" \"$@\" </dev/null 3>&-; echo \"$?\" >&3 2>/dev/null; } &";
 constexpr int kNotFound = 127;
 constexpr int kStatusDescriptor = 3;
+
+// "<call> failed: <the system's reason>" for the error number a call of the launch gave.
+std::string CallFailed(const char* pszCall, int iErrno)
+{
+    return std::string(pszCall) + " failed: " + std::strerror(iErrno);
+}
 } // namespace
 
 LaunchOutcome::LaunchOutcome(const std::string& strProgram, State eState, int iPipe)
@@ -31,12 +39,20 @@ LaunchOutcome::LaunchOutcome(const std::string& strProgram, State eState, int iP
 {
 }
 
+LaunchOutcome LaunchOutcome::Refused(const std::string& strProgram, const std::string& strWhy)
+{
+    LaunchOutcome outcome(strProgram, State::NotStarted, -1);
+    outcome.m_strWhy = strWhy;
+    return outcome;
+}
+
 LaunchOutcome::LaunchOutcome(LaunchOutcome&& other) noexcept
     : m_strProgram(std::move(other.m_strProgram))
     , m_eState(other.m_eState)
     , m_iStatus(other.m_iStatus)
     , m_iPipe(std::exchange(other.m_iPipe, -1))
     , m_strRead(std::move(other.m_strRead))
+    , m_strWhy(std::move(other.m_strWhy))
 {
 }
 
@@ -50,6 +66,7 @@ LaunchOutcome& LaunchOutcome::operator=(LaunchOutcome&& other) noexcept
         m_iStatus = other.m_iStatus;
         m_iPipe = std::exchange(other.m_iPipe, -1);
         m_strRead = std::move(other.m_strRead);
+        m_strWhy = std::move(other.m_strWhy);
     }
     return *this;
 }
@@ -104,6 +121,8 @@ std::string LaunchOutcome::Describe() const
         return m_strProgram + " was not found";
     case State::Failed:
         return m_strProgram + " ended with status " + std::to_string(m_iStatus);
+    case State::NotStarted:
+        return m_strProgram + " could not be started: " + m_strWhy;
     case State::Running:
     case State::Succeeded:
         break;
@@ -123,18 +142,19 @@ LaunchOutcome LaunchDetached(const std::string& strProgram, const std::vector<st
     // Both ends close on exec: the shell gets the write end as descriptor 3 alone.
     int pipeEnds[2] = {-1, -1};
     if (pipe2(pipeEnds, O_CLOEXEC | O_NONBLOCK) != 0)
-        return LaunchOutcome(strProgram, LaunchOutcome::State::NotFound, -1);
+        return LaunchOutcome::Refused(strProgram, CallFailed("pipe2", errno));
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], kStatusDescriptor);
     pid_t pid = 0;
-    const bool bSpawned = posix_spawn(&pid, "/bin/sh", &actions, nullptr, argv.data(), environ) == 0;
+    // posix_spawn answers its error number rather than setting errno.
+    const int iSpawnError = posix_spawn(&pid, "/bin/sh", &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     close(pipeEnds[1]);
-    if (!bSpawned)
+    if (iSpawnError != 0)
     {
         close(pipeEnds[0]);
-        return LaunchOutcome(strProgram, LaunchOutcome::State::NotFound, -1);
+        return LaunchOutcome::Refused(strProgram, CallFailed("posix_spawn", iSpawnError));
     }
     int iStatus = 0;
     while (waitpid(pid, &iStatus, 0) < 0)

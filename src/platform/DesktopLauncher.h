@@ -16,15 +16,18 @@ class TAMBORO_PLATFORM_API LaunchOutcome
 public:
     enum class State
     {
-        Running,   // started and not ended yet
-        Succeeded, // ended with status 0, or ended without saying how
-        Failed,    // ended with another status (128 + the signal's number for one a signal ended)
-        NotFound,  // no such program on PATH, or no shell to start it
+        Running,    // started and not ended yet
+        Succeeded,  // ended with status 0, or ended without saying how
+        Failed,     // ended with another status (128 + the signal's number for one a signal ended)
+        NotFound,   // no such program on PATH
+        NotStarted, // the system refused what starting it takes: the status pipe or the shell
     };
 
     // A launch that never started (NotFound).
     LaunchOutcome() = default;
     LaunchOutcome(const std::string& strProgram, State eState, int iPipe);
+    // A launch the system refused (NotStarted): strWhy names the call and the system's reason.
+    static LaunchOutcome Refused(const std::string& strProgram, const std::string& strWhy);
     LaunchOutcome(LaunchOutcome&& other) noexcept;
     LaunchOutcome& operator=(LaunchOutcome&& other) noexcept;
     LaunchOutcome(const LaunchOutcome&) = delete;
@@ -35,8 +38,9 @@ public:
     State Poll();
     // The exit status of a program that ended (0 until then).
     int GetStatus() const { return m_iStatus; }
-    // Why a launch failed, in words: "xdg-open was not found", "xdg-open ended with status 3";
-    // empty while it runs or after it succeeded.
+    // Why a launch failed, in words: "xdg-open was not found", "xdg-open ended with status 3",
+    // "xdg-open could not be started: posix_spawn failed: Cannot allocate memory"; empty while
+    // it runs or after it succeeded.
     std::string Describe() const;
 
 private:
@@ -47,12 +51,13 @@ private:
     int m_iStatus = 0;
     int m_iPipe = -1;      // the read end of the status pipe while the program runs
     std::string m_strRead; // what the pipe gave so far
+    std::string m_strWhy;  // the refusal of a launch that never started
 };
 
 // Starts a program found on PATH with the given arguments, each passed as it is, through a
 // shell that starts it in the background and ends at once: the program is the system's child,
 // not this process's, so no finished child stays behind and no thread waits for it. The
-// outcome says at once when there is no such program or no shell, and later (Poll) how the
-// program ended. Any thread.
+// outcome says at once when there is no such program or the system refused the pipe or the
+// shell, and later (Poll) how the program ended. Any thread.
 TAMBORO_PLATFORM_API LaunchOutcome LaunchDetached(const std::string& strProgram, const std::vector<std::string>& args);
 } // namespace Platform

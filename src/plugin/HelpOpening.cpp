@@ -4,16 +4,24 @@
 
 #include <utility>
 
-void HelpOpening::Watch(Platform::LaunchOutcome outcome, const FilePath& helpFile)
+void HelpOpening::Watch(Platform::LaunchOutcome outcome, const FilePath& helpFile, uint32_t uLaunchedMs)
 {
     m_outcome = std::move(outcome);
     m_helpFile = helpFile;
+    m_uLaunchedMs = uLaunchedMs;
 }
 
-bool HelpOpening::Check(UI::MainPluginWindow* pEditor)
+bool HelpOpening::Check(UI::MainPluginWindow* pEditor, uint32_t uNowMs)
 {
     if (!m_outcome)
         return true;
+    // The grace is judged before the pipe is read: an end first seen past it may have come
+    // after it, and the difference stays right across the clock's wrap.
+    if (uNowMs - m_uLaunchedMs >= kOpenerGraceMs)
+    {
+        m_outcome.reset();
+        return true;
+    }
     using State = Platform::LaunchOutcome::State;
     const State eState = m_outcome->Poll();
     if (eState == State::Running)

@@ -383,7 +383,7 @@ void Plugin::SetAutomaticPulse(bool bOn)
 void Plugin::RunPulse()
 {
     Util::ScopedLock lock(GetThreadController().GetUILock());
-    m_helpOpening.Check(m_pMainWindow.get());
+    m_helpOpening.Check(m_pMainWindow.get(), Now());
     if (!m_bInitialized)
         return;
     RunElementUICommands();

@@ -185,7 +185,7 @@ public:
     FilePath GetHelpFilePath() const;
     // Opens the help page in the desktop's application; false (said in an alert over the
     // editor) when the help file is missing or there is no opener. An opener that ends with a
-    // failure later is said by the pulse (HelpOpening).
+    // failure within a few seconds is said by the pulse (HelpOpening).
     bool LaunchHelp(const checked_uint& page, uint32_t uCount, const HelpPage* pPages);
 
     // Every element of the DSP set, in order: UI-side parameters from the processing side;
@@ -211,7 +211,8 @@ public:
     size_t GetPendingCommandCount() const { return m_pendingCommands.size(); }
     EditorEventQueue* GetEventQueue() const { return m_pEventQueue.load(); }
 
-    // The millisecond clock that the processing mark and the editor timer read
+    // The millisecond clock that the processing mark, the help opener's grace and the editor
+    // timer read
     // (Util::GetTimeMs unless replaced, as tests do). Set before instances exist.
     using Clock = uint32_t (*)();
     static void SetClock(Clock pfnClock);

@@ -67,9 +67,11 @@ bool Plugin::LaunchHelp(const checked_uint& page, uint32_t uCount, const HelpPag
     FilePath helpFile = GetHelpFilePath();
     if (!helpFile.IsEmpty() && Util::File(helpFile).Exists())
     {
-        // A missing opener is said now; one that fails later, by the pulse.
-        m_helpOpening.Watch(Util::OpenHelpPage(helpFile, page, uCount, pPages), helpFile);
-        return m_helpOpening.Check(m_pMainWindow.get());
+        // A missing opener is said now; one that fails later, by the pulse. The grace runs
+        // from before the launch, so that nothing the opener does counts as earlier.
+        const uint32_t uLaunchedMs = Now();
+        m_helpOpening.Watch(Util::OpenHelpPage(helpFile, page, uCount, pPages), helpFile, uLaunchedMs);
+        return m_helpOpening.Check(m_pMainWindow.get(), Now());
     }
     if (m_pMainWindow)
         MessageAlert::Show(

@@ -23,20 +23,35 @@ protected:
         std::ofstream(HelpPage()) << "<html><body>Tamboro</body></html>";
     }
     // A folder of programs that holds only an xdg-open, which notes the address it is handed
-    // and ends with the status the file OpenerStatus() holds.
+    // and ends with the status the file OpenerStatus() holds, after the seconds that follow it
+    // there (an opener that waits for the browser it started); just before it ends it notes its
+    // parent, the shell that tells the program how it ended.
     fs::path Programs() const { return Root() / "programs"; }
     fs::path OpenerStatus() const { return Root() / "opener-status"; }
     fs::path Handed() const { return Root() / "opener-handed"; }
+    fs::path OpenerParent() const { return Root() / "opener-parent"; }
     void InstallOpener() const
     {
         fs::create_directories(Programs());
         {
             std::ofstream script(Programs() / "xdg-open");
-            // Shell built-ins alone: PATH holds nothing else.
-            script << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" << Handed().string() << "'\nread status < '"
-                   << OpenerStatus().string() << "'\nexit \"$status\"\n";
+            // Shell built-ins alone, and sleep by its path: PATH holds nothing else.
+            script << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" << Handed().string() << "'\nread status wait < '"
+                   << OpenerStatus().string()
+                   << "'\n[ -z \"$wait\" ] || /bin/sleep \"$wait\"\nprintf '%s\\n' \"$PPID\" > '"
+                   << OpenerParent().string() << "'\nexit \"$status\"\n";
         }
         fs::permissions(Programs() / "xdg-open", fs::perms::owner_all);
+    }
+    // Whether the process has ended: gone, or a zombie nobody collected yet.
+    static bool Ended(pid_t pid)
+    {
+        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+        std::string strStat;
+        if (!std::getline(stat, strStat))
+            return true;
+        const size_t uClose = strStat.rfind(')');
+        return uClose != std::string::npos && uClose + 2 < strStat.size() && strStat[uClose + 2] == 'Z';
     }
     // The lines the opener was handed so far.
     std::vector<std::string> HandedLines() const
@@ -99,6 +114,34 @@ TEST_F(Help, AnOpenerThatFailsIsSaidWithTheHelpFileAndOneThatOpensThePageIsNot)
                 "help-opener-failed", program);
     EXPECT_EQ(HandedLines().size(), 2u);
     EXPECT_TRUE(AlertDriver(m_screen).Alerts().empty()) << "another alert";
+    Close(program);
+}
+
+// An opener that waits for the browser it started (some do) and ends with a failure long after
+// the page showed (the browser killed at logout) has opened the page: nothing is said.
+TEST_F(Help, AnOpenerThatFailsOnlyAfterItsFirstSecondsHasOpenedThePageAndIsNotSaid)
+{
+    E2E_REQUIRE_SCREEN();
+    InstallFactoryKit();
+    InstallHelpPage();
+    InstallOpener();
+    Program& program = Launch({}, {{"PATH", Programs().string()}});
+    ASSERT_TRUE(WaitForEditor(program));
+
+    // Longer than the program's grace, five seconds from the launch.
+    std::ofstream(OpenerStatus()) << "1 7\n";
+    ChooseHelp();
+    ASSERT_TRUE(WaitFor([&] { return HandedLines().size() == 1; })) << program.Err();
+    EXPECT_EQ(HandedLines()[0], "file://" + HelpPage().string());
+    // The opener has ended once its parent, which passes its status on, has ended too.
+    ASSERT_TRUE(WaitFor([&] { return !ReadFile(OpenerParent()).empty(); }, 30000ms)) << "the opener never ended";
+    const pid_t parent = pid_t(std::stol(ReadFile(OpenerParent())));
+    ASSERT_TRUE(WaitFor([&] { return Ended(parent); }, 10000ms)) << "its status is never passed on";
+    // Play turns into Stop once a pulse of the program hands back the engine's answer, and
+    // every pulse looks at the opener before that: the failure would be said by then.
+    ASSERT_TRUE(ClickMasterButton("MasterPlayButtonRect")) << program.Err();
+    EXPECT_TRUE(AlertDriver(m_screen).Alerts().empty()) << "an alert";
+    GrabEditor("help-opener-failed-late");
     Close(program);
 }
 

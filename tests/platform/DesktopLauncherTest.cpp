@@ -7,7 +7,10 @@
 #include <fstream>
 #include <string>
 
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include "platform/DesktopLauncher.h"
 #include "support/TestSupport.h"
@@ -54,6 +57,24 @@ TEST(DesktopLauncherTest, AProgramThatDoesNotExistIsRefusedAtOnce)
         EXPECT_EQ(outcome.Poll(), State::NotFound) << pszProgram;
         EXPECT_EQ(outcome.Describe(), std::string(pszProgram) + " was not found");
     }
+}
+
+// A launch the system refuses is said as what failed and why, not as a program not found: here
+// the process may open no further descriptor, so the status pipe cannot be made.
+TEST(DesktopLauncherTest, ALaunchTheSystemRefusesSaysWhichCallFailedAndWhy)
+{
+    rlimit old{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &old), 0);
+    const int iLowestFree = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(iLowestFree, 0);
+    close(iLowestFree);
+    rlimit tight = old;
+    tight.rlim_cur = rlim_t(iLowestFree);
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &tight), 0);
+    Platform::LaunchOutcome outcome = Platform::LaunchDetached("sh", {"-c", "exit 0"});
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &old), 0);
+    EXPECT_EQ(outcome.Poll(), State::NotStarted);
+    EXPECT_EQ(outcome.Describe(), "sh could not be started: pipe2 failed: Too many open files");
 }
 
 // The end is read when it comes: a program still running is Running, however long it runs (a

@@ -195,9 +195,9 @@ TEST_F(Help, AnOpeningIsSaidOnlyWhenItsOpenerFailed)
         ASSERT_TRUE(TestSupport::WaitUntil([&] { return outcome.Poll() != State::Running; }));
         ASSERT_EQ(outcome.Poll(), c.eEnded);
         HelpOpening opening;
-        opening.Watch(std::move(outcome), help);
-        EXPECT_EQ(opening.Check(nullptr), c.strAlert.empty());
-        EXPECT_TRUE(opening.Check(nullptr)) << "said once";
+        opening.Watch(std::move(outcome), help, 0);
+        EXPECT_EQ(opening.Check(nullptr, 0), c.strAlert.empty());
+        EXPECT_TRUE(opening.Check(nullptr, 0)) << "said once";
         EXPECT_EQ(s_alerts, c.strAlert.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.strAlert});
     }
 
@@ -208,8 +208,54 @@ TEST_F(Help, AnOpeningIsSaidOnlyWhenItsOpenerFailed)
     HelpOpening running;
     running.Watch(Platform::LaunchDetached("sh", {"-c", "while [ ! -e \"$1\" ] && [ -d \"$2\" ]; do sleep 0.01; done",
                                                   "sh", gate.string(), temp.Str()}),
-                  help);
-    EXPECT_TRUE(running.Check(nullptr));
+                  help, 0);
+    EXPECT_TRUE(running.Check(nullptr, 0));
     EXPECT_TRUE(s_alerts.empty());
     std::ofstream(gate) << "open";
+}
+
+// An opener's failure is the page's only within the grace from its launch: one first seen
+// later says nothing (the opener waited for a browser that showed the page and ended badly
+// since), on a clock that may wrap in between. A launch the system refused names what failed.
+TEST_F(Help, AnOpenersFailureIsSaidOnlyWithinTheGraceFromItsLaunch)
+{
+    using State = Platform::LaunchOutcome::State;
+    const FilePath help("/usr/share/Korvane/Help Files/index.html");
+    const std::string strSaid = "Help Not Opened: The help file (/usr/share/Korvane/Help Files/index.html) could not "
+                                "be opened: sh ended with status 1. Please open it in a web browser.";
+    constexpr uint32_t kGrace = HelpOpening::kOpenerGraceMs;
+    const struct
+    {
+        const char* pszCase;
+        uint32_t uLaunchedMs;
+        uint32_t uCheckedMs;
+        bool bSaid;
+    } cases[] = {
+        {"just within", 1000, 1000 + kGrace - 1, true},
+        {"at the grace", 1000, 1000 + kGrace, false},
+        {"long after", 1000, 1000 + 10 * kGrace, false},
+        {"within, across the wrap", 0xFFFFFFFFu - 1000, kGrace - 1002, true},
+        {"after, across the wrap", 0xFFFFFFFFu - 1000, kGrace - 1001, false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.pszCase);
+        s_alerts.clear();
+        Platform::LaunchOutcome outcome = Platform::LaunchDetached("sh", {"-c", "exit 1"});
+        ASSERT_TRUE(TestSupport::WaitUntil([&] { return outcome.Poll() != State::Running; }));
+        HelpOpening opening;
+        opening.Watch(std::move(outcome), help, c.uLaunchedMs);
+        EXPECT_EQ(opening.Check(nullptr, c.uCheckedMs), !c.bSaid);
+        EXPECT_TRUE(opening.Check(nullptr, c.uLaunchedMs)) << "watched no more";
+        EXPECT_EQ(s_alerts, c.bSaid ? std::vector<std::string>{strSaid} : std::vector<std::string>{});
+    }
+
+    s_alerts.clear();
+    HelpOpening refused;
+    refused.Watch(Platform::LaunchOutcome::Refused("xdg-open", "pipe2 failed: Too many open files"), help, 0);
+    EXPECT_FALSE(refused.Check(nullptr, 0));
+    EXPECT_EQ(s_alerts, std::vector<std::string>{"Help Not Opened: The help file (/usr/share/Korvane/Help "
+                                                 "Files/index.html) could not be opened: xdg-open could not be "
+                                                 "started: pipe2 failed: Too many open files. Please open it in a "
+                                                 "web browser."});
 }

@@ -214,10 +214,6 @@ int BundleWriter::Record(const FilePath& file, Write&& write)
     const int iErrno = write();
     if (iErrno == 0 && !bExisted)
         m_files.push_back(file);
-    // A write that failed leaves nothing new: an encoder that gives up half-way still puts
-    // what it wrote in place as it goes.
-    if (iErrno != 0 && !bExisted && DocumentNames::FileExists(file))
-        Util::File(file).Remove(false);
     return iErrno;
 }
 

@@ -81,7 +81,8 @@ private:
     // How a write to the file treats a link there: replaced when it leads outside.
     Util::LinkAtTarget LinkAt(const FilePath& file) const;
     // Runs a write that answers 0 or the system's error number, and records the file when it
-    // made it; a new file of a write that failed is taken away.
+    // made it. Each write puts its file in place only once it is whole, so one that failed
+    // leaves the path as it was.
     template <class Write>
     int Record(const FilePath& file, Write&& write);
     bool Failed(int iErrno);

@@ -45,7 +45,6 @@
 #include "host/devices/PluginManager.h"
 #include "host/engine/commands/PluginInsertCommand.h"
 #include "host/engine/Engine.h"
-#include "host/engine/DiskReader.h"
 #include "host/engine/EngineDiskReader.h"
 #include "platform/EventLoop.h"
 #include "plugin/PluginCoreRecords.h"
@@ -413,7 +412,7 @@ Travik::EngineEnvironment EnvironmentWithUsableTemp(String& strWhy)
             strPassedOver += ", ";
         strPassedOver += strFolder;
     }
-    Travik::EngineEnvironment environment = Travik::EngineEnvironment::Standard();
+    Travik::EngineEnvironment environment = Travik::EngineEnvironment::Standard(temp.folder);
     if (temp.folder.IsEmpty())
     {
         strWhy = String("No temporary folder can be used: ") + strPassedOver + ".";
@@ -429,7 +428,6 @@ Travik::EngineEnvironment EnvironmentWithUsableTemp(String& strWhy)
                      strPassedOver.GetCString(), temp.folder.GetString().GetCString());
         std::fflush(stderr);
     }
-    environment.makeDiskReader = Travik::DiskReader::MakerFor(temp.folder);
     return environment;
 }
 

@@ -304,7 +304,10 @@ bool DiskReader::Decode(ErrorContext& errors, const FilePath& path, const FilePa
                     break;
             }
         }
-        encoder.Finish();
+        // Only a whole decode is put in place; one that was cancelled or could not be read
+        // whole leaves the file as it was made above, and the load removes it.
+        if (bDone)
+            encoder.Finish();
     }
     return bDone;
 }

@@ -98,7 +98,8 @@ private:
     void Load(ErrorContext& errors, uint32_t uClipId, int32_t iTrack, const FilePath& path, const FilePath& rightPath,
               FilePath& decodedPathOut, Engine* pEngine, ProgressReporter* pProgress);
     // Decodes path (and rightPath) into a 32-bit float or the source's format WAV file in
-    // the private folder; false (with the error recorded, or cancelled) when it did not.
+    // the private folder; false (with the error recorded, or cancelled) when it did not, and
+    // then the file made for it (decodedPathOut, when one was made) holds none of it.
     bool Decode(ErrorContext& errors, const FilePath& path, const FilePath& rightPath, bool bCompressed,
                 FilePath& decodedPathOut, ProgressReporter* pProgress);
     void ReleaseEntry(ClipEntry& entry);

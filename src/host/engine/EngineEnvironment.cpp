@@ -9,8 +9,13 @@ namespace Travik
 {
 EngineEnvironment EngineEnvironment::Standard()
 {
+    return Standard(Util::GetUsableTempFolder());
+}
+
+EngineEnvironment EngineEnvironment::Standard(const FolderPath& tempBase)
+{
     EngineEnvironment environment;
-    environment.makeDiskReader = DiskReader::MakerFor(Util::GetTempFolder());
+    environment.makeDiskReader = DiskReader::MakerFor(tempBase);
     // The engine's pool manages audio only (ALSA, or the null device with no sound card);
     // the plug-in's MIDI comes through a pool of its own.
     environment.makeDevicePool = [](EngineUI& owner) -> std::unique_ptr<DevicePoolUI> {

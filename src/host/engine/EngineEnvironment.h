@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Util/FolderPath.h"
 #include "host/engine/CommandPipe.h"
 
 #include <functional>
@@ -30,7 +31,11 @@ struct EngineEnvironment
     DiskReaderMaker makeDiskReader;
     Atomic::TimeSource clock = Util::GetTimeMs;
 
-    // The standalone host's own devices and disk reader.
+    // The standalone host's own devices and disk reader, whose files go to the temporary
+    // folder the rest of the program uses (Util::GetUsableTempFolder: TMPDIR's when it can
+    // be used, else the system's).
     static EngineEnvironment Standard();
+    // The same with the disk reader's files in a folder of the caller's choice.
+    static EngineEnvironment Standard(const FolderPath& tempBase);
 };
 } // namespace Travik

@@ -8,6 +8,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <stdexcept>
 #include <vector>
 
 namespace
@@ -57,6 +58,7 @@ TEST(MidiEncoder, WritesHeaderTempoTrackAndNotesByteForByte)
         encoder.WriteEvent(0, 0x90, 0x24, 0x64);
         encoder.WriteEvent(30, 0x90, 0x24, 0x00);
         encoder.WriteEvent(230, 0x90, 0x26, 0x50);
+        encoder.Finish();
     }
     const std::vector<uint8_t> expected = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 1, 0, 2, 0x01, 0xE0,
                                            // tempo track: name, tempo, end
@@ -106,12 +108,45 @@ TEST(MidiEncoder, DeltaBeyondTheFormatIsCappedAtItsLargestValue)
         MIDI::Encode::Encoder encoder(FilePath(strFile.c_str()), 480);
         encoder.StartTrack();
         encoder.WriteEvent(0x20000000, 0x90, 1, 2);
+        encoder.Finish();
     }
     const std::vector<uint8_t> bytes = ReadBytes(strFile);
     ASSERT_EQ(bytes.size(), 14u + 8 + 7 + 4);
     EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + 22, bytes.begin() + 29),
               (std::vector<uint8_t>{0xFF, 0xFF, 0xFF, 0x7F, 0x90, 1, 2}));
     EXPECT_EQ(bytes[11], 1); // one track
+}
+
+// A writer that does not finish (an exception unwinds through it half-way) leaves the path as
+// it was: an earlier file keeps its bytes, and a path without one stays empty.
+TEST(MidiEncoder, AnEncoderNotFinishedLeavesThePathAsItWas)
+{
+    TestSupport::TempDir dir;
+    const std::vector<uint8_t> old = {'y', 'e', 's', 't', 'e', 'r', 'd', 'a', 'y'};
+    {
+        std::ofstream file(dir.Path() / "old.mid", std::ios::binary);
+        file.write(reinterpret_cast<const char*>(old.data()), std::streamsize(old.size()));
+    }
+    const std::vector<std::string> before = TestSupport::NamesIn(dir.Path());
+    for (const char* pszName : {"old.mid", "new.mid"})
+    {
+        SCOPED_TRACE(pszName);
+        const std::string strFile = (dir.Path() / pszName).string();
+        try
+        {
+            MIDI::Encode::Encoder encoder(FilePath(strFile.c_str()), 480);
+            encoder.StartTrack();
+            // More than a file's buffer holds, so that bytes reached the disk.
+            for (uint32_t uTick = 0; uTick < 100000; ++uTick)
+                encoder.WriteEvent(uTick, 0x90, 36, uint8_t(uTick % 128));
+            throw std::runtime_error("the writer gives up");
+        }
+        catch (const std::runtime_error&)
+        {
+        }
+    }
+    EXPECT_EQ(ReadBytes((dir.Path() / "old.mid").string()), old);
+    EXPECT_EQ(TestSupport::NamesIn(dir.Path()), before);
 }
 
 TEST(MidiEncoder, UnwritablePathThrowsStreamError)

@@ -11,10 +11,12 @@
 
 #include "Audio/Decode/DecoderChoice.h"
 #include "Util/SpecialFolders.h"
+#include "support/EnvironmentGuard.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -64,6 +66,47 @@ struct NotedReply : Travik::AddClipReply
         return false;
     }
     Result& m_result;
+};
+
+// A progress reporter that cancels a decode once it has begun: its first question comes
+// before any work, the next after the first block written.
+struct CancelOnceBegun : Travik::ProgressReporter
+{
+    bool IsCancelled() override { return ++iAsked >= 2; }
+    void SetProgress(float) override {}
+    void SetText(const char*) override {}
+    int iAsked = 0;
+};
+
+// The names a file was put at in a folder by renaming (as a replacement takes its target's
+// place) while the watch lasts, as the kernel reports them.
+class PutInPlaceWatch
+{
+public:
+    explicit PutInPlaceWatch(const std::string& strFolder) : m_fd(inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
+    {
+        EXPECT_GE(inotify_add_watch(m_fd, strFolder.c_str(), IN_MOVED_TO), 0) << strFolder;
+    }
+    ~PutInPlaceWatch() { close(m_fd); }
+    PutInPlaceWatch(const PutInPlaceWatch&) = delete;
+    PutInPlaceWatch& operator=(const PutInPlaceWatch&) = delete;
+
+    std::vector<std::string> Names() const
+    {
+        std::vector<std::string> names;
+        alignas(inotify_event) char buffer[4096];
+        for (ssize_t nRead; (nRead = read(m_fd, buffer, sizeof buffer)) > 0;)
+            for (ssize_t i = 0; i < nRead;)
+            {
+                const auto* pEvent = reinterpret_cast<const inotify_event*>(buffer + i);
+                names.push_back(pEvent->len > 0 ? pEvent->name : "");
+                i += ssize_t(sizeof(inotify_event) + pEvent->len);
+            }
+        return names;
+    }
+
+private:
+    int m_fd;
 };
 
 // A WAV header declaring uChannels channels of 16 bits with a few bytes of data.
@@ -292,6 +335,51 @@ TEST_F(ClipLoading, ASplitStereoPairIsDecodedIntoOneStereoClip)
     EXPECT_FALSE(lastDecoded.IsEmpty());
 }
 
+// A decode that was cancelled, or whose source breaks off before its header said (the decoder
+// refuses the rest), is never put in place: the load fails as before, and the file made for
+// the decode never takes in part of it.
+TEST_F(ClipLoading, ADecodeThatDidNotFinishIsNeverPutInPlace)
+{
+    constexpr uint32_t kFrames = 4 * 8192; // four of the decoder's blocks
+    MakeWav("left.wav", kFrames, 1);
+    MakeWav("right.wav", kFrames, 1);
+    MakeWav("right-cut.wav", kFrames, 1);
+    // The header still promises every frame; the data ends in the third block.
+    std::filesystem::resize_file(FileText("right-cut.wav"),
+                                 std::filesystem::file_size(FileText("right-cut.wav")) - 3 * 8192);
+    // A first clip makes the private folder where the decodes go.
+    Travik::ErrorContext first((String()));
+    Travik::Clip* pFirst = AddClip(first, 1, MakeWav("clip.wav", 1000));
+    ASSERT_NE(pFirst, nullptr) << first.GetText().GetCString();
+    const std::string strFolder =
+        std::filesystem::path(pFirst->GetTempPath().GetString().GetCString()).parent_path().string();
+
+    CancelOnceBegun cancel;
+    const struct
+    {
+        const char* pszRight;
+        Travik::ProgressReporter* pProgress;
+        const char* pszError;
+    } cases[] = {
+        {"right.wav", &cancel, ""},
+        {"right-cut.wav", nullptr, "Decode:0x0"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.pszRight);
+        const PutInPlaceWatch watch(strFolder);
+        Travik::ErrorContext errors((String()));
+        FilePath decoded;
+        Travik::Clip* pClip = nullptr;
+        pEngineUI->AddClip(errors, 9, 0, File("left.wav"), File(c.pszRight), decoded, pClip, c.pProgress);
+        EXPECT_EQ(pClip, nullptr);
+        EXPECT_EQ(std::string(errors.GetText().GetCString()), c.pszError);
+        EXPECT_EQ(watch.Names(), std::vector<std::string>{});
+        EXPECT_EQ(TempFileCount(), 1u); // the first clip's
+    }
+    EXPECT_GE(cancel.iAsked, 2);
+}
+
 TEST_F(ClipLoading, AnIdAlreadyLoadedGivesClipAllocAndTheNewClipsFileIsDeleted)
 {
     const FilePath wav = MakeWav("clip.wav", 1000);
@@ -385,8 +473,50 @@ TEST(StandardEnvironmentThreads, BringsTheDiskReaderWithTheSystemsTemporaryFolde
     Travik::Engine engine(bOk, pUI, pPool, pUIPipe, pDiskReaderPipe, &manager);
     ASSERT_TRUE(bOk);
     EXPECT_NE(pDiskReaderPipe, nullptr);
-    EXPECT_EQ(engine.GetTempFolder(), Util::GetTempFolder());
+    EXPECT_EQ(engine.GetTempFolder(), Util::GetUsableTempFolder());
     String strError;
     EXPECT_TRUE(engine.Start(strError)); // no device yet: the disk reader's thread runs alone
     engine.Stop();
+}
+
+// A TMPDIR that cannot be used (gone, a file, read-only) gives the engine's files the folder
+// the rest of the program turns to then: the system's.
+struct StandardEngine : EngineFixture
+{
+};
+
+TEST_F(StandardEngine, ItsTemporaryFolderIsTheOneTheRestUsesWhenTmpdirCannotBeUsed)
+{
+    TestSupport::TempDir temp;
+    std::ofstream(temp.Path() / "a-file") << "not a folder";
+    std::filesystem::create_directory(temp.Path() / "read-only");
+    std::filesystem::permissions(temp.Path() / "read-only",
+                                 std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    // Root writes into a read-only folder all the same: for root that TMPDIR can be used.
+    const bool bReadOnlyRefused = geteuid() != 0;
+    const struct
+    {
+        const char* pszCase;
+        std::filesystem::path tmpdir;
+        bool bUnusable;
+    } cases[] = {
+        {"gone", temp.Path() / "gone", true},
+        {"a file", temp.Path() / "a-file", true},
+        {"read-only", temp.Path() / "read-only", bReadOnlyRefused},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.pszCase);
+        TestSupport::EnvironmentGuard environment;
+        environment.Set("TMPDIR", c.tmpdir.string());
+        Build(Travik::EngineEnvironment::Standard().makeDiskReader);
+        ASSERT_TRUE(bOk);
+        const auto text = [](const FolderPath& folder) { return std::string(folder.GetString().GetCString()); };
+        EXPECT_EQ(text(Engine().GetTempFolder()), text(Util::GetUsableTempFolder()));
+        if (c.bUnusable)
+        {
+            EXPECT_EQ(text(Engine().GetTempFolder()), text(Util::GetSystemTempFolder()));
+        }
+    }
+    pEngine.reset();
 }

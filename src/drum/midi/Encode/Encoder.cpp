@@ -1,6 +1,5 @@
 #include "drum/midi/Encode/Encoder.h"
 
-#include "Util/Exception/DataStreamIO.h"
 #include "Util/File.h"
 #include "Util/FileStream.h"
 
@@ -31,19 +30,9 @@ void Encoder::WriteHeader(uint16_t uDivision)
     *m_pStream << uint32_t(6) << uint16_t(1) << uint16_t(0) << uDivision;
 }
 
-Encoder::~Encoder()
-{
-    if (m_pStream && !m_bFinished)
-    {
-        try
-        {
-            Finish();
-        }
-        catch (const Util::Exception::DataStreamIO&)
-        {
-        }
-    }
-}
+// The file was opened replacing: closing it without Close (the stream's destructor) removes
+// the new file and leaves the path alone.
+Encoder::~Encoder() = default;
 
 uint32_t Encoder::EncodeVarLength(uint32_t uValue, uint8_t* pOut)
 {
@@ -131,7 +120,7 @@ void Encoder::Finish()
 {
     if (m_bFinished)
         return;
-    // A failure below leaves the file as it is; the destructor does not try again.
+    // A failure below leaves the path as it was; nothing tries again.
     m_bFinished = true;
     EndTrack();
     const uint32_t uEnd = m_pStream->Tell();

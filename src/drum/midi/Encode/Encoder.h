@@ -15,9 +15,10 @@ namespace MIDI::Encode
 {
 // Writes a Standard MIDI File of format 1 track by track. The header goes out when the
 // encoder is made; each track is started, filled with events in time order and ended,
-// which patches its length; Finish (or the destructor) patches the track count and closes
-// the file. Events carry absolute times; the encoder writes the deltas between them, with
-// every event's status byte (no running status). UI thread; one encoder per file.
+// which patches its length; Finish patches the track count and closes the file, and only a
+// finished file is put in place. Events carry absolute times; the encoder writes the deltas
+// between them, with every event's status byte (no running status). UI thread; one encoder
+// per file.
 //
 // Failures of the file come out as Util::Exception::DataStreamIO.
 class Encoder
@@ -30,7 +31,9 @@ public:
     // The same into the caller's stream, from its start: the bytes of a whole file once
     // Finish has returned. The stream outlives the encoder.
     Encoder(Util::DataStream& out, uint16_t uDivision);
-    // Finishes a file that is still open, dropping a failure of that.
+    // Drops a file that Finish did not complete: the path keeps what it held before (or stays
+    // absent), so that a writer that gives up or unwinds leaves no partial file. A caller's
+    // stream keeps what was written into it. Never throws.
     virtual ~Encoder();
 
     Encoder(const Encoder&) = delete;
@@ -48,8 +51,8 @@ public:
     void WriteEvent(uint32_t uTime, uint8_t uStatus, uint8_t uData1, uint8_t uData2);
     // Writes the end-of-track event and the track's length; nothing when no track is open.
     void EndTrack();
-    // Ends the open track, writes the track count into the header and closes the file.
-    // Afterwards the encoder writes nothing more.
+    // Ends the open track, writes the track count into the header and closes the file, which
+    // takes the path's place then. Afterwards the encoder writes nothing more.
     void Finish();
 
     uint16_t GetTrackCount() const { return m_uTrackCount; }

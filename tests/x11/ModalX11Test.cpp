@@ -310,6 +310,15 @@ TEST_F(ModalX11, AnAlertAnswersReturnNoAndEscape)
     m_pContext->m_pMainFrame = nullptr;
 }
 
+namespace UI::Native
+{
+// Names a reply in a failure's message.
+void PrintTo(Reply reply, std::ostream* pOut)
+{
+    *pOut << (reply == Reply::Yes ? "Yes" : reply == Reply::No ? "No" : "NotAnswered");
+}
+} // namespace UI::Native
+
 // A Yes/No question tells the user's "No" (the button, Escape, the question's own close box)
 // from no answer at all: a request to quit, or a close request for the window it stands over,
 // ends it unanswered; that window's close then goes on once the question has returned.

@@ -143,7 +143,8 @@ bool DrumState::OfferRecovery()
             return false;
         m_offeredRecovery = FilePath();
         // Not answered: the program is being closed (a question after this one would end
-        // unanswered too). This copy and those after it stay for the next start.
+        // unanswered too). This copy and those after it stay for the next start; should it
+        // keep its offered name, the next start takes it back.
         if (reply == PromptReply::NotAnswered)
         {
             copies.PutBack(offered);

@@ -15,6 +15,8 @@
 #include "UI/Native/MenuWindow.h"
 #include "UI/Native/PopupMenu.h"
 #include "object/Object.h"
+#include "platform/EventLoop.h"
+#include "support/XRequests.h"
 
 using UI::Native::HostWindow;
 using UI::Native::MenuLayout;
@@ -306,6 +308,91 @@ TEST_F(ModalX11, AnAlertAnswersReturnNoAndEscape)
             std::printf("Screenshot: %s\n", strShot.c_str());
     }
     m_pContext->m_pMainFrame = nullptr;
+}
+
+namespace UI::Native
+{
+// Names a reply in a failure's message.
+void PrintTo(Reply reply, std::ostream* pOut)
+{
+    *pOut << (reply == Reply::Yes ? "Yes" : reply == Reply::No ? "No" : "NotAnswered");
+}
+} // namespace UI::Native
+
+// A Yes/No question tells the user's "No" (the button, Escape, the question's own close box)
+// from no answer at all: a request to quit, or a close request for the window it stands over,
+// ends it unanswered; that window's close then goes on once the question has returned.
+TEST_F(ModalX11, AYesNoQuestionTellsNoFromNoAnswer)
+{
+    using UI::Native::Reply;
+    enum Gesture
+    {
+        kReturn,
+        kClickNo,
+        kEscape,
+        kCloseQuestion,
+        kQuit,
+        kCloseWindowUnder,
+    };
+    const struct
+    {
+        const char* pszHow;
+        Gesture eGesture;
+        Reply reply;
+    } cases[] = {
+        {"Return", kReturn, Reply::Yes},
+        {"a click on No", kClickNo, Reply::No},
+        {"Escape", kEscape, Reply::No},
+        {"the question's close box", kCloseQuestion, Reply::No},
+        {"a request to quit", kQuit, Reply::NotAnswered},
+        {"a close request for the window under it", kCloseWindowUnder, Reply::NotAnswered},
+    };
+    const char* pszCaption = "Restore Changes";
+    for (const auto& c : cases)
+    {
+        // A window of its own each time: the last case closes it.
+        std::unique_ptr<HostWindow> pHost = MakeHost(Rect(Point(100, 80), Size(300, 200)));
+        auto* pParent = new RecordingWindow(pHost->GetFrame(), "Parent", 0x406080);
+        pHost->GetFrame()->SetMainWindow(pParent);
+        const ::Window xidHost = UI::Native::X11WindowSystem::ToXWindow(pHost->GetNativeWindow());
+        Rect rcAlert;
+        ::Window xidAlert = 0;
+        InputScript script(
+            m_pClient,
+            {[&] { return X11Testing::FocusedWindowNamed(m_pClient, pszCaption, rcAlert, &xidAlert); }, Do([&] {
+                 PumpFor(50);
+                 switch (c.eGesture)
+                 {
+                 case kReturn:
+                     Tap(XK_Return);
+                     break;
+                 case kClickNo: // left of the default button: both 84 wide, 10 apart, 20 in
+                     Click(Point(rcAlert.left + rcAlert.Width() - 20 - 84 - 10 - 42, rcAlert.bottom - 32));
+                     break;
+                 case kEscape:
+                     Tap(XK_Escape);
+                     break;
+                 case kCloseQuestion:
+                     TestSupport::SendDeleteWindow(m_pClient, xidAlert);
+                     break;
+                 case kQuit:
+                     Platform::EventLoop::Instance().Quit();
+                     break;
+                 case kCloseWindowUnder:
+                     TestSupport::SendDeleteWindow(m_pClient, xidHost);
+                     break;
+                 }
+             })});
+        EXPECT_EQ(UI::Native::AskYesNoReply(pParent, pszCaption, "Restore the changes of the kit?"), c.reply)
+            << c.pszHow;
+        EXPECT_TRUE(script.Finished()) << c.pszHow;
+        if (c.eGesture == kCloseWindowUnder)
+        {
+            EXPECT_NE(pHost->GetNativeWindow(), nullptr) << "closed under the question";
+            EXPECT_TRUE(PumpUntil([&] { return pHost->GetNativeWindow() == nullptr; })) << "the close was lost";
+        }
+        m_pContext->m_pMainFrame = nullptr;
+    }
 }
 
 namespace

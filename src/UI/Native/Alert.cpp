@@ -332,29 +332,34 @@ uint32_t ScriptedButton(const ModalAnswer& answer, const AlertButtons& buttons)
         return 0;
     }
 }
+
+// Shows the alert and waits: the number of the button that answered it, 0 when none did
+// (its loop was ended first, or no window could be shown).
+uint32_t AskForButton(Window* pParent, const String& strCaption, const String& strText, const AlertButtons& buttons)
+{
+    if (ModalScript* pScript = ModalScript::GetActive())
+    {
+        const ModalAnswer answer = pScript->Answer({ModalKind::Alert, strText, buttons.Labels()});
+        const uint32_t uButton = ScriptedButton(answer, buttons);
+        // A gesture the alert would not take leaves it open; the script has no more to
+        // say, so it counts as Escape.
+        return uButton != 0 ? uButton : buttons.ButtonForKey(kKeyEscape);
+    }
+    if (!ModalWindow::IsAvailable())
+        return 0;
+    std::optional<ModalInputBlock> block;
+    if (pParent && pParent->GetFrame() && pParent->GetFrame()->GetContext())
+        block.emplace(pParent->GetFrame()->GetContext(), nullptr);
+    AlertSession session(strText, buttons);
+    return session.Run(strCaption, pParent);
+}
 } // namespace
 
 bool RunAlert(Window* pParent, const String& strCaption, const String& strText, bool bCancelButton, bool bYesNo,
               bool /*bUnused*/, bool* pbCancelled, bool bRetry)
 {
     const AlertButtons buttons = AlertButtons::For(bCancelButton, bYesNo, bRetry, pbCancelled != nullptr);
-    if (ModalScript* pScript = ModalScript::GetActive())
-    {
-        const ModalAnswer answer = pScript->Answer({ModalKind::Alert, strText, buttons.Labels()});
-        uint32_t uButton = ScriptedButton(answer, buttons);
-        // A gesture the alert would not take leaves it open; the script has no more to
-        // say, so it counts as Escape.
-        if (uButton == 0)
-            uButton = buttons.ButtonForKey(kKeyEscape);
-        return AlertResult(uButton, pbCancelled);
-    }
-    if (!ModalWindow::IsAvailable())
-        return false;
-    std::optional<ModalInputBlock> block;
-    if (pParent && pParent->GetFrame() && pParent->GetFrame()->GetContext())
-        block.emplace(pParent->GetFrame()->GetContext(), nullptr);
-    AlertSession session(strText, buttons);
-    const uint32_t uButton = session.Run(strCaption, pParent);
+    const uint32_t uButton = AskForButton(pParent, strCaption, strText, buttons);
     if (uButton == 0)
         return false;
     return AlertResult(uButton, pbCancelled);
@@ -375,6 +380,19 @@ bool AskOkCancel(Window* pParent, const String& strCaption, const String& strTex
 bool AskYesNo(Window* pParent, const String& strCaption, const String& strText, bool bOption, bool /*bFlag2*/)
 {
     return RunAlert(pParent, strCaption, strText, true, true, !bOption, nullptr, false);
+}
+
+Reply AskYesNoReply(Window* pParent, const String& strCaption, const String& strText)
+{
+    switch (AskForButton(pParent, strCaption, strText, AlertButtons::For(true, true, false, false)))
+    {
+    case 0:
+        return Reply::NotAnswered;
+    case 1:
+        return Reply::Yes;
+    default:
+        return Reply::No;
+    }
 }
 
 bool AskYesNoCancel(bool* pbCancelled, Window* pParent, const String& strCaption, const String& strText, bool bOption,

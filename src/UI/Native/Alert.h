@@ -22,7 +22,9 @@ class Window;
 //
 // The caption is the window's title (the message itself never includes it). When no
 // window can be shown (no display), every alert answers false without asking and leaves
-// *pbCancelled as it was.
+// *pbCancelled as it was. So does an alert whose nested loop is ended before it is answered
+// (a close request for the window it stands over, a quit): AskYesNoReply tells that apart
+// from "No".
 //
 // UI thread only; every call blocks until the user has answered.
 namespace UI::Native
@@ -35,9 +37,20 @@ bool AskOkCancel(Window* pParent, const String& strCaption, const String& strTex
 // "Yes" and "No" (the cancel button); true for "Yes".
 bool AskYesNo(Window* pParent, const String& strCaption, const String& strText, bool bOption = false,
               bool bFlag2 = false);
+// How a Yes/No question ended: a button (Escape and closing the alert answer "No"), or no
+// answer at all: its nested loop was ended before anyone answered, or it could not be shown.
+enum class Reply
+{
+    Yes,
+    No,
+    NotAnswered,
+};
+// AskYesNo for a caller to whom no answer means something else than "No".
+Reply AskYesNoReply(Window* pParent, const String& strCaption, const String& strText);
 // "Yes", "No" and "Cancel": true for "Yes" (*pbCancelled false); false for "No"
-// (*pbCancelled false) and for Cancel or Escape (*pbCancelled true). A null pbCancelled
-// makes it a plain "Yes"/"No" question.
+// (*pbCancelled false) and for Cancel or Escape (*pbCancelled true); false without an answer
+// (*pbCancelled as it was: a caller that sets it first takes that as Cancel). A null
+// pbCancelled makes it a plain "Yes"/"No" question.
 bool AskYesNoCancel(bool* pbCancelled, Window* pParent, const String& strCaption, const String& strText,
                     bool bOption = false, bool bFlag2 = false);
 // "Retry" and "Cancel"; true for "Retry".

@@ -10,6 +10,7 @@
 #include "drum/state/ChannelID.h"
 #include "drum/state/DrumCursor.h"
 #include "drum/state/ErrorCode.h"
+#include "drum/state/PromptReply.h"
 #include "plugin/MainPluginWindow.h"
 
 #include <cstdint>
@@ -48,35 +49,36 @@ class Window;
 // UI lock.
 class MainWindow : public MainPluginWindow
 {
-    TAMBORO_OBJECT(
-        UI::MainWindow, UI::MainPluginWindow,
-        SLOTS((slotUpdate), (slotShowInfoPanel), (slotMainWindowHidden),
-              (slotUpdateInfoPanel, (DSP::Drum::ChannelID, idChannel)), (slotAddChannel), (slotDeleteSelectedChannels),
-              (slotUpdateChannel, (DSP::Drum::ChannelID, idChannel)), (slotChannelSelectionChanged),
-              (slotChangeCursor, (DSP::Drum::DrumCursor, cursor)), (slotPreDestroyInfoPanel),
-              (slotPromptSaveProject, (bool&, bCancel), (bool&, bSaveProject)),
-              (slotBrowseFile, (FilePath&, pathOutput), (bool, bSaveOrOpen), (const String&, strConfigKey),
-               (const String&, strFileNames), (const String&, strFilters), (const String&, strExtensions),
-               (const String&, strCaption), (const String&, strStartFile)),
-              (slotReassignSample, (FilePath&, pathOutput), (bool, bSaveOrOpen), (const String&, strConfigKey),
-               (const String&, strFileNames), (const String&, strFilters), (const String&, strExtensions),
-               (const String&, strCaption), (const String&, strStartFile)),
-              (slotAddSample, (FilePath&, pathOutput), (bool, bSaveOrOpen), (const String&, strConfigKey),
-               (const String&, strFileNames), (const String&, strFilters), (const String&, strExtensions),
-               (const String&, strCaption), (const String&, strStartFile)),
-              (slotBrowseProjectSaveAs, (FilePath&, pathOutput), (const String&, strConfigKey),
-               (const String&, strFileNames), (const String&, strFilters), (const String&, strExtensions),
-               (const String&, strCaption), (bool&, bSaveSamplesToKit), (const String&, strStartFile)),
-              (slotBrowseProjectOpen, (FilePath&, pathOutput), (const String&, strConfigKey),
-               (const String&, strFileNames), (const String&, strFilters), (const String&, strExtensions),
-               (const String&, strCaption)),
-              (slotBrowseBounce, (bool, bSong), (FilePath&, pathOutput), (bool&, bSeparateChannels),
-               (DSP::Drum::BounceType&, bounceType), (const String&, strStartFile)),
-              (slotPromptYesNo, (bool&, bResult), (const String&, strCaptionMain), (const String&, strCaptionSub)),
-              (slotPromptOK, (const String&, strCaptionMain), (const String&, strCaptionSub)),
-              (slotError, (DSP::Drum::ErrorCode, error)),
-              (slotError, (DSP::Drum::ErrorCode, error), (const String&, strAdditional)), (slotDirty),
-              (slotShowAboutBox), (slotShowAboutSkinBox), (slotShowBounceProgress), (slotHideBounceProgress)))
+    TAMBORO_OBJECT(UI::MainWindow, UI::MainPluginWindow,
+                   SLOTS((slotUpdate), (slotShowInfoPanel), (slotMainWindowHidden),
+                         (slotUpdateInfoPanel, (DSP::Drum::ChannelID, idChannel)), (slotAddChannel),
+                         (slotDeleteSelectedChannels), (slotUpdateChannel, (DSP::Drum::ChannelID, idChannel)),
+                         (slotChannelSelectionChanged), (slotChangeCursor, (DSP::Drum::DrumCursor, cursor)),
+                         (slotPreDestroyInfoPanel), (slotPromptSaveProject, (bool&, bCancel), (bool&, bSaveProject)),
+                         (slotBrowseFile, (FilePath&, pathOutput), (bool, bSaveOrOpen), (const String&, strConfigKey),
+                          (const String&, strFileNames), (const String&, strFilters), (const String&, strExtensions),
+                          (const String&, strCaption), (const String&, strStartFile)),
+                         (slotReassignSample, (FilePath&, pathOutput), (bool, bSaveOrOpen),
+                          (const String&, strConfigKey), (const String&, strFileNames), (const String&, strFilters),
+                          (const String&, strExtensions), (const String&, strCaption), (const String&, strStartFile)),
+                         (slotAddSample, (FilePath&, pathOutput), (bool, bSaveOrOpen), (const String&, strConfigKey),
+                          (const String&, strFileNames), (const String&, strFilters), (const String&, strExtensions),
+                          (const String&, strCaption), (const String&, strStartFile)),
+                         (slotBrowseProjectSaveAs, (FilePath&, pathOutput), (const String&, strConfigKey),
+                          (const String&, strFileNames), (const String&, strFilters), (const String&, strExtensions),
+                          (const String&, strCaption), (bool&, bSaveSamplesToKit), (const String&, strStartFile)),
+                         (slotBrowseProjectOpen, (FilePath&, pathOutput), (const String&, strConfigKey),
+                          (const String&, strFileNames), (const String&, strFilters), (const String&, strExtensions),
+                          (const String&, strCaption)),
+                         (slotBrowseBounce, (bool, bSong), (FilePath&, pathOutput), (bool&, bSeparateChannels),
+                          (DSP::Drum::BounceType&, bounceType), (const String&, strStartFile)),
+                         (slotPromptYesNo, (DSP::Drum::PromptReply&, reply), (const String&, strCaptionMain),
+                          (const String&, strCaptionSub)),
+                         (slotPromptOK, (const String&, strCaptionMain), (const String&, strCaptionSub)),
+                         (slotError, (DSP::Drum::ErrorCode, error)),
+                         (slotError, (DSP::Drum::ErrorCode, error), (const String&, strAdditional)), (slotDirty),
+                         (slotShowAboutBox), (slotShowAboutSkinBox), (slotShowBounceProgress),
+                         (slotHideBounceProgress)))
 
 public:
     // One check box that a slot adds to a file dialog.
@@ -159,7 +161,9 @@ public:
     // Yes, No or Cancel on saving the changes. bCancel is always written: a question that
     // cannot be shown counts as Cancel, so nothing is lost without an answer.
     void slotPromptSaveProject(bool& bCancel, bool& bSaveProject);
-    void slotPromptYesNo(bool& bResult, const String& strCaptionMain, const String& strCaptionSub);
+    // Yes or No; NotAnswered when the question's loop ended without an answer (a close request,
+    // a quit) or it could not be shown.
+    void slotPromptYesNo(DSP::Drum::PromptReply& reply, const String& strCaptionMain, const String& strCaptionSub);
     void slotPromptOK(const String& strCaptionMain, const String& strCaptionSub);
     void slotError(DSP::Drum::ErrorCode error);
     void slotError(DSP::Drum::ErrorCode error, const String& strAdditional);

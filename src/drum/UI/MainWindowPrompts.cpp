@@ -17,9 +17,22 @@ void MainWindow::slotPromptOK(const String& strCaptionMain, const String& strCap
     Native::ShowMessage(GetAlertParent(), strCaptionMain, strCaptionSub);
 }
 
-void MainWindow::slotPromptYesNo(bool& bResult, const String& strCaptionMain, const String& strCaptionSub)
+void MainWindow::slotPromptYesNo(DSP::Drum::PromptReply& reply, const String& strCaptionMain,
+                                 const String& strCaptionSub)
 {
-    bResult = Native::AskYesNo(GetAlertParent(), kPromptCaption, strCaptionMain + kLineBreak + strCaptionSub);
+    using DSP::Drum::PromptReply;
+    switch (Native::AskYesNoReply(GetAlertParent(), kPromptCaption, strCaptionMain + kLineBreak + strCaptionSub))
+    {
+    case Native::Reply::Yes:
+        reply = PromptReply::Yes;
+        break;
+    case Native::Reply::No:
+        reply = PromptReply::No;
+        break;
+    case Native::Reply::NotAnswered:
+        reply = PromptReply::NotAnswered;
+        break;
+    }
 }
 
 void MainWindow::slotPromptSaveProject(bool& bCancel, bool& bSaveProject)

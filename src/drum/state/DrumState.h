@@ -25,6 +25,7 @@
 #include "drum/state/KitData.h"
 #include "drum/state/KitListEntry.h"
 #include "drum/state/PartPresetEntry.h"
+#include "drum/state/PromptReply.h"
 #include "drum/state/SkinEntry.h"
 #include "drum/state/UndoHistory.h"
 #include "dsp/element/ElementCommand.h"
@@ -82,46 +83,45 @@ public:
     template <class T>
     using vector = std::vector<T>;
 
-    TAMBORO_OBJECT(DSP::Drum::DrumState, Object,
-                   SIGNALS((sigUIUpdateAll), (sigShowBounceProgress), (sigHideBounceProgress),
-                           (sigUIChangeCursor, (DSP::Drum::DrumCursor, cursor)),
-                           (sigUIUpdateAddChannel, (DSP::Drum::ChannelID, idChannel), (uint, iChannel)),
-                           (sigUIUpdateDeleteChannel, (DSP::Drum::ChannelID, idChannel)),
-                           (sigUIUpdateChannelSelectionChanged, (DSP::Drum::ChannelID, idChannel), (bool, bSelected)),
-                           (sigUIUpdateChannelSelectionChanged),
-                           (sigUIUpdateInfoPanel, (DSP::Drum::ChannelID, idChannel)),
-                           (sigBrowseFile, (FilePath&, pathOutput), (bool, bSaveOrOpen), (const String&, strConfigKey),
-                            (const String&, strFileNames), (const String&, strFilters), (const String&, strExtensions),
-                            (const String&, strCaption), (const String&, strStartFile)),
-                           (sigReassignSample, (FilePath&, pathOutput), (bool, bSaveOrOpen),
-                            (const String&, strConfigKey), (const String&, strFileNames), (const String&, strFilters),
-                            (const String&, strExtensions), (const String&, strCaption), (const String&, strStartFile)),
-                           (sigAddSample, (FilePath&, pathOutput), (bool, bSaveOrOpen), (const String&, strConfigKey),
-                            (const String&, strFileNames), (const String&, strFilters), (const String&, strExtensions),
-                            (const String&, strCaption), (const String&, strStartFile)),
-                           (sigBrowseProjectSaveAs, (FilePath&, pathOutput), (const String&, strConfigKey),
-                            (const String&, strFileNames), (const String&, strFilters), (const String&, strExtensions),
-                            (const String&, strCaption), (bool&, bSaveSamplesToKit), (const String&, strStartFile)),
-                           (sigBrowseProjectOpen, (FilePath&, pathOutput), (const String&, strConfigKey),
-                            (const String&, strFileNames), (const String&, strFilters), (const String&, strExtensions),
-                            (const String&, strCaption)),
-                           (sigBrowseBounce, (bool, bSong), (FilePath&, pathOutput), (bool&, bSeparateChannels),
-                            (DSP::Drum::BounceType&, bounceType), (const String&, strStartFile)),
-                           (sigPromptYesNo, (bool&, bResult), (const String&, strMain), (const String&, strSub)),
-                           (sigPromptOK, (const String&, strMain), (const String&, strSub)),
-                           (sigUIPromptSaveProject, (bool&, bCancel), (bool&, bSaveProject)),
-                           (sigUIUpdateChannelDSP, (DSP::Drum::ChannelID, idChannel)),
-                           (sigUIUpdateChannelParametersChanged, (DSP::Drum::ChannelID, idChannel)),
-                           (sigUIUpdateChannel, (DSP::Drum::ChannelID, idChannel)), (sigUIUpdateAllChannels),
-                           (sigUIUpdateTempo), (sigUIUpdateSongMode), (sigUIUpdateSongProperties),
-                           (sigUIUpdateSlaveToHost), (sigUIUpdateSwing), (sigUIUpdateProjectName),
-                           (sigCurrentPatternChanged), (sigRecordChanged), (sigShuttleStateChanged), (sigShowAboutBox),
-                           (sigShowAboutSkinBox), (sigError, (DSP::Drum::ErrorCode, error)),
-                           (sigError, (DSP::Drum::ErrorCode, error), (const String&, strAdditional)),
-                           (sigDoneAutoMapping), (sigDirty)),
-                   SLOTS((slotClearedSamples, (const vector<DSP::Drum::Sample*>&, pClearedSamples)),
-                         (slotClearedSample, (DSP::Drum::Sample*, pSample)), (slotShuttleStateChanged),
-                         (slotProcessRecordedEvents, (const vector<MIDI::MIDIMessage>&, vEvents))))
+    TAMBORO_OBJECT(
+        DSP::Drum::DrumState, Object,
+        SIGNALS((sigUIUpdateAll), (sigShowBounceProgress), (sigHideBounceProgress),
+                (sigUIChangeCursor, (DSP::Drum::DrumCursor, cursor)),
+                (sigUIUpdateAddChannel, (DSP::Drum::ChannelID, idChannel), (uint, iChannel)),
+                (sigUIUpdateDeleteChannel, (DSP::Drum::ChannelID, idChannel)),
+                (sigUIUpdateChannelSelectionChanged, (DSP::Drum::ChannelID, idChannel), (bool, bSelected)),
+                (sigUIUpdateChannelSelectionChanged), (sigUIUpdateInfoPanel, (DSP::Drum::ChannelID, idChannel)),
+                (sigBrowseFile, (FilePath&, pathOutput), (bool, bSaveOrOpen), (const String&, strConfigKey),
+                 (const String&, strFileNames), (const String&, strFilters), (const String&, strExtensions),
+                 (const String&, strCaption), (const String&, strStartFile)),
+                (sigReassignSample, (FilePath&, pathOutput), (bool, bSaveOrOpen), (const String&, strConfigKey),
+                 (const String&, strFileNames), (const String&, strFilters), (const String&, strExtensions),
+                 (const String&, strCaption), (const String&, strStartFile)),
+                (sigAddSample, (FilePath&, pathOutput), (bool, bSaveOrOpen), (const String&, strConfigKey),
+                 (const String&, strFileNames), (const String&, strFilters), (const String&, strExtensions),
+                 (const String&, strCaption), (const String&, strStartFile)),
+                (sigBrowseProjectSaveAs, (FilePath&, pathOutput), (const String&, strConfigKey),
+                 (const String&, strFileNames), (const String&, strFilters), (const String&, strExtensions),
+                 (const String&, strCaption), (bool&, bSaveSamplesToKit), (const String&, strStartFile)),
+                (sigBrowseProjectOpen, (FilePath&, pathOutput), (const String&, strConfigKey),
+                 (const String&, strFileNames), (const String&, strFilters), (const String&, strExtensions),
+                 (const String&, strCaption)),
+                (sigBrowseBounce, (bool, bSong), (FilePath&, pathOutput), (bool&, bSeparateChannels),
+                 (DSP::Drum::BounceType&, bounceType), (const String&, strStartFile)),
+                (sigPromptYesNo, (DSP::Drum::PromptReply&, reply), (const String&, strMain), (const String&, strSub)),
+                (sigPromptOK, (const String&, strMain), (const String&, strSub)),
+                (sigUIPromptSaveProject, (bool&, bCancel), (bool&, bSaveProject)),
+                (sigUIUpdateChannelDSP, (DSP::Drum::ChannelID, idChannel)),
+                (sigUIUpdateChannelParametersChanged, (DSP::Drum::ChannelID, idChannel)),
+                (sigUIUpdateChannel, (DSP::Drum::ChannelID, idChannel)), (sigUIUpdateAllChannels), (sigUIUpdateTempo),
+                (sigUIUpdateSongMode), (sigUIUpdateSongProperties), (sigUIUpdateSlaveToHost), (sigUIUpdateSwing),
+                (sigUIUpdateProjectName), (sigCurrentPatternChanged), (sigRecordChanged), (sigShuttleStateChanged),
+                (sigShowAboutBox), (sigShowAboutSkinBox), (sigError, (DSP::Drum::ErrorCode, error)),
+                (sigError, (DSP::Drum::ErrorCode, error), (const String&, strAdditional)), (sigDoneAutoMapping),
+                (sigDirty)),
+        SLOTS((slotClearedSamples, (const vector<DSP::Drum::Sample*>&, pClearedSamples)),
+              (slotClearedSample, (DSP::Drum::Sample*, pSample)), (slotShuttleStateChanged),
+              (slotProcessRecordedEvents, (const vector<MIDI::MIDIMessage>&, vEvents))))
 
 public:
     // Made with its drum element and the plug-in instance (either may be null: a drum state
@@ -192,9 +192,10 @@ public:
     // Offers the recovery copies one after another, the oldest first (sigPromptYesNo). Yes
     // applies the kit, puts back its project location and marks the document changed, so
     // that the user saves it where it belongs, and ends the offers: the copies left are
-    // offered at the next start. No removes the copy. A copy whose kit cannot be applied is
-    // kept for the next start and the user told why (sigPromptOK); one that cannot be read
-    // is kept and not offered. True when restored.
+    // offered at the next start. No removes the copy. A question not answered (the program
+    // is being closed) keeps that copy and ends the offers too. A copy whose kit cannot be
+    // applied is kept for the next start and the user told why (sigPromptOK); one that
+    // cannot be read is kept and not offered. True when restored.
     bool OfferRecovery();
     // The project file name without its extension; empty while no name is set.
     String GetProjectName() const;

@@ -113,15 +113,16 @@ bool DrumState::AskToReplaceBounceFiles(const std::vector<FilePath>& existing)
 {
     if (existing.empty())
         return true;
-    bool bReplace = false;
+    // Without an answer nothing is replaced.
+    PromptReply reply = PromptReply::NotAnswered;
     if (existing.size() == 1)
     {
         sigPromptYesNo(
-            bReplace,
+            reply,
             Translate("The file \"%1\" already exists in this location.  Are you sure you want to replace it?")
                 .Args(existing.front().GetFileName(), String()),
             Translate("If you choose to replace this file, it will overwrite all contents."));
-        return bReplace;
+        return reply == PromptReply::Yes;
     }
     // Several: their number and the first names, so that the question stays readable for a
     // kit of many channels.
@@ -131,12 +132,12 @@ bool DrumState::AskToReplaceBounceFiles(const std::vector<FilePath>& existing)
         strNames += String(i == 0 ? "\"" : ", \"") + existing[i].GetFileName() + "\"";
     if (existing.size() > kNamed)
         strNames = Translate("%1 and %2 more").Args(strNames, String::FromUInt(uint32_t(existing.size() - kNamed)));
-    sigPromptYesNo(bReplace,
+    sigPromptYesNo(reply,
                    Translate("%1 files of this bounce already exist in this location: %2.  Are you sure you "
                              "want to replace them?")
                        .Args(String::FromUInt(uint32_t(existing.size())), strNames),
                    Translate("If you choose to replace these files, it will overwrite all their contents."));
-    return bReplace;
+    return reply == PromptReply::Yes;
 }
 
 String DrumState::DescribeBounceFailure(int iErrno) const

@@ -92,13 +92,14 @@ bool DrumState::SaveBundle(const FolderPath& parent, const String& strName, bool
     const String strBundle = EnsureExtension(strName, kBundleExtension);
     if (bAskBeforeOverwrite && FileExists(parent + strBundle))
     {
-        bool bReplace = false;
-        sigPromptYesNo(bReplace,
+        // Without an answer the bundle there is kept.
+        PromptReply reply = PromptReply::NotAnswered;
+        sigPromptYesNo(reply,
                        Translate("The file \"%1\" already exists in this location.  Are you sure you want to "
                                  "replace it?")
                            .Arg(strBundle),
                        Translate("If you choose to replace this file, it will overwrite all contents."));
-        if (!bReplace)
+        if (reply != PromptReply::Yes)
             return true;
     }
     // The bundle is written under its new location (its project file takes the name), but

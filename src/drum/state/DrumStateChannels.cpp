@@ -183,10 +183,11 @@ void DrumState::DeleteSelectedChannels()
         if (p >= m_Channels.GetCount() || !m_Channels.GetAt(p)->m_bSelected)
             continue;
         uLastAsked = p;
-        bool bYes = false;
-        sigPromptYesNo(bYes, Translate("Are you sure you want Tamboro to delete Channel %1?").Arg(p + 1),
+        // Without an answer nothing more is deleted.
+        PromptReply reply = PromptReply::NotAnswered;
+        sigPromptYesNo(reply, Translate("Are you sure you want Tamboro to delete Channel %1?").Arg(p + 1),
                        Translate("This cannot be undone."));
-        if (!bYes)
+        if (reply != PromptReply::Yes)
             return;
         if (p < m_Channels.GetCount())
             DeleteChannel(m_Channels.GetAt(p)->m_ID);

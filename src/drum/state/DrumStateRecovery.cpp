@@ -132,8 +132,8 @@ bool DrumState::OfferRecovery()
         const String strTitle =
             recovered.name.bSet && !recovered.name.value.IsEmpty() ? recovered.name.value : String("Untitled");
         m_offeredRecovery = offered;
-        bool bRestore = false;
-        sigPromptYesNo(bRestore,
+        PromptReply reply = PromptReply::NotAnswered;
+        sigPromptYesNo(reply,
                        Translate("Tamboro ended without its display while the kit \"%1\" had unsaved changes. Do "
                                  "you want to restore those changes?")
                            .Arg(strTitle),
@@ -142,7 +142,15 @@ bool DrumState::OfferRecovery()
         if (m_bRecoveryKept)
             return false;
         m_offeredRecovery = FilePath();
-        if (!bRestore)
+        // Not answered: the program is being closed (a question after this one would end
+        // unanswered too). This copy and those after it stay for the next start; should it
+        // keep its offered name, the next start takes it back.
+        if (reply == PromptReply::NotAnswered)
+        {
+            copies.PutBack(offered);
+            return false;
+        }
+        if (reply == PromptReply::No)
         {
             copies.Remove(offered);
             continue;

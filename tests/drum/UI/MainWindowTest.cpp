@@ -266,11 +266,11 @@ TEST_F(DrumMainWindow, YesNoAndOKPromptsShowTheDrumStatesTexts)
 {
     ModalScript script{ModalAnswer::Choose("Yes"), ModalAnswer::Choose("No"),
                        ModalAnswer::Press(UI::Native::kKeyReturn), ModalAnswer::Press(UI::Native::kKeyReturn)};
-    bool bResult = false;
-    State().sigPromptYesNo(bResult, "Unable to add channel.", "The maximum number of channels has been reached.");
-    EXPECT_TRUE(bResult);
-    State().sigPromptYesNo(bResult, "Headline only", "");
-    EXPECT_FALSE(bResult);
+    DSP::Drum::PromptReply reply = DSP::Drum::PromptReply::NotAnswered;
+    State().sigPromptYesNo(reply, "Unable to add channel.", "The maximum number of channels has been reached.");
+    EXPECT_EQ(reply, DSP::Drum::PromptReply::Yes);
+    State().sigPromptYesNo(reply, "Headline only", "");
+    EXPECT_EQ(reply, DSP::Drum::PromptReply::No);
     State().sigPromptOK("The headline is the caption", "The detail is the message.");
     State().sigPromptOK("Nothing but a headline", "");
     const std::vector<std::string> expected = {

@@ -12,8 +12,8 @@ Probe::Probe(DSP::Drum::DrumState& state) : Object("Probe"), m_State(state)
                     "String&,const String&)");
     Object::Connect(&state, "2sigBrowseBounce(bool,FilePath&,bool&,DSP::Drum::BounceType&,const String&)", this,
                     "1slotBrowseBounce(bool,FilePath&,bool&,DSP::Drum::BounceType&,const String&)");
-    Object::Connect(&state, "2sigPromptYesNo(bool&,const String&,const String&)", this,
-                    "1slotPromptYesNo(bool&,const String&,const String&)");
+    Object::Connect(&state, "2sigPromptYesNo(DSP::Drum::PromptReply&,const String&,const String&)", this,
+                    "1slotPromptYesNo(DSP::Drum::PromptReply&,const String&,const String&)");
     Object::Connect(&state, "2sigPromptOK(const String&,const String&)", this,
                     "1slotPromptOK(const String&,const String&)");
     Object::Connect(&state, "2sigError(DSP::Drum::ErrorCode)", this, "1slotError(DSP::Drum::ErrorCode)");
@@ -36,10 +36,11 @@ void Probe::slotBrowseBounce(bool bSong, FilePath& pathOutput, bool& bSeparateCh
     bounceType = bounceTypeAnswer;
 }
 
-void Probe::slotPromptYesNo(bool& bResult, const String& strMain, const String& strSub)
+void Probe::slotPromptYesNo(DSP::Drum::PromptReply& reply, const String& strMain, const String& strSub)
 {
+    using DSP::Drum::PromptReply;
     log.push_back(std::string("prompt ") + strMain.GetCString() + "|" + strSub.GetCString());
-    bResult = bYesAnswer;
+    reply = !bAnswers ? PromptReply::NotAnswered : bYesAnswer ? PromptReply::Yes : PromptReply::No;
 }
 
 void Probe::slotPromptOK(const String& strMain, const String& strSub)

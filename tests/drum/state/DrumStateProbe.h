@@ -18,7 +18,8 @@ class Probe : public Object
                           (const String&, strCaption), (const String&, strStartFile)),
                          (slotBrowseBounce, (bool, bSong), (FilePath&, pathOutput), (bool&, bSeparateChannels),
                           (DSP::Drum::BounceType&, bounceType), (const String&, strStartFile)),
-                         (slotPromptYesNo, (bool&, bResult), (const String&, strMain), (const String&, strSub)),
+                         (slotPromptYesNo, (DSP::Drum::PromptReply&, reply), (const String&, strMain),
+                          (const String&, strSub)),
                          (slotPromptOK, (const String&, strMain), (const String&, strSub)),
                          (slotError, (DSP::Drum::ErrorCode, error)), (slotChannel, (DSP::Drum::ChannelID, idChannel)),
                          (slotEvent)))
@@ -31,7 +32,7 @@ public:
                         const String& strStartFile);
     void slotBrowseBounce(bool bSong, FilePath& pathOutput, bool& bSeparateChannels, DSP::Drum::BounceType& bounceType,
                           const String& strStartFile);
-    void slotPromptYesNo(bool& bResult, const String& strMain, const String& strSub);
+    void slotPromptYesNo(DSP::Drum::PromptReply& reply, const String& strMain, const String& strSub);
     void slotPromptOK(const String& strMain, const String& strSub);
     void slotError(DSP::Drum::ErrorCode error);
     void slotChannel(DSP::Drum::ChannelID idChannel);
@@ -46,6 +47,8 @@ public:
     bool bSeparateAnswer = false;
     DSP::Drum::BounceType bounceTypeAnswer = DSP::Drum::kBounceWAV;
     bool bYesAnswer = true;
+    // False: each question ends without an answer, as when the program is being closed.
+    bool bAnswers = true;
 
     // What came in: "browse <key> <start file> <save/open>", "bounce <song> <start file>",
     // "prompt <main>|<sub>", "ok <main>|<sub>", "error <code>", and the watched signals.

@@ -1,5 +1,5 @@
 // The recovery copy through the drum state: its bytes as python3 reads and writes them, and
-// what Yes, No and a lost display do with a copy on offer.
+// what Yes, No, no answer and a lost display do with a copy on offer.
 #include "drum/state/DrumStateFixture.h"
 #include "object/ObjectInvokeImpl.h"
 #include "support/EnvironmentGuard.h"
@@ -43,7 +43,8 @@ def copy(folder, name, kit):
 class DisplayLoss : public Object
 {
     TAMBORO_OBJECT(DisplayLoss, Object,
-                   SLOTS((slotQuestion, (bool&, bResult), (const String&, strMain), (const String&, strSub)),
+                   SLOTS((slotQuestion, (DSP::Drum::PromptReply&, reply), (const String&, strMain),
+                          (const String&, strSub)),
                          (slotMessage, (const String&, strMain), (const String&, strSub))))
 
 public:
@@ -53,10 +54,10 @@ public:
             Object::Connect(&state, "2sigPromptOK(const String&,const String&)", this,
                             "1slotMessage(const String&,const String&)");
         else
-            Object::Connect(&state, "2sigPromptYesNo(bool&,const String&,const String&)", this,
-                            "1slotQuestion(bool&,const String&,const String&)");
+            Object::Connect(&state, "2sigPromptYesNo(DSP::Drum::PromptReply&,const String&,const String&)", this,
+                            "1slotQuestion(DSP::Drum::PromptReply&,const String&,const String&)");
     }
-    void slotQuestion(bool&, const String&, const String&) { Lose(); }
+    void slotQuestion(DSP::Drum::PromptReply&, const String&, const String&) { Lose(); }
     void slotMessage(const String&, const String&) { Lose(); }
 
     int iLosses = 0;
@@ -219,6 +220,40 @@ TEST_F(DrumStateRecovery, NoRemovesEachCopyOffered)
     EXPECT_NE(probe.log[0].find("\"First\""), std::string::npos) << probe.log[0];
     EXPECT_NE(probe.log[1].find("\"Second\""), std::string::npos) << probe.log[1];
     EXPECT_EQ(State().GetUserTempo(), 90.0);
+    EXPECT_TRUE(fs::is_empty(Recovery()));
+}
+
+// The offer ends without an answer (the program is being closed under it): the copy on offer
+// and the copies after it stay byte for byte, under their names, and nothing more is asked or
+// applied. Offered again, they are there to answer.
+TEST_F(DrumStateRecovery, AnOfferNotAnsweredKeepsEveryCopyAndAsksNothingMore)
+{
+    SetKitTempo(133.0);
+    const std::vector<uint8_t> kit = KitBytes();
+    WriteCopy("Unsaved Kit.tambororecovery", "", "First", kit, 20);
+    WriteCopy("Unsaved Kit 2.tambororecovery", "", "Second", kit, 10);
+    const std::string strFirst = ReadText(Recovery() / "Unsaved Kit.tambororecovery");
+    const std::string strSecond = ReadText(Recovery() / "Unsaved Kit 2.tambororecovery");
+    SetKitTempo(90.0);
+    State().SetDirty(false);
+    probe.bAnswers = false;
+
+    EXPECT_FALSE(State().OfferRecovery());
+    ASSERT_EQ(probe.log.size(), 1u) << "nothing asked after the question not answered";
+    EXPECT_NE(probe.log[0].find("\"First\""), std::string::npos) << probe.log[0];
+    EXPECT_EQ(State().GetUserTempo(), 90.0);
+    EXPECT_FALSE(State().IsDirty());
+    ASSERT_EQ(TestSupport::NamesIn(Recovery()),
+              (std::vector<std::string>{"Unsaved Kit 2.tambororecovery", "Unsaved Kit.tambororecovery"}));
+    EXPECT_EQ(ReadText(Recovery() / "Unsaved Kit.tambororecovery"), strFirst);
+    EXPECT_EQ(ReadText(Recovery() / "Unsaved Kit 2.tambororecovery"), strSecond);
+
+    probe.bAnswers = true;
+    probe.bYesAnswer = false;
+    EXPECT_FALSE(State().OfferRecovery());
+    ASSERT_EQ(probe.log.size(), 3u);
+    EXPECT_NE(probe.log[1].find("\"First\""), std::string::npos) << probe.log[1];
+    EXPECT_NE(probe.log[2].find("\"Second\""), std::string::npos) << probe.log[2];
     EXPECT_TRUE(fs::is_empty(Recovery()));
 }
 

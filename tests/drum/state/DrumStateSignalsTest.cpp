@@ -52,7 +52,7 @@ TEST(DrumStateSignals, MetaObjectListsTheSignalsAndSlotsInTableOrder)
         "sigBrowseProjectSaveAs(FilePath&,const String&,const String&,const String&,const String&,const String&,bool&,const String&)",
         "sigBrowseProjectOpen(FilePath&,const String&,const String&,const String&,const String&,const String&)",
         "sigBrowseBounce(bool,FilePath&,bool&,DSP::Drum::BounceType&,const String&)",
-        "sigPromptYesNo(bool&,const String&,const String&)",
+        "sigPromptYesNo(DSP::Drum::PromptReply&,const String&,const String&)",
         "sigPromptOK(const String&,const String&)",
         "sigUIPromptSaveProject(bool&,bool&)",
         "sigUIUpdateChannelDSP(DSP::Drum::ChannelID)",

@@ -12,16 +12,16 @@ namespace KitTest
 {
 class Answers : public Object
 {
-    TAMBORO_OBJECT(KitTest::Answers, Object,
-                   SLOTS((slotSaveAs, (FilePath&, pathOutput), (const String&, strConfigKey),
-                          (const String&, strFileNames), (const String&, strFilters), (const String&, strExtensions),
-                          (const String&, strCaption), (bool&, bSaveSamplesToKit), (const String&, strStartFile)),
-                         (slotOpen, (FilePath&, pathOutput), (const String&, strConfigKey),
-                          (const String&, strFileNames), (const String&, strFilters), (const String&, strExtensions),
-                          (const String&, strCaption)),
-                         (slotYesNo, (bool&, bResult), (const String&, strMain), (const String&, strSub)),
-                         (slotSaveProject, (bool&, bCancel), (bool&, bSaveProject)),
-                         (slotError, (DSP::Drum::ErrorCode, error), (const String&, strAdditional))))
+    TAMBORO_OBJECT(
+        KitTest::Answers, Object,
+        SLOTS((slotSaveAs, (FilePath&, pathOutput), (const String&, strConfigKey), (const String&, strFileNames),
+               (const String&, strFilters), (const String&, strExtensions), (const String&, strCaption),
+               (bool&, bSaveSamplesToKit), (const String&, strStartFile)),
+              (slotOpen, (FilePath&, pathOutput), (const String&, strConfigKey), (const String&, strFileNames),
+               (const String&, strFilters), (const String&, strExtensions), (const String&, strCaption)),
+              (slotYesNo, (DSP::Drum::PromptReply&, reply), (const String&, strMain), (const String&, strSub)),
+              (slotSaveProject, (bool&, bCancel), (bool&, bSaveProject)),
+              (slotError, (DSP::Drum::ErrorCode, error), (const String&, strAdditional))))
 
 public:
     explicit Answers(DSP::Drum::DrumState& state) : Object("Answers")
@@ -39,8 +39,8 @@ public:
                         this,
                         "1slotOpen(FilePath&,const String&,const String&,const String&,const String&,"
                         "const String&)");
-        Object::Connect(&state, "2sigPromptYesNo(bool&,const String&,const String&)", this,
-                        "1slotYesNo(bool&,const String&,const String&)");
+        Object::Connect(&state, "2sigPromptYesNo(DSP::Drum::PromptReply&,const String&,const String&)", this,
+                        "1slotYesNo(DSP::Drum::PromptReply&,const String&,const String&)");
         Object::Connect(&state, "2sigUIPromptSaveProject(bool&,bool&)", this, "1slotSaveProject(bool&,bool&)");
         Object::Connect(&state, "2sigError(DSP::Drum::ErrorCode,const String&)", this,
                         "1slotError(DSP::Drum::ErrorCode,const String&)");
@@ -63,11 +63,11 @@ public:
         m_strLastFilters = strFilters;
         pathOutput = m_OpenPath;
     }
-    void slotYesNo(bool& bResult, const String& strMain, const String&)
+    void slotYesNo(DSP::Drum::PromptReply& reply, const String& strMain, const String&)
     {
         ++m_uYesNoAsked;
         m_strLastQuestion = strMain;
-        bResult = m_bYes;
+        reply = m_bYes ? DSP::Drum::PromptReply::Yes : DSP::Drum::PromptReply::No;
     }
     void slotSaveProject(bool& bCancel, bool& bSaveProject)
     {

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <cstdint>
+
+namespace DSP::Drum
+{
+// What a Yes/No question of the drum state (sigPromptYesNo) was answered. NotAnswered: the
+// question ended without an answer -- a close request or a quit ended it, nothing could show
+// it, or nobody received it. Each asker takes that as the answer that loses nothing: "delete?"
+// and "replace?" as No, the offer of a recovery copy by keeping the copy for the next start.
+enum class PromptReply : uint8_t
+{
+    NotAnswered,
+    No,
+    Yes,
+};
+} // namespace DSP::Drum

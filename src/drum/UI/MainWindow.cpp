@@ -347,15 +347,9 @@ bool MainWindow::ConfirmClose()
         return false;
     if (!bSave)
         return true;
-    DSP::Drum::FlaggedValue<FolderPath> folder;
-    DSP::Drum::FlaggedValue<String> name;
-    pState->GetProjectLocation(folder, name);
-    if (folder.bSet && name.bSet)
-        pState->SaveProject();
-    else
-        pState->SaveProjectAs();
-    // Closing a project the save did not store would lose the edits.
-    return !pState->IsDirty();
+    // Closing a kit the save did not store (its dialog cancelled or ended by this close, a
+    // replace declined, a failed write) would lose the edits.
+    return pState->SaveChanges() == DSP::Drum::SaveOutcome::kSaved;
 }
 
 void MainWindow::OnTick()

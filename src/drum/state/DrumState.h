@@ -26,6 +26,7 @@
 #include "drum/state/KitListEntry.h"
 #include "drum/state/PartPresetEntry.h"
 #include "drum/state/PromptReply.h"
+#include "drum/state/SaveOutcome.h"
 #include "drum/state/SkinEntry.h"
 #include "drum/state/UndoHistory.h"
 #include "dsp/element/ElementCommand.h"
@@ -332,19 +333,30 @@ public:
     // One pattern block of the stream into the parsed channel (KitStream::ReadPatternBlock).
     static void ReadPatternBlock(Util::DataStream& stream, uint32_t uPattern, float fVersion, KitChannelData& channel);
 
-    // Kit and project bundles. True means nothing failed: a cancelled dialog or a declined
-    // question counts as success.
+    // Kit and project bundles.
 
-    // Asks for a bundle name ("My Kit.tamboro" offered) and saves there.
-    bool SaveProjectAs();
+    // Asks for a bundle name ("My Kit.tamboro" offered) and saves there (SaveBundleAs, asking
+    // before it replaces a bundle). kCancelled when the dialog brought no name.
+    SaveOutcome SaveProjectAs();
     // Saves into the project's bundle without asking; false without a location or when
     // writing fails.
     bool SaveProject();
+    // Saves where the document is, or asks where (SaveProjectAs) for one never saved.
+    SaveOutcome SaveChanges();
+    // Offers to save a changed document before a command replaces it (Open, New, a kit chosen
+    // from the kit menu or handed over by the host): true when the command may go on, because the document was unchanged, the
+    // user chose not to save it, or SaveChanges saved it. False when the user cancelled or the
+    // save did not happen: the document stays open, changed and where it was.
+    bool SaveChangesFirst();
     // Saves the bundle strName (".tamboro" added unless present) into the parent folder and
     // ties the document to it; with bAskBeforeOverwrite an existing one is replaced only
-    // after a yes. Clears the changed flag when the bundle was written; a bundle that could
-    // not be written whole leaves the document where it was, changed, and reports
-    // kErrorSaveKit with the bundle's name and the reason.
+    // after a yes (kDeclined otherwise). Clears the changed flag when the bundle was written;
+    // a bundle that could not be written whole leaves the document where it was, changed,
+    // and reports kErrorSaveKit with the bundle's name and the reason (kFailed).
+    SaveOutcome SaveBundleAs(const FolderPath& parent, const String& strName, bool bCopySamples,
+                             bool bAskBeforeOverwrite);
+    // SaveBundleAs, true unless the bundle could not be written: a declined question counts
+    // as success.
     bool SaveBundle(const FolderPath& parent, const String& strName, bool bCopySamples, bool bAskBeforeOverwrite);
     // Writes the bundle's folders, Info.plist, PkgInfo, project file, icon, Desktop.ini,
     // the copied samples and the kit file, then takes away the temporary files that killed
@@ -356,7 +368,7 @@ public:
                         String& strUncarried);
     // Opens a bundle (a name ending in ".tamboro" or a separator), a project file
     // (".tamboroproject": its bundle) or a kit file (".kit": "Tamboro.kit" of its folder),
-    // after offering to save a changed document. Returns the load's result.
+    // once SaveChangesFirst lets it. Returns the load's result, false when it stopped before.
     bool OpenPath(const FolderPath& folder, const String& strName);
     bool LoadKitInFolder(const FolderPath& parent, const String& strName);
     bool LoadKitBundle(const FolderPath& bundle);
@@ -480,7 +492,7 @@ public:
     // Asks for each selected channel, from the last, whether to delete it.
     void DeleteSelectedChannels();
     void RemoveAllChannels(bool bClearLocation);
-    // Asks to save a changed document, then removes every channel.
+    // Removes every channel and forgets the location, once SaveChangesFirst lets it.
     void NewProject();
     // Moves a channel into the gap uTo (0 before the first, the count after the last).
     void MoveChannel(uint32_t uFrom, uint32_t uTo);

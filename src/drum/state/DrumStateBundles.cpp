@@ -69,15 +69,15 @@ bool IsBundleSampleFile(const String& strName)
 }
 } // namespace
 
-bool DrumState::SaveProjectAs()
+SaveOutcome DrumState::SaveProjectAs()
 {
     FilePath path;
     bool bCopySamples = false;
     sigBrowseProjectSaveAs(path, "LastTamboroFolder", "Tamboro files (*.tamboro)", "*.tamboro;", kBundleExtension,
                            Translate("Save Tamboro Project"), bCopySamples, "My Kit.tamboro");
     if (path.IsEmpty())
-        return true;
-    return SaveBundle(path.GetFolder(), path.GetFileName(), bCopySamples, true);
+        return SaveOutcome::kCancelled;
+    return SaveBundleAs(path.GetFolder(), path.GetFileName(), bCopySamples, true);
 }
 
 bool DrumState::SaveProject()
@@ -88,6 +88,12 @@ bool DrumState::SaveProject()
 }
 
 bool DrumState::SaveBundle(const FolderPath& parent, const String& strName, bool bCopySamples, bool bAskBeforeOverwrite)
+{
+    return SaveBundleAs(parent, strName, bCopySamples, bAskBeforeOverwrite) != SaveOutcome::kFailed;
+}
+
+SaveOutcome DrumState::SaveBundleAs(const FolderPath& parent, const String& strName, bool bCopySamples,
+                                    bool bAskBeforeOverwrite)
 {
     const String strBundle = EnsureExtension(strName, kBundleExtension);
     if (bAskBeforeOverwrite && FileExists(parent + strBundle))
@@ -100,7 +106,7 @@ bool DrumState::SaveBundle(const FolderPath& parent, const String& strName, bool
                            .Arg(strBundle),
                        Translate("If you choose to replace this file, it will overwrite all contents."));
         if (reply != PromptReply::Yes)
-            return true;
+            return SaveOutcome::kDeclined;
     }
     // The bundle is written under its new location (its project file takes the name), but
     // the document moves there only when the whole bundle was written.
@@ -126,7 +132,7 @@ bool DrumState::SaveBundle(const FolderPath& parent, const String& strName, bool
         // The kit stays changed and open; the user hears which kit and why.
         ReportError(kErrorSaveKit, ErrorDetail{strBundle, strFailure}.Join());
     }
-    return bWritten;
+    return bWritten ? SaveOutcome::kSaved : SaveOutcome::kFailed;
 }
 
 String DrumState::DescribeSaveFailure(int iErrno) const
@@ -382,17 +388,8 @@ void DrumState::ForgetSampleCopies(const std::vector<FilePath>& copies)
 bool DrumState::OpenPath(const FolderPath& folder, const String& strName)
 {
     const String strTarget = strName.EndsWith(kBundleExtension, true) ? strName + "\\" : strName;
-    if (m_bDirty)
-    {
-        bool bCancel = false;
-        bool bSave = false;
-        sigUIPromptSaveProject(bCancel, bSave);
-        if (bCancel)
-            return true;
-        // A save that fails keeps the changed project open rather than lose it.
-        if (bSave && !(m_ProjectFolder.bSet && m_ProjectName.bSet ? SaveProject() : SaveProjectAs()))
-            return false;
-    }
+    if (!SaveChangesFirst())
+        return false;
 
     sigUIChangeCursor(kDrumCursorBusy);
     const bool bLoaded = LoadKeepingKit([&] {

@@ -416,18 +416,8 @@ namespace DSP::Drum
 {
 void DrumState::NewProject()
 {
-    if (m_bDirty)
-    {
-        bool bCancel = false;
-        bool bSave = false;
-        sigUIPromptSaveProject(bCancel, bSave);
-        if (bCancel)
-            return;
-        // A save that fails keeps the changed project open rather than throw it away; a
-        // cancelled Save As dialog does not stop the new project.
-        if (bSave && !(m_ProjectFolder.bSet && m_ProjectName.bSet ? SaveProject() : SaveProjectAs()))
-            return;
-    }
+    if (!SaveChangesFirst())
+        return;
     RemoveAllChannels(true);
     ClearProjectLocation();
     SetDirty(false);

@@ -18,6 +18,7 @@
 
 using DSP::Drum::ChannelState;
 using DSP::Drum::DrumState;
+using DSP::Drum::SaveOutcome;
 namespace fs = std::filesystem;
 
 using TestSupport::FolderOf;
@@ -88,7 +89,7 @@ TEST_F(KitBundle, SaveAsNamesTheBundleAndAsksBeforeReplacing)
     {
         m_answers.m_SaveAsPath = PathOf(m_dir.Path() / pszChosen);
         m_answers.m_bYes = true;
-        ASSERT_TRUE(m_state.SaveProjectAs()) << pszChosen;
+        ASSERT_EQ(m_state.SaveProjectAs(), SaveOutcome::kSaved) << pszChosen;
         EXPECT_TRUE(fs::is_directory(Bundle(pszBundle))) << pszChosen;
     }
     EXPECT_STREQ(m_answers.m_strLastKey.GetCString(), "LastTamboroFolder");
@@ -98,16 +99,16 @@ TEST_F(KitBundle, SaveAsNamesTheBundleAndAsksBeforeReplacing)
     EXPECT_STREQ(m_answers.m_strLastQuestion.GetCString(),
                  "The file \"Drums.tamboro\" already exists in this location.  Are you sure you want to replace it?");
 
-    // A no writes nothing and still succeeds.
+    // A no writes nothing, and says the kit was not saved.
     fs::remove(Bundle("Drums.tamboro") / "Contents/PkgInfo");
     m_answers.m_SaveAsPath = PathOf(m_dir.Path() / "Drums");
     m_answers.m_bYes = false;
-    EXPECT_TRUE(m_state.SaveProjectAs());
+    EXPECT_EQ(m_state.SaveProjectAs(), SaveOutcome::kDeclined);
     EXPECT_FALSE(fs::exists(Bundle("Drums.tamboro") / "Contents/PkgInfo"));
 
-    // Cancelled: nothing happens.
+    // Cancelled: nothing happens, and nothing was saved.
     m_answers.m_SaveAsPath = FilePath();
-    EXPECT_TRUE(m_state.SaveProjectAs());
+    EXPECT_EQ(m_state.SaveProjectAs(), SaveOutcome::kCancelled);
 
     // Save into the project's bundle never asks.
     const unsigned uAsked = m_answers.m_uYesNoAsked;

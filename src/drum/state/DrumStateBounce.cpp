@@ -39,7 +39,7 @@ String DrumState::GetBounceFileName(const String& strChosen, BounceType type, ch
 
 bool DrumState::Bounce(bool bSong)
 {
-    const String strStart = bSong ? GetProjectTitle() : String("Pattern %1").Arg(GetPatternNumberText());
+    const String strStart = GetProposedFileName(bSong);
     FilePath path;
     bool bSeparate = false;
     BounceType type = kBounceWAV;

@@ -48,35 +48,36 @@ class Window;
 // UI lock.
 class MainWindow : public MainPluginWindow
 {
-    TAMBORO_OBJECT(
-        UI::MainWindow, UI::MainPluginWindow,
-        SLOTS((slotUpdate), (slotShowInfoPanel), (slotMainWindowHidden),
-              (slotUpdateInfoPanel, (DSP::Drum::ChannelID, idChannel)), (slotAddChannel), (slotDeleteSelectedChannels),
-              (slotUpdateChannel, (DSP::Drum::ChannelID, idChannel)), (slotChannelSelectionChanged),
-              (slotChangeCursor, (DSP::Drum::DrumCursor, cursor)), (slotPreDestroyInfoPanel),
-              (slotPromptSaveProject, (bool&, bCancel), (bool&, bSaveProject)),
-              (slotBrowseFile, (FilePath&, pathOutput), (bool, bSaveOrOpen), (const String&, strConfigKey),
-               (const String&, strFileNames), (const String&, strFilters), (const String&, strExtensions),
-               (const String&, strCaption), (const String&, strStartFile)),
-              (slotReassignSample, (FilePath&, pathOutput), (bool, bSaveOrOpen), (const String&, strConfigKey),
-               (const String&, strFileNames), (const String&, strFilters), (const String&, strExtensions),
-               (const String&, strCaption), (const String&, strStartFile)),
-              (slotAddSample, (FilePath&, pathOutput), (bool, bSaveOrOpen), (const String&, strConfigKey),
-               (const String&, strFileNames), (const String&, strFilters), (const String&, strExtensions),
-               (const String&, strCaption), (const String&, strStartFile)),
-              (slotBrowseProjectSaveAs, (FilePath&, pathOutput), (const String&, strConfigKey),
-               (const String&, strFileNames), (const String&, strFilters), (const String&, strExtensions),
-               (const String&, strCaption), (bool&, bSaveSamplesToKit), (const String&, strStartFile)),
-              (slotBrowseProjectOpen, (FilePath&, pathOutput), (const String&, strConfigKey),
-               (const String&, strFileNames), (const String&, strFilters), (const String&, strExtensions),
-               (const String&, strCaption)),
-              (slotBrowseBounce, (bool, bSong), (FilePath&, pathOutput), (bool&, bSeparateChannels),
-               (DSP::Drum::BounceType&, bounceType), (const String&, strStartFile)),
-              (slotPromptYesNo, (bool&, bResult), (const String&, strCaptionMain), (const String&, strCaptionSub)),
-              (slotPromptOK, (const String&, strCaptionMain), (const String&, strCaptionSub)),
-              (slotError, (DSP::Drum::ErrorCode, error)),
-              (slotError, (DSP::Drum::ErrorCode, error), (const String&, strAdditional)), (slotDirty),
-              (slotShowAboutBox), (slotShowAboutSkinBox), (slotShowBounceProgress), (slotHideBounceProgress)))
+    TAMBORO_OBJECT(UI::MainWindow, UI::MainPluginWindow,
+                   SLOTS((slotUpdate), (slotShowInfoPanel), (slotMainWindowHidden),
+                         (slotUpdateInfoPanel, (DSP::Drum::ChannelID, idChannel)), (slotAddChannel),
+                         (slotDeleteSelectedChannels), (slotUpdateChannel, (DSP::Drum::ChannelID, idChannel)),
+                         (slotChannelSelectionChanged), (slotChangeCursor, (DSP::Drum::DrumCursor, cursor)),
+                         (slotPreDestroyInfoPanel), (slotPromptSaveProject, (bool&, bCancel), (bool&, bSaveProject)),
+                         (slotBrowseFile, (FilePath&, pathOutput), (bool, bSaveOrOpen), (const String&, strConfigKey),
+                          (const String&, strFileNames), (const String&, strFilters), (const String&, strExtensions),
+                          (const String&, strCaption), (const String&, strStartFile)),
+                         (slotReassignSample, (FilePath&, pathOutput), (bool, bSaveOrOpen),
+                          (const String&, strConfigKey), (const String&, strFileNames), (const String&, strFilters),
+                          (const String&, strExtensions), (const String&, strCaption), (const String&, strStartFile)),
+                         (slotAddSample, (FilePath&, pathOutput), (bool, bSaveOrOpen), (const String&, strConfigKey),
+                          (const String&, strFileNames), (const String&, strFilters), (const String&, strExtensions),
+                          (const String&, strCaption), (const String&, strStartFile)),
+                         (slotBrowseProjectSaveAs, (FilePath&, pathOutput), (const String&, strConfigKey),
+                          (const String&, strFileNames), (const String&, strFilters), (const String&, strExtensions),
+                          (const String&, strCaption), (bool&, bSaveSamplesToKit), (const String&, strStartFile)),
+                         (slotBrowseProjectOpen, (FilePath&, pathOutput), (const String&, strConfigKey),
+                          (const String&, strFileNames), (const String&, strFilters), (const String&, strExtensions),
+                          (const String&, strCaption)),
+                         (slotBrowseBounce, (bool, bSong), (FilePath&, pathOutput), (bool&, bSeparateChannels),
+                          (DSP::Drum::BounceType&, bounceType), (const String&, strStartFile)),
+                         (slotPromptYesNo, (bool&, bResult), (const String&, strCaptionMain),
+                          (const String&, strCaptionSub)),
+                         (slotPromptOK, (const String&, strCaptionMain), (const String&, strCaptionSub)),
+                         (slotError, (DSP::Drum::ErrorCode, error)),
+                         (slotError, (DSP::Drum::ErrorCode, error), (const String&, strAdditional)), (slotDirty),
+                         (slotBounceProgress), (slotShowAboutBox), (slotShowAboutSkinBox), (slotShowBounceProgress),
+                         (slotHideBounceProgress)))
 
 public:
     // One check box that a slot adds to a file dialog.
@@ -152,6 +153,10 @@ public:
     void slotPreDestroyInfoPanel();
     void slotDirty();
     void slotShowBounceProgress();
+    // A step of the render, which holds the UI thread: at most once a tick of the sheet's bar,
+    // the areas the X server exposed meanwhile are painted (the sheet once it is on screen,
+    // the editor where a question stood) and the bar moves on. No input is served.
+    void slotBounceProgress();
     void slotHideBounceProgress();
 
     // ---- Slots: prompts (MainWindowPrompts.cpp) and errors (MainWindowErrors.cpp)

@@ -118,7 +118,7 @@ public:
                            (sigCurrentPatternChanged), (sigRecordChanged), (sigShuttleStateChanged), (sigShowAboutBox),
                            (sigShowAboutSkinBox), (sigError, (DSP::Drum::ErrorCode, error)),
                            (sigError, (DSP::Drum::ErrorCode, error), (const String&, strAdditional)),
-                           (sigDoneAutoMapping), (sigDirty)),
+                           (sigDoneAutoMapping), (sigDirty), (sigBounceProgress)),
                    SLOTS((slotClearedSamples, (const vector<DSP::Drum::Sample*>&, pClearedSamples)),
                          (slotClearedSample, (DSP::Drum::Sample*, pSample)), (slotShuttleStateChanged),
                          (slotProcessRecordedEvents, (const vector<MIDI::MIDIMessage>&, vEvents))))

@@ -159,6 +159,9 @@ bool DrumState::RenderBounce(const std::vector<FilePath>& files, bool bSong, Bou
                              std::vector<DrumBounce::Failure>& failures)
 {
     const uint32_t uPerBar = GetBounceFramesPerBar(m_dTempo);
-    return m_pBounce->Render(files, bSong ? uPerBar * m_pSong->GetLength() : uPerBar, type, bStems, failures);
+    // The render holds the UI thread: after every block the progress is told (the editor
+    // keeps its windows drawn), between the show and the hide of the progress.
+    return m_pBounce->Render(files, bSong ? uPerBar * m_pSong->GetLength() : uPerBar, type, bStems, failures,
+                             [this] { sigBounceProgress(); });
 }
 } // namespace DSP::Drum

@@ -396,6 +396,24 @@ bool EventLoop::RunUntilDone(const std::function<bool()>& fnDone)
     return RunUntil(fnDone);
 }
 
+void EventLoop::DeliverExposures(bool bSync)
+{
+    Display* pDisplay = m_pDisplay.load();
+    if (!pDisplay || m_bXLost.load())
+        return;
+    if (bSync)
+        XSync(pDisplay, False);
+    // An owner's lock that is busy is tried once: its holder may be waiting for the lock that
+    // the caller holds. Those events go back to the queue's head afterwards, in their order.
+    std::vector<XEvent> held;
+    XEvent event;
+    for (int i = 0; i < kMaxXEventsPerPass && XCheckTypedEvent(pDisplay, Expose, &event); ++i)
+        if (!DeliverToTarget(event.xany.window, &event, nullptr, [] { return true; }))
+            held.push_back(event);
+    for (auto it = held.rbegin(); it != held.rend(); ++it)
+        XPutBackEvent(pDisplay, &*it);
+}
+
 int EventLoop::ModalDepth() const
 {
     return m_iModalDepth.load();

@@ -138,6 +138,15 @@ public:
     // rather than asking the user (a test that drives windows): not a dialog's nested loop,
     // so EndModalRunsAbove never ends it and dialogs run inside it as inside Run.
     bool RunUntilDone(const std::function<bool()>& fnDone);
+    // Delivers the X server's Expose events that have come by now, each to its window's
+    // target, and nothing else: input, other X events, posted events and timers stay for the
+    // loop, in their order. With bSync it first waits for the server to have handled every
+    // request made so far (a window destroyed or mapped: the areas that exposed are in). For
+    // work that holds the loop's thread for long (a bounce) and must keep its windows drawn
+    // without serving input or running a nested loop. A target whose lock another thread
+    // holds now gets its events at the loop's next pass. Called on the loop's thread (from a
+    // handler) or where no loop runs.
+    void DeliverExposures(bool bSync);
     // How many RunModal calls run now, one inside the other (on the loop's thread).
     int ModalDepth() const;
     // Ends the RunModal calls that run deeper than iDepth as Quit ends them (each answers

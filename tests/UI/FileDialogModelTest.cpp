@@ -2,6 +2,7 @@
 // filtered listing, typing a name, Return, and the question before a file is replaced.
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -245,4 +246,98 @@ TEST(FileDialogPackages, AFolderNamedWithTheExtensionIsOneItemUnlessPackagesMayB
             EXPECT_EQ(model.GetEntries()[0].strName, String("Samples"));
         }
     }
+}
+
+// The kit's save dialog takes a bundle as one item too. However the user reaches an existing
+// bundle (its name typed, its path typed, a double click, a selection and Return) the dialog
+// stays where it is and answers the bundle itself, once asked whether it may be replaced;
+// whatever would lead into the bundle (a path into it, a start folder inside it) shows the
+// bundle's folder with the bundle selected, and no name inside it is answered.
+TEST(FileDialogPackages, TheSaveDialogAnswersAnExistingBundleAsOneItemAndNeverSavesInsideIt)
+{
+    TestSupport::TempDir dir;
+    const std::filesystem::path bundle = dir.Path() / "Second Kit.tamboro";
+    std::filesystem::create_directories(bundle / "Contents" / "Resources");
+    std::filesystem::create_directory(dir.Path() / "Plain");
+    const FileDialogState state(FolderPath(), checked_uint(), checked_uint(), ".tamboro");
+    const FolderPath folder(dir.Str().c_str());
+    const auto folderOf = [](const FileDialogModel& model) {
+        std::string str = model.GetFolder().GetString().GetCString();
+        return str.size() > 1 && str.back() == '/' ? str.substr(0, str.size() - 1) : str;
+    };
+    const auto selected = [](const FileDialogModel& model) {
+        return model.GetSelected() < 0
+                   ? std::string()
+                   : std::string(model.GetEntries()[size_t(model.GetSelected())].strName.GetCString());
+    };
+
+    FileDialogModel listing(FileDialogRequest::Kind::Save, &state, folder, "My Kit.tamboro", true);
+    std::vector<std::pair<std::string, bool>> listed;
+    for (const FileDialogModel::Entry& e : listing.GetEntries())
+        listed.emplace_back(e.strName.GetCString(), e.bFolder);
+    EXPECT_EQ(listed, (std::vector<std::pair<std::string, bool>>{{"Plain", true}, {"Second Kit.tamboro", false}}));
+
+    const struct
+    {
+        const char* pszWay;
+        std::function<Step(FileDialogModel&)> reach;
+    } ways[] = {
+        {"its name typed",
+         [](FileDialogModel& model) {
+             model.SetName("Second Kit.tamboro");
+             return model.Return();
+         }},
+        {"its path typed",
+         [&](FileDialogModel& model) {
+             model.SetName(bundle.string().c_str());
+             return model.Return();
+         }},
+        {"a double click", [](FileDialogModel& model) { return model.Activate(1); }},
+        {"selected, then Return",
+         [](FileDialogModel& model) {
+             model.Select(1, 10);
+             return model.Return();
+         }},
+    };
+    for (const auto& way : ways)
+    {
+        SCOPED_TRACE(way.pszWay);
+        FileDialogModel model(FileDialogRequest::Kind::Save, &state, folder, "My Kit.tamboro", true);
+        ASSERT_EQ(way.reach(model), Step::AskReplace);
+        EXPECT_EQ(folderOf(model), dir.Str());
+        EXPECT_EQ(model.Confirm(true), Step::Done);
+        EXPECT_EQ(std::string(model.GetResult().GetCString()), bundle.string());
+    }
+
+    // Into the bundle: its folder is shown instead, the bundle selected; nothing inside it is
+    // answered, and the dialog says why.
+    const struct
+    {
+        const char* pszTyped;
+        bool bMessage;
+    } inside[] = {{"Second Kit.tamboro/Contents", false},
+                  {"Second Kit.tamboro/Contents/Resources/", false},
+                  {"Second Kit.tamboro/Other.tamboro", true},
+                  {"Second Kit.tamboro/Contents/Resources/Other", true}};
+    for (const auto& c : inside)
+    {
+        SCOPED_TRACE(c.pszTyped);
+        FileDialogModel model(FileDialogRequest::Kind::Save, &state, folder, "", true);
+        model.SetName(c.pszTyped);
+        EXPECT_EQ(model.Return(), Step::Stay);
+        EXPECT_TRUE(model.GetResult().IsEmpty());
+        EXPECT_EQ(folderOf(model), dir.Str());
+        EXPECT_EQ(!model.GetMessage().IsEmpty(), c.bMessage) << model.GetMessage().GetCString();
+        if (!c.bMessage)
+        {
+            EXPECT_EQ(selected(model), "Second Kit.tamboro");
+        }
+    }
+    // A start folder inside the bundle (remembered from an earlier save there).
+    FileDialogModel remembered(FileDialogRequest::Kind::Save, &state,
+                               FolderPath((bundle / "Contents" / "Resources").string().c_str()), "My Kit.tamboro",
+                               true);
+    EXPECT_EQ(folderOf(remembered), dir.Str());
+    EXPECT_EQ(selected(remembered), "Second Kit.tamboro");
+    EXPECT_EQ(std::string(remembered.GetName().GetCString()), "My Kit.tamboro");
 }

@@ -86,6 +86,45 @@ TEST_F(MidiDrag, ThePatternDroppedOnAnotherProgramIsItsFileInAFolderOfTheUsersOw
     Close(program);
 }
 
+// A kit never saved (the first run finds no start-up kit and opens an empty one) drags its
+// pattern as "Pattern 00.mid", and in song mode its song as "Untitled.mid": the names the export
+// dialog proposes for such a kit. Before, they were " 00.mid", which begins with a blank, and
+// ".mid", which a file manager hides. Judged by the path the drop target read and mido's reading.
+TEST_F(MidiDrag, AKitNeverSavedIsDraggedUnderTheNameTheExportProposes)
+{
+    E2E_REQUIRE_SCREEN();
+    ASSERT_FALSE(MidoPython().empty()) << "python3-mido is not installed (scripts/install-deps.sh installs it)";
+    Program& program = Launch();
+    ASSERT_TRUE(WaitForEditor(program));
+    ASSERT_TRUE(WaitForPainted(EditorWindow()));
+    const MidiDragDriver drags(m_screen);
+    const struct
+    {
+        const char* pszMode;
+        bool bSongMode;
+        const char* pszName;
+    } cases[] = {{"pattern mode", false, "Pattern 00.mid"}, {"song mode", true, "Untitled.mid"}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.pszMode);
+        if (c.bSongMode)
+        {
+            ASSERT_TRUE(ClickMasterButton("MasterSongModeButtonRect")) << "song mode does not show";
+        }
+        const std::string strDropped = drags.DropOnAnotherProgram(EditorWindow());
+        EXPECT_EQ(strDropped, (Folder() / c.pszName).string()) << program.Err();
+        EXPECT_EQ(TestSupport::CommandOutput(MidoPython() +
+                                             " -c \"import mido, sys\nprint(len(mido.MidiFile(sys.argv[1])"
+                                             ".tracks))\" '" +
+                                             strDropped + "' 2>&1"),
+                  "2\n")
+            << "mido cannot read " << strDropped;
+        EXPECT_TRUE(AlertDriver(m_screen).Alerts().empty()) << program.Err();
+        EXPECT_TRUE(m_screen.WaitUntilPointerFree()) << "the drop let the pointer go";
+    }
+    Close(program);
+}
+
 // Something of the folder's name that is not the user's private folder (planted by another user
 // before the first drag) stops each drag before it begins: the alert names the file and why,
 // and nothing is written there or where a link leads.

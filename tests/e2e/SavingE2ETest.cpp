@@ -545,6 +545,80 @@ TEST_F(Saving, NewAfterASaveThatFailedKeepsTheChangedKit)
     EXPECT_NE(ReadFile(KitFileOf(bundle)), strSaved) << "the change was not saved";
 }
 
+// Save As onto a kit bundle that exists, "Second Kit.tamboro" beside the start-up kit, reached
+// in the dialog by its name typed with the extension and by its entry clicked and Return: the
+// dialog never enters the bundle (before, both opened it, and a name saved there became a kit
+// inside the other kit's bundle, which no kit menu lists). The one question about replacing it
+// shows, and Yes writes the open kit in its place. Judged by the question's pixels against its
+// text and by the bundle's files, the kit read by python3.
+TEST_F(Saving, SaveAsOntoAnExistingBundleAsksToReplaceItAndNeverSavesInsideIt)
+{
+    E2E_REQUIRE_SCREEN();
+    if (!TestSupport::HaveProgram("python3"))
+        GTEST_SKIP() << "python3 is not installed";
+    InstallFactoryKit();
+    ASSERT_TRUE(PatchKitFile(KitFile(), 133.0)); // the open kit's tempo
+    const fs::path second = StartupBundle().parent_path() / "Second Kit.tamboro";
+    fs::copy(StartupBundle(), second, fs::copy_options::recursive);
+    Program& program = Launch();
+    ASSERT_TRUE(WaitForReadyEditor(program));
+
+    // Where a kit file lies below the bundle, by relative path.
+    const auto kitFilesIn = [](const fs::path& bundle) {
+        std::vector<std::string> found;
+        for (const fs::directory_entry& entry : fs::recursive_directory_iterator(bundle))
+            if (entry.path().extension() == ".kit" || entry.path().extension() == ".tamboro")
+                found.push_back(fs::relative(entry.path(), bundle).string());
+        return found;
+    };
+    const struct
+    {
+        const char* pszWay;
+        std::function<void(::Window)> reach;
+    } ways[] = {
+        {"its name typed with the extension",
+         [&](::Window dialog) {
+             ASSERT_TRUE(m_screen.WaitForKeyboard(dialog)) << "the dialog never took the keyboard";
+             SelectTypedName();
+             m_screen.Type("Second Kit.tamboro");
+             m_screen.Key(XK_Return);
+         }},
+        {"its entry clicked, then Return",
+         [&](::Window dialog) {
+             // The kits folder lists default.tamboro, then Second Kit.tamboro.
+             const ScreenRect rect = m_screen.Rect(dialog);
+             m_screen.Click(rect.x + DialogLayout::kListLeft + 60, rect.y + DialogLayout::RowY(1));
+             m_screen.Key(XK_Return);
+         }},
+    };
+    for (const auto& way : ways)
+    {
+        SCOPED_TRACE(way.pszWay);
+        ASSERT_TRUE(PatchKitFile(KitFileOf(second), 77.0)); // the bundle's own kit, to be replaced
+        const ::Window dialog = ChooseCommandForWindow("Save As...");
+        ASSERT_NE(dialog, 0u) << program.Err();
+        GrabDrawn(dialog, "saving-onto-a-bundle-dialog");
+        way.reach(dialog);
+        ASSERT_TRUE(m_screen.WaitUntilGone(dialog)) << "the dialog stays: it entered the bundle\n" << Listing(second);
+        const ::Window question = WaitForAlert();
+        ASSERT_NE(question, 0u) << "the bundle is replaced without a question\n" << program.Err();
+        ExpectAlertText(question,
+                        "The file \"Second Kit.tamboro\" already exists in this location.  Are you sure you want to "
+                        "replace it?\r\nIf you choose to replace this file, it will overwrite all contents.",
+                        "saving-onto-a-bundle-question");
+        AlertDriver(m_screen).PressReturn(question); // Yes
+        ASSERT_TRUE(m_screen.WaitUntilGone(question));
+        EXPECT_TRUE(WaitFor([&] { return ReadKitFile(KitFileOf(second)).dTempo == 133.0; }, 20000ms))
+            << "the bundle keeps its own kit\n"
+            << Listing(second) << program.Err();
+        ASSERT_TRUE(WaitForFinishedKit(second));
+        EXPECT_EQ(kitFilesIn(second), std::vector<std::string>{"Contents/Resources/Tamboro.kit"}) << Listing(second);
+        EXPECT_TRUE(AlertDriver(m_screen).Alerts().empty()) << "a second question";
+    }
+    EXPECT_EQ(kitFilesIn(StartupBundle()), std::vector<std::string>{"Contents/Resources/Tamboro.kit"});
+    EXPECT_TRUE(program.IsRunning()) << program.Err();
+}
+
 namespace
 {
 // The frequency of a sine file, from the sign changes of its first channel as sox decodes it.

@@ -4,6 +4,7 @@
 // the server holds afterwards.
 #include "X11Fixture.h"
 
+#include "UI/Native/ExposedAreas.h"
 #include "UI/Native/HostWindow.h"
 
 using UI::Native::HostWindow;
@@ -35,6 +36,20 @@ protected:
         pWindow.reset();
         X11Test::TearDown();
     }
+    // A black 100 x 100 window of the second client over content (50, 40), not managed.
+    ::Window Cover()
+    {
+        const Point origin = ContentOrigin();
+        XSetWindowAttributes attributes;
+        attributes.override_redirect = True;
+        attributes.background_pixel = BlackPixel(m_pClient, DefaultScreen(m_pClient));
+        const ::Window cover =
+            XCreateWindow(m_pClient, DefaultRootWindow(m_pClient), origin.x + 50, origin.y + 40, 100, 100, 0,
+                          CopyFromParent, InputOutput, CopyFromParent, CWOverrideRedirect | CWBackPixel, &attributes);
+        XMapRaised(m_pClient, cover);
+        SyncWithServer();
+        return cover;
+    }
     unsigned long Xid() const { return X11WindowSystem::ToXWindow(pWindow->GetNativeWindow()); }
     bool Idle() const
     {
@@ -59,16 +74,7 @@ protected:
 TEST_F(ExposeX11, AnotherClientsWindowGoingAwayIsRepaintedAloneAndInFull)
 {
     Open();
-    const Point origin = ContentOrigin();
-    // A 100 x 100 window of the second client over content (50, 40), black, not managed.
-    XSetWindowAttributes attributes;
-    attributes.override_redirect = True;
-    attributes.background_pixel = BlackPixel(m_pClient, DefaultScreen(m_pClient));
-    const ::Window cover =
-        XCreateWindow(m_pClient, DefaultRootWindow(m_pClient), origin.x + 50, origin.y + 40, 100, 100, 0,
-                      CopyFromParent, InputOutput, CopyFromParent, CWOverrideRedirect | CWBackPixel, &attributes);
-    XMapRaised(m_pClient, cover);
-    SyncWithServer();
+    const ::Window cover = Cover();
     PumpFor(100);
     ASSERT_EQ(Grab(Xid(), kWidth, kHeight).at(size_t(90) * kWidth + 100), 0u) << "the cover is not over the window";
 
@@ -104,4 +110,37 @@ TEST_F(ExposeX11, TheKeyboardFocusComingAndGoingCopiesNothing)
     const X11WindowSystem::PresentCount after = Presented();
     EXPECT_EQ(after.uPixels - before.uPixels, 0u);
     EXPECT_EQ(Grab(Xid(), kWidth, kHeight).at(size_t(100) * kWidth + 100), kFill);
+}
+
+// Work that holds the UI thread (a bounce renders on it) paints what the server exposed
+// meanwhile, and serves nothing else: a click that came before the exposure waits for the loop.
+TEST_F(ExposeX11, ExposedAreasArePaintedWhileTheInputBeforeThemWaitsForTheLoop)
+{
+    Open();
+    auto* pFill = static_cast<RecordingWindow*>(pWindow->GetFrame()->GetMainWindow());
+    const ::Window cover = Cover();
+    PumpFor(100);
+    ASSERT_EQ(Grab(Xid(), kWidth, kHeight).at(size_t(90) * kWidth + 100), 0u) << "the cover is not over the window";
+
+    // The loop does not run from here: a click in the window, then the cover goes.
+    const Point origin = ContentOrigin();
+    MoveTo(origin.x + 10, origin.y + 10);
+    Button(1, true);
+    Button(1, false);
+    XUnmapWindow(m_pClient, cover);
+    SyncWithServer();
+    pFill->calls.clear();
+    UI::Native::PaintExposedAreas(true);
+    const std::vector<uint32_t> pixels = Grab(Xid(), kWidth, kHeight);
+    ASSERT_EQ(pixels.size(), size_t(kWidth) * kHeight);
+    size_t uWrong = 0;
+    for (uint32_t u : pixels)
+        uWrong += u != kFill;
+    EXPECT_EQ(uWrong, 0u) << Screenshot("ExposeX11-painted-while-held", pixels, kWidth, kHeight);
+    EXPECT_TRUE(pFill->calls.empty()) << "input was served: " << pFill->calls.front().strWhat;
+
+    // The loop serves the click afterwards.
+    ASSERT_TRUE(PumpUntil([&] { return !pFill->calls.empty(); }));
+    EXPECT_EQ(pFill->calls.front().strWhat, "Down");
+    XDestroyWindow(m_pClient, cover);
 }

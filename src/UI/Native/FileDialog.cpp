@@ -181,6 +181,9 @@ FilePath ShowSaveFileDialog(const SaveFileDialogParams& params)
 {
     FileDialogState state;
     state.startFolder = params.startFolder;
+    // Only the packages' names: a save dialog lists every file.
+    if (!params.strExtensions.IsEmpty())
+        state.extensions = Util::Split('\n', params.strExtensions);
     state.pfnTypeControl = params.pfnTypeControl;
     state.pTypeControlContext = params.pContext;
     state.bSyncExtension = params.bSyncExtension;
@@ -195,6 +198,7 @@ FilePath ShowSaveFileDialog(const SaveFileDialogParams& params)
     if (params.pfnTypeControl && params.bSyncExtension && !params.strDefaultName.IsEmpty())
         request.strDefaultName = SyncSaveFileExtension(params.strDefaultName, params.iInitialType + 1);
     request.strTitle = params.strTitle;
+    request.bPackagesAreItems = params.bSupportPackages;
     request.pParent = params.pParent;
     request.bAskReplace = params.bAskReplace;
     const FileDialogAnswer answer = Ask(request);

@@ -115,7 +115,7 @@ struct FileDialogRequest
     String strTitle;
     bool bMultiple = false;
     // Packages (folders named with one of the dialog's extensions, such as a kit bundle
-    // "My Kit.tamboro") are chosen as one item and never entered (open dialog).
+    // "My Kit.tamboro") are chosen as one item and never entered (open and save dialogs).
     bool bPackagesAreItems = false;
     // The window the dialog belongs to; its UI context is the dialog window's (may be null).
     PlatformWindow* pParent = nullptr;
@@ -194,6 +194,10 @@ struct SaveFileDialogParams : FileDialogParams
     // Whether the dialog asks before it answers the name of an existing file (see
     // FileDialogRequest::bAskReplace).
     bool bAskReplace = true;
+    // The extensions of what the dialog saves, one per line (".tamboro"): with bSupportPackages
+    // a folder named with one of them is a package, shown and answered as one item (an
+    // existing one as an existing file) and never entered, so nothing is saved inside it.
+    String strExtensions{};
 };
 FilePath ShowSaveFileDialog(const SaveFileDialogParams& params);
 

@@ -105,7 +105,7 @@ FileDialogModel::FileDialogModel(FileDialogRequest::Kind eKind, const FileDialog
                                  const String& strDefaultName, bool bPackagesAreItems)
     : m_eKind(eKind)
     , m_pState(pState)
-    , m_bPackagesAreItems(bPackagesAreItems && eKind == FileDialogRequest::Kind::Open)
+    , m_bPackagesAreItems(bPackagesAreItems && eKind != FileDialogRequest::Kind::Folder)
     , m_strName(strDefaultName)
 {
     String strFile;
@@ -171,6 +171,22 @@ bool FileDialogModel::IsPackage(const String& strName) const
     return false;
 }
 
+std::string FileDialogModel::PackageAround(const std::string& strPath) const
+{
+    if (!m_bPackagesAreItems || strPath.empty() || strPath[0] != '/')
+        return std::string();
+    // Each folder along the path, from the root down: the first package found holds the rest.
+    for (size_t uEnd = strPath.find('/', 1);; uEnd = strPath.find('/', uEnd + 1))
+    {
+        const std::string strPrefix = strPath.substr(0, uEnd);
+        const size_t uSlash = strPrefix.rfind('/');
+        if (IsPackage(String(strPrefix.substr(uSlash + 1).c_str())) && IsFolder(strPrefix))
+            return strPrefix;
+        if (uEnd == std::string::npos)
+            return std::string();
+    }
+}
+
 bool FileDialogModel::IsEnterableFolder(const String& strPath, const String& strName) const
 {
     return Util::Dir(FolderPath(strPath)).Exists() && !IsPackage(strName);
@@ -182,6 +198,22 @@ bool FileDialogModel::SetFolder(const FolderPath& folder)
     {
         m_strMessage = String("The folder \"") + folder.GetName() + "\" does not exist.";
         return false;
+    }
+    const std::string strPackage = PackageAround(Bare(folder));
+    if (!strPackage.empty())
+    {
+        // A package is never entered: its own folder is shown, with the package selected
+        // (its name left untyped, as a remembered file's).
+        const size_t uSlash = strPackage.rfind('/');
+        m_folder = FolderPath(String(uSlash == 0 ? "/" : strPackage.substr(0, uSlash).c_str()));
+        m_uTop = 0;
+        List();
+        m_iSelected = -1;
+        const String strName(strPackage.substr(uSlash + 1).c_str());
+        for (size_t i = 0; i < m_entries.size(); ++i)
+            if (m_entries[i].strName == strName)
+                m_iSelected = int32_t(i);
+        return true;
     }
     m_folder = folder;
     m_iSelected = -1;
@@ -450,8 +482,19 @@ FileDialogModel::Step FileDialogModel::Return()
     switch (m_eKind)
     {
     case FileDialogRequest::Kind::Save:
+    {
+        // A file saved among a package's own files would be lost in it.
+        const std::string strPackage =
+            uSlash.IsValid() ? PackageAround(strPath.Left(uSlash.uValue).GetCString()) : std::string();
+        if (!strPackage.empty())
+        {
+            m_strMessage = String("\"") + m_strName + "\" cannot be saved inside \"" +
+                           String(strPackage.substr(strPackage.rfind('/') + 1).c_str()) + "\".";
+            return Step::Stay;
+        }
         m_strResult = strPath;
         return bExists ? Step::AskReplace : Step::Done;
+    }
     case FileDialogRequest::Kind::Open:
         if (!bExists || !FileDialogFilter(m_pState, strPath))
         {

@@ -15,6 +15,13 @@ namespace UI::Native
 // places beside the list, the typed name, a message about a folder that cannot be read, and
 // the answer to Return: a chosen path, or, in the save dialog, the question whether an
 // existing file may be replaced. The window draws it and feeds it keys and clicks.
+//
+// Packages: with bPackagesAreItems (open and save dialogs) a folder named with one of the
+// state's extensions (a kit bundle "My Kit.tamboro") is one item. It is listed, selected and
+// answered as a file (the save dialog asks before it answers an existing one), and never
+// entered by any way: a list click, a typed name or path, a place or the start folder that
+// names a folder in or of a package opens the folder that holds the package, with the
+// package selected. The save dialog never answers a name inside a package.
 class FileDialogModel
 {
 public:
@@ -35,8 +42,7 @@ public:
         FolderPath folder;
     };
 
-    // With bPackagesAreItems (open dialog), a folder named with one of the state's extensions
-    // is a package: listed, chosen and answered as a file, never entered.
+    // With bPackagesAreItems (open and save dialogs) packages are items (see above).
     FileDialogModel(FileDialogRequest::Kind eKind, const FileDialogState* pState, const FolderPath& folder,
                     const String& strDefaultName, bool bPackagesAreItems = false);
 
@@ -49,6 +55,7 @@ public:
     const FolderPath& GetFolder() const noexcept { return m_folder; }
     // Changes to the folder and lists it. A folder that cannot be read is still entered, with
     // an empty list and a message; false when it does not exist (nothing changes but the message).
+    // A folder in or of a package opens the package's own folder instead, the package selected.
     bool SetFolder(const FolderPath& folder);
     // Lists the folder again; a folder that has gone leaves an empty list and a message.
     void Refresh();
@@ -115,6 +122,9 @@ private:
     void Report() const;
     String PathOf(const String& strName) const;
     bool IsPackage(const String& strName) const;
+    // The outermost package that the path lies in or is (a folder on the disk), as a path; ""
+    // when there is none or packages are no items.
+    std::string PackageAround(const std::string& strPath) const;
     // A folder the dialog enters (not a package chosen as one item).
     bool IsEnterableFolder(const String& strPath, const String& strName) const;
     // The typed name as a whole path: "~" is the home folder, a relative name lies in the

@@ -2,6 +2,7 @@
 
 #include "UI/DrawContext.h"
 #include "UI/Frame.h"
+#include "UI/Native/WindowSystem.h"
 #include "UI/Text.h"
 
 namespace UI
@@ -14,7 +15,6 @@ constexpr Color kTrack = 0x15171B;
 constexpr Color kStripeLight = 0xE0A030;
 constexpr Color kStripeDark = 0x9A6A18;
 constexpr int32_t kStripe = 8; // width of one stripe, measured along a row
-constexpr uint32_t kTickMs = 50;
 } // namespace
 
 BounceProgressPanel::BounceProgressPanel(Frame* pFrame, const String& strCaption)
@@ -53,6 +53,21 @@ void BounceProgressPanel::Paint(DrawContext* pDC)
 
 void BounceProgressPanel::OnTimer(uint32_t)
 {
+    Step(Native::GetTimeMs());
+}
+
+bool BounceProgressPanel::StepIfDue(uint32_t uNowMs)
+{
+    // Compared by their unsigned difference: the UI clock wraps.
+    if (uNowMs - m_uLastStepMs < kTickMs)
+        return false;
+    Step(uNowMs);
+    return true;
+}
+
+void BounceProgressPanel::Step(uint32_t uNowMs)
+{
+    m_uLastStepMs = uNowMs;
     m_uPhase = (m_uPhase + 1) % (2 * kStripe);
     Invalidate();
 }

@@ -6,7 +6,9 @@
 #include "UI/ImageCache.h"
 #include "UI/Native/Alert.h"
 #include "UI/Native/DisplayGeometry.h"
+#include "UI/Native/ExposedAreas.h"
 #include "UI/Native/HostWindow.h"
+#include "UI/Native/WindowSystem.h"
 #include "Util/Preferences.h"
 #include "drum/UI/AboutPanel.h"
 #include "drum/UI/BounceProgressPanel.h"
@@ -310,6 +312,7 @@ void MainWindow::ConnectSignals()
         {"2sigShowAboutSkinBox()", "1slotShowAboutSkinBox()"},
         {"2sigUIChangeCursor(DSP::Drum::DrumCursor)", "1slotChangeCursor(DSP::Drum::DrumCursor)"},
         {"2sigShowBounceProgress()", "1slotShowBounceProgress()"},
+        {"2sigBounceProgress()", "1slotBounceProgress()"},
         {"2sigHideBounceProgress()", "1slotHideBounceProgress()"},
     };
     for (const Row& row : kStateRows)
@@ -564,7 +567,10 @@ void MainWindow::slotShowAboutSkinBox()
 // ---------------------------------------------------------------- bounce progress
 
 // A sheet over the editor's top edge that the bounce (which runs on the UI thread) leaves
-// on screen until it is done. Painted at once: no event is handled before the bounce ends.
+// on screen until it is done. No event is handled before the bounce ends but the server's
+// exposures, which the render's progress paints (slotBounceProgress): a window manager maps the
+// sheet only once it has framed it, and the painting here reaches the screen only where no
+// manager stands between.
 void MainWindow::slotShowBounceProgress()
 {
     Native::HostWindow* pEditor = GetHostWindow();
@@ -590,6 +596,27 @@ void MainWindow::slotShowBounceProgress()
     pFrame->InvalidateRect(Rect(Point(0, 0), pFrame->GetSize()), false);
     pFrame->Paint(true);
     m_pBounceProgressSheet = std::move(pSheet);
+    // What the question before the bounce covered is drawn again before the render starts.
+    Native::PaintExposedAreas(true);
+}
+
+void MainWindow::slotBounceProgress()
+{
+    if (!m_pBounceProgressSheet || !m_pBounceProgressSheet->GetFrame())
+        return;
+    Frame* pFrame = m_pBounceProgressSheet->GetFrame();
+    auto* pPanel = dynamic_cast<BounceProgressPanel*>(pFrame->GetMainWindow());
+    if (!pPanel || !pPanel->StepIfDue(Native::GetTimeMs()))
+        return;
+    try
+    {
+        Native::PaintExposedAreas();
+        pFrame->Paint(true);
+    }
+    catch (const std::bad_alloc&)
+    {
+        // A picture that finds no memory stays as it was; the bounce goes on.
+    }
 }
 
 void MainWindow::slotHideBounceProgress()

@@ -77,7 +77,7 @@ class MainWindow : public MainPluginWindow
                          (slotPromptOK, (const String&, strCaptionMain), (const String&, strCaptionSub)),
                          (slotError, (DSP::Drum::ErrorCode, error)),
                          (slotError, (DSP::Drum::ErrorCode, error), (const String&, strAdditional)), (slotDirty),
-                         (slotShowAboutBox), (slotShowAboutSkinBox), (slotShowBounceProgress),
+                         (slotBounceProgress), (slotShowAboutBox), (slotShowAboutSkinBox), (slotShowBounceProgress),
                          (slotHideBounceProgress)))
 
 public:
@@ -154,6 +154,10 @@ public:
     void slotPreDestroyInfoPanel();
     void slotDirty();
     void slotShowBounceProgress();
+    // A step of the render, which holds the UI thread: at most once a tick of the sheet's bar,
+    // the areas the X server exposed meanwhile are painted (the sheet once it is on screen,
+    // the editor where a question stood) and the bar moves on. No input is served.
+    void slotBounceProgress();
     void slotHideBounceProgress();
 
     // ---- Slots: prompts (MainWindowPrompts.cpp) and errors (MainWindowErrors.cpp)

@@ -37,8 +37,8 @@ void MainWindow::slotBrowseProjectOpen(FilePath& pathOutput, const String& strCo
 }
 
 void MainWindow::slotBrowseProjectSaveAs(FilePath& pathOutput, const String& strConfigKey, const String& strFileNames,
-                                         const String& strFilters, const String&, const String& strCaption,
-                                         bool& bSaveSamplesToKit, const String& strStartFile)
+                                         const String& strFilters, const String& strExtensions,
+                                         const String& strCaption, bool& bSaveSamplesToKit, const String& strStartFile)
 {
     const std::vector<FileDialogOptions> options{MakeCheckBox(&MainWindow::ToggleSaveSamplesWithKit, kOptionCheckBox,
                                                               m_bSaveSamplesWithKit, true,
@@ -47,7 +47,13 @@ void MainWindow::slotBrowseProjectSaveAs(FilePath& pathOutput, const String& str
     Native::SaveFileDialogParams dialog{DialogParams(GetRememberedFolder(strConfigKey, GetDataSubfolder("Kits/")),
                                                      strFileNames, strFilters, strCaption)};
     dialog.strDefaultName = strStartFile;
+    // A kit bundle is one item: an existing one is answered as a file, never entered, so that
+    // no kit is saved inside another's bundle.
+    dialog.strExtensions = strExtensions;
     dialog.bSupportPackages = true;
+    // The drum state asks before it replaces a bundle (the name it saves has the bundle's
+    // extension, typed or not): one question, not two.
+    dialog.bAskReplace = false;
     dialog.pOptions = &options;
     pathOutput = Native::ShowSaveFileDialog(dialog);
     // The folder that holds the saved bundle, not the bundle: the next kit dialog opens

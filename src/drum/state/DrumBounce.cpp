@@ -170,7 +170,7 @@ void DrumBounce::Release()
 }
 
 bool DrumBounce::Render(const std::vector<FilePath>& files, uint32_t uTotal, BounceType type, bool bStems,
-                        std::vector<Failure>& failures)
+                        std::vector<Failure>& failures, const std::function<void()>& fnProgress)
 {
     if (!m_pDrum)
         return false;
@@ -262,6 +262,8 @@ bool DrumBounce::Render(const std::vector<FilePath>& files, uint32_t uTotal, Bou
             });
         }
         uDone += uFrames;
+        if (fnProgress)
+            fnProgress();
     }
     for (size_t i = 0; i < encoders.size(); ++i)
     {

@@ -6,6 +6,7 @@
 #include "drum/state/BounceType.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -58,9 +59,10 @@ public:
     // Renders uFrames from where the element stands: the mix into the one file, or with
     // bStems channel k's own sound into file k. False without a prepared element or when a
     // file could not be written whole (the others are written all the same); each such file
-    // is added to failures, in the order of the files.
+    // is added to failures, in the order of the files. fnProgress (may be empty) is called
+    // after every block, on the calling thread, so that its caller keeps its windows drawn.
     bool Render(const std::vector<FilePath>& files, uint32_t uFrames, BounceType type, bool bStems,
-                std::vector<Failure>& failures);
+                std::vector<Failure>& failures, const std::function<void()>& fnProgress = {});
     // The element lets go of the document's samples, which the document's cache may then
     // free, and goes with the samples it loaded itself; Prepare makes the next one.
     void Release();

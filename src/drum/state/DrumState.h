@@ -119,7 +119,7 @@ public:
                 (sigUIUpdateProjectName), (sigCurrentPatternChanged), (sigRecordChanged), (sigShuttleStateChanged),
                 (sigShowAboutBox), (sigShowAboutSkinBox), (sigError, (DSP::Drum::ErrorCode, error)),
                 (sigError, (DSP::Drum::ErrorCode, error), (const String&, strAdditional)), (sigDoneAutoMapping),
-                (sigDirty)),
+                (sigDirty), (sigBounceProgress)),
         SLOTS((slotClearedSamples, (const vector<DSP::Drum::Sample*>&, pClearedSamples)),
               (slotClearedSample, (DSP::Drum::Sample*, pSample)), (slotShuttleStateChanged),
               (slotProcessRecordedEvents, (const vector<MIDI::MIDIMessage>&, vEvents))))
@@ -442,9 +442,14 @@ public:
                                  Util::LinkAtTarget eLink = Util::LinkAtTarget::Follow);
     // The current pattern with two digits, "00" to "99".
     String GetPatternNumberText() const;
+    // The name, without extension, that the bounce and the MIDI export propose: the project's
+    // title ("Untitled" for a kit never saved) for the song, "Pattern <pattern>" otherwise.
+    String GetProposedFileName(bool bSong) const;
     // The temporary MIDI file offered for dragging: "<project> <pattern>.mid", or
-    // "<project>.mid" in song mode, in the user's private folder of the usable temporary
-    // folder ("Tamboro-<user number>/", Util::PrivateFolderIn).
+    // "<project>.mid" in song mode; for a kit never saved, the name the MIDI export proposes
+    // (GetProposedFileName, so never a name that begins with a blank or a hidden one). In the
+    // user's private folder of the usable temporary folder ("Tamboro-<user number>/",
+    // Util::PrivateFolderIn).
     FilePath GetMIDIDragPath() const;
 
     // ---- Steps, parts and patterns (the current pattern unless one is named)

@@ -39,7 +39,7 @@ String DrumState::GetBounceFileName(const String& strChosen, BounceType type, ch
 
 bool DrumState::Bounce(bool bSong)
 {
-    const String strStart = bSong ? GetProjectTitle() : String("Pattern %1").Arg(GetPatternNumberText());
+    const String strStart = GetProposedFileName(bSong);
     FilePath path;
     bool bSeparate = false;
     BounceType type = kBounceWAV;
@@ -160,6 +160,9 @@ bool DrumState::RenderBounce(const std::vector<FilePath>& files, bool bSong, Bou
                              std::vector<DrumBounce::Failure>& failures)
 {
     const uint32_t uPerBar = GetBounceFramesPerBar(m_dTempo);
-    return m_pBounce->Render(files, bSong ? uPerBar * m_pSong->GetLength() : uPerBar, type, bStems, failures);
+    // The render holds the UI thread: after every block the progress is told (the editor
+    // keeps its windows drawn), between the show and the hide of the progress.
+    return m_pBounce->Render(files, bSong ? uPerBar * m_pSong->GetLength() : uPerBar, type, bStems, failures,
+                             [this] { sigBounceProgress(); });
 }
 } // namespace DSP::Drum

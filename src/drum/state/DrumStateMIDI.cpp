@@ -95,8 +95,7 @@ bool DrumState::ExportPatternMIDI(FlaggedValue<FilePath>& path, bool bSong, Util
 {
     if (!path.bSet)
     {
-        const String strDefault =
-            bSong ? String("%1.mid").Arg(GetProjectTitle()) : String("Pattern %1.mid").Arg(GetPatternNumberText());
+        const String strDefault = GetProposedFileName(bSong) + ".mid";
         path.bSet = true;
         path.value = FilePath();
         sigBrowseFile(path.value, false, "LastMidiFolder", "MIDI files (*.mid)", "*.mid;", ".mid\n.midi",

@@ -109,11 +109,19 @@ String DrumState::GetPatternNumberText() const
     return String("%1%1").Arg(m_iCurrentPattern <= 9 ? "0" : "").Arg(m_iCurrentPattern);
 }
 
+String DrumState::GetProposedFileName(bool bSong) const
+{
+    return bSong ? GetProjectTitle() : String("Pattern ") + GetPatternNumberText();
+}
+
 FilePath DrumState::GetMIDIDragPath() const
 {
     // Joined, not formatted: a project name may itself hold "%1". A backslash, which a path
     // reads as a separator, would lead the file out of the private folder ("..\x").
-    const String strName = m_bSongMode ? GetProjectName() : GetProjectName() + " " + GetPatternNumberText();
+    const String strProject = GetProjectName();
+    const String strName = strProject.IsEmpty() ? GetProposedFileName(m_bSongMode)
+                           : m_bSongMode        ? strProject
+                                                : strProject + " " + GetPatternNumberText();
     const FolderPath folder = Util::PrivateFolderIn(Util::GetUsableTempFolder(), "Tamboro");
     return FilePath(folder.GetString() + strName.ReplaceChar('\\', '_') + ".mid");
 }

@@ -310,7 +310,9 @@ TEST_F(FileDialogsTest, DialogsStartInTheRememberedFolderAndRememberTheFolderOfT
 }
 
 // What each dialog slot asks for reaches the dialog: its kind, title, proposed name, which
-// files it lists, whether a kit bundle is an item or a folder to enter, and its extras.
+// files it lists (or, saving, which folders are packages), whether a kit bundle is an item or a
+// folder to enter, whether the dialog itself asks before an existing name is answered (the kit's
+// save asks after it, once the bundle's name has its extension), and its extras.
 TEST_F(FileDialogsTest, EachDialogIsAskedForWhatItsSlotWasGiven)
 {
     Window();
@@ -322,6 +324,7 @@ TEST_F(FileDialogsTest, EachDialogIsAskedForWhatItsSlotWasGiven)
         std::string strName;
         std::string strExtensions;
         bool bPackagesAreItems;
+        bool bAskReplace;
         size_t uOptions;
         bool bSelectionReported;
         bool operator==(const Asked&) const = default;
@@ -333,7 +336,7 @@ TEST_F(FileDialogsTest, EachDialogIsAskedForWhatItsSlotWasGiven)
         for (const String& extension : request.pState->extensions)
             strExtensions += std::string(extension.GetCString()) + ";";
         asked.push_back({request.kind, request.strTitle.GetCString(), request.strDefaultName.GetCString(),
-                         strExtensions, request.bPackagesAreItems,
+                         strExtensions, request.bPackagesAreItems, request.bAskReplace,
                          request.pState->pOptions ? request.pState->pOptions->size() : 0,
                          request.pState->pfnSelection != nullptr});
         return FileDialogAnswer{};
@@ -348,12 +351,12 @@ TEST_F(FileDialogsTest, EachDialogIsAskedForWhatItsSlotWasGiven)
     Window().slotBrowseFile(chosen, false, "LastPartFolder", "Parts", "*.cpart", ".cpart", "Save Part", "p.cpart");
     Window().slotAddSample(chosen, true, "LastAddSampleFolder", "Samples", "*.wav", ".wav\n.aif", "Add Sample", "");
     Window().slotReassignSample(chosen, true, "LastSampleFolder", "Samples", "*.wav", ".wav", "Load Sample", "");
-    EXPECT_EQ(asked, (std::vector<Asked>{{Kind::Open, "Open Kit", "", ".tamboro;", true, 0, false},
-                                         {Kind::Save, "Save Kit", "My Kit.tamboro", "", false, 1, false},
-                                         {Kind::Open, "Load Part", "", ".cpart;", false, 0, false},
-                                         {Kind::Save, "Save Part", "p.cpart", "", false, 0, false},
-                                         {Kind::Open, "Add Sample", "", ".wav;.aif;", false, 0, false},
-                                         {Kind::Open, "Load Sample", "", ".wav;", false, 2, true}}));
+    EXPECT_EQ(asked, (std::vector<Asked>{{Kind::Open, "Open Kit", "", ".tamboro;", true, true, 0, false},
+                                         {Kind::Save, "Save Kit", "My Kit.tamboro", ".tamboro;", true, false, 1, false},
+                                         {Kind::Open, "Load Part", "", ".cpart;", false, true, 0, false},
+                                         {Kind::Save, "Save Part", "p.cpart", "", false, true, 0, false},
+                                         {Kind::Open, "Add Sample", "", ".wav;.aif;", false, true, 0, false},
+                                         {Kind::Open, "Load Sample", "", ".wav;", false, true, 2, true}}));
 }
 
 TEST_F(FileDialogsTest, TheCopySamplesBoxIsStoredWhenClickedEvenWhenTheDialogIsCancelled)

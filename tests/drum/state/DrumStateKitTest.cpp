@@ -104,7 +104,7 @@ TEST(DrumStateKit, DocumentFileServices)
     state.SetPattern(3, false);
     // In the user's private folder of the temporary folder.
     const String strFolder = Util::GetUsableTempFolder().GetString() + String("Tamboro-%1/").Arg(uint32_t(geteuid()));
-    EXPECT_EQ(state.GetMIDIDragPath(), FilePath(strFolder + " 03.mid"));
+    EXPECT_EQ(state.GetMIDIDragPath(), FilePath(strFolder + "Pattern 03.mid")); // a kit never saved
     state.SetProjectLocation({FolderPath("/kits/"), true}, {"Groove.tamboro", true});
     EXPECT_EQ(state.GetMIDIDragPath(), FilePath(strFolder + "Groove 03.mid"));
     state.SetSongMode(true);

@@ -131,6 +131,39 @@ TEST_F(MIDIExport, CancelledDialogWritesNothingAndSucceeds)
     EXPECT_TRUE(path.value.IsEmpty());
 }
 
+// A kit never saved drags the file under the name the export dialog proposes for it, in
+// pattern and in song mode (never " 03.mid", nor the hidden ".mid"); a saved kit drags it
+// under its own name.
+TEST_F(MIDIExport, AKitNeverSavedDragsTheNameTheExportProposes)
+{
+    const struct
+    {
+        const char* pszProject;
+        bool bSong;
+        const char* pszDragged;
+    } cases[] = {{"", false, "Pattern 03.mid"},
+                 {"", true, "Untitled.mid"},
+                 {"Groove.tamboro", false, "Groove 03.mid"},
+                 {"Groove.tamboro", true, "Groove.mid"}};
+    State().SetPattern(3, false);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.pszProject) + (c.bSong ? " song" : " pattern"));
+        State().SetProjectLocation({FolderPath("/kits/"), *c.pszProject != 0}, {c.pszProject, *c.pszProject != 0});
+        State().SetSongMode(c.bSong);
+        const std::string strDragged = State().GetMIDIDragPath().GetFileName().GetCString();
+        EXPECT_EQ(strDragged, c.pszDragged);
+        probe.log.clear();
+        FlaggedValue<FilePath> path;
+        State().ExportPatternMIDI(path, c.bSong);
+        ASSERT_EQ(probe.log.size(), 1u);
+        if (*c.pszProject == 0)
+        {
+            EXPECT_EQ(probe.log[0], "browse LastMidiFolder " + strDragged + " save");
+        }
+    }
+}
+
 // A failed write is reported with the file and the reason, from the menu's export and the drag.
 TEST_F(MIDIExport, AFailedWriteIsReportedWithTheFileAndTheReason)
 {

@@ -74,6 +74,7 @@ TEST(DrumStateSignals, MetaObjectListsTheSignalsAndSlotsInTableOrder)
         "sigError(DSP::Drum::ErrorCode,const String&)",
         "sigDoneAutoMapping()",
         "sigDirty()",
+        "sigBounceProgress()",
     };
     static const char* const kSlots[] = {
         "slotClearedSamples(const vector<DSP::Drum::Sample*>&)",
@@ -122,7 +123,7 @@ TEST(DrumStateSignals, InvokeSignalRefusesIndicesOutsideTheClass)
 {
     DrumState state(nullptr, nullptr);
     const uint32_t uOffset = state.GetMetaObject()->GetSignalOffset();
-    EXPECT_FALSE(state.InvokeSignal(uOffset + 37, {}));
+    EXPECT_FALSE(state.InvokeSignal(uOffset + 38, {}));
     if (uOffset > 0)
     {
         EXPECT_FALSE(state.InvokeSignal(uOffset - 1, {}));

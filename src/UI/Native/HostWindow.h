@@ -184,8 +184,8 @@ public:
     // closed under it: the request ends those loops and the ones inside them as not answered
     // (each dialog as if cancelled) and is answered once they have returned, the close
     // protocol asking about unsaved changes as it always does. Loops over other windows go
-    // on, and the window closes at once (the info panel closed beside a file dialog of the
-    // editor). While a close request is being answered, a further one raises the open
+    // on, and the window closes at once (a floating panel closed beside a dialog of the main
+    // window). While a close request is being answered, a further one raises the open
     // question instead.
     void RequestUserClose();
 

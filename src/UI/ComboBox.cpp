@@ -176,8 +176,10 @@ void ComboBox::OpenPopup(const Point& pt, bool bByMouse)
         pState->bPressedOutside = true;
         return true;
     });
+    // Over the list's window and the box's: closing either ends the list.
     Platform::EventLoop::Instance().RunModal(
-        [&] { return !pState->bAlive || pState->bPressedOutside || !pPopup->IsOpen(); });
+        [&] { return !pState->bAlive || pState->bPressedOutside || !pPopup->IsOpen(); },
+        {Native::NativeWindowId(pHost->GetNativeWindow()), Native::NativeWindowId(GetFrame()->GetNativeWindow())});
     pContext->SetPressFilter(std::move(previous));
 
     if (!pState->bAlive)

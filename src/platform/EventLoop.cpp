@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "platform/ModalState.h"
+#include "platform/WindowOwners.h"
 
 namespace Platform
 {
@@ -29,6 +30,18 @@ namespace
 int s_signalPipe[2] = {-1, -1};
 struct sigaction s_oldInt;
 struct sigaction s_oldTerm;
+
+// The targets whose deliveries run on this thread now, innermost last; 0 for a timer's tick.
+// A nested loop started inside a delivery runs over the window it was delivered to.
+thread_local std::vector<uint64_t> t_deliveries;
+
+struct Delivering
+{
+    explicit Delivering(uint64_t uTarget) { t_deliveries.push_back(uTarget); }
+    ~Delivering() { t_deliveries.pop_back(); }
+    Delivering(const Delivering&) = delete;
+    Delivering& operator=(const Delivering&) = delete;
+};
 
 // True from CatchTerminationFromStart until the program's loop first runs.
 std::atomic<bool> s_bStarting{false};
@@ -366,16 +379,27 @@ void EventLoop::Quit()
     Wake();
 }
 
-bool EventLoop::RunModal(const std::function<bool()>& fnDone)
+bool EventLoop::RunModal(const std::function<bool()>& fnDone, const std::vector<uint64_t>& over)
 {
     if (!Modal::MayRunModalLoop())
         return false;
+    std::vector<uint64_t> windows = over;
+    if (!t_deliveries.empty() && t_deliveries.back() != 0)
+        windows.push_back(t_deliveries.back());
+    {
+        std::lock_guard<std::mutex> guard(m_modalRunsMutex);
+        m_modalRuns.push_back(std::move(windows));
+    }
     const int iDepth = ++m_iModalDepth;
     struct Leave
     {
         EventLoop& loop;
         ~Leave()
         {
+            {
+                std::lock_guard<std::mutex> guard(loop.m_modalRunsMutex);
+                loop.m_modalRuns.pop_back();
+            }
             // Once every run that was to end has returned, later runs run again.
             if (--loop.m_iModalDepth <= loop.m_iEndModalAbove.load())
                 loop.m_iEndModalAbove = kNoModalEnd;
@@ -417,6 +441,25 @@ void EventLoop::DeliverExposures(bool bSync)
 int EventLoop::ModalDepth() const
 {
     return m_iModalDepth.load();
+}
+
+int EventLoop::LowestModalRunOver(uint64_t uWindow) const
+{
+    std::lock_guard<std::mutex> guard(m_modalRunsMutex);
+    for (size_t i = 0; i < m_modalRuns.size(); ++i)
+    {
+        bool bOverOurs = false;
+        for (uint64_t uOver : m_modalRuns[i])
+        {
+            if (WindowOwners::Owns(uWindow, uOver))
+                return int(i) + 1;
+            bOverOurs = bOverOurs || WindowOwners::IsKnown(uOver);
+        }
+        // Its opener may stand on anything that a main window's close takes down.
+        if (!bOverOurs && WindowOwners::IsTopOfChain(uWindow))
+            return int(i) + 1;
+    }
+    return 0;
 }
 
 void EventLoop::EndModalRunsAbove(int iDepth)
@@ -672,10 +715,13 @@ bool EventLoop::DeliverToTarget(uint64_t uId, const XEvent* pEvent, const Posted
     }
     guard.unlock();
 
-    if (pEvent && handler.pfnXEvent)
-        CallGuarded("window", [&] { handler.pfnXEvent(handler.pData, *pEvent); });
-    else if (pPosted && handler.pfnPosted)
-        CallGuarded("posted-event", [&] { handler.pfnPosted(handler.pData, pPosted->message); });
+    {
+        const Delivering delivering(uId);
+        if (pEvent && handler.pfnXEvent)
+            CallGuarded("window", [&] { handler.pfnXEvent(handler.pData, *pEvent); });
+        else if (pPosted && handler.pfnPosted)
+            CallGuarded("posted-event", [&] { handler.pfnPosted(handler.pData, pPosted->message); });
+    }
 
     // The owner's lock is let go before the delivery counts as over: whoever waits to
     // remove the target may destroy that lock as soon as it is idle.
@@ -739,7 +785,10 @@ void EventLoop::TickTimer(uint64_t uId, const std::function<bool()>& fnStop)
     void* const pData = timer.pData;
     guard.unlock();
 
-    CallGuarded("timer", [&] { pfnTick(pData); });
+    {
+        const Delivering delivering(0);
+        CallGuarded("timer", [&] { pfnTick(pData); });
+    }
 
     // The owner's lock is let go before the tick counts as over: whoever waits to remove
     // the timer may destroy that lock as soon as it is idle.

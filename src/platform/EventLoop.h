@@ -12,6 +12,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "platform/PlatformExport.h"
 #include "platform/Task.h"
@@ -132,7 +133,11 @@ public:
     // Quit is called; false in the second case. Nests: a modal dialog runs one inside a handler.
     // Never under a lock that forbids it (Modal::MayRunModalLoop): then false at once.
     // Called on the loop's thread (from a handler) or where no loop runs.
-    bool RunModal(const std::function<bool()>& fnDone);
+    // The run is over windows (native ids, see WindowOwners): those the caller names (the
+    // window it was opened for, the dialog's own window) and the window whose event is being
+    // delivered on this thread as it starts (the one whose handler opened it). A run over no
+    // window of ours (a question a timer asks without a parent) is over every main window.
+    bool RunModal(const std::function<bool()>& fnDone, const std::vector<uint64_t>& over = {});
     // Runs the loop until fnDone answers true (asked before every delivery and tick) or Quit
     // is called; false in the second case. For a caller that waits for a state of its own
     // rather than asking the user (a test that drives windows): not a dialog's nested loop,
@@ -149,6 +154,12 @@ public:
     void DeliverExposures(bool bSync);
     // How many RunModal calls run now, one inside the other (on the loop's thread).
     int ModalDepth() const;
+    // The depth of the shallowest RunModal that runs over the window: one of its windows is
+    // uWindow or belongs to it (WindowOwners::Owns), or it is over no window of ours and
+    // uWindow is a main window (WindowOwners::IsTopOfChain). 0 when none is. A close of the
+    // window ends that run and the runs inside it (EndModalRunsAbove(depth - 1)); the runs
+    // below go on. On the loop's thread.
+    int LowestModalRunOver(uint64_t uWindow) const;
     // Ends the RunModal calls that run deeper than iDepth as Quit ends them (each answers
     // false: not answered), and every RunModal that starts before they have all returned (a
     // question that follows a cancelled one); the runs at iDepth and the Run around them go
@@ -301,6 +312,9 @@ private:
     // RunModal calls deeper than this end (EndModalRunsAbove); kNoModalEnd when none does.
     static constexpr int kNoModalEnd = 1 << 30;
     std::atomic<int> m_iEndModalAbove{kNoModalEnd};
+    // The windows each RunModal now running is over, outermost first.
+    mutable std::mutex m_modalRunsMutex;
+    std::vector<std::vector<uint64_t>> m_modalRuns;
     std::atomic<std::thread::id> m_loopThread{};
     bool m_bProgramLoop = false;
 

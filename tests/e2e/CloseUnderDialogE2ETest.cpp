@@ -2,7 +2,9 @@
 // manager's close (a task bar's Close), a plain WM_DELETE_WINDOW without a manager, and SIGTERM
 // (a session that ends). The dialog ends as cancelled, the save question of a changed kit
 // comes as the close box brings it, and the program ends with status 0 saying nothing of freed
-// memory. The faults these look for show in the sanitizer build, where CI runs them too.
+// memory. Another window closed beside a dialog (the info panel) ends only what runs over it:
+// the editor's dialog stays open and answerable. The faults these look for show in the
+// sanitizer build, where CI runs them too.
 #include "AlertDriver.h"
 #include "FileDialogDriver.h"
 #include "KitFileDriver.h"
@@ -45,6 +47,32 @@ void PrintTo(const CloseCase& test, std::ostream* pOut)
     *pOut << test.pszName;
 }
 
+const char* CloseName(CloseBy eBy)
+{
+    switch (eBy)
+    {
+    case CloseBy::DeleteWindow:
+        return "ByDeleteWindow";
+    case CloseBy::Manager:
+        return "ByManager";
+    case CloseBy::Sigterm:
+        return "BySigterm";
+    }
+    return "";
+}
+
+void PrintTo(CloseBy eBy, std::ostream* pOut)
+{
+    *pOut << CloseName(eBy);
+}
+
+// Nothing of the sanitizers in what the program said.
+void ExpectNoMemoryFault(const std::string& strErr)
+{
+    for (const char* pszReport : {"AddressSanitizer", "LeakSanitizer", "runtime error:"})
+        EXPECT_EQ(strErr.find(pszReport), std::string::npos) << strErr;
+}
+
 class CloseUnderDialog : public ManagedProgramTest, public ::testing::WithParamInterface<CloseCase>
 {
 protected:
@@ -68,12 +96,6 @@ protected:
     {
         const std::vector<int>& steps = kit.channels.at(0).steps;
         return std::find(steps.begin(), steps.end(), iStep) != steps.end();
-    }
-    // Nothing of the sanitizers in what the program said.
-    static void ExpectNoMemoryFault(const std::string& strErr)
-    {
-        for (const char* pszReport : {"AddressSanitizer", "LeakSanitizer", "runtime error:"})
-            EXPECT_EQ(strErr.find(pszReport), std::string::npos) << strErr;
     }
 };
 
@@ -140,6 +162,85 @@ TEST_P(CloseUnderDialog, TheDialogEndsAsCancelledThenTheSaveQuestionComesAndTheP
     EXPECT_EQ(saved.channels.at(0).strSample, ReadKitFile(KitFileOf(FactoryKitBundle())).channels.at(0).strSample)
         << "the cancelled dialog changed the channel's sample";
 }
+
+// The info panel closed by the user while a pop-up or a dialog is open.
+class CloseOfThePanel : public ManagedProgramTest, public ::testing::WithParamInterface<CloseBy>
+{
+protected:
+    void Close(::Window window) const
+    {
+        if (GetParam() == CloseBy::Manager)
+            RequestCloseThroughManager(window);
+        else
+            m_screen.SendDeleteWindow(window);
+    }
+    // Shows the first channel's info panel with the master view's Info button; 0 when none came.
+    ::Window ShowInfoPanel()
+    {
+        const ::Window panel = ClickForWindow(MasterControl("MasterInfoButtonRect"), "info panel");
+        if (panel)
+            WaitForPainted(panel);
+        return panel;
+    }
+};
+
+// The panel's close ends the pop-up of its output box with it, and the editor goes on; closed
+// while the sample dialog of a channel's folder button (the editor's) is open, the panel goes
+// and the dialog stays, takes the keyboard and the file typed into it: the kit then saved holds
+// that file as the channel's sample.
+TEST_P(CloseOfThePanel, EndsThePanelsPopUpAndLeavesTheEditorsSampleDialogAnswerable)
+{
+    E2E_REQUIRE_SCREEN();
+    E2E_REQUIRE(GetParam() != CloseBy::Manager || StartWindowManager(), "CI needs a window manager (openbox)",
+                "no window manager (openbox)");
+    InstallFactoryKit();
+    const fs::path chosen = Home() / "Samples" / "Chosen.wav";
+    fs::create_directories(chosen.parent_path());
+    ASSERT_TRUE(MakeSample(chosen, 880.0)) << "sox could not make the sample";
+    Program& program = Launch();
+    ASSERT_TRUE(WaitForEditor(program));
+    ClickEditor(StripBody(0));
+
+    ::Window panel = ShowInfoPanel();
+    ASSERT_NE(panel, 0u) << "no info panel\n" << program.Err();
+    const DefaultSkin::RectEntry box = SkinRect("InfoPanelOutputComboBoxRect");
+    const ScreenRect at = m_screen.Rect(panel);
+    const ::Window popup = m_screen.WaitForWindowAfter(
+        [&] { m_screen.Click(at.x + box.x + box.width / 2, at.y + box.y + box.height / 2); });
+    ASSERT_NE(popup, 0u) << "the output box opened no pop-up\n" << program.Err();
+    WaitForPainted(popup);
+    Close(panel);
+    EXPECT_TRUE(m_screen.WaitUntilGone(popup, 10000ms)) << "the pop-up stayed when its panel closed";
+    ASSERT_TRUE(m_screen.WaitUntilGone(panel, 10000ms)) << "the panel stayed\n" << program.Err();
+
+    panel = ShowInfoPanel();
+    ASSERT_NE(panel, 0u) << "the editor took no click after the panel closed\n" << program.Err();
+    const ::Window dialog = m_screen.WaitForWindowAfter([&] { ClickEditor(StripControl(0, "ChannelFileButtonRect")); });
+    ASSERT_NE(dialog, 0u) << "the sample dialog did not open\n" << program.Err();
+    ASSERT_TRUE(m_screen.WaitForKeyboard(dialog)) << "the dialog never took the keyboard";
+    WaitForPainted(dialog);
+    Close(panel);
+    ASSERT_TRUE(m_screen.WaitUntilGone(panel, 10000ms)) << "the panel stayed beside the dialog\n" << program.Err();
+    ASSERT_TRUE(m_screen.IsShown(dialog)) << "the panel's close ended the editor's dialog\n" << program.Err();
+    m_screen.Grab(dialog).Save(std::string("close-of-the-panel-dialog-stays-") + CloseName(GetParam()));
+    ASSERT_TRUE(AnswerFileDialog(dialog, chosen.string())) << program.Err();
+
+    // The program closed, the changed kit saved (Yes).
+    m_screen.SendDeleteWindow(EditorWindow());
+    const ::Window question = AlertDriver(m_screen).WaitForAlert(kProductTitle, 10000ms);
+    ASSERT_NE(question, 0u) << "no save question for the kit with the new sample\n" << program.Err();
+    AlertDriver(m_screen).ClickDefaultButton(question);
+    EXPECT_EQ(program.Wait(20000ms), 0) << program.Err();
+    ExpectNoMemoryFault(program.Err());
+    const KitRead saved = ReadKitFile(KitFile());
+    ASSERT_FALSE(saved.channels.empty());
+    EXPECT_EQ(saved.channels.at(0).strSample, "Chosen.wav") << "the file chosen in the dialog";
+}
+
+INSTANTIATE_TEST_SUITE_P(CloseUnderDialog, CloseOfThePanel, ::testing::Values(CloseBy::DeleteWindow, CloseBy::Manager),
+                         [](const ::testing::TestParamInfo<CloseBy>& param) {
+                             return std::string(CloseName(param.param));
+                         });
 
 INSTANTIATE_TEST_SUITE_P(
     CloseUnderDialog, CloseUnderDialog,

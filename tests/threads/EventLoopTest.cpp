@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/EventLoop.h"
+#include "platform/WindowOwners.h"
 #include "support/ProgramLoopGuard.h"
 #include "support/TestSupport.h"
 
@@ -449,6 +450,176 @@ TEST(EventLoop, EndingTheModalRunsAboveADepthEndsThemAndTheQuestionsThatFollowNo
                                         "dialog not answered at 1", "closed at 1", "later dialog answered at 1"}));
     EXPECT_EQ(loop.ModalDepth(), 0);
 }
+
+// Which runs a window's close ends: the lowest run over the window or over a window it owns,
+// with the runs inside it; the runs below go on and are answered. Windows as in the program:
+// the main window, the editor inside it, and the editor's info panel, file dialog and combo
+// box list. Each run is opened by an event delivered to a window (or to a receiver that is no
+// window) and names the windows it is opened for.
+namespace RunsOver
+{
+enum : uint64_t
+{
+    kMain = 0x200001,
+    kEditor = 0x200002,
+    kPanel = 0x200003,
+    kDialog = 0x200004,
+    kList = 0x200005,
+    kNoWindow = 1, // stands for a receiver that is no window (NewTargetId)
+};
+
+struct Opened
+{
+    uint64_t uFrom;                // the target whose event opens the run
+    std::vector<uint64_t> windows; // the windows the caller names
+};
+
+struct Case
+{
+    const char* pszName;
+    std::vector<Opened> runs; // outermost first
+    // For each window, the depth of the lowest run its close ends (0: none).
+    std::vector<std::pair<uint64_t, int>> lowest;
+    uint64_t uClosed; // the window closed while the innermost run waits
+};
+
+void PrintTo(const Case& test, std::ostream* pOut)
+{
+    *pOut << test.pszName;
+}
+
+class EventLoopRunsOver : public ::testing::TestWithParam<Case>
+{
+};
+
+TEST_P(EventLoopRunsOver, AClosedWindowEndsTheRunsOverItOrItsOwnedWindowsAndTheRunsBelowGoOn)
+{
+    const Case& test = GetParam();
+    EventLoop& loop = EventLoop::Instance();
+    const std::pair<uint64_t, uint64_t> owners[] = {
+        {kMain, 0}, {kEditor, kMain}, {kPanel, kEditor}, {kDialog, kEditor}, {kList, kEditor}};
+    for (const auto& [uWindow, uOwner] : owners)
+        Platform::WindowOwners::Note(uWindow, uOwner);
+    struct State
+    {
+        const Case* pCase = nullptr;
+        uint64_t uNoWindow = 0;
+        std::vector<std::pair<uint64_t, int>> lowest;
+        std::vector<std::string> answers;
+        bool bAnswered = false;
+    } state;
+    state.pCase = &test;
+    state.uNoWindow = loop.NewTargetId();
+    const auto targetOf = [&](uint64_t uFrom) { return uFrom == kNoWindow ? state.uNoWindow : uFrom; };
+    EventTarget target;
+    target.pData = &state;
+    // Kind k < the number of runs opens run k; the last kind answers.
+    target.pfnPosted = [](void* p, const Platform::Message& message) {
+        auto* pState = static_cast<State*>(p);
+        auto& loopRef = EventLoop::Instance();
+        const std::vector<Opened>& runs = pState->pCase->runs;
+        const size_t uRun = message.uKind;
+        if (uRun == runs.size())
+        {
+            pState->bAnswered = true;
+            return;
+        }
+        const bool bInnermost = uRun + 1 == runs.size();
+        if (!bInnermost)
+        {
+            const uint64_t uNext = runs[uRun + 1].uFrom;
+            loopRef.Post(uNext == kNoWindow ? pState->uNoWindow : uNext, {uint32_t(uRun + 1), 0});
+        }
+        bool bAsked = false;
+        const bool bAnswered = loopRef.RunModal(
+            [&] {
+                if (bInnermost && !bAsked)
+                {
+                    bAsked = true;
+                    for (const auto& [uWindow, iDepth] : pState->pCase->lowest)
+                        pState->lowest.emplace_back(uWindow, loopRef.LowestModalRunOver(uWindow));
+                    // What a host window's close does.
+                    if (const int iLowest = loopRef.LowestModalRunOver(pState->pCase->uClosed))
+                        loopRef.EndModalRunsAbove(iLowest - 1);
+                    loopRef.Post(pState->uNoWindow, {uint32_t(pState->pCase->runs.size()), 0});
+                }
+                return pState->bAnswered;
+            },
+            runs[uRun].windows);
+        pState->answers.push_back("run " + std::to_string(uRun + 1) + (bAnswered ? " answered" : " not answered"));
+    };
+    std::vector<uint64_t> targets{state.uNoWindow};
+    for (const auto& [uWindow, uOwner] : owners)
+        targets.push_back(uWindow);
+    for (uint64_t uTarget : targets)
+        loop.AddTarget(uTarget, target);
+    Watchdog watchdog(10s);
+    bool bPosted = false;
+    // The program's own loop around them: no dialog's.
+    EXPECT_TRUE(loop.RunUntilDone([&] {
+        if (!bPosted)
+            loop.Post(targetOf(test.runs.front().uFrom), {0, 0});
+        bPosted = true;
+        return state.answers.size() == test.runs.size();
+    }));
+    for (uint64_t uTarget : targets)
+        loop.RemoveTarget(uTarget);
+    for (const auto& [uWindow, uOwner] : owners)
+        Platform::WindowOwners::Forget(uWindow);
+    EXPECT_FALSE(watchdog.Fired());
+    EXPECT_EQ(state.lowest, test.lowest);
+    // The runs from the lowest one ended by the close return first, not answered, innermost
+    // first; the runs below it are answered.
+    int iEnded = 0;
+    for (const auto& [uWindow, iDepth] : test.lowest)
+        if (uWindow == test.uClosed)
+            iEnded = iDepth;
+    std::vector<std::string> expected;
+    for (size_t u = test.runs.size(); u >= 1; --u)
+        expected.push_back("run " + std::to_string(u) +
+                           (iEnded != 0 && int(u) >= iEnded ? " not answered" : " answered"));
+    EXPECT_EQ(state.answers, expected);
+    EXPECT_EQ(loop.ModalDepth(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EventLoop, EventLoopRunsOver,
+    ::testing::Values(
+        // The editor's sample dialog: over its own window and the editor's; the info panel's
+        // close leaves it.
+        Case{"TheEditorsDialogAndThePanelClosed",
+             {{kEditor, {kDialog, kEditor}}},
+             {{kMain, 1}, {kEditor, 1}, {kDialog, 1}, {kPanel, 0}},
+             kPanel},
+        Case{"TheEditorsDialogAndTheMainWindowClosed",
+             {{kEditor, {kDialog, kEditor}}},
+             {{kMain, 1}, {kPanel, 0}},
+             kMain},
+        // A combo box's list of the panel: its close ends it, and so do the closes of the
+        // windows that own the panel.
+        Case{"ThePanelsListAndThePanelClosed",
+             {{kPanel, {kList, kPanel}}},
+             {{kPanel, 1}, {kList, 1}, {kEditor, 1}, {kMain, 1}, {kDialog, 0}},
+             kPanel},
+        // An alert asked from the panel's event for the editor runs over both.
+        Case{"AnAlertForTheEditorFromThePanelsEvent", {{kPanel, {kEditor}}}, {{kPanel, 1}, {kMain, 1}}, kPanel},
+        // A question no window asked (a receiver that is no window, without a parent): over
+        // the main window alone.
+        Case{
+            "AQuestionOfNoWindowAndThePanelClosed", {{kNoWindow, {}}}, {{kMain, 1}, {kEditor, 0}, {kPanel, 0}}, kPanel},
+        Case{"AQuestionOfNoWindowAndTheMainWindowClosed", {{kNoWindow, {}}}, {{kMain, 1}}, kMain},
+        // An alert over the dialog: the dialog's close ends both.
+        Case{"AnAlertOverTheDialogAndTheDialogClosed",
+             {{kEditor, {kDialog, kEditor}}, {kDialog, {kDialog}}},
+             {{kDialog, 1}, {kPanel, 0}, {kMain, 1}},
+             kDialog},
+        // The panel's list inside the editor's dialog: the panel's close ends the list alone.
+        Case{"ThePanelsListInsideTheEditorsDialogAndThePanelClosed",
+             {{kEditor, {kDialog, kEditor}}, {kPanel, {kList, kPanel}}},
+             {{kPanel, 2}, {kList, 2}, {kDialog, 1}, {kMain, 1}},
+             kPanel}),
+    [](const ::testing::TestParamInfo<Case>& param) { return std::string(param.param.pszName); });
+} // namespace RunsOver
 
 TEST(EventLoop, SigtermReachesTheTerminationHandlerOnTheLoopsThread)
 {

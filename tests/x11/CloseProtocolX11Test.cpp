@@ -275,3 +275,66 @@ TEST_F(CloseProtocolX11, AWindowClosedUnderADialogEndsTheDialogFirstAndClosesOnc
         EXPECT_EQ(log.pWindow, nullptr);
     }
 }
+
+// A window of the context's main window (an info panel) is closed while a dialog runs: a dialog
+// for the main window goes on and the panel closes at once under it; a dialog for the panel
+// ends as not answered first, and the panel closes once it has returned. The main window stays.
+TEST_F(CloseProtocolX11, AWindowsCloseEndsOnlyTheDialogsForItAndClosesBesideTheOthers)
+{
+    struct Case
+    {
+        const char* pszDialogFor;
+        bool bForPanel;
+        std::vector<std::string> log;
+    };
+    const Case cases[] = {
+        {"the main window", false, {"confirm", "user closed", "pre destroy", "answered, panel gone"}},
+        {"the panel", true, {"not answered, panel open", "confirm", "user closed", "pre destroy"}},
+    };
+    for (const Case& test : cases)
+    {
+        SCOPED_TRACE(std::string("a dialog for ") + test.pszDialogFor);
+        std::unique_ptr<HostWindow> pMain(MakeShown("Main"));
+        m_pContext->m_pMainFrame = pMain->GetFrame();
+        std::unique_ptr<HostWindow> pPanel(MakeShown("Panel"));
+        CloseLog log;
+        log.Watch(pPanel.get());
+        // A timer of the context opens the dialog (a nested loop answered once the panel is
+        // gone) and, from inside it, the panel is closed as the window manager asks.
+        struct Dialog
+        {
+            Display* pClient;
+            HostWindow* pFor;
+            HostWindow* pPanel;
+            CloseLog* pLog;
+            bool bOpened = false;
+        } dialog{m_pClient, test.bForPanel ? pPanel.get() : pMain.get(), pPanel.get(), &log};
+        const uint64_t uTimer = Platform::EventLoop::Instance().AddTimer(
+            10,
+            [](void* p) {
+                auto* pDialog = static_cast<Dialog*>(p);
+                if (pDialog->bOpened)
+                    return;
+                pDialog->bOpened = true;
+                bool bAsked = false;
+                const bool bAnswered = Platform::EventLoop::Instance().RunModal(
+                    [&] {
+                        if (!bAsked)
+                            TestSupport::SendDeleteWindow(
+                                pDialog->pClient, X11WindowSystem::ToXWindow(pDialog->pPanel->GetNativeWindow()));
+                        bAsked = true;
+                        return pDialog->pPanel->GetNativeWindow() == nullptr;
+                    },
+                    {UI::Native::NativeWindowId(pDialog->pFor->GetNativeWindow())});
+                pDialog->pLog->log.push_back(std::string(bAnswered ? "answered" : "not answered") +
+                                             (pDialog->pPanel->GetNativeWindow() ? ", panel open" : ", panel gone"));
+            },
+            &dialog, nullptr);
+        EXPECT_TRUE(PumpUntil([&] { return log.log.size() == test.log.size() && !pPanel->GetNativeWindow(); }));
+        Platform::EventLoop::Instance().RemoveTimer(uTimer);
+        EXPECT_EQ(log.log, test.log);
+        EXPECT_NE(pMain->GetNativeWindow(), nullptr) << "the main window goes on";
+        pPanel.reset();
+        m_pContext->m_pMainFrame = nullptr;
+    }
+}

@@ -206,10 +206,11 @@ public:
         m_pWindow = std::make_unique<ModalWindow>(this, ModalWindow::Kind::Dialog);
         if (!m_pWindow->Create(rcAlert, strCaption))
             return 0;
-        if (pParent && pParent->GetFrame() && pParent->GetFrame()->GetNativeWindow())
-            m_pWindow->SetTransientFor(X11WindowSystem::ToXWindow(pParent->GetFrame()->GetNativeWindow()));
+        PlatformWindow* pOver = pParent && pParent->GetFrame() ? pParent->GetFrame()->GetNativeWindow() : nullptr;
+        if (pOver)
+            m_pWindow->SetTransientFor(X11WindowSystem::ToXWindow(pOver));
         m_pWindow->Show();
-        if (!ModalWindow::RunUntil([&] { return m_uHit != 0; }))
+        if (!ModalWindow::RunUntil([&] { return m_uHit != 0; }, pOver))
             m_uHit = 0;
         m_pWindow.reset();
         return m_uHit;

@@ -687,15 +687,18 @@ FileDialogAnswer RunFileDialogWindow(Context* pContext, const FileDialogRequest&
     const ModalInputBlock block(pContext, pHost->GetFrame());
     // A modal dialog takes the keyboard as soon as its window can (once viewable).
     bool bFocused = false;
-    Platform::EventLoop::Instance().RunModal([&] {
-        PlatformWindow* hWindow = pHost->GetNativeWindow();
-        if (!bFocused && hWindow)
-        {
-            GetWindowSystem()->SetUserFocusWindow(hWindow);
-            bFocused = GetWindowSystem()->GetUserFocusWindow() == hWindow;
-        }
-        return pView->IsDone() || !hWindow;
-    });
+    // Over its own window and the parent's: closing either ends it.
+    Platform::EventLoop::Instance().RunModal(
+        [&] {
+            PlatformWindow* hWindow = pHost->GetNativeWindow();
+            if (!bFocused && hWindow)
+            {
+                GetWindowSystem()->SetUserFocusWindow(hWindow);
+                bFocused = GetWindowSystem()->GetUserFocusWindow() == hWindow;
+            }
+            return pView->IsDone() || !hWindow;
+        },
+        {NativeWindowId(pHost->GetNativeWindow()), NativeWindowId(request.pParent)});
     return pView->IsDone() ? pView->Answer() : FileDialogAnswer{};
 }
 } // namespace UI::Native

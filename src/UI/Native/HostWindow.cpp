@@ -13,7 +13,7 @@
 #include "UI/Native/WindowBackend.h"
 #include "UI/Native/WindowSystem.h"
 #include "Util/Preferences.h"
-#include "platform/EventLoop.h"
+#include "platform/WindowOwners.h"
 
 namespace UI::Native
 {
@@ -116,7 +116,7 @@ void HostWindow::CreateChild(PlatformWindow* hParent, const Rect& rcInParent, bo
     m_Style.bBorderless = true;
     m_Style.bResizable = false;
     m_rcBounds = rcInParent;
-    BindNativeWindow(hWindow, true, pBackend);
+    BindNativeWindow(hWindow, true, pBackend, hParent);
     m_pFrame->AttachNativeWindow(m_hWindow, m_pDrawContext);
     if (bShow)
         Show();
@@ -160,26 +160,26 @@ void HostWindow::CreateNativeWindow(PlatformWindow* hAdopt, const String& strTit
     if (!pBackend || m_hWindow)
         return;
     PlatformWindow* hWindow = hAdopt;
+    // Floating windows and dialogs belong to the window of the context's main frame.
+    PlatformWindow* hOwner = nullptr;
+    if (m_pContext && m_pContext->m_pMainFrame && m_pContext->m_pMainFrame != m_pFrame)
+        hOwner = m_pContext->m_pMainFrame->GetNativeWindow();
     if (!hWindow)
     {
         m_rcBounds = ClampToXGeometry(m_rcBounds);
-        // Floating windows and dialogs belong to the window of the context's main frame.
-        PlatformWindow* hOwner = nullptr;
-        if (m_pContext && m_pContext->m_pMainFrame && m_pContext->m_pMainFrame != m_pFrame)
-            hOwner = m_pContext->m_pMainFrame->GetNativeWindow();
         hWindow = pBackend->CreateWindow(m_Style, pBackend->ContentRectFor(m_rcBounds, m_Style), strTitle, hOwner);
         if (!hWindow)
             return;
     }
-    BindNativeWindow(hWindow, hAdopt == nullptr, pBackend);
+    BindNativeWindow(hWindow, hAdopt == nullptr, pBackend, hOwner);
 }
 
-void HostWindow::BindNativeWindow(PlatformWindow* hWindow, bool bOwned, WindowBackend* pBackend)
+void HostWindow::BindNativeWindow(PlatformWindow* hWindow, bool bOwned, WindowBackend* pBackend, PlatformWindow* hOwner)
 {
     m_hWindow = hWindow;
     m_bOwnsWindow = bOwned;
     m_pBackend = pBackend;
-    m_iModalDepthAtBind = Platform::EventLoop::Instance().ModalDepth();
+    Platform::WindowOwners::Note(NativeWindowId(hWindow), NativeWindowId(hOwner));
     Registry()[hWindow] = this;
     pBackend->Bind(hWindow, this, m_pUILock);
     if (m_hWindowGroup && pBackend == m_pGroupBackend)
@@ -207,6 +207,7 @@ void HostWindow::ForgetNativeWindow()
 {
     if (m_pBackend)
         m_pBackend->Unbind(m_hWindow);
+    Platform::WindowOwners::Forget(NativeWindowId(m_hWindow));
     Registry().erase(m_hWindow);
     m_hWindow = nullptr;
     m_bOwnsWindow = false;

@@ -179,11 +179,14 @@ public:
     // The user asks to close the window (close box, WM_DELETE_WINDOW, a request to quit):
     // the close protocol; when no receiver kept or deleted the window, its native window is
     // destroyed. The window may be deleted when this returns.
-    // While a dialog, an alert or a menu opened after the window runs its nested loop, the
-    // window is never closed under it: the request ends those loops as not answered (each
-    // dialog as if cancelled) and is answered once they have returned, the close protocol
-    // asking about unsaved changes as it always does. While a close request is being
-    // answered, a further one raises the open question instead.
+    // While a dialog, an alert or a menu runs its nested loop over the window or over a window
+    // it owns (opened from it, or for it: EventLoop::LowestModalRunOver), the window is never
+    // closed under it: the request ends those loops and the ones inside them as not answered
+    // (each dialog as if cancelled) and is answered once they have returned, the close
+    // protocol asking about unsaved changes as it always does. Loops over other windows go
+    // on, and the window closes at once (a floating panel closed beside a dialog of the main
+    // window). While a close request is being answered, a further one raises the open
+    // question instead.
     void RequestUserClose();
 
     // The host window bound to a native window, or null.
@@ -239,8 +242,9 @@ private:
     // Adds an exposed area of the content (empty: all of it) to the frame's dirty areas
     // without posting a redraw; the caller paints.
     void InvalidateExposed(const Rect& rcContent);
-    // Takes hWindow as this window's native window: events bound, a new draw context.
-    void BindNativeWindow(PlatformWindow* hWindow, bool bOwned, WindowBackend* pBackend);
+    // Takes hWindow as this window's native window: events bound, a new draw context, the
+    // window noted as belonging to hOwner (may be null) for the closes under nested loops.
+    void BindNativeWindow(PlatformWindow* hWindow, bool bOwned, WindowBackend* pBackend, PlatformWindow* hOwner);
     // Forgets the native window after it is gone.
     void ForgetNativeWindow();
 
@@ -255,9 +259,6 @@ private:
     // A close request is being answered (its receivers may ask a question): a second
     // request meanwhile raises the open question instead of asking again.
     bool m_bAnsweringClose = false;
-    // How many nested loops ran when the native window was bound: a loop deeper than that
-    // (a dialog, an alert, a menu) runs over this window, which is not closed under it.
-    int m_iModalDepthAtBind = 0;
     // A close request waits for the nested loops over the window to end (kCloseEventKind).
     bool m_bClosePending = false;
     bool m_bControlClick = false;

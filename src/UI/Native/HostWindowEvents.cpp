@@ -263,12 +263,14 @@ bool HostWindow::HandleClose()
         Platform::Modal::RaiseInnermostDialog();
         return true;
     }
-    // A nested loop over the window runs inside a handler whose objects the close would
-    // delete: the loops end first, and the request comes back to the loop that goes on.
+    // A nested loop over the window (or over a window it owns) runs inside a handler whose
+    // objects the close would delete: those loops end first, with every loop inside them, and
+    // the request comes back to the loop that goes on. Loops over other windows stand on
+    // nothing the close takes down: it is answered now, inside them.
     Platform::EventLoop& loop = Platform::EventLoop::Instance();
-    if (loop.ModalDepth() > m_iModalDepthAtBind)
+    if (const int iLowest = loop.LowestModalRunOver(NativeWindowId(m_hWindow)))
     {
-        loop.EndModalRunsAbove(m_iModalDepthAtBind);
+        loop.EndModalRunsAbove(iLowest - 1);
         if (!m_bClosePending && m_hWindow && m_pBackend)
             m_bClosePending = m_pBackend->PostFrameworkEvent(m_hWindow, kCloseEventKind, this, 0);
         return true;

@@ -390,8 +390,10 @@ void ModalWindow::HandleXEvent(const XEvent& event)
     }
 }
 
-bool ModalWindow::RunUntil(const std::function<bool()>& fnDone)
+bool ModalWindow::RunUntil(const std::function<bool()>& fnDone, PlatformWindow* pOver)
 {
-    return Platform::EventLoop::Instance().RunModal(fnDone);
+    if (!pOver)
+        return Platform::EventLoop::Instance().RunModal(fnDone);
+    return Platform::EventLoop::Instance().RunModal(fnDone, {NativeWindowId(pOver)});
 }
 } // namespace UI::Native

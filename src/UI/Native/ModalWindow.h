@@ -6,6 +6,7 @@
 
 #include "UI/Color.h"
 #include "UI/MemoryDrawContext.h"
+#include "UI/Native/PlatformWindow.h"
 #include "UI/Rect.h"
 #include "Util/String.h"
 
@@ -106,8 +107,10 @@ public:
 
     // Runs the event loop until fnDone holds (asked before every delivery) or the loop is
     // asked to quit while it runs; false in the second case. Requests to quit are not lost:
-    // the caller's loop sees them afterwards.
-    static bool RunUntil(const std::function<bool()>& fnDone);
+    // the caller's loop sees them afterwards. The nested loop runs over the window it was
+    // opened for (may be null) and over the window whose event opened it: their closes, and
+    // the closes of the windows that own them, end it (EventLoop::RunModal).
+    static bool RunUntil(const std::function<bool()>& fnDone, PlatformWindow* pOver = nullptr);
 
 private:
     static void OnXEvent(void* pData, const _XEvent& event);

@@ -47,9 +47,12 @@ inline std::optional<ScreenRect> WaitForForeignHostEditor(const Screen& screen, 
         return std::nullopt;
     }
     std::optional<ScreenRect> editor;
-    WaitFor([&] { return (editor = screen.ChildOfSize(parent, DefaultSkin::kEditorWidth, DefaultSkin::kEditorHeight))
-                             .has_value(); },
-            10000ms);
+    WaitFor(
+        [&] {
+            return (editor = screen.ChildOfSize(parent, DefaultSkin::kEditorWidth, DefaultSkin::kEditorHeight))
+                .has_value();
+        },
+        10000ms);
     if (!editor)
         ADD_FAILURE() << "the core made no editor window in the host's window";
     else if (!screen.WaitForPainted(*editor))

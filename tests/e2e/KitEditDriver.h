@@ -92,8 +92,8 @@ inline int CheckMarkRow(const Shot& list)
 // check mark; an item out of view is brought into view by resting the pointer on the arrow
 // towards it until its row is seen in view (from the check mark) or the list stops at its end
 // (the arrow gone: the rows are then counted from that end). True once the pop-up is gone.
-inline bool ChooseInfoPanelListItem(const Screen& screen, ::Window panel, const char* pszRect, int iSelected,
-                                    int iItem, int iItems)
+inline bool ChooseInfoPanelListItem(const Screen& screen, ::Window panel, const char* pszRect, int iSelected, int iItem,
+                                    int iItems)
 {
     const DefaultSkin::RectEntry rect = SkinRect(pszRect);
     const ScreenRect where = screen.Rect(panel);

@@ -132,16 +132,16 @@ using BarJudge = void (*)(const PopUp& popUp, const Ears& ears, long lBar, const
 
 struct PopUp
 {
-    const char* pszName;
-    const char* pszRect;  // the info panel's combo box; none: the strip's sample menu
-    const char* pszField; // the channel's field in the kit stream, which holds the item
-    int iItems;
-    std::vector<Voice> voices;
-    std::vector<Choice> plan;
-    BarJudge fnJudge;           // none: heard from notes struck on a keyboard
-    double dLevelDb;            // the tones' level
-    bool bHardLeft;             // every channel hard left
-    std::vector<double> menuHz; // the sample menu's files' tones, in the menu's order
+    const char* pszName = "";
+    const char* pszRect = nullptr;  // the info panel's combo box; none: the strip's sample menu
+    const char* pszField = nullptr; // the channel's field in the kit stream, which holds the item
+    int iItems = 0;
+    std::vector<Voice> voices = {};
+    std::vector<Choice> plan = {};
+    BarJudge fnJudge = nullptr;      // none: heard from notes struck on a keyboard
+    double dLevelDb = -20.0;         // the tones' level
+    bool bHardLeft = false;          // every channel hard left
+    std::vector<double> menuHz = {}; // the sample menu's files' tones, in the menu's order
 };
 
 void PrintTo(const PopUp& popUp, std::ostream* pOut)
@@ -204,36 +204,63 @@ std::vector<PopUp> PopUps()
 {
     // Output: eight channels on the first step, each on another output than the one it is
     // then given, Aux 7 first and Main next.
-    PopUp output{"Output", "InfoPanelOutputComboBoxRect", "bus", 8, {}, {}, JudgeOutputs, -20.0, false, {}};
+    PopUp output{.pszName = "Output",
+                 .pszRect = "InfoPanelOutputComboBoxRect",
+                 .pszField = "bus",
+                 .iItems = 8,
+                 .fnJudge = JudgeOutputs};
     const double outputHz[] = {290, 410, 530, 670, 830, 1010, 1210, 1430};
     for (int i = 0; i < 8; ++i)
         output.voices.push_back({outputHz[i], 0.25, 0, (i + 1) % 8});
     for (const int i : {7, 0, 1, 2, 3, 4, 5, 6})
         output.plan.push_back({i, i});
 
-    // Choke group: the first channel on the half bar, chosen from None to 10; the next ten ring
-    // from the bar's start, one in each group.
-    PopUp choke{"ChokeGroup", "InfoPanelChokeGroupComboBoxRect", "choke", 11, {{2600, 0.2, 32, 10}}, {},
-                JudgeChokeGroup, -23.0, false, {}};
+    // Choke group: the first channel, on the half bar, chosen from None to 10; the next ten
+    // ring from the bar's start, one in each group.
+    PopUp choke{.pszName = "ChokeGroup",
+                .pszRect = "InfoPanelChokeGroupComboBoxRect",
+                .pszField = "choke",
+                .iItems = 11,
+                .voices = {{2600, 0.2, 32, 10}},
+                .fnJudge = JudgeChokeGroup,
+                .dLevelDb = -23.0};
     for (int iGroup = 1; iGroup <= 10; ++iGroup)
         choke.voices.push_back({300.0 + 170.0 * iGroup, 0.95, 0, iGroup});
     for (int iGroup = 0; iGroup <= 10; ++iGroup)
         choke.plan.push_back({0, iGroup});
 
-    // MIDI note: one channel, from 60 to the first and last notes, their neighbours, and notes
-    // between that the list shows only once scrolled.
-    PopUp note{"MidiNote", "InfoPanelMIDINoteComboBoxRect", "note", 128, {{700, 0.2, -1, 60}}, {}, nullptr, -12.0, false, {}};
+    // MIDI note: one channel, from 60 to the first note and its neighbour, to the one before the
+    // last, to notes between, and to the last; the list is taller than the screen.
+    PopUp note{.pszName = "MidiNote",
+               .pszRect = "InfoPanelMIDINoteComboBoxRect",
+               .pszField = "note",
+               .iItems = 128,
+               .voices = {{700, 0.2, -1, 60}},
+               .dLevelDb = -12.0};
     for (const int iNote : {0, 1, 126, 80, 40, 127})
         note.plan.push_back({0, iNote});
 
-    // Bit depth: a steady tone, hard left at full volume, from 4 bits through every item back to 4.
-    PopUp bits{"BitDepth", "InfoPanelBitDepthComboBoxRect", "bits", 4, {{1000, 0.6, 0, 3}}, {}, JudgeBitDepth, -6.0, true, {}};
+    // Bit depth: a steady tone, hard left at full volume, from 4 bits through every item back
+    // to 4.
+    PopUp bits{.pszName = "BitDepth",
+               .pszRect = "InfoPanelBitDepthComboBoxRect",
+               .pszField = "bits",
+               .iItems = 4,
+               .voices = {{1000, 0.6, 0, 3}},
+               .fnJudge = JudgeBitDepth,
+               .dLevelDb = -6.0,
+               .bHardLeft = true};
     for (int iItem = 0; iItem < 4; ++iItem)
         bits.plan.push_back({0, iItem});
 
-    // The sample menu: five files beside the channel's, from the last through every one.
-    PopUp sample{
-        "SampleMenu", nullptr, "path", 5, {{0, 0.25, 0, 4}}, {}, JudgeSample, -20.0, false, {350, 620, 980, 1500, 2300}};
+    // The sample menu: five files of tones of their own beside the channel's, from the last
+    // through every one.
+    PopUp sample{.pszName = "SampleMenu",
+                 .pszField = "path",
+                 .iItems = 5,
+                 .voices = {{2300, 0.25, 0, 4}},
+                 .fnJudge = JudgeSample,
+                 .menuHz = {350, 620, 980, 1500, 2300}};
     for (int iItem = 0; iItem < 5; ++iItem)
         sample.plan.push_back({0, iItem});
 
@@ -303,8 +330,8 @@ protected:
         std::string strScript = "kit, channels = read_kit()\nfor c in channels:\n";
         strScript += popUp.pszRect ? std::string("    print(c['") + popUp.pszField + "'])\n"
                                    : "    print(raw(c['path']).rsplit(b'/', 1)[-1].decode())\n";
-        const std::string strOut = bHostState ? RunStateKitScript(file, popUp.voices.size(), strScript)
-                                              : RunKitScript(file, strScript);
+        const std::string strOut =
+            bHostState ? RunStateKitScript(file, popUp.voices.size(), strScript) : RunKitScript(file, strScript);
         std::vector<int> items;
         std::istringstream lines(strOut);
         for (std::string strLine; std::getline(lines, strLine);)
@@ -510,13 +537,14 @@ TEST_P(PopUpItems, EachItemChosenWithTheMouseIsHeardWhereItActsSavedAndKeptInAHo
         ASSERT_TRUE(WaitForReadyEditor(program));
         m_area = Editor();
         const Ears ears(card);
-        StartHearing(popUp, ears, keys,
-                     [&] {
-                         const long lFrom = card.Frames();
-                         ClickIn(MasterControl("MasterPlayButtonRect"));
-                         return lFrom;
-                     },
-                     items);
+        StartHearing(
+            popUp, ears, keys,
+            [&] {
+                const long lFrom = card.Frames();
+                ClickIn(MasterControl("MasterPlayButtonRect"));
+                return lFrom;
+            },
+            items);
         if (HasFatalFailure())
             return;
         if (popUp.pszRect)
@@ -547,7 +575,8 @@ TEST_P(PopUpItems, EachItemChosenWithTheMouseIsHeardWhereItActsSavedAndKeptInAHo
         MidiKeyboard keys(Root() / "host-keys");
         ASSERT_TRUE(StartHost(recordings, keys, Root() / "state.bin"));
         const Ears ears(recordings);
-        StartHearing(popUp, ears, keys, [&] { return SetForeignHostTransport(*m_host, true); }, items);
+        StartHearing(
+            popUp, ears, keys, [&] { return SetForeignHostTransport(*m_host, true); }, items);
         if (HasFatalFailure())
             return;
         if (popUp.pszRect)

@@ -147,8 +147,8 @@ static void PassMidi(void)
         const int iKind = g_iMidiStatus & 0xF0;
         if ((iKind == 0x80 || iKind == 0x90) && uCount < kMaxMidiMessages)
         {
-            messages[uCount] = (uint32_t)g_iMidiStatus << 24 | (uint32_t)g_aiMidiData[0] << 16 |
-                               (uint32_t)g_aiMidiData[1] << 8;
+            messages[uCount] =
+                (uint32_t)g_iMidiStatus << 24 | (uint32_t)g_aiMidiData[0] << 16 | (uint32_t)g_aiMidiData[1] << 8;
             offsets[uCount++] = 0;
         }
     }

@@ -12,7 +12,9 @@
 //   keeps when it ends holds the items last chosen, read by python3;
 // - a new instance of the core that the host hands that state: every channel heard as chosen.
 // What is heard is a pattern at 240 beats a minute (a bar a second), judged bar by bar from the
-// partials of each channel's tone; the MIDI note is heard from notes struck on a keyboard.
+// partials of each channel's tone; the MIDI note is heard from notes struck on a keyboard. The
+// rows of the list taller than the screen and of the strip's menu run under a window manager,
+// the others without one.
 #include "ForeignHostDriver.h"
 #include "KitEditDriver.h"
 #include "KitFileDriver.h"
@@ -21,8 +23,11 @@
 
 #include <csignal>
 #include <cmath>
+#include <memory>
 #include <optional>
 #include <sstream>
+
+#include "support/WindowManager.h"
 
 namespace
 {
@@ -142,6 +147,7 @@ struct PopUp
     double dLevelDb = -20.0;         // the tones' level
     bool bHardLeft = false;          // every channel hard left
     std::vector<double> menuHz = {}; // the sample menu's files' tones, in the menu's order
+    bool bUnderOpenbox = false;      // every life under a window manager
 };
 
 void PrintTo(const PopUp& popUp, std::ostream* pOut)
@@ -231,12 +237,13 @@ std::vector<PopUp> PopUps()
 
     // MIDI note: one channel, from 60 to the first note and its neighbour, to the one before the
     // last, to notes between, and to the last; the list is taller than the screen.
-    PopUp note{.pszName = "MidiNote",
+    PopUp note{.pszName = "MidiNoteUnderOpenbox",
                .pszRect = "InfoPanelMIDINoteComboBoxRect",
                .pszField = "note",
                .iItems = 128,
                .voices = {{700, 0.2, -1, 60}},
-               .dLevelDb = -12.0};
+               .dLevelDb = -12.0,
+               .bUnderOpenbox = true};
     for (const int iNote : {0, 1, 126, 80, 40, 127})
         note.plan.push_back({0, iNote});
 
@@ -255,12 +262,13 @@ std::vector<PopUp> PopUps()
 
     // The sample menu: five files of tones of their own beside the channel's, from the last
     // through every one.
-    PopUp sample{.pszName = "SampleMenu",
+    PopUp sample{.pszName = "SampleMenuUnderOpenbox",
                  .pszField = "path",
                  .iItems = 5,
                  .voices = {{2300, 0.25, 0, 4}},
                  .fnJudge = JudgeSample,
-                 .menuHz = {350, 620, 980, 1500, 2300}};
+                 .menuHz = {350, 620, 980, 1500, 2300},
+                 .bUnderOpenbox = true};
     for (int iItem = 0; iItem < 5; ++iItem)
         sample.plan.push_back({0, iItem});
 
@@ -522,6 +530,12 @@ TEST_P(PopUpItems, EachItemChosenWithTheMouseIsHeardWhereItActsSavedAndKeptInAHo
         GTEST_SKIP() << "sox or python3 is not installed";
     const PopUp& popUp = GetParam();
     const std::string strName = std::string("pop-up-items-") + popUp.pszName;
+    std::unique_ptr<TestSupport::WindowManager> pManager;
+    if (popUp.bUnderOpenbox)
+    {
+        pManager = std::make_unique<TestSupport::WindowManager>(m_screen.Name());
+        E2E_REQUIRE(pManager->IsRunning(), "CI needs a window manager (openbox)", "no window manager (openbox)");
+    }
 
     // The standalone program: every choice heard on the card; Save writes the last ones.
     std::vector<int> items = Loaded(popUp);

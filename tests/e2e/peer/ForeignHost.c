@@ -80,17 +80,8 @@ typedef struct
 } StateCommandRecord;
 _Static_assert(sizeof(StateCommandRecord) == 32 && offsetof(StateCommandRecord, pBuffer) == 16, "state record");
 
-typedef struct
-{
-    uint32_t uCount;
-    const uint32_t* pMessages;
-    const uint32_t* pOffsets;
-} MidiEventsRecord;
-_Static_assert(sizeof(MidiEventsRecord) == 24 && offsetof(MidiEventsRecord, pMessages) == 8, "MIDI record");
-
 enum
 {
-    kOpProcessMidi = 16,
     kMaxMidiMessages = 256,
 };
 

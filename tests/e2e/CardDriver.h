@@ -330,6 +330,28 @@ inline double ToneAmplitude(const std::vector<float>& x, long lFrom, long lTo, d
     return 4.0 * std::sqrt(re * re + im * im) / dCount;
 }
 
+// The noise beside a steady tone, as quantising its samples leaves it: the root mean square of
+// everything the spectrum of the first kSpectrumFrames frames holds besides the tone and what
+// its window leaks beside it. Quantising to a step of 2 / 2^bits leaves a step over the root
+// of 12.
+inline double NoiseBesideTheTone(const std::vector<float>& x)
+{
+    const std::vector<double> power = PowerSpectrum(x, 0);
+    size_t uTone = 1;
+    for (size_t k = 1; k < power.size(); ++k)
+        if (power[k] > power[uTone])
+            uTone = k;
+    double dAll = 0.0, dNoise = 0.0;
+    for (size_t k = 3; k < power.size(); ++k)
+    {
+        dAll += power[k];
+        if (k + 30 < uTone || k > uTone + 30)
+            dNoise += power[k];
+    }
+    const double dRms = std::sqrt(Energy(x, 0, long(kSpectrumFrames)) / double(kSpectrumFrames));
+    return std::sqrt(dNoise / dAll) * dRms;
+}
+
 // The largest difference between two sounds, frame by frame (a missing frame counts whole).
 inline float LargestDifference(const Stereo& a, const Stereo& b)
 {

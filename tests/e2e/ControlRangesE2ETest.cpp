@@ -123,27 +123,8 @@ void JudgeLowpass(const Hit& hit, const Hit& reference, double dSetting)
 
 // Bit depth: the pop-up's items in order and the bits each keeps (the first keeps them all).
 constexpr int kItemBits[] = {32, 12, 8, 4};
-// The quantisation noise of a steady tone (the tone hard left at full volume, so that the left
-// side is the quantised voice): the root mean square of everything the spectrum holds besides
-// the tone and what its window leaks beside it, over the first 8192 frames. Quantising to a step of 2 / 2^bits leaves a step
-// over the root of 12.
-double NoiseBesideTheTone(const std::vector<float>& x)
-{
-    const std::vector<double> power = PowerSpectrum(x, 0);
-    size_t uTone = 1;
-    for (size_t k = 1; k < power.size(); ++k)
-        if (power[k] > power[uTone])
-            uTone = k;
-    double dAll = 0.0, dNoise = 0.0;
-    for (size_t k = 3; k < power.size(); ++k)
-    {
-        dAll += power[k];
-        if (k + 30 < uTone || k > uTone + 30)
-            dNoise += power[k];
-    }
-    const double dRms = std::sqrt(Energy(x, 0, long(kSpectrumFrames)) / double(kSpectrumFrames));
-    return std::sqrt(dNoise / dAll) * dRms;
-}
+// The quantisation noise of a steady tone (NoiseBesideTheTone: the tone hard left at full
+// volume, so that the left side is the quantised voice).
 void JudgeBitDepth(const Hit& hit, const Hit& reference, double dItem)
 {
     ASSERT_TRUE(hit.bHeard);

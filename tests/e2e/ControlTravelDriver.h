@@ -52,17 +52,23 @@ struct SliderPlace
     int ClickX(int iPosition) const { return iLeft + iHandle / 2 + iPosition; }
 };
 
-// The width of an image of the default skin or of the resource archive.
-inline int SkinImageWidth(const char* pszName)
+// An image of the default skin or of the resource archive, by name; fails the test when there
+// is none.
+inline DefaultSkin::ImageEntry SkinImage(const char* pszName)
 {
     for (const DefaultSkin::ImageEntry& entry : DefaultSkin::kSkinImages)
         if (std::strcmp(entry.pszName, pszName) == 0)
-            return entry.width;
+            return entry;
     for (const DefaultSkin::ImageEntry& entry : DefaultSkin::kResourceImages)
         if (std::strcmp(entry.pszName, pszName) == 0)
-            return entry.width;
+            return entry;
     ADD_FAILURE() << "no skin image " << pszName;
-    return 0;
+    return {pszName, 0, 0};
+}
+// Its width.
+inline int SkinImageWidth(const char* pszName)
+{
+    return SkinImage(pszName).width;
 }
 
 // A slider of the info panel, in the panel's coordinates.

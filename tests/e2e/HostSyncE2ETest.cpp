@@ -364,17 +364,9 @@ namespace
 // kit stream, found by its version and channel count), as python3 reads it; empty when none.
 std::vector<int> OutputsInState(const fs::path& state)
 {
-    const std::string strBytes = ReadFile(state);
-    const std::string strOut =
-        TestSupport::PythonReads(std::vector<uint8_t>(strBytes.begin(), strBytes.end()),
-                                 std::string(kPythonKitLayout) + "count = " + std::to_string(kChannels) + R"(
-at = b.find(struct.pack('>f', 1.625))
-while at >= 0 and struct.unpack_from('>I', b, at + 8)[0] != count:
-    at = b.find(struct.pack('>f', 1.625), at + 1)
-if at >= 0:
-    b = b[at:]
-    kit, channels = read_kit()
-    print(' '.join(str(c['bus']) for c in channels))
+    const std::string strOut = RunStateKitScript(state, size_t(kChannels), R"(
+kit, channels = read_kit()
+print(' '.join(str(c['bus']) for c in channels))
 )");
     std::vector<int> outputs;
     std::istringstream words(strOut);

@@ -6,6 +6,7 @@
 
 #include "BounceDriver.h"
 #include "CardDriver.h"
+#include "ControlTravelDriver.h"
 #include "FileWorkflowsDriver.h"
 
 #include <algorithm>
@@ -52,6 +53,106 @@ inline bool ChooseInfoPanelComboItem(const Screen& screen, ::Window panel, const
     const ScreenRect place = screen.Rect(popup);
     screen.Click(place.x + place.width / 2,
                  place.y + 1 + iItem * DefaultSkin::kPopupItemHeight + DefaultSkin::kPopupItemHeight / 2);
+    return screen.WaitUntilGone(popup);
+}
+
+// The list an info panel's pop-up shows (UI::DrumComboBoxPopup): its items in rows of the
+// skin's item height below a margin of 5 pixels, a check mark before the selected item between
+// that margin and the items' text, and for a list taller than the screen an arrow at each end it
+// can still scroll to, which scrolls it while the pointer rests on it.
+inline constexpr int kPopupListMargin = 5;
+
+// The middle row of the check mark before the selected item in a shot of an open pop-up's list
+// (the mark is drawn in the middle of its row); -1 while that item's row is out of view, or
+// only part of it in view. In the mark's column no other row shows anything but its own
+// background (its colour at the list's right margin).
+inline int CheckMarkRow(const Shot& list)
+{
+    constexpr int kMarkRows = 8; // the rows the mark's stroke covers of its picture's
+    const DefaultSkin::ImageEntry check = SkinImage("mac_resources/InfoPanelComboBoxPopupCheckImage.png");
+    int iFirst = -1, iLast = -1;
+    for (int y = 1; y + 1 < list.iHeight; ++y)
+    {
+        const uint32_t background = list.At(list.iWidth - 4, y);
+        for (int x = kPopupListMargin; x < kPopupListMargin + check.width; ++x)
+            if (Shot::Distance(list.At(x, y), background) > 80)
+            {
+                iFirst = iFirst < 0 ? y : iFirst;
+                iLast = y;
+                break;
+            }
+    }
+    return iFirst >= 0 && iLast - iFirst + 1 >= kMarkRows ? (iFirst + iLast + 1) / 2 : -1;
+}
+
+// Opens the pop-up of a combo box of an info panel window (the standalone program's or one a
+// host shows) and clicks item iItem of its iItems, iSelected being the item the box shows,
+// wherever the list lies: it lays the selected row over the box as far as the screen lets it,
+// and a list taller than the screen shows part of its rows. The selected row is found by its
+// check mark; an item out of view is brought into view by resting the pointer on the arrow
+// towards it until its row is seen in view (from the check mark) or the list stops at its end
+// (the arrow gone: the rows are then counted from that end). True once the pop-up is gone.
+inline bool ChooseInfoPanelListItem(const Screen& screen, ::Window panel, const char* pszRect, int iSelected, int iItem,
+                                    int iItems)
+{
+    const DefaultSkin::RectEntry rect = SkinRect(pszRect);
+    const ScreenRect where = screen.Rect(panel);
+    const std::vector<::Window> before = screen.TopLevels();
+    screen.Click(where.x + rect.x + rect.width / 2, where.y + rect.y + rect.height / 2);
+    const ::Window popup = screen.WaitForNewWindow(before);
+    if (!popup || !screen.WaitForPainted(popup))
+        return false;
+    const ScreenRect list = screen.Rect(popup);
+    const int iRow = DefaultSkin::kPopupItemHeight;
+    // A list that shows all its rows has no arrows.
+    const bool bScrolls = list.height < iItems * iRow + 2 * kPopupListMargin;
+    const int iArrow = bScrolls ? SkinImage("mac_resources/InfoPanelComboBoxPopupDownArrowImage.png").height : 0;
+    const bool bDown = iItem > iSelected;
+    // The middle of the item's row in the list as the shot shows it, from the check mark, or
+    // from the end the list stopped at (-1 at neither); in view when clear of the arrows.
+    int iEnd = 0; // 1: stopped at its bottom, -1: at its top
+    const auto itemMiddle = [&](const Shot& shot) {
+        const int yChecked = CheckMarkRow(shot);
+        if (yChecked >= 0)
+            return yChecked + (iItem - iSelected) * iRow;
+        if (iEnd > 0)
+            return list.height - kPopupListMargin - (iItems - iItem) * iRow + iRow / 2;
+        if (iEnd < 0)
+            return kPopupListMargin + iItem * iRow + iRow / 2;
+        return -1;
+    };
+    const auto inView = [&](int y) {
+        const int iTop = iEnd < 0 ? 0 : iArrow, iBottom = iEnd > 0 ? list.height : list.height - iArrow;
+        return y - iRow / 2 >= iTop + 1 && y + iRow / 2 <= iBottom - 1;
+    };
+    if (!bScrolls)
+        iEnd = -1;
+    if (!inView(itemMiddle(screen.Grab(popup))))
+    {
+        // The arrow towards the item, as the list shows it before it scrolls.
+        const ScreenRect arrow{list.x, bDown ? list.y + list.height - iArrow : list.y, list.width, iArrow};
+        const Shot shown = screen.Grab(arrow);
+        screen.MoveTo(list.x + list.width / 2, arrow.y + iArrow / 2);
+        const bool bReached = WaitFor(
+            [&] {
+                if (screen.Grab(arrow).pixels != shown.pixels)
+                    iEnd = bDown ? 1 : -1;
+                return iEnd != 0 || inView(itemMiddle(screen.Grab(popup)));
+            },
+            30000ms);
+        // Off the arrow the list stands still; it is looked at again where it stopped.
+        screen.MoveTo(list.x + list.width / 2, list.y + list.height / 2);
+        if (!bReached || !screen.WaitForPainted(popup))
+            return false;
+    }
+    const int y = itemMiddle(screen.Grab(popup));
+    if (!inView(y))
+    {
+        ADD_FAILURE() << "item " << iItem << " of " << pszRect << " never came into view";
+        return false;
+    }
+    screen.MoveTo(list.x + list.width / 2, list.y + y);
+    screen.Click(list.x + list.width / 2, list.y + y);
     return screen.WaitUntilGone(popup);
 }
 

@@ -88,6 +88,22 @@ inline std::string RunKitScript(const fs::path& kit, const std::string& strScrip
                                     std::string(kPythonKitLayout) + strScript);
 }
 
+// Runs the script as RunKitScript does, on the kit stream that the state a host saved of the
+// core carries (found by its version and its count of channels); nothing when it holds none.
+inline std::string RunStateKitScript(const fs::path& state, size_t uChannels, const std::string& strScript)
+{
+    const std::string strBytes = ReadFile(state);
+    return TestSupport::PythonReads(std::vector<uint8_t>(strBytes.begin(), strBytes.end()),
+                                    std::string(kPythonKitLayout) + "count = " + std::to_string(uChannels) + R"(
+at = b.find(struct.pack('>f', 1.625))
+while at >= 0 and struct.unpack_from('>I', b, at + 8)[0] != count:
+    at = b.find(struct.pack('>f', 1.625), at + 1)
+if at < 0:
+    raise SystemExit
+b = b[at:]
+)" + strScript);
+}
+
 inline std::string FromHex(const std::string& strHex)
 {
     std::string strBytes;

@@ -71,6 +71,10 @@ public:
         return {{"LD_PRELOAD", strPreload}, {"ASAN_OPTIONS", strAsan}, {"E2E_MIDI_KEYBOARD_FIFO", m_fifo.string()}};
     }
 
+    // The FIFO the keyboard writes into: a host that is not ours reads it as its track's notes
+    // (FOREIGN_HOST_MIDI of tests/e2e/peer/ForeignHost.c).
+    const fs::path& Fifo() const { return m_fifo; }
+
     // Waits until the program has opened the keyboard's input; true once it has.
     bool WaitForInput(std::chrono::milliseconds limit = 30000ms)
     {

@@ -19,6 +19,7 @@ enum
     kOpSetAudioFormat = 11,
     kOpSetProcessingState = 13,
     kOpProcess = 15,
+    kOpProcessMidi = 16,
     kOpEditorCommand = 21,
     kOpStateCommand = 22,
     kLockProcessing = 0,
@@ -96,6 +97,18 @@ typedef struct
     uint32_t bFlagB;
 } ProcessRecord;
 _Static_assert(sizeof(ProcessRecord) == 1064 && offsetof(ProcessRecord, ppAuxBuses) == 32, "process record");
+
+/* The notes of a block (operation 16, before the block's operation 15): each message a word of
+ * status << 24 | data 1 << 16 | data 2 << 8, at its frame of the block. */
+typedef struct
+{
+    uint32_t uCount;
+    const uint32_t* pMessages;
+    const uint32_t* pOffsets;
+} MidiEventsRecord;
+_Static_assert(sizeof(MidiEventsRecord) == 24 && offsetof(MidiEventsRecord, pMessages) == 8 &&
+                   offsetof(MidiEventsRecord, pOffsets) == 16,
+               "MIDI record");
 
 /* The host's side: the core's entry, found with dlsym, and the instance it made. */
 static EntryPoint g_pfnEntry = NULL;

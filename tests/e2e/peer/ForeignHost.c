@@ -23,10 +23,14 @@
  *                           host's rate, flushed after each block
  *   FOREIGN_HOST_RESTORE    a state file an earlier run wrote: handed to the new instance before
  *                           its first block and before its editor opens, as a host reopens a
- *                           session */
+ *                           session
+ *   FOREIGN_HOST_MIDI       a FIFO: the MIDI bytes a keyboard writes there (note-ons and
+ *                           note-offs, running status, real-time bytes between them) are handed
+ *                           to the core with the next block, as a host hands its track's notes */
 #define _GNU_SOURCE
 #include <X11/Xlib.h>
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
 #include <stddef.h>
@@ -76,6 +80,11 @@ typedef struct
 } StateCommandRecord;
 _Static_assert(sizeof(StateCommandRecord) == 32 && offsetof(StateCommandRecord, pBuffer) == 16, "state record");
 
+enum
+{
+    kMaxMidiMessages = 256,
+};
+
 static volatile sig_atomic_t g_bStop = 0;
 static volatile sig_atomic_t g_bPlay = 0;
 static volatile int g_bProcessing = 1;
@@ -91,6 +100,54 @@ static double g_dRate = 44100.0;
 static int g_iAuxBuses = 0;
 static FILE* g_pMainRecording = NULL;
 static FILE* g_apAuxRecordings[kMaxAuxBuses];
+static int g_iMidiFd = -1;
+
+/* The MIDI reader's state across blocks: the running status and the data bytes of the message
+ * it is reading. */
+static int g_iMidiStatus = 0;
+static int g_aiMidiData[2];
+static int g_iMidiDataCount = 0;
+
+/* Hands the core the whole note messages the keyboard wrote since the last block, each at the
+ * block's first frame (operation 16, before the block is processed). */
+static void PassMidi(void)
+{
+    if (g_iMidiFd < 0)
+        return;
+    uint32_t messages[kMaxMidiMessages], offsets[kMaxMidiMessages];
+    uint32_t uCount = 0;
+    unsigned char bytes[3 * kMaxMidiMessages];
+    const ssize_t lRead = read(g_iMidiFd, bytes, sizeof bytes);
+    for (ssize_t i = 0; i < lRead; ++i)
+    {
+        const int iByte = bytes[i];
+        if (iByte >= 0xF8)
+            continue; /* clock, active sensing: they may come between a message's bytes */
+        if (iByte >= 0x80)
+        {
+            g_iMidiStatus = iByte;
+            g_iMidiDataCount = 0;
+            continue;
+        }
+        if (g_iMidiStatus == 0)
+            continue;
+        g_aiMidiData[g_iMidiDataCount++] = iByte;
+        if (g_iMidiDataCount < 2)
+            continue;
+        g_iMidiDataCount = 0;
+        const int iKind = g_iMidiStatus & 0xF0;
+        if ((iKind == 0x80 || iKind == 0x90) && uCount < kMaxMidiMessages)
+        {
+            messages[uCount] =
+                (uint32_t)g_iMidiStatus << 24 | (uint32_t)g_aiMidiData[0] << 16 | (uint32_t)g_aiMidiData[1] << 8;
+            offsets[uCount++] = 0;
+        }
+    }
+    if (uCount == 0)
+        return;
+    MidiEventsRecord record = {uCount, messages, offsets};
+    Call(kOpProcessMidi, kLockProcessing, &record);
+}
 
 static void OnStop(int iSignal)
 {
@@ -173,6 +230,7 @@ static void* Process(void* pUnused)
             memset(auxRight[k], 0, sizeof auxRight[k]);
             record.ppAuxBuses[k] = auxPairs[k];
         }
+        PassMidi();
         Call(kOpProcess, kLockProcessing, &record);
         Record(g_pMainRecording, left, right);
         for (int k = 0; k < g_iAuxBuses; ++k)
@@ -275,6 +333,11 @@ int main(int argc, char** argv)
             return Fail("a recording cannot be written");
     }
 
+    /* Opened for reading without waiting for a writer: until one comes, reads find nothing. */
+    const char* pszMidi = getenv("FOREIGN_HOST_MIDI");
+    if (pszMidi && *pszMidi && (g_iMidiFd = open(pszMidi, O_RDONLY | O_NONBLOCK | O_CLOEXEC)) < 0)
+        return Fail("the MIDI FIFO cannot be opened");
+
     Display* pDisplay = XOpenDisplay(NULL);
     if (!pDisplay)
         return Fail("no display");
@@ -343,10 +406,10 @@ int main(int argc, char** argv)
     }
 
     const int iResult = WriteState(argv[2]);
-    EditorCommandRecord close;
-    memset(&close, 0, sizeof close);
-    close.uSubOperation = 1;
-    Call(kOpEditorCommand, kLockUI, &close);
+    EditorCommandRecord closing;
+    memset(&closing, 0, sizeof closing);
+    closing.uSubOperation = 1;
+    Call(kOpEditorCommand, kLockUI, &closing);
     g_bProcessing = 0;
     pthread_join(audio, NULL);
     ProcessingStateRecord stop = {0, 0};
@@ -354,6 +417,8 @@ int main(int argc, char** argv)
     g_pfnEntry(kVersion, kOpDestroyInstance, 0, g_pInstance, NULL);
     XDestroyWindow(pDisplay, window);
     XCloseDisplay(pDisplay);
+    if (g_iMidiFd >= 0)
+        close(g_iMidiFd);
     if (g_pMainRecording)
         fclose(g_pMainRecording);
     for (int k = 0; k < g_iAuxBuses; ++k)

@@ -10,21 +10,12 @@
 #include "KitFileDriver.h"
 #include "WindowManagerDriver.h"
 
-#include <signal.h>
-
 #include <algorithm>
 #include <fstream>
 
 namespace
 {
 using namespace E2E;
-
-enum class CloseBy
-{
-    DeleteWindow, // WM_DELETE_WINDOW from another client, no window manager
-    Manager,      // _NET_CLOSE_WINDOW to openbox, which asks the window
-    Sigterm,      // the process is told to terminate
-};
 
 // What the kit holds when the window is closed, and what the save question is answered.
 enum class Changes
@@ -47,50 +38,10 @@ void PrintTo(const CloseCase& test, std::ostream* pOut)
     *pOut << test.pszName;
 }
 
-const char* CloseName(CloseBy eBy)
-{
-    switch (eBy)
-    {
-    case CloseBy::DeleteWindow:
-        return "ByDeleteWindow";
-    case CloseBy::Manager:
-        return "ByManager";
-    case CloseBy::Sigterm:
-        return "BySigterm";
-    }
-    return "";
-}
-
-void PrintTo(CloseBy eBy, std::ostream* pOut)
-{
-    *pOut << CloseName(eBy);
-}
-
-// Nothing of the sanitizers in what the program said.
-void ExpectNoMemoryFault(const std::string& strErr)
-{
-    for (const char* pszReport : {"AddressSanitizer", "LeakSanitizer", "runtime error:"})
-        EXPECT_EQ(strErr.find(pszReport), std::string::npos) << strErr;
-}
-
 class CloseUnderDialog : public ManagedProgramTest, public ::testing::WithParamInterface<CloseCase>
 {
 protected:
-    void Close(Program& program)
-    {
-        switch (GetParam().eBy)
-        {
-        case CloseBy::DeleteWindow:
-            m_screen.SendDeleteWindow(EditorWindow());
-            break;
-        case CloseBy::Manager:
-            RequestCloseThroughManager(EditorWindow());
-            break;
-        case CloseBy::Sigterm:
-            program.Signal(SIGTERM);
-            break;
-        }
-    }
+    void Close(Program& program) { RequestClose(program, EditorWindow(), GetParam().eBy); }
     // Whether the kick's step of pattern 0 is on in the kit read.
     static bool StepIsOn(const KitRead& kit, int iStep)
     {

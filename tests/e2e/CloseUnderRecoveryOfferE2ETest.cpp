@@ -8,8 +8,6 @@
 #include "KitFileDriver.h"
 #include "WindowManagerDriver.h"
 
-#include <signal.h>
-
 #include <algorithm>
 #include <functional>
 #include <map>
@@ -17,13 +15,6 @@
 namespace
 {
 using namespace E2E;
-
-enum class CloseBy
-{
-    DeleteWindow, // WM_DELETE_WINDOW from another client, no window manager
-    Manager,      // _NET_CLOSE_WINDOW to openbox, which asks the window
-    Sigterm,      // the process is told to terminate
-};
 
 struct OfferCloseCase
 {
@@ -142,27 +133,7 @@ protected:
         return question;
     }
 
-    void Close(Program& program, ::Window window) const
-    {
-        switch (GetParam().eBy)
-        {
-        case CloseBy::DeleteWindow:
-            m_screen.SendDeleteWindow(window);
-            break;
-        case CloseBy::Manager:
-            RequestCloseThroughManager(window);
-            break;
-        case CloseBy::Sigterm:
-            program.Signal(SIGTERM);
-            break;
-        }
-    }
-    // Nothing of the sanitizers in what the program said.
-    static void ExpectNoMemoryFault(const std::string& strErr)
-    {
-        for (const char* pszReport : {"AddressSanitizer", "LeakSanitizer", "runtime error:"})
-            EXPECT_EQ(strErr.find(pszReport), std::string::npos) << strErr;
-    }
+    void Close(Program& program, ::Window window) const { RequestClose(program, window, GetParam().eBy); }
 };
 
 TEST_P(CloseUnderRecoveryOffer, EveryCopyStaysForTheNextStartAndTheProgramEndsCleanly)

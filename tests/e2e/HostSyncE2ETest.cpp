@@ -135,34 +135,8 @@ protected:
         return onsets;
     }
 
-    // Starts (SIGUSR1) or stops (SIGUSR2) the host's transport and waits for the host to say
-    // so; the recorded frame from which its blocks carry the new state, or -1.
-    long SetHostTransport(bool bPlay)
-    {
-        const size_t uBefore = TransportLines().size();
-        m_host->Signal(bPlay ? SIGUSR1 : SIGUSR2);
-        std::vector<std::string> lines;
-        if (!WaitFor([&] { return (lines = TransportLines()).size() > uBefore; }, 10000ms))
-        {
-            ADD_FAILURE() << "the host did not acknowledge its transport\n" << m_host->Out();
-            return -1;
-        }
-        std::istringstream line(lines.back());
-        std::string strWord, strState;
-        long lFrame = -1;
-        line >> strWord >> strState >> lFrame;
-        EXPECT_EQ(strState, bPlay ? "playing" : "stopped");
-        return lFrame;
-    }
-    std::vector<std::string> TransportLines() const
-    {
-        std::vector<std::string> lines;
-        std::istringstream out(m_host->Out());
-        for (std::string strLine; std::getline(out, strLine);)
-            if (strLine.rfind("transport ", 0) == 0)
-                lines.push_back(strLine);
-        return lines;
-    }
+    // Starts or stops the host's transport (SetForeignHostTransport).
+    long SetHostTransport(bool bPlay) { return SetForeignHostTransport(*m_host, bPlay); }
 
     void ClickIn(EditorPoint pt) const { m_screen.Click(m_editorRect.x + pt.x, m_editorRect.y + pt.y); }
     Shot GrabIn(const std::string& strSaveAs = std::string()) const

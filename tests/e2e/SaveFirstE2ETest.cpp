@@ -11,8 +11,6 @@
 #include "KitFileDriver.h"
 #include "WindowManagerDriver.h"
 
-#include <signal.h>
-
 #include <algorithm>
 #include <fstream>
 #include <string>
@@ -181,18 +179,10 @@ protected:
 
     void Close(Program& program, NotSaved way)
     {
-        switch (way)
-        {
-        case NotSaved::ManagerClose:
-            RequestCloseThroughManager(EditorWindow());
-            break;
-        case NotSaved::Sigterm:
-            program.Signal(SIGTERM);
-            break;
-        default:
-            m_screen.SendDeleteWindow(EditorWindow());
-            break;
-        }
+        const CloseBy eBy = way == NotSaved::ManagerClose ? CloseBy::Manager
+                            : way == NotSaved::Sigterm    ? CloseBy::Sigterm
+                                                          : CloseBy::DeleteWindow;
+        RequestClose(program, EditorWindow(), eBy);
     }
 
     // The save question of the close, waited for and read; 0 (with the test failed) when none
@@ -376,8 +366,7 @@ TEST_P(SaveFirst, ASaveThatDidNotHappenStopsTheCommandAndTheChangedKitStays)
     const fs::path kept = Root() / "Kept.tamboro";
     ASSERT_TRUE(AnswerFileDialog(dialog, (Root() / "Kept").string())) << program.Err();
     EXPECT_EQ(program.Wait(20000ms), 0) << program.Err();
-    for (const char* pszReport : {"AddressSanitizer", "LeakSanitizer", "runtime error:"})
-        EXPECT_EQ(program.Err().find(pszReport), std::string::npos) << program.Err();
+    ExpectNoMemoryFault(program.Err());
 
     // The kit written is the changed one: the tone's channel alone, at 120 beats a minute.
     const KitRead saved = ReadKitFile(KitFileOf(kept));

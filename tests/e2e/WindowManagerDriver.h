@@ -10,9 +10,12 @@
 #include "ProgramDriver.h"
 
 #include <X11/Xatom.h>
+#include <signal.h>
 
 #include <memory>
 #include <optional>
+#include <ostream>
+#include <string>
 
 #include "support/WindowManager.h"
 
@@ -26,6 +29,40 @@ struct SizeHints
     int iMaxWidth = 0;
     int iMaxHeight = 0;
 };
+
+// How a user (or the session) asks the program to close a window.
+enum class CloseBy
+{
+    DeleteWindow, // WM_DELETE_WINDOW from another client, no window manager
+    Manager,      // _NET_CLOSE_WINDOW to openbox, which asks the window (a task bar's Close)
+    Sigterm,      // the process is told to terminate (a session that ends)
+};
+
+inline const char* CloseName(CloseBy eBy)
+{
+    switch (eBy)
+    {
+    case CloseBy::DeleteWindow:
+        return "ByDeleteWindow";
+    case CloseBy::Manager:
+        return "ByManager";
+    case CloseBy::Sigterm:
+        return "BySigterm";
+    }
+    return "";
+}
+
+inline void PrintTo(CloseBy eBy, std::ostream* pOut)
+{
+    *pOut << CloseName(eBy);
+}
+
+// Nothing of the sanitizers in what a program said (the sanitizer build's end-to-end runs).
+inline void ExpectNoMemoryFault(const std::string& strErr)
+{
+    for (const char* pszReport : {"AddressSanitizer", "LeakSanitizer", "runtime error:"})
+        EXPECT_EQ(strErr.find(pszReport), std::string::npos) << strErr;
+}
 
 class ManagedProgramTest : public ProgramTest
 {
@@ -102,6 +139,22 @@ protected:
         if (pData)
             XFree(pData);
         return active;
+    }
+    // Asks the program to close the window the way eBy says (for SIGTERM, the whole program).
+    void RequestClose(Program& program, ::Window window, CloseBy eBy) const
+    {
+        switch (eBy)
+        {
+        case CloseBy::DeleteWindow:
+            m_screen.SendDeleteWindow(window);
+            break;
+        case CloseBy::Manager:
+            RequestCloseThroughManager(window);
+            break;
+        case CloseBy::Sigterm:
+            program.Signal(SIGTERM);
+            break;
+        }
     }
     // Asks the window manager to close the window, as a pager or a task bar does
     // (_NET_CLOSE_WINDOW to the root); the manager then asks the window.

@@ -42,10 +42,11 @@ agg::path_storage ToAgg(const Path& path)
 }
 
 template <class Source>
-std::vector<uint8_t> Rasterise(Source& source, int iWidth, int iHeight)
+Coverage Rasterise(Source& source, int iWidth, int iHeight)
 {
-    std::vector<uint8_t> coverage(static_cast<size_t>(iWidth) * static_cast<size_t>(iHeight), 0);
-    agg::rendering_buffer buffer(coverage.data(), static_cast<unsigned>(iWidth), static_cast<unsigned>(iHeight),
+    Coverage coverage;
+    coverage.mask.assign(static_cast<size_t>(iWidth) * static_cast<size_t>(iHeight), 0);
+    agg::rendering_buffer buffer(coverage.mask.data(), static_cast<unsigned>(iWidth), static_cast<unsigned>(iHeight),
                                  iWidth);
     agg::pixfmt_gray8 format(buffer);
     agg::renderer_base<agg::pixfmt_gray8> renderer(format);
@@ -53,6 +54,11 @@ std::vector<uint8_t> Rasterise(Source& source, int iWidth, int iHeight)
     agg::scanline_u8 scanline;
     rasteriser.add_path(source);
     agg::render_scanlines_aa_solid(rasteriser, scanline, renderer, agg::gray8(255));
+    // The rasteriser's cells bound every pixel the shape covers (none: an empty box).
+    coverage.x0 = std::max(rasteriser.min_x(), 0);
+    coverage.y0 = std::max(rasteriser.min_y(), 0);
+    coverage.x1 = std::min(rasteriser.max_x() + 1, iWidth);
+    coverage.y1 = std::min(rasteriser.max_y() + 1, iHeight);
     return coverage;
 }
 
@@ -243,13 +249,13 @@ void Canvas::BlendPixel(int x, int y, RGBA colour, double fCover)
     p[3] = Channel(oa * 255.0);
 }
 
-void Canvas::Cover(const std::vector<uint8_t>& coverage, const Paint& paint)
+void Canvas::Cover(const Coverage& coverage, const Paint& paint)
 {
-    for (int y = 0; y < m_iHeight; ++y)
-        for (int x = 0; x < m_iWidth; ++x)
+    for (int y = coverage.y0; y < coverage.y1; ++y)
+        for (int x = coverage.x0; x < coverage.x1; ++x)
         {
             const uint8_t uCover =
-                coverage[static_cast<size_t>(y) * static_cast<size_t>(m_iWidth) + static_cast<size_t>(x)];
+                coverage.mask[static_cast<size_t>(y) * static_cast<size_t>(m_iWidth) + static_cast<size_t>(x)];
             if (uCover != 0)
                 BlendPixel(x, y, paint(x + 0.5, y + 0.5), uCover / 255.0);
         }

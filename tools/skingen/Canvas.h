@@ -72,6 +72,18 @@ private:
     void* m_pFace = nullptr;
 };
 
+// A shape's coverage of a canvas (a byte a pixel, row by row) and the box that holds every
+// pixel it covers, x0 to x1 and y0 to y1 exclusive (empty when x0 >= x1 or y0 >= y1): painting
+// looks only inside the box, so a small shape costs its own size, not the canvas's.
+struct Coverage
+{
+    std::vector<uint8_t> mask;
+    int x0 = 0;
+    int y0 = 0;
+    int x1 = 0;
+    int y1 = 0;
+};
+
 class Canvas
 {
 public:
@@ -100,7 +112,7 @@ public:
     void Copy(const Canvas& source, int sx, int sy, int w, int h, int dx, int dy);
 
 private:
-    void Cover(const std::vector<uint8_t>& coverage, const Paint& paint);
+    void Cover(const Coverage& coverage, const Paint& paint);
     void BlendPixel(int x, int y, RGBA colour, double fCover);
 
     int m_iWidth;

@@ -43,6 +43,14 @@ protected:
         }
         fs::permissions(Programs() / "xdg-open", fs::perms::owner_all);
     }
+    // The program started with the factory kit, the help page and only that opener on its PATH.
+    Program& LaunchWithOpener()
+    {
+        InstallFactoryKit();
+        InstallHelpPage();
+        InstallOpener();
+        return Launch({}, {{"PATH", Programs().string()}});
+    }
     // Whether the process has ended: gone, or a zombie nobody collected yet.
     static bool Ended(pid_t pid)
     {
@@ -94,10 +102,7 @@ protected:
 TEST_F(Help, AnOpenerThatFailsIsSaidWithTheHelpFileAndOneThatOpensThePageIsNot)
 {
     E2E_REQUIRE_SCREEN();
-    InstallFactoryKit();
-    InstallHelpPage();
-    InstallOpener();
-    Program& program = Launch({}, {{"PATH", Programs().string()}});
+    Program& program = LaunchWithOpener();
     ASSERT_TRUE(WaitForEditor(program));
 
     std::ofstream(OpenerStatus()) << "0\n";
@@ -122,10 +127,7 @@ TEST_F(Help, AnOpenerThatFailsIsSaidWithTheHelpFileAndOneThatOpensThePageIsNot)
 TEST_F(Help, AnOpenerThatFailsOnlyAfterItsFirstSecondsHasOpenedThePageAndIsNotSaid)
 {
     E2E_REQUIRE_SCREEN();
-    InstallFactoryKit();
-    InstallHelpPage();
-    InstallOpener();
-    Program& program = Launch({}, {{"PATH", Programs().string()}});
+    Program& program = LaunchWithOpener();
     ASSERT_TRUE(WaitForEditor(program));
 
     // Longer than the program's grace, five seconds from the launch.

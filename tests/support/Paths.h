@@ -4,6 +4,9 @@
 #include "Util/FolderPath.h"
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
 
 namespace TestSupport
 {
@@ -16,5 +19,12 @@ inline FilePath PathOf(const std::filesystem::path& path)
 inline FolderPath FolderOf(const std::filesystem::path& path)
 {
     return FolderPath(String(path.string().c_str()));
+}
+
+// The whole of a file's bytes; empty where it cannot be read.
+inline std::string ReadAll(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 } // namespace TestSupport

@@ -16,15 +16,10 @@ using DSP::Drum::DocumentFiles;
 
 using TestSupport::FolderOf;
 using TestSupport::PathOf;
+using TestSupport::ReadAll;
 
 namespace
 {
-std::string ReadAll(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 void WriteAll(const std::filesystem::path& path, const std::string& strBytes)
 {
     std::filesystem::create_directories(path.parent_path());

@@ -23,15 +23,10 @@ namespace fs = std::filesystem;
 
 using TestSupport::FolderOf;
 using TestSupport::PathOf;
+using TestSupport::ReadAll;
 
 namespace
 {
-std::string ReadAll(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 void WriteAll(const fs::path& path, const std::string& strBytes)
 {
     fs::create_directories(path.parent_path());

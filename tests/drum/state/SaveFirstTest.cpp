@@ -24,15 +24,10 @@ namespace fs = std::filesystem;
 
 using TestSupport::FolderOf;
 using TestSupport::PathOf;
+using TestSupport::ReadAll;
 
 namespace
 {
-std::string ReadAll(const fs::path& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
-
 // A kit of its own channel count and tempo, saved as the bundle in the folder.
 void SaveKit(const fs::path& folder, const char* pszName, uint32_t uChannels, double dTempo)
 {

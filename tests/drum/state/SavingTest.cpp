@@ -31,6 +31,7 @@ using DSP::Drum::ChannelState;
 using DSP::Drum::DrumState;
 using TestSupport::FolderOf;
 using TestSupport::PathOf;
+using TestSupport::ReadAll;
 
 std::vector<std::string> Names(const fs::path& folder)
 {
@@ -318,12 +319,6 @@ TEST_F(Saving, ASaveTakesAwayWhatKilledSavesLeftInItsBundle)
         std::sort(names.begin(), names.end());
         EXPECT_EQ(Names(folder), names) << folder;
     }
-}
-
-std::string ReadAll(const fs::path& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
 // A bundle from someone else may hold symbolic links. A save never writes through one that

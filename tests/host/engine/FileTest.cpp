@@ -12,15 +12,10 @@
 #include <string>
 
 using TestSupport::PathOf;
+using TestSupport::ReadAll;
 
 namespace
 {
-std::string ReadAll(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 void WriteAll(const std::filesystem::path& path, const std::string& strData)
 {
     std::ofstream(path, std::ios::binary) << strData;

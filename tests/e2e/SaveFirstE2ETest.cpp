@@ -1,6 +1,6 @@
 // A changed kit that was never saved, and a command that would replace it: Open... of the
 // command menu, a kit chosen from the kit name's menu, New. The program asks whether to save the changes; Yes brings the Save As dialog, and
-// the save does not happen: Cancel in the dialog, No to replacing a bundle of that name, or the
+// the save does not happen: Cancel or Escape in the dialog, No to replacing a bundle of that name, or the
 // main window closed while the dialog shows (the window manager's close, a plain
 // WM_DELETE_WINDOW without a manager, SIGTERM). The command stops: the editor still shows the
 // changed kit (its strip, its tempo, no kit name), the other kits' files are as they were, and
@@ -48,6 +48,7 @@ const char* NameOf(Command command)
 enum class NotSaved
 {
     Cancel,       // Cancel in the Save As dialog
+    Escape,       // Escape in the Save As dialog
     NoToReplace,  // the name of a bundle that is there, and No to replacing it
     CloseBox,     // WM_DELETE_WINDOW to the main window from another client, no window manager
     ManagerClose, // _NET_CLOSE_WINDOW to openbox, which asks the main window
@@ -60,6 +61,8 @@ const char* NameOf(NotSaved way)
     {
     case NotSaved::Cancel:
         return "cancel";
+    case NotSaved::Escape:
+        return "escape";
     case NotSaved::NoToReplace:
         return "no-to-replace";
     case NotSaved::CloseBox:
@@ -198,15 +201,15 @@ protected:
         AlertDriver(m_screen).ExpectText(question, kUnnamedQuestion, strShot);
         return question;
     }
-    // Answers the alert with a key (Escape: Cancel) after a click on its corner gives it the
-    // keyboard, and waits until it is gone.
-    void Answer(::Window alert, KeySym key) const
+    // Answers the alert or dialog with a key (Escape: Cancel) after a click on its corner gives
+    // it the keyboard, and waits until it is gone.
+    void Answer(::Window window, KeySym key) const
     {
-        m_screen.WaitForPainted(alert);
-        const ScreenRect rect = m_screen.Rect(alert);
+        m_screen.WaitForPainted(window);
+        const ScreenRect rect = m_screen.Rect(window);
         m_screen.Click(rect.x + 4, rect.y + 4);
         m_screen.Key(key);
-        EXPECT_TRUE(m_screen.WaitUntilGone(alert)) << "the alert stays";
+        EXPECT_TRUE(m_screen.WaitUntilGone(window)) << "the window stays after the key";
     }
 
     // Lets the save not happen in the Save As dialog, the way given.
@@ -221,6 +224,9 @@ protected:
             EXPECT_TRUE(m_screen.WaitUntilGone(dialog)) << "Cancel left the dialog";
             break;
         }
+        case NotSaved::Escape:
+            Answer(dialog, XK_Escape);
+            break;
         case NotSaved::NoToReplace:
         {
             const ::Window replace =
@@ -380,7 +386,8 @@ TEST_P(SaveFirst, ASaveThatDidNotHappenStopsTheCommandAndTheChangedKitStays)
 const auto kLifeName = [](const ::testing::TestParamInfo<Life>& param) { return std::string(param.param.pszName); };
 
 INSTANTIATE_TEST_SUITE_P(Answered, SaveFirst,
-                         ::testing::Values(Life{"CancelAndNoToReplace", {NotSaved::Cancel, NotSaved::NoToReplace}}),
+                         ::testing::Values(Life{"CancelEscapeAndNoToReplace",
+                                                {NotSaved::Cancel, NotSaved::Escape, NotSaved::NoToReplace}}),
                          kLifeName);
 // The closes under the Save As dialog also run in the sanitizer build.
 INSTANTIATE_TEST_SUITE_P(CloseUnderDialog, SaveFirst,

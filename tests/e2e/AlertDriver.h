@@ -3,8 +3,9 @@
 // The program's alerts and questions from outside (UI::Native::Alert): found by their width
 // and title, shot once painted, their text read glyph by glyph against the text drawn by
 // FreeType from the face the program ships (tests/e2e/judges/alert_text.py, with
-// python3-freetype: none of the program's text code), and answered with a click on a button or
-// with Return. A fixture holds one beside its screen (AlertDriver alerts(m_screen)).
+// python3-freetype: none of the program's text code), their buttons found in their pixels and
+// judged against the layout rule (tests/e2e/judges/alert_buttons.py), and answered with a click
+// on a button or with Return. A fixture holds one beside its screen (AlertDriver alerts(m_screen)).
 
 #include "ProgramDriver.h"
 
@@ -71,24 +72,10 @@ public:
     {
         if (shot.IsEmpty())
             return "no picture of the alert";
-        const std::string strPython = TextJudgePython();
-        if (strPython.empty())
-            return "python3-freetype and python3-numpy are not installed (scripts/install-deps.sh installs them)";
         const TestSupport::TempDir dir;
-        const fs::path picture = dir.Path() / "alert.pixels", text = dir.Path() / "text.txt";
-        {
-            std::ofstream out(picture, std::ios::binary);
-            out << shot.iWidth << " " << shot.iHeight << "\n";
-            for (uint32_t uPixel : shot.pixels)
-            {
-                const char bytes[4] = {char(uPixel & 0xFF), char(uPixel >> 8 & 0xFF), char(uPixel >> 16 & 0xFF), 0};
-                out.write(bytes, 4);
-            }
-        }
+        const fs::path text = dir.Path() / "text.txt";
         std::ofstream(text, std::ios::binary) << strText;
-        return TestSupport::CommandOutput(strPython + " '" TAMBORO_SOURCE_DIR "/tests/e2e/judges/alert_text.py' '" +
-                                          AlertFontFile().string() + "' '" + picture.string() + "' '" + text.string() +
-                                          "' 2>&1");
+        return Judge("alert_text.py", "'" + WritePicture(shot, dir.Path()).string() + "' '" + text.string() + "'");
     }
     // The alert shows exactly the text (TextDifferences); its picture is saved under the name.
     void ExpectText(::Window alert, const std::string& strText, const std::string& strShot) const
@@ -96,8 +83,36 @@ public:
         EXPECT_EQ(TextDifferences(Shoot(alert, strShot), strText), "") << "see " << strShot << ".png";
     }
 
+    // What differs between the buttons the alert shows and the ones the layout rule of
+    // docs/ui-modal.md gives it, one line per difference; empty when each stands where the rule
+    // puts it. The labels are the default button's, then the cancel button's and the third's
+    // (where the alert has them). The judge (tests/e2e/judges/alert_buttons.py) finds the
+    // buttons in the picture as the rectangles framed in their frame's colour, tells the default
+    // one by its face and reads each label glyph by glyph as the text is read; the rule's
+    // rectangles it works out itself: places, sizes and gaps from the alert's edges, and widths
+    // from the labels as FreeType measures them.
+    static std::string ButtonDifferences(const Shot& shot, const std::vector<std::string>& labels)
+    {
+        if (shot.IsEmpty())
+            return "no picture of the alert";
+        const TestSupport::TempDir dir;
+        return Judge("alert_buttons.py", "'" + WritePicture(shot, dir.Path()).string() + "'" + Quoted(labels));
+    }
+    // The alert's buttons are where the rule puts them (ButtonDifferences); its picture is saved
+    // under the name.
+    void ExpectButtons(::Window alert, const std::vector<std::string>& labels, const std::string& strShot) const
+    {
+        EXPECT_EQ(ButtonDifferences(Shoot(alert, strShot), labels), "") << "see " << strShot << ".png";
+    }
+    // The rule's buttons for an alert iHeight pixels tall with these labels, left to right, one
+    // "LABEL X Y WIDTH HEIGHT" line each, as the judge works them out.
+    static std::string RuleButtons(int iHeight, const std::vector<std::string>& labels)
+    {
+        return Judge("alert_buttons.py", "--rule " + std::to_string(iHeight) + Quoted(labels));
+    }
+
     // The middles of the buttons along the bottom: the default one (rightmost) and the third
-    // one ("Don't Save" of a save question, at the left margin). Each answer waits until the
+    // one ("No" of a save question, at the left margin). Each answer waits until the
     // alert has drawn itself where it stays (a manager may still move it after the map).
     void ClickDefaultButton(::Window alert) const
     {
@@ -121,6 +136,42 @@ public:
     }
 
 private:
+    // The picture in the judges' form ("WIDTH HEIGHT\n", then 0x00RRGGBB little-endian words)
+    // in the folder.
+    static fs::path WritePicture(const Shot& shot, const fs::path& folder)
+    {
+        const fs::path picture = folder / "alert.pixels";
+        std::ofstream out(picture, std::ios::binary);
+        out << shot.iWidth << " " << shot.iHeight << "\n";
+        for (uint32_t uPixel : shot.pixels)
+        {
+            const char bytes[4] = {char(uPixel & 0xFF), char(uPixel >> 8 & 0xFF), char(uPixel >> 16 & 0xFF), 0};
+            out.write(bytes, 4);
+        }
+        return picture;
+    }
+    // The words as arguments of a shell command, each after a blank.
+    static std::string Quoted(const std::vector<std::string>& words)
+    {
+        std::string strOut;
+        for (const std::string& strWord : words)
+        {
+            strOut += " '";
+            for (char c : strWord)
+                strOut += c == '\'' ? std::string("'\\''") : std::string(1, c);
+            strOut += "'";
+        }
+        return strOut;
+    }
+    // What a judge of tests/e2e/judges says of its arguments after the font file.
+    static std::string Judge(const std::string& strJudge, const std::string& strArguments)
+    {
+        const std::string strPython = TextJudgePython();
+        if (strPython.empty())
+            return "python3-freetype and python3-numpy are not installed (scripts/install-deps.sh installs them)";
+        return TestSupport::CommandOutput(strPython + " '" TAMBORO_SOURCE_DIR "/tests/e2e/judges/" + strJudge + "' '" +
+                                          AlertFontFile().string() + "' " + strArguments + " 2>&1");
+    }
     // The face the alerts draw with: DejaVu Sans, which the program ships in its bundle and
     // takes before any the machine has.
     static fs::path AlertFontFile() { return HostBundle() / "Contents/Resources/Fonts/DejaVuSans.ttf"; }

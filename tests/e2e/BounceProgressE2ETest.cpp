@@ -130,25 +130,6 @@ protected:
         XSync(pX, False);
         return 0;
     }
-    // The child of the root that holds the window: the manager's frame, or the window itself.
-    ::Window FrameOf(::Window window) const
-    {
-        for (int i = 0; i < 16; ++i)
-        {
-            ::Window root = 0, parent = 0;
-            ::Window* pChildren = nullptr;
-            unsigned int uCount = 0;
-            if (!XQueryTree(m_screen.X(), window, &root, &parent, &pChildren, &uCount))
-                return window;
-            if (pChildren)
-                XFree(pChildren);
-            if (parent == root)
-                return window;
-            window = parent;
-        }
-        return window;
-    }
-
     // The pixels of the area (screen coordinates) that differ noticeably between two grabs of
     // the editor, leaving out what lies in the window to skip (the Bouncing window over it).
     int Differing(const Shot& before, const Shot& now, const ScreenRect& area, const ScreenRect& skip) const

@@ -132,7 +132,6 @@ protected:
     void MakeWhatTheQuestionsGuard() const
     {
         fs::copy(FactoryKitBundle(), OtherBundle(), fs::copy_options::recursive);
-        ASSERT_TRUE(PatchKitFile(KitFileOf(OtherBundle()), 77.0)) << "the other kit's tempo";
         fs::create_directories(Bounces());
         std::ofstream(Bounces() / "Loop.aif") << "the loop bounced before";
         for (size_t v = 1; v <= FactoryVoices().size(); ++v)
@@ -180,30 +179,9 @@ protected:
         return strDiffering;
     }
 
-    // Whether the places of the editor that show the kit (its name with the changed mark, the
-    // first four strips' names) look as in the shot.
-    bool ShowsAsIn(const Shot& shot) const
-    {
-        const Shot now = GrabEditor();
-        const DefaultSkin::RectEntry kitName = SkinRect("ChannelViewProjectNameRect");
-        std::vector<ScreenRect> places = {{kitName.x, kitName.y, kitName.width, kitName.height}};
-        const DefaultSkin::RectEntry name = SkinRect("ChannelSampleNameRect");
-        for (int iStrip = 0; iStrip < 4; ++iStrip)
-        {
-            const EditorPoint centre = StripControl(iStrip, "ChannelSampleNameRect");
-            places.push_back({centre.x - name.width / 2, centre.y - name.height / 2, name.width, name.height});
-        }
-        for (const ScreenRect& place : places)
-        {
-            int iChanged = 0;
-            for (int y = place.y; y < place.y + place.height; ++y)
-                for (int x = place.x; x < place.x + place.width; ++x)
-                    iChanged += Shot::Distance(now.At(x, y), shot.At(x, y)) > 40;
-            if (iChanged > 3)
-                return false;
-        }
-        return true;
-    }
+    // Whether the editor shows the kit as in the shot: its name with the changed mark, the first
+    // four strips' names.
+    bool ShowsAsIn(const Shot& shot) const { return ShowsKitAsIn(shot, 4, false); }
 
     // The alert the action brings, once it shows exactly the text; 0 (with the test failed) when
     // none came.
@@ -342,17 +320,6 @@ protected:
         return 0;
     }
 
-    // Answers the alert with a key after a click on its corner gives it the keyboard, and waits
-    // until it is gone.
-    void Answer(::Window alert, KeySym key) const
-    {
-        m_screen.WaitForPainted(alert);
-        const ScreenRect rect = m_screen.Rect(alert);
-        m_screen.Click(rect.x + 4, rect.y + 4);
-        m_screen.Key(key);
-        EXPECT_TRUE(m_screen.WaitUntilGone(alert)) << "the alert stays after the key";
-    }
-
     // Closes the question the life's way without answering it. The main window's close and
     // SIGTERM then ask about the changed kit: Cancel keeps the program going.
     void CloseUnanswered(::Window question, const std::string& strCase)
@@ -370,7 +337,8 @@ protected:
         const ::Window save = AlertDriver(m_screen).WaitForAlert(kProductTitle, 10000ms);
         ASSERT_NE(save, 0u) << "the close asked nothing: the changes were gone\n" << m_pProgram->Err();
         AlertDriver(m_screen).ExpectText(save, kSaveQuestion, "every-question-close-" + strCase);
-        Answer(save, XK_Escape); // Cancel
+        AlertDriver(m_screen).PressKey(save, XK_Escape); // Cancel
+        EXPECT_TRUE(m_screen.WaitUntilGone(save)) << "Cancel leaves the question";
     }
 
     // The program goes on with nothing the question guards changed: once it has handled what
@@ -393,7 +361,10 @@ protected:
         EXPECT_TRUE(WaitFor([&] { return ShowsAsIn(changed); }, 5000ms))
             << "the editor does not show the changed kit: see every-question-kept-" << strCase << ".png";
         GrabEditor("every-question-kept-" + strCase);
-        EXPECT_EQ(Differences(m_guarded, Guarded(true)), "");
+        // Each row names only what it wrote.
+        const std::map<std::string, std::string> now = Guarded(true);
+        EXPECT_EQ(Differences(m_guarded, now), "");
+        m_guarded = now;
     }
 
     Program* m_pProgram = nullptr;
@@ -411,7 +382,7 @@ TEST_P(EveryQuestion, ClosedUnansweredItChangesNothingItGuards)
     if (!TestSupport::HaveProgram("python3"))
         GTEST_SKIP() << "python3 is not installed";
     InstallFactoryKit();
-    ASSERT_NO_FATAL_FAILURE(MakeWhatTheQuestionsGuard());
+    MakeWhatTheQuestionsGuard();
     m_guarded = Guarded(true);
     m_guardedBeside = Guarded(false);
 

@@ -9,7 +9,8 @@
 // status 0 saying nothing of freed memory.
 //
 // The offer of a recovery copy is a question too; its closes are judged by CloseUnderRecoveryOffer
-// (CloseUnderRecoveryOfferE2ETest.cpp), with the copies it guards.
+// (CloseUnderRecoveryOfferE2ETest.cpp), with the copies it guards. The messages (a sample that is
+// no sample, samples not loaded, ...) have one answer, which their close gives, and guard nothing.
 #include "AlertDriver.h"
 #include "BounceDriver.h"
 #include "FileDialogDriver.h"

@@ -126,14 +126,16 @@ public:
         const ScreenRect rect = m_screen.Rect(alert);
         m_screen.Click(rect.x + kAlertMargin + 20, rect.y + rect.height - kAlertMargin - 13);
     }
-    // Answers with Return, after a click on its corner gives it the keyboard (the default button).
-    void PressReturn(::Window alert) const
+    // Answers with a key after a click on its corner gives it the keyboard: Return the default
+    // button, Escape the cancel button.
+    void PressKey(::Window alert, KeySym key) const
     {
         m_screen.WaitForPainted(alert);
         const ScreenRect rect = m_screen.Rect(alert);
         m_screen.Click(rect.x + 4, rect.y + 4);
-        m_screen.Key(XK_Return);
+        m_screen.Key(key);
     }
+    void PressReturn(::Window alert) const { PressKey(alert, XK_Return); }
 
 private:
     // The picture in the judges' form ("WIDTH HEIGHT\n", then 0x00RRGGBB little-endian words)

@@ -497,6 +497,34 @@ protected:
         after.Save(strShot);
         return bShown;
     }
+    // Whether the places of the editor that tell one kit from another -- its name with the
+    // changed mark, the first strips' sample names, and the tempo display when asked -- look as
+    // in the shot of the editor (a few pixels of each may differ).
+    bool ShowsKitAsIn(const Shot& shot, int iStrips, bool bWithTempo) const
+    {
+        const Shot now = GrabEditor();
+        std::vector<ScreenRect> places;
+        if (bWithTempo)
+            places.push_back(MasterArea("MasterTempoDisplayRect"));
+        const DefaultSkin::RectEntry kitName = SkinRect("ChannelViewProjectNameRect");
+        places.push_back({kitName.x, kitName.y, kitName.width, kitName.height});
+        const DefaultSkin::RectEntry name = SkinRect("ChannelSampleNameRect");
+        for (int iStrip = 0; iStrip < iStrips; ++iStrip)
+        {
+            const EditorPoint centre = StripControl(iStrip, "ChannelSampleNameRect");
+            places.push_back({centre.x - name.width / 2, centre.y - name.height / 2, name.width, name.height});
+        }
+        for (const ScreenRect& place : places)
+        {
+            int iChanged = 0;
+            for (int y = place.y; y < place.y + place.height; ++y)
+                for (int x = place.x; x < place.x + place.width; ++x)
+                    iChanged += Shot::Distance(now.At(x, y), shot.At(x, y)) > 40;
+            if (iChanged > 3)
+                return false;
+        }
+        return true;
+    }
     // Clicks at the point and waits for the window that this opens; 0 when none came.
     // The time from the click to the window's appearance goes to the test's output.
     ::Window ClickForWindow(EditorPoint pt, const std::string& strWhat)

@@ -254,31 +254,9 @@ protected:
         }
     }
 
-    // Whether the places of the editor that tell the kit apart (the tempo display, the kit name,
-    // the first two strips' names) show as in the shot of the changed kit.
-    bool ShowsAsIn(const Shot& shot) const
-    {
-        const Shot now = GrabEditor();
-        std::vector<ScreenRect> places = {MasterArea("MasterTempoDisplayRect")};
-        const DefaultSkin::RectEntry kitName = SkinRect("ChannelViewProjectNameRect");
-        places.push_back({kitName.x, kitName.y, kitName.width, kitName.height});
-        const DefaultSkin::RectEntry name = SkinRect("ChannelSampleNameRect");
-        for (int iStrip : {0, 1})
-        {
-            const EditorPoint centre = StripControl(iStrip, "ChannelSampleNameRect");
-            places.push_back({centre.x - name.width / 2, centre.y - name.height / 2, name.width, name.height});
-        }
-        for (const ScreenRect& place : places)
-        {
-            int iChanged = 0;
-            for (int y = place.y; y < place.y + place.height; ++y)
-                for (int x = place.x; x < place.x + place.width; ++x)
-                    iChanged += Shot::Distance(now.At(x, y), shot.At(x, y)) > 40;
-            if (iChanged > 3)
-                return false;
-        }
-        return true;
-    }
+    // Whether the editor shows the kit as in the shot: the tempo display, the kit name and the
+    // first two strips' names.
+    bool ShowsAsIn(const Shot& shot) const { return ShowsKitAsIn(shot, 2, true); }
     // The editor still shows the changed kit once the program has handled what came before (a
     // command menu opened and closed again after it), and the other kits' files are untouched.
     void ExpectTheChangedKitKept(const Shot& changed, Program& program, const std::string& strCase)

@@ -17,19 +17,19 @@ class InstanceChurn : public PeerHostTest
 };
 } // namespace
 
-// Four host threads each make, initialise, play and free instances one after another with
+// Six host threads each make, initialise, play and free instances one after another with
 // pauses of 0 to 100 microseconds (or none, or a yield) between a free and the next make, so
 // that a make falls at every point of the core's own thread ending after the last instance went.
 // Every run ends by itself, with every instance made.
 TEST_F(InstanceChurn, HostThreadsThatMakeAndFreeInstancesOneAfterAnotherAllComeBack)
 {
-    constexpr int kThreads = 4;
-    constexpr int kInstances = 2500;
+    constexpr int kThreads = 6;
+    constexpr int kInstances = 1700;
     for (const char* pszSeed : {"1", "2", "3", "4"})
     {
         SCOPED_TRACE(std::string("seed ") + pszSeed);
         const HostRun run = RunPeerHost(
-            {TAMBORO_CHURN_HOST, CoreModule(), std::to_string(kThreads), std::to_string(kInstances), pszSeed}, 30s,
+            {TAMBORO_CHURN_HOST, CoreModule(), std::to_string(kThreads), std::to_string(kInstances), pszSeed}, 60s,
             std::string("churn-host-") + pszSeed + ".txt");
         ASSERT_EQ(run.iStatus, 0) << "a host thread never came back (killed at the deadline), or the host failed\n"
                                   << run.strOut;

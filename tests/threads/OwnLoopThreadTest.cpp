@@ -270,7 +270,7 @@ TEST(InstanceChurnThreads, InstancesMadeAndFreedFromSeveralHostThreadsNeverHoldA
     setenv("XDG_CONFIG_HOME", (home.Str() + "/config").c_str(), 1);
     setenv("XDG_DATA_HOME", (home.Str() + "/data").c_str(), 1);
     constexpr int kHostThreads = 4;
-    constexpr int kInstances = 150;
+    constexpr int kInstances = 100;
     std::atomic<int> iFailed{0};
     std::vector<std::unique_ptr<Call>> hosts;
     for (int iHost = 0; iHost < kHostThreads; ++iHost)

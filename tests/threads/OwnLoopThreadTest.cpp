@@ -5,6 +5,7 @@
 
 #include <pthread.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -134,6 +135,21 @@ private:
     std::future<void> m_future = m_done.get_future();
     std::thread m_thread;
 };
+using Clock = std::chrono::steady_clock;
+
+// Waits for every call until the deadline. A call that never returns holds its thread for good,
+// and the process could not end either: the test fails and the process ends here.
+void ExpectAllReturnBy(std::vector<std::unique_ptr<Call>>& calls, Clock::time_point deadline, const char* pszWhat)
+{
+    for (auto& pCall : calls)
+        if (!pCall->ReturnsWithin(std::chrono::duration_cast<std::chrono::milliseconds>(
+                std::max(deadline - Clock::now(), Clock::duration::zero()))))
+        {
+            ADD_FAILURE() << pszWhat << " never came back";
+            std::fflush(nullptr);
+            std::_Exit(1);
+        }
+}
 } // namespace
 
 // A host frees its last instance and makes the next one while the loop's own thread, which has
@@ -208,12 +224,12 @@ TEST(EventLoopHandOverThreads, OwnersThatComeAndGoFromManyThreadsAreAlwaysServed
     constexpr int kRounds = 400;
     std::atomic<bool> bOwnersDone{false};
     std::atomic<int> iUnserved{0};
-    const auto deadline = std::chrono::steady_clock::now() + 120s;
+    const Clock::time_point deadline = Clock::now() + 120s;
     std::vector<std::unique_ptr<Call>> owners;
     for (int iOwner = 0; iOwner < kOwners; ++iOwner)
         owners.push_back(std::make_unique<Call>([&, iOwner] {
             std::mt19937 random(uint32_t(iOwner + 1));
-            for (int i = 0; i < kRounds && std::chrono::steady_clock::now() < deadline; ++i)
+            for (int i = 0; i < kRounds && Clock::now() < deadline; ++i)
             {
                 pthread_mutex_t lock = PTHREAD_RECURSIVE_MUTEX_INITIALIZER_NP;
                 std::atomic<int> iTicks{0};
@@ -238,7 +254,8 @@ TEST(EventLoopHandOverThreads, OwnersThatComeAndGoFromManyThreadsAreAlwaysServed
             }
         }));
     // A caller runs the loop now and then: the own thread is stopped and started again.
-    Call taker([&] {
+    std::vector<std::unique_ptr<Call>> takers;
+    takers.push_back(std::make_unique<Call>([&] {
         std::mt19937 random(99);
         while (!bOwnersDone.load())
         {
@@ -246,14 +263,11 @@ TEST(EventLoopHandOverThreads, OwnersThatComeAndGoFromManyThreadsAreAlwaysServed
             loop.RunUntilDone([&] { return ++iPasses > 3; });
             std::this_thread::sleep_for(std::chrono::microseconds(random() % 2000));
         }
-    });
-    for (auto& pOwner : owners)
-        ASSERT_TRUE(pOwner->ReturnsWithin(
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now() + 10s)))
-            << "an owner's thread never came back";
+    }));
+    ExpectAllReturnBy(owners, deadline + 10s, "an owner's thread");
     bOwnersDone = true;
-    ASSERT_TRUE(taker.ReturnsWithin(10s));
-    EXPECT_LT(std::chrono::steady_clock::now(), deadline) << "the rounds did not finish";
+    ExpectAllReturnBy(takers, Clock::now() + 10s, "the thread that runs the loop now and then");
+    EXPECT_LT(Clock::now(), deadline) << "the rounds did not finish";
     EXPECT_EQ(iUnserved.load(), 0);
     EXPECT_TRUE(TestSupport::WaitUntil([&] { return !loop.HasOwnThread(); }));
 }
@@ -300,14 +314,7 @@ TEST(InstanceChurnThreads, InstancesMadeAndFreedFromSeveralHostThreadsNeverHoldA
                     std::this_thread::sleep_for(std::chrono::microseconds(uDraw / 4 % 100));
             }
         }));
-    for (auto& pHost : hosts)
-        if (!pHost->ReturnsWithin(180s))
-        {
-            // A host thread hangs for good: the process cannot end by itself either.
-            ADD_FAILURE() << "a host thread never came back from the core";
-            std::fflush(nullptr);
-            std::_Exit(1);
-        }
+    ExpectAllReturnBy(hosts, Clock::now() + 180s, "a host thread of the core");
     EXPECT_EQ(iFailed.load(), 0);
     EXPECT_TRUE(TestSupport::WaitUntil([] { return !EventLoop::Instance().HasOwnThread(); }));
 }

@@ -18,9 +18,9 @@
 //   to stop, the program declared its own loop or nothing is left to serve; in that same hold
 //   the loop takes back what the thread held of it (who runs the loop, the depth of its runs).
 //   The decision is the thread's last word: neither the thread nor this class writes the flag
-//   for it afterwards, so an Ensure that saw the decision and started the next thread never
-//   meets a late "not serving" that hides the next thread: the next Ensure would take that
-//   running thread for an ended one and join it for ever.
+//   for it afterwards. (A late "not serving", written after an Ensure saw the decision and
+//   started the next thread, would hide that thread: the Ensure after it would take the running
+//   thread for an ended one and join it while it serves, and its caller would never return.)
 // - Stop. Asks the serving thread to end (it sees StopAsked at its next look, also while it
 //   waits for an owner's lock, so a stopper may hold one), wakes the loop and joins the thread.
 //   From then until the control lock is free again no own thread runs and none starts:
@@ -66,7 +66,7 @@ public:
     OwnLoopThread(const OwnLoopThread&) = delete;
     OwnLoopThread& operator=(const OwnLoopThread&) = delete;
 
-    // --- Any thread (the own thread's calls return at once)
+    // --- Any thread but the audio thread (the own thread's calls return at once)
     void Ensure();
     void Stop(const std::function<void()>& fnWhileStopped = nullptr);
     // The program runs the loop itself from now on (the own thread stops), or no longer does.
@@ -81,6 +81,8 @@ public:
     bool IsServing();
 
     // --- The own thread
+    // True on an own thread, from its start to its end. Known from the thread itself, not from
+    // a thread id, which the system gives again to a thread started later.
     static bool OnOwnThread();
     // True once the thread was asked to stop; false on any other thread.
     static bool StopAsked();

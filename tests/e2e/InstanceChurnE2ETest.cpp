@@ -25,12 +25,13 @@ TEST_F(InstanceChurn, HostThreadsThatMakeAndFreeInstancesOneAfterAnotherAllComeB
 {
     constexpr int kThreads = 6;
     constexpr int kInstances = 1700;
-    for (const char* pszSeed : {"1", "2", "3", "4"})
+    for (int iSeed = 1; iSeed <= 10; ++iSeed)
     {
-        SCOPED_TRACE(std::string("seed ") + pszSeed);
+        const std::string strSeed = std::to_string(iSeed);
+        SCOPED_TRACE("seed " + strSeed);
         const HostRun run = RunPeerHost(
-            {TAMBORO_CHURN_HOST, CoreModule(), std::to_string(kThreads), std::to_string(kInstances), pszSeed}, 60s,
-            std::string("churn-host-") + pszSeed + ".txt");
+            {TAMBORO_CHURN_HOST, CoreModule(), std::to_string(kThreads), std::to_string(kInstances), strSeed}, 60s,
+            "churn-host-" + strSeed + ".txt");
         ASSERT_EQ(run.iStatus, 0) << "a host thread never came back (killed at the deadline), or the host failed\n"
                                   << run.strOut;
         for (int t = 0; t < kThreads; ++t)

@@ -156,15 +156,11 @@ struct CollectAtExit
 
 void EventLoop::LetOwnThreadGo()
 {
-    std::lock_guard<std::mutex> control(m_threadMutex);
-    if (!m_pOwnThread || m_pOwnThread->IsOwnThread())
-        return;
-    // Not joined: the process ends with the thread still running, or ending just now. Its task
-    // frees itself when the thread ends, and is reachable from the thread until then.
-    Task::LetGo(std::move(m_pOwnThread));
+    m_ownThread.LetGo();
 }
 
 EventLoop::EventLoop()
+    : m_ownThread({m_mutex, [this] { return HasWork(); }, [this] { Wake(); }, [this] { ServeAsOwnThread(); }})
 {
     MakePipe(m_wakePipe);
     MakePipe(s_signalPipe);
@@ -352,19 +348,12 @@ void EventLoop::SetTimerLock(uint64_t uId, pthread_mutex_t* pLock)
 
 void EventLoop::DeclareProgramLoop(bool bProgramRuns)
 {
-    {
-        std::lock_guard<std::mutex> guard(m_mutex);
-        m_bProgramLoop = bProgramRuns;
-    }
     // A thread of the loop's own, started before the declaration (a core instance made
     // before the program's application), would go on delivering events, timers and signals
     // beside the program's thread until Run: a SIGTERM answered there closes the windows
-    // while the program still builds them, and its quit ends that thread's run instead of
-    // the program's. What it leaves waits for Run.
-    if (bProgramRuns)
-        StopOwnThread();
-    else
-        EnsureServed();
+    // while the program still builds them, and the quit it asks for never reaches the
+    // program's Run. It is stopped; what it leaves waits for Run.
+    m_ownThread.SetProgramRuns(bProgramRuns);
 }
 
 int EventLoop::Run()
@@ -487,22 +476,19 @@ bool EventLoop::IsLoopThread() const
 
 bool EventLoop::HasOwnThread()
 {
-    std::lock_guard<std::mutex> guard(m_mutex);
-    return m_bOwnThreadRunning;
+    return m_ownThread.IsServing();
 }
 
 bool EventLoop::RunUntil(const std::function<bool()>& fnDone)
 {
     // One thread runs the loop at a time: a thread that starts running it takes over from
-    // the loop's own thread.
-    const bool bOwnThread = std::this_thread::get_id() == m_ownThreadId.load();
-    if (!bOwnThread)
+    // the loop's own thread (a run inside a handler of the own thread is the own thread's).
+    const bool bCaller = !OwnLoopThread::OnOwnThread();
+    if (bCaller)
     {
         // The program runs its loop: a termination signal is served here from now on.
         EndStartUp();
-        ++m_iCallerRuns; // from here on EnsureServed starts no own thread
-        if (!IsLoopThread())
-            StopOwnThread();
+        m_ownThread.TakeOver();
     }
     const std::thread::id previous = m_loopThread.exchange(std::this_thread::get_id());
     ++m_iRunDepth;
@@ -515,17 +501,19 @@ bool EventLoop::RunUntil(const std::function<bool()>& fnDone)
     while (!fnStop())
         RunOnce(fnStop);
     m_loopThread = previous;
-    if (!bOwnThread)
-        --m_iCallerRuns;
-    // The outermost run consumes the quit request, so that a later Run runs again; what is
-    // left to serve then goes back to the loop's own thread (unless the program runs it).
+    // The outermost run consumes the quit request, so that a later Run runs again.
     if (--m_iRunDepth == 0)
-    {
         m_bQuit = false;
-        if (!bOwnThread)
-            EnsureServed();
-    }
+    // Once the caller holds nothing of the loop any more, what is left to serve goes back to
+    // the loop's own thread (unless the program or an outer run of the caller runs it).
+    if (bCaller)
+        m_ownThread.GiveBack();
     return bDone;
+}
+
+bool EventLoop::HasWork() const
+{
+    return !m_targets.empty() || !m_timers.empty() || !m_posted.empty();
 }
 
 int EventLoop::TimeoutMs()
@@ -805,65 +793,32 @@ void EventLoop::TickTimer(uint64_t uId, const std::function<bool()>& fnStop)
 
 void EventLoop::EnsureServed()
 {
-    // The thread that runs the loop serves it (and must not wait for the control lock,
-    // which StopOwnThread holds while it joins the own thread).
-    if (IsLoopThread())
-        return;
-    std::lock_guard<std::mutex> control(m_threadMutex);
-    {
-        std::lock_guard<std::mutex> guard(m_mutex);
-        if (m_bProgramLoop || m_bOwnThreadRunning || m_iCallerRuns.load() > 0)
-            return;
-        if (m_targets.empty() && m_timers.empty() && m_posted.empty())
-            return;
-        m_bOwnThreadRunning = true;
-    }
-    // A thread that ended on its own is collected first; it delivers nothing any more. It
-    // is woken in case it still waits in its last poll.
-    if (m_pOwnThread)
-    {
-        Wake();
-        m_pOwnThread.reset();
-    }
-    m_bStopOwnThread = false;
-    m_pOwnThread = std::make_unique<Task>("Tamboro Events", [this]() noexcept { OwnThreadBody(); });
-    // Without a thread nothing serves the loop; it must not run on a caller.
-    if (!m_pOwnThread->HasThread())
-    {
-        std::fprintf(stderr, "Tamboro event loop: cannot start its thread\n");
-        m_pOwnThread.reset();
-        std::lock_guard<std::mutex> guard(m_mutex);
-        m_bOwnThreadRunning = false;
-    }
+    // The thread that runs the loop serves it.
+    if (!IsLoopThread())
+        m_ownThread.Ensure();
 }
 
-void EventLoop::StopOwnThread()
+void EventLoop::ServeAsOwnThread()
 {
-    std::lock_guard<std::mutex> control(m_threadMutex);
-    if (!m_pOwnThread || m_pOwnThread->IsOwnThread())
-        return;
-    m_bStopOwnThread = true;
-    Wake();
-    m_pOwnThread.reset();
-    m_bStopOwnThread = false;
-}
-
-void EventLoop::OwnThreadBody()
-{
-    m_ownThreadId = std::this_thread::get_id();
-    RunUntil([this] {
-        if (m_bStopOwnThread.load())
-            return true;
+    // Started only while nobody else runs the loop (OwnLoopThread::Ensure): it is this thread's.
+    m_loopThread = std::this_thread::get_id();
+    ++m_iRunDepth;
+    const std::function<bool()> fnStop = [this] { return OwnLoopThread::StopAsked() || m_bQuit.load(); };
+    for (;;)
+    {
+        RunOnce(fnStop);
         std::lock_guard<std::mutex> guard(m_mutex);
-        if (m_targets.empty() && m_timers.empty() && m_posted.empty())
-        {
-            m_bOwnThreadRunning = false; // decided under the lock that EnsureServed takes
-            return true;
-        }
-        return false;
-    });
-    std::lock_guard<std::mutex> guard(m_mutex);
-    m_bOwnThreadRunning = false;
+        // A quit ended the runs inside this one (a dialog's), which have returned by now; it
+        // does not end the serving of the loop.
+        m_bQuit = false;
+        // The loop is given back in the hold of m_mutex that decides the end: the next own
+        // thread or a caller's run finds it whole.
+        if (m_ownThread.EndsHere(guard, [this] {
+                m_loopThread = std::thread::id();
+                --m_iRunDepth;
+            }))
+            return;
+    }
 }
 
 // ---------------------------------------------------------------- signals and X
@@ -944,18 +899,19 @@ void EventLoop::DeliverConnectionLost()
 
 void EventLoop::SetXConnection(_XDisplay* pDisplay)
 {
-    // Before a connection closes, the loop's own thread must be out of its X pass.
-    if (!pDisplay)
-        StopOwnThread();
-    else
+    if (pDisplay)
     {
         // A fresh connection: a loss of the one before is history.
         m_bXLost = false;
         m_bXLossAnswered = false;
+        m_pDisplay = pDisplay;
+        Wake();
+        return;
     }
-    m_pDisplay = pDisplay;
+    // Before a connection closes, the loop's own thread must be out of its X pass, and none
+    // may start again before the loop has forgotten the connection.
+    m_ownThread.Stop([this] { m_pDisplay = nullptr; });
     Wake();
-    if (!pDisplay)
-        EnsureServed();
+    EnsureServed();
 }
 } // namespace Platform

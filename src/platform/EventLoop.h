@@ -14,8 +14,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/OwnLoopThread.h"
 #include "platform/PlatformExport.h"
-#include "platform/Task.h"
 
 union _XEvent;
 struct _XDisplay;
@@ -61,7 +61,10 @@ using ConnectionLostFunction = void (*)(void* pData);
 // Who runs it: a program of ours calls DeclareProgramLoop and then Run on its main thread.
 // In a process that never does so (a foreign host that loads the core), the loop runs on a
 // thread of its own, started when the first target or timer is added and ended when the
-// last one goes.
+// last one goes; a thread that runs the loop itself meanwhile (a RunModal where no loop runs)
+// takes over from it and gives the loop back when its run returns. OwnLoopThread.h holds the
+// contract of those hand-overs. A Quit ends the runs inside the own thread's serving, not the
+// serving.
 //
 // Every delivery and tick holds the lock its target or timer was given (the owner's UI
 // lock) for its whole duration and is never started for a target or timer already removed;
@@ -201,7 +204,8 @@ public:
     void NoteXConnectionLost();
 
     // At the end of the process: lets the loop's own thread go unjoined (Task::LetGo), whether
-    // it has ended or still runs; a later need starts a new one.
+    // it has ended or still runs (it serves on while it has something to serve); a need after
+    // it ended starts a new one.
     void LetOwnThreadGo();
 
     // Called by the X connection when it opens or closes (null): the loop then watches
@@ -292,8 +296,10 @@ private:
     void ReleaseOwner(Entries& entries, uint64_t uId, pthread_mutex_t* pLock, std::unique_lock<std::mutex>& guard);
     // Starts the loop's own thread when nobody serves the loop.
     void EnsureServed();
-    void StopOwnThread();
-    void OwnThreadBody();
+    // The body of the loop's own thread (OwnLoopThread): serves until the thread decides to end.
+    void ServeAsOwnThread();
+    // Under m_mutex: a target, a timer or a posted event is there.
+    bool HasWork() const;
     int TimeoutMs();
 
     mutable std::mutex m_mutex;
@@ -307,7 +313,6 @@ private:
 
     std::atomic<bool> m_bQuit{false};
     std::atomic<int> m_iRunDepth{0};   // nested runs on the loop's thread
-    std::atomic<int> m_iCallerRuns{0}; // of them, runs on a thread other than the own thread
     std::atomic<int> m_iModalDepth{0}; // RunModal calls running now
     // RunModal calls deeper than this end (EndModalRunsAbove); kNoModalEnd when none does.
     static constexpr int kNoModalEnd = 1 << 30;
@@ -316,13 +321,10 @@ private:
     mutable std::mutex m_modalRunsMutex;
     std::vector<std::vector<uint64_t>> m_modalRuns;
     std::atomic<std::thread::id> m_loopThread{};
-    bool m_bProgramLoop = false;
 
-    std::mutex m_threadMutex; // serialises starting and stopping the own thread
-    std::unique_ptr<Task> m_pOwnThread;
-    std::atomic<std::thread::id> m_ownThreadId{};
-    bool m_bOwnThreadRunning = false; // under m_mutex
-    std::atomic<bool> m_bStopOwnThread{false};
+    // The loop's own thread: its start, end, stop, the callers' take-over and give-back, and
+    // whether the program runs the loop.
+    OwnLoopThread m_ownThread;
 
     std::atomic<_XDisplay*> m_pDisplay{nullptr};
     int m_wakePipe[2] = {-1, -1};

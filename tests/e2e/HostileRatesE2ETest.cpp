@@ -3,12 +3,7 @@
 // (peer/RateHost.c) runs as a child of the test, with a deadline, judged from outside by its
 // exit, its output and the largest memory it held.
 
-#include "ProgramDriver.h"
-
-#include <algorithm>
-#include <fcntl.h>
-#include <sstream>
-#include <sys/resource.h>
+#include "PeerHostDriver.h"
 
 #include "RateHostPath.h"
 
@@ -16,68 +11,21 @@ namespace
 {
 using namespace E2E;
 
-// A program run to its end, or stopped at the deadline.
-struct HostRun
-{
-    int iStatus = -1; // the exit status; -1 when it was killed at the deadline
-    long lPeakKb = 0; // the largest resident size it held, in KiB
-    std::string strOut;
-};
-
-class HostileRates : public ProgramTest
+class HostileRates : public PeerHostTest
 {
 protected:
     void SetUp() override
     {
-        ProgramTest::SetUp();
+        PeerHostTest::SetUp();
         InstallFactoryKit(); // the kit whose samples a rate is applied to
     }
 
-    // Runs the rate host with the arguments for the fresh user, without a display, and waits
-    // for it at most until the deadline.
+    // Runs the rate host with the arguments, and waits for it at most until the deadline.
     HostRun RunHost(const std::vector<std::string>& rates, std::chrono::seconds deadline = 60s) const
     {
-        const fs::path out = Root() / "rate-host.txt";
-        std::vector<std::string> arguments = {TAMBORO_RATE_HOST,
-                                              (CoreBundle() / "Contents/Linux/tamborocore.so").string()};
+        std::vector<std::string> arguments = {TAMBORO_RATE_HOST, CoreModule()};
         arguments.insert(arguments.end(), rates.begin(), rates.end());
-        const pid_t pid = fork();
-        if (pid == 0)
-        {
-            setenv("HOME", Home().c_str(), 1);
-            setenv("XDG_CONFIG_HOME", ConfigFolder().c_str(), 1);
-            setenv("XDG_DATA_HOME", DataFolder().c_str(), 1);
-            setenv("XDG_CONFIG_DIRS", (Root() / "etc-xdg").c_str(), 1);
-            setenv("XDG_DATA_DIRS", (Root() / "usr-share").c_str(), 1);
-            setenv("TMPDIR", TempFolder().c_str(), 1);
-            setenv("LSAN_OPTIONS", LeakSanitizerOptions().c_str(), 1);
-            unsetenv("DISPLAY");
-            const int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-            if (fd < 0 || dup2(fd, 1) < 0)
-                _exit(126);
-            std::vector<char*> argv;
-            for (const std::string& strArgument : arguments)
-                argv.push_back(const_cast<char*>(strArgument.c_str()));
-            argv.push_back(nullptr);
-            execv(argv[0], argv.data());
-            _exit(127);
-        }
-        HostRun run;
-        if (pid < 0)
-            return run;
-        int iStatus = 0;
-        rusage usage{};
-        const bool bEnded = WaitFor([&] { return wait4(pid, &iStatus, WNOHANG, &usage) == pid; }, deadline);
-        if (!bEnded)
-        {
-            kill(pid, SIGKILL);
-            wait4(pid, &iStatus, 0, &usage);
-        }
-        else
-            run.iStatus = WIFEXITED(iStatus) ? WEXITSTATUS(iStatus) : 128 + WTERMSIG(iStatus);
-        run.lPeakKb = usage.ru_maxrss;
-        run.strOut = ReadFile(out);
-        return run;
+        return RunPeerHost(arguments, deadline, "rate-host.txt");
     }
 
     // The output's line that begins with the word ("onsets", "output").

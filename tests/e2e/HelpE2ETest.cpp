@@ -5,6 +5,10 @@
 // and the alerts' pixels against their texts.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
 #include "AlertDriver.h"
 #include "MenuDriver.h"
 
@@ -24,10 +28,12 @@ protected:
     }
     // A folder of programs that holds only an xdg-open, which notes the address it is handed
     // and ends with the status the file OpenerStatus() holds, after the seconds that follow it
-    // there (an opener that waits for the browser it started); just before it ends it notes its
-    // parent, the shell that tells the program how it ended.
+    // there (an opener that waits for the browser it started). Where the file holds "go" in
+    // place of the seconds, it runs until the test writes its status into OpenerGo(). Just before
+    // it ends it notes its parent, the shell that tells the program how it ended.
     fs::path Programs() const { return Root() / "programs"; }
     fs::path OpenerStatus() const { return Root() / "opener-status"; }
+    fs::path OpenerGo() const { return Root() / "opener-go"; }
     fs::path Handed() const { return Root() / "opener-handed"; }
     fs::path OpenerParent() const { return Root() / "opener-parent"; }
     void InstallOpener() const
@@ -37,11 +43,20 @@ protected:
             std::ofstream script(Programs() / "xdg-open");
             // Shell built-ins alone, and sleep by its path: PATH holds nothing else.
             script << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" << Handed().string() << "'\nread status wait < '"
-                   << OpenerStatus().string()
-                   << "'\n[ -z \"$wait\" ] || /bin/sleep \"$wait\"\nprintf '%s\\n' \"$PPID\" > '"
+                   << OpenerStatus().string() << "'\nif [ \"$wait\" = go ]; then\n    until [ -s '"
+                   << OpenerGo().string() << "' ]; do /bin/sleep 0.05; done\n    read status wait < '"
+                   << OpenerGo().string()
+                   << "'\nfi\n[ -z \"$wait\" ] || /bin/sleep \"$wait\"\nprintf '%s\\n' \"$PPID\" > '"
                    << OpenerParent().string() << "'\nexit \"$status\"\n";
         }
         fs::permissions(Programs() / "xdg-open", fs::perms::owner_all);
+    }
+    // Tells the opener that waits for it how it ends: the status written whole at once.
+    void EndOpener(int iStatus) const
+    {
+        const fs::path written = OpenerGo().string() + ".new";
+        std::ofstream(written) << iStatus << "\n";
+        fs::rename(written, OpenerGo());
     }
     // The program started with the factory kit, the help page and only that opener on its PATH.
     Program& LaunchWithOpener()
@@ -118,6 +133,42 @@ TEST_F(Help, AnOpenerThatFailsIsSaidWithTheHelpFileAndOneThatOpensThePageIsNot)
                     ") could not be opened: xdg-open ended with status 4. Please open it in a web browser.",
                 "help-opener-failed", program);
     EXPECT_EQ(HandedLines().size(), 2u);
+    EXPECT_TRUE(AlertDriver(m_screen).Alerts().empty()) << "another alert";
+    Close(program);
+}
+
+// An opener that runs for a second and a half and then fails, still within the first seconds
+// in which a failure is the page's (five from the launch), is said with the file as one that
+// fails at once: the program keeps looking at it while it runs, and says nothing until it ends.
+TEST_F(Help, AnOpenerThatFailsAfterASecondOrTwoIsSaidWithTheHelpFile)
+{
+    E2E_REQUIRE_SCREEN();
+    Program& program = LaunchWithOpener();
+    ASSERT_TRUE(WaitForEditor(program));
+
+    // The opener runs until the test ends it.
+    std::ofstream(OpenerStatus()) << "0 go\n";
+    const auto chosen = std::chrono::steady_clock::now();
+    ChooseHelp();
+    ASSERT_TRUE(WaitFor([&] { return HandedLines().size() == 1; })) << program.Err();
+    EXPECT_EQ(HandedLines()[0], "file://" + HelpPage().string());
+    const auto handed = std::chrono::steady_clock::now();
+    // The opener's run, a second and a half from the moment it was handed the page, is the
+    // case itself: long past the look at the launch, well within the grace.
+    std::this_thread::sleep_until(handed + 1500ms);
+    EXPECT_TRUE(AlertDriver(m_screen).Alerts().empty()) << "an alert while the opener runs";
+    EndOpener(4);
+    const auto ended = std::chrono::steady_clock::now();
+    const auto ms = [](auto duration) {
+        return long(std::chrono::duration_cast<std::chrono::milliseconds>(duration).count());
+    };
+    std::printf("[ opener   ] handed the page %ld ms after Help was chosen, ended %ld ms after\n", ms(handed - chosen),
+                ms(ended - chosen));
+    std::fflush(stdout);
+    ExpectAlert("Help Not Opened",
+                "The help file (" + HelpPage().string() +
+                    ") could not be opened: xdg-open ended with status 4. Please open it in a web browser.",
+                "help-opener-failed-within-grace", program);
     EXPECT_TRUE(AlertDriver(m_screen).Alerts().empty()) << "another alert";
     Close(program);
 }

@@ -7,6 +7,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <fstream>
@@ -260,23 +261,29 @@ TEST_F(ClipboardX11, AHugeAnswerIsRefusedByItsSizeAndASlowOwnerCannotHoldAPasteF
 
 TEST_F(ClipboardX11, APasteStartedWhileAnotherWaitsLeavesTheFirstWhole)
 {
-    // The first paste is slow (two bytes, 1.9 s apart); while it waits, the loop runs a timer
-    // that pastes text, as a menu opened meanwhile would. The owner, busy with the first, does
-    // not answer the second, which gives up after its step's time; the first then goes on.
-    ASSERT_TRUE(PeerOffers("putslow", kPatternFlavour, Counting(2)));
+    // The first paste waits for its first byte, which its owner holds back. Meanwhile the loop
+    // runs a timer that pastes text, as a menu opened then would. The owner, busy with the
+    // first, never answers the second, which gives up after its step's time; only then does the
+    // owner send on (SIGUSR1), and the first, whose step that time was given back to, goes on
+    // and is read whole. Each turn waits for the one before, never for a time: the owner says
+    // when the first waits (a file), the second paste ends on its own.
+    ASSERT_TRUE(PeerOffers("putheld", kPatternFlavour, Counting(2)));
     struct Nested
     {
+        std::string strAsked; // the owner's word that the first paste waits for its first byte
+        pid_t peer = -1;
         bool bDone = false;
         std::string strText = "untouched";
-    } nested;
+    } nested{(m_files.Path() / "offer.asked").string(), m_peer};
     const uint64_t uTimer = Platform::EventLoop::Instance().AddTimer(
-        500,
+        10,
         [](void* pData) {
             auto* p = static_cast<Nested*>(pData);
-            if (p->bDone)
+            if (p->bDone || access(p->strAsked.c_str(), F_OK) != 0)
                 return;
             p->bDone = true;
             p->strText = Platform::Clipboard::ReadText(10000);
+            kill(p->peer, SIGUSR1);
         },
         &nested, nullptr);
     std::vector<uint8_t> out;

@@ -13,6 +13,12 @@
  *                                       chunks of 4000, as owners of large data do.
  *   ClipboardPeer putslow TARGET INFILE INCR as well, but one byte a chunk, each 1.9 s after
  *                                       the requestor asked for it (an owner that drags on).
+ *   ClipboardPeer putheld TARGET INFILE INCR as well, one byte a chunk: once the requestor
+ *                                       has taken the size it writes the file INFILE.asked
+ *                                       and holds the first chunk back until SIGUSR1 (an
+ *                                       owner busy elsewhere, which answers no other request
+ *                                       meanwhile); then every chunk goes as soon as it is
+ *                                       asked for.
  *   ClipboardPeer putbig TARGET MEGABYTES  answers with a property of that many megabytes
  *                                       (above 8 rounded up to a multiple of 8; bytes 0x5A), built in pieces as no
  *                                       single request could carry it.
@@ -21,6 +27,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
+#include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -94,10 +101,45 @@ static int Get(Display* pDisplay, Window window, Atom target, const char* pszOut
     return 0;
 }
 
+/* How an INCR transfer is paced. */
+enum Pace
+{
+    kPaceAtOnce, /* chunks of 4000 bytes as soon as they are asked for */
+    kPaceSlow,   /* chunks of one byte, each 1.9 s after it was asked for */
+    kPaceHeld,   /* chunks of one byte, the first held until SIGUSR1 */
+};
+
+static volatile sig_atomic_t g_bReleased = 0;
+
+static void OnRelease(int iSignal)
+{
+    (void)iSignal;
+    g_bReleased = 1;
+}
+
+/* Holds the first chunk of a held transfer: says it is asked for (the file), then waits for
+ * SIGUSR1, 30 s at most. Requests that come meanwhile stay queued, and are never answered. */
+static int HoldFirstChunk(const char* pszAsked)
+{
+    FILE* pFile = fopen(pszAsked, "w");
+    if (!pFile)
+        return 0;
+    fclose(pFile);
+    for (int iWaited = 0; !g_bReleased; iWaited += 10)
+    {
+        if (iWaited >= 30000)
+            return 0;
+        const struct timespec pause = {0, 10000000};
+        nanosleep(&pause, NULL);
+    }
+    return 1;
+}
+
 /* Sends the bytes to the requestor's property as an INCR transfer: the size first, then a
- * chunk each time the requestor has deleted the property, then an empty chunk. */
+ * chunk each time the requestor has deleted the property, then an empty chunk. Requests that
+ * come meanwhile are never answered. */
 static void SendIncrementally(Display* pDisplay, const XSelectionRequestEvent* pRequest, const XSelectionEvent* pReply,
-                              const unsigned char* pBytes, size_t uSize, int bSlow)
+                              const unsigned char* pBytes, size_t uSize, enum Pace ePace, const char* pszAsked)
 {
     const Atom incr = XInternAtom(pDisplay, "INCR", False);
     XSelectInput(pDisplay, pRequest->requestor, PropertyChangeMask);
@@ -115,7 +157,10 @@ static void SendIncrementally(Display* pDisplay, const XSelectionRequestEvent* p
         if (event.xproperty.window != pRequest->requestor || event.xproperty.atom != pRequest->property ||
             event.xproperty.state != PropertyDelete)
             continue;
-        const size_t uMaxChunk = bSlow ? 1 : 4000;
+        if (ePace == kPaceHeld && uSent == 0 && !HoldFirstChunk(pszAsked))
+            break;
+        const int bSlow = ePace == kPaceSlow;
+        const size_t uMaxChunk = ePace == kPaceAtOnce ? 4000 : 1;
         const size_t uChunk = uSize - uSent < uMaxChunk ? uSize - uSent : uMaxChunk;
         if (bSlow)
         {
@@ -134,7 +179,7 @@ static void SendIncrementally(Display* pDisplay, const XSelectionRequestEvent* p
 }
 
 static int Put(Display* pDisplay, Window window, Atom target, const char* pszIn, int bWide, int bIncremental,
-               int bSlow, long lMegabytes)
+               enum Pace ePace, long lMegabytes)
 {
     static unsigned char bytes[1 << 20];
     size_t uSize = 0;
@@ -146,6 +191,9 @@ static int Put(Display* pDisplay, Window window, Atom target, const char* pszIn,
         uSize = fread(bytes, 1, sizeof(bytes), pFile);
         fclose(pFile);
     }
+
+    char szAsked[4096];
+    snprintf(szAsked, sizeof(szAsked), "%s.asked", pszIn ? pszIn : "");
 
     const Atom clipboard = XInternAtom(pDisplay, "CLIPBOARD", False);
     const Atom targets = XInternAtom(pDisplay, "TARGETS", False);
@@ -187,7 +235,7 @@ static int Put(Display* pDisplay, Window window, Atom target, const char* pszIn,
             if (bIncremental)
             {
                 reply.property = pRequest->property;
-                SendIncrementally(pDisplay, pRequest, &reply, bytes, uSize, bSlow);
+                SendIncrementally(pDisplay, pRequest, &reply, bytes, uSize, ePace, szAsked);
                 continue;
             }
             if (bWide)
@@ -224,9 +272,10 @@ int main(int argc, char** argv)
 {
     if (argc != 4)
     {
-        fprintf(stderr, "usage: %s get|put|put32|putincr|putslow|putbig TARGET FILE|MEGABYTES\n", argv[0]);
+        fprintf(stderr, "usage: %s get|put|put32|putincr|putslow|putheld|putbig TARGET FILE|MEGABYTES\n", argv[0]);
         return 1;
     }
+    signal(SIGUSR1, OnRelease);
     Display* pDisplay = XOpenDisplay(NULL);
     if (!pDisplay)
         return 1;
@@ -235,13 +284,16 @@ int main(int argc, char** argv)
     int iResult = 1;
     if (strcmp(argv[1], "get") == 0)
         iResult = Get(pDisplay, window, target, argv[3]);
-    else if (strcmp(argv[1], "put") == 0 || strcmp(argv[1], "put32") == 0 || strcmp(argv[1], "putincr") == 0 ||
-             strcmp(argv[1], "putslow") == 0)
-        iResult = Put(pDisplay, window, target, argv[3], strcmp(argv[1], "put32") == 0,
-                      strcmp(argv[1], "putincr") == 0 || strcmp(argv[1], "putslow") == 0,
-                      strcmp(argv[1], "putslow") == 0, 0);
+    else if (strcmp(argv[1], "put") == 0 || strcmp(argv[1], "put32") == 0)
+        iResult = Put(pDisplay, window, target, argv[3], strcmp(argv[1], "put32") == 0, 0, kPaceAtOnce, 0);
+    else if (strcmp(argv[1], "putincr") == 0 || strcmp(argv[1], "putslow") == 0 || strcmp(argv[1], "putheld") == 0)
+        iResult = Put(pDisplay, window, target, argv[3], 0, 1,
+                      strcmp(argv[1], "putslow") == 0   ? kPaceSlow
+                      : strcmp(argv[1], "putheld") == 0 ? kPaceHeld
+                                                        : kPaceAtOnce,
+                      0);
     else if (strcmp(argv[1], "putbig") == 0)
-        iResult = Put(pDisplay, window, target, NULL, 0, 0, 0, atol(argv[3]));
+        iResult = Put(pDisplay, window, target, NULL, 0, 0, kPaceAtOnce, atol(argv[3]));
     XCloseDisplay(pDisplay);
     return iResult;
 }

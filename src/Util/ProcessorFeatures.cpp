@@ -1,9 +1,11 @@
 #include "Util/ProcessorFeatures.h"
 
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <string_view>
+
+#include "platform/ProcessReports.h"
 
 namespace Util
 {
@@ -61,9 +63,11 @@ uint32_t FirstHidden(const char* pszMask)
             ++s;
         if (s < uFirst)
             uFirst = s;
+        // Every copy of this library (the standalone program's and the core's) reads the
+        // variable; the process says it once.
         if (s == kSets)
-            std::fprintf(stderr, "TAMBORO_CPU_MASK: no instruction set is named \"%.*s\" (avx, avx2, avx512)\n",
-                         int(word.size()), word.data());
+            Platform::ReportOncePerProcess("TAMBORO_CPU_MASK: no instruction set is named \"" + std::string(word) +
+                                           "\" (avx, avx2, avx512)");
     }
     return uFirst;
 }

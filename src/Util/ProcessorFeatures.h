@@ -8,8 +8,9 @@
 // takes the paths of a smaller processor: a list of the names avx, avx2 and avx512, separated
 // by commas, each hiding its set and every wider one built on it (TAMBORO_CPU_MASK=avx512
 // leaves AVX2 and AVX; =avx2 leaves AVX alone; =avx leaves the baseline). It is read once, at
-// the first question; a name it does not know is reported once on standard error and hides
-// nothing.
+// the first question; a name it does not know hides nothing and is reported on standard error
+// once per process, however many copies of this library read it (the standalone program and
+// the core it loads each carry one).
 namespace Util
 {
 enum class InstructionSet

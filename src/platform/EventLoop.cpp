@@ -590,11 +590,16 @@ void EventLoop::DeliverSignals()
         {
             TerminationFunction pfn = nullptr;
             void* pData = nullptr;
+            bool bEnding = false;
             {
                 std::lock_guard<std::mutex> guard(m_mutex);
                 pfn = m_pfnTerminate;
                 pData = m_pTerminateData;
+                bEnding = m_bProgramEnding;
             }
+            // The program's end is under way: a loop its end still runs goes on to its close.
+            if (bEnding)
+                continue;
             if (pfn)
                 CallGuarded("termination", [&] { pfn(pData, buf[i]); });
             else
@@ -828,8 +833,11 @@ void EventLoop::SetTerminationHandler(TerminationFunction pfn, void* pData)
     std::lock_guard<std::mutex> guard(m_mutex);
     m_pfnTerminate = pfn;
     m_pTerminateData = pData;
+    m_bProgramEnding = !pfn && m_bCaughtToTheEnd;
     if (pfn)
         InstallSignalHandlers();
+    else if (m_bCaughtToTheEnd)
+        EndStartUp();
     else if (m_bSignalsInstalled)
     {
         EndStartUp();
@@ -842,6 +850,7 @@ void EventLoop::SetTerminationHandler(TerminationFunction pfn, void* pData)
 void EventLoop::CatchTerminationFromStart()
 {
     std::lock_guard<std::mutex> guard(m_mutex);
+    m_bCaughtToTheEnd = true;
     s_bStarting = true;
     InstallSignalHandlers();
 }

@@ -179,18 +179,22 @@ public:
     bool HasOwnThread();
 
     // Catches SIGINT and SIGTERM while a function is set (null puts the previous actions
-    // back): the signal handler only writes the signal's number into a pipe, and the loop
-    // calls the function. Without a function set at that moment the loop quits.
+    // back, unless the program caught them from its start): the signal handler only writes
+    // the signal's number into a pipe, and the loop calls the function. Without a function set
+    // at that moment the loop quits.
     void SetTerminationHandler(TerminationFunction pfn, void* pData);
 
     // Called first by a program that runs the loop on its main thread, on that thread: SIGINT
-    // and SIGTERM are caught from here on (until SetTerminationHandler puts the previous
-    // actions back). A signal that comes before the program's loop first runs waits for it
-    // in the pipe and is served as usual once it runs: the program closes as it always does.
-    // A start-up that does not reach its loop within kStartUpGraceSeconds of the signal is
-    // held up in a call that does not return (a display that never answers): the process
-    // then ends there with status 0, as a normal close ends it. Nothing the user made can
-    // be lost yet: no window of the program has shown.
+    // and SIGTERM are caught from here on, to the process's end. A signal that comes before
+    // the program's loop first runs waits for it in the pipe and is served as usual once it
+    // runs: the program closes as it always does. A start-up that does not reach its loop
+    // within kStartUpGraceSeconds of the signal is held up in a call that does not return (a
+    // display that never answers): the process then ends there with status 0, as a normal
+    // close ends it. Nothing the user made can be lost yet: no window of the program has
+    // shown. Once the program's termination function is taken away (its application goes at
+    // the end), the program is ending: a signal then finds the end under way and is let go,
+    // so that the end runs to its close rather than the default action killing the process
+    // halfway (status 143, the core not shut down).
     void CatchTerminationFromStart();
     static constexpr unsigned kStartUpGraceSeconds = 3;
 
@@ -339,5 +343,9 @@ private:
     TerminationFunction m_pfnTerminate = nullptr; // under m_mutex
     void* m_pTerminateData = nullptr;
     bool m_bSignalsInstalled = false;
+    // CatchTerminationFromStart: the signals stay caught to the end.
+    bool m_bCaughtToTheEnd = false;
+    // The program's termination function was taken away: a signal is let go.
+    bool m_bProgramEnding = false;
 };
 } // namespace Platform

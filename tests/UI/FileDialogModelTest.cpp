@@ -341,3 +341,115 @@ TEST(FileDialogPackages, TheSaveDialogAnswersAnExistingBundleAsOneItemAndNeverSa
     EXPECT_EQ(selected(remembered), "Second Kit.tamboro");
     EXPECT_EQ(std::string(remembered.GetName().GetCString()), "My Kit.tamboro");
 }
+
+// Every save dialog of the programs takes a kit bundle as one item, as the kit's Save As does,
+// whatever its caller asks for packages: the bounce's (packages as items, no extension of its
+// own), the MIDI export's and the part preset's (neither), the standalone program's Save File
+// As and Save Processed File As, and the designer's screenshot (neither). A name inside the
+// bundle is never answered and the dialog says why; a path or start folder into it shows the
+// bundle's folder with the bundle selected; an ordinary folder is still entered.
+TEST(FileDialogPackages, EverySaveDialogTakesAKitBundleAsOneItemWhateverItsCallerAsks)
+{
+    TestSupport::TempDir dir;
+    const std::filesystem::path bundle = dir.Path() / "default.tamboro";
+    std::filesystem::create_directories(bundle / "Contents" / "Resources");
+    std::ofstream(bundle / "Contents" / "Resources" / "Tamboro.kit") << "kit";
+    std::filesystem::create_directories(dir.Path() / "Plain");
+    const FolderPath folder(dir.Str().c_str());
+    const auto folderOf = [](const FileDialogModel& model) {
+        std::string str = model.GetFolder().GetString().GetCString();
+        return str.size() > 1 && str.back() == '/' ? str.substr(0, str.size() - 1) : str;
+    };
+
+    const struct
+    {
+        const char* pszDialog;
+        const char* pszExtensions; // the caller's, one per line
+        bool bPackagesAreItems;
+    } dialogs[] = {
+        {"the kit's Save As", ".tamboro", true},
+        {"Bounce Pattern and Bounce Song", "", true},
+        {"Save Pattern As MIDI", "", false},
+        {"Save Part", "", false},
+        {"the standalone program's Save File As and Save Processed File As", "", false},
+        {"the designer's Save Screenshot", "", false},
+    };
+    for (const auto& dialog : dialogs)
+    {
+        SCOPED_TRACE(dialog.pszDialog);
+        FileDialogState state;
+        if (*dialog.pszExtensions)
+            state.extensions = Util::Split('\n', String(dialog.pszExtensions));
+        const auto make = [&](const FolderPath& start) {
+            return FileDialogModel(FileDialogRequest::Kind::Save, &state, start, "Name", dialog.bPackagesAreItems);
+        };
+
+        FileDialogModel listing = make(folder);
+        std::vector<std::pair<std::string, bool>> listed;
+        for (const FileDialogModel::Entry& e : listing.GetEntries())
+            listed.emplace_back(e.strName.GetCString(), e.bFolder);
+        EXPECT_EQ(listed, (std::vector<std::pair<std::string, bool>>{{"Plain", true}, {"default.tamboro", false}}));
+
+        for (const char* pszInside :
+             {"default.tamboro/Inside", "default.tamboro/Contents/Resources/Tamboro.kit", "default.tamboro/Contents/x"})
+        {
+            SCOPED_TRACE(pszInside);
+            FileDialogModel model = make(folder);
+            model.SetName(pszInside);
+            EXPECT_EQ(model.Return(), Step::Stay);
+            EXPECT_TRUE(model.GetResult().IsEmpty());
+            EXPECT_EQ(std::string(model.GetMessage().GetCString()),
+                      "\"" + std::string(pszInside) + "\" cannot be saved inside \"default.tamboro\".");
+        }
+        // A path into the bundle, and a start folder in it, show the folder that holds it.
+        FileDialogModel into = make(folder);
+        into.SetName((bundle / "Contents").string().c_str());
+        EXPECT_EQ(into.Return(), Step::Stay);
+        EXPECT_EQ(folderOf(into), dir.Str());
+        ASSERT_GE(into.GetSelected(), 0);
+        EXPECT_EQ(into.GetEntries()[size_t(into.GetSelected())].strName, String("default.tamboro"));
+        EXPECT_EQ(folderOf(make(FolderPath((bundle / "Contents" / "Resources").string().c_str()))), dir.Str());
+        // A folder that is no bundle is entered, and a name in it answered.
+        FileDialogModel plain = make(folder);
+        plain.SetName("Plain/Song.wav");
+        EXPECT_EQ(plain.Return(), Step::Done);
+        EXPECT_EQ(std::string(plain.GetResult().GetCString()), dir.Str() + "/Plain/Song.wav");
+    }
+}
+
+// A file typed by its path inside a bundle in a dialog that takes bundles as items (the kit's
+// Open...: a bare "Tamboro.kit" may be opened) is answered, and the folder remembered for it,
+// by the dialog and by its caller, is the one that holds the bundle: no dialog starts inside a
+// bundle or lists one of its folders among the recent places. A dialog that enters bundles (the
+// sample dialog) remembers the folder inside, where it goes again.
+TEST(FileDialogPackages, AFileChosenInsideABundleIsRememberedByTheFolderThatHoldsTheBundle)
+{
+    TestSupport::TempDir dir;
+    const std::filesystem::path resources = dir.Path() / "Kits" / "My Kit.tamboro" / "Contents" / "Resources";
+    std::filesystem::create_directories(resources);
+    std::ofstream(resources / "Tamboro.kit") << "kit";
+    const std::string strKit = (resources / "Tamboro.kit").string();
+    const String strExtensions(".tamboro\n*.tamboroproject\n*.kit");
+    const FileDialogState state(FolderPath(), checked_uint(), checked_uint(), strExtensions);
+    const auto text = [](const FolderPath& folder) { return std::string(folder.GetString().GetCString()); };
+
+    for (const bool bItems : {true, false})
+    {
+        SCOPED_TRACE(bItems ? "bundles are items" : "bundles are entered");
+        const std::string strExpected = bItems ? dir.Str() + "/Kits/" : resources.string() + "/";
+        FileDialogModel model(FileDialogRequest::Kind::Open, &state, FolderPath((dir.Str() + "/Kits").c_str()), "",
+                              bItems);
+        model.SetName("My Kit.tamboro/Contents/Resources/Tamboro.kit");
+        ASSERT_EQ(model.Return(), Step::Done);
+        EXPECT_EQ(std::string(model.GetResult().GetCString()), strKit);
+        EXPECT_EQ(text(model.FolderToRemember(model.GetResult())), strExpected);
+        FilePath chosen;
+        chosen.Set(String(strKit.c_str()));
+        EXPECT_EQ(text(UI::Native::FolderToRemember(chosen, bItems ? strExtensions : String())), strExpected);
+    }
+    // The bundle chosen whole is remembered by its folder, as any file.
+    FilePath bundle;
+    bundle.Set(String((dir.Str() + "/Kits/My Kit.tamboro").c_str()));
+    EXPECT_EQ(text(UI::Native::FolderToRemember(bundle, strExtensions)), dir.Str() + "/Kits/");
+    EXPECT_TRUE(UI::Native::FolderToRemember(FilePath(), strExtensions).IsEmpty());
+}

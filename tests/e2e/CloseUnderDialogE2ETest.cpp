@@ -188,6 +188,48 @@ TEST_P(CloseOfThePanel, EndsThePanelsPopUpAndLeavesTheEditorsSampleDialogAnswera
     EXPECT_EQ(saved.channels.at(0).strSample, "Chosen.wav") << "the file chosen in the dialog";
 }
 
+// SIGTERM while the program is already ending after a close (a session that ends while the
+// program closes, or a second SIGTERM): the end runs to its close, the core shut down, and the
+// program ends with status 0 and no sanitizer report. The program says that it is ending by
+// its window going away; from then on the test sends SIGTERM again and again, a millisecond
+// apart, until the process has ended, so that signals reach every stage of the end (before,
+// the last stages, from the application's teardown on, died of the signal: status 143).
+class SigtermWhileEnding : public ManagedProgramTest, public ::testing::WithParamInterface<CloseBy>
+{
+};
+
+TEST_P(SigtermWhileEnding, TheEndRunsToItsCloseAndTheProgramEndsWithStatusZero)
+{
+    E2E_REQUIRE_SCREEN();
+    InstallFactoryKit();
+    const std::string strKitBefore = ReadFile(KitFile());
+    Program& program = Launch();
+    ASSERT_TRUE(WaitForEditor(program));
+
+    RequestClose(program, EditorWindow(), GetParam());
+    ASSERT_TRUE(m_screen.WaitUntilGone(EditorWindow(), 20000ms)) << "the window stayed\n" << program.Err();
+    int iSent = 0;
+    int iStatus = -1;
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    while ((iStatus = program.Wait(0ms)) < 0 && std::chrono::steady_clock::now() < deadline)
+    {
+        program.Signal(SIGTERM);
+        ++iSent;
+        std::this_thread::sleep_for(1ms);
+    }
+    std::printf("[ signals  ] %d SIGTERM sent while the program ended\n", iSent);
+    EXPECT_GT(iSent, 0) << "the program had ended before the first signal";
+    EXPECT_EQ(iStatus, 0) << program.Err();
+    ExpectNoMemoryFault(program.Err());
+    EXPECT_EQ(ReadFile(KitFile()), strKitBefore) << "the kit changed on the way out";
+}
+
+INSTANTIATE_TEST_SUITE_P(CloseUnderDialog, SigtermWhileEnding,
+                         ::testing::Values(CloseBy::DeleteWindow, CloseBy::Sigterm),
+                         [](const ::testing::TestParamInfo<CloseBy>& param) {
+                             return std::string(CloseName(param.param));
+                         });
+
 INSTANTIATE_TEST_SUITE_P(CloseUnderDialog, CloseOfThePanel, ::testing::Values(CloseBy::DeleteWindow, CloseBy::Manager),
                          [](const ::testing::TestParamInfo<CloseBy>& param) {
                              return std::string(CloseName(param.param));

@@ -183,4 +183,33 @@ TEST_F(OpenAndNew, OpenOfABareKitFileOpensItsKitAndNewEmptiesTheEditor)
     EXPECT_TRUE(AlertDriver(m_screen).Alerts().empty()) << "New asked about an unchanged kit";
     EXPECT_TRUE(program.IsRunning()) << program.Err();
 }
+// Open... with a kit file typed by its path inside a bundle: the kit opens, and what the
+// program remembers for the next kit dialogs -- its last kit folder and the dialogs' recent
+// places -- is the folder that holds the bundle, never a folder inside it (a dialog that takes
+// bundles whole never shows their inside). Judged by the tempo display and, after a clean
+// close, by the preferences file and the recent places' file.
+TEST_F(OpenAndNew, AKitFileTypedInsideABundleOpensAndTheBundlesFolderIsRemembered)
+{
+    E2E_REQUIRE_SCREEN();
+    InstallFactoryKit();
+    ASSERT_TRUE(MakeKits());
+    Program& program = Launch();
+    ASSERT_TRUE(WaitForEditor(program));
+    ASSERT_TRUE(LearnTempoDigitsAt120()) << "the start-up kit does not show 120.00";
+
+    // The dialog opens in the kits folder: the path is typed from there.
+    const ::Window open = ChooseCommandForWindow("Open...");
+    ASSERT_NE(open, 0u) << "Open... opened no window\n" << program.Err();
+    ASSERT_TRUE(AnswerFileDialog(open, "kit-b.tamboro/Contents/Resources/Tamboro.kit")) << program.Err();
+    EXPECT_TRUE(WaitFor([&] { return ShowsTempo(kKitTempos[2]); }, 10000ms)) << "kit-b did not open";
+
+    CloseWindow(EditorWindow());
+    ASSERT_EQ(program.Wait(20000ms), 0) << program.Err();
+    const std::string strKits = KitsFolder().string();
+    const std::string strPreferences = ReadFile(ConfigFolder() / "com.korvane.audioplugins.Tamboro.prefs");
+    EXPECT_NE(strPreferences.find("\tLastTamboroFolder\t" + strKits + "/\n"), std::string::npos) << strPreferences;
+    EXPECT_EQ(strPreferences.find("kit-b.tamboro/"), std::string::npos) << strPreferences;
+    const std::string strRecent = ReadFile(ConfigFolder() / "Tamboro" / "RecentFolders.txt");
+    EXPECT_EQ(strRecent, strKits + "\n");
+}
 } // namespace

@@ -619,6 +619,83 @@ TEST_F(Saving, SaveAsOntoAnExistingBundleAsksToReplaceItAndNeverSavesInsideIt)
     EXPECT_TRUE(program.IsRunning()) << program.Err();
 }
 
+// A name typed inside a kit bundle, in the kit's Save As dialog and in the bounce's (Bounce
+// Pattern...): neither dialog enters the bundle or answers the name. Each stays open and says
+// under the list that the name cannot be saved inside the bundle, the bounce's message pixel
+// for pixel the Save As's, and once cancelled nothing has landed inside the bundle or anywhere
+// else (before, the bounce's dialog answered the name and the bounce wrote "Inside.aif" among
+// the kit's files). Judged by the dialogs' pixels and the bundle's files.
+TEST_F(Saving, NoSaveDialogSavesANameTypedInsideAKitBundle)
+{
+    E2E_REQUIRE_SCREEN();
+    InstallFactoryKit();
+    Program& program = Launch();
+    ASSERT_TRUE(WaitForReadyEditor(program));
+    const std::map<std::string, std::string> before = Snapshot(TamboroData());
+
+    // The message line below the list, in the dialog's coordinates.
+    const ScreenRect message{DialogLayout::kListLeft, DialogLayout::MessageY(),
+                             DialogLayout::kWidth - 12 - DialogLayout::kListLeft, 16};
+    const auto warning = [&](const Shot& shot) {
+        int iWarning = 0;
+        for (int y = message.y; y < message.y + message.height; ++y)
+            for (int x = message.x; x < message.x + message.width; ++x)
+                iWarning += Shot::Distance(shot.At(x, y), 0xA02020) < 60;
+        return iWarning;
+    };
+    const auto messageOf = [&](const Shot& shot) {
+        std::vector<uint32_t> pixels;
+        for (int y = message.y; y < message.y + message.height; ++y)
+            for (int x = message.x; x < message.x + message.width; ++x)
+                pixels.push_back(shot.At(x, y));
+        return pixels;
+    };
+
+    std::vector<std::vector<uint32_t>> messages;
+    for (const char* pszCommand : {"Save As...", "Bounce Pattern..."})
+    {
+        SCOPED_TRACE(pszCommand);
+        const std::string strShot = std::string("inside-a-bundle-") + (messages.empty() ? "save-as" : "bounce");
+        const ::Window dialog = ChooseCommandForWindow(pszCommand);
+        ASSERT_NE(dialog, 0u) << program.Err();
+        ASSERT_TRUE(m_screen.WaitForKeyboard(dialog)) << "the dialog never took the keyboard";
+        WaitForPainted(dialog);
+        // The kit's dialog opens in the kits folder, the bounce's in the program's data folder:
+        // both go to the data folder, and the same name is typed there.
+        SelectTypedName();
+        if (messages.empty())
+        {
+            m_screen.Type("..");
+            m_screen.Key(XK_Return);
+        }
+        SelectTypedName();
+        m_screen.Type("Kits/default.tamboro/Inside");
+        m_screen.Key(XK_Return);
+        Shot shot;
+        EXPECT_TRUE(WaitFor([&] {
+            shot = m_screen.Grab(dialog);
+            return !shot.IsEmpty() && warning(shot) > 20;
+        })) << "no message says why the name is not taken";
+        ASSERT_FALSE(shot.IsEmpty()) << "the dialog took the name\n" << Listing(StartupBundle());
+        shot.Save(strShot);
+        messages.push_back(messageOf(shot));
+        m_screen.Key(XK_Escape);
+        ASSERT_TRUE(m_screen.WaitUntilGone(dialog)) << "Escape did not cancel the dialog";
+    }
+    EXPECT_TRUE(messages.front() == messages.back())
+        << "the bounce's dialog does not say what the Save As dialog says (see inside-a-bundle-*.png)";
+
+    // Nothing was written: a bounce that had been answered is finished long after the menu
+    // reopened, which shows the program handled everything before.
+    const ::Window menu = MenuDriver(m_screen).OpenCommandMenu(Editor());
+    ASSERT_NE(menu, 0u) << "the command menu did not open";
+    m_screen.Key(XK_Escape);
+    EXPECT_TRUE(m_screen.WaitUntilGone(menu));
+    EXPECT_EQ(Snapshot(TamboroData()), before) << Listing(StartupBundle());
+    EXPECT_TRUE(AlertDriver(m_screen).Alerts().empty()) << "a question or a message came";
+    EXPECT_TRUE(program.IsRunning()) << program.Err();
+}
+
 namespace
 {
 // The frequency of a sine file, from the sign changes of its first channel as sox decodes it.

@@ -108,6 +108,34 @@ protected:
 };
 } // namespace
 
+// TAMBORO_CPU_MASK naming no instruction set: the program and the core it loads each carry a
+// copy of the library that reads it, and the user is told once, on standard error, that the name
+// hides nothing. Both copies have read it once the kit has played: the program's as its engine
+// starts (the resampler of its test tone asks which sets may run), the core's as it renders the
+// kit (its voices and mixing ask). Before, each copy said it: twice.
+TEST_F(StartupE2ETest, AnUnknownNameInTheCpuMaskIsReportedOnceThoughBothCopiesOfTheLibraryReadIt)
+{
+    E2E_REQUIRE_SCREEN();
+    InstallFactoryKit();
+    Program& program = Launch({}, {{"TAMBORO_CPU_MASK", "avx512,bogus"}});
+    ASSERT_TRUE(WaitForEditor(program));
+    ASSERT_TRUE(StartPlaying()) << "Play did not start the engine\n" << program.Err();
+    // A second of the render log after Play: the core rendered the kit's hits.
+    const unsigned uFrom = LastLogTime(1);
+    ASSERT_TRUE(WaitForLogTime(1, uFrom + 1000)) << program.Err();
+    EXPECT_GT(PeakOfSpan(1, uFrom, 1000), 0.01) << "nothing played";
+    m_screen.SendDeleteWindow(EditorWindow());
+    ASSERT_EQ(program.Wait(20000ms), 0) << program.Err();
+
+    const std::string strErr = program.Err();
+    const std::string strReport = "TAMBORO_CPU_MASK: no instruction set is named \"bogus\" (avx, avx2, avx512)\n";
+    size_t uReports = 0;
+    for (size_t uAt = strErr.find(strReport); uAt != std::string::npos; uAt = strErr.find(strReport, uAt + 1))
+        ++uReports;
+    EXPECT_EQ(uReports, 1u) << strErr;
+    EXPECT_EQ(strErr.find("TAMBORO_CPU_MASK: no instruction set is named \"avx512\""), std::string::npos) << strErr;
+}
+
 // A TMPDIR that a session's cleaning removed, one that is a file, one on a read-only disk: the
 // engine's temporary files go to the system's temporary folder instead, which the program says on
 // standard error, and it starts as always.

@@ -638,6 +638,30 @@ TEST(EventLoop, SigtermReachesTheTerminationHandlerOnTheLoopsThread)
     EXPECT_EQ(state.thread, std::this_thread::get_id());
 }
 
+// A program that caught SIGINT and SIGTERM from its start keeps them caught to its end: once its
+// termination function has been taken away (its application went), a signal finds the end under
+// way. It neither kills the process with the default action nor quits a loop the end still runs.
+TEST(EventLoop, ASigtermAfterTheProgramsHandlerWentIsLetGoAndTheEndGoesOn)
+{
+    EventLoop& loop = EventLoop::Instance();
+    loop.CatchTerminationFromStart();
+    SignalRecorder state;
+    loop.SetTerminationHandler(&SignalRecorder::OnSignal, &state);
+    loop.SetTerminationHandler(nullptr, nullptr); // the application's teardown
+    pthread_kill(pthread_self(), SIGTERM);
+
+    Recorder recorder;
+    const uint64_t uTarget = loop.NewTargetId();
+    loop.AddTarget(uTarget, recorder.Target());
+    loop.Post(uTarget, {1, 0});
+    {
+        Watchdog watchdog(10s);
+        EXPECT_TRUE(loop.RunModal([&] { return recorder.Count() == 1; })) << "the signal quit the loop";
+    }
+    EXPECT_EQ(state.iSignal.load(), 0);
+    loop.RemoveTarget(uTarget);
+}
+
 TEST(EventLoop, AThrowingHandlerDoesNotEndTheLoop)
 {
     EventLoop& loop = EventLoop::Instance();

@@ -40,6 +40,11 @@ struct FileDialogOptions
     String strLabel;
 };
 
+// A kit bundle ("My Kit.tamboro"): a folder that every save dialog takes as one item, whatever
+// its caller asks, as the kit dialogs take it (see FileDialogModel). A save dialog lists it as a
+// file, answers it whole and never enters it, so that nothing is saved among a kit's files.
+inline constexpr char kKitBundleExtension[] = ".tamboro";
+
 // The pop-up of the save dialog's file-type pane: item 1 WAV, item 2 AIFF.
 constexpr int32_t kFileTypeWav = 1;
 constexpr int32_t kFileTypeAiff = 2;
@@ -115,7 +120,8 @@ struct FileDialogRequest
     String strTitle;
     bool bMultiple = false;
     // Packages (folders named with one of the dialog's extensions, such as a kit bundle
-    // "My Kit.tamboro") are chosen as one item and never entered (open and save dialogs).
+    // "My Kit.tamboro") are chosen as one item and never entered (open and save dialogs). A
+    // save dialog takes kit bundles so without it too.
     bool bPackagesAreItems = false;
     // The window the dialog belongs to; its UI context is the dialog window's (may be null).
     PlatformWindow* pParent = nullptr;
@@ -219,6 +225,13 @@ FilePath ShowSaveFileDialog(const FolderPath& startFolder, const String& strDefa
                             const std::vector<FileDialogOptions>* pOptions, void* pNib);
 
 FolderPath ShowFolderDialog(const FolderPath& startFolder, const String& strTitle, PlatformWindow* pParent = nullptr);
+
+// The folder a caller remembers for a dialog's choice, so that its next dialog opens beside
+// it: the folder that holds the chosen item; for an item inside a package of the dialog's (a
+// folder on the disk named with one of the extensions, one per line, such as a kit bundle), the
+// folder that holds the package, since a dialog that takes packages as items never shows their
+// inside. Empty for an empty choice.
+FolderPath FolderToRemember(const FilePath& chosen, const String& strPackageExtensions);
 
 // Stores the chosen items through pPaths: all of them, or, when one cannot be read as a
 // path (empty), none (the vector is cleared: a partial list would look like success).

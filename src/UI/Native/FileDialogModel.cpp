@@ -60,7 +60,69 @@ char LowerAscii(char c)
 {
     return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
 }
+
+// Whether the name ends with one of the extensions (each beginning with its dot), A-Z lowered.
+bool NamedWithExtension(const String& strName, const std::vector<String>& extensions)
+{
+    const String strLower = strName.ToLower();
+    for (const String& strExtension : extensions)
+        if (strExtension.StartsWith(".") && strExtension.GetLength() > 1 && strLower.EndsWith(strExtension.ToLower()))
+            return true;
+    return false;
+}
+
+// The outermost folder along the absolute path, the path itself included, that is a package
+// by its name and a folder on the disk; "" when there is none.
+template <class IsPackageName>
+std::string OutermostPackage(const std::string& strPath, const IsPackageName& isPackage)
+{
+    if (strPath.empty() || strPath[0] != '/')
+        return std::string();
+    // Each folder along the path, from the root down: the first package found holds the rest.
+    for (size_t uEnd = strPath.find('/', 1);; uEnd = strPath.find('/', uEnd + 1))
+    {
+        const std::string strPrefix = strPath.substr(0, uEnd);
+        const size_t uSlash = strPrefix.rfind('/');
+        if (isPackage(String(strPrefix.substr(uSlash + 1).c_str())) && IsFolder(strPrefix))
+            return strPrefix;
+        if (uEnd == std::string::npos)
+            return std::string();
+    }
+}
+
+// The folder of the chosen item's path (its text up to the last separator; the root for an
+// item in it), "" for a bare name.
+std::string FolderOfChoice(const String& strChosen)
+{
+    std::string strPath = strChosen.GetCString();
+    while (strPath.size() > 1 && strPath.back() == '/')
+        strPath.pop_back();
+    const size_t uSlash = strPath.rfind('/');
+    return uSlash == std::string::npos ? std::string() : strPath.substr(0, uSlash == 0 ? 1 : uSlash);
+}
+
+// The folder to remember: the one that holds the package the choice lies in, when there is
+// one, else the choice's own folder.
+FolderPath Remembered(const std::string& strFolder, const std::string& strPackage)
+{
+    if (strPackage.empty())
+        return strFolder.empty() ? FolderPath() : FolderPath(String(strFolder.c_str()));
+    const size_t uSlash = strPackage.rfind('/');
+    return FolderPath(String(uSlash == 0 ? "/" : strPackage.substr(0, uSlash).c_str()));
+}
 } // namespace
+
+FolderPath FolderToRemember(const FilePath& chosen, const String& strPackageExtensions)
+{
+    if (chosen.IsEmpty())
+        return FolderPath();
+    const std::vector<String> extensions =
+        strPackageExtensions.IsEmpty() ? std::vector<String>() : Util::Split('\n', strPackageExtensions);
+    const std::string strPackage = OutermostPackage(FolderOfChoice(chosen.GetString()), [&](const String& strName) {
+        return NamedWithExtension(strName, extensions);
+    });
+    return strPackage.empty() ? chosen.GetFolder() : Remembered(std::string(), strPackage);
+}
 
 bool NaturalLess(const std::string& a, const std::string& b)
 {
@@ -160,31 +222,34 @@ FolderPath FileDialogModel::StartFolder(const FolderPath& requested, String* pFi
     return FolderPath(strPath.empty() || !IsFolder(strPath) ? String("/") : String(strPath.c_str()));
 }
 
+bool FileDialogModel::HasPackages() const
+{
+    return m_bPackagesAreItems || m_eKind == FileDialogRequest::Kind::Save;
+}
+
 bool FileDialogModel::IsPackage(const String& strName) const
 {
-    if (!m_bPackagesAreItems || !m_pState)
-        return false;
-    const String strLower = strName.ToLower();
-    for (const String& strExtension : m_pState->extensions)
-        if (strExtension.StartsWith(".") && strExtension.GetLength() > 1 && strLower.EndsWith(strExtension.ToLower()))
-            return true;
-    return false;
+    // Every save dialog takes a kit bundle as one item, whatever its caller asks: a file saved
+    // among a kit's own files is lost to every list of kits, and one named as the kit's own
+    // files would replace them.
+    if (m_eKind == FileDialogRequest::Kind::Save && NamedWithExtension(strName, {String(kKitBundleExtension)}))
+        return true;
+    return m_bPackagesAreItems && m_pState && NamedWithExtension(strName, m_pState->extensions);
 }
 
 std::string FileDialogModel::PackageAround(const std::string& strPath) const
 {
-    if (!m_bPackagesAreItems || strPath.empty() || strPath[0] != '/')
+    if (!HasPackages())
         return std::string();
-    // Each folder along the path, from the root down: the first package found holds the rest.
-    for (size_t uEnd = strPath.find('/', 1);; uEnd = strPath.find('/', uEnd + 1))
-    {
-        const std::string strPrefix = strPath.substr(0, uEnd);
-        const size_t uSlash = strPrefix.rfind('/');
-        if (IsPackage(String(strPrefix.substr(uSlash + 1).c_str())) && IsFolder(strPrefix))
-            return strPrefix;
-        if (uEnd == std::string::npos)
-            return std::string();
-    }
+    return OutermostPackage(strPath, [this](const String& strName) { return IsPackage(strName); });
+}
+
+FolderPath FileDialogModel::FolderToRemember(const String& strChosen) const
+{
+    if (m_eKind == FileDialogRequest::Kind::Folder)
+        return FolderPath(strChosen);
+    const std::string strFolder = FolderOfChoice(strChosen);
+    return Remembered(strFolder, PackageAround(strFolder));
 }
 
 bool FileDialogModel::IsEnterableFolder(const String& strPath, const String& strName) const

@@ -17,11 +17,14 @@ namespace UI::Native
 // existing file may be replaced. The window draws it and feeds it keys and clicks.
 //
 // Packages: with bPackagesAreItems (open and save dialogs) a folder named with one of the
-// state's extensions (a kit bundle "My Kit.tamboro") is one item. It is listed, selected and
+// state's extensions (a kit bundle "My Kit.tamboro") is one item; a save dialog takes every
+// kit bundle (kKitBundleExtension) so, whatever it was asked. A package is listed, selected and
 // answered as a file (the save dialog asks before it answers an existing one), and never
 // entered by any way: a list click, a typed name or path, a place or the start folder that
 // names a folder in or of a package opens the folder that holds the package, with the
-// package selected. The save dialog never answers a name inside a package.
+// package selected. The save dialog never answers a name inside a package, and the folder
+// remembered for an answer inside a package (a file typed by its path in an open dialog) is
+// the one that holds the package.
 class FileDialogModel
 {
 public:
@@ -112,6 +115,10 @@ public:
     // The answer to AskReplace: true chooses the file, false goes back to the name.
     Step Confirm(bool bReplace);
     const String& GetResult() const noexcept { return m_strResult; }
+    // The folder the dialog remembers among its recent folders for the chosen path: the chosen
+    // folder itself (folder dialog), or the folder that holds the chosen item, outside the
+    // package it may lie in.
+    FolderPath FolderToRemember(const String& strChosen) const;
 
     // The recent folders of all dialogs (newest first), kept in the user's configuration folder.
     static std::vector<FolderPath> RecentFolders();
@@ -121,9 +128,12 @@ private:
     void List();
     void Report() const;
     String PathOf(const String& strName) const;
+    // Whether the dialog has packages at all: its caller's (bPackagesAreItems), or, saving,
+    // kit bundles.
+    bool HasPackages() const;
     bool IsPackage(const String& strName) const;
     // The outermost package that the path lies in or is (a folder on the disk), as a path; ""
-    // when there is none or packages are no items.
+    // when there is none or the dialog has no packages.
     std::string PackageAround(const std::string& strPath) const;
     // A folder the dialog enters (not a package chosen as one item).
     bool IsEnterableFolder(const String& strPath, const String& strName) const;

@@ -584,11 +584,9 @@ private:
         if (step == FileDialogModel::Step::Done)
         {
             m_bChosen = true;
-            // The folder of the answer, which a typed path may have named elsewhere.
-            const FilePath chosen(m_model.GetResult());
-            FileDialogModel::RememberRecentFolder(m_request.kind == FileDialogRequest::Kind::Folder
-                                                      ? FolderPath(m_model.GetResult())
-                                                      : chosen.GetFolder());
+            // The folder of the answer, which a typed path may have named elsewhere (never
+            // one inside a package).
+            FileDialogModel::RememberRecentFolder(m_model.FolderToRemember(m_model.GetResult()));
             End();
         }
     }

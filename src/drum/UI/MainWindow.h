@@ -268,7 +268,10 @@ private:
     // The folder stored under the key (the default text when none is), as a dialog's start.
     FolderPath GetRememberedFolder(const String& strKey, const String& strDefault) const;
     // Stores the folder that holds the chosen path under the key; nothing for an empty path.
-    void RememberFolderOf(const String& strKey, const FilePath& chosen) const;
+    // For a dialog that takes packages as items (their extensions, one per line), a path inside
+    // one is remembered by the folder that holds the package (Native::FolderToRemember).
+    void RememberFolderOf(const String& strKey, const FilePath& chosen,
+                          const String& strPackageExtensions = String()) const;
     // The data folder's text followed by the name; empty without a data folder.
     String GetDataSubfolder(const char* szName) const;
     // The native window of the editor frame, handed to the dialogs.

@@ -32,11 +32,13 @@ FolderPath MainWindow::GetRememberedFolder(const String& strKey, const String& s
     return strText.IsEmpty() ? FolderPath() : FolderPath(strText);
 }
 
-void MainWindow::RememberFolderOf(const String& strKey, const FilePath& chosen) const
+void MainWindow::RememberFolderOf(const String& strKey, const FilePath& chosen,
+                                  const String& strPackageExtensions) const
 {
     // The folder that holds the choice, so that the next dialog opens beside it.
     if (!chosen.IsEmpty())
-        GetPlugin()->GetPreferences().SetString(strKey, chosen.GetFolder().GetString());
+        GetPlugin()->GetPreferences().SetString(strKey,
+                                                Native::FolderToRemember(chosen, strPackageExtensions).GetString());
 }
 
 Native::PlatformWindow* MainWindow::GetDialogParent() const

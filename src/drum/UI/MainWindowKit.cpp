@@ -33,7 +33,8 @@ void MainWindow::slotBrowseProjectOpen(FilePath& pathOutput, const String& strCo
     // A kit bundle is chosen as a whole, never opened.
     dialog.bSupportPackages = true;
     pathOutput = Native::ShowOpenFileDialog(dialog);
-    RememberFolderOf(strConfigKey, pathOutput);
+    // A kit file typed by its path inside a bundle is remembered by the bundle's folder.
+    RememberFolderOf(strConfigKey, pathOutput, strExtensions);
 }
 
 void MainWindow::slotBrowseProjectSaveAs(FilePath& pathOutput, const String& strConfigKey, const String& strFileNames,

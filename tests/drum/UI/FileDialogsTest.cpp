@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 
 #include "../state/DrumStateTestSupport.h"
@@ -18,6 +19,7 @@
 #include "plugin/PluginDefinition.h"
 #include "UI/Native/EventLoopTimer.h"
 #include "UI/Native/FileDialog.h"
+#include "UI/Native/FileDialogModel.h"
 #include "UI/Native/HostWindow.h"
 #include "Util/Preferences.h"
 #include "drum/UI/MainWindow.h"
@@ -475,4 +477,63 @@ TEST_F(FileDialogsTest, ABounceStartedFromTheDialogWritesFilesThatSoxReads)
     const std::string strCommand = "soxi -t '" + strFile + "' | grep -q aiff && soxi -s '" + strFile + "' >/dev/null";
     EXPECT_EQ(std::system(strCommand.c_str()), 0) << strCommand;
     EXPECT_EQ(log, (std::vector<std::string>{"sigShowBounceProgress()", "sigHideBounceProgress()"}));
+}
+
+// Every save dialog of the drum editor, reached through the drum state as a user reaches it
+// (Save As..., Bounce Pattern..., Bounce Song..., Save Pattern As MIDI..., Save Part...), is
+// answered by the program's own dialog model built from the request the dialog was given: a
+// name typed inside a kit bundle is not answered (the dialog says why and stays), so the
+// command is cancelled and nothing lands inside the bundle.
+TEST_F(FileDialogsTest, NoSaveDialogAnswersANameInsideAKitBundle)
+{
+    Window();
+    DSP::Drum::ChannelState& channel = SelectedChannel("a.wav");
+    State().SetStep(channel.m_ID, 0, 127);
+    const std::filesystem::path kits = Home()->Path() / "kits";
+    const std::filesystem::path bundle = kits / "default.tamboro";
+    std::filesystem::create_directories(bundle / "Contents" / "Resources");
+    std::ofstream(bundle / "Contents" / "Resources" / "Tamboro.kit") << "kit";
+    const auto inside = [&] {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(bundle))
+            names.push_back(std::filesystem::relative(entry.path(), bundle).string());
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    const std::vector<std::string> before = inside();
+
+    std::vector<std::string> messages;
+    Script([&](const FileDialogRequest& request) {
+        EXPECT_EQ(request.kind, FileDialogRequest::Kind::Save);
+        UI::Native::FileDialogModel model(request.kind, request.pState, FolderPath(kits.string().c_str()),
+                                          request.strDefaultName, request.bPackagesAreItems);
+        model.SetName("default.tamboro/Inside");
+        EXPECT_EQ(model.Return(), UI::Native::FileDialogModel::Step::Stay);
+        messages.push_back(model.GetMessage().GetCString());
+        return model.GetResult().IsEmpty() ? FileDialogAnswer{} : Choose(model.GetResult().GetCString());
+    });
+    const struct
+    {
+        const char* pszCommand;
+        std::function<void()> run;
+    } commands[] = {
+        {"Save As...", [&] { State().SaveProjectAs(); }},
+        {"Bounce Pattern...", [&] { State().Bounce(false); }},
+        {"Bounce Song...", [&] { State().Bounce(true); }},
+        {"Save Pattern As MIDI...",
+         [&] {
+             DSP::Drum::FlaggedValue<FilePath> path;
+             State().ExportPatternMIDI(path, false);
+         }},
+        {"Save Part...", [&] { State().SavePartPreset(channel.m_ID); }},
+    };
+    for (const auto& command : commands)
+    {
+        SCOPED_TRACE(command.pszCommand);
+        messages.clear();
+        command.run();
+        EXPECT_EQ(messages,
+                  std::vector<std::string>{"\"default.tamboro/Inside\" cannot be saved inside \"default.tamboro\"."});
+        EXPECT_EQ(inside(), before);
+    }
 }

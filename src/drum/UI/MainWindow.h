@@ -165,8 +165,8 @@ public:
     // Yes, No or Cancel on saving the changes. bCancel is always written: a question that
     // cannot be shown counts as Cancel, so nothing is lost without an answer.
     void slotPromptSaveProject(bool& bCancel, bool& bSaveProject);
-    // Yes or No; NotAnswered when the question's loop ended without an answer (a close request,
-    // a quit) or it could not be shown.
+    // Yes or No; NotAnswered when the question's own window was closed, its loop ended without
+    // an answer (a close request, a quit) or it could not be shown.
     void slotPromptYesNo(DSP::Drum::PromptReply& reply, const String& strCaptionMain, const String& strCaptionSub);
     void slotPromptOK(const String& strCaptionMain, const String& strCaptionSub);
     void slotError(DSP::Drum::ErrorCode error);

@@ -193,8 +193,9 @@ public:
     // Offers the recovery copies one after another, the oldest first (sigPromptYesNo). Yes
     // applies the kit, puts back its project location and marks the document changed, so
     // that the user saves it where it belongs, and ends the offers: the copies left are
-    // offered at the next start. No removes the copy. A question not answered (the program
-    // is being closed) keeps that copy and ends the offers too. A copy whose kit cannot be
+    // offered at the next start. No removes the copy. A question not answered (its own close
+    // box, or the program is being closed) keeps that copy and the copies after it for the
+    // next start and ends the offers too. A copy whose kit cannot be
     // applied is kept for the next start and the user told why (sigPromptOK); one that
     // cannot be read is kept and not offered. True when restored.
     bool OfferRecovery();

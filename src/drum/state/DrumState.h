@@ -111,7 +111,7 @@ public:
                  (DSP::Drum::BounceType&, bounceType), (const String&, strStartFile)),
                 (sigPromptYesNo, (DSP::Drum::PromptReply&, reply), (const String&, strMain), (const String&, strSub)),
                 (sigPromptOK, (const String&, strMain), (const String&, strSub)),
-                (sigUIPromptSaveProject, (bool&, bCancel), (bool&, bSaveProject)),
+                (sigUIPromptSaveProject, (DSP::Drum::SaveReply&, reply)),
                 (sigUIUpdateChannelDSP, (DSP::Drum::ChannelID, idChannel)),
                 (sigUIUpdateChannelParametersChanged, (DSP::Drum::ChannelID, idChannel)),
                 (sigUIUpdateChannel, (DSP::Drum::ChannelID, idChannel)), (sigUIUpdateAllChannels), (sigUIUpdateTempo),
@@ -344,10 +344,13 @@ public:
     bool SaveProject();
     // Saves where the document is, or asks where (SaveProjectAs) for one never saved.
     SaveOutcome SaveChanges();
-    // Offers to save a changed document before a command replaces it (Open, New, a kit chosen
-    // from the kit menu or handed over by the host): true when the command may go on, because the document was unchanged, the
-    // user chose not to save it, or SaveChanges saved it. False when the user cancelled or the
-    // save did not happen: the document stays open, changed and where it was.
+    // The one place of the rule for every command that would lose a changed document (Open,
+    // New, a kit chosen from the kit menu or handed over by the host, the editor window's
+    // close): offers to save it first (sigUIPromptSaveProject). True when the command may go
+    // on, because the document was unchanged, the user chose not to save it, or SaveChanges
+    // saved it. False when the user cancelled, nobody answered (nothing could ask, or the
+    // question ended unanswered) or the save did not happen: the document stays open, changed
+    // and where it was.
     bool SaveChangesFirst();
     // Saves the bundle strName (".tamboro" added unless present) into the parent folder and
     // ties the document to it; with bAskBeforeOverwrite an existing one is replaced only

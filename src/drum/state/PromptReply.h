@@ -15,4 +15,15 @@ enum class PromptReply : uint8_t
     No,
     Yes,
 };
+
+// What the question "save the changes first?" (sigUIPromptSaveProject) was answered. Cancel
+// also stands for no answer (the question's own close, its loop ended by a close request or
+// a quit, nothing could show it, nobody received it): the command that asked stops, so that
+// changes are never thrown away without someone having said so.
+enum class SaveReply : uint8_t
+{
+    Cancel,
+    DontSave,
+    Save,
+};
 } // namespace DSP::Drum

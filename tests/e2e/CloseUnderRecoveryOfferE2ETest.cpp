@@ -4,6 +4,9 @@
 // makes them: programs with changed kits lose their display. The program leaves every copy as
 // it was, asks nothing more and ends with status 0; the next start offers the changes again,
 // and Yes brings them back into the kit that is then saved, read by python3.
+// The offer's own close (WM_DELETE_WINDOW to the question, or openbox's close of it) is no
+// answer either: the copy stays and the program goes on with the kit it had, which the user
+// edits and saves; the next start offers the copy again.
 #include "AlertDriver.h"
 #include "KitFileDriver.h"
 #include "WindowManagerDriver.h"
@@ -16,10 +19,18 @@ namespace
 {
 using namespace E2E;
 
+// What the close is aimed at.
+enum class Aim
+{
+    MainWindow, // the main window under the offer (for SIGTERM: the program)
+    TheOffer,   // the offer's own window, as its close box closes it
+};
+
 struct OfferCloseCase
 {
     const char* pszName;
     CloseBy eBy;
+    Aim eAim;
     int iCopies;       // programs that lose the display together, each keeping a copy
     bool bThenRestore; // the next start's offer answered Yes, and the restored kit saved
 };
@@ -35,6 +46,9 @@ int LitCell(int i)
 {
     return 1 + i;
 }
+// The step cell of the kick that the program lights after the offer's own close: step 12, off in
+// the factory kit and in every copy.
+constexpr int kCellLitAfterTheOffer = 3;
 
 class CloseUnderRecoveryOffer : public ManagedProgramTest, public ::testing::WithParamInterface<OfferCloseCase>
 {
@@ -134,6 +148,32 @@ protected:
     }
 
     void Close(Program& program, ::Window window) const { RequestClose(program, window, GetParam().eBy); }
+
+    // After the offer's own close the program goes on with the start-up kit as it was: the
+    // editor takes a click on a step, the main window's close asks to save that change, Yes
+    // saves it, and the kit saved holds the factory's steps and that step only (none that a
+    // copy holds).
+    void GoOnWithoutTheCopy(Program& program, ::Window window) const
+    {
+        ASSERT_TRUE(ToggleKickStep(window, kCellLitAfterTheOffer)) << "the editor took no click after the offer\n"
+                                                                   << program.Err();
+        const ::Window save = m_screen.WaitForWindowAfter([&] { Close(program, window); }, 10000ms);
+        ASSERT_NE(save, 0u) << "no save question for the step\n" << program.Err();
+        AlertDriver(m_screen).ExpectText(save,
+                                         "Do you want to save the changes you made in the document "
+                                         "\"default.tamboro\"?\nYour changes will be lost if you don't save them.",
+                                         std::string("recovery-offer-own-close-save-") + GetParam().pszName);
+        AlertDriver(m_screen).ClickDefaultButton(save);
+        ASSERT_EQ(program.Wait(20000ms), 0) << program.Err();
+        std::vector<int> expected = FactorySteps(FactoryKit::kKick);
+        expected.push_back(4 * kCellLitAfterTheOffer);
+        std::sort(expected.begin(), expected.end());
+        const KitRead saved = ReadKitFile(KitFile());
+        ASSERT_FALSE(saved.channels.empty());
+        std::vector<int> steps = saved.channels.at(0).steps;
+        std::sort(steps.begin(), steps.end());
+        EXPECT_EQ(steps, expected) << "the kick's steps after the offer's close: the kit is the start-up kit's";
+    }
 };
 
 TEST_P(CloseUnderRecoveryOffer, EveryCopyStaysForTheNextStartAndTheProgramEndsCleanly)
@@ -152,8 +192,12 @@ TEST_P(CloseUnderRecoveryOffer, EveryCopyStaysForTheNextStartAndTheProgramEndsCl
         ASSERT_NE(question, 0u);
         const ::Window window = m_screen.WaitForWindow([&](::Window w) { return IsMainWindow(w); }, 20000ms);
         ASSERT_NE(window, 0u) << "no main window under the offer\n" << program.Err();
-        Close(program, window);
+        Close(program, test.eAim == Aim::TheOffer ? question : window);
         EXPECT_TRUE(m_screen.WaitUntilGone(question, 10000ms)) << "the offer stayed\n" << program.Err();
+        if (test.eAim == Aim::TheOffer)
+        {
+            ASSERT_NO_FATAL_FAILURE(GoOnWithoutTheCopy(program, window));
+        }
         EXPECT_EQ(program.Wait(20000ms), 0) << program.Err();
         ExpectNoMemoryFault(program.Err());
     }
@@ -203,12 +247,16 @@ TEST_P(CloseUnderRecoveryOffer, EveryCopyStaysForTheNextStartAndTheProgramEndsCl
             << strName << " is none of the copies kept";
 }
 
-INSTANTIATE_TEST_SUITE_P(CloseUnderDialog, CloseUnderRecoveryOffer,
-                         ::testing::Values(OfferCloseCase{"OneCopyByDeleteWindow", CloseBy::DeleteWindow, 1, false},
-                                           OfferCloseCase{"OneCopyByManager", CloseBy::Manager, 1, false},
-                                           OfferCloseCase{"OneCopyBySigterm", CloseBy::Sigterm, 1, false},
-                                           OfferCloseCase{"TwoCopiesByDeleteWindow", CloseBy::DeleteWindow, 2, false},
-                                           OfferCloseCase{"TwoCopiesByManager", CloseBy::Manager, 2, false},
-                                           OfferCloseCase{"TwoCopiesBySigterm", CloseBy::Sigterm, 2, true}),
-                         [](const ::testing::TestParamInfo<OfferCloseCase>& param) { return param.param.pszName; });
+INSTANTIATE_TEST_SUITE_P(
+    CloseUnderDialog, CloseUnderRecoveryOffer,
+    ::testing::Values(OfferCloseCase{"OneCopyByDeleteWindow", CloseBy::DeleteWindow, Aim::MainWindow, 1, false},
+                      OfferCloseCase{"OneCopyByManager", CloseBy::Manager, Aim::MainWindow, 1, false},
+                      OfferCloseCase{"OneCopyBySigterm", CloseBy::Sigterm, Aim::MainWindow, 1, false},
+                      OfferCloseCase{"TwoCopiesByDeleteWindow", CloseBy::DeleteWindow, Aim::MainWindow, 2, false},
+                      OfferCloseCase{"TwoCopiesByManager", CloseBy::Manager, Aim::MainWindow, 2, false},
+                      OfferCloseCase{"TwoCopiesBySigterm", CloseBy::Sigterm, Aim::MainWindow, 2, true},
+                      OfferCloseCase{"ItsOwnCloseByDeleteWindow", CloseBy::DeleteWindow, Aim::TheOffer, 1, true},
+                      OfferCloseCase{"ItsOwnCloseByManager", CloseBy::Manager, Aim::TheOffer, 1, true},
+                      OfferCloseCase{"TwoCopiesItsOwnCloseByManager", CloseBy::Manager, Aim::TheOffer, 2, false}),
+    [](const ::testing::TestParamInfo<OfferCloseCase>& param) { return param.param.pszName; });
 } // namespace

@@ -262,15 +262,18 @@ TEST_F(ModalX11, FileOpenReachesItsSlotFromTheStripByMouseAndByCtrlO)
     m_pContext->m_pMainFrame = nullptr;
 }
 
-TEST_F(ModalX11, AnAlertAnswersReturnNoAndEscape)
+TEST_F(ModalX11, AnAlertAnswersReturnNoEscapeAndItsOwnClose)
 {
     const struct
     {
         const char* pszHow;
-        int iGesture; // 0 Return, 1 click on "No", 2 Escape
+        int iGesture; // 0 Return, 1 click on "No", 2 Escape, 3 the alert's own close
         bool bResult;
         bool bCancelled;
-    } cases[] = {{"Return", 0, true, false}, {"No", 1, false, false}, {"Escape", 2, false, true}};
+    } cases[] = {{"Return", 0, true, false},
+                 {"No", 1, false, false},
+                 {"Escape", 2, false, true},
+                 {"its own close", 3, false, true}};
     const char* pszCaption = "Save Changes";
     const char* pszText = "The kit \"Demo\" has unsaved changes. Do you want to save them before the "
                           "window closes? Changes you do not save are lost.";
@@ -296,6 +299,8 @@ TEST_F(ModalX11, AnAlertAnswersReturnNoAndEscape)
                      Tap(XK_Return);
                  else if (c.iGesture == 2)
                      Tap(XK_Escape);
+                 else if (c.iGesture == 3)
+                     TestSupport::SendDeleteWindow(m_pClient, xidAlert);
                  else // the third button stands at the left edge, 20 pixels in
                      Click(Point(rcAlert.left + 50, rcAlert.bottom - 32));
              })});
@@ -319,9 +324,10 @@ void PrintTo(Reply reply, std::ostream* pOut)
 }
 } // namespace UI::Native
 
-// A Yes/No question tells the user's "No" (the button, Escape, the question's own close box)
-// from no answer at all: a request to quit, or a close request for the window it stands over,
-// ends it unanswered; that window's close then goes on once the question has returned.
+// A Yes/No question tells the user's "No" (the button, Escape) from no answer at all: its own
+// close box (a user who decides later), a request to quit, or a close request for the window it
+// stands over, ends it unanswered; that window's close then goes on once the question has
+// returned.
 TEST_F(ModalX11, AYesNoQuestionTellsNoFromNoAnswer)
 {
     using UI::Native::Reply;
@@ -343,7 +349,7 @@ TEST_F(ModalX11, AYesNoQuestionTellsNoFromNoAnswer)
         {"Return", kReturn, Reply::Yes},
         {"a click on No", kClickNo, Reply::No},
         {"Escape", kEscape, Reply::No},
-        {"the question's close box", kCloseQuestion, Reply::No},
+        {"the question's close box", kCloseQuestion, Reply::NotAnswered},
         {"a request to quit", kQuit, Reply::NotAnswered},
         {"a close request for the window under it", kCloseWindowUnder, Reply::NotAnswered},
     };

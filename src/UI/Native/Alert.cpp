@@ -182,6 +182,15 @@ Rect AreaOf(Window* pParent)
     return Rect(origin, pFrame->GetSize());
 }
 
+// How an alert ended: the button that answered it, or its own window's close (its close box,
+// the window manager's close), which each kind of question takes in its own way; neither when
+// its loop was ended first or no window could be shown.
+struct AlertEnd
+{
+    uint32_t uButton = 0;
+    bool bClosed = false;
+};
+
 class AlertSession : public ModalWindow::Handler
 {
 public:
@@ -190,8 +199,9 @@ public:
         m_lines = WrapText(ModalWindow::GetFont(), strText, kAlertWidth - 2 * kMargin);
     }
 
-    // The number of the button hit; 0 when the alert could not be shown or the loop quit.
-    uint32_t Run(const String& strCaption, Window* pParent)
+    // The button hit or the alert's own close; neither when it could not be shown or the loop
+    // quit.
+    AlertEnd Run(const String& strCaption, Window* pParent)
     {
         Font* pFont = ModalWindow::GetFont();
         const int32_t iTextHeight = int32_t(m_lines.size()) * pFont->GetLineHeight();
@@ -205,15 +215,16 @@ public:
         LayOutButtons(size);
         m_pWindow = std::make_unique<ModalWindow>(this, ModalWindow::Kind::Dialog);
         if (!m_pWindow->Create(rcAlert, strCaption))
-            return 0;
+            return {};
         PlatformWindow* pOver = pParent && pParent->GetFrame() ? pParent->GetFrame()->GetNativeWindow() : nullptr;
         if (pOver)
             m_pWindow->SetTransientFor(X11WindowSystem::ToXWindow(pOver));
         m_pWindow->Show();
-        if (!ModalWindow::RunUntil([&] { return m_uHit != 0; }, pOver))
-            m_uHit = 0;
+        AlertEnd end;
+        if (ModalWindow::RunUntil([&] { return m_uHit != 0 || m_bClosed; }, pOver))
+            end = {m_uHit, m_uHit == 0 && m_bClosed};
         m_pWindow.reset();
-        return m_uHit;
+        return end;
     }
 
     void PaintModal(ModalWindow& window, DrawContext& dc) override
@@ -271,7 +282,7 @@ public:
             m_uHit = uButton;
     }
 
-    void OnModalClose(ModalWindow&) override { m_uHit = m_buttons.ButtonForKey(kKeyEscape); }
+    void OnModalClose(ModalWindow&) override { m_bClosed = true; }
 
 private:
     struct Button
@@ -317,6 +328,7 @@ private:
     std::unique_ptr<ModalWindow> m_pWindow;
     uint32_t m_uPressed = 0;
     uint32_t m_uHit = 0;
+    bool m_bClosed = false;
     Point m_ptPointer;
 };
 
@@ -334,9 +346,8 @@ uint32_t ScriptedButton(const ModalAnswer& answer, const AlertButtons& buttons)
     }
 }
 
-// Shows the alert and waits: the number of the button that answered it, 0 when none did
-// (its loop was ended first, or no window could be shown).
-uint32_t AskForButton(Window* pParent, const String& strCaption, const String& strText, const AlertButtons& buttons)
+// Shows the alert and waits for the button that answers it or for its own close.
+AlertEnd AskForButton(Window* pParent, const String& strCaption, const String& strText, const AlertButtons& buttons)
 {
     if (ModalScript* pScript = ModalScript::GetActive())
     {
@@ -344,10 +355,10 @@ uint32_t AskForButton(Window* pParent, const String& strCaption, const String& s
         const uint32_t uButton = ScriptedButton(answer, buttons);
         // A gesture the alert would not take leaves it open; the script has no more to
         // say, so it counts as Escape.
-        return uButton != 0 ? uButton : buttons.ButtonForKey(kKeyEscape);
+        return {uButton != 0 ? uButton : buttons.ButtonForKey(kKeyEscape), false};
     }
     if (!ModalWindow::IsAvailable())
-        return 0;
+        return {};
     std::optional<ModalInputBlock> block;
     if (pParent && pParent->GetFrame() && pParent->GetFrame()->GetContext())
         block.emplace(pParent->GetFrame()->GetContext(), nullptr);
@@ -360,7 +371,9 @@ bool RunAlert(Window* pParent, const String& strCaption, const String& strText, 
               bool /*bUnused*/, bool* pbCancelled, bool bRetry)
 {
     const AlertButtons buttons = AlertButtons::For(bCancelButton, bYesNo, bRetry, pbCancelled != nullptr);
-    const uint32_t uButton = AskForButton(pParent, strCaption, strText, buttons);
+    const AlertEnd end = AskForButton(pParent, strCaption, strText, buttons);
+    // The alert's own close is its cancel button, as Escape is (OK of a plain message).
+    const uint32_t uButton = end.bClosed ? buttons.ButtonForKey(kKeyEscape) : end.uButton;
     if (uButton == 0)
         return false;
     return AlertResult(uButton, pbCancelled);
@@ -385,7 +398,11 @@ bool AskYesNo(Window* pParent, const String& strCaption, const String& strText, 
 
 Reply AskYesNoReply(Window* pParent, const String& strCaption, const String& strText)
 {
-    switch (AskForButton(pParent, strCaption, strText, AlertButtons::For(true, true, false, false)))
+    const AlertEnd end = AskForButton(pParent, strCaption, strText, AlertButtons::For(true, true, false, false));
+    // Its own close is no answer: a close box is what a user reaches for to decide later.
+    if (end.bClosed)
+        return Reply::NotAnswered;
+    switch (end.uButton)
     {
     case 0:
         return Reply::NotAnswered;

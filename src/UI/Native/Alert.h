@@ -16,9 +16,10 @@ class Window;
 // default one rightmost, the cancel button left of it, a third at the left edge), run in a
 // nested loop of the event loop. Return and keypad Enter answer the default button, Escape
 // the cancel button (an alert without one is dismissed by Escape as by its OK button), and
-// closing the window is Escape. While an alert runs, the frames of the parent's context
-// take no input. Under a ModalScript the script answers (ModalKind::Alert, the button
-// labels as choices, default first).
+// closing the alert's own window is Escape, except for AskYesNoReply, whose own close is no
+// answer. While an alert runs, the frames of the parent's context take no input. Under a
+// ModalScript the script answers (ModalKind::Alert, the button labels as choices, default
+// first).
 //
 // The caption is the window's title (the message itself never includes it). When no
 // window can be shown (no display), every alert answers false without asking and leaves
@@ -37,8 +38,9 @@ bool AskOkCancel(Window* pParent, const String& strCaption, const String& strTex
 // "Yes" and "No" (the cancel button); true for "Yes".
 bool AskYesNo(Window* pParent, const String& strCaption, const String& strText, bool bOption = false,
               bool bFlag2 = false);
-// How a Yes/No question ended: a button (Escape and closing the alert answer "No"), or no
-// answer at all: its nested loop was ended before anyone answered, or it could not be shown.
+// How a Yes/No question ended: a button (Escape answers "No"), or no answer at all: its own
+// window was closed (its close box, the window manager's close: a user who decides later), its
+// nested loop was ended before anyone answered, or it could not be shown.
 enum class Reply
 {
     Yes,

@@ -282,7 +282,7 @@ void MainWindow::ConnectSignals()
         {"2sigError(DSP::Drum::ErrorCode)", "1slotError(DSP::Drum::ErrorCode)"},
         {"2sigError(DSP::Drum::ErrorCode,const String&)", "1slotError(DSP::Drum::ErrorCode,const String&)"},
         {"2sigDirty()", "1slotDirty()"},
-        {"2sigUIPromptSaveProject(bool&,bool&)", "1slotPromptSaveProject(bool&,bool&)"},
+        {"2sigUIPromptSaveProject(DSP::Drum::SaveReply&)", "1slotPromptSaveProject(DSP::Drum::SaveReply&)"},
         {"2sigBrowseFile(FilePath&,bool,const String&,const String&,const String&,const String&,const "
          "String&,const String&)",
          "1slotBrowseFile(FilePath&,bool,const String&,const String&,const String&,const String&,const "
@@ -340,19 +340,10 @@ void MainWindow::ConnectSignals()
 
 bool MainWindow::ConfirmClose()
 {
+    // The close is one more command that would lose a changed kit: the drum state's rule
+    // offers to save it first, through this window's question.
     DSP::Drum::DrumState* pState = GetDrumState();
-    if (!pState || !pState->IsDirty())
-        return true;
-    bool bCancel = true;
-    bool bSave = false;
-    slotPromptSaveProject(bCancel, bSave);
-    if (bCancel)
-        return false;
-    if (!bSave)
-        return true;
-    // Closing a kit the save did not store (its dialog cancelled or ended by this close, a
-    // replace declined, a failed write) would lose the edits.
-    return pState->SaveChanges() == DSP::Drum::SaveOutcome::kSaved;
+    return !pState || pState->SaveChangesFirst();
 }
 
 void MainWindow::OnTick()

@@ -54,7 +54,7 @@ class MainWindow : public MainPluginWindow
                          (slotUpdateInfoPanel, (DSP::Drum::ChannelID, idChannel)), (slotAddChannel),
                          (slotDeleteSelectedChannels), (slotUpdateChannel, (DSP::Drum::ChannelID, idChannel)),
                          (slotChannelSelectionChanged), (slotChangeCursor, (DSP::Drum::DrumCursor, cursor)),
-                         (slotPreDestroyInfoPanel), (slotPromptSaveProject, (bool&, bCancel), (bool&, bSaveProject)),
+                         (slotPreDestroyInfoPanel), (slotPromptSaveProject, (DSP::Drum::SaveReply&, reply)),
                          (slotBrowseFile, (FilePath&, pathOutput), (bool, bSaveOrOpen), (const String&, strConfigKey),
                           (const String&, strFileNames), (const String&, strFilters), (const String&, strExtensions),
                           (const String&, strCaption), (const String&, strStartFile)),
@@ -100,8 +100,8 @@ public:
 
     // The font, the views, the floating panels and the connections.
     void CreateContent() override;
-    // Asks to save a modified project; false keeps the editor open. Answers whether the
-    // editor may close: after Yes only when the project was saved.
+    // Whether the editor may close: the drum state's save-first rule (SaveChangesFirst), as
+    // for every command that would lose a changed kit; false keeps the editor open.
     bool ConfirmClose() override;
     // The pending pattern and the transport state, at most every 30 ms.
     void OnTick() override;
@@ -162,11 +162,12 @@ public:
 
     // ---- Slots: prompts (MainWindowPrompts.cpp) and errors (MainWindowErrors.cpp)
 
-    // Yes, No or Cancel on saving the changes. bCancel is always written: a question that
-    // cannot be shown counts as Cancel, so nothing is lost without an answer.
-    void slotPromptSaveProject(bool& bCancel, bool& bSaveProject);
-    // Yes or No; NotAnswered when the question's loop ended without an answer (a close request,
-    // a quit) or it could not be shown.
+    // Save, Don't Save or Cancel on saving the changes, always written: the question's own
+    // close and a question that cannot be shown or ends unanswered count as Cancel, so nothing
+    // is lost without an answer.
+    void slotPromptSaveProject(DSP::Drum::SaveReply& reply);
+    // Yes or No; NotAnswered when the question's own window was closed, its loop ended without
+    // an answer (a close request, a quit) or it could not be shown.
     void slotPromptYesNo(DSP::Drum::PromptReply& reply, const String& strCaptionMain, const String& strCaptionSub);
     void slotPromptOK(const String& strCaptionMain, const String& strCaptionSub);
     void slotError(DSP::Drum::ErrorCode error);

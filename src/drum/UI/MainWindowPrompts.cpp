@@ -35,7 +35,7 @@ void MainWindow::slotPromptYesNo(DSP::Drum::PromptReply& reply, const String& st
     }
 }
 
-void MainWindow::slotPromptSaveProject(bool& bCancel, bool& bSaveProject)
+void MainWindow::slotPromptSaveProject(DSP::Drum::SaveReply& reply)
 {
     DSP::Drum::FlaggedValue<FolderPath> folder;
     DSP::Drum::FlaggedValue<String> name;
@@ -46,10 +46,14 @@ void MainWindow::slotPromptSaveProject(bool& bCancel, bool& bSaveProject)
         strName.IsEmpty() ? GetText("Do you want to save the changes you made in the document?")
                           : GetText("Do you want to save the changes you made in the document \"%1\"?").Arg(strName);
     const String strText = strQuestion + kLineBreak + GetText("Your changes will be lost if you don't save them.");
-    // An alert that cannot be shown answers nothing: that counts as Cancel, so no caller
-    // goes on to lose the changes.
+    // Cancel, Escape and the question's own close answer Cancel; so does a question that could
+    // not be shown or that a close request or a quit ended: no caller goes on to lose the
+    // changes.
+    using DSP::Drum::SaveReply;
     bool bCancelled = true;
-    bSaveProject = Native::AskYesNoCancel(&bCancelled, GetAlertParent(), kPromptCaption, strText);
-    bCancel = bCancelled;
+    if (Native::AskYesNoCancel(&bCancelled, GetAlertParent(), kPromptCaption, strText))
+        reply = SaveReply::Save;
+    else
+        reply = bCancelled ? SaveReply::Cancel : SaveReply::DontSave;
 }
 } // namespace UI

@@ -111,7 +111,7 @@ public:
                  (DSP::Drum::BounceType&, bounceType), (const String&, strStartFile)),
                 (sigPromptYesNo, (DSP::Drum::PromptReply&, reply), (const String&, strMain), (const String&, strSub)),
                 (sigPromptOK, (const String&, strMain), (const String&, strSub)),
-                (sigUIPromptSaveProject, (bool&, bCancel), (bool&, bSaveProject)),
+                (sigUIPromptSaveProject, (DSP::Drum::SaveReply&, reply)),
                 (sigUIUpdateChannelDSP, (DSP::Drum::ChannelID, idChannel)),
                 (sigUIUpdateChannelParametersChanged, (DSP::Drum::ChannelID, idChannel)),
                 (sigUIUpdateChannel, (DSP::Drum::ChannelID, idChannel)), (sigUIUpdateAllChannels), (sigUIUpdateTempo),
@@ -193,8 +193,9 @@ public:
     // Offers the recovery copies one after another, the oldest first (sigPromptYesNo). Yes
     // applies the kit, puts back its project location and marks the document changed, so
     // that the user saves it where it belongs, and ends the offers: the copies left are
-    // offered at the next start. No removes the copy. A question not answered (the program
-    // is being closed) keeps that copy and ends the offers too. A copy whose kit cannot be
+    // offered at the next start. No removes the copy. A question not answered (its own close
+    // box, or the program is being closed) keeps that copy and the copies after it for the
+    // next start and ends the offers too. A copy whose kit cannot be
     // applied is kept for the next start and the user told why (sigPromptOK); one that
     // cannot be read is kept and not offered. True when restored.
     bool OfferRecovery();
@@ -343,10 +344,13 @@ public:
     bool SaveProject();
     // Saves where the document is, or asks where (SaveProjectAs) for one never saved.
     SaveOutcome SaveChanges();
-    // Offers to save a changed document before a command replaces it (Open, New, a kit chosen
-    // from the kit menu or handed over by the host): true when the command may go on, because the document was unchanged, the
-    // user chose not to save it, or SaveChanges saved it. False when the user cancelled or the
-    // save did not happen: the document stays open, changed and where it was.
+    // The one place of the rule for every command that would lose a changed document (Open,
+    // New, a kit chosen from the kit menu or handed over by the host, the editor window's
+    // close): offers to save it first (sigUIPromptSaveProject). True when the command may go
+    // on, because the document was unchanged, the user chose not to save it, or SaveChanges
+    // saved it. False when the user cancelled, nobody answered (nothing could ask, or the
+    // question ended unanswered) or the save did not happen: the document stays open, changed
+    // and where it was.
     bool SaveChangesFirst();
     // Saves the bundle strName (".tamboro" added unless present) into the parent folder and
     // ties the document to it; with bAskBeforeOverwrite an existing one is replaced only

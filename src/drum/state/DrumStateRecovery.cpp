@@ -142,9 +142,10 @@ bool DrumState::OfferRecovery()
         if (m_bRecoveryKept)
             return false;
         m_offeredRecovery = FilePath();
-        // Not answered: the program is being closed (a question after this one would end
-        // unanswered too). This copy and those after it stay for the next start; should it
-        // keep its offered name, the next start takes it back.
+        // Not answered: the question's own close (the user decides later), or the program is
+        // being closed (a question after this one would end unanswered too). This copy and
+        // those after it stay for the next start; should it keep its offered name, the next
+        // start takes it back.
         if (reply == PromptReply::NotAnswered)
         {
             copies.PutBack(offered);

@@ -224,30 +224,26 @@ TEST_F(DrumMainWindow, CloseConfirmationFollowsTheAnswerAndKeepsAnUnsavedProject
 TEST_F(DrumMainWindow, ASaveQuestionThatCannotBeShownCountsAsCancel)
 {
     // No script and no display: the alert cannot be made.
-    bool bCancel = false;
-    bool bSave = true;
-    Window()->slotPromptSaveProject(bCancel, bSave);
-    EXPECT_TRUE(bCancel);
-    EXPECT_FALSE(bSave);
+    DSP::Drum::SaveReply reply = DSP::Drum::SaveReply::Save;
+    Window()->slotPromptSaveProject(reply);
+    EXPECT_EQ(reply, DSP::Drum::SaveReply::Cancel);
     State().SetDirty(true);
     EXPECT_FALSE(plugin->ConfirmCloseEditor());
+    EXPECT_TRUE(State().IsDirty());
 }
 
 TEST_F(DrumMainWindow, TheSaveQuestionNamesTheDocumentWhenItHasOne)
 {
+    using DSP::Drum::SaveReply;
     ModalScript script{ModalAnswer::Choose("No"), ModalAnswer::Choose("Yes"), ModalAnswer::Choose("Cancel")};
-    bool bCancel = true;
-    bool bSave = true;
-    State().sigUIPromptSaveProject(bCancel, bSave);
-    EXPECT_FALSE(bCancel);
-    EXPECT_FALSE(bSave);
+    SaveReply reply = SaveReply::Cancel;
+    State().sigUIPromptSaveProject(reply);
+    EXPECT_EQ(reply, SaveReply::DontSave);
     State().SetProjectLocation({FolderPath("/tmp/"), true}, {"Groove.tamborokit", true});
-    State().sigUIPromptSaveProject(bCancel, bSave);
-    EXPECT_FALSE(bCancel);
-    EXPECT_TRUE(bSave);
-    State().sigUIPromptSaveProject(bCancel, bSave);
-    EXPECT_TRUE(bCancel);
-    EXPECT_FALSE(bSave);
+    State().sigUIPromptSaveProject(reply);
+    EXPECT_EQ(reply, SaveReply::Save);
+    State().sigUIPromptSaveProject(reply);
+    EXPECT_EQ(reply, SaveReply::Cancel);
 
     const std::vector<std::string> expected = {
         "Do you want to save the changes you made in the document?\r\nYour changes will be lost if you don't save "

@@ -54,7 +54,7 @@ TEST(DrumStateSignals, MetaObjectListsTheSignalsAndSlotsInTableOrder)
         "sigBrowseBounce(bool,FilePath&,bool&,DSP::Drum::BounceType&,const String&)",
         "sigPromptYesNo(DSP::Drum::PromptReply&,const String&,const String&)",
         "sigPromptOK(const String&,const String&)",
-        "sigUIPromptSaveProject(bool&,bool&)",
+        "sigUIPromptSaveProject(DSP::Drum::SaveReply&)",
         "sigUIUpdateChannelDSP(DSP::Drum::ChannelID)",
         "sigUIUpdateChannelParametersChanged(DSP::Drum::ChannelID)",
         "sigUIUpdateChannel(DSP::Drum::ChannelID)",

@@ -20,7 +20,7 @@ class Answers : public Object
               (slotOpen, (FilePath&, pathOutput), (const String&, strConfigKey), (const String&, strFileNames),
                (const String&, strFilters), (const String&, strExtensions), (const String&, strCaption)),
               (slotYesNo, (DSP::Drum::PromptReply&, reply), (const String&, strMain), (const String&, strSub)),
-              (slotSaveProject, (bool&, bCancel), (bool&, bSaveProject)),
+              (slotSaveProject, (DSP::Drum::SaveReply&, reply)),
               (slotError, (DSP::Drum::ErrorCode, error), (const String&, strAdditional))))
 
 public:
@@ -41,7 +41,8 @@ public:
                         "const String&)");
         Object::Connect(&state, "2sigPromptYesNo(DSP::Drum::PromptReply&,const String&,const String&)", this,
                         "1slotYesNo(DSP::Drum::PromptReply&,const String&,const String&)");
-        Object::Connect(&state, "2sigUIPromptSaveProject(bool&,bool&)", this, "1slotSaveProject(bool&,bool&)");
+        Object::Connect(&state, "2sigUIPromptSaveProject(DSP::Drum::SaveReply&)", this,
+                        "1slotSaveProject(DSP::Drum::SaveReply&)");
         Object::Connect(&state, "2sigError(DSP::Drum::ErrorCode,const String&)", this,
                         "1slotError(DSP::Drum::ErrorCode,const String&)");
     }
@@ -69,11 +70,11 @@ public:
         m_strLastQuestion = strMain;
         reply = m_bYes ? DSP::Drum::PromptReply::Yes : DSP::Drum::PromptReply::No;
     }
-    void slotSaveProject(bool& bCancel, bool& bSaveProject)
+    void slotSaveProject(DSP::Drum::SaveReply& reply)
     {
         ++m_uSaveProjectAsked;
-        bCancel = m_bCancel;
-        bSaveProject = m_bSave;
+        if (m_bAnswersSave)
+            reply = m_SaveReply;
     }
     void slotError(DSP::Drum::ErrorCode error, const String& strAdditional)
     {
@@ -86,8 +87,9 @@ public:
     bool m_bCopySamples = false;
     FilePath m_OpenPath;
     bool m_bYes = false;
-    bool m_bCancel = false;
-    bool m_bSave = false;
+    DSP::Drum::SaveReply m_SaveReply = DSP::Drum::SaveReply::DontSave;
+    // False: the save question gets no answer, as where nothing can ask.
+    bool m_bAnswersSave = true;
 
     // What was asked.
     unsigned m_uSaveAsAsked = 0;

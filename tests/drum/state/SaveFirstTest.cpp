@@ -1,8 +1,9 @@
-// A command that replaces the kit (Open..., a kit chosen from the kit name's menu, a project
-// file the host hands over, New) offers to save a changed kit first. Answered "save", it
-// goes on only when the kit was saved: a cancelled Save As dialog (also one a window's close
-// ended), a declined replace or a failed write stops it, and the changed kit stays open,
-// changed and where it was.
+// A command that would lose a changed kit (Open..., a kit chosen from the kit name's menu, a
+// project file the host hands over, New, the editor window's close) offers to save it first,
+// through one rule. Answered "save", it goes on only when the kit was saved: a cancelled Save As
+// dialog (also one a window's close ended), a declined replace or a failed write stops it, and
+// the changed kit stays open, changed and where it was. A question nobody answers (nothing can
+// ask) stops it too: the changes are never thrown away unasked.
 #include "drum/state/DrumState.h"
 
 #include "KitTestSupport.h"
@@ -38,11 +39,21 @@ void SaveKit(const fs::path& folder, const char* pszName, uint32_t uChannels, do
     ASSERT_TRUE(pKit->SaveBundle(FolderOf(folder), pszName, false, false));
 }
 
-// The commands, each asked to replace the changed kit with Other.tamboro of the folder.
+// What a command leaves when it goes on.
+enum class Then
+{
+    OtherKit, // Other.tamboro of the folder is open
+    NoKit,    // the kit is emptied
+    Closed,   // the window may close; the kit stays as it is
+};
+
+// The commands: Other.tamboro of the folder asked to replace the changed kit, New, the close.
 struct Command
 {
     const char* pszName;
-    std::function<void(DrumState&, KitTest::Answers&, const fs::path&)> fnRun;
+    Then eThen;
+    // Runs the command; false when it says that it stopped (the close: the window stays).
+    std::function<bool(DrumState&, KitTest::Answers&, const fs::path&)> fnRun;
 };
 
 // How the user answers the question and what the save meets.
@@ -54,6 +65,7 @@ enum class Save
     FailedInPlace, // the kit has its bundle, which cannot be written
     Saved,         // Save As: written
     NotWanted,     // "Don't Save"
+    NotAnswered,   // nobody answers the question (no editor, no display)
 };
 
 struct Way
@@ -74,18 +86,30 @@ TEST(SaveFirst, OnlyASaveThatHappenedLetsTheCommandThatAskedForItGoOn)
     std::ofstream(folder / "blocked") << "a file where a folder should be";
 
     const Command commands[] = {
-        {"Open...",
+        {"Open...", Then::OtherKit,
          [](DrumState& state, KitTest::Answers& answers, const fs::path& at) {
              answers.m_OpenPath = PathOf(at / "Other.tamboro");
              state.OpenProjectDialog();
+             return true;
          }},
-        {"a kit of the kit name's menu", [](DrumState& state, KitTest::Answers&,
-                                            const fs::path& at) { state.OpenPath(FolderOf(at), "Other.tamboro\\"); }},
-        {"a project file the host hands over",
+        {"a kit of the kit name's menu", Then::OtherKit,
+         [](DrumState& state, KitTest::Answers&, const fs::path& at) {
+             state.OpenPath(FolderOf(at), "Other.tamboro\\");
+             return true;
+         }},
+        {"a project file the host hands over", Then::OtherKit,
          [](DrumState& state, KitTest::Answers&, const fs::path& at) {
              state.OpenDocumentPath((at / "Other.tamboro/Other.tamboroproject").string().c_str());
+             return true;
          }},
-        {"New", [](DrumState& state, KitTest::Answers&, const fs::path&) { state.NewProject(); }},
+        {"New", Then::NoKit,
+         [](DrumState& state, KitTest::Answers&, const fs::path&) {
+             state.NewProject();
+             return true;
+         }},
+        // The editor window's close asks the rule whether it may close (MainWindow::ConfirmClose).
+        {"the window's close", Then::Closed,
+         [](DrumState& state, KitTest::Answers&, const fs::path&) { return state.SaveChangesFirst(); }},
     };
     const Way ways[] = {
         {"a cancelled Save As dialog", Save::Cancelled, false},
@@ -94,6 +118,7 @@ TEST(SaveFirst, OnlyASaveThatHappenedLetsTheCommandThatAskedForItGoOn)
         {"a save into its bundle that cannot write", Save::FailedInPlace, false},
         {"a Save As that wrote", Save::Saved, true},
         {"Don't Save", Save::NotWanted, true},
+        {"no answer", Save::NotAnswered, false},
     };
     for (const Command& command : commands)
         for (const Way& way : ways)
@@ -117,7 +142,9 @@ TEST(SaveFirst, OnlyASaveThatHappenedLetsTheCommandThatAskedForItGoOn)
             ASSERT_TRUE(state.IsDirty());
             const String strLocation = state.GetProjectName();
 
-            answers.m_bSave = way.eSave != Save::NotWanted;
+            answers.m_SaveReply =
+                way.eSave == Save::NotWanted ? DSP::Drum::SaveReply::DontSave : DSP::Drum::SaveReply::Save;
+            answers.m_bAnswersSave = way.eSave != Save::NotAnswered;
             answers.m_bYes = false;
             switch (way.eSave)
             {
@@ -134,7 +161,7 @@ TEST(SaveFirst, OnlyASaveThatHappenedLetsTheCommandThatAskedForItGoOn)
                 answers.m_SaveAsPath = FilePath();
                 break;
             }
-            command.fnRun(state, answers, folder);
+            const bool bWentOn = command.fnRun(state, answers, folder);
 
             EXPECT_EQ(answers.m_uSaveProjectAsked, 1u);
             EXPECT_EQ(answers.m_uSaveAsAsked, way.eSave == Save::Cancelled || way.eSave == Save::Declined ||
@@ -150,6 +177,10 @@ TEST(SaveFirst, OnlyASaveThatHappenedLetsTheCommandThatAskedForItGoOn)
                 ASSERT_TRUE(pSaved->OpenPath(FolderOf(folder), "Saved.tamboro\\"));
                 EXPECT_EQ(pSaved->GetTempo(), 133.0) << "the save holds the change";
             }
+            if (command.eThen == Then::Closed)
+            {
+                EXPECT_EQ(bWentOn, way.bGoesOn);
+            }
             if (!way.bGoesOn)
             {
                 EXPECT_EQ(state.GetChannelCount(), 1u) << "the changed kit was replaced";
@@ -157,7 +188,15 @@ TEST(SaveFirst, OnlyASaveThatHappenedLetsTheCommandThatAskedForItGoOn)
                 EXPECT_TRUE(state.IsDirty());
                 EXPECT_EQ(state.GetProjectName(), strLocation);
             }
-            else if (std::string(command.pszName) == "New")
+            else if (command.eThen == Then::Closed)
+            {
+                // Closing leaves the kit as it is: saved, or changed after "Don't Save".
+                EXPECT_EQ(state.GetChannelCount(), 1u);
+                EXPECT_EQ(state.GetTempo(), 133.0);
+                EXPECT_EQ(state.IsDirty(), way.eSave == Save::NotWanted);
+                EXPECT_EQ(state.GetProjectName(), way.eSave == Save::Saved ? String("Saved") : strLocation);
+            }
+            else if (command.eThen == Then::NoKit)
             {
                 EXPECT_EQ(state.GetChannelCount(), 0u);
                 EXPECT_FALSE(state.IsDirty());

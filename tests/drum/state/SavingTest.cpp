@@ -444,7 +444,7 @@ TEST_F(Saving, NewAfterAFailedSaveKeepsTheChangedKit)
     ASSERT_TRUE(State().SaveBundle(FolderOf(disk.Path()), "Drums", false, false));
     State().SetDirty(true);
     ASSERT_TRUE(disk.Fill());
-    answers.m_bSave = true;
+    answers.m_SaveReply = DSP::Drum::SaveReply::Save;
     State().NewProject();
     EXPECT_EQ(answers.m_uSaveProjectAsked, 1u);
     ASSERT_EQ(answers.m_Errors, std::vector<DSP::Drum::ErrorCode>{DSP::Drum::kErrorSaveKit});

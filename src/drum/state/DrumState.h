@@ -76,8 +76,9 @@ class SamplesAhead;
 // after its engine. Everything here runs on the UI thread; the signals are emitted
 // synchronously on it. The signals whose first parameter is a reference are questions: a
 // receiver (the drum editor's main window) writes the answer into the referenced values
-// before the emission returns. The asker starts every answer as "no" (false, empty path), so
-// an unanswered question means no.
+// before the emission returns. The asker starts every answer as the one that loses nothing
+// (false, an empty path, PromptReply::NotAnswered, SaveReply::Cancel), so an unanswered
+// question changes nothing (docs/drum-notifications.md).
 class DrumState : public Object, public KitDocument
 {
 public:

@@ -149,4 +149,45 @@ TEST_F(AddSample, PlusOpensTheDialogAndTheChosenSampleGetsAStripThatSoundsWhenIt
     EXPECT_EQ(kit.channels[0].strSample, "Chime.wav");
     EXPECT_EQ(kit.channels[1].strSample, "Bell.wav");
 }
+
+// The sample dialog enters a kit bundle, so that a sample another kit carries can be chosen: the
+// bundle's path typed and Return show its folder, and a path typed from there is taken. The kit
+// saved afterwards holds that sample alone.
+TEST_F(AddSample, TheSampleDialogEntersAKitBundleAndTakesASampleItCarries)
+{
+    E2E_REQUIRE_SCREEN();
+    if (!TestSupport::HaveProgram("python3"))
+        GTEST_SKIP() << "python3 is missing";
+    const fs::path other = Root() / "kits" / "Other.tamboro";
+    fs::create_directories(other.parent_path());
+    fs::copy(FactoryKitBundle(), other, fs::copy_options::recursive);
+    const fs::path cowbell = SamplesOf(other) / "Cowbell.wav";
+    ASSERT_TRUE(fs::is_regular_file(cowbell));
+
+    // No start-up kit: the program starts with an empty one.
+    Program& program = Launch();
+    ASSERT_TRUE(WaitForEditor(program));
+    const Shot empty = GrabEditor();
+    const ::Window dialog = ClickForWindow(MasterControl("MasterAddButtonRect"), "add sample (+)");
+    ASSERT_NE(dialog, 0u) << "no file dialog opened\n" << program.Err();
+    ASSERT_TRUE(m_screen.WaitForKeyboard(dialog)) << "the dialog never took the keyboard";
+    SelectTypedName();
+    m_screen.Type(other.string());
+    m_screen.Key(XK_Return);
+    m_screen.Grab(dialog).Save("add-sample-inside-a-bundle");
+    ASSERT_TRUE(AnswerFileDialog(dialog, fs::relative(cowbell, other).string()))
+        << "the dialog did not take the path from inside the bundle\n"
+        << program.Err();
+    ASSERT_TRUE(WaitForStripName(0, empty, "add-sample-from-a-bundle")) << "the strip shows no sample name";
+
+    const fs::path bundle = Root() / "kits" / "Added.tamboro";
+    const ::Window saveAs = ChooseCommandForWindow("Save As...");
+    ASSERT_NE(saveAs, 0u) << program.Err();
+    ASSERT_TRUE(AnswerFileDialog(saveAs, bundle.string())) << program.Err();
+    const fs::path saved = KitFileOf(bundle);
+    ASSERT_TRUE(WaitFor([&] { return fs::is_regular_file(saved); })) << program.Err();
+    const KitRead kit = ReadKitFile(saved);
+    ASSERT_EQ(kit.channels.size(), 1u);
+    EXPECT_EQ(fs::path(kit.channels[0].strSample).filename(), "Cowbell.wav") << kit.channels[0].strSample;
+}
 } // namespace

@@ -4,7 +4,9 @@
 // as a host that is not ours would, opens the editor in an X window of its own and prints
 // "ready <window id>"; on SIGTERM it writes the instance's state to a file and ends. What the
 // core renders it may record, pair by pair (HostRecordings), and its transport starts and stops
-// on SIGUSR1 and SIGUSR2 (SetForeignHostTransport).
+// on SIGUSR1 and SIGUSR2 (SetForeignHostTransport). SIGHUP closes its session and the next one
+// opens it again in the same process; FOREIGN_HOST_QUIT_OPEN makes it quit without freeing the
+// instance (see the program's header).
 
 #include <algorithm>
 #include <csignal>

@@ -619,16 +619,19 @@ TEST_F(Saving, SaveAsOntoAnExistingBundleAsksToReplaceItAndNeverSavesInsideIt)
     EXPECT_TRUE(program.IsRunning()) << program.Err();
 }
 
-// A name typed inside a kit bundle, in the kit's Save As dialog and in the bounce's (Bounce
-// Pattern...): neither dialog enters the bundle or answers the name. Each stays open and says
-// under the list that the name cannot be saved inside the bundle, the bounce's message pixel
-// for pixel the Save As's, and once cancelled nothing has landed inside the bundle or anywhere
-// else (before, the bounce's dialog answered the name and the bounce wrote "Inside.aif" among
-// the kit's files). Judged by the dialogs' pixels and the bundle's files.
+// A name typed inside a kit bundle, in the save dialogs whose callers take kit bundles as items
+// (the kit's Save As, the bounce's) and in those whose callers do not (the MIDI file's, the part
+// preset's): no dialog enters the bundle or answers the name. Each stays open and says under the
+// list that the name cannot be saved inside the bundle, pixel for pixel as the Save As says it,
+// and once cancelled nothing has landed inside the bundle or anywhere else (before, the bounce's
+// dialog answered the name and the bounce wrote "Inside.aif" among the kit's files). Judged by
+// the dialogs' pixels and the bundle's files.
 TEST_F(Saving, NoSaveDialogSavesANameTypedInsideAKitBundle)
 {
     E2E_REQUIRE_SCREEN();
     InstallFactoryKit();
+    // The folder the part preset's dialog makes to open in, made before.
+    fs::create_directories(TamboroData() / "Parts");
     Program& program = Launch();
     ASSERT_TRUE(WaitForReadyEditor(program));
     const std::map<std::string, std::string> before = Snapshot(TamboroData());
@@ -652,22 +655,27 @@ TEST_F(Saving, NoSaveDialogSavesANameTypedInsideAKitBundle)
     };
 
     std::vector<std::vector<uint32_t>> messages;
-    for (const char* pszCommand : {"Save As...", "Bounce Pattern..."})
+    const struct
     {
-        SCOPED_TRACE(pszCommand);
-        const std::string strShot = std::string("inside-a-bundle-") + (messages.empty() ? "save-as" : "bounce");
-        const ::Window dialog = ChooseCommandForWindow(pszCommand);
+        const char* pszCommand;
+        const char* pszShot;
+    } dialogs[] = {{"Save As...", "save-as"},
+                   {"Bounce Pattern...", "bounce"},
+                   {"Save Pattern As MIDI...", "midi"},
+                   {"Save Part Preset...", "part-preset"}};
+    for (const auto& d : dialogs)
+    {
+        SCOPED_TRACE(d.pszCommand);
+        const std::string strShot = std::string("inside-a-bundle-") + d.pszShot;
+        const ::Window dialog = ChooseCommandForWindow(d.pszCommand);
         ASSERT_NE(dialog, 0u) << program.Err();
         ASSERT_TRUE(m_screen.WaitForKeyboard(dialog)) << "the dialog never took the keyboard";
         WaitForPainted(dialog);
-        // The kit's dialog opens in the kits folder, the bounce's in the program's data folder:
-        // both go to the data folder, and the same name is typed there.
+        // Each dialog opens in a folder of its own: all go to the data folder, and the same
+        // name is typed there.
         SelectTypedName();
-        if (messages.empty())
-        {
-            m_screen.Type("..");
-            m_screen.Key(XK_Return);
-        }
+        m_screen.Type(TamboroData().string());
+        m_screen.Key(XK_Return);
         SelectTypedName();
         m_screen.Type("Kits/default.tamboro/Inside");
         m_screen.Key(XK_Return);
@@ -682,8 +690,9 @@ TEST_F(Saving, NoSaveDialogSavesANameTypedInsideAKitBundle)
         m_screen.Key(XK_Escape);
         ASSERT_TRUE(m_screen.WaitUntilGone(dialog)) << "Escape did not cancel the dialog";
     }
-    EXPECT_TRUE(messages.front() == messages.back())
-        << "the bounce's dialog does not say what the Save As dialog says (see inside-a-bundle-*.png)";
+    for (size_t i = 1; i < messages.size(); ++i)
+        EXPECT_TRUE(messages[i] == messages.front())
+            << dialogs[i].pszCommand << " does not say what Save As... says (see inside-a-bundle-*.png)";
 
     // Nothing was written: a bounce that had been answered is finished long after the menu
     // reopened, which shows the program handled everything before.

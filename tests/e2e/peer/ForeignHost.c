@@ -26,7 +26,17 @@
  *                           session
  *   FOREIGN_HOST_MIDI       a FIFO: the MIDI bytes a keyboard writes there (note-ons and
  *                           note-offs, running status, real-time bytes between them) are handed
- *                           to the core with the next block, as a host hands its track's notes */
+ *                           to the core with the next block, as a host hands its track's notes
+ *   FOREIGN_HOST_QUIT_OPEN  "editor" or "instance": at SIGTERM the host writes the state, stops its
+ *                           audio thread and exits with the instance still made (and with
+ *                           "editor" its editor still open), as a host that quits without
+ *                           freeing its plug-ins does
+ *
+ * SIGHUP closes the session, as a host does that closes a project and opens another: the state
+ * goes to STATE-FILE, the editor is closed, processing and the audio thread stop, the instance is
+ * freed and the host prints "freed". The next SIGHUP opens it again in the same process: a new
+ * instance takes the state from STATE-FILE, plays on the audio thread and opens its editor in
+ * the same window, and the host prints "ready <window id>" once more. */
 #define _GNU_SOURCE
 #include <X11/Xlib.h>
 #include <dlfcn.h>
@@ -86,6 +96,7 @@ enum
 };
 
 static volatile sig_atomic_t g_bStop = 0;
+static volatile sig_atomic_t g_iSessionSignals = 0;
 static volatile sig_atomic_t g_bPlay = 0;
 static volatile int g_bProcessing = 1;
 
@@ -155,6 +166,12 @@ static void OnStop(int iSignal)
     g_bStop = 1;
 }
 
+static void OnSession(int iSignal)
+{
+    (void)iSignal;
+    ++g_iSessionSignals;
+}
+
 static void OnTransport(int iSignal)
 {
     g_bPlay = iSignal == SIGUSR1;
@@ -189,8 +206,9 @@ static void* Process(void* pUnused)
     static float auxLeft[kMaxAuxBuses][kBlock], auxRight[kMaxAuxBuses][kBlock];
     static float* auxPairs[kMaxAuxBuses][2];
     float* channels[2] = {left, right};
-    double dPosition = 0.0;
-    long lRecorded = 0;
+    /* A session opened again goes on from where the one before stopped. */
+    static double dPosition = 0.0;
+    static long lRecorded = 0;
     int bPlaying = 0;
     for (int k = 0; k < g_iAuxBuses; ++k)
     {
@@ -296,6 +314,61 @@ static int WriteState(const char* pszPath)
     return bWritten ? 0 : Fail("the state file cannot be written");
 }
 
+static pthread_t g_audio;
+
+/* A session: a new instance, initialised, processing on the audio thread, given the state kept
+ * in the file (none: the core's own start), its editor open in the window. */
+static int OpenSession(const char* pszCore, Window window, const char* pszState)
+{
+    PluginInstanceArgs* pArgs = NewInstanceArgs(pszCore, 2, (float)g_dRate);
+    if (!pArgs || g_pfnEntry(kVersion, kOpCreateInstance, 0, NULL, pArgs) != 0 || !g_pInstance)
+        return Fail("no instance");
+    free(pArgs);
+    Call(kOpInitialize, kLockUI, NULL);
+    AudioFormatRecord format = {(float)g_dRate, 0.0f, 0, 1};
+    Call(kOpSetAudioFormat, kLockProcessing, &format);
+    ProcessingStateRecord start = {1, 0};
+    Call(kOpSetProcessingState, kLockProcessing, &start);
+    if (pszState && RestoreState(pszState) != 0)
+        return 1;
+    g_bProcessing = 1;
+    if (pthread_create(&g_audio, NULL, Process, NULL) != 0)
+        return Fail("no audio thread");
+
+    EditorCommandRecord open;
+    memset(&open, 0, sizeof open);
+    open.uSubOperation = 0;
+    open.hParent = (void*)(uintptr_t)window;
+    if (Call(kOpEditorCommand, kLockUI, &open) != 0)
+        return Fail("the editor did not open");
+    printf("ready %lu\n", (unsigned long)window);
+    fflush(stdout);
+    return 0;
+}
+
+/* Writes the instance's state to the file and stops the audio thread; closes the editor when
+ * asked, and frees the instance when asked. The state's result. */
+static int CloseSession(const char* pszState, int bCloseEditor, int bFree)
+{
+    const int iResult = WriteState(pszState);
+    if (bCloseEditor)
+    {
+        EditorCommandRecord closing;
+        memset(&closing, 0, sizeof closing);
+        closing.uSubOperation = 1;
+        Call(kOpEditorCommand, kLockUI, &closing);
+    }
+    g_bProcessing = 0;
+    pthread_join(g_audio, NULL);
+    if (!bFree)
+        return iResult;
+    ProcessingStateRecord stop = {0, 0};
+    Call(kOpSetProcessingState, kLockProcessing, &stop);
+    g_pfnEntry(kVersion, kOpDestroyInstance, 0, g_pInstance, NULL);
+    g_pInstance = NULL;
+    return iResult;
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 3)
@@ -304,6 +377,7 @@ int main(int argc, char** argv)
     signal(SIGINT, OnStop);
     signal(SIGUSR1, OnTransport);
     signal(SIGUSR2, OnTransport);
+    signal(SIGHUP, OnSession);
     const char* pszTempo = getenv("FOREIGN_HOST_TEMPO");
     if (pszTempo && *pszTempo)
         g_dTempo = strtod(pszTempo, NULL);
@@ -370,31 +444,11 @@ int main(int argc, char** argv)
     const char* pszBindFailure = BindCore(argv[1]);
     if (pszBindFailure)
         return Fail(pszBindFailure);
-    PluginInstanceArgs* pArgs = NewInstanceArgs(argv[1], 2, (float)g_dRate);
-    if (!pArgs || g_pfnEntry(kVersion, kOpCreateInstance, 0, NULL, pArgs) != 0 || !g_pInstance)
-        return Fail("no instance");
-    free(pArgs);
-    Call(kOpInitialize, kLockUI, NULL);
-    AudioFormatRecord format = {(float)g_dRate, 0.0f, 0, 1};
-    Call(kOpSetAudioFormat, kLockProcessing, &format);
-    ProcessingStateRecord start = {1, 0};
-    Call(kOpSetProcessingState, kLockProcessing, &start);
     const char* pszRestore = getenv("FOREIGN_HOST_RESTORE");
-    if (pszRestore && *pszRestore && RestoreState(pszRestore) != 0)
+    if (OpenSession(argv[1], window, pszRestore && *pszRestore ? pszRestore : NULL) != 0)
         return 1;
-    pthread_t audio;
-    if (pthread_create(&audio, NULL, Process, NULL) != 0)
-        return Fail("no audio thread");
 
-    EditorCommandRecord open;
-    memset(&open, 0, sizeof open);
-    open.uSubOperation = 0;
-    open.hParent = (void*)(uintptr_t)window;
-    if (Call(kOpEditorCommand, kLockUI, &open) != 0)
-        return Fail("the editor did not open");
-    printf("ready %lu\n", (unsigned long)window);
-    fflush(stdout);
-
+    int iSessionSignals = 0;
     while (!g_bStop)
     {
         while (XPending(pDisplay))
@@ -402,19 +456,34 @@ int main(int argc, char** argv)
             XEvent event;
             XNextEvent(pDisplay, &event);
         }
+        if (iSessionSignals != g_iSessionSignals)
+        {
+            ++iSessionSignals;
+            if (g_pInstance)
+            {
+                if (CloseSession(argv[2], 1, 1) != 0)
+                    return 1;
+                printf("freed\n");
+                fflush(stdout);
+            }
+            else if (OpenSession(argv[1], window, argv[2]) != 0)
+                return 1;
+        }
         SleepMs(10);
     }
 
-    const int iResult = WriteState(argv[2]);
-    EditorCommandRecord closing;
-    memset(&closing, 0, sizeof closing);
-    closing.uSubOperation = 1;
-    Call(kOpEditorCommand, kLockUI, &closing);
-    g_bProcessing = 0;
-    pthread_join(audio, NULL);
-    ProcessingStateRecord stop = {0, 0};
-    Call(kOpSetProcessingState, kLockProcessing, &stop);
-    g_pfnEntry(kVersion, kOpDestroyInstance, 0, g_pInstance, NULL);
+    /* Quitting with the instance made: the state is kept and the audio stopped, nothing freed. */
+    const char* pszQuitOpen = getenv("FOREIGN_HOST_QUIT_OPEN");
+    if (pszQuitOpen && *pszQuitOpen)
+    {
+        if (!g_pInstance)
+            return Fail("FOREIGN_HOST_QUIT_OPEN with no instance");
+        const int bEditor = strcmp(pszQuitOpen, "editor") == 0;
+        if (!bEditor && strcmp(pszQuitOpen, "instance") != 0)
+            return Fail("FOREIGN_HOST_QUIT_OPEN is neither editor nor instance");
+        return CloseSession(argv[2], !bEditor, 0);
+    }
+    const int iResult = g_pInstance ? CloseSession(argv[2], 1, 1) : 0;
     XDestroyWindow(pDisplay, window);
     XCloseDisplay(pDisplay);
     if (g_iMidiFd >= 0)

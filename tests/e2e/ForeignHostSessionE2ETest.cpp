@@ -93,7 +93,8 @@ TEST_F(ForeignHostSession, ASessionOpenedAgainAfterTheLastInstanceWentDrawsItsKi
         << host.Out() << host.Err();
     ASSERT_TRUE(host.IsRunning()) << host.Err();
     ASSERT_TRUE(WaitFor([&] { return ThreadsNamedIn(host.Pid(), kEventThread) == 0; }, 20000ms))
-        << "the core's event thread outlived the last instance\n"
+        << "the core's event thread outlived the last instance (nothing of the session touched the clipboard, "
+           "whose window lives with the display): the session opened below would not prove a new one starts\n"
         << host.Err();
 
     // Opened again: a new instance with the state the close kept, its editor in the same window.

@@ -138,11 +138,8 @@ TEST_F(AddSample, PlusOpensTheDialogAndTheChosenSampleGetsAStripThatSoundsWhenIt
     // Saved under a name, the kit holds the added samples' channels and no other.
     const fs::path bundle = Root() / "kits" / "Added.tamboro";
     fs::create_directories(bundle.parent_path());
-    const ::Window saveAs = ChooseCommandForWindow("Save As...");
-    ASSERT_NE(saveAs, 0u) << program.Err();
-    ASSERT_TRUE(AnswerFileDialog(saveAs, bundle.string())) << program.Err();
-    const fs::path saved = KitFileOf(bundle);
-    ASSERT_TRUE(WaitFor([&] { return fs::is_regular_file(saved); })) << program.Err();
+    const fs::path saved = SaveKitAs(program, bundle);
+    ASSERT_FALSE(saved.empty());
     const KitRead kit = ReadKitFile(saved);
     ASSERT_EQ(kit.channels.size(), 2u) << "the refused file left a channel";
     // Insert New Channel... puts its channel above the selected one.
@@ -180,12 +177,8 @@ TEST_F(AddSample, TheSampleDialogEntersAKitBundleAndTakesASampleItCarries)
         << program.Err();
     ASSERT_TRUE(WaitForStripName(0, empty, "add-sample-from-a-bundle")) << "the strip shows no sample name";
 
-    const fs::path bundle = Root() / "kits" / "Added.tamboro";
-    const ::Window saveAs = ChooseCommandForWindow("Save As...");
-    ASSERT_NE(saveAs, 0u) << program.Err();
-    ASSERT_TRUE(AnswerFileDialog(saveAs, bundle.string())) << program.Err();
-    const fs::path saved = KitFileOf(bundle);
-    ASSERT_TRUE(WaitFor([&] { return fs::is_regular_file(saved); })) << program.Err();
+    const fs::path saved = SaveKitAs(program, Root() / "kits" / "Added.tamboro");
+    ASSERT_FALSE(saved.empty());
     const KitRead kit = ReadKitFile(saved);
     ASSERT_EQ(kit.channels.size(), 1u);
     EXPECT_EQ(fs::path(kit.channels[0].strSample).filename(), "Cowbell.wav") << kit.channels[0].strSample;

@@ -101,12 +101,9 @@ std::string FolderOfChoice(const String& strChosen)
     return uSlash == std::string::npos ? std::string() : strPath.substr(0, uSlash == 0 ? 1 : uSlash);
 }
 
-// The folder to remember: the one that holds the package the choice lies in, when there is
-// one, else the choice's own folder.
-FolderPath Remembered(const std::string& strFolder, const std::string& strPackage)
+// The folder that holds the package (an absolute path).
+FolderPath HolderOf(const std::string& strPackage)
 {
-    if (strPackage.empty())
-        return strFolder.empty() ? FolderPath() : FolderPath(String(strFolder.c_str()));
     const size_t uSlash = strPackage.rfind('/');
     return FolderPath(String(uSlash == 0 ? "/" : strPackage.substr(0, uSlash).c_str()));
 }
@@ -121,7 +118,7 @@ FolderPath FolderToRemember(const FilePath& chosen, const String& strPackageExte
     const std::string strPackage = OutermostPackage(FolderOfChoice(chosen.GetString()), [&](const String& strName) {
         return NamedWithExtension(strName, extensions);
     });
-    return strPackage.empty() ? chosen.GetFolder() : Remembered(std::string(), strPackage);
+    return strPackage.empty() ? chosen.GetFolder() : HolderOf(strPackage);
 }
 
 bool NaturalLess(const std::string& a, const std::string& b)
@@ -249,7 +246,10 @@ FolderPath FileDialogModel::FolderToRemember(const String& strChosen) const
     if (m_eKind == FileDialogRequest::Kind::Folder)
         return FolderPath(strChosen);
     const std::string strFolder = FolderOfChoice(strChosen);
-    return Remembered(strFolder, PackageAround(strFolder));
+    const std::string strPackage = PackageAround(strFolder);
+    if (!strPackage.empty())
+        return HolderOf(strPackage);
+    return strFolder.empty() ? FolderPath() : FolderPath(String(strFolder.c_str()));
 }
 
 bool FileDialogModel::IsEnterableFolder(const String& strPath, const String& strName) const

@@ -114,16 +114,7 @@ static int OneInstance(const char* pszCore, long lIndex)
     float* channels[2] = {left, right};
     for (long lBlock = 0; lBlock < kBlocksPerRun; ++lBlock)
     {
-        HostTimeInfo time;
-        memset(&time, 0, sizeof time);
-        time.dTempo = 120.0;
-        time.nTransportState = 2;
-        time.nTimeSigNumerator = 4;
-        time.nTimeSigDenominator = 4;
-        time.dSamplePosition = (double)((lIndex * kBlocksPerRun + lBlock) * kBlock);
-        time.bSamplePositionValid = 1;
-        time.dPPQPosition = time.dSamplePosition / 44100.0 * 2.0;
-        time.bPPQPositionValid = 1;
+        const HostTimeInfo time = PlayingAt120((double)((lIndex * kBlocksPerRun + lBlock) * kBlock), 44100.0);
         ProcessRecord record;
         memset(&record, 0, sizeof record);
         record.uFrames = kBlock;

@@ -110,6 +110,23 @@ _Static_assert(sizeof(MidiEventsRecord) == 24 && offsetof(MidiEventsRecord, pMes
                    offsetof(MidiEventsRecord, pOffsets) == 16,
                "MIDI record");
 
+/* The time record of a transport playing 4/4 at 120 beats a minute, at the frame of a stream
+ * at the rate: both positions valid. */
+static inline HostTimeInfo PlayingAt120(double dSamplePosition, double dRate)
+{
+    HostTimeInfo time;
+    memset(&time, 0, sizeof time);
+    time.dTempo = 120.0;
+    time.nTransportState = 2;
+    time.nTimeSigNumerator = 4;
+    time.nTimeSigDenominator = 4;
+    time.dSamplePosition = dSamplePosition;
+    time.bSamplePositionValid = 1;
+    time.dPPQPosition = dSamplePosition / dRate * 2.0;
+    time.bPPQPositionValid = 1;
+    return time;
+}
+
 /* The host's side: the core's entry, found with dlsym, and the instance it made. */
 static EntryPoint g_pfnEntry = NULL;
 static void* g_pInstance = NULL;

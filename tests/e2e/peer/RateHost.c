@@ -48,17 +48,7 @@ static void PlayAndPrintOnsets(void)
     printf("onsets");
     for (long lBlock = 0; lBlock < 2L * kPlayRate / kBlock; ++lBlock)
     {
-        const double dPosition = (double)(lBlock * kBlock);
-        HostTimeInfo time;
-        memset(&time, 0, sizeof time);
-        time.dTempo = 120.0;
-        time.nTransportState = 2;
-        time.nTimeSigNumerator = 4;
-        time.nTimeSigDenominator = 4;
-        time.dSamplePosition = dPosition;
-        time.bSamplePositionValid = 1;
-        time.dPPQPosition = dPosition / kPlayRate * 2.0;
-        time.bPPQPositionValid = 1;
+        const HostTimeInfo time = PlayingAt120((double)(lBlock * kBlock), kPlayRate);
         ProcessRecord record;
         memset(&record, 0, sizeof record);
         record.uFrames = kBlock;
